@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "aids/AutoCorrectList.h"
@@ -20,6 +21,7 @@
 #include "app/uAbout.h"
 #include "app/uConsts.h"
 #include "app/uEditor.h"
+#include "app/uHelp.h"
 #include "classlib/Clipbrd.h"
 #include "classlib/ComCtrls.h"
 #include "classlib/Dialogs.h"
@@ -96,7 +98,32 @@ std::string ProgramFolder() {
 
 std::string DataFolder() { return ProgramFolder() + "KLV_Main"; }
 
-void SetProgramFolderForTests(const std::string& Folder) { GProgramFolderOverride = Folder; }
+void SetProgramFolderForTests(const std::string& Folder) {
+  // The desktop's folders go under the test's program folder too: the start-up writes
+  // the "open in" entry there, never into the user's own.
+  static std::optional<std::string> SavedData, SavedConfig;
+  static bool Saved = false;
+  auto Restore = [](const char* Name, const std::optional<std::string>& Value) {
+    if (Value) setenv(Name, Value->c_str(), 1);
+    else unsetenv(Name);
+  };
+  if (!Folder.empty() && !Saved) {
+    const char* D = std::getenv("XDG_DATA_HOME");
+    const char* C = std::getenv("XDG_CONFIG_HOME");
+    SavedData = D ? std::optional<std::string>(D) : std::nullopt;
+    SavedConfig = C ? std::optional<std::string>(C) : std::nullopt;
+    Saved = true;
+  }
+  if (!Folder.empty()) {
+    setenv("XDG_DATA_HOME", (IncludeTrailingPathDelimiter(Folder) + "xdg-data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (IncludeTrailingPathDelimiter(Folder) + "xdg-config").c_str(), 1);
+  } else if (Saved) {
+    Restore("XDG_DATA_HOME", SavedData);
+    Restore("XDG_CONFIG_HOME", SavedConfig);
+    Saved = false;
+  }
+  GProgramFolderOverride = Folder;
+}
 
 bool IsWritableProgramFolder() {
   // The folder is made when missing; then a file of a name no one else uses is created
@@ -329,6 +356,7 @@ void TfmKLVMain::BuildCommands() {
   BuildLayoutCommands();
   BuildBars();
   BuildToolsCommands();
+  BuildDialogCommands();
 }
 
 void TfmKLVMain::Dispatch(TMessage& Message) {
@@ -398,8 +426,9 @@ void TfmKLVMain::RegisterFilePropsExtension(bool, bool Silent) {
 }
 
 void TfmKLVMain::InstallHelpFiles() {
-  // No help file is carried on this platform; nothing is written into the data folder.
+  // The help pages go into the data folder, each through a temporary file.
   AppTrace("InstallHelpFiles");
+  if (ProgramFolderWritable && EnsureDataFolder(true)) InstallHelpPages(DataFolder());
 }
 
 void TfmKLVMain::InitMainForm() {
@@ -438,6 +467,8 @@ void TfmKLVMain::InitMainForm() {
   InitBracketPairs();
   AppTrace("InitMainForm.AcceptDroppedFiles");
   DragAcceptFiles(Handle(), TRUE);
+  AppTrace("InitMainForm.OpenInVerb");
+  WriteAssociationsAtStart();
   LoadSettings();
   AppTrace("InitMainForm.CodeExplorerThread");
   CodeExplorerThread.reset(new klv::aids::TCodeExplorerThread(this, AppOptions.CollapseCats));
@@ -455,12 +486,6 @@ void TfmKLVMain::ApplyDialogFilters() {
     D->SetFilter(DialogFilter);
     D->SetFilterIndex(DialogFilterIndex);
   }
-}
-
-void TfmKLVMain::LoadCodeTemplates() {
-  // The user's templates from the data folder; reading does not depend on the folder
-  // being writable. An unreadable file leaves the list as it is.
-  klv::aids::ReloadTemplates(AutoComplete->GetAutoCompleteList(), DataFolder());
 }
 
 void TfmKLVMain::InitBracketPairs() { BracketPairs = "'\"(<[{"; }

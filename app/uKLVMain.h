@@ -153,6 +153,17 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   TAction* kdFilesList = nullptr;
   TAction* kdParams = nullptr;
   TAction* kdAbout = nullptr;
+  // The settings and help dialogs' commands (uKLVMain_Dialogs.cpp).
+  TAction* kdHighlighters = nullptr;
+  TAction* kdTemplates = nullptr;
+  TAction* kdExtAssociate = nullptr;
+  TAction* kdUserBuffer = nullptr;
+  TAction* kdHelp = nullptr;
+  TAction* kdNewInVer = nullptr;
+  TAction* kdAdvices = nullptr;
+  TAction* kdThanks = nullptr;
+  TAction* kdGoToSite = nullptr;
+  TAction* kdSendEmail = nullptr;
   TAction* kdExit = nullptr;
   // The edit commands on the active document (uKLVMain_Bars.cpp).
   TAction* kdUndo = nullptr;
@@ -368,6 +379,21 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   void LoadMainFormPlacement();
   void SaveMainFormPlacement();
   void kdParamsClick(TObject* Sender);
+  // The options dialog on a page (0 the editor's, 4 the check's), and what OK's settings
+  // change at once (auto-save, the explorer, every document's editor options).
+  void ShowParams(int32_t Page);
+  void ApplyParams();
+  void kdHighlightersClick(TObject* Sender);
+  void kdTemplatesClick(TObject* Sender);
+  void kdExtAssociateClick(TObject* Sender);
+  void kdUserBufferClick(TObject* Sender);
+  void kdHelpClick(TObject* Sender);
+  void kdNewInVerClick(TObject* Sender);
+  void kdAdvicesClick(TObject* Sender);
+  void kdThanksClick(TObject* Sender);
+  void kdGoToSiteClick(TObject* Sender);
+  void kdSendEmailClick(TObject* Sender);
+  void WriteAssociationsAtStart();
 
   // ---- Documents (uKLVMain_Documents.cpp) ----
   // The one entry for showing a document: open a file (FileName), a new untitled one, an
@@ -493,6 +519,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   TAction* kdRecodeKoi2Win = nullptr;
   TAction* kdChangeTextCase[7] = {};  // the seven ways, in the order of klv::aids::TCaseChange
   void BuildToolsCommands();
+  void BuildDialogCommands();
   void kdRus2EngClick(TObject* Sender);
   void kdChangeLayout2RusClick(TObject* Sender);
   void kdCommentClick(TObject* Sender);

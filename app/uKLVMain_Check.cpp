@@ -9,6 +9,7 @@
 #include "app/HostHighlighters.h"
 #include "app/uEditor.h"
 #include "app/uKLVMain.h"
+#include "app/uParams.h"
 #include "bars/kdBarSubItems.h"
 #include "classlib/Dialogs.h"
 #include "classlib/ExtCtrls.h"
@@ -121,7 +122,7 @@ void TfmKLVMain::kdCheckCodeClick(TObject*) {
   const std::string Interpreter = Perl ? AppOptions.PathPerl : AppOptions.PathPHP;
   if (!FileExists(Interpreter)) {
     MessageDlg(Cp1251("Выполняемый файл PHP или Perl не найден!"), mtWarning, TMsgDlgButtons{mbOK}, 0);
-    kdParamsClick(this);
+    ShowParams(kParamsCheckPage);
     return;
   }
   const std::string Key = Editor->GetDocumentName();

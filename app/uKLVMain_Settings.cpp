@@ -169,4 +169,3 @@ void TfmKLVMain::SaveMainFormPlacement() {
   }
 }
 
-void TfmKLVMain::kdParamsClick(TObject*) {}

@@ -141,6 +141,7 @@ const std::vector<std::string> kCreateOrder = {
     "InitMainForm.CodeTemplates",
     "InitMainForm.BracketPairs",
     "InitMainForm.AcceptDroppedFiles",
+    "InitMainForm.OpenInVerb",
     "LoadSettings",
     "LoadSettings.1 LoadAutoCorrect",
     "LoadSettings.2 LoadRecentFiles",
@@ -415,7 +416,9 @@ TEST_F(MainWindow, WritableProgramFolderGetsItsDataFolderAndKeepsNoProbeFile) {
   EXPECT_TRUE(DirectoryExists(DataFolder()));
   EXPECT_EQ(DataFolder(), IncludeTrailingPathDelimiter(Program.Path()) + "KLV_Main");
   std::vector<std::string> Left;
-  for (const auto& E : std::filesystem::directory_iterator(Program.Path())) Left.push_back(E.path().filename());
+  // The test's own desktop folders ("xdg-data", "xdg-config") stand beside the data folder.
+  for (const auto& E : std::filesystem::directory_iterator(Program.Path()))
+    if (E.path().filename().string().rfind("xdg-", 0) != 0) Left.push_back(E.path().filename());
   EXPECT_EQ(Left, std::vector<std::string>{"KLV_Main"});
   EXPECT_TRUE(Messages.empty());
   Show();
@@ -863,8 +866,8 @@ TEST_F(MainWindow, EveryCommandIsAnActionOnTheMenuWithItsShortcut) {
   }
   // "Сервис": the text tools (six commands and the seven case changes) and the syntax check
   // the edit commands (16), the other five panels, the restore and interface commands and
-  // the find results' two
-  EXPECT_EQ(Actions, 25 + 13 + 1 + 16 + 5 + 2 + 2);
+  // the find results' two, and the ten of the settings and help dialogs
+  EXPECT_EQ(Actions, 25 + 13 + 1 + 16 + 5 + 2 + 2 + 10);
   // Alt+X closes the window as "В&ыход" does.
   Show();
   test::KeyDown(VK_MENU);

@@ -1,0 +1,165 @@
+// The main window's settings and help dialogs: options, highlighting, document templates,
+// file associations, the user buffer, help and the small launchers of the Help menu. Each
+// dialog lives in a unit of its own and reaches the window through a small host interface,
+// implemented here over the window's members.
+#include <memory>
+#include <string>
+
+#include "app/DefaultCodeTemplates.h"
+#include "app/uAbout.h"
+#include "app/uAdvices.h"
+#include "app/uEditor.h"
+#include "app/uFilesAssociate.h"
+#include "app/uFilesAssociate_Form.h"
+#include "app/uHelp.h"
+#include "app/uHighlighters.h"
+#include "app/uKLVMain.h"
+#include "app/uNewInVer.h"
+#include "app/uParams.h"
+#include "app/uTemplates.h"
+#include "app/uThanks.h"
+#include "app/uUserBuffer.h"
+#include "bars/kdBarSubItems.h"
+#include "classlib/Dialogs.h"
+#include "editor/KlvAutoComplete.h"
+#include "editor/KlvEdit.h"
+#include "platform/CodePages.h"
+
+namespace {
+
+using M = TfmKLVMain;
+
+// The colour dialog opened fully on Initial: the colour chosen, or Initial after Cancel.
+TColor ChooseColor(TComponent* Owner, TColor Initial) {
+  std::unique_ptr<TColorDialog> Dialog(new TColorDialog(Owner));
+  Dialog->SetOptions(TColorDialogOptions{cdFullOpen});
+  Dialog->SetColor(Initial);
+  return Dialog->Execute() ? Dialog->GetColor() : Initial;
+}
+
+class TParamsHost : public IParamsHost {
+ public:
+  explicit TParamsHost(TfmKLVMain& W) : Window(W) {}
+  TAppOptions& ParamsOptions() override { return Window.AppOptions; }
+  TAppExtras& ParamsExtras() override { return Window.AppExtras; }
+  std::vector<TReplaceAddrsList>& ParamsAddressList() override { return Window.ReplaceAddrsList; }
+  TColor ParamsChooseColor(TColor Color) override { return ChooseColor(&Window, Color); }
+  TOpenDialog* ParamsOpenDialog() override { return Window.OpenDialog; }
+  std::string ParamsDocumentFilter() override { return Window.SaveDialog ? Window.SaveDialog->GetFilter() : ""; }
+  void ParamsApplied() override { Window.ApplyParams(); }
+
+ private:
+  TfmKLVMain& Window;
+};
+
+class THighlightersHost : public IHighlightersHost {
+ public:
+  explicit THighlightersHost(TfmKLVMain& W) : Window(W) {}
+  bool ActiveDocument(TKlvCustomHighlighter*& Highlighter, std::string& Key) override {
+    TfmEditor* E = Window.ActiveEditor();
+    if (!E) return false;
+    Highlighter = E->seEditor->GetHighlighter();
+    Key = E->GetDocumentName();
+    return true;
+  }
+  TColor ExecuteColorDialog(TColor Initial) override { return ChooseColor(&Window, Initial); }
+
+ private:
+  TfmKLVMain& Window;
+};
+
+class TTemplatesHost : public ITemplatesHost {
+ public:
+  explicit TTemplatesHost(TfmKLVMain& W) : Window(W) {}
+  bool ExecuteOpenDialog(std::string& FileName) override {
+    TOpenDialog* D = Window.OpenDialog;
+    if (!D) return false;
+    D->SetFileName(FileName);
+    if (!D->Execute()) return false;
+    FileName = D->GetFileName();
+    return true;
+  }
+
+ private:
+  TfmKLVMain& Window;
+};
+
+}  // namespace
+
+void TfmKLVMain::BuildDialogCommands() {
+  kdHighlighters = NewAction("kdHighlighters", Cp1251("Подсветка &синтаксиса..."), "", &M::kdHighlightersClick);
+  kdHighlighters->SetHint(Cp1251("Настройка подсветки синтаксиса"));
+  kdTemplates = NewAction("kdTemplates", Cp1251("&Шаблоны..."), "", &M::kdTemplatesClick);
+  kdTemplates->SetHint(Cp1251("Редактировать список шаблонов"));
+  kdExtAssociate = NewAction("kdExtAssociate", Cp1251("&Ассоциировать файлы..."), "", &M::kdExtAssociateClick);
+  kdExtAssociate->SetHint(Cp1251("Связать файлы с программой"));
+  kdUserBuffer = NewAction("kdUserBuffer", Cp1251("По&льзовательский буфер..."), "", &M::kdUserBufferClick);
+  kdUserBuffer->SetHint(Cp1251("Вставка зарезервированных значений"));
+  kdHelp = NewAction("kdHelp", Cp1251("&Вызов справки"), "F1", &M::kdHelpClick);
+  kdHelp->SetHelpContext(1);
+  kdNewInVer = NewAction("kdNewInVer", Cp1251("Новое в версии..."), "", &M::kdNewInVerClick);
+  kdAdvices = NewAction("kdAdvices", Cp1251("Полезные советы..."), "", &M::kdAdvicesClick);
+  kdThanks = NewAction("kdThanks", Cp1251("&Благодарности..."), "", &M::kdThanksClick);
+  kdGoToSite = NewAction("kdGoToSite", Cp1251("Перейти на &сайт проекта"), "", &M::kdGoToSiteClick);
+  kdSendEmail = NewAction("kdSendEmail", Cp1251("Написать &письмо автору"), "", &M::kdSendEmailClick);
+
+  AddMenuItem(miView, kdHighlighters, true);
+  AddMenuItem(miView, kdExtAssociate);
+  AddMenuItem(miFile, kdTemplates, true);
+  AddMenuItem(miEdit, kdUserBuffer, true);
+  AddMenuItem(miHelp, kdHelp, true);
+  for (TAction* A : {kdNewInVer, kdAdvices, kdThanks}) AddMenuItem(miHelp, A);
+  AddMenuItem(miHelp, kdGoToSite, true);
+  AddMenuItem(miHelp, kdSendEmail);
+}
+
+void TfmKLVMain::kdParamsClick(TObject*) { ShowParams(0); }
+
+void TfmKLVMain::ShowParams(int32_t Page) {
+  TParamsHost Host(*this);
+  ExecuteParams(Host, Page);
+}
+
+void TfmKLVMain::ApplyParams() {
+  if (tmAutoSave) tmAutoSave->SetInterval(static_cast<uint32_t>(AppOptions.AutoSaveInt));
+  ApplyExplorerOptions();
+  for (int32_t I = 0; I < EditorCount(); ++I) ApplyEditorOptions(Editors(I));
+}
+
+void TfmKLVMain::kdHighlightersClick(TObject*) {
+  THighlightersHost Host(*this);
+  ShowHighlightersDialog(this, Host);
+}
+
+void TfmKLVMain::kdTemplatesClick(TObject*) {
+  TTemplatesHost Host(*this);
+  TfmEditor* E = ActiveEditor();
+  ShowTemplatesDialog(this, Host, E ? E->GetDocumentName() : std::string());
+}
+
+void TfmKLVMain::kdExtAssociateClick(TObject*) {
+  std::unique_ptr<TfmFilesAssociate> Dialog(new TfmFilesAssociate(this));
+  Dialog->OnFileProps = [this](bool Unregister) { RegisterFilePropsExtension(Unregister, false); };
+  Dialog->AfterConstruction();
+  Dialog->ShowModal();
+}
+
+void TfmKLVMain::kdUserBufferClick(TObject*) { ShowUserBufferDialog(this); }
+
+void TfmKLVMain::kdHelpClick(TObject*) { ShowHelpContext(1); }
+void TfmKLVMain::kdNewInVerClick(TObject*) { ShowNewInVersion(this); }
+void TfmKLVMain::kdAdvicesClick(TObject*) { ShowAdvices(this); }
+void TfmKLVMain::kdThanksClick(TObject*) { ShowThanks(this); }
+void TfmKLVMain::kdGoToSiteClick(TObject*) { OpenProjectSite(); }
+void TfmKLVMain::kdSendEmailClick(TObject*) { WriteToAuthor(); }
+
+void TfmKLVMain::LoadCodeTemplates() {
+  // The user's "AC.dci" alone when it exists (even empty), else the built-in templates.
+  klv::app::LoadCodeTemplates(AutoComplete->GetAutoCompleteList(), DataFolder());
+}
+
+void TfmKLVMain::WriteAssociationsAtStart() {
+  // Never raises: a failed write of the desktop's entry leaves the start as it was.
+  std::string Error;
+  if (!klv::app::WriteOpenInVerbAtStart(&Error)) AppTrace("InitMainForm.OpenInVerb failed");
+}
