@@ -4,6 +4,10 @@
 #include <chrono>
 
 #include "app/uDocsTestUtil.h"
+#include "app/uParams.h"
+#include "classlib/Scopes.h"
+#include "lookandfeel/kcPC.h"
+#include "platform/user_testing.h"
 #include "classlib/Threads.h"
 #include "editor/KlvEdit.h"
 
@@ -70,8 +74,18 @@ TEST_F(CheckTest, RefusalsAsMessages) {
       {"no interpreter", "a.pl", "/no/such/perl", Cp1251("Выполняемый файл PHP или Perl не найден!")},
       {"untitled", "", "/bin/sh", Cp1251("Документ не сохранялся!")},
   };
+  // A missing interpreter opens the options on the check's page, closed here by Esc.
+  static int32_t OptionsPage = -1;
+  Application->OnIdle = [](TObject*, bool&) {
+    if (auto* D = dynamic_cast<TfmParams*>(Screen->GetActiveForm())) {
+      OptionsPage = D->pcParams->GetActivePageIndex();
+      klv::platform::test::KeyPress(VK_ESCAPE);
+    }
+  };
+  TScopeExit NoIdle([] { Application->OnIdle = nullptr; });
   for (const auto& C : Cases) {
     Reset();
+    OptionsPage = -1;
     Main->AppOptions.PathPerl = C.Perl;
     Main->AppOptions.PathPHP = C.Perl;
     TfmEditor* E = Main->OpenDocument(false, *C.File ? Make(C.File, "a") : "", 0, true, "");
@@ -80,6 +94,7 @@ TEST_F(CheckTest, RefusalsAsMessages) {
     EXPECT_FALSE(Running()) << C.Name;
     ASSERT_EQ(Shown.size(), 1u) << C.Name;
     EXPECT_EQ(Shown[0], C.Message) << C.Name;
+    EXPECT_EQ(OptionsPage, C.Perl == "/no/such/perl" ? kParamsCheckPage : -1) << C.Name;
   }
 }
 
