@@ -21,7 +21,9 @@
 #include "app/uUserBuffer.h"
 #include "bars/kdBarSubItems.h"
 #include "classlib/Dialogs.h"
+#include "docking/kdDockControl.h"
 #include "editor/KlvAutoComplete.h"
+#include "editor/KlvCompletionProposal.h"
 #include "editor/KlvEdit.h"
 #include "platform/CodePages.h"
 
@@ -121,6 +123,20 @@ void TfmKLVMain::ShowParams(int32_t Page) {
 }
 
 void TfmKLVMain::ApplyParams() {
+  if (kdDockingManager) {
+    kdDockingManager->SetAutoHideInterval(AppExtras.HideInterval);
+    kdDockingManager->SetAutoShowInterval(AppExtras.ShowInterval);
+    kdDockingManager->SetTabsScrollInterval(AppExtras.TabScrollInterval);
+    kdDockingManager->SetAutoHideMovingInterval(AppExtras.HideMovingInterval);
+    kdDockingManager->SetAutoHideMovingSize(AppExtras.HideMovingSize);
+    TkdDockingOptions Options = kdDockingManager->GetOptions();
+    if (AppOptions.DisRoll)
+      Options.Include(doHideAutoHideIfActive);
+    else
+      Options.Exclude(doHideAutoHideIfActive);
+    kdDockingManager->SetOptions(Options);
+  }
+  if (KlvCP) KlvCP->SetTimerInterval(AppOptions.CodeDelay);
   if (tmAutoSave) tmAutoSave->SetInterval(static_cast<uint32_t>(AppOptions.AutoSaveInt));
   ApplyExplorerOptions();
   for (int32_t I = 0; I < EditorCount(); ++I) ApplyEditorOptions(Editors(I));

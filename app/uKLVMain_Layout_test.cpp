@@ -17,6 +17,7 @@
 #include "classlib/Registry.h"
 #include "classlib/Strings.h"
 #include "docking/kdDockControl.h"
+#include "editor/KlvCompletionProposal.h"
 #include "docking/kdDockPanel.h"
 #include "platform/CodePages.h"
 #include "platform/TestSupport.h"
@@ -97,6 +98,32 @@ const std::vector<std::pair<std::string, int32_t>> kFactoryStyle = {
     {"ToolbarsStyle", 5},    {"ToolbarsNativeStyle", 1}, {"ToolbarsKind", 1},      {"RollsStyle", 4},
     {"RollsNativeStyle", 1}, {"RollsKind", 1},           {"TabsStyle", 0},         {"TabsNativeStyle", 1},
     {"TabsKind", 1},         {"StatusStyle", 4},         {"StatusNativeStyle", 1}, {"StatusKind", 1}};
+
+// What the options dialog's OK changes takes effect at once on the window's parts.
+TEST_F(LayoutTest, AppliedOptionsReachTheDockPanelsTheProposalsAndTheAutoSave) {
+  Start();
+  for (const bool DisRoll : {true, false}) {
+    SCOPED_TRACE(DisRoll ? "hide an active auto-hidden panel" : "keep it");
+    Main->AppExtras.HideInterval = 210;
+    Main->AppExtras.ShowInterval = 220;
+    Main->AppExtras.TabScrollInterval = 230;
+    Main->AppExtras.HideMovingInterval = 3;
+    Main->AppExtras.HideMovingSize = 40;
+    Main->AppOptions.DisRoll = DisRoll;
+    Main->AppOptions.CodeDelay = 700;
+    Main->AppOptions.AutoSaveInt = 15000;
+    Main->ApplyParams();
+    TkdDockingManager* D = Main->kdDockingManager;
+    EXPECT_EQ(D->GetAutoHideInterval(), 210);
+    EXPECT_EQ(D->GetAutoShowInterval(), 220);
+    EXPECT_EQ(D->GetTabsScrollInterval(), 230);
+    EXPECT_EQ(D->GetAutoHideMovingInterval(), 3);
+    EXPECT_EQ(D->GetAutoHideMovingSize(), 40);
+    EXPECT_EQ(D->GetOptions().Contains(doHideAutoHideIfActive), DisRoll);
+    EXPECT_EQ(Main->KlvCP->GetTimerInterval(), 700);
+    EXPECT_EQ(Main->tmAutoSave->GetInterval(), 15000u);
+  }
+}
 
 TEST_F(LayoutTest, AFirstStartHidesThreePanelsAndItsShowingTakesTheFactorySnapshotOnce) {
   Start();
