@@ -12,6 +12,9 @@ questions the end-to-end test asks about their pixels. Coordinates are image pix
   xwd-pixels.py count IMG X Y W H RRGGBB          prints how many pixels of the region have
                                                   exactly that colour
   xwd-pixels.py png IMG OUT.png                   writes the image as PNG, for a person
+  xwd-pixels.py spots IMG RRGGBB                  prints "X Y" (the centre) of each band of
+                                                  adjoining rows that hold at least 3 pixels
+                                                  of that colour, top to bottom
 A malformed file is reported (exit 2), never guessed at.
 """
 import struct
@@ -115,6 +118,25 @@ def main(argv):
             x, y, w, h = map(int, args[1:5])
             colour = int(args[5], 16)
             print(sum(1 for j in range(h) for i in range(w) if img.pixel(x + i, y + j) == colour))
+            return 0
+        if cmd == "spots":
+            img = XwdImage(args[0])
+            colour = int(args[1], 16)
+            band = []  # (y, xs) of the current band
+
+            def report():
+                if band:
+                    xs = [x for _, row in band for x in row]
+                    print((min(xs) + max(xs)) // 2, (band[0][0] + band[-1][0]) // 2)
+
+            for y in range(img.height):
+                row = [x for x in range(img.width) if img.pixel(x, y) == colour]
+                if len(row) >= 3:
+                    band.append((y, row))
+                else:
+                    report()
+                    band = []
+            report()
             return 0
     except (OSError, ValueError, IndexError) as e:
         print(f"xwd-pixels: {e}", file=sys.stderr)

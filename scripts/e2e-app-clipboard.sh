@@ -1,0 +1,162 @@
+#!/usr/bin/env bash
+# End-to-end test of the clipboard history and the user buffer in the program, on a virtual
+# X display with a window manager and real X input.
+#
+#   scripts/e2e-app-clipboard.sh path/to/kelvora
+#
+# Three texts copied by xclip, each in a second of its own, get their history files; the
+# panel "Буфер обмена", shown through the menu "Вид", lists them with the clipboard picture
+# (found in the window's pixels), newest first. A click on the second inserts its text into
+# the document at the caret (saved and compared byte for byte). Ctrl+Alt+Shift+5 stores
+# the selected line in slot 5 and Ctrl+Alt+5 inserts it (saved and compared; the slot is in
+# the stored settings). Last, a text of more than 500 characters copied in the program is
+# asked about when the program closes; No, pressed on the keyboard, ends it, and the
+# history files are gone.
+# Every wait is for a condition with a deadline. Exits 77 (skipped) when a tool is missing.
+set -uo pipefail
+
+KELVORA=$(realpath "${1:?usage: e2e-app-clipboard.sh path/to/kelvora}")
+E2E_HERE=$(cd "$(dirname "$0")" && pwd)
+E2E_NAME=e2e-app-clipboard
+# shellcheck source=e2e-lib.sh
+. "$E2E_HERE/e2e-lib.sh"
+e2e_init Xvfb xdotool xclip python3 openbox xprop xwd
+
+start_display
+[ "$HAVE_WM" = 1 ] || die "no window manager"
+
+# A private home: the registry, the data folder with the history's files.
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
+export XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/run"
+mkdir -p "$XDG_CONFIG_HOME/kelvora" "$XDG_RUNTIME_DIR" "$WORK/site"
+chmod 700 "$XDG_RUNTIME_DIR"
+HISTORY="$XDG_DATA_HOME/kelvora/KLV_Main/KLV_Clpb"
+REG="$XDG_CONFIG_HOME/kelvora/HKEY_CURRENT_USER.reg"
+DOC="$WORK/site/page.txt"
+printf 'A\n' >"$DOC"
+
+bytes_are() { [ "$(od -An -c "$1")" = "$(printf "$2" | od -An -c)" ]; }
+history_files() { find "$HISTORY" -maxdepth 1 -name '*.cbd' 2>/dev/null | wc -l; }
+other_window() { X xdotool search --onlyvisible --name "." 2>/dev/null | grep -vx "$WID" | tail -n 1; }
+shown_windows() { X xdotool search --onlyvisible --class kelvora 2>/dev/null | wc -l; }
+# copy TEXT: xclip takes the clipboard with it in a second after the last copy's (a
+# second copy within the same second is a double Ctrl+C, not a text of its own), and
+# the program keeps it in a new history file.
+LAST_COPY=0
+copy() {
+  local before
+  before=$(history_files)
+  wait_for '[ "$(date +%s)" -gt "$LAST_COPY" ]' 20
+  # xclip stays to serve its text until another program takes the clipboard; nothing of
+  # the test's output stays open with it.
+  printf '%s' "$1" | X xclip -selection clipboard -i >/dev/null 2>&1
+  LAST_COPY=$(date +%s)
+  wait_for '[ "$(history_files)" -gt "$before" ]' 100
+}
+# The window's image, and the centres of the clipboard pictures in it, top to bottom.
+snap() { X xwd -silent -id "$WID" -out "$WORK/shot.xwd"; }
+pictures() { snap && python3 "$E2E_HERE/xwd-pixels.py" spots "$WORK/shot.xwd" 9C5A20; }
+# The centre of the caption "Вид" (the third of six in the menu bar), in window coordinates:
+# the first row under the window's caption whose dark pixels form six runs.
+view_caption() {
+  snap || return 1
+  python3 - "$E2E_HERE/xwd-pixels.py" "$WORK/shot.xwd" <<'PY'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
+xp = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(xp)
+img = xp.XwdImage(sys.argv[2])
+def runs_at(y):
+    runs, start, last = [], None, None
+    for x in range(0, min(420, img.width)):
+        if xp.dark(img.pixel(x, y)):
+            if start is None or x - last > 8:
+                if start is not None:
+                    runs.append((start, last))
+                start = x
+            last = x
+    if start is not None:
+        runs.append((start, last))
+    return runs
+first = next((y for y in range(10, min(90, img.height)) if len(runs_at(y)) >= 3), None)
+if first is not None:
+    for y in range(first, min(first + 12, img.height)):
+        runs = runs_at(y)
+        if len(runs) == 6:
+            a, b = runs[2]
+            print((a + b) // 2, y)
+            sys.exit(0)
+sys.exit(1)
+PY
+}
+
+KLV_BACKEND=x11 "$KELVORA" "$DOC" >>"$WORK/out" 2>>"$WORK/err" &
+APP_PID=$!
+APP_PIDS+=("$APP_PID")
+WID=$(wait_window "Kelvora")
+[ -n "$WID" ] || die "no visible Kelvora window"
+focus "$WID"
+
+# ---- three copies of another program ----------------------------------------------------------
+copy "alpha" && copy "beta" && copy "gamma" && pass "three copies of xclip got three history files" ||
+  fail "history files: $(ls -l "$HISTORY" 2>&1)"
+[ -z "$(pictures)" ] || fail "entries are shown before the panel is"
+
+# ---- the panel through the menu "Вид", the second entry chosen ------------------------------------
+POS=""
+wait_for 'POS=$(view_caption); [ -n "$POS" ]' 100 || die "the menu bar's captions were not found"
+read -r MX MY <<<"$POS"
+BEFORE=$(shown_windows)
+X xdotool mousemove --window "$WID" "$MX" "$MY" click 1
+wait_for '[ "$(shown_windows)" -gt "$BEFORE" ]' 50 || fail "the menu \"Вид\" did not drop down"
+X xdotool key --delay 80 Down Down Down Return  # its third command: "Буфер обмена"
+wait_for '[ "$(shown_windows)" -le "$BEFORE" ]' 50 || fail "the menu stayed after the choice"
+SPOTS=""
+wait_for 'SPOTS=$(pictures); [ "$(printf "%s\n" "$SPOTS" | grep -c .)" = 3 ]' 100 &&
+  pass "the panel lists three entries with the clipboard picture" || fail "pictures shown: [$SPOTS]"
+read -r EX EY < <(printf '%s\n' "$SPOTS" | sed -n 2p)
+if [ -n "${EX:-}" ]; then
+  X xdotool mousemove --window "$WID" "$((EX + 40))" "$EY" click 1
+  X xdotool key ctrl+s
+  wait_for 'bytes_are "$DOC" "betaA\n"' 100 && pass "the second entry (the copy before the last) went in at the caret" ||
+    fail "page.txt holds: $(od -c "$DOC" | head -n 2)"
+fi
+
+# ---- the user buffer: the line stored in slot 5 and inserted at its end ----------------------------
+read -r WW WH < <(X xdotool getwindowgeometry --shell "$WID" | awk -F= '/^WIDTH=/{w=$2}/^HEIGHT=/{h=$2}END{print w, h}')
+X xdotool mousemove --window "$WID" "$((WW / 2))" "$((WH / 3))" click 1  # into the document
+X xdotool key ctrl+Home shift+End ctrl+alt+shift+5 End ctrl+alt+5 ctrl+s
+wait_for 'bytes_are "$DOC" "betaAbetaA\n"' 100 && pass "Ctrl+Alt+Shift+5 stored the line and Ctrl+Alt+5 inserted it" ||
+  fail "page.txt holds: $(od -c "$DOC" | head -n 2)"
+
+# ---- a large text copied in the program: the question at exit ----------------------------------
+LONG=$(printf 'long text %.0s' $(seq 1 60))  # 600 characters
+copy "$LONG"
+X xdotool key ctrl+End
+X xdotool type "X"
+X xdotool key ctrl+v
+BEFORE=$(history_files)
+wait_for '[ "$(date +%s)" -gt "$LAST_COPY" ]' 20
+X xdotool key shift+Home ctrl+c
+wait_for '[ "$(history_files)" -gt "$BEFORE" ]' 100 && pass "the program's own copy is in the history" ||
+  fail "the copy made in the program was not captured"
+X xdotool key ctrl+s
+wait_for 'grep -q "^Xlong text" "$DOC"' 100 || fail "the long text was not saved: $(head -c 80 "$DOC")"
+python3 "$E2E_HERE/x-close-window.py" "$WID" || fail "could not send the close request"
+ASK=""
+wait_for 'ASK=$(other_window); [ -n "$ASK" ]' 100 && pass "closing asks about the large text copied here" ||
+  die "no question at exit"
+focus "$ASK"
+X xdotool key n
+if wait_for "! kill -0 $APP_PID 2>/dev/null" 100; then
+  wait "$APP_PID"
+  STATUS=$?
+  [ "$STATUS" = 0 ] && pass "No ended the program" || fail "the program ended with status $STATUS"
+else
+  fail "the program still runs after the answer"
+fi
+[ "$(history_files)" = 0 ] && pass "the history files went at exit" || fail "left: $(ls "$HISTORY")"
+grep -q '"5"="betaA"' "$REG" && pass "slot 5 is in the stored settings" ||
+  fail "no slot 5 in the settings: $(grep -A3 UserBuffer "$REG")"
+
+e2e_finish
