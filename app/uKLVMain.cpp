@@ -104,10 +104,8 @@ void SetProgramFolderForTests(const std::string& Folder) {
   static std::optional<std::string> SavedData, SavedConfig;
   static bool Saved = false;
   auto Restore = [](const char* Name, const std::optional<std::string>& Value) {
-    if (Value)
-      setenv(Name, Value->c_str(), 1);
-    else
-      unsetenv(Name);
+    if (Value) setenv(Name, Value->c_str(), 1);
+    else unsetenv(Name);
   };
   if (!Folder.empty() && !Saved) {
     const char* D = std::getenv("XDG_DATA_HOME");
