@@ -13,8 +13,8 @@ questions the end-to-end test asks about their pixels. Coordinates are image pix
                                                   exactly that colour
   xwd-pixels.py png IMG OUT.png                   writes the image as PNG, for a person
   xwd-pixels.py spots IMG RRGGBB                  prints "X Y" (the centre) of each band of
-                                                  adjoining rows that hold at least 3 pixels
-                                                  of that colour, top to bottom
+                                                  adjoining rows that hold that colour, top
+                                                  to bottom
 A malformed file is reported (exit 2), never guessed at.
 """
 import struct
@@ -131,7 +131,7 @@ def main(argv):
 
             for y in range(img.height):
                 row = [x for x in range(img.width) if img.pixel(x, y) == colour]
-                if len(row) >= 3:
+                if row:
                     band.append((y, row))
                 else:
                     report()
