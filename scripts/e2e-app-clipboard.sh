@@ -10,8 +10,9 @@
 # the document at the caret (saved and compared byte for byte). Ctrl+Alt+Shift+5 stores
 # the selected line in slot 5 and Ctrl+Alt+5 inserts it (saved and compared; the slot is in
 # the stored settings). Last, a text of more than 500 characters copied in the program is
-# asked about when the program closes; No, pressed on the keyboard, ends it, and the
-# history files are gone.
+# asked about when the program closes: Yes, pressed on the keyboard, hands it to a
+# clipboard manager (scripts/x-clipboard-manager.py), which holds it after the program has
+# ended; the history files are gone. At the next start No leaves nothing on the clipboard.
 # Every wait is for a condition with a deadline. Exits 77 (skipped) when a tool is missing.
 set -uo pipefail
 
@@ -90,12 +91,33 @@ sys.exit(1)
 PY
 }
 
-KLV_BACKEND=x11 "$KELVORA" "$DOC" >>"$WORK/out" 2>>"$WORK/err" &
-APP_PID=$!
-APP_PIDS+=("$APP_PID")
-WID=$(wait_window "Kelvora")
-[ -n "$WID" ] || die "no visible Kelvora window"
-focus "$WID"
+start_main() {
+  KLV_BACKEND=x11 "$KELVORA" "$DOC" >>"$WORK/out" 2>>"$WORK/err" &
+  APP_PID=$!
+  APP_PIDS+=("$APP_PID")
+  WID=$(wait_window "Kelvora")
+  [ -n "$WID" ] || die "no visible Kelvora window"
+  focus "$WID"
+}
+# close_answering KEY NAME: closes the program, expects the question about the large text
+# and answers it with KEY; the program must end with status 0.
+close_answering() {
+  local ask="" status
+  python3 "$E2E_HERE/x-close-window.py" "$WID" || fail "could not send the close request"
+  wait_for 'ask=$(other_window); [ -n "$ask" ]' 100 && pass "closing asks about the large text copied here" ||
+    die "no question at exit"
+  focus "$ask"
+  X xdotool key "$1"
+  if wait_for "! kill -0 $APP_PID 2>/dev/null" 100; then
+    wait "$APP_PID"
+    status=$?
+    [ "$status" = 0 ] && pass "$2 ended the program" || fail "the program ended with status $status after $2"
+  else
+    fail "the program still runs after $2"
+  fi
+}
+
+start_main
 
 # ---- three copies of another program ----------------------------------------------------------
 copy "alpha" && copy "beta" && copy "gamma" && pass "three copies of xclip got three history files" ||
@@ -130,7 +152,8 @@ wait_for 'bytes_are "$DOC" "betaAbetaA\n"' 100 && pass "Ctrl+Alt+Shift+5 stored 
   fail "page.txt holds: $(od -c "$DOC" | head -n 2)"
 
 # ---- a large text copied in the program: the question at exit ----------------------------------
-LONG=$(printf 'long text %.0s' $(seq 1 60))  # 600 characters
+LONG=$(printf 'long text %.0s' $(seq 1 60))
+LONG=${LONG% }  # 599 characters: no trailing blank for the edit control to trim
 copy "$LONG"
 X xdotool key ctrl+End
 X xdotool type "X"
@@ -142,21 +165,35 @@ wait_for '[ "$(history_files)" -gt "$BEFORE" ]' 100 && pass "the program's own c
   fail "the copy made in the program was not captured"
 X xdotool key ctrl+s
 wait_for 'grep -q "^Xlong text" "$DOC"' 100 || fail "the long text was not saved: $(head -c 80 "$DOC")"
-python3 "$E2E_HERE/x-close-window.py" "$WID" || fail "could not send the close request"
-ASK=""
-wait_for 'ASK=$(other_window); [ -n "$ASK" ]' 100 && pass "closing asks about the large text copied here" ||
-  die "no question at exit"
-focus "$ASK"
-X xdotool key n
-if wait_for "! kill -0 $APP_PID 2>/dev/null" 100; then
-  wait "$APP_PID"
-  STATUS=$?
-  [ "$STATUS" = 0 ] && pass "No ended the program" || fail "the program ended with status $STATUS"
-else
-  fail "the program still runs after the answer"
-fi
+# Yes, with a clipboard manager running: it keeps the text after the program has gone.
+python3 "$E2E_HERE/x-clipboard-manager.py" >"$WORK/manager" 2>"$WORK/manager.err" &
+APP_PIDS+=("$!")
+wait_for 'grep -q "^ready" "$WORK/manager"' 100 || die "the clipboard manager did not start: $(cat "$WORK/manager.err")"
+close_answering y "Yes"
+wait_for 'grep -q "^saved" "$WORK/manager"' 50 && pass "Yes handed the text to the clipboard manager" ||
+  fail "the manager says: $(cat "$WORK/manager")"
+[ "$(X xclip -selection clipboard -o 2>/dev/null)" = "X$LONG" ] && pass "the text stays on the clipboard after the program" ||
+  fail "the clipboard holds: $(X xclip -selection clipboard -o 2>&1 | head -c 80)"
 [ "$(history_files)" = 0 ] && pass "the history files went at exit" || fail "left: $(ls "$HISTORY")"
 grep -q '"5"="betaA"' "$REG" && pass "slot 5 is in the stored settings" ||
   fail "no slot 5 in the settings: $(grep -A3 UserBuffer "$REG")"
+
+# ---- No: the text goes with the program -----------------------------------------------------------
+start_main
+# The start takes what the manager holds into the history; the next copy comes a second later.
+wait_for '[ "$(history_files)" = 1 ]' 100 || fail "the start did not take the clipboard's text"
+STARTED=$(stat -c %Y "$HISTORY"/*.cbd 2>/dev/null | head -n 1)
+LAST_COPY=${STARTED:-$(date +%s)}
+focus "$WID"
+X xdotool key ctrl+End Home
+X xdotool type "Z"
+wait_for '[ "$(date +%s)" -gt "$LAST_COPY" ]' 20
+X xdotool key Home shift+End ctrl+c ctrl+s
+wait_for '[ "$(history_files)" = 2 ]' 100 || fail "the copy made in the program was not captured"
+wait_for 'grep -q "^ZXlong text" "$DOC"' 100 || fail "the document was not saved: $(head -c 80 "$DOC")"
+close_answering n "No"
+[ -z "$(X xclip -selection clipboard -o 2>/dev/null)" ] && pass "after No nothing is left on the clipboard" ||
+  fail "the clipboard holds: $(X xclip -selection clipboard -o 2>&1 | head -c 80)"
+[ "$(grep -c '^saved' "$WORK/manager")" = 1 ] || fail "No handed the text to the manager: $(cat "$WORK/manager")"
 
 e2e_finish
