@@ -34,6 +34,7 @@
 #include "app/AppSettings.h"
 #include "aids/CodeExplorerTree.h"
 #include "aids/SyntaxCheck.h"
+#include "app/uInterface.h"
 
 class TfmEditor;
 class TDirMonitor;
@@ -54,6 +55,8 @@ class TkdDockPanel;
 class TkdCustomDockControl;
 class TImageList;
 class TkdImageListBox;
+class TkcTabControl;
+class TkdTreeList;
 class TVxExplorerTree;
 class TOpenDialog;
 class TSaveDialog;
@@ -100,7 +103,7 @@ using TAppTraceSink = std::function<void(std::string_view Step)>;
 void SetAppTraceSink(TAppTraceSink Sink);
 void AppTrace(std::string_view Step);
 
-class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
+class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IInterfaceHost {
   KLV_CLASS(TfmKLVMain, TForm)
  public:
   explicit TfmKLVMain(TComponent* AOwner);
@@ -216,10 +219,12 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   // The seven panels in the order of their stored auto-hide flags.
   static constexpr int32_t DockPanelCount = 7;
   TkdDockPanel* DockPanels(int32_t Index) const;
-  // The tab strip's style and look, kept for the style key until the strip itself comes.
-  int32_t TabsStyle = 0;
-  bool TabsNativeStyle = true;
-  int32_t TabsKind = 1;
+  // One tab per open document, at the same index as its item of lbFilesList, above the
+  // bottom dock site.
+  TkcTabControl* tcChildrenTabs = nullptr;
+  // The trees the editing aids fill: the code explorer's findings and the reference tree.
+  TkdTreeList* tlCodeExplorer = nullptr;
+  TkdTreeList* tlManuals = nullptr;
   TTimer* tmAutoSave = nullptr;
   TOpenDialog* OpenDialog = nullptr;
   TSaveDialog* SaveDialog = nullptr;
@@ -315,6 +320,14 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   void ApplyBrowserBarsStyle();
   void kdLayoutRestoreClick(TObject* Sender);
   void kdInterfaceClick(TObject* Sender);
+  // The interface dialog's owners: the bars, the dock panels, the tab strip, the status bar.
+  int32_t GetOwnerStyle(TStyleOwner Owner) override;
+  void SetOwnerStyle(TStyleOwner Owner, int32_t Style) override;
+  TkcLookAndFeel* GetOwnerLookAndFeel(TStyleOwner Owner) override;
+  void PropagateStyles() override;
+  void BuildTabStrip();
+  void tcChildrenTabsChange(TObject* Sender);
+  void tcChildrenTabsMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void kdPanelClick(TObject* Sender);  // the five panel commands of "Вид" (Tag: the panel's index)
   void lbFindInFilesMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void kdClearSearchListClick(TObject* Sender);

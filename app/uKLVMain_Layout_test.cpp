@@ -5,19 +5,24 @@
 // the bottom of the window.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/AppTestUtil.h"
 #include "app/HostStatusBar.h"
 #include "app/uConsts.h"
+#include "app/uDialog.h"
+#include "app/uEditor.h"
 #include "app/uKLVMain.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarSubItems.h"
 #include "classlib/Registry.h"
 #include "classlib/Strings.h"
+#include "dataeditors/dximctrl.h"
 #include "docking/kdDockControl.h"
 #include "editor/KlvCompletionProposal.h"
+#include "lookandfeel/kcPC.h"
 #include "docking/kdDockPanel.h"
 #include "platform/CodePages.h"
 #include "platform/TestSupport.h"
@@ -157,8 +162,12 @@ TEST_F(LayoutTest, StylesComeBackAndValuesOutOfRangeLeaveTheirPropertyAsItWas) {
   Main->kdDockingManager->SetViewStyle(vsNET);
   Main->kdDockingManager->GetLookAndFeel()->SetKind(lfUltraFlat);
   Main->kdStatusBar->SetPaintStyle(stpsOffice11);
+  Main->tcChildrenTabs->SetStyle(3);
+  Main->tcChildrenTabs->GetLookAndFeel()->SetKind(lfFlat);
   Stop();
   Start();
+  EXPECT_EQ(Main->tcChildrenTabs->GetStyle(), 3);
+  EXPECT_EQ(Main->tcChildrenTabs->GetLookAndFeel()->GetKind(), lfFlat);
   EXPECT_EQ(Main->kdBarManager->GetStyle(), bmsXP);
   EXPECT_FALSE(Main->kdBarManager->GetLookAndFeel()->GetNativeStyle());
   EXPECT_EQ(Main->kdDockingManager->GetViewStyle(), vsNET);
@@ -185,8 +194,8 @@ TEST_F(LayoutTest, StylesComeBackAndValuesOutOfRangeLeaveTheirPropertyAsItWas) {
       {"ToolbarsKind", Main->kdBarManager->GetLookAndFeel()->GetKind(), lfStandard},
       {"RollsStyle", Main->kdDockingManager->GetViewStyle(), vsUseLookAndFeel},
       {"RollsKind", Main->kdDockingManager->GetLookAndFeel()->GetKind(), lfStandard},
-      {"TabsStyle", Main->TabsStyle, 0},
-      {"TabsKind", Main->TabsKind, lfStandard},
+      {"TabsStyle", Main->tcChildrenTabs->GetStyle(), 0},
+      {"TabsKind", Main->tcChildrenTabs->GetLookAndFeel()->GetKind(), lfStandard},
       {"StatusStyle", Main->kdStatusBar->GetPaintStyleProperty(), stpsUseLookAndFeel},
       {"StatusKind", Main->kdStatusBar->GetLookAndFeel()->GetKind(), lfStandard},
   };
@@ -315,6 +324,84 @@ TEST_F(LayoutTest, TheBottomIsRestackedOnlyWhenTheStatusBarLeftIt) {
   EXPECT_EQ(Main->kdStatusBar->GetTop() + Main->kdStatusBar->GetHeight(), Bottom);
   EXPECT_EQ(Main->kdDockSiteBottom->GetTop() + Main->kdDockSiteBottom->GetHeight(), Main->kdStatusBar->GetTop());
   EXPECT_GT(Main->kdDockSiteBottom->GetHeight(), 0);
+  EXPECT_EQ(Main->tcChildrenTabs->GetTop() + Main->tcChildrenTabs->GetHeight(), Main->kdDockSiteBottom->GetTop())
+      << "the tab strip above the bottom dock site";
+}
+
+// The tab strip follows the open-documents list item for item: captions, images, the
+// active one; a tab chosen activates its document, and the dialogs take its look.
+TEST_F(LayoutTest, TheTabStripHoldsOneTabPerOpenDocumentAndActivatesItsDocument) {
+  Start();
+  klv::testing::TempFolder Files{"layout-tabs"};
+  const std::string A = Files.Path() + "/a&b.html", B = Files.Path() + "/b.css";
+  std::ofstream(A, std::ios::binary) << "<p>";
+  std::ofstream(B, std::ios::binary) << "p{}";
+  Main->OpenDocument(false, A, 0, true, "");
+  Main->OpenDocument(false, B, 0, true, "");
+  Main->OpenDocument(false, "", 0, true, "");
+  Pump();
+  TkcTabs* Tabs = Main->tcChildrenTabs->GetTabs();
+  TStrings* Items = Main->lbFilesList->GetItems();
+  ASSERT_EQ(Tabs->GetCount(), Items->GetCount());
+  struct TRow {
+    const char* Name;
+    std::string Caption;
+  };
+  const TRow Rows[] = {{"path: the file name part, '&' shown as it stands", "a&&b.html"},
+                       {"second path", "b.css"},
+                       {"untitled: the key itself", Items->Get(2)}};
+  for (int32_t I = 0; I < 3; ++I) EXPECT_EQ(Tabs->GetTab(I)->GetCaption(), Rows[I].Caption) << Rows[I].Name;
+  EXPECT_EQ(Main->tcChildrenTabs->GetTabIndex(), 2) << "the new document's tab is active";
+
+  Main->tcChildrenTabs->SetTabIndex(0);
+  Pump();
+  ASSERT_NE(Main->ActiveEditor(), nullptr);
+  EXPECT_EQ(Main->ActiveEditor()->GetDocumentName(), A) << "the tab's document comes to the front";
+  EXPECT_EQ(Main->lbFilesList->GetItemIndex(), 0);
+
+  Main->SetDocumentModified(B, true);
+  EXPECT_EQ(Tabs->GetTab(1)->GetImageIndex(), 1);
+  Main->SetDocumentModified(B, false);
+  EXPECT_EQ(Tabs->GetTab(1)->GetImageIndex(), 0);
+
+  const std::string Renamed = Files.Path() + "/renamed.js";
+  Main->RenameInFilesList(B, Renamed);
+  EXPECT_EQ(Tabs->GetTab(1)->GetCaption(), "renamed.js");
+  Main->RemoveFromFilesList(Renamed);
+  ASSERT_EQ(Tabs->GetCount(), 2);
+  EXPECT_EQ(Tabs->GetTab(1)->GetCaption(), Items->Get(1));
+
+  EXPECT_EQ(GetDialogTabsSource(), Main->tcChildrenTabs);
+  Free();
+  EXPECT_EQ(GetDialogTabsSource(), nullptr) << "no dialog copies the look of a freed strip";
+}
+
+// The interface dialog acts on the window's four owners through the window.
+TEST_F(LayoutTest, TheInterfaceDialogsOwnersAreTheBarsThePanelsTheTabsAndTheStatusBar) {
+  Start();
+  IInterfaceHost& Host = *Main;
+  Host.SetOwnerStyle(soToolbars, bmsOffice11);
+  Host.SetOwnerStyle(soRolls, vsNET);
+  Host.SetOwnerStyle(soTabs, 2);
+  Host.SetOwnerStyle(soStatus, stpsFlat);
+  EXPECT_EQ(Main->kdBarManager->GetStyle(), bmsOffice11);
+  EXPECT_EQ(Main->kdDockingManager->GetViewStyle(), vsNET);
+  EXPECT_EQ(Main->tcChildrenTabs->GetStyle(), 2);
+  EXPECT_EQ(Main->kdStatusBar->GetPaintStyleProperty(), stpsFlat);
+  for (TStyleOwner O : {soToolbars, soRolls, soTabs, soStatus}) {
+    EXPECT_EQ(Host.GetOwnerStyle(O), O == soToolbars ? int32_t(bmsOffice11)
+                                     : O == soRolls  ? int32_t(vsNET)
+                                     : O == soTabs   ? 2
+                                                     : int32_t(stpsFlat));
+  }
+  EXPECT_EQ(Host.GetOwnerLookAndFeel(soToolbars), Main->kdBarManager->GetLookAndFeel());
+  EXPECT_EQ(Host.GetOwnerLookAndFeel(soRolls), Main->kdDockingManager->GetLookAndFeel());
+  EXPECT_EQ(Host.GetOwnerLookAndFeel(soTabs), Main->tcChildrenTabs->GetLookAndFeel());
+  EXPECT_EQ(Host.GetOwnerLookAndFeel(soStatus), Main->kdStatusBar->GetLookAndFeel());
+  Stop();
+  Start();
+  EXPECT_EQ(Main->tcChildrenTabs->GetStyle(), 2) << "kept by the style key";
+  EXPECT_EQ(Main->kdBarManager->GetStyle(), bmsOffice11);
 }
 
 }  // namespace
