@@ -619,6 +619,7 @@ void TfmKLVMain::BuildReferenceData() {
   AppTrace("BuildManualsTree");
   ManualsTree = std::make_unique<TManualsTree>();
   BuildManualsTree(*ManualsTree, "");
+  FillManualsTree();
   ReferenceBuilt = true;
 }
 
@@ -671,7 +672,9 @@ bool TfmKLVMain::GetActiveDocument(std::string& Text, std::string& Key) {
 
 void TfmKLVMain::RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
                              bool CollapseCats, const std::atomic<bool>& Stopping) {
+  const bool Suppressed = CodeExplorerModel.SuppressRebuild;
   CodeExplorerModel.Rebuild(Entries, DocumentKey, CollapseCats, &Stopping);
+  if (!Suppressed) FillCodeExplorerTree();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 //   uKLVMain_WorkSets.cpp   working sets
 //   uKLVMain_Monitor.cpp    the directory monitor's prompts
 //   uKLVMain_Tools.cpp      the text tools of the menu "Сервис" on the selection
+//   uKLVMain_Trees.cpp      the code explorer's and the reference's trees in their panels
 // Texts are Windows-1251.
 #pragma once
 
@@ -225,6 +226,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // The trees the editing aids fill: the code explorer's findings and the reference tree.
   TkdTreeList* tlCodeExplorer = nullptr;
   TkdTreeList* tlManuals = nullptr;
+  TImageList* ilManuals = nullptr;  // the reference kinds' pictures, by kind
   TTimer* tmAutoSave = nullptr;
   TOpenDialog* OpenDialog = nullptr;
   TSaveDialog* SaveDialog = nullptr;
@@ -308,6 +310,11 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void BuildDocking();
   void ArrangeFactoryLayout();
   void HookDockPanels();
+  // ---- The panels' trees (uKLVMain_Trees.cpp) ----
+  void BuildPanelTrees(TWinControl* CodeExplorerPanel, TWinControl* ManualsPanel);
+  void FillManualsTree();       // from ManualsTree
+  void FillCodeExplorerTree();  // from CodeExplorerModel
+  void RepaintCodeExplorer();   // its colours follow the options
   void DockPanelAutoHideChanged(TkdCustomDockControl* Sender);
   void kdDockSiteBottomLayoutChanged(TkdCustomDockControl* Sender);
   void HideSecondaryPanels();

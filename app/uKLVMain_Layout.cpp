@@ -191,6 +191,8 @@ void TfmKLVMain::BuildDocking() {
   lbClipboards->SetParent(dpClipboards);
   lbClipboards->SetAlign(alClient);
 
+  BuildPanelTrees(dpCodeExplorer, dpManuals);
+
   meHintDesc = new TMemo(this);
   meHintDesc->SetName("meHintDesc");
   meHintDesc->SetParent(dpDescriptionHint);

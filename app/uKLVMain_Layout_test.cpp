@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/AppTestUtil.h"
+#include "app/MainWindowTestUtil.h"
 #include "app/HostStatusBar.h"
 #include "app/uConsts.h"
 #include "app/uDialog.h"
@@ -22,6 +23,7 @@
 #include "dataeditors/dximctrl.h"
 #include "docking/kdDockControl.h"
 #include "editor/KlvCompletionProposal.h"
+#include "editor/KlvHighlighterMulti.h"
 #include "lookandfeel/kcPC.h"
 #include "docking/kdDockPanel.h"
 #include "platform/CodePages.h"
@@ -73,29 +75,19 @@ class LayoutTest : public testing::Test {
     test::ResetThreadWindows();
     test::PumpMessages();
   }
-  // A start as the main block makes it, up to the end of the first showing.
-  void Start() {
-    Main = new TfmKLVMain(Application);
-    Application->SetMainForm(Main);
-    Main->AfterConstruction();
-    Main->Show();
-    Pump();
-  }
-  // Closed as the user closes it (the settings are written), then gone.
+  void Start() { Main = Run.Start(); }
   void Stop() {
-    Application->SetMainForm(nullptr);
-    Main->Close();
-    Free();
+    Run.Stop();
+    Main = nullptr;
   }
   void Free() {
-    if (!Main) return;
-    Application->SetMainForm(nullptr);
-    TObject::Free(Main);
+    Run.Free();
     Main = nullptr;
   }
 
   klv::testing::PrivateRegistry Registry{"layout-reg"};
   klv::testing::TempFolder Program{"layout-prog"};
+  klv::app::testutil::TMainWindowRun Run;
   TfmKLVMain* Main = nullptr;
 };
 
@@ -104,7 +96,9 @@ const std::vector<std::pair<std::string, int32_t>> kFactoryStyle = {
     {"RollsNativeStyle", 1}, {"RollsKind", 1},           {"TabsStyle", 0},         {"TabsNativeStyle", 1},
     {"TabsKind", 1},         {"StatusStyle", 4},         {"StatusNativeStyle", 1}, {"StatusKind", 1}};
 
-// What the options dialog's OK changes takes effect at once on the window's parts.
+// What the options dialog's OK changes takes effect at once on the window's parts: the
+// panels' timings, the proposals' delay, auto-save, the script markers' colours and the
+// code explorer's folding.
 TEST_F(LayoutTest, AppliedOptionsReachTheDockPanelsTheProposalsAndTheAutoSave) {
   Start();
   for (const bool DisRoll : {true, false}) {
@@ -117,7 +111,17 @@ TEST_F(LayoutTest, AppliedOptionsReachTheDockPanelsTheProposalsAndTheAutoSave) {
     Main->AppOptions.DisRoll = DisRoll;
     Main->AppOptions.CodeDelay = 700;
     Main->AppOptions.AutoSaveInt = 15000;
+    Main->AppOptions.CSSbg = DisRoll ? clRed : clNavy;
+    Main->AppOptions.JSfg = DisRoll ? clGreen : clOlive;
+    Main->AppOptions.PHPbg = DisRoll ? clBlue : clTeal;
+    Main->AppOptions.CollapseCats = DisRoll;
     Main->ApplyParams();
+    TSchemes* Schemes = Main->KlvMultiKlv->GetSchemes();
+    EXPECT_EQ(Schemes->GetScheme(0)->GetMarkerAttri()->GetBackground(), Main->AppOptions.CSSbg) << "CSS marker";
+    EXPECT_EQ(Schemes->GetScheme(1)->GetMarkerAttri()->GetForeground(), Main->AppOptions.JSfg) << "script marker";
+    EXPECT_EQ(Schemes->GetScheme(2)->GetMarkerAttri()->GetBackground(), Main->AppOptions.PHPbg) << "PHP marker";
+    ASSERT_TRUE(Main->CodeExplorerThread);
+    EXPECT_EQ(Main->CodeExplorerThread->GetCollapseCats(), DisRoll);
     TkdDockingManager* D = Main->kdDockingManager;
     EXPECT_EQ(D->GetAutoHideInterval(), 210);
     EXPECT_EQ(D->GetAutoShowInterval(), 220);
