@@ -12,6 +12,7 @@
 //   uKLVMain_WorkSets.cpp   working sets
 //   uKLVMain_Monitor.cpp    the directory monitor's prompts
 //   uKLVMain_Tools.cpp      the text tools of the menu "Сервис" on the selection
+//   uKLVMain_Trees.cpp      the code explorer's and the reference's trees in their panels
 //   uKLVMain_Clipboard.cpp  the clipboard history's panel and the viewer chain's messages
 // Texts are Windows-1251.
 #pragma once
@@ -36,6 +37,7 @@
 #include "app/AppSettings.h"
 #include "aids/CodeExplorerTree.h"
 #include "aids/SyntaxCheck.h"
+#include "app/uInterface.h"
 
 class TfmEditor;
 class TDirMonitor;
@@ -56,6 +58,8 @@ class TkdDockPanel;
 class TkdCustomDockControl;
 class TImageList;
 class TkdImageListBox;
+class TkcTabControl;
+class TkdTreeList;
 class TVxExplorerTree;
 class TOpenDialog;
 class TSaveDialog;
@@ -104,7 +108,7 @@ using TAppTraceSink = std::function<void(std::string_view Step)>;
 void SetAppTraceSink(TAppTraceSink Sink);
 void AppTrace(std::string_view Step);
 
-class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
+class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IInterfaceHost {
   KLV_CLASS(TfmKLVMain, TForm)
  public:
   explicit TfmKLVMain(TComponent* AOwner);
@@ -220,10 +224,13 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   // The seven panels in the order of their stored auto-hide flags.
   static constexpr int32_t DockPanelCount = 7;
   TkdDockPanel* DockPanels(int32_t Index) const;
-  // The tab strip's style and look, kept for the style key until the strip itself comes.
-  int32_t TabsStyle = 0;
-  bool TabsNativeStyle = true;
-  int32_t TabsKind = 1;
+  // One tab per open document, at the same index as its item of lbFilesList, above the
+  // bottom dock site.
+  TkcTabControl* tcChildrenTabs = nullptr;
+  // The trees the editing aids fill: the code explorer's findings and the reference tree.
+  TkdTreeList* tlCodeExplorer = nullptr;
+  TkdTreeList* tlManuals = nullptr;
+  TImageList* ilManuals = nullptr;  // the reference kinds' pictures, by kind
   TTimer* tmAutoSave = nullptr;
   TOpenDialog* OpenDialog = nullptr;
   TSaveDialog* SaveDialog = nullptr;
@@ -303,6 +310,11 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   void BuildDocking();
   void ArrangeFactoryLayout();
   void HookDockPanels();
+  // ---- The panels' trees (uKLVMain_Trees.cpp) ----
+  void BuildPanelTrees(TWinControl* CodeExplorerPanel, TWinControl* ManualsPanel);
+  void FillManualsTree();       // from ManualsTree
+  void FillCodeExplorerTree();  // from CodeExplorerModel
+  void RepaintCodeExplorer();   // its colours follow the options
   void DockPanelAutoHideChanged(TkdCustomDockControl* Sender);
   void kdDockSiteBottomLayoutChanged(TkdCustomDockControl* Sender);
   void HideSecondaryPanels();
@@ -315,6 +327,14 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   void ApplyBrowserBarsStyle();
   void kdLayoutRestoreClick(TObject* Sender);
   void kdInterfaceClick(TObject* Sender);
+  // The interface dialog's owners: the bars, the dock panels, the tab strip, the status bar.
+  int32_t GetOwnerStyle(TStyleOwner Owner) override;
+  void SetOwnerStyle(TStyleOwner Owner, int32_t Style) override;
+  TkcLookAndFeel* GetOwnerLookAndFeel(TStyleOwner Owner) override;
+  void PropagateStyles() override;
+  void BuildTabStrip();
+  void tcChildrenTabsChange(TObject* Sender);
+  void tcChildrenTabsMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void kdPanelClick(TObject* Sender);  // the five panel commands of "Вид" (Tag: the panel's index)
   void lbFindInFilesMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void kdClearSearchListClick(TObject* Sender);

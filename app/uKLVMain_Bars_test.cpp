@@ -8,10 +8,12 @@
 #include "app/HostStatusBar.h"
 #include "app/uDocsTestUtil.h"
 #include "bars/kdBar.h"
+#include "bars/kdBarPopupMenu.h"
 #include "bars/kdBarSubItems.h"
 #include "classlib/Clipbrd.h"
 #include "classlib/ImageList.h"
 #include "platform/CodePages.h"
+#include "platform/user_testing.h"
 #include "shell/VxExplorerTree.h"
 
 namespace {
@@ -31,6 +33,26 @@ class EditCommandsTest : public DocsTest {
     return E;
   }
 };
+
+// The right button in a document opens the edit popup, which shows the document's modes.
+TEST_F(EditCommandsTest, TheRightButtonInADocumentOpensTheEditPopupShowingItsModes) {
+  TfmEditor* E = Document("abc");
+  E->seEditor->SetReadOnly(true);
+  int32_t Popups = 0;
+  bool ReadOnlyDown = false;
+  Main->pmEditor->OnPopup = [&](TObject* Sender) {
+    Main->pmEditorPopup(Sender);
+    ++Popups;
+    ReadOnlyDown = Main->kdReadOnly->GetChecked();
+    klv::platform::test::KeyPress(VK_ESCAPE);
+  };
+  E->seEditorMouseUp(E->seEditor, mbLeft, TShiftState{}, 5, 5);
+  EXPECT_EQ(Popups, 0) << "the left button opens nothing";
+  E->seEditorMouseUp(E->seEditor, mbRight, TShiftState{}, 5, 5);
+  EXPECT_EQ(Popups, 1);
+  EXPECT_TRUE(ReadOnlyDown);
+  EXPECT_FALSE(Main->pmEditor->IsPoppedUp()) << "closed by Escape before the call returned";
+}
 
 TEST_F(EditCommandsTest, AppendCommandsAddTheSelectionToTheClipboardText) {
   struct TCase {

@@ -138,6 +138,11 @@ void TfmKLVMain::ApplyParams() {
   }
   if (KlvCP) KlvCP->SetTimerInterval(AppOptions.CodeDelay);
   if (tmAutoSave) tmAutoSave->SetInterval(static_cast<uint32_t>(AppOptions.AutoSaveInt));
+  ApplyMarkerColours();
+  // The explorer's next rebuild folds the categories as set; its paths are coloured by the
+  // option at each painting.
+  if (CodeExplorerThread) CodeExplorerThread->SetCollapseCats(AppOptions.CollapseCats);
+  RepaintCodeExplorer();
   ApplyExplorerOptions();
   for (int32_t I = 0; I < EditorCount(); ++I) ApplyEditorOptions(Editors(I));
 }
