@@ -7,7 +7,6 @@
 
 #include <sys/stat.h>
 
-#include <cstring>
 #include <ctime>
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +16,7 @@
 
 #include "app/AppTestUtil.h"
 #include "app/ClipboardHistory.h"
+#include "app/ClipboardTestUtil.h"
 #include "app/ClipboardViewer.h"
 #include "app/CbdFile.h"
 #include "app/uEditor.h"
@@ -101,13 +101,7 @@ class MainClipboardTest : public testing::Test {
   // A copy made in the program (Windows-1251), two seconds after the last one.
   void CopyHere(const std::string& Text) {
     Now += 2;
-    ASSERT_TRUE(OpenClipboard(Main->Handle()));
-    EmptyClipboard();
-    HGLOBAL H = GlobalAlloc(GMEM_MOVEABLE, Text.size() + 1);
-    std::memcpy(GlobalLock(H), Text.c_str(), Text.size() + 1);
-    GlobalUnlock(H);
-    SetClipboardData(CF_TEXT, H);
-    CloseClipboard();
+    ASSERT_TRUE(klv::app::testutil::CopyTextAs(Main->Handle(), Text));
     Pump();
   }
   std::vector<std::string> Shown() const {

@@ -57,39 +57,8 @@ copy() {
 # The window's image, and the centres of the clipboard pictures in it, top to bottom.
 snap() { X xwd -silent -id "$WID" -out "$WORK/shot.xwd"; }
 pictures() { snap && python3 "$E2E_HERE/xwd-pixels.py" spots "$WORK/shot.xwd" 9C5A20; }
-# The centre of the caption "Вид" (the third of six in the menu bar), in window coordinates:
-# the first row under the window's caption whose dark pixels form six runs.
-view_caption() {
-  snap || return 1
-  python3 - "$E2E_HERE/xwd-pixels.py" "$WORK/shot.xwd" <<'PY'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
-xp = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(xp)
-img = xp.XwdImage(sys.argv[2])
-def runs_at(y):
-    runs, start, last = [], None, None
-    for x in range(0, min(420, img.width)):
-        if xp.dark(img.pixel(x, y)):
-            if start is None or x - last > 8:
-                if start is not None:
-                    runs.append((start, last))
-                start = x
-            last = x
-    if start is not None:
-        runs.append((start, last))
-    return runs
-first = next((y for y in range(10, min(90, img.height)) if len(runs_at(y)) >= 3), None)
-if first is not None:
-    for y in range(first, min(first + 12, img.height)):
-        runs = runs_at(y)
-        if len(runs) == 6:
-            a, b = runs[2]
-            print((a + b) // 2, y)
-            sys.exit(0)
-sys.exit(1)
-PY
-}
+# The centre of the caption "Вид" (the third of the menu bar) in the window's coordinates.
+view_caption() { menu_caption "$WID" 3; }
 
 start_main() {
   KLV_BACKEND=x11 "$KELVORA" "$DOC" >>"$WORK/out" 2>>"$WORK/err" &
