@@ -213,6 +213,17 @@ TEST_F(MainClipboardTest, AClickOnAnEntryInsertsItsWholeTextAtTheCaretOnceAndUns
   test::AdvanceClock(50);
   ClickItem(1);
   EXPECT_EQ(E->seEditor->GetAllText(), "firstfirst");
+
+  // From the keyboard: the arrows move through the list and insert nothing; Enter inserts.
+  Main->lbClipboards->SetFocus();
+  Pump();
+  test::KeyPress(VK_UP);
+  Pump();
+  EXPECT_EQ(Main->lbClipboards->GetItemIndex(), 0);
+  EXPECT_EQ(E->seEditor->GetAllText(), "firstfirst");
+  test::KeyPress(VK_RETURN);
+  Pump();
+  EXPECT_EQ(E->seEditor->GetAllText(), "firstfirst" + Whole);
 }
 
 TEST_F(MainClipboardTest, WithoutADocumentOrWithItsFileGoneAClickInsertsNothing) {
