@@ -48,6 +48,7 @@ class THostStatusBar;
 class TkdBarManager;
 class TkdBar;
 class TkdBarSubItem;
+class TkdBarListItem;
 class TkdBarButton;
 class TkdBarPopupMenu;
 class TkdDockingManager;
@@ -405,6 +406,13 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void ApplyParams();
   void kdHighlightersClick(TObject* Sender);
   void kdTemplatesClick(TObject* Sender);
+  // "Новый по шаблону" of the File menu: one entry per document template.
+  TkdBarSubItem* kdNewWithTemplate = nullptr;
+  TkdBarListItem* kdTemplatesList = nullptr;
+  TkdBarButton* kdNoTemplates = nullptr;
+  void BuildTemplatesSubmenu();
+  void kdNewWithTemplatePopup(TObject* Sender);
+  void kdTemplatesListClick(TObject* Sender);
   void kdExtAssociateClick(TObject* Sender);
   void kdUserBufferClick(TObject* Sender);
   void kdHelpClick(TObject* Sender);
