@@ -305,6 +305,8 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void OpenCommandLine();
   void AskAboutBigClipboardText();
   void RestackBottom();
+  // From the bottom up: the status bar, the bottom dock site, the tab strip.
+  void StackBottom();
   void RefreshTabContainers();
   // ---- Layout (uKLVMain_Layout.cpp) ----
   void BuildLayoutCommands();

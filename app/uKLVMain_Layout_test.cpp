@@ -321,6 +321,8 @@ TEST_F(LayoutTest, TheBottomIsRestackedOnlyWhenTheStatusBarLeftIt) {
   Pump();
   const int32_t Bottom = Main->GetClientHeight();
   ASSERT_EQ(Main->kdStatusBar->GetTop() + Main->kdStatusBar->GetHeight(), Bottom);
+  EXPECT_EQ(Main->tcChildrenTabs->GetTop() + Main->tcChildrenTabs->GetHeight(), Main->kdDockSiteBottom->GetTop())
+      << "at the start too, the tab strip stands above the bottom dock site";
   // Moved up out of its place, the status bar comes back under the bottom dock site.
   Main->kdStatusBar->SetAlign(alNone);
   Main->kdStatusBar->SetTop(0);
