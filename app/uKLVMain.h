@@ -352,6 +352,8 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   int32_t OpenExplorerPaths(const std::vector<std::string>& Paths);
   // ---- Bars, status bar and edit commands (uKLVMain_Bars.cpp) ----
   void BuildBars();
+  // The bar button of an action (the first made for it).
+  TkdBarButton* ButtonOf(TAction* Action) const;
   void BuildEditCommands();
   void BuildStatusBar();
   void miEditPopup(TObject* Sender);
@@ -585,8 +587,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // A button on the bars for Action, added at the end of Parent's menu.
   TkdBarButton* AddMenuItem(TkdBarSubItem* Parent, TAction* Action, bool BeginGroup = false);
   TkdBarSubItem* AddSubMenu(TkdBarSubItem* Parent, const std::string& Caption, bool BeginGroup = false);
-  // The bar button of an action (the first made for it).
-  TkdBarButton* ButtonOf(TAction* Action) const;
+  bool IsCheckCommand(TAction* Action) const;
 };
 
 // The program's main window (set by the main block; null before and after).
