@@ -50,6 +50,7 @@ class THostStatusBar;
 class TkdBarManager;
 class TkdBar;
 class TkdBarSubItem;
+class TkdBarListItem;
 class TkdBarButton;
 class TkdBarPopupMenu;
 class TkdDockingManager;
@@ -304,6 +305,8 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void SaveOptimizeLayout();
   void OpenCommandLine();
   void RestackBottom();
+  // From the bottom up: the status bar, the bottom dock site, the tab strip.
+  void StackBottom();
   void RefreshTabContainers();
   // ---- Layout (uKLVMain_Layout.cpp) ----
   void BuildLayoutCommands();
@@ -371,6 +374,8 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   bool ClipboardDoubleClick = false;  // the button is down for a double click's second press
   // ---- Bars, status bar and edit commands (uKLVMain_Bars.cpp) ----
   void BuildBars();
+  // The bar button of an action (the first made for it).
+  TkdBarButton* ButtonOf(TAction* Action) const;
   void BuildEditCommands();
   void BuildStatusBar();
   void miEditPopup(TObject* Sender);
@@ -427,6 +432,13 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void ApplyParams();
   void kdHighlightersClick(TObject* Sender);
   void kdTemplatesClick(TObject* Sender);
+  // "Новый по шаблону" of the File menu: one entry per document template.
+  TkdBarSubItem* kdNewWithTemplate = nullptr;
+  TkdBarListItem* kdTemplatesList = nullptr;
+  TkdBarButton* kdNoTemplates = nullptr;
+  void BuildTemplatesSubmenu();
+  void kdNewWithTemplatePopup(TObject* Sender);
+  void kdTemplatesListClick(TObject* Sender);
   void kdExtAssociateClick(TObject* Sender);
   void kdUserBufferClick(TObject* Sender);
   void kdHelpClick(TObject* Sender);
@@ -597,8 +609,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // A button on the bars for Action, added at the end of Parent's menu.
   TkdBarButton* AddMenuItem(TkdBarSubItem* Parent, TAction* Action, bool BeginGroup = false);
   TkdBarSubItem* AddSubMenu(TkdBarSubItem* Parent, const std::string& Caption, bool BeginGroup = false);
-  // The bar button of an action (the first made for it).
-  TkdBarButton* ButtonOf(TAction* Action) const;
+  bool IsCheckCommand(TAction* Action) const;
 };
 
 // The program's main window (set by the main block; null before and after).

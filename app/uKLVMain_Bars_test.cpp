@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/DocumentTemplates.h"
 #include "app/HostStatusBar.h"
 #include "app/uDocsTestUtil.h"
 #include "bars/kdBar.h"
@@ -52,6 +53,42 @@ TEST_F(EditCommandsTest, TheRightButtonInADocumentOpensTheEditPopupShowingItsMod
   EXPECT_EQ(Popups, 1);
   EXPECT_TRUE(ReadOnlyDown);
   EXPECT_FALSE(Main->pmEditor->IsPoppedUp()) << "closed by Escape before the call returned";
+}
+
+// "Новый по шаблону" lists the templates after "&Открыть файл..."; an entry opens an
+// untitled document holding its file's text, highlighted by the file's extension.
+TEST_F(EditCommandsTest, TheTemplatesSubmenuListsTheTemplatesAndMakesDocumentsFromThem) {
+  TkdBarItemLinks* File = Main->miFile->ItemLinks();
+  ASSERT_GT(File->GetCount(), 2);
+  EXPECT_EQ(File->GetItem(2)->GetItem(), Main->kdNewWithTemplate) << "after the open command";
+  Main->kdNewWithTemplate->DoPopup();
+  EXPECT_EQ(Main->kdTemplatesList->GetItems()->GetCount(), 0);
+  EXPECT_EQ(Main->kdNoTemplates->GetVisible(), ivAlways) << "no templates: the disabled entry shows";
+
+  const std::string Page = Make("page.php", "<?php echo 1; ?>\r\n");
+  ASSERT_TRUE(klv::app::WriteTemplateFile("PHP page", Page));
+  ASSERT_TRUE(klv::app::WriteTemplateFile("Gone", Page + ".missing"));
+  Main->kdNewWithTemplate->DoPopup();
+  ASSERT_EQ(Main->kdTemplatesList->GetItems()->GetCount(), 2);
+  EXPECT_EQ(Main->kdNoTemplates->GetVisible(), ivNever);
+  const int32_t Row = Main->kdTemplatesList->GetItems()->IndexOf("PHP page");
+  ASSERT_GE(Row, 0);
+  Main->kdTemplatesList->SetItemIndex(Row);
+  Main->kdTemplatesListClick(Main->kdTemplatesList);
+  TfmEditor* E = Main->ActiveEditor();
+  ASSERT_NE(E, nullptr);
+  EXPECT_TRUE(TfmKLVMain::IsUntitled(E->GetDocumentName()));
+  EXPECT_EQ(E->seEditor->GetLines()->GetTextStr(), "<?php echo 1; ?>\r\n");
+  ASSERT_NE(E->seEditor->GetHighlighter(), nullptr);
+  EXPECT_EQ(E->seEditor->GetHighlighter(), Main->SetHighlighterByExt(E, ".php"));
+
+  // A template whose file has gone is said, and its document stays empty and untitled.
+  Shown.clear();
+  Main->kdTemplatesList->SetItemIndex(Main->kdTemplatesList->GetItems()->IndexOf("Gone"));
+  Main->kdTemplatesListClick(Main->kdTemplatesList);
+  EXPECT_EQ(Shown.size(), 1u);
+  ASSERT_NE(Main->ActiveEditor(), nullptr);
+  EXPECT_EQ(Main->ActiveEditor()->seEditor->GetLines()->GetTextStr(), "");
 }
 
 TEST_F(EditCommandsTest, AppendCommandsAddTheSelectionToTheClipboardText) {

@@ -230,6 +230,10 @@ void TfmKLVMain::RestackBottom() {
   // come the status bar, the bottom dock site and the tab strip.
   if (!kdStatusBar || !kdDockSiteBottom || !tcChildrenTabs) return;
   if (GetHeight() - (kdStatusBar->GetTop() + kdStatusBar->GetHeight()) < 50) return;
+  StackBottom();
+}
+
+void TfmKLVMain::StackBottom() {
   TControl* const Stack[] = {kdStatusBar, kdDockSiteBottom, tcChildrenTabs};
   for (TControl* C : Stack) C->SetAlign(alNone);
   // Bottom-aligned controls stack in their order among the window's controls, the first

@@ -309,6 +309,10 @@ TEST_F(LayoutTest, TheViewMenuChecksFollowTheSevenPanelsAndItsCommandsToggleThem
       Main->ShowDockPanel(Panel, Mode);
       Main->miView->DoPopup();
       EXPECT_EQ(Command->GetChecked(), Mode == 1) << Panel->GetName();
+      TkdBarButton* Item = Main->ButtonOf(Command);
+      ASSERT_NE(Item, nullptr);
+      EXPECT_EQ(Item->GetButtonStyle(), bsChecked) << Panel->GetName() << ": a check item";
+      EXPECT_EQ(Item->GetDown(), Mode == 1) << Panel->GetName() << ": the menu shows the check";
     }
     Command->Execute();
     EXPECT_FALSE(Panel->GetVisible()) << Panel->GetName();
@@ -321,6 +325,8 @@ TEST_F(LayoutTest, TheBottomIsRestackedOnlyWhenTheStatusBarLeftIt) {
   Pump();
   const int32_t Bottom = Main->GetClientHeight();
   ASSERT_EQ(Main->kdStatusBar->GetTop() + Main->kdStatusBar->GetHeight(), Bottom);
+  EXPECT_EQ(Main->tcChildrenTabs->GetTop() + Main->tcChildrenTabs->GetHeight(), Main->kdDockSiteBottom->GetTop())
+      << "at the start too, the tab strip stands above the bottom dock site";
   // Moved up out of its place, the status bar comes back under the bottom dock site.
   Main->kdStatusBar->SetAlign(alNone);
   Main->kdStatusBar->SetTop(0);
