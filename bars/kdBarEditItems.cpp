@@ -349,8 +349,7 @@ void TkdBarCustomCombo::MeasureItem(int32_t Index, int32_t& Height) {
   } else {
     TkdBarWinControl* V = EditingView();
     TCustomkdBarControl* W = V ? V->Parent() : nullptr;
-    HFONT Font = W && W->HandleAllocated() ? reinterpret_cast<HFONT>(SendMessage(W->GetHandle(), WM_GETFONT, 0, 0))
-                                           : (GetBarManager() ? GetBarManager()->GetBarFontHandle() : nullptr);
+    HFONT Font = W ? W->TextFont() : (GetBarManager() ? GetBarManager()->GetBarFontHandle() : nullptr);
     HDC DC = CreateCompatibleDC(nullptr);
     HGDIOBJ Old = Font ? SelectObject(DC, Font) : nullptr;
     SIZE Size{0, 0};
@@ -533,7 +532,7 @@ void TkdBarWinControl::SetEditing(bool Value) {
     if ((!FPrevFocus || !IsWindowVisible(FPrevFocus)) && M && M->GetOwnerForm() && M->GetOwnerForm()->HandleAllocated())
       FPrevFocus = M->GetOwnerForm()->GetHandle();
     FEditing = true;
-    SendMessage(FWindow, WM_SETFONT, SendMessage(FParent->GetHandle(), WM_GETFONT, 0, 0), 0);
+    SendMessage(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(FParent->TextFont()), 0);
     if (!IsActive()) Activate();
     SetEditRect(FEditRect);
     ShowWindow(FWindow, SW_SHOWNA);

@@ -143,11 +143,7 @@ namespace {
 // The height of a text in the bar window's font.
 int32_t LargeButtonTextHeight(TCustomkdBarControl* Window, const char* Text) {
   HDC DC = GetDC(nullptr);
-  HFONT Font = Window && Window->HandleAllocated()
-                   ? reinterpret_cast<HFONT>(SendMessage(Window->GetHandle(), WM_GETFONT, 0, 0))
-                   : nullptr;
-  TkdBarManager* M = Window ? Window->GetBarManager() : nullptr;
-  if (!Font && M) Font = M->GetBarFontHandle();
+  HFONT Font = Window ? Window->TextFont() : nullptr;
   HGDIOBJ Old = Font ? SelectObject(DC, Font) : nullptr;
   SIZE S{0, 0};
   GetTextExtentPoint32(DC, Text, static_cast<int>(std::char_traits<char>::length(Text)), &S);

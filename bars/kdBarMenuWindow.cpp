@@ -184,8 +184,7 @@ void TkdBarSubMenuControl::CalcDrawingConsts() {
   TCustomkdBarControl::CalcDrawingConsts();
   TkdBarPaintWindow W;
   HDC DC = GetDC(nullptr);
-  TkdBarManager* M = GetBarManager();
-  HFONT Font = M ? M->GetBarFontHandle() : nullptr;
+  HFONT Font = TextFont();
   HGDIOBJ Old = Font ? SelectObject(DC, Font) : nullptr;
   Describe(DC, W);
   PainterOfWindow(this)->CalcMenuItemMetrics(W, ItemTextHeight, FMenuArrowWidth, FExpandButtonHeight, FMenuGlyphSize);
@@ -898,8 +897,7 @@ bool TkdBarSubMenuControl::CanDetach() const {
 int32_t TkdBarSubMenuControl::GetDetachMarkHeight() const {
   if (FDetachMarkHeight > 0) return FDetachMarkHeight;
   HDC DC = GetDC(nullptr);
-  TkdBarManager* M = GetBarManager();
-  HFONT Font = M ? M->GetBarFontHandle() : nullptr;
+  HFONT Font = TextFont();
   HGDIOBJ Old = Font ? SelectObject(DC, Font) : nullptr;
   SIZE S{};
   GetTextExtentPoint32(DC, "Qq", 2, &S);

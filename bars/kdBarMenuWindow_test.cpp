@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "bars/kdBarDraw.h"
 #include "bars/kdBarMenuEffects.h"
 #include "bars/kdBarMenuOwner.h"
+#include "bars/kdBarSubItems.h"
 #include "bars/kdBarViews.h"
+#include "platform/CodePages.h"
 #include "platform/Keyboard.h"
 #include "platform/user_testing.h"
 
@@ -321,5 +324,129 @@ TEST_F(MenuWindowTest, RepaintingMakesNoLastingGdiObjects) {
   }
   EXPECT_EQ(pt::LiveGdiObjectCount(), Before);
 }
+
+// ---- captions in the menu's font ------------------------------------------------------------
+
+// How far a pixel lies from another, over the three channels.
+int ColourDistance(uint32_t A, uint32_t B) {
+  return std::abs(int(A >> 16 & 0xFF) - int(B >> 16 & 0xFF)) + std::abs(int(A >> 8 & 0xFF) - int(B >> 8 & 0xFF)) +
+         std::abs(int(A & 0xFF) - int(B & 0xFF));
+}
+
+// The text drawn in a band of pixels: its first and last columns and its pixel count, a
+// pixel counting when it stands out from the background.
+struct Ink {
+  int First = -1, Last = -1, Pixels = 0;
+  template <class PixelAt>
+  static Ink Of(int Left, int Right, int Top, int Bottom, uint32_t Background, PixelAt&& At) {
+    Ink I;
+    for (int X = Left; X < Right; ++X)
+      for (int Y = Top; Y < Bottom; ++Y)
+        if (ColourDistance(At(X, Y), Background) > 200) {
+          if (I.First < 0) I.First = X;
+          I.Last = X;
+          ++I.Pixels;
+        }
+    return I;
+  }
+  int Span() const { return First < 0 ? 0 : Last - First + 1; }
+};
+
+struct CaptionFontCase {
+  const char* Name;
+  bool SubItem;      // a row with the arrow of a sub-menu
+  int32_t FontSize;  // the bar font's size in points; 0 keeps the system's menu font
+};
+
+class MenuCaptionFontTest : public MenuWindowTest, public ::testing::WithParamInterface<CaptionFontCase> {};
+
+// A menu is as wide as its captions measured in the bar font, so they must be drawn in
+// that font: in a bolder or bigger one the long caption runs into the arrow column and
+// is cut at the menu's right edge.
+TEST_P(MenuCaptionFontTest, TheLongestCaptionIsDrawnInTheBarFontAndFitsBeforeTheArrowColumn) {
+  const CaptionFontCase& C = GetParam();
+  if (C.FontSize > 0) {
+    Manager->SetScaled(false);
+    Manager->GetFont()->SetSize(C.FontSize);
+  }
+  const std::string Caption = Cp1251("П&ервоначальные установки");
+  const std::string Shown = Cp1251("Первоначальные установки");
+  Add("Style");
+  if (C.SubItem) {
+    auto* Sub = new TkdBarSubItem(Form.get());
+    Sub->SetCaption(Caption);
+    Links->Add()->SetItem(Sub);
+  } else {
+    Add(Caption);
+  }
+  Add("Hidden files");
+  TkdBarSubMenuControl* M = Open(100, 100);
+  ASSERT_TRUE(M->HandleAllocated());
+  const HWND H = M->GetHandle();
+  const RECT Row = Links->GetItem(1)->ItemRect;
+  ASSERT_GT(Row.right, Row.left);
+
+  // The caption as the bar font draws it.
+  HDC Screen = GetDC(nullptr);
+  HGDIOBJ OldFont = SelectObject(Screen, Manager->GetBarFontHandle());
+  SIZE Extent{};
+  GetTextExtentPoint32(Screen, Shown.c_str(), int(Shown.size()), &Extent);
+  SelectObject(Screen, OldFont);
+  ReleaseDC(nullptr, Screen);
+
+  // Right of the glyph column; the caption is drawn from the column's end plus its gap,
+  // and the last ItemTextHeight pixels of the row are kept for a sub-menu's arrow.
+  const int TextLeft = Row.left + M->ItemTextHeight + 1;
+  const int ArrowColumn = Row.right - M->ItemTextHeight;
+  const uint32_t Background = pt::ClientPixel(H, TextLeft, Row.top);
+  auto MenuPixel = [&](int X, int Y) { return pt::ClientPixel(H, X, Y); };
+  const Ink Drawn = Ink::Of(TextLeft, ArrowColumn, Row.top, Row.bottom, Background, MenuPixel);
+  const Ink InArrowColumn = Ink::Of(ArrowColumn, Row.right, Row.top, Row.bottom, Background, MenuPixel);
+  ASSERT_GT(Drawn.Pixels, 0);
+  EXPECT_LE(Drawn.Span(), Extent.cx);
+  EXPECT_GE(Drawn.Span(), Extent.cx - 4);
+  if (!C.SubItem) EXPECT_EQ(InArrowColumn.Pixels, 0) << "the caption runs into the arrow column";
+
+  // The same caption drawn in the bar font on the menu's background: as many pixels of
+  // text, so the weight is the bar font's.
+  uint32_t TextColour = Background;
+  for (int X = Drawn.First; X <= Drawn.Last; ++X)
+    for (int Y = Row.top; Y < Row.bottom; ++Y)
+      if (ColourDistance(MenuPixel(X, Y), Background) > ColourDistance(TextColour, Background))
+        TextColour = MenuPixel(X, Y);
+  const int Width = Extent.cx + 8, Height = int(Row.bottom - Row.top);
+  Screen = GetDC(nullptr);
+  HDC DC = CreateCompatibleDC(Screen);
+  HBITMAP Bitmap = CreateCompatibleBitmap(Screen, Width, Height);
+  ReleaseDC(nullptr, Screen);
+  HGDIOBJ OldBitmap = SelectObject(DC, Bitmap);
+  auto Rgb = [](uint32_t P) { return RGB(P >> 16 & 0xFF, P >> 8 & 0xFF, P & 0xFF); };
+  HBRUSH Fill = CreateSolidBrush(Rgb(Background));
+  const RECT All{0, 0, Width, Height};
+  FillRect(DC, &All, Fill);
+  DeleteObject(Fill);
+  OldFont = SelectObject(DC, Manager->GetBarFontHandle());
+  SetBkMode(DC, TRANSPARENT);
+  SetTextColor(DC, Rgb(TextColour));
+  RECT T = All;
+  T.left = 2;
+  DrawTextA(DC, Caption.c_str(), int(Caption.size()), &T, DT_SINGLELINE | DT_VCENTER);
+  SelectObject(DC, OldFont);
+  auto Pixel = [&](int X, int Y) {
+    const COLORREF P = GetPixel(DC, X, Y);
+    return uint32_t(GetRValue(P)) << 16 | uint32_t(GetGValue(P)) << 8 | GetBValue(P);
+  };
+  const Ink Expected = Ink::Of(0, Width, 0, Height, Background, Pixel);
+  SelectObject(DC, OldBitmap);
+  DeleteObject(Bitmap);
+  DeleteDC(DC);
+  EXPECT_EQ(Drawn.Span(), Expected.Span());
+  EXPECT_NEAR(Drawn.Pixels, Expected.Pixels, Expected.Pixels / 20 + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MenuCaptionFontTest,
+                         ::testing::Values(CaptionFontCase{"command", false, 0}, CaptionFontCase{"sub_menu", true, 0},
+                                           CaptionFontCase{"larger_bar_font", false, 12}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 }  // namespace

@@ -51,11 +51,7 @@ TkdBarItemControlPainterClass PainterOfWindow(const TCustomkdBarControl* Window)
 void FillPaintWindow(TkdBarPaintWindow& W, TCustomkdBarControl* Window, HDC DC) {
   W.DC = DC;
   W.AssignManager(Window->GetBarManager());
-  if (TFont* F = Window->GetFont()) {
-    W.FontHeight = F->GetHeight();
-    W.FontSize = F->GetSize();
-    W.FontName = F->GetName();
-  }
+  Window->DescribeTextFont(W);
   W.IsMenuWindow = Window->IsMenuWindow();
   W.ItemTextHeight = Window->ItemTextHeight;
   W.ItemTextMargin = Window->ItemTextMargin;

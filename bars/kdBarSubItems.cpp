@@ -504,8 +504,6 @@ int32_t TkdBarSubItemControl::GetWidth() {
   V.Images = GetImages();
   V.ImageIndex = GetImageIndex();
   HGDIOBJ Old = W.Font ? SelectObject(DC, W.Font) : nullptr;
-  if (!W.Font)
-    if (TkdBarManager* M = GetBarManager(); M && M->GetBarFontHandle()) Old = SelectObject(DC, M->GetBarFontHandle());
   const int32_t Result = PainterOfWindow(FParent)->SubItemWidth(V);
   if (Old) SelectObject(DC, Old);
   ReleaseDC(nullptr, DC);

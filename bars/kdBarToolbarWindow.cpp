@@ -178,9 +178,7 @@ void TkdBarControl::CreateWnd() {
 
 void TkdBarControl::ApplyRotatedFont() {
   if (!HandleAllocated()) return;
-  TkdBarManager* M = GetBarManager();
-  HFONT Base = FBar && FBar->GetUseOwnFont() && FBar->GetOwnFontHandle() ? FBar->GetOwnFontHandle()
-                                                                             : (M ? M->GetBarFontHandle() : nullptr);
+  HFONT Base = TextFont();
   if (FRotatedFont) {
     DeleteObject(FRotatedFont);
     FRotatedFont = nullptr;
@@ -196,12 +194,14 @@ void TkdBarControl::ApplyRotatedFont() {
   if (Base) SendMessage(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(Base), 0);
 }
 
-HFONT TkdBarControl::PaintFont() const {
-  TkdBarManager* M = GetBarManager();
-  if (FRotatedFont) return FRotatedFont;
+HFONT TkdBarControl::TextFont() const {
   if (FBar && FBar->GetUseOwnFont() && FBar->GetOwnFontHandle()) return FBar->GetOwnFontHandle();
-  return M ? M->GetBarFontHandle() : nullptr;
+  return TCustomkdBarControl::TextFont();
 }
+
+TFont* TkdBarControl::TextFontObject() const { return FBar ? FBar->GetFont() : TCustomkdBarControl::TextFontObject(); }
+
+HFONT TkdBarControl::PaintFont() const { return FRotatedFont ? FRotatedFont : TextFont(); }
 
 // ---- layout -------------------------------------------------------------------------------
 
@@ -1364,8 +1364,6 @@ void TkdBarControl::Paint() {
   // draws what lies in the update area and nothing else, so its cost does not grow with
   // the number of buttons.
   HDC DC = Canvas()->GetHandle();
-  HFONT Font = PaintFont();
-  HGDIOBJ OldFont = Font ? SelectObject(DC, Font) : nullptr;
   RECT Client{};
   ::GetClientRect(FHandle, &Client);
   RECT Box{};
@@ -1419,5 +1417,4 @@ void TkdBarControl::Paint() {
     FillBackground(DC, Mark);
     if (Painter) Painter->DrawToolbarMark(PW, DC, PW.BkBrush, FMarkState, Mark);
   }
-  if (OldFont) SelectObject(DC, OldFont);
 }

@@ -213,10 +213,7 @@ int32_t BarTextWidth(TCustomkdBarControl* Window, std::string_view Text) {
   // A memory DC of the screen's kind measures as the screen does, without making and
   // releasing a screen DC for every view of every layout (a bar is measured many times).
   static const HDC DC = CreateCompatibleDC(nullptr);
-  HFONT Font = Window->HandleAllocated() ? reinterpret_cast<HFONT>(SendMessage(Window->GetHandle(), WM_GETFONT, 0, 0))
-                                         : nullptr;
-  TkdBarManager* M = Window->GetBarManager();
-  if (!Font && M) Font = M->GetBarFontHandle();
+  HFONT Font = Window->TextFont();
   // The widths measured last, by font and text: a dock lines its bars up measuring every
   // caption several times. Font handles are never reused, so a width stays right.
   static std::unordered_map<std::string, int32_t> Measured;

@@ -74,11 +74,7 @@ void TCustomkdBarControl::Describe(HDC DC, TkdBarPaintWindow& W) {
   TkdBarManager* M = GetBarManager();
   W.DC = DC;
   W.AssignManager(M);
-  if (M && M->GetFont()) {
-    W.FontHeight = M->GetFont()->GetHeight();
-    W.FontSize = M->GetFont()->GetSize();
-  }
-  W.Font = M ? M->GetBarFontHandle() : nullptr;
+  DescribeTextFont(W);
   W.Handle = FHandle;
   if (W.Handle) ::GetClientRect(W.Handle, &W.ClientRect);
   W.ItemTextHeight = ItemTextHeight;
@@ -90,6 +86,25 @@ void TCustomkdBarControl::Describe(HDC DC, TkdBarPaintWindow& W) {
     W.IsMainMenu = Bar->GetBar() && Bar->GetBar()->GetIsMainMenu();
   }
   if (M && M->PainterClass()) W.AssignPainterBrushes(M->PainterClass());
+}
+
+HFONT TCustomkdBarControl::TextFont() const {
+  TkdBarManager* M = GetBarManager();
+  return M ? M->GetBarFontHandle() : nullptr;
+}
+
+TFont* TCustomkdBarControl::TextFontObject() const {
+  TkdBarManager* M = GetBarManager();
+  return M ? M->GetFont() : nullptr;
+}
+
+void TCustomkdBarControl::DescribeTextFont(TkdBarPaintWindow& W) const {
+  W.Font = TextFont();
+  if (TFont* F = TextFontObject()) {
+    W.FontHeight = F->GetHeight();
+    W.FontSize = F->GetSize();
+    W.FontName = F->GetName();
+  }
 }
 
 void TCustomkdBarControl::RepaintBar() {
@@ -507,6 +522,13 @@ void TCustomkdBarControl::HandleKeyDown(uint16_t& Key) {
 // ---- painting -------------------------------------------------------------------------------
 
 void TCustomkdBarControl::FillBackground(HDC DC, const RECT& R) { FillRect(DC, &R, GetSysColorBrush(COLOR_BTNFACE)); }
+
+void TCustomkdBarControl::PaintWindow(HDC DC) {
+  HFONT Font = PaintFont();
+  HGDIOBJ Old = Font ? SelectObject(DC, Font) : nullptr;
+  TCustomControl::PaintWindow(DC);
+  if (Old) SelectObject(DC, Old);
+}
 
 void TCustomkdBarControl::Paint() {
   if (FDestroying || !FItemLinks) return;

@@ -57,6 +57,13 @@ class TCustomkdBarControl : public TCustomControl {
 
   // What the painter reads of this window, drawing on DC.
   void Describe(HDC DC, TkdBarPaintWindow& W);
+  // The font the window's captions are measured in and, upright, drawn in: the manager's
+  // bar font unless the window's bar has a font of its own. TextFontObject is the font
+  // object the handle was made from (its name, height and size for the painter).
+  virtual HFONT TextFont() const;
+  virtual TFont* TextFontObject() const;
+  // Puts the text font's handle, height, size and name into W.
+  void DescribeTextFont(TkdBarPaintWindow& W) const;
   // The window's background over R (a view's face shows it where it draws no fill).
   void PaintBackground(HDC DC, const RECT& R) { FillBackground(DC, R); }
   // The background of a rarely used view of a personalized menu.
@@ -125,6 +132,11 @@ class TCustomkdBarControl : public TCustomControl {
   void CreateWnd() override;
   void DestroyWnd() override;
   void WndProc(TMessage& Message) override;
+  // Every paint of a bar window, into the window or into a menu's animation image, starts
+  // with the window's text font in the DC: a fresh DC holds the system's bold font, which
+  // the views were not measured with.
+  void PaintWindow(HDC DC) override;
+  virtual HFONT PaintFont() const { return TextFont(); }
   void Paint() override;
   virtual void ChangeSelectedControl(TkdBarItemControl* Value);
   virtual void HandleKeyDown(uint16_t& Key);
@@ -158,6 +170,9 @@ class TkdBarControl : public TCustomkdBarControl {
  public:
   explicit TkdBarControl(TComponent* AOwner);
   ~TkdBarControl() override;
+  // The bar's own font where it has one.
+  HFONT TextFont() const override;
+  TFont* TextFontObject() const override;
 
   TkdBar* GetBar() const { return FBar; }
   void SetBar(TkdBar* Value) { FBar = Value; }
@@ -284,7 +299,7 @@ class TkdBarControl : public TCustomkdBarControl {
   void SwitchToNextBar(bool Forward);
   // The window font, turned by -90 degrees on a vertical bar that rotates.
   void ApplyRotatedFont();
-  HFONT PaintFont() const;
+  HFONT PaintFont() const override;
   void PaintNonClient();
   void CalcNonClient(RECT& R) const;
   LRESULT HitTest(POINT Screen, LRESULT Default);
