@@ -446,7 +446,14 @@ char32_t DecodeFileNameAt(std::string_view S, size_t& I) {
 size_t FileNameToWideInto(std::string_view Bytes, char16_t* Out) {
   size_t N = 0;
   for (size_t I = 0; I < Bytes.size();) {
-    // Names are mostly ASCII: those bytes are their own units.
+    // Names are mostly ASCII: those bytes are their own units, taken eight at a time.
+    uint64_t Eight;
+    if (I + 8 <= Bytes.size() && (std::memcpy(&Eight, Bytes.data() + I, 8), (Eight & 0x8080808080808080ull) == 0)) {
+      for (int K = 0; K < 8; ++K) Out[N + K] = static_cast<char16_t>(static_cast<uint8_t>(Bytes[I + K]));
+      N += 8;
+      I += 8;
+      continue;
+    }
     if (static_cast<uint8_t>(Bytes[I]) < 0x80) {
       Out[N++] = static_cast<char16_t>(Bytes[I++]);
       continue;

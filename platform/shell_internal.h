@@ -22,9 +22,8 @@ void ResetIconCaches();
 std::string MakeItem(ItemKind Kind, uint8_t Flags, std::string_view Name);
 // A PIDL in the task allocator from items (each with its cb) and the terminator.
 LPITEMIDLIST PidlFromItems(const std::vector<std::string>& Items);
-// Appends an item to a buffer of items; a PIDL in the task allocator from such a buffer.
+// Appends an item to a buffer of items.
 void AppendItem(std::string* Out, ItemKind Kind, uint8_t Flags, std::string_view Name);
-LPITEMIDLIST PidlFromBytes(std::string_view Items);
 // True when Child is one valid file-system entry that may follow a valid folder PIDL of
 // ParentDepth items (not the desktop, the Computer or the Trash); Name is then its name.
 bool EntryChildName(size_t ParentDepth, LPCITEMIDLIST Child, std::string_view* Name);
