@@ -289,6 +289,10 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
   }
   const std::string& Path() const { return FPath; }
   LPCITEMIDLIST Pidl() const { return FPidl; }
+  // Before a child's details are read from the disk: changes to them are then reported.
+  void Cover() {
+    if (!FCovered.exchange(true)) WatchFolderCovered(this);
+  }
 
   // The path of a child (a relative PIDL of one or more items), empty for virtual ones.
   std::string ChildPath(LPCITEMIDLIST Child) const {
@@ -374,9 +378,11 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
         Items.Add(ItemKind::Trash, kItemFolder, {});
       }
       // The desktop folder's own entries; a desktop folder that is $HOME lists nothing
-      // more (Home already stands for it).
-      if (FPath != HomeDir()) ListFolder(FPath, ItemKind::Entry, Flags, Items);
+      // more (Home already stands for it). Watched before it is read: nothing made
+      // meanwhile goes unreported.
       WatchFolderListed(FPath, FPidl, this);
+      FCovered = false;
+      if (FPath != HomeDir()) ListFolder(FPath, ItemKind::Entry, Flags, Items);
     } else if (IsComputer()) {
       if (Flags & SHCONTF_FOLDERS)
         for (const MountEntry& M : ReadMounts())
@@ -387,8 +393,9 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
         struct stat St;
         if (!ProbeStat(FPath, &St, 1500)) return S_FALSE;  // a mount that does not answer lists nothing
       }
-      ListFolder(FPath, IsTrash() ? ItemKind::TrashEntry : ItemKind::Entry, Flags, Items);
       WatchFolderListed(FPath, FPidl, this);
+      FCovered = false;
+      ListFolder(FPath, IsTrash() ? ItemKind::TrashEntry : ItemKind::Entry, Flags, Items);
     }
     auto* E = new EnumImpl(std::move(Items));
     E->AddRef();
@@ -424,6 +431,7 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
   }
 
   HRESULT CompareIDs(LPARAM Param, LPCITEMIDLIST Pidl1, LPCITEMIDLIST Pidl2) override {
+    if (Param & 0xFFFF) Cover();  // the columns above the name read the files
     LPITEMIDLIST A = ILCombine(FPidl, Pidl1), B = ILCombine(FPidl, Pidl2);
     HRESULT Hr;
     if (!Pidl1 || !Pidl2 || !ValidatePidl(A) || !ValidatePidl(B)) {
@@ -467,6 +475,7 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
       *InOut = 0;
       return E_INVALIDARG;
     }
+    Cover();
     ULONG Common = ~0u;
     for (UINT I = 0; I < Count; ++I) {
       ULONG A = 0;
@@ -826,6 +835,7 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
   static int LinkEmblemIconIndex();
 
   std::atomic<ULONG> FRef{0};
+  std::atomic<bool> FCovered{true};  // false from a listing until its watch covers the children
   LPITEMIDLIST FPidl;
   size_t FDepth = 0;
   ItemKind FFirstKind = ItemKind::Entry;
@@ -872,6 +882,7 @@ HRESULT FolderImpl::GetDetailsOf(LPCITEMIDLIST Pidl, UINT Column, SHELLDETAILS* 
   if (Hr != S_OK) return Hr;
   if (!Pidl) return SetStrRet(&Details->str, Title);
   if (Column == 0) return GetDisplayNameOf(Pidl, SHGDN_INFOLDER, &Details->str);
+  Cover();
   ItemView V;
   if (!FirstItem(Pidl, &V)) return E_INVALIDARG;
   const std::string Path = ChildPath(Pidl);
@@ -1044,6 +1055,7 @@ HRESULT SHGetDataFromIDListW(IShellFolder* Folder, LPCITEMIDLIST Pidl, int Forma
   FolderImpl* F = AsFolder(Folder);
   ItemView V;
   if (!F || !FirstItem(Pidl, &V)) return E_INVALIDARG;
+  F->Cover();
   const std::string Path = F->ChildPath(Pidl);
   if (Path.empty()) return E_FAIL;
   struct statx Sx;
