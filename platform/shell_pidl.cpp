@@ -220,10 +220,9 @@ bool FirstItem(LPCITEMIDLIST Pidl, ItemView* Item) {
   if (H.magic != kItemMagic || H.version != kItemVersion || !KindOk(H.kind)) return false;
   *Item = ViewAt(P);
   if (Item->Kind == ItemKind::Entry || Item->Kind == ItemKind::TrashEntry) {
-    if (Item->Name.empty() || Item->Name == "." || Item->Name == "..") return false;
-    // One pass for both bytes a name cannot hold (every listed entry is checked).
-    for (const char C : Item->Name)
-      if (C == '/' || C == '\0') return false;
+    if (Item->Name.empty() || Item->Name == "." || Item->Name == ".." ||
+        Item->Name.find('/') != std::string_view::npos || Item->Name.find('\0') != std::string_view::npos)
+      return false;
   }
   return true;
 }
