@@ -166,7 +166,7 @@ void ChildList::Add(ItemKind Kind, uint8_t Flags, std::string_view Name) {
   uint8_t* P = Room(Size);
   const ItemHeader H{Cb, kItemMagic, kItemVersion, static_cast<uint8_t>(Kind), Flags};
   std::memcpy(P, &H, sizeof H);
-  std::memcpy(P + sizeof H, Name.data(), Name.size());
+  if (!Name.empty()) std::memcpy(P + sizeof H, Name.data(), Name.size());  // the virtual items have none
   std::memset(P + Cb, 0, Size - Cb);
 }
 
