@@ -5,7 +5,8 @@
 // timed beside `ls -f` of the same folder in the same run (goal: within 3x); every key
 // after it from the key press to the picked list (goal: 16 ms). Google Benchmark times
 // one key over the listed folder. On a shared machine the CPU time (user + system) is the
-// steadier figure of the two programs; both are given. The last line is
+// steadier figure of the two programs; both are given (the CPU time includes the work the
+// listing leaves to other threads). The last line is
 //   first_listing_ms=F ls_f_ms=L first_ratio=R first_cpu_ms=C ls_f_cpu_ms=D first_cpu_ratio=Q
 //   max_key_ms=K mean_key_ms=M keys=N first_sys_ms=S first_page_faults=P
 // where S is the system part of C and P the first touches of memory it took.
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_timing.h"
@@ -130,8 +132,9 @@ int main(int argc, char** argv) {
   B.Edit->SetFocus();
   Application->ProcessMessages();
 
-  // The shell layer is up, as in a program whose explorer shows: what is timed is the
-  // folder's first listing, not the layer's start.
+  // The shell layer is up, as in a program whose explorer shows (its shared objects and
+  // image lists made): what is timed is the folder's first listing, not the layer's start.
+  InitShellUtilities();
   delete TNamespace::CreateFromPath(klv::platform::Utf8ToUtf16(H.Path("")).value());
   // The first listing: the box gets the folder (as a pick from a list would put it).
   double Ls = LsMs(Dir);
@@ -142,6 +145,9 @@ int main(int argc, char** argv) {
   const auto T = Clock::now();
   B.Edit->SetTextW(DirW + u"/");
   const double First = MsSince(T);
+  // The folder's watch is completed on the notifier's thread after the names are handed
+  // out: its time counts in the listing's CPU time all the same.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const double FirstCpu = klv::bench::CpuMs(RUSAGE_SELF) - Cpu0, FirstSys = SysMs() - Sys0;
   const long FirstFaults = PageFaults() - Faults0;
   if (static_cast<int>(B.Matches.size()) != kEntries) {

@@ -88,6 +88,36 @@ TEST(CodePages, Utf8ConversionOfCyrillicText) {
   EXPECT_EQ(Cp1251ToUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
+TEST(CodePages, FileNamesConvertAroundEveryRunOfAscii) {
+  // ASCII is taken several bytes at a time: other bytes just before, at and after such a
+  // step must come out the same, and nothing is written past the room a name may take.
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    std::u16string Wide;
+  };
+  const Case Cases[] = {
+      {"ascii longer than a step", "report-2026-final.txt", u"report-2026-final.txt"},
+      {"cyrillic after seven ascii", "abcdefg\xD0\xB6.txt", u"abcdefg\u0436.txt"},
+      {"cyrillic after eight ascii", "abcdefgh\xD0\xB6", u"abcdefgh\u0436"},
+      {"non-ascii first", "\xC3\xA9tude-des-noms", u"\u00E9tude-des-noms"},
+      {"stray byte inside a run", "abcdef\xE9ghijklmnop", u"abcdef\xDCE9ghijklmnop"},
+      {"four-byte character between runs",
+       "12345678\xF0\x9F\x98\x80"
+       "12345678",
+       u"12345678\U0001F60012345678"},
+      {"empty", "", u""},
+  };
+  for (const Case& C : Cases) {
+    std::u16string Room(C.Bytes.size() + 1, u'#');
+    const size_t N = FileNameToWideInto(C.Bytes, Room.data());
+    EXPECT_EQ(Room.substr(0, N), C.Wide) << C.Name;
+    EXPECT_EQ(Room.back(), u'#') << C.Name;
+    EXPECT_EQ(FileNameToWide(C.Bytes), C.Wide) << C.Name;
+    EXPECT_EQ(WideToFileName(C.Wide), C.Bytes) << C.Name;
+  }
+}
+
 TEST(CodePages, TheLossyFormMarksEachCharacterWindows1251CannotHold) {
   struct Case {
     const char* Name;

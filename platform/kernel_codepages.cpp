@@ -444,13 +444,20 @@ char32_t DecodeFileNameAt(std::string_view S, size_t& I) {
 }  // namespace
 
 size_t FileNameToWideInto(std::string_view Bytes, char16_t* Out) {
+  const auto* B = reinterpret_cast<const uint8_t*>(Bytes.data());
+  const size_t Size = Bytes.size();
   size_t N = 0;
-  for (size_t I = 0; I < Bytes.size();) {
-    // Names are mostly ASCII: those bytes are their own units.
-    if (static_cast<uint8_t>(Bytes[I]) < 0x80) {
-      Out[N++] = static_cast<char16_t>(Bytes[I++]);
-      continue;
-    }
+  for (size_t I = 0; I < Size;) {
+    // Names are mostly ASCII, whose bytes are their own units: a run of them is found
+    // eight bytes at a time and widened in one loop.
+    size_t End = I;
+    for (uint64_t Eight; End + 8 <= Size && (std::memcpy(&Eight, B + End, 8), (Eight & 0x8080808080808080ull) == 0);)
+      End += 8;
+    while (End < Size && B[End] < 0x80) ++End;
+    for (size_t K = I; K < End; ++K) Out[N + (K - I)] = B[K];
+    N += End - I;
+    I = End;
+    if (I == Size) break;
     const char32_t C = DecodeFileNameAt(Bytes, I);
     if (C >= 0x10000) {
       Out[N++] = static_cast<char16_t>(0xD800 + ((C - 0x10000) >> 10));

@@ -22,9 +22,8 @@ void ResetIconCaches();
 std::string MakeItem(ItemKind Kind, uint8_t Flags, std::string_view Name);
 // A PIDL in the task allocator from items (each with its cb) and the terminator.
 LPITEMIDLIST PidlFromItems(const std::vector<std::string>& Items);
-// Appends an item to a buffer of items; a PIDL in the task allocator from such a buffer.
+// Appends an item to a buffer of items.
 void AppendItem(std::string* Out, ItemKind Kind, uint8_t Flags, std::string_view Name);
-LPITEMIDLIST PidlFromBytes(std::string_view Items);
 // True when Child is one valid file-system entry that may follow a valid folder PIDL of
 // ParentDepth items (not the desktop, the Computer or the Trash); Name is then its name.
 bool EntryChildName(size_t ParentDepth, LPCITEMIDLIST Child, std::string_view* Name);
@@ -67,10 +66,15 @@ IContextMenu* NewItemContextMenu(IShellFolder* Folder, UINT Count, LPCITEMIDLIST
 int IconIndexOfPidl(LPCITEMIDLIST AbsPidl, bool Open);
 int LinkOverlayImageIndex();
 
-// The notifier learns of every folder that is listed (EnumObjects), with the absolute
-// PIDL it was listed through; the folder object says when it ends.
+// The notifier learns of every folder that is listed (EnumObjects, before it reads the
+// folder), with the absolute PIDL it was listed through; the folder object says when it
+// ends.
+// A listed folder's entries are watched at once; its children's writes and attributes a
+// moment later, off the listing's path. Whoever reads a child's details first calls
+// WatchFolderCovered, which returns when those are watched too.
 void WatchFolderListed(const std::string& Path, LPCITEMIDLIST Pidl, const void* Owner);
 void WatchFolderReleased(const void* Owner);
+void WatchFolderCovered(const void* Owner);
 
 // Detail columns. Each folder shows one set: files (any file-system folder and the
 // desktop), the Computer folder's mounts, or the Trash's entries. Column 0 is the name,

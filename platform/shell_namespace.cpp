@@ -131,24 +131,8 @@ uint8_t FlagsFromDirent(int DirFd, const struct dirent* E, bool Hidden) {
   return F;
 }
 
-// A listing's items one after another in one buffer (a folder of 100,000 entries is
-// then two allocations that grow, not one per entry), each found by its offset.
-struct ItemList {
-  std::string Bytes;
-  std::vector<uint32_t> Starts;
-  void Add(ItemKind Kind, uint8_t Flags, std::string_view Name) {
-    Starts.push_back(static_cast<uint32_t>(Bytes.size()));
-    AppendItem(&Bytes, Kind, Flags, Name);
-  }
-  size_t Count() const { return Starts.size(); }
-  std::string_view Item(size_t I) const {
-    const size_t End = I + 1 < Starts.size() ? Starts[I + 1] : Bytes.size();
-    return std::string_view(Bytes).substr(Starts[I], End - Starts[I]);
-  }
-};
-
 // The children of a file-system folder as items of Kind, added to Out.
-void ListFolder(const std::string& Path, ItemKind Kind, DWORD Flags, ItemList& Out) {
+void ListFolder(const std::string& Path, ItemKind Kind, DWORD Flags, ChildList& Out) {
   DIR* D = opendir(Path.c_str());
   if (!D) return;
   const std::vector<std::string> Hidden = HiddenNames(Path);
@@ -203,7 +187,7 @@ HRESULT CodeResult(int Code) { return static_cast<HRESULT>(static_cast<uint16_t>
 
 class EnumImpl final : public IEnumIDList {
  public:
-  explicit EnumImpl(ItemList Items) : FItems(std::move(Items)) {}
+  explicit EnumImpl(ChildList Items) : FItems(std::move(Items)) {}
   HRESULT QueryInterface(REFIID Iid, void** Obj) override {
     if (!Obj) return E_POINTER;
     if (Iid == IEnumIDList::IID || Iid == IUnknown::IID) {
@@ -223,37 +207,54 @@ class EnumImpl final : public IEnumIDList {
   HRESULT Next(ULONG Count, LPITEMIDLIST* Items, ULONG* Fetched) override {
     if (!Items) return E_POINTER;
     ULONG N = 0;
-    while (N < Count && FPos < FItems.Count()) {
-      LPITEMIDLIST P = PidlFromBytes(FItems.Item(FPos));
+    while (N < Count && FLeft > 0) {
+      LPITEMIDLIST P = ILClone(FItems.At(FPos));
       if (!P) break;
       Items[N++] = P;
-      ++FPos;
+      FItems.Next(FPos);
+      --FLeft;
     }
     if (Fetched) *Fetched = N;
     return N == Count ? S_OK : S_FALSE;
   }
   HRESULT Skip(ULONG Count) override {
-    const size_t Left = FItems.Count() - FPos;
-    FPos += std::min<size_t>(Count, Left);
-    return Count <= Left ? S_OK : S_FALSE;
+    const size_t Skipped = std::min<size_t>(Count, FLeft);
+    for (size_t I = 0; I < Skipped; ++I) FItems.Next(FPos);
+    FLeft -= Skipped;
+    return Skipped == Count ? S_OK : S_FALSE;
   }
   HRESULT Reset() override {
-    FPos = 0;
+    FPos = {};
+    FLeft = FItems.Count();
     return S_OK;
   }
   HRESULT Clone(IEnumIDList** Copy) override {
     if (!Copy) return E_POINTER;
     auto* C = new EnumImpl(FItems);
     C->FPos = FPos;
+    C->FLeft = FLeft;
     C->AddRef();
     *Copy = C;
     return S_OK;
   }
 
+  // What is left, moved out whole when nothing was handed out yet.
+  void TakeRest(ChildList& Out) {
+    if (FLeft == FItems.Count() && Out.Count() == 0) {
+      Out = std::move(FItems);
+    } else {
+      for (; FLeft > 0; --FLeft, FItems.Next(FPos)) Out.Add(FItems.At(FPos));
+    }
+    FItems.Clear();
+    FPos = {};
+    FLeft = 0;
+  }
+
  private:
   std::atomic<ULONG> FRef{0};
-  ItemList FItems;
-  size_t FPos = 0;
+  ChildList FItems;
+  ChildList::Cursor FPos;
+  size_t FLeft = FItems.Count();
 };
 
 }  // namespace
@@ -288,6 +289,10 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
   }
   const std::string& Path() const { return FPath; }
   LPCITEMIDLIST Pidl() const { return FPidl; }
+  // Before a child's details are read from the disk: changes to them are then reported.
+  void Cover() {
+    if (!FCovered.exchange(true)) WatchFolderCovered(this);
+  }
 
   // The path of a child (a relative PIDL of one or more items), empty for virtual ones.
   std::string ChildPath(LPCITEMIDLIST Child) const {
@@ -365,7 +370,7 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
   HRESULT EnumObjects(HWND, DWORD Flags, IEnumIDList** Enum) override {
     if (!Enum) return E_POINTER;
     *Enum = nullptr;
-    ItemList Items;
+    ChildList Items;
     if (IsDesktop()) {
       if (Flags & SHCONTF_FOLDERS) {
         Items.Add(ItemKind::Home, kItemFolder, {});
@@ -373,9 +378,11 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
         Items.Add(ItemKind::Trash, kItemFolder, {});
       }
       // The desktop folder's own entries; a desktop folder that is $HOME lists nothing
-      // more (Home already stands for it).
-      if (FPath != HomeDir()) ListFolder(FPath, ItemKind::Entry, Flags, Items);
+      // more (Home already stands for it). Watched before it is read: nothing made
+      // meanwhile goes unreported.
       WatchFolderListed(FPath, FPidl, this);
+      FCovered = false;
+      if (FPath != HomeDir()) ListFolder(FPath, ItemKind::Entry, Flags, Items);
     } else if (IsComputer()) {
       if (Flags & SHCONTF_FOLDERS)
         for (const MountEntry& M : ReadMounts())
@@ -386,8 +393,9 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
         struct stat St;
         if (!ProbeStat(FPath, &St, 1500)) return S_FALSE;  // a mount that does not answer lists nothing
       }
-      ListFolder(FPath, IsTrash() ? ItemKind::TrashEntry : ItemKind::Entry, Flags, Items);
       WatchFolderListed(FPath, FPidl, this);
+      FCovered = false;
+      ListFolder(FPath, IsTrash() ? ItemKind::TrashEntry : ItemKind::Entry, Flags, Items);
     }
     auto* E = new EnumImpl(std::move(Items));
     E->AddRef();
@@ -423,6 +431,7 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
   }
 
   HRESULT CompareIDs(LPARAM Param, LPCITEMIDLIST Pidl1, LPCITEMIDLIST Pidl2) override {
+    if (Param & 0xFFFF) Cover();  // the columns above the name read the files
     LPITEMIDLIST A = ILCombine(FPidl, Pidl1), B = ILCombine(FPidl, Pidl2);
     HRESULT Hr;
     if (!Pidl1 || !Pidl2 || !ValidatePidl(A) || !ValidatePidl(B)) {
@@ -466,6 +475,7 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
       *InOut = 0;
       return E_INVALIDARG;
     }
+    Cover();
     ULONG Common = ~0u;
     for (UINT I = 0; I < Count; ++I) {
       ULONG A = 0;
@@ -825,6 +835,7 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
   static int LinkEmblemIconIndex();
 
   std::atomic<ULONG> FRef{0};
+  std::atomic<bool> FCovered{true};  // false from a listing until its watch covers the children
   LPITEMIDLIST FPidl;
   size_t FDepth = 0;
   ItemKind FFirstKind = ItemKind::Entry;
@@ -834,15 +845,25 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
 
 FolderImpl* AsFolder(IShellFolder* F) { return dynamic_cast<FolderImpl*>(F); }
 
+bool TakeEnumeratedChildren(IEnumIDList* Enum, ChildList& Out) {
+  auto* E = dynamic_cast<EnumImpl*>(Enum);
+  if (!E) return false;
+  E->TakeRest(Out);
+  return true;
+}
+
 EntryNamer::EntryNamer(IShellFolder* Folder) : FFolder(Folder ? AsFolder(Folder) : nullptr) {}
 
 bool EntryNamer::Name(LPCITEMIDLIST Child, DWORD Flags, std::u16string& Out) const {
   std::u16string_view Prefix;
   std::string_view Own;
   if (!FFolder || !FFolder->EntryNameParts(Child, Flags, Prefix, Own)) return false;
-  Out.resize(Prefix.size() + Own.size());
-  std::copy(Prefix.begin(), Prefix.end(), Out.begin());
-  Out.resize(Prefix.size() + FileNameToWideInto(Own, Out.data() + Prefix.size()));
+  // Made at its full length in one allocation (a name never takes more units than
+  // bytes), then cut to what the conversion wrote without moving.
+  std::u16string Name(Prefix.size() + Own.size(), u'\0');
+  std::copy(Prefix.begin(), Prefix.end(), Name.begin());
+  Name.resize(Prefix.size() + FileNameToWideInto(Own, Name.data() + Prefix.size()));
+  Out = std::move(Name);
   return true;
 }
 
@@ -861,6 +882,7 @@ HRESULT FolderImpl::GetDetailsOf(LPCITEMIDLIST Pidl, UINT Column, SHELLDETAILS* 
   if (Hr != S_OK) return Hr;
   if (!Pidl) return SetStrRet(&Details->str, Title);
   if (Column == 0) return GetDisplayNameOf(Pidl, SHGDN_INFOLDER, &Details->str);
+  Cover();
   ItemView V;
   if (!FirstItem(Pidl, &V)) return E_INVALIDARG;
   const std::string Path = ChildPath(Pidl);
@@ -1033,6 +1055,7 @@ HRESULT SHGetDataFromIDListW(IShellFolder* Folder, LPCITEMIDLIST Pidl, int Forma
   FolderImpl* F = AsFolder(Folder);
   ItemView V;
   if (!F || !FirstItem(Pidl, &V)) return E_INVALIDARG;
+  F->Cover();
   const std::string Path = F->ChildPath(Pidl);
   if (Path.empty()) return E_FAIL;
   struct statx Sx;

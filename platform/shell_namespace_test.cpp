@@ -627,3 +627,113 @@ TEST(ShellNamespace, CompareIdsByTheFurtherColumns) {
     EXPECT_EQ(static_cast<int16_t>(Hr & 0xFFFF), C.FirstVsSecond) << C.Name;
   }
 }
+
+TEST(ShellNamespace, ChildListsKeepEachChildAsAOneItemPidlInOrder) {
+  // Names of every length up to the longest a listing takes, over several blocks.
+  ChildList L;
+  std::vector<std::string> Names;
+  for (int I = 0; I < 3000; ++I)
+    Names.push_back(std::string(1 + I % 37, static_cast<char>('a' + I % 26)) + std::to_string(I));
+  Names.push_back(std::string(4096, 'x'));
+  Names.push_back("after-the-longest");
+  for (size_t I = 0; I < Names.size(); ++I) L.Add(ItemKind::Entry, I % 3 == 0 ? kItemFolder : 0, Names[I]);
+  ASSERT_EQ(L.Count(), Names.size());
+  auto Check = [&](const ChildList& List, const char* What) {
+    size_t I = 0;
+    for (LPCITEMIDLIST P : List) {
+      ASSERT_LT(I, Names.size()) << What;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(P) % 2, 0u) << What << " " << I;
+      ASSERT_TRUE(ValidatePidl(P)) << What << " " << I;
+      EXPECT_EQ(ILGetNext(P), nullptr) << What << " " << I;  // one item, then the terminator
+      EXPECT_EQ(NameToWide(Names[I]), NameToWide(std::string_view(reinterpret_cast<const char*>(P) + sizeof(ItemHeader),
+                                                                  P->mkid.cb - sizeof(ItemHeader))))
+          << What << " " << I;
+      ++I;
+    }
+    EXPECT_EQ(I, Names.size()) << What;
+  };
+  Check(L, "built");
+  const ChildList Copy = L;
+  Check(Copy, "copied");
+  // Copies of the children of another list, and a PIDL of nothing, which adds nothing.
+  ChildList Again;
+  for (LPCITEMIDLIST P : Copy) EXPECT_TRUE(Again.Add(P));
+  const uint8_t Empty[2] = {0, 0};
+  EXPECT_FALSE(Again.Add(reinterpret_cast<LPCITEMIDLIST>(Empty)));
+  EXPECT_FALSE(Again.Add(nullptr));
+  Check(Again, "added as PIDLs");
+  Again.Clear();
+  EXPECT_EQ(Again.Count(), 0u);
+  EXPECT_TRUE(Again.begin() == Again.end());
+}
+
+namespace {
+// An enumerator from outside the namespace.
+class ForeignEnum final : public IEnumIDList {
+ public:
+  HRESULT QueryInterface(REFIID, void** Obj) override {
+    if (Obj) *Obj = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT Next(ULONG, LPITEMIDLIST*, ULONG* Fetched) override {
+    if (Fetched) *Fetched = 0;
+    return S_FALSE;
+  }
+  HRESULT Skip(ULONG) override { return S_FALSE; }
+  HRESULT Reset() override { return S_OK; }
+  HRESULT Clone(IEnumIDList** Copy) override {
+    if (Copy) *Copy = nullptr;
+    return E_NOTIMPL;
+  }
+};
+}  // namespace
+
+TEST(ShellNamespace, AnEnumeratorHandsOverWhatItHasNotGivenYet) {
+  ShellSandbox Box;
+  const std::string Dir = Box.Home + "/five";
+  mkdir(Dir.c_str(), 0755);
+  for (const char* N : {"a", "b", "c", "d", "e"}) ShellSandbox::Write(Dir + "/" + N, "x");
+  auto F = Bind(PidlPtr(PathToPidl(Dir)).P);
+  auto Names = [&](const ChildList& L) {
+    std::vector<std::u16string> Out;
+    for (LPCITEMIDLIST P : L) Out.push_back(NameOf(F.P, P, SHGDN_INFOLDER));
+    return Out;
+  };
+  const std::vector<std::u16string> All = List(F.P, SHCONTF_NONFOLDERS);
+  ASSERT_EQ(All.size(), 5u);
+
+  // Untouched: every child; the enumerator is then at its end.
+  Ref<IEnumIDList> Whole;
+  ASSERT_EQ(F->EnumObjects(nullptr, SHCONTF_NONFOLDERS, &Whole.P), S_OK);
+  ChildList L;
+  ASSERT_TRUE(TakeEnumeratedChildren(Whole.P, L));
+  EXPECT_EQ(Names(L), All);
+  LPITEMIDLIST Item = nullptr;
+  ULONG Got = 7;
+  EXPECT_EQ(Whole->Next(1, &Item, &Got), S_FALSE);
+  EXPECT_EQ(Got, 0u);
+
+  // After two were handed out and one skipped: the last two, added after what Out holds;
+  // a clone made before keeps its own place.
+  Ref<IEnumIDList> Part, Clone;
+  ASSERT_EQ(F->EnumObjects(nullptr, SHCONTF_NONFOLDERS, &Part.P), S_OK);
+  LPITEMIDLIST Two[2] = {nullptr, nullptr};
+  ASSERT_EQ(Part->Next(2, Two, &Got), S_OK);
+  ILFree(Two[0]);
+  ILFree(Two[1]);
+  ASSERT_EQ(Part->Skip(1), S_OK);
+  ASSERT_EQ(Part->Clone(&Clone.P), S_OK);
+  ASSERT_TRUE(TakeEnumeratedChildren(Part.P, L));
+  std::vector<std::u16string> Expected = All;
+  Expected.insert(Expected.end(), All.begin() + 3, All.end());
+  EXPECT_EQ(Names(L), Expected);
+  ASSERT_EQ(Clone->Next(1, &Item, &Got), S_OK);
+  EXPECT_EQ(NameOf(F.P, Item, SHGDN_INFOLDER), All[3]);
+  ILFree(Item);
+
+  ForeignEnum Foreign;
+  EXPECT_FALSE(TakeEnumeratedChildren(&Foreign, L));
+  EXPECT_EQ(L.Count(), 7u);
+}

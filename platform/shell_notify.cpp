@@ -1,7 +1,13 @@
 // Shell change notification over one inotify instance.
 //
 // Every folder that a folder object lists is watched while that object lives; its events
-// are reported under every PIDL it was listed through. One thread reads the inotify
+// are reported under every PIDL it was listed through. The watch on a folder's entries is
+// set before it is read, so nothing made while it is read goes unreported. Watching its
+// children's writes and attributes as well makes the kernel visit every child it has in
+// its caches (some 14 ms for 100,000), so that part is added on the notifier's thread,
+// off the listing's path; anyone who reads a child's details first waits for it
+// (WatchFolderCovered), and a change of the folder's own attributes in between is
+// reported when it is in place. One thread reads the inotify
 // descriptor (and the mount table's change signal) and hands each event to the
 // registrations whose entries hold it: the message is posted with a lock handle (an id,
 // never a pointer) that SHChangeNotification_Lock turns into the two PIDLs and the event.
@@ -13,8 +19,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/eventfd.h>
+
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -35,10 +44,18 @@ using PidlBytes = std::string;  // a PIDL with its terminator
 PidlBytes BytesOf(LPCITEMIDLIST P) { return P ? PidlBytes(reinterpret_cast<const char*>(P), ILGetSize(P)) : PidlBytes(); }
 LPCITEMIDLIST AsPidl(const PidlBytes& B) { return B.empty() ? nullptr : reinterpret_cast<LPCITEMIDLIST>(B.data()); }
 
+// Whether a folder's watch covers its children's writes and attributes yet.
+enum class ChildWatch : uint8_t { Waiting, Adding, Added };
+
 struct Watch {
   std::string Path;
   bool IsMountTable = false;
   std::multimap<const void*, PidlBytes> Owners;  // folder object -> PIDL listed through
+  ChildWatch Children = ChildWatch::Added;
+  // The folder's own attributes when its entries' watch was set.
+  mode_t Mode = 0;
+  uid_t Uid = 0;
+  gid_t Gid = 0;
 };
 
 struct Registration {
@@ -63,8 +80,11 @@ struct MovedHalf {
   bool Dir;
 };
 
-constexpr uint32_t kFolderMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_CLOSE_WRITE |
-                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+// A folder's entries and itself: cheap to set whatever the folder holds.
+constexpr uint32_t kFolderMask =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+// Its children's writes and attributes (and its own attributes), added to the above.
+constexpr uint32_t kChildrenMask = IN_MASK_ADD | IN_ATTRIB | IN_CLOSE_WRITE | IN_ONLYDIR | IN_DONT_FOLLOW;
 // Locks not taken within this many newer ones are dropped (their message was lost with
 // its window); a lock is a few hundred bytes, so this bounds the table.
 constexpr size_t kMaxLocks = 65536;
@@ -101,6 +121,18 @@ class Notifier {
       Watch& W = FWatches[Wd];
       W.Path = Path;
       W.IsMountTable = MountTable;
+      struct stat St;
+      if (!MountTable && Wd != kMountTableWd && stat(Path.c_str(), &St) == 0) {
+        W.Children = ChildWatch::Waiting;
+        W.Mode = St.st_mode;
+        W.Uid = St.st_uid;
+        W.Gid = St.st_gid;
+        FToCover.push_back(Wd);
+        const uint64_t One = 1;
+        if (write(FWake, &One, sizeof One) < 0) {
+          // The thread looks at the queue within a second anyway.
+        }
+      }
     }
     Watch& W = FWatches[Wd];
     const PidlBytes B = BytesOf(Pidl);
@@ -109,6 +141,26 @@ class Notifier {
       if (I->second == B) return;
     W.Owners.emplace(Owner, B);
     FOwnerWds[Owner].insert(Wd);
+  }
+
+  // Waits until every folder Owner was listed through has its children watched (adding
+  // that here when the notifier's thread has not begun it).
+  void Covered(const void* Owner) {
+    std::unique_lock<std::mutex> G(FLock);
+    auto It = FOwnerWds.find(Owner);
+    if (It == FOwnerWds.end()) return;
+    const std::set<int> Wds = It->second;
+    for (int Wd : Wds) {
+      for (;;) {
+        auto W = FWatches.find(Wd);
+        if (W == FWatches.end() || W->second.Children == ChildWatch::Added) break;
+        if (W->second.Children == ChildWatch::Waiting) {
+          CoverChildren(G, Wd);
+          break;
+        }
+        FCovered.wait(G);
+      }
+    }
   }
 
   void Released(const void* Owner) {
@@ -195,8 +247,44 @@ class Notifier {
     if (FFd >= 0) return true;
     FFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (FFd < 0) return false;
+    FWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     std::thread([this] { Run(); }).detach();
     return true;
+  }
+
+  // Adds the children's part of watch Wd (Waiting): the lock is let go meanwhile, as the
+  // kernel may take a while over a large folder. A folder released in between has its
+  // new watch taken away again; a change of the folder's own attributes since its
+  // entries' watch was set is reported.
+  void CoverChildren(std::unique_lock<std::mutex>& G, int Wd) {
+    Watch& W = FWatches[Wd];
+    W.Children = ChildWatch::Adding;
+    const std::string Path = W.Path;
+    G.unlock();
+    const int Got = inotify_add_watch(FFd, Path.c_str(), kChildrenMask);
+    struct stat St;
+    const bool Stated = stat(Path.c_str(), &St) == 0;
+    G.lock();
+    auto Now = FWatches.find(Got);
+    if (Got >= 0 && Got != Wd && Now == FWatches.end()) inotify_rm_watch(FFd, Got);
+    auto It = FWatches.find(Wd);
+    if (It != FWatches.end()) {
+      It->second.Children = ChildWatch::Added;
+      const Watch& Same = It->second;
+      if (Stated && (St.st_mode != Same.Mode || St.st_uid != Same.Uid || St.st_gid != Same.Gid))
+        for (const PidlBytes& P : FolderPidls(Same)) DeliverLocked(SHCNE_UPDATEDIR, P, {});
+    }
+    FCovered.notify_all();
+  }
+
+  void CoverQueued() {
+    std::unique_lock<std::mutex> G(FLock);
+    while (!FToCover.empty()) {
+      const int Wd = FToCover.front();
+      FToCover.erase(FToCover.begin());
+      auto W = FWatches.find(Wd);
+      if (W != FWatches.end() && W->second.Children == ChildWatch::Waiting) CoverChildren(G, Wd);
+    }
   }
 
   void ReportRefused(const std::string& Path) {
@@ -373,12 +461,19 @@ class Notifier {
     alignas(struct inotify_event) char Buf[65536];
     std::map<uint32_t, MovedHalf> MovedFrom;
     for (;;) {
-      struct pollfd P[2] = {{FFd, POLLIN, 0}, {MountFd, POLLPRI, 0}};
+      struct pollfd P[3] = {{FFd, POLLIN, 0}, {FWake, POLLIN, 0}, {MountFd, POLLPRI, 0}};
       // Half of a rename waits at most this long for its other half.
       const int Timeout = MovedFrom.empty() ? 1000 : 20;
-      const int N = poll(P, MountFd >= 0 ? 2 : 1, Timeout);
+      const int N = poll(P, MountFd >= 0 ? 3 : 2, Timeout);
       if (N < 0 && errno != EINTR) return;
-      if (N > 0 && (P[1].revents & (POLLPRI | POLLERR))) {
+      if (N > 0 && (P[1].revents & POLLIN)) {
+        uint64_t Count;
+        if (read(FWake, &Count, sizeof Count) < 0) {
+          // Nothing was waiting after all.
+        }
+      }
+      CoverQueued();
+      if (N > 0 && (P[2].revents & (POLLPRI | POLLERR))) {
         std::lock_guard<std::mutex> G(FLock);
         if (FByPath.count("/proc/self/mountinfo")) MountTableChanged();
         lseek(MountFd, 0, SEEK_SET);
@@ -403,7 +498,10 @@ class Notifier {
   }
 
   std::mutex FLock;
+  std::condition_variable FCovered;  // a watch's children's part was added
   int FFd = -1;
+  int FWake = -1;             // tells the thread of watches to cover
+  std::vector<int> FToCover;  // watches whose children's part is still to add
   std::atomic<bool> FRefuse{false};
   std::unordered_map<int, Watch> FWatches;
   std::map<std::string, int> FByPath;
@@ -422,6 +520,7 @@ void WatchFolderListed(const std::string& Path, LPCITEMIDLIST Pidl, const void* 
   if (!Path.empty()) Notifier::Get().Listed(Path, Pidl, Owner);
 }
 void WatchFolderReleased(const void* Owner) { Notifier::Get().Released(Owner); }
+void WatchFolderCovered(const void* Owner) { Notifier::Get().Covered(Owner); }
 void SetInotifyRefuseWatchesForTest(bool Refuse) { Notifier::Get().SetRefuse(Refuse); }
 void InjectInotifyOverflowForTest() { Notifier::Get().InjectOverflow(); }
 std::string RefusedWatchReport() { return Notifier::Get().Report(); }

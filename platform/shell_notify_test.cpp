@@ -110,6 +110,32 @@ TEST_F(ShellNotifyTest, ChangesInAListedFolderArriveWithTheirItems) {
   for (const Event& E : FEvents) EXPECT_EQ(E.Kind & SHCNE_INTERRUPT, 0) << "the translator drops interrupt events";
 }
 
+TEST_F(ShellNotifyTest, ChildrenAndTheFolderItselfChangedRightAfterAListingAreReported) {
+  // The children's writes and attributes are watched a moment after the listing: reading
+  // a child's details waits for that, so a change made after the read is never lost.
+  ShellSandbox Box;
+  const std::string Dir = Box.Home + "/fresh";
+  mkdir(Dir.c_str(), 0755);
+  ShellSandbox::Write(Dir + "/a.txt", "one");
+  IShellFolder* F = ListFolder(PathToPidl(Dir));
+  ASSERT_TRUE(F);
+  LPITEMIDLIST Abs = PathToPidl(Dir + "/a.txt");
+  LPCITEMIDLIST Child = ILFindLastID(Abs);
+  ULONG Attributes = SFGAO_READONLY | SFGAO_CANRENAME;
+  ASSERT_EQ(F->GetAttributesOf(1, &Child, &Attributes), S_OK);
+  ILFree(Abs);
+  ShellSandbox::Write(Dir + "/a.txt", "two");
+  EXPECT_TRUE(WaitFor(SHCNE_UPDATEITEM, Dir + "/a.txt"));
+  ASSERT_EQ(chmod((Dir + "/a.txt").c_str(), 0600), 0);
+  EXPECT_TRUE(WaitFor(SHCNE_ATTRIBUTES, Dir + "/a.txt"));
+  // The folder's own attributes, changed before anything of it was read.
+  const std::string Other = Box.Home + "/other";
+  mkdir(Other.c_str(), 0755);
+  ASSERT_TRUE(ListFolder(PathToPidl(Other)));
+  ASSERT_EQ(chmod(Other.c_str(), 0700), 0);
+  EXPECT_TRUE(WaitFor(SHCNE_UPDATEDIR, Other));
+}
+
 TEST_F(ShellNotifyTest, AFolderListedThroughTwoPidlsReportsUnderBoth) {
   ShellSandbox Box;
   const std::string Dir = Box.Home + "/Desktop/twice";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/CodePages.h"
 #include "platform/shell_internal.h"
@@ -111,14 +112,6 @@ std::string MakeItem(ItemKind Kind, uint8_t Flags, std::string_view Name) {
   return Out;
 }
 
-LPITEMIDLIST PidlFromBytes(std::string_view Items) {
-  auto* P = static_cast<uint8_t*>(CoTaskMemAlloc(Items.size() + 2));
-  if (!P) return nullptr;
-  std::memcpy(P, Items.data(), Items.size());
-  P[Items.size()] = P[Items.size() + 1] = 0;
-  return reinterpret_cast<LPITEMIDLIST>(P);
-}
-
 bool EntryChildName(size_t ParentDepth, LPCITEMIDLIST Child, std::string_view* Name) {
   ItemView V;
   if (ParentDepth == 0 || ParentDepth + 1 > kMaxItems || !FirstItem(Child, &V) || ILGetNext(Child) != nullptr ||
@@ -126,6 +119,74 @@ bool EntryChildName(size_t ParentDepth, LPCITEMIDLIST Child, std::string_view* N
     return false;
   *Name = V.Name;
   return true;
+}
+
+// Each child is stored as a PIDL of one item with its terminator, padded to an even
+// size so that the next one's cb is 2-aligned as PIDLs are read in place.
+namespace {
+size_t StoredSize(uint16_t Cb) { return (Cb + 2u + 1u) & ~size_t{1}; }
+}  // namespace
+
+ChildList& ChildList::operator=(const ChildList& Other) {
+  if (this == &Other) return *this;
+  Clear();
+  for (const Block& B : Other.FBlocks) {
+    Block Copy{std::make_unique_for_overwrite<uint8_t[]>(B.Used), B.Used, B.Used};
+    std::memcpy(Copy.Bytes.get(), B.Bytes.get(), B.Used);
+    FBlocks.push_back(std::move(Copy));
+  }
+  FCount = Other.FCount;
+  FTotal = Other.FTotal;
+  return *this;
+}
+
+void ChildList::Clear() {
+  FBlocks.clear();
+  FCount = FTotal = 0;
+}
+
+uint8_t* ChildList::Room(size_t Bytes) {
+  if (FBlocks.empty() || FBlocks.back().Size - FBlocks.back().Used < Bytes) {
+    // Blocks grow with the list up to a size the allocator keeps on its heap: freed ones
+    // serve the next listing without fresh pages.
+    const size_t Size = std::max(Bytes, std::clamp<size_t>(FTotal, 1024, 65536));
+    FBlocks.push_back({std::make_unique_for_overwrite<uint8_t[]>(Size), Size, 0});
+  }
+  Block& B = FBlocks.back();
+  uint8_t* P = B.Bytes.get() + B.Used;
+  B.Used += Bytes;
+  FTotal += Bytes;
+  ++FCount;
+  return P;
+}
+
+void ChildList::Add(ItemKind Kind, uint8_t Flags, std::string_view Name) {
+  const auto Cb = static_cast<uint16_t>(sizeof(ItemHeader) + Name.size());
+  const size_t Size = StoredSize(Cb);
+  uint8_t* P = Room(Size);
+  const ItemHeader H{Cb, kItemMagic, kItemVersion, static_cast<uint8_t>(Kind), Flags};
+  std::memcpy(P, &H, sizeof H);
+  if (!Name.empty()) std::memcpy(P + sizeof H, Name.data(), Name.size());  // the virtual items have none
+  std::memset(P + Cb, 0, Size - Cb);
+}
+
+bool ChildList::Add(LPCITEMIDLIST Child) {
+  if (!Child) return false;
+  const uint16_t Cb = ReadU16(Child);
+  if (Cb == 0) return false;
+  const size_t Size = StoredSize(Cb);
+  uint8_t* P = Room(Size);
+  std::memcpy(P, Child, Cb);
+  std::memset(P + Cb, 0, Size - Cb);
+  return true;
+}
+
+void ChildList::Next(Cursor& C) const {
+  C.Offset += StoredSize(ReadU16(FBlocks[C.Block].Bytes.get() + C.Offset));
+  if (C.Offset >= FBlocks[C.Block].Used) {
+    ++C.Block;
+    C.Offset = 0;
+  }
 }
 
 LPITEMIDLIST PidlFromItems(const std::vector<std::string>& Items) {

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -662,6 +663,69 @@ class EntryNamer {
  private:
   const FolderImpl* FFolder;
 };
+
+// A folder's children as one-item PIDLs laid out one after another in a few blocks that
+// never move once written: a listing of 100,000 entries costs its bytes, not an
+// allocation per child nor copies as it grows. A PIDL read from the list stays valid
+// while the list lives, moves included.
+class ChildList {
+ public:
+  ChildList() = default;
+  ChildList(const ChildList& Other) { *this = Other; }
+  ChildList& operator=(const ChildList& Other);
+  ChildList(ChildList&&) noexcept = default;
+  ChildList& operator=(ChildList&&) noexcept = default;
+
+  void Add(ItemKind Kind, uint8_t Flags, std::string_view Name);
+  // A copy of Child's first item; false (nothing added) for an empty or null PIDL.
+  bool Add(LPCITEMIDLIST Child);
+  size_t Count() const { return FCount; }
+  void Clear();
+
+  // A place in the list; the first child at {0, 0}.
+  struct Cursor {
+    size_t Block = 0, Offset = 0;
+  };
+  // The child at C; nullptr past the last one.
+  LPCITEMIDLIST At(const Cursor& C) const {
+    return C.Block < FBlocks.size() ? reinterpret_cast<LPCITEMIDLIST>(FBlocks[C.Block].Bytes.get() + C.Offset)
+                                    : nullptr;
+  }
+  // Moves C past the child it is at (C must be at one).
+  void Next(Cursor& C) const;
+
+  class Iterator {
+   public:
+    Iterator(const ChildList* List, Cursor C) : FList(List), FAt(C) {}
+    LPCITEMIDLIST operator*() const { return FList->At(FAt); }
+    Iterator& operator++() {
+      FList->Next(FAt);
+      return *this;
+    }
+    bool operator==(const Iterator& O) const { return FAt.Block == O.FAt.Block && FAt.Offset == O.FAt.Offset; }
+
+   private:
+    const ChildList* FList;
+    Cursor FAt;
+  };
+  Iterator begin() const { return {this, {}}; }
+  Iterator end() const { return {this, {FBlocks.size(), 0}}; }
+
+ private:
+  struct Block {
+    std::unique_ptr<uint8_t[]> Bytes;
+    size_t Size = 0, Used = 0;
+  };
+  // Room for Bytes more at the end of the last block (a new block when it is full).
+  uint8_t* Room(size_t Bytes);
+  std::vector<Block> FBlocks;
+  size_t FCount = 0, FTotal = 0;
+};
+
+// The children an enumerator of this namespace has not handed out yet, taken from it
+// whole (it is at its end afterwards) and added to Out. False, with nothing taken, for
+// an enumerator of another kind.
+bool TakeEnumeratedChildren(IEnumIDList* Enum, ChildList& Out);
 
 // The natural, case-folded order of the namespace: -1, 0, 1; 0 only for equal bytes.
 int CompareNames(std::string_view A, std::string_view B);

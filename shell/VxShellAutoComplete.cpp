@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <vector>
 
 #include "platform/CodePages.h"
@@ -80,18 +79,23 @@ TCustomVxShellAutoComplete::~TCustomVxShellAutoComplete() {
 void TCustomVxShellAutoComplete::ClearCollected() {
   FItems->Clear();  // before the folders they name as their parents
   FPending.clear();
-  FPendingPIDLs.clear();
   FKeptParents.clear();
   FCurrentFolder.reset();
   FVisited.clear();
 }
 
+size_t TCustomVxShellAutoComplete::PendingCount() const {
+  size_t N = 0;
+  for (const TPendingRun& R : FPending) N += R.Children.Count();
+  return N;
+}
+
 TVxNameSpaceList* TCustomVxShellAutoComplete::Items() {
   if (!FPending.empty()) {
-    FItems->SetCapacity(FItems->GetCount() + static_cast<int32_t>(FPending.size()));
-    for (const TPendingItem& P : FPending) FItems->Add(new TNamespace(ILClone(PendingPIDL(P)), P.Parent));
+    FItems->SetCapacity(FItems->GetCount() + static_cast<int32_t>(PendingCount()));
+    for (const TPendingRun& R : FPending)
+      for (LPCITEMIDLIST Child : R.Children) FItems->Add(new TNamespace(ILClone(Child), R.Parent));
     FPending.clear();
-    FPendingPIDLs.clear();
   }
   return FItems.get();
 }
@@ -135,18 +139,18 @@ bool TCustomVxShellAutoComplete::Enumerate(TNamespace* Folder, bool& /*Terminate
   TFolderKey Key;
   const std::u16string Path = PIDLToPath(Folder->AbsolutePIDL());
   if (!Path.empty() && StatFolder(Path, Key) && !FVisited.insert({Key.Device, Key.Inode}).second) return false;
-  const bool Hidden = FContents.Contains(accHidden);
+  const bool Dirs = FContents.Contains(accFileSysDirs), Files = FContents.Contains(accFileSysFiles),
+             Hidden = FContents.Contains(accHidden);
+  if (FLazy) {
+    // Kept as the listing made them: nothing is asked of the entries one by one.
+    TPendingRun Run{Folder, {}};
+    if (Folder->ListChildren(Dirs, Files, Hidden, Run.Children) && Run.Children.Count())
+      FPending.push_back(std::move(Run));
+    return true;
+  }
   Folder->EnumerateChildren(
-      FContents.Contains(accFileSysDirs), FContents.Contains(accFileSysFiles), Hidden,
+      Dirs, Files, Hidden,
       [this](LPITEMIDLIST Child, TNamespace* Parent, void*, bool& Terminate) {
-        if (FLazy) {
-          // Kept 2-aligned, as a PIDL's item sizes are read in place.
-          if (FPendingPIDLs.size() % 2) FPendingPIDLs.push_back('\0');
-          FPending.push_back({Parent, FPendingPIDLs.size()});
-          FPendingPIDLs.append(reinterpret_cast<const char*>(Child), ILGetSize(Child));
-          PIDLMgr()->FreePIDL(Child);
-          return true;
-        }
         // The folder is the candidate's parent: its bound folder object answers for every
         // child (a candidate of its own would bind a parent object per entry).
         auto* Candidate = new TNamespace(Child, Parent);
@@ -206,24 +210,19 @@ TWideStringList* TCustomVxShellAutoComplete::NameList() {
   FStrings->Clear();
   constexpr DWORD Flags = SHGDN_FORPARSING | SHGDN_FORADDRESSBAR;
   if (!FPending.empty()) {
-    // Asked of each entry's folder, as its object would ask.
-    FStrings->SetCapacity(static_cast<int32_t>(FPending.size()));
-    // Entries come folder by folder: one namer serves each run of the same folder.
-    IShellFolder* NamerFolder = nullptr;
-    std::optional<klv::platform::shell::EntryNamer> Namer;
-    for (const TPendingItem& P : FPending) {
-      IShellFolder* F = P.Parent->Folder();
-      if (!Namer || F != NamerFolder) {
-        Namer.emplace(F);
-        NamerFolder = F;
+    FStrings->SetCapacity(static_cast<int32_t>(PendingCount()));
+    for (const TPendingRun& R : FPending) {
+      // Asked of each entry's folder, as its object would ask; one namer serves the run.
+      IShellFolder* F = R.Parent->Folder();
+      const klv::platform::shell::EntryNamer Namer(F);
+      for (LPCITEMIDLIST Child : R.Children) {
+        std::u16string Name;
+        if (F && !Namer.Name(Child, Flags, Name)) {
+          STRRET Ret{};
+          if (F->GetDisplayNameOf(Child, Flags, &Ret) == S_OK) Name = StrRetToWide(Ret, Child);
+        }
+        FStrings->Add(std::move(Name));
       }
-      LPCITEMIDLIST Child = PendingPIDL(P);
-      std::u16string Name;
-      if (F && !Namer->Name(Child, Flags, Name)) {
-        STRRET Ret{};
-        if (F->GetDisplayNameOf(Child, Flags, &Ret) == S_OK) Name = StrRetToWide(Ret, Child);
-      }
-      FStrings->Add(std::move(Name));
     }
   } else {
     // Asked of each item without keeping it there: the list holds the names.

@@ -120,18 +120,15 @@ class TCustomVxShellAutoComplete : public TComponent {
   std::unique_ptr<TNamespace> FCurrentFolder;
   std::vector<std::unique_ptr<TNamespace>> FKeptParents;
   std::unique_ptr<TVxNameSpaceList> FItems;
-  // Collected without objects: each entry's folder (kept above) and where its PIDL's
-  // bytes start in one shared buffer (no allocation kept per entry; the objects and
-  // their own PIDLs are made when Items() is asked for).
-  struct TPendingItem {
+  // Collected without objects: each folder's children as its listing gave them (one list
+  // of PIDLs per folder, no allocation kept per entry; the objects and their own PIDLs
+  // are made when Items() is asked for).
+  struct TPendingRun {
     TNamespace* Parent;
-    size_t Offset;
+    klv::platform::shell::ChildList Children;
   };
-  std::vector<TPendingItem> FPending;
-  std::string FPendingPIDLs;
-  LPCITEMIDLIST PendingPIDL(const TPendingItem& P) const {
-    return reinterpret_cast<LPCITEMIDLIST>(FPendingPIDLs.data() + P.Offset);
-  }
+  std::vector<TPendingRun> FPending;
+  size_t PendingCount() const;
   bool FLazy = false;
   void ClearCollected();
   bool FDirty = false;

@@ -883,16 +883,38 @@ int32_t TNamespace::OverlayIndex() {
 // ---------------------------------------------------------------------------------------
 // Actions
 
-int32_t TNamespace::EnumerateChildren(bool Folders, bool NonFolders, bool IncludeHidden,
-                                      const TNamespaceEnumCallback& Callback, void* Node) {
+IEnumIDList* TNamespace::OpenChildren(bool Folders, bool NonFolders, bool IncludeHidden) {
   UINT OldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   TScopeExit Restore([&] { SetErrorMode(OldMode); });
   IShellFolder* F = Folder();
-  if (!F || !Callback) return 0;
+  if (!F) return nullptr;
   DWORD Flags = (Folders ? SHCONTF_FOLDERS : 0) | (NonFolders ? SHCONTF_NONFOLDERS : 0) |
                 (IncludeHidden ? SHCONTF_INCLUDEHIDDEN : 0);
   IEnumIDList* Enum = nullptr;
-  if (F->EnumObjects(nullptr, Flags, &Enum) != S_OK || !Enum) return 0;
+  if (F->EnumObjects(nullptr, Flags, &Enum) != S_OK || !Enum) return nullptr;
+  return Enum;
+}
+
+bool TNamespace::ListChildren(bool Folders, bool NonFolders, bool IncludeHidden, klv::platform::shell::ChildList& Out) {
+  IEnumIDList* Enum = OpenChildren(Folders, NonFolders, IncludeHidden);
+  if (!Enum) return false;
+  TScopeExit ReleaseEnum([&] { Enum->Release(); });
+  if (klv::platform::shell::TakeEnumeratedChildren(Enum, Out)) return true;
+  // Another kind of enumerator: its children one by one.
+  LPITEMIDLIST Child = nullptr;
+  ULONG Fetched = 0;
+  while (Enum->Next(1, &Child, &Fetched) == S_OK && Fetched == 1) {
+    Out.Add(Child);
+    CoTaskMemFree(Child);
+  }
+  return true;
+}
+
+int32_t TNamespace::EnumerateChildren(bool Folders, bool NonFolders, bool IncludeHidden,
+                                      const TNamespaceEnumCallback& Callback, void* Node) {
+  if (!Callback) return 0;
+  IEnumIDList* Enum = OpenChildren(Folders, NonFolders, IncludeHidden);
+  if (!Enum) return 0;
   TScopeExit ReleaseEnum([&] { Enum->Release(); });
   int32_t Count = 0;
   bool Terminate = false;

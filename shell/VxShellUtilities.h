@@ -183,6 +183,9 @@ class TNamespace : public TObject {
   // Actions.
   int32_t EnumerateChildren(bool Folders, bool NonFolders, bool IncludeHidden, const TNamespaceEnumCallback& Callback,
                             void* Node);
+  // The same children added to Out as one list, without a PIDL allocated per child (long
+  // listings keep them this way); false when the folder cannot be listed.
+  bool ListChildren(bool Folders, bool NonFolders, bool IncludeHidden, klv::platform::shell::ChildList& Out);
   bool HasChildren(DWORD Flags);
   // Opens the item with its default program.
   bool ShellExecute(const std::u16string& WorkingFolder, const std::u16string& Parameters, bool AllowFolders,
@@ -202,6 +205,8 @@ class TNamespace : public TObject {
   uint16_t State() const { return FState; }
 
  private:
+  // The folder's enumerator for the kinds asked (nullptr when it cannot be listed).
+  IEnumIDList* OpenChildren(bool Folders, bool NonFolders, bool IncludeHidden);
   bool CachedAttribute(uint32_t ValidBit, uint16_t AnswerBit, ULONG Mask);
   std::u16string CachedName(uint32_t ValidBit, std::u16string TShellCacheData::*Field, DWORD Flags);
   bool ReadFindData();

@@ -110,9 +110,9 @@ int32_t TWideStringList::Add(const WideString& S) { return AddObject(S, nullptr)
 
 int32_t TWideStringList::Add(WideString&& S) { return AddItem(std::move(S), nullptr); }
 
-int32_t TWideStringList::AddObject(const WideString& S, TObject* AObject) { return AddItem(S, AObject); }
+int32_t TWideStringList::AddObject(const WideString& S, TObject* AObject) { return AddItem(WideString(S), AObject); }
 
-int32_t TWideStringList::AddItem(WideString S, TObject* AObject) {
+int32_t TWideStringList::AddItem(WideString&& S, TObject* AObject) {
   int32_t Index;
   if (!FSorted) {
     Index = GetCount();
@@ -137,17 +137,21 @@ void TWideStringList::Grow() {
   SetCapacity(std::min<int64_t>(int64_t(FCapacity) + Delta, MaxCapacity));
 }
 
-void TWideStringList::InsertItem(int32_t Index, WideString S, TObject* AObject) {
+void TWideStringList::InsertItem(int32_t Index, WideString&& S, TObject* AObject) {
   Changing();
   if (GetCount() == FCapacity) Grow();
-  FList.insert(FList.begin() + Index, TWideStringItem{std::move(S), AObject});
+  // Long lists are filled at their end: no insertion machinery for that.
+  if (Index == GetCount())
+    FList.push_back(TWideStringItem{std::move(S), AObject});
+  else
+    FList.insert(FList.begin() + Index, TWideStringItem{std::move(S), AObject});
   Changed();
 }
 
 void TWideStringList::Insert(int32_t Index, const WideString& S) {
   if (FSorted) throw EStringListError(SSortedListError);
   if (Index < 0 || Index > GetCount()) Error(SListIndexError, Index);
-  InsertItem(Index, S, nullptr);
+  InsertItem(Index, WideString(S), nullptr);
 }
 
 void TWideStringList::Delete(int32_t Index) {
@@ -363,7 +367,7 @@ void TWideStringList::LoadFromFile(const WideString& FileName) {
   }
   Changing();
   Clear();
-  for (auto& It : Loaded.FList) InsertItem(GetCount(), It.FString, It.FObject);
+  for (auto& It : Loaded.FList) InsertItem(GetCount(), std::move(It.FString), It.FObject);
   Changed();
 }
 

@@ -106,8 +106,8 @@ class TWideStringList : public TPersistent {
  private:
   [[noreturn]] void Error(const char* Msg, int32_t Value) const;
   void CheckIndex(int32_t Index) const;
-  void InsertItem(int32_t Index, WideString S, TObject* AObject);
-  int32_t AddItem(WideString S, TObject* AObject);
+  void InsertItem(int32_t Index, WideString&& S, TObject* AObject);
+  int32_t AddItem(WideString&& S, TObject* AObject);
   void Grow();
   void QuickSort(int32_t L, int32_t R, TWideStringListSortCompare Compare);
 
