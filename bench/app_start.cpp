@@ -1,13 +1,15 @@
 // The program's start on the headless backend, to a usable window: the main window made
 // (settings, reference base, completion lists), shown, its first showing over and the
-// messages that brings handled. An empty start (nothing to reopen: one untitled document)
-// beside a start that reopens 100 documents of the last working set, which the previous
-// run left at its close.
+// messages that brings handled. An empty start (a previous run left nothing to reopen: one
+// untitled document) beside a start that reopens 100 documents of the last working set,
+// which the previous run left at its close, and the first start of a new installation
+// (no settings yet: its own first-run work).
 //
-// Its last line: empty_start_s=A reopen_100_s=B ratio=R (R = B / A, medians of runs made
-// side by side in this one process; the aim is R within 1.5). With KLV_START_PHASES set
-// in the environment it prints instead the steps of one reopening start that took longer
-// than 0.3 ms (of an empty start with KLV_START_PHASES=empty).
+// Its last line: empty_start_s=A reopen_100_s=B ratio=R first_start_s=F (R = B / A,
+// medians of runs made side by side in this one process; the aim is R within 1.5).
+// bench/compare_app_start.sh sets two builds' figures side by side. With KLV_START_PHASES
+// set in the environment it prints instead the steps of one reopening start that took
+// longer than 0.3 ms (of an empty start with KLV_START_PHASES=empty).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,14 +34,15 @@ namespace test = klv::platform::test;
 
 constexpr int kDocuments = 100;
 
-// A program folder and registry of its own; with Documents, a previous run has opened
-// that many files (about 2 KB each, five languages) and closed, leaving them as its last
+// A program folder and registry of its own; unless Fresh, a previous run has opened
+// Documents files (about 2 KB each, five languages) and closed, leaving them as its last
 // working set.
 class TInstallation {
  public:
-  explicit TInstallation(int Documents) : FRegistry("bench-start-reg"), FProgram("bench-start"), FDocs("bench-docs") {
+  explicit TInstallation(int Documents, bool Fresh = false)
+      : FRegistry("bench-start-reg"), FProgram("bench-start"), FDocs("bench-docs") {
     Use();
-    if (Documents == 0) return;
+    if (Fresh) return;
     static const char* const Ext[] = {".html", ".css", ".js", ".php", ".txt"};
     std::vector<std::string> Args = {"kelvora"};
     for (int I = 0; I < Documents; ++I) {
@@ -50,7 +53,7 @@ class TInstallation {
     }
     SetProgramArguments(Args);
     TfmKLVMain* Form = Start();
-    if (Form->EditorCount() != Documents)
+    if (Form->EditorCount() != std::max(Documents, 1))  // none to open: one untitled
       std::fprintf(stderr, "app_start: only %d documents opened\n", Form->EditorCount());
     Stop(Form);
     SetProgramArguments({"kelvora"});
@@ -85,8 +88,8 @@ class TInstallation {
 [[gnu::noinline]] TfmKLVMain* TracedStart() { return TInstallation::Start(); }
 
 // One start in Setup's installation (made anew, so each start finds the same state).
-double StartSeconds(int Documents, int* Opened = nullptr) {
-  TInstallation Setup(Documents);
+double StartSeconds(int Documents, int* Opened = nullptr, bool Fresh = false) {
+  TInstallation Setup(Documents, Fresh);
   Setup.Use();
   const auto T0 = Clock::now();
   TfmKLVMain* Form = TInstallation::Start();
@@ -149,14 +152,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!klv::bench::RunBenchmarks(argc, argv)) return 1;
-  std::vector<double> Empty, Reopen;
+  std::vector<double> Empty, Reopen, First;
   int Opened = 0;
   for (int Round = 0; Round < 7; ++Round) {
     Empty.push_back(StartSeconds(0));
     Reopen.push_back(StartSeconds(kDocuments, &Opened));
+    First.push_back(StartSeconds(0, nullptr, true));
   }
   if (Opened != kDocuments) std::fprintf(stderr, "app_start: %d of %d documents came back\n", Opened, kDocuments);
   const double A = Median(Empty), B = Median(Reopen);
-  std::printf("empty_start_s=%.4f reopen_%d_s=%.4f ratio=%.2f\n", A, kDocuments, B, B / A);
+  std::printf("empty_start_s=%.4f reopen_%d_s=%.4f ratio=%.2f first_start_s=%.4f\n", A, kDocuments, B, B / A,
+              Median(First));
   return Opened == kDocuments ? 0 : 1;
 }
