@@ -180,6 +180,8 @@ void ResetLayoutKeys() {
 }
 
 void StoreAppVersion() {
+  // Stored already: the start does not write the whole registry file again for nothing.
+  if (RegKeyExists(KLVRegKey) && !IsNewVersion()) return;
   TRegistry Reg;
   if (!Reg.OpenKey(KLVRegKey, true)) return;
   try {
