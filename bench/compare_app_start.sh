@@ -4,10 +4,11 @@
 # in a worktree of its own) in turn, A B A B ..., each run printing the medians of its own
 # starts, and prints for each figure (empty start, reopening 100 documents, first start
 # of a new installation) the median over the runs of each program and the median of the
-# pairs' ratios A / B. Builds nothing.
+# pairs' ratios A / B; then the same for the main thread's processor time of those starts
+# where both programs print it. Builds nothing.
 #
 #   bench/compare_app_start.sh APP_START_A APP_START_B [PAIRS]
-# Last line: empty_ratio=R reopen_ratio=S first_ratio=T pairs=N
+# Last line: empty_ratio=R reopen_ratio=S first_ratio=T [empty_cpu_ratio=... ] pairs=N
 set -euo pipefail
 
 a=${1:?usage: compare_app_start.sh APP_START_A APP_START_B [PAIRS]}
@@ -42,7 +43,8 @@ runs = {"A": [], "B": []}
 for line in open(sys.argv[1]):
     who, rest = line.split(" ", 1)
     runs[who].append({k: float(v) for k, v in re.findall(r"(\w+)=([\d.]+)", rest)})
-figures = [("empty", "empty_start_s"), ("reopen", "reopen_100_s"), ("first", "first_start_s")]
+figures = [("empty", "empty_start_s"), ("reopen", "reopen_100_s"), ("first", "first_start_s"),
+           ("empty_cpu", "empty_cpu_s"), ("reopen_cpu", "reopen_cpu_s"), ("first_cpu", "first_cpu_s")]
 print("A: %s\nB: %s" % (sys.argv[2], sys.argv[3]))
 last = []
 for name, key in figures:
@@ -51,7 +53,7 @@ for name, key in figures:
     ma = statistics.median(r[key] for r in runs["A"])
     mb = statistics.median(r[key] for r in runs["B"])
     ratio = statistics.median(x[key] / y[key] for x, y in zip(runs["A"], runs["B"]))
-    print("%-6s A %.1f ms  B %.1f ms  A/B %.2f" % (name, ma * 1000, mb * 1000, ratio))
+    print("%-10s A %.1f ms  B %.1f ms  A/B %.2f" % (name, ma * 1000, mb * 1000, ratio))
     last.append("%s_ratio=%.2f" % (name, ratio))
 print(" ".join(last + ["pairs=%d" % len(runs["B"])]))
 PY
