@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AppTestUtil.h"
+#include "app/MainWindowTestUtil.h"
 #include "app/uKLVMain.h"
 #include "bars/kdBarToolbars.h"
 #include "docking/kdDockControl.h"
@@ -35,20 +36,10 @@ class CloseTest : public testing::Test {
     test::ResetThreadWindows();
     test::PumpMessages();
   }
-  void Start() {
-    Main = new TfmKLVMain(Application);
-    Application->SetMainForm(Main);
-    Main->AfterConstruction();
-    Main->Show();
-    Pump();
-  }
-  void Close() {
-    Application->SetMainForm(nullptr);
-    Main->Close();
-  }
+  void Start() { Main = klv::app::testutil::StartMainWindow(); }
+  void Close() { klv::app::testutil::CloseMainWindow(Main); }
   void Stop() {
-    Close();
-    TObject::Free(Main);
+    klv::app::testutil::StopMainWindow(Main);
     Main = nullptr;
   }
 

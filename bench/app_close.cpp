@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/MainWindowTestUtil.h"
 #include "app/uKLVMain.h"
 #include "bars/kdBarToolbars.h"
 #include "bench/headless_bench.h"
@@ -37,8 +38,8 @@ class TOpenWindow {
  public:
   TOpenWindow() : FRegistry("bench-close-reg"), FProgram("bench-close") {
     SetProgramFolderForTests(FProgram.Path());
-    Close(Open());
-    FForm = Open();
+    klv::app::testutil::StopMainWindow(klv::app::testutil::StartMainWindow());
+    FForm = klv::app::testutil::StartMainWindow();
     FForm->barEdit->SetDockingStyle(dsLeft);
     FForm->dpFilesList->DockTo(FForm->kdDockSiteRight, dtClient, -1);
     Application->ProcessMessages();
@@ -50,27 +51,9 @@ class TOpenWindow {
     SetProgramFolderForTests("");
   }
   // The close alone: the window is freed afterwards, outside what is measured.
-  void CloseNow() {
-    Application->SetMainForm(nullptr);
-    FForm->Close();
-  }
+  void CloseNow() { klv::app::testutil::CloseMainWindow(FForm); }
 
  private:
-  static TfmKLVMain* Open() {
-    auto* Form = new TfmKLVMain(Application);
-    Application->SetMainForm(Form);
-    Form->AfterConstruction();
-    Form->Show();
-    Application->ProcessMessages();
-    test::PumpMessages();
-    return Form;
-  }
-  static void Close(TfmKLVMain* Form) {
-    Application->SetMainForm(nullptr);
-    Form->Close();
-    TObject::Free(Form);
-  }
-
   klv::testing::PrivateRegistry FRegistry;
   klv::testing::TempFolder FProgram;
   TfmKLVMain* FForm = nullptr;

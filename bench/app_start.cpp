@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/uEditor.h"
+#include "app/MainWindowTestUtil.h"
 #include "app/uKLVMain.h"
 #include "bench/headless_bench.h"
 #include "classlib/SysUtils.h"
@@ -65,21 +66,8 @@ class TInstallation {
   void Use() { SetProgramFolderForTests(FProgram.Path()); }
   ~TInstallation() { SetProgramFolderForTests(""); }
 
-  // Made, shown and its first showing over: what the user sees as the program ready.
-  static TfmKLVMain* Start() {
-    auto* Form = new TfmKLVMain(Application);
-    Application->SetMainForm(Form);
-    Form->AfterConstruction();
-    Form->Show();
-    Application->ProcessMessages();
-    test::PumpMessages();
-    return Form;
-  }
-  static void Stop(TfmKLVMain* Form) {
-    Application->SetMainForm(nullptr);
-    Form->Close();
-    TObject::Free(Form);
-  }
+  static TfmKLVMain* Start() { return klv::app::testutil::StartMainWindow(); }
+  static void Stop(TfmKLVMain* Form) { klv::app::testutil::StopMainWindow(Form); }
 
  private:
   klv::testing::PrivateRegistry FRegistry;

@@ -1,0 +1,32 @@
+// The main window of the tests and benchmarks that start and close it whole: made, shown
+// and its first showing over as the program's main block does it, and closed as the user
+// closes it.
+#pragma once
+
+#include "app/AppTestUtil.h"
+#include "app/uKLVMain.h"
+
+namespace klv::app::testutil {
+
+// Made, shown and its first showing over: what the user sees as the program ready.
+inline TfmKLVMain* StartMainWindow() {
+  auto* Form = new TfmKLVMain(Application);
+  Application->SetMainForm(Form);
+  Form->AfterConstruction();
+  Form->Show();
+  Pump();
+  return Form;
+}
+
+// Closed (the settings written); the window itself is still there.
+inline void CloseMainWindow(TfmKLVMain* Form) {
+  Application->SetMainForm(nullptr);
+  Form->Close();
+}
+
+inline void StopMainWindow(TfmKLVMain* Form) {
+  CloseMainWindow(Form);
+  TObject::Free(Form);
+}
+
+}  // namespace klv::app::testutil
