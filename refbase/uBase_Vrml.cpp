@@ -52,8 +52,7 @@ int32_t IndexOfVRMLName(std::string_view Word) {
   // fixed data, so their lower-case forms are indexed once (the first row of a name).
   static const auto Index = [] {
     std::unordered_map<std::string, int32_t> M;
-    for (int32_t I = VRMLCount - 1; I >= 0; --I)
-      M[Cp1251LowerCase(data::VRMLTable.View(I, data::kVRMLTable_Name))] = I;
+    for (int32_t I = VRMLCount - 1; I >= 0; --I) M[Cp1251LowerCase(data::VRMLTable.View(I, data::kVRMLTable_Name))] = I;
     return M;
   }();
   const auto It = Index.find(Cp1251LowerCase(Word));
