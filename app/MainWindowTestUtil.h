@@ -1,5 +1,6 @@
-// A main window started and stopped the way the program's main block does it, for tests
-// that run it on the headless backend with a private registry and program folder.
+// The main window of the tests and benchmarks that start and close it whole: made, shown
+// and its first showing over as the program's main block does it, and closed as the user
+// closes it.
 #pragma once
 
 #include "app/AppTestUtil.h"
@@ -8,6 +9,28 @@
 
 namespace klv::app::testutil {
 
+// Made, shown and its first showing over: what the user sees as the program ready.
+inline TfmKLVMain* StartMainWindow() {
+  auto* Form = new TfmKLVMain(Application);
+  Application->SetMainForm(Form);
+  Form->AfterConstruction();
+  Form->Show();
+  Pump();
+  return Form;
+}
+
+// Closed (the settings written); the window itself is still there.
+inline void CloseMainWindow(TfmKLVMain* Form) {
+  Application->SetMainForm(nullptr);
+  Form->Close();
+}
+
+inline void StopMainWindow(TfmKLVMain* Form) {
+  CloseMainWindow(Form);
+  TObject::Free(Form);
+}
+
+// One window at a time for a test's fixture: started, stopped or freed, never left behind.
 class TMainWindowRun {
  public:
   TMainWindowRun() = default;
@@ -15,19 +38,10 @@ class TMainWindowRun {
   TMainWindowRun& operator=(const TMainWindowRun&) = delete;
   ~TMainWindowRun() { Free(); }
 
-  // A start up to the end of the first showing.
-  TfmKLVMain* Start() {
-    Main = new TfmKLVMain(Application);
-    Application->SetMainForm(Main);
-    Main->AfterConstruction();
-    Main->Show();
-    Pump();
-    return Main;
-  }
+  TfmKLVMain* Start() { return Main = StartMainWindow(); }
   // Closed as the user closes it (the settings are written), then gone.
   void Stop() {
-    Application->SetMainForm(nullptr);
-    Main->Close();
+    CloseMainWindow(Main);
     Free();
   }
   void Free() {

@@ -183,6 +183,8 @@ void ResetLayoutKeys() {
 }
 
 void StoreAppVersion() {
+  // Stored already: the start does not write the whole registry file again for nothing.
+  if (RegKeyExists(KLVRegKey) && !IsNewVersion()) return;
   TRegistry Reg;
   if (!Reg.OpenKey(KLVRegKey, true)) return;
   try {
@@ -757,6 +759,9 @@ void TfmKLVMain::FormClose(TObject*, TCloseAction&) {
 void TfmKLVMain::ShutdownMainForm() {
   AppTrace("ShutdownMainForm");
   ShutdownStarted = true;
+  // Each save below opens and closes its own keys: the registry file is written once, here
+  // at the end, with all of them.
+  klv::platform::RegistryWriteBatch OneSettingsWrite;
   AppTrace("Shutdown.1 LastWorkingSet");
   SaveWorkingSet(LastWorkingSetFile(), true);
   AppTrace("Shutdown.2 CodeExplorerThread");

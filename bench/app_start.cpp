@@ -1,17 +1,23 @@
 // The program's start on the headless backend, to a usable window: the main window made
 // (settings, reference base, completion lists), shown, its first showing over and the
-// messages that brings handled. An empty start (nothing to reopen: one untitled document)
-// beside a start that reopens 100 documents of the last working set, which the previous
-// run left at its close.
+// messages that brings handled. An empty start (a previous run left nothing to reopen: one
+// untitled document) beside a start that reopens 100 documents of the last working set,
+// which the previous run left at its close, and the first start of a new installation
+// (no settings yet: its own first-run work).
 //
-// Its last line: empty_start_s=A reopen_100_s=B ratio=R (R = B / A, medians of runs made
-// side by side in this one process; the aim is R within 1.5). With KLV_START_PHASES set
-// in the environment it prints instead the steps of one reopening start that took longer
-// than 0.3 ms (of an empty start with KLV_START_PHASES=empty).
+// Its last line: empty_start_s=A reopen_100_s=B ratio=R first_start_s=F (R = B / A,
+// medians of runs made side by side in this one process; the aim is R within 1.5), then
+// the same starts' processor time of the main thread (empty_cpu_s, reopen_cpu_s,
+// first_cpu_s), which a busy machine changes less than the elapsed time.
+// bench/compare_app_start.sh sets two builds' figures side by side. With KLV_START_PHASES
+// set in the environment it prints instead the steps of one reopening start that took
+// longer than 0.3 ms, with the main thread's processor time in each (of an empty start
+// with KLV_START_PHASES=empty).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -19,6 +25,7 @@
 #include <vector>
 
 #include "app/uEditor.h"
+#include "app/MainWindowTestUtil.h"
 #include "app/uKLVMain.h"
 #include "bench/headless_bench.h"
 #include "classlib/SysUtils.h"
@@ -32,14 +39,15 @@ namespace test = klv::platform::test;
 
 constexpr int kDocuments = 100;
 
-// A program folder and registry of its own; with Documents, a previous run has opened
-// that many files (about 2 KB each, five languages) and closed, leaving them as its last
+// A program folder and registry of its own; unless Fresh, a previous run has opened
+// Documents files (about 2 KB each, five languages) and closed, leaving them as its last
 // working set.
 class TInstallation {
  public:
-  explicit TInstallation(int Documents) : FRegistry("bench-start-reg"), FProgram("bench-start"), FDocs("bench-docs") {
+  explicit TInstallation(int Documents, bool Fresh = false)
+      : FRegistry("bench-start-reg"), FProgram("bench-start"), FDocs("bench-docs") {
     Use();
-    if (Documents == 0) return;
+    if (Fresh) return;
     static const char* const Ext[] = {".html", ".css", ".js", ".php", ".txt"};
     std::vector<std::string> Args = {"kelvora"};
     for (int I = 0; I < Documents; ++I) {
@@ -50,7 +58,7 @@ class TInstallation {
     }
     SetProgramArguments(Args);
     TfmKLVMain* Form = Start();
-    if (Form->EditorCount() != Documents)
+    if (Form->EditorCount() != std::max(Documents, 1))  // none to open: one untitled
       std::fprintf(stderr, "app_start: only %d documents opened\n", Form->EditorCount());
     Stop(Form);
     SetProgramArguments({"kelvora"});
@@ -58,21 +66,8 @@ class TInstallation {
   void Use() { SetProgramFolderForTests(FProgram.Path()); }
   ~TInstallation() { SetProgramFolderForTests(""); }
 
-  // Made, shown and its first showing over: what the user sees as the program ready.
-  static TfmKLVMain* Start() {
-    auto* Form = new TfmKLVMain(Application);
-    Application->SetMainForm(Form);
-    Form->AfterConstruction();
-    Form->Show();
-    Application->ProcessMessages();
-    test::PumpMessages();
-    return Form;
-  }
-  static void Stop(TfmKLVMain* Form) {
-    Application->SetMainForm(nullptr);
-    Form->Close();
-    TObject::Free(Form);
-  }
+  static TfmKLVMain* Start() { return klv::app::testutil::StartMainWindow(); }
+  static void Stop(TfmKLVMain* Form) { klv::app::testutil::StopMainWindow(Form); }
 
  private:
   klv::testing::PrivateRegistry FRegistry;
@@ -84,13 +79,26 @@ class TInstallation {
 // alone (valgrind --tool=callgrind --toggle-collect='*TracedStart*').
 [[gnu::noinline]] TfmKLVMain* TracedStart() { return TInstallation::Start(); }
 
+// The processor time the calling thread has used, in seconds: on a busy machine a start's
+// own work, without the time it waited for a processor.
+double ThreadCpuSeconds() {
+  timespec T{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+  return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
+}
+
+struct TStartTime {
+  double Wall = 0, Cpu = 0;
+};
+
 // One start in Setup's installation (made anew, so each start finds the same state).
-double StartSeconds(int Documents, int* Opened = nullptr) {
-  TInstallation Setup(Documents);
+TStartTime StartSeconds(int Documents, int* Opened = nullptr, bool Fresh = false) {
+  TInstallation Setup(Documents, Fresh);
   Setup.Use();
+  const double C0 = ThreadCpuSeconds();
   const auto T0 = Clock::now();
   TfmKLVMain* Form = TInstallation::Start();
-  const double S = std::chrono::duration<double>(Clock::now() - T0).count();
+  const TStartTime S{std::chrono::duration<double>(Clock::now() - T0).count(), ThreadCpuSeconds() - C0};
   if (Opened) *Opened = Form->EditorCount();
   TInstallation::Stop(Form);
   return S;
@@ -129,6 +137,7 @@ int main(int argc, char** argv) {
     // that took above 0.3 ms. A start before it settles what only a process's first start
     // does (fonts, caches), as the timed starts find it.
     static auto T0 = Clock::now();
+    static double C0 = 0;
     static std::string Last = "begin";
     TInstallation Setup(std::string_view(Phases) == "empty" ? 0 : kDocuments);
     Setup.Use();
@@ -136,11 +145,15 @@ int main(int argc, char** argv) {
     SetAppTraceSink([](std::string_view Step) {
       const auto Now = Clock::now();
       const double Ms = std::chrono::duration<double, std::milli>(Now - T0).count();
-      if (Ms > 0.3) std::printf("%7.2f ms  %s\n", Ms, Last.c_str());
+      const double Cpu = ThreadCpuSeconds();
+      // The processor time beside it: a step that took much longer waited (a lock, the disk).
+      if (Ms > 0.3) std::printf("%7.2f ms (cpu %6.2f)  %s\n", Ms, (Cpu - C0) * 1000, Last.c_str());
       T0 = Now;
+      C0 = Cpu;
       Last = std::string(Step);
     });
     T0 = Clock::now();
+    C0 = ThreadCpuSeconds();
     TfmKLVMain* Form = TracedStart();
     AppTrace("end");
     SetAppTraceSink(nullptr);
@@ -149,14 +162,28 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!klv::bench::RunBenchmarks(argc, argv)) return 1;
-  std::vector<double> Empty, Reopen;
+  std::vector<TStartTime> Empty, Reopen, First;
   int Opened = 0;
   for (int Round = 0; Round < 7; ++Round) {
     Empty.push_back(StartSeconds(0));
     Reopen.push_back(StartSeconds(kDocuments, &Opened));
+    First.push_back(StartSeconds(0, nullptr, true));
   }
   if (Opened != kDocuments) std::fprintf(stderr, "app_start: %d of %d documents came back\n", Opened, kDocuments);
-  const double A = Median(Empty), B = Median(Reopen);
-  std::printf("empty_start_s=%.4f reopen_%d_s=%.4f ratio=%.2f\n", A, kDocuments, B, B / A);
+  auto Wall = [](const std::vector<TStartTime>& V) {
+    std::vector<double> W;
+    for (const auto& T : V) W.push_back(T.Wall);
+    return Median(W);
+  };
+  auto Cpu = [](const std::vector<TStartTime>& V) {
+    std::vector<double> C;
+    for (const auto& T : V) C.push_back(T.Cpu);
+    return Median(C);
+  };
+  const double A = Wall(Empty), B = Wall(Reopen);
+  std::printf(
+      "empty_start_s=%.4f reopen_%d_s=%.4f ratio=%.2f first_start_s=%.4f empty_cpu_s=%.4f reopen_cpu_s=%.4f "
+      "first_cpu_s=%.4f\n",
+      A, kDocuments, B, B / A, Wall(First), Cpu(Empty), Cpu(Reopen), Cpu(First));
   return Opened == kDocuments ? 0 : 1;
 }

@@ -8,7 +8,8 @@
 // When changes reach the file: RegFlushKey writes the key's root; closing the last
 // handle that was opened with write access under a root writes that root; and every
 // root with pending changes is written at process exit. Nothing is written per
-// RegSetValueEx.
+// RegSetValueEx. While a write batch is open, closing and RegFlushKey write nothing: the
+// batch's end writes each changed root once.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +116,7 @@ struct Registry {
   std::string Problems KLV_GUARDED_BY(Lock);
   klv::platform::RegistryWriteError LastWriteError KLV_GUARDED_BY(Lock);
   bool AtExitRegistered KLV_GUARDED_BY(Lock) = false;
+  int OpenBatches KLV_GUARDED_BY(Lock) = 0;
 };
 
 Registry& Reg() {
@@ -144,12 +146,22 @@ void Report(Registry& R, const std::string& Problem) KLV_REQUIRES(R.Lock) {
 
 bool FlushRoot(Registry& R, RootState& Root);
 
+// Writes every root with changes where no caller is left to hear of a failure (the exit,
+// a write batch's end): a failure is said on stderr and its changes stay pending.
+bool FlushAllSayingFailures(Registry& R) KLV_REQUIRES(R.Lock) {
+  bool Ok = true;
+  for (auto& Root : R.Roots) {
+    if (FlushRoot(R, Root)) continue;
+    fprintf(stderr, "kelvora: settings of %s were not saved: %s\n", Root.Name, R.LastWriteError.Text.c_str());
+    Ok = false;
+  }
+  return Ok;
+}
+
 void FlushAllAtExit() {
   Registry& R = Reg();
   klv::LockGuard G(R.Lock);
-  for (auto& Root : R.Roots)
-    if (!FlushRoot(R, Root))
-      fprintf(stderr, "kelvora: settings of %s were not saved: %s\n", Root.Name, R.LastWriteError.Text.c_str());
+  FlushAllSayingFailures(R);
 }
 
 RootState& Loaded(Registry& R, RootState& Root) KLV_REQUIRES(R.Lock) {
@@ -354,7 +366,7 @@ LONG RegCloseKey(HKEY Key) {
   const bool Writer = (It->second.Access & kWriteRights) != 0;
   R.Handles.erase(It);
   // The handle is closed either way; a failed write is not reported as success.
-  if (Writer && --Root.WriteHandles == 0 && !FlushRoot(R, Root)) return R.LastWriteError.Code;
+  if (Writer && --Root.WriteHandles == 0 && R.OpenBatches == 0 && !FlushRoot(R, Root)) return R.LastWriteError.Code;
   return ERROR_SUCCESS;
 }
 
@@ -363,6 +375,7 @@ LONG RegFlushKey(HKEY Key) {
   klv::LockGuard G(R.Lock);
   Resolved P;
   if (LONG E = Resolve(R, Key, P); E && E != ERROR_KEY_DELETED) return E;
+  if (R.OpenBatches > 0) return ERROR_SUCCESS;  // the batch's end writes it
   return FlushRoot(R, *P.Root) ? ERROR_SUCCESS : R.LastWriteError.Code;
 }
 
@@ -559,6 +572,24 @@ bool RegistryFlushAll() {
   bool Ok = true;
   for (auto& Root : R.Roots) Ok = FlushRoot(R, Root) && Ok;
   return Ok;
+}
+
+RegistryWriteBatch::RegistryWriteBatch() {
+  Registry& R = Reg();
+  klv::LockGuard G(R.Lock);
+  ++R.OpenBatches;
+}
+
+RegistryWriteBatch::~RegistryWriteBatch() {
+  if (!FEnded) End();
+}
+
+bool RegistryWriteBatch::End() {
+  FEnded = true;
+  Registry& R = Reg();
+  klv::LockGuard G(R.Lock);
+  if (--R.OpenBatches > 0) return true;
+  return FlushAllSayingFailures(R);
 }
 
 size_t RegistryPendingChanges() {

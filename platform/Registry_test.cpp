@@ -318,6 +318,41 @@ TEST_F(RegistryTest, WritesAreBatchedUntilTheLastWriterClosesOrAFlush) {
   RegCloseKey(Reader);
 }
 
+// A shut-down's saves each open, write and close their own key; in a batch the file is
+// written once, at the batch's end, with all of them. Batches nest: the outermost writes.
+TEST_F(RegistryTest, ABatchWritesTheFileOnceAtItsEnd) {
+  int Writes = 0;
+  registry::SetWriteStepHookForTests([&](int Step) { Writes += Step == 3; });
+  {
+    RegistryWriteBatch Outer;
+    for (const char* Name : {"Layout", "Recent", "Options"}) {
+      RegistryWriteBatch Inner;
+      HKEY K = Create((std::string("Batched\\") + Name).c_str());
+      ASSERT_EQ(RegSetValueEx(K, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(Name), 2), ERROR_SUCCESS);
+      EXPECT_EQ(RegFlushKey(K), ERROR_SUCCESS);
+      RegCloseKey(K);
+    }
+    EXPECT_EQ(Writes, 0);
+    EXPECT_FALSE(Exists(UserFile()));
+  }
+  EXPECT_EQ(Writes, 1);
+  EXPECT_EQ(RegistryPendingChanges(), 0u);
+  Restart();
+  for (const char* Name : {"Layout", "Recent", "Options"}) {
+    HKEY K = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, (std::string("Batched\\") + Name).c_str(), 0, KEY_READ, &K),
+              ERROR_SUCCESS)
+        << Name;
+    EXPECT_EQ(Query(K, "v"), std::string(Name, 2));
+    RegCloseKey(K);
+  }
+  // Outside a batch a closing writer writes again at once.
+  HKEY K = Create("Batched\\After");
+  RegCloseKey(K);
+  EXPECT_EQ(Writes, 2);
+  registry::SetWriteStepHookForTests(nullptr);
+}
+
 TEST_F(RegistryTest, SettingAValueRepeatedlyKeepsOnePendingChange) {
   HKEY K = Create("Repeat");
   ASSERT_EQ(RegistryPendingChanges(), 1u);  // the new key
@@ -673,6 +708,27 @@ TEST_F(RegistryTest, AFailedFlushIsReportedWithTheFileAndTheCause) {
   RegCloseKey(K);
   Restart();
   ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Flush", 0, KEY_READ, &K), ERROR_SUCCESS);
+  EXPECT_EQ(Query(K, "Big"), Big);
+  RegCloseKey(K);
+}
+
+// A batch whose write fails keeps the changes for the next write and says so.
+TEST_F(RegistryTest, ABatchWhoseWriteFailsKeepsItsChanges) {
+  const std::string Big(1 << 16, 'b');
+  RegistryWriteBatch Batch;
+  HKEY K = Create("BatchFails");
+  ASSERT_EQ(
+      RegSetValueEx(K, "Big", 0, REG_BINARY, reinterpret_cast<const BYTE*>(Big.data()), static_cast<DWORD>(Big.size())),
+      ERROR_SUCCESS);
+  RegCloseKey(K);
+  {
+    FileSizeLimit Limit(4096);
+    EXPECT_FALSE(Batch.End());
+  }
+  EXPECT_EQ(RegistryLastWriteError().Code, DWORD{ERROR_FILE_TOO_LARGE});
+  EXPECT_EQ(RegistryPendingChanges(), 2u);
+  Restart();
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "BatchFails", 0, KEY_READ, &K), ERROR_SUCCESS);
   EXPECT_EQ(Query(K, "Big"), Big);
   RegCloseKey(K);
 }

@@ -1,5 +1,7 @@
 // Events, threads, waits (and the hook that lets a waiting window thread serve sent
 // messages), critical sections and interlocked operations.
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -42,6 +44,24 @@ TEST(Events, AutoResetWakesOneWaitManualResetStaysSet) {
   EXPECT_EQ(WaitForMultipleObjects(0, Both, FALSE, 0), WAIT_FAILED);
   EXPECT_EQ(CreateEvent(nullptr, FALSE, FALSE, "named"), nullptr);
   CloseHandle(Manual);
+}
+
+// The id is the kernel's, each thread's own: another thread's differs, and the one thread
+// of a forked child has the child's id, not the parent's it was forked from.
+TEST(Threads, TheCurrentThreadIdIsTheKernelsInThreadsAndForkedChildren) {
+  const DWORD Main = GetCurrentThreadId();
+  EXPECT_EQ(Main, static_cast<DWORD>(syscall(SYS_gettid)));
+  EXPECT_EQ(GetCurrentThreadId(), Main) << "asked again";
+  DWORD Other = 0;
+  std::thread([&] { Other = GetCurrentThreadId(); }).join();
+  EXPECT_NE(Other, 0u);
+  EXPECT_NE(Other, Main);
+  const pid_t Child = fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) _exit(GetCurrentThreadId() == static_cast<DWORD>(syscall(SYS_gettid)) ? 0 : 1);
+  int Status = 0;
+  ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "the child saw its parent's id";
 }
 
 DWORD SetAndReturn(LPVOID P) {

@@ -1,4 +1,5 @@
 // Last error, process and thread ids, the system version, clocks and calendar time.
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -71,7 +72,23 @@ int MulDiv(int Number, int Numerator, int Denominator) {
 
 DWORD GetVersion() { return 5u | (1u << 8) | (2600u << 16); }
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
+namespace {
+
+// The kernel's id of the calling thread, asked once per thread: the window and message
+// layer asks for it on nearly every call, and each ask is a system call. The one thread
+// of a forked child has an id of its own and asks again.
+thread_local DWORD CachedThreadId = 0;
+
+void ForgetThreadIdInChild() { CachedThreadId = 0; }
+
+}  // namespace
+
+DWORD GetCurrentThreadId() {
+  static const int AtFork = pthread_atfork(nullptr, nullptr, &ForgetThreadIdInChild);
+  (void)AtFork;
+  if (CachedThreadId == 0) CachedThreadId = static_cast<DWORD>(syscall(SYS_gettid));
+  return CachedThreadId;
+}
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 
 ULONGLONG GetTickCount64() {

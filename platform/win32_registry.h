@@ -111,6 +111,23 @@ std::string RegistryDirectory();
 void RegistryReset();
 // Writes every root's pending changes (also done at exit).
 bool RegistryFlushAll();
+// For a run of saves that each open, write and close their own key (the settings at
+// shut-down): while at least one batch is open, in any thread, closing a root's last
+// writing handle and RegFlushKey leave the changes pending, and the end of the outermost
+// batch writes each changed root once. A failed write there is said on stderr and kept
+// pending (RegistryLastWriteError names it); End gives it back as false.
+class RegistryWriteBatch {
+ public:
+  RegistryWriteBatch();
+  ~RegistryWriteBatch();
+  RegistryWriteBatch(const RegistryWriteBatch&) = delete;
+  RegistryWriteBatch& operator=(const RegistryWriteBatch&) = delete;
+  // Ends the batch now (the destructor then does nothing); false when a write failed.
+  bool End();
+
+ private:
+  bool FEnded = false;
+};
 // The number of changes waiting to be written, over all roots (a value set many times
 // between writes counts once).
 size_t RegistryPendingChanges();

@@ -2,13 +2,23 @@
 // three shared value lists.
 #include "refbase/uBase.h"
 
+#include <chrono>
+
 #include "classlib/Forms.h"
 #include "refbase/uBase_Internal.h"
 #include "refbase/ValueLists_data.h"
 
 namespace {
 
+// The loops call it once per entry, thousands of times a start; a look at the messages
+// every few milliseconds keeps the window as responsive at a fraction of the cost.
+constexpr auto kPumpEvery = std::chrono::milliseconds(4);
+
 void DefaultPump() {
+  static std::chrono::steady_clock::time_point Last;
+  const auto Now = std::chrono::steady_clock::now();
+  if (Now - Last < kPumpEvery) return;
+  Last = Now;
   if (Application) Application->ProcessMessages();
 }
 

@@ -18,7 +18,8 @@
 // --- Hooks -------------------------------------------------------------------
 
 // What a create or release loop calls once per entry. The default lets the
-// application process its pending messages; tests count the calls.
+// application process its pending messages (at most every few milliseconds); tests
+// count the calls.
 using TRefMessagePump = void (*)();
 void SetReferenceMessagePump(TRefMessagePump Pump);  // nullptr: the default
 void ReferenceMessagePass();

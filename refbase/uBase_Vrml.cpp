@@ -1,5 +1,8 @@
 // The VRML97 table: nodes, field types and script objects with their members, and the
 // members themselves; fill and free routines and the name lookup.
+#include <string>
+#include <unordered_map>
+
 #include "platform/CodePages.h"
 #include "refbase/VRML_data.h"
 #include "refbase/uBase.h"
@@ -45,8 +48,15 @@ void FillVRML() {
 void FreeVRML() { FreeLists(VRMLTable, VRMLCount, &TVRML::Fields, &TVRML::Description); }
 
 int32_t IndexOfVRMLName(std::string_view Word) {
-  const std::string Key = Cp1251LowerCase(Word);
-  for (int32_t I = 0; I < VRMLCount; ++I)
-    if (Cp1251LowerCase(VRMLTable[I].Name) == Key) return I;
-  return -1;
+  // The reference tree looks up every member of every node: the names are the table's
+  // fixed data, so their lower-case forms are indexed once (the first row of a name).
+  static const auto Index = [] {
+    std::unordered_map<std::string, int32_t> M;
+    for (int32_t I = VRMLCount - 1; I >= 0; --I) M[Cp1251LowerCase(data::VRMLTable.View(I, data::kVRMLTable_Name))] = I;
+    return M;
+  }();
+  const auto It = Index.find(Cp1251LowerCase(Word));
+  // A table not filled (or freed) holds no names yet.
+  if (It == Index.end() || VRMLTable[It->second].Name.empty()) return -1;
+  return It->second;
 }
