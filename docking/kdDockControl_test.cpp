@@ -321,6 +321,39 @@ TEST_F(TabContainer, ScrollButtonsAppearWhenTabsDoNotFitAndStepByShownTabs) {
   EXPECT_EQ(T->GetFirstTabIndex(), 0);
 }
 
+// Scrolled to its last tab while narrow, the strip brings back what fits once it is wider.
+TEST_F(TabContainer, AWiderStripBringsBackTheTabsScrolledOutOnTheLeft) {
+  auto* T = Tabs(3);
+  for (int32_t I = 1; I <= 3; ++I) P(I)->SetCaption("WWWWWW");
+  TRect Wide{0, 0, 2000, 150};
+  T->CalculateTabs(Wide);
+  const int32_t W = RectWidth(T->GetTabRect(0));
+  const int32_t M = T->Painter()->GetTabHorizInterval();
+  const int32_t B = T->Painter()->GetTabsButtonSize();
+  // Two tabs and the two buttons, each with its margins, exactly.
+  const int32_t TwoAndButtons = M + 2 * W + M + B + 1 + B + M;
+  struct Row {
+    const char* Name;
+    int32_t Width;
+    int32_t First;
+  } const Rows[] = {
+      {"all three fit without buttons", M + 3 * W, 0},
+      {"two fit before the buttons", TwoAndButtons, 1},
+      {"one pixel short of two", TwoAndButtons - 1, 2},
+  };
+  for (const Row& Case : Rows) {
+    SCOPED_TRACE(Case.Name);
+    T->ScrollForward();
+    T->ScrollForward();
+    ASSERT_EQ(T->GetFirstTabIndex(), 2);
+    TRect R{0, 0, Case.Width, 150};
+    T->CalculateTabs(R);
+    EXPECT_EQ(T->GetFirstTabIndex(), Case.First);
+    EXPECT_EQ(T->GetLastVisibleTabIndex(), 2);  // the last tab stays in full view
+    EXPECT_EQ(T->IsBackEnabled(), Case.First > 0);
+  }
+}
+
 TEST_F(TabContainer, TabsAtTheBottomTakeTheStripOffTheClientArea) {
   auto* T = Tabs(2);
   TRect R{0, 0, 200, 150};
