@@ -574,7 +574,7 @@ class TWinControl : public TControl {
 
   HWND FHandle = nullptr;
   WNDPROC FDefWndProc = nullptr;
-  std::vector<TControl*> FControls;    // every child, z-order from the bottom
+  std::vector<TControl*> FControls;    // every child, creation order
   std::vector<TWinControl*> FTabList;  // windowed children, tab order
   int32_t FAlignLevel = 0;
   bool FTabStop = false;
