@@ -420,6 +420,10 @@ void TControl::SetZOrder(bool TopMost) {
     L.push_back(this);
   else
     L.insert(L.begin(), this);
+  // Overlapping windowed siblings (the pages of a tab set, all filling the same place) are
+  // stacked by the window system: the list order alone would change nothing on screen.
+  if (auto* W = dynamic_cast<TWinControl*>(this); W && W->FHandle)
+    SetWindowPos(W->FHandle, TopMost ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   Invalidate();
 }
 
@@ -899,7 +903,11 @@ void TWinControl::CreateHandle() {
     TScopeExit Created([this] { FControlState.Exclude(csCreating); });
     CreateWnd();
   }
-  for (TWinControl* C : FTabList) C->CreateHandle();
+  // Each new child window goes on top of its siblings: making them from the bottom of the
+  // z-order up stacks them as the controls are, whatever was raised before there were windows.
+  const std::vector<TControl*> Stack = FControls;
+  for (TControl* C : Stack)
+    if (auto* W = dynamic_cast<TWinControl*>(C); W && W->FParent == this) W->CreateHandle();
   // Bounds may have been changed by the window system (minimum sizes, frames).
   UpdateBounds();
   Realign();

@@ -252,6 +252,44 @@ TEST_F(ControlsTest, AWindowedChildDeletedOutrightLeavesItsParentWhole) {
   EXPECT_EQ(Order, std::vector<TWinControl*>{Kept});
 }
 
+// Three windowed panels filling the same place, like the pages of a tab set: the one shown
+// is the one raised last, whether it was raised before or after the windows were made.
+struct StackCase {
+  const char* Name;
+  bool WindowsFirst;  // the form shown before the z-order changes
+  int Raised;         // brought to front (-1: none)
+  int Lowered;        // sent to back (-1: none)
+  int Shown;
+};
+
+const StackCase kStackCases[] = {
+    {"last made shows by default", true, -1, -1, 2},
+    {"raised with windows", true, 0, -1, 0},
+    {"raised before windows", false, 1, -1, 1},
+    {"top one sent to back with windows", true, -1, 2, 1},
+    {"top one sent to back before windows", false, -1, 2, 1},
+};
+
+TEST_F(ControlsTest, TheRaisedOneOfOverlappingWindowedSiblingsIsOnTopOnScreen) {
+  for (const StackCase& C : kStackCases) {
+    SCOPED_TRACE(C.Name);
+    auto F = PlainForm(300, 200);
+    TPanel* Pages[3];
+    for (TPanel*& P : Pages) {
+      P = new TPanel(F.get());
+      P->SetAlign(alClient);
+      P->SetParent(F.get());
+    }
+    if (C.WindowsFirst) F->Show();
+    if (C.Raised >= 0) Pages[C.Raised]->BringToFront();
+    if (C.Lowered >= 0) Pages[C.Lowered]->SendToBack();
+    if (!C.WindowsFirst) F->Show();
+    EXPECT_EQ(ChildWindowFromPoint(F->Handle(), POINT{150, 100}), Pages[C.Shown]->Handle());
+    const TPoint Mid = ScreenPoint(F.get(), 150, 100);
+    EXPECT_EQ(WindowFromPoint(POINT{Mid.x, Mid.y}), Pages[C.Shown]->Handle());
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Focus and tab order
 

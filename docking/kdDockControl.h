@@ -767,6 +767,7 @@ class TkdTabContainerDockSite : public TkdContainerDockSite {
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
   void DblClick() override;
   void WndProc(TMessage& Message) override;
+  void BringBackScrolledTabs(const std::vector<int32_t>& Widths, int32_t Margin);
   TkdTabContainerTabsPosition FTabsPosition = tctpBottom;
   bool FTabsScroll = true;
   int32_t FFirstTabIndex = 0;

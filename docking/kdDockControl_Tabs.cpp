@@ -110,6 +110,7 @@ void TkdTabContainerDockSite::CalculateTabs(TRect& R) {
   const int32_t Avail = RectWidth(FTabsRect) - 2 * Margin;
   if (!FTabsScroll && Sum >= Avail && ShownCount > 0)
     for (int32_t I = 0; I < N; ++I) Widths[static_cast<size_t>(I)] = Avail / ShownCount;
+  if (FTabsScroll && FFirstTabIndex > 0) BringBackScrolledTabs(Widths, Margin);
   int32_t Top = FTabsRect.top + Indent + (FTabsPosition == tctpBottom ? Indent : 0);
   int32_t Bottom = FTabsRect.bottom - Indent - (FTabsPosition == tctpTop ? Indent : 0);
   int32_t X = FTabsRect.left + Margin;
@@ -132,6 +133,29 @@ void TkdTabContainerDockSite::CalculateTabs(TRect& R) {
   if (FForwardEnabled && !FBackEnabled) {
     Last = GetLastVisibleTabIndex();
     FForwardEnabled = GetNextValidChildIndex(Last) >= 0;
+  }
+}
+
+// Tabs scrolled out on the left come back once the strip has room for them and for every
+// tab after them: the strip was narrow when the active tab was scrolled into view (panels
+// docked before the window had its size) and has grown since, or tabs after them went away.
+void TkdTabContainerDockSite::BringBackScrolledTabs(const std::vector<int32_t>& Widths, int32_t Margin) {
+  int32_t Tail = 0, All = 0;
+  for (int32_t I = 0; I < GetChildCount(); ++I) {
+    if (!IsValidChild(GetChild(I))) continue;
+    All += Widths[static_cast<size_t>(I)];
+    if (I >= FFirstTabIndex) Tail += Widths[static_cast<size_t>(I)];
+  }
+  const int32_t Start = FTabsRect.left + Margin;
+  if (Start + All <= FTabsRect.right) {  // all of them, and no buttons needed
+    FFirstTabIndex = 0;
+    return;
+  }
+  const int32_t Limit = FBackButtonRect.left - Margin;
+  for (int32_t I = GetPrevValidChildIndex(FFirstTabIndex); I >= 0; I = GetPrevValidChildIndex(I)) {
+    if (Start + Tail + Widths[static_cast<size_t>(I)] > Limit) break;
+    Tail += Widths[static_cast<size_t>(I)];
+    FFirstTabIndex = I;
   }
 }
 

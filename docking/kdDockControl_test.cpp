@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "classlib/ExtCtrls.h"
 #include "classlib/StdCtrls.h"
 #include "docking/DockTestUtil.h"
 #include "platform/user_testing.h"
@@ -320,6 +321,39 @@ TEST_F(TabContainer, ScrollButtonsAppearWhenTabsDoNotFitAndStepByShownTabs) {
   EXPECT_EQ(T->GetFirstTabIndex(), 0);
 }
 
+// Scrolled to its last tab while narrow, the strip brings back what fits once it is wider.
+TEST_F(TabContainer, AWiderStripBringsBackTheTabsScrolledOutOnTheLeft) {
+  auto* T = Tabs(3);
+  for (int32_t I = 1; I <= 3; ++I) P(I)->SetCaption("WWWWWW");
+  TRect Wide{0, 0, 2000, 150};
+  T->CalculateTabs(Wide);
+  const int32_t W = RectWidth(T->GetTabRect(0));
+  const int32_t M = T->Painter()->GetTabHorizInterval();
+  const int32_t B = T->Painter()->GetTabsButtonSize();
+  // Two tabs and the two buttons, each with its margins, exactly.
+  const int32_t TwoAndButtons = M + 2 * W + M + B + 1 + B + M;
+  struct Row {
+    const char* Name;
+    int32_t Width;
+    int32_t First;
+  } const Rows[] = {
+      {"all three fit without buttons", M + 3 * W, 0},
+      {"two fit before the buttons", TwoAndButtons, 1},
+      {"one pixel short of two", TwoAndButtons - 1, 2},
+  };
+  for (const Row& Case : Rows) {
+    SCOPED_TRACE(Case.Name);
+    T->ScrollForward();
+    T->ScrollForward();
+    ASSERT_EQ(T->GetFirstTabIndex(), 2);
+    TRect R{0, 0, Case.Width, 150};
+    T->CalculateTabs(R);
+    EXPECT_EQ(T->GetFirstTabIndex(), Case.First);
+    EXPECT_EQ(T->GetLastVisibleTabIndex(), 2);  // the last tab stays in full view
+    EXPECT_EQ(T->IsBackEnabled(), Case.First > 0);
+  }
+}
+
 TEST_F(TabContainer, TabsAtTheBottomTakeTheStripOffTheClientArea) {
   auto* T = Tabs(2);
   TRect R{0, 0, 200, 150};
@@ -371,6 +405,71 @@ TEST_F(TabContainer, HoldingTheForwardButtonScrollsOnePerIntervalAndTheTimerDies
   pt::PumpMessages();
   EXPECT_EQ(T->ScrollTimerId(), -1);
   EXPECT_EQ(T->GetFirstTabIndex(), 3);
+}
+
+// Pages with windows of their own, as real panels have (trees, lists): all of them fill
+// the container's client area, so what shows is decided by the window system's stacking.
+class TabPages : public TabContainer {
+ protected:
+  TkdTabContainerDockSite* Build() {
+    for (int32_t I = 1; I <= 3; ++I) {
+      auto* Content = new TPanel(Form.get());
+      Content->SetAlign(alClient);
+      Content->SetParent(P(I));
+      Contents.push_back(Content);
+    }
+    auto* T = Tabs(3);
+    T->SetWidth(300);
+    return T;
+  }
+  // The window under the middle of the container's client area.
+  static HWND Shown(TkdTabContainerDockSite* T) {
+    const TPoint C = T->ClientToScreen(TPoint{T->GetClientWidth() / 2, T->GetClientHeight() / 2});
+    return WindowFromPoint(POINT{C.x, C.y});
+  }
+  HWND ContentOf(TkdCustomDockControl* C) {
+    for (int32_t I = 1; I <= 3; ++I)
+      if (P(I) == C) return Contents[static_cast<size_t>(I - 1)]->Handle();
+    return nullptr;
+  }
+  void ExpectEachTabShowsItsOwnPage(TkdTabContainerDockSite* T) {
+    ASSERT_EQ(T->GetChildCount(), 3);
+    EXPECT_EQ(Shown(T), ContentOf(T->GetActiveChild())) << "at start";
+    // Chosen by a click on its tab, as the user does, then from code; each twice round.
+    for (int32_t Round = 0; Round < 2; ++Round)
+      for (int32_t I : {2, 0, 1}) {
+        TkdCustomDockControl* C = T->GetChild(I);
+        SCOPED_TRACE(C->GetName() + (Round == 0 ? " by click" : " from code"));
+        if (Round == 0) {
+          const TRect Tab = T->GetTabRect(I);
+          RECT W{};
+          GetWindowRect(T->Handle(), &W);
+          ASSERT_GT(RectWidth(Tab), 0);
+          klv::platform::test::MouseClick(W.left + (Tab.left + Tab.right) / 2, W.top + (Tab.top + Tab.bottom) / 2);
+          klv::classlib::testutil::Pump();
+        } else {
+          T->SetActiveChild(C);
+        }
+        EXPECT_EQ(T->GetActiveChild(), C);
+        EXPECT_EQ(Shown(T), ContentOf(C));
+      }
+  }
+  std::vector<TPanel*> Contents;
+};
+
+TEST_F(TabPages, DockedWhileTheFormIsShownEachTabShowsItsOwnPage) {
+  Form->Show();
+  ExpectEachTabShowsItsOwnPage(Build());
+}
+
+// The main window docks its panels before it has windows: the pages' windows are made
+// afterwards and must still stack with the active page on top.
+TEST_F(TabPages, DockedBeforeTheFormHasWindowsEachTabShowsItsOwnPage) {
+  auto* T = Build();
+  T->SetActiveChild(T->GetChild(0));
+  Form->Show();
+  klv::classlib::testutil::Pump();
+  ExpectEachTabShowsItsOwnPage(T);
 }
 
 TEST_F(DockTree, SitesAndPanelsRefuseWrongChildrenAndHandSetParents) {
