@@ -84,16 +84,14 @@ class TCodeExplorerScanner {
 
   // Scans Text under the key Key; Restart is polled at every match and, once set, makes
   // the scan find nothing more.
-  void Scan(std::string_view Text, const std::string& Key,
-            const std::atomic<bool>* Restart = nullptr);
+  void Scan(std::string_view Text, const std::string& Key, const std::atomic<bool>* Restart = nullptr);
   // The same, taking the text over (no second copy of a big document).
   void ScanTaken(std::string&& Text, const std::string& Key, const std::atomic<bool>* Restart = nullptr);
   const std::vector<TCodeExplRec>& Entries() const { return FEntries; }
   std::vector<TCodeExplRec> TakeEntries() { return std::move(FEntries); }
 
   // Index of the first entry with this name and class (case ignored), line and column.
-  int32_t FindEntry(const std::string& Name, const std::string& ClassName, int32_t Line,
-                    int32_t Column) const;
+  int32_t FindEntry(const std::string& Name, const std::string& ClassName, int32_t Line, int32_t Column) const;
 
   // Reads a referenced file; false when it cannot be read (it is then skipped). Tests
   // replace it to show an unreadable file.
@@ -105,8 +103,7 @@ class TCodeExplorerScanner {
   void AddEntry(TCodeExplRec E);
   void ClassPasses(const TCodeExplRec& Class);
   void Run(const std::string& Key, const std::atomic<bool>* Restart);
-  static std::string EntryKey(const std::string& Name, const std::string& ClassName,
-                              int32_t Line, int32_t Column);
+  static std::string EntryKey(const std::string& Name, const std::string& ClassName, int32_t Line, int32_t Column);
 
   TScanBuffer FBuffer;
   std::unique_ptr<TKlvEditSearch> FEngine;
@@ -127,8 +124,8 @@ class ICodeExplorerHost {
   // On the window thread: the active document's text and key; false when none is active.
   virtual bool GetActiveDocument(std::string& Text, std::string& Key) = 0;
   // On the window thread, while the worker waits: the explorer's new findings.
-  virtual void RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
-                           bool CollapseCats, const std::atomic<bool>& Stopping) = 0;
+  virtual void RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey, bool CollapseCats,
+                           const std::atomic<bool>& Stopping) = 0;
 };
 
 // The worker. Wake, Stop and the shut-down run on the window thread.
@@ -147,6 +144,7 @@ class TCodeExplorerThread : public TThread {
   // (running the worker's synchronized calls meanwhile).
   void ShutDown();
   void SetCollapseCats(bool Value) { FCollapseCats = Value; }
+  bool GetCollapseCats() const { return FCollapseCats; }
   bool GetStopping() const { return FStopping; }
   void SetStopping(bool Value) { FStopping = Value; }
   // Finished scans (for tests and the host's report).

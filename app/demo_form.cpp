@@ -354,14 +354,7 @@ TfmDemo::TfmDemo(TComponent* AOwner) : TForm(AOwner) {
   Bars->BuildMainMenu(mmMain, miDocuments);
 }
 
-std::string TfmDemo::TabCaption(const std::string& FileName) {
-  std::string Caption;
-  for (char C : ExtractFileName(FileName)) {
-    Caption += C;
-    if (C == '&') Caption += '&';
-  }
-  return Caption;
-}
+std::string TfmDemo::TabCaption(const std::string& FileName) { return EscapeHotkeys(ExtractFileName(FileName)); }
 
 // The tab and the menu item are added alone: opening a document never rebuilds the
 // others' entries, so opening N documents costs N times one.

@@ -10,6 +10,7 @@
 #include "app/uFuncs.h"
 #include "app/uFuncs_Editor.h"
 #include "app/uKLVMain.h"
+#include "bars/kdBarPopupMenu.h"
 #include "classlib/ComCtrls.h"
 #include "classlib/Dialogs.h"
 #include "classlib/Format.h"
@@ -318,9 +319,12 @@ void TfmEditor::seEditorMouseMove(TObject*, TShiftState Shift, int32_t, int32_t)
 
 void TfmEditor::seEditorMouseUp(TObject*, TMouseButton Button, TShiftState, int32_t, int32_t) {
   MouseHeld = false;
-  if (Button == mbRight) return;
-  UpdatePositionPanel();
   TfmKLVMain* M = MainForm();
+  if (Button == mbRight) {
+    if (M && M->pmEditor) M->pmEditor->PopupAtCursor();
+    return;
+  }
+  UpdatePositionPanel();
   if (seEditor->GetCursor() == crHandPoint && !LinkCategory.empty() && M) {
     const std::string Category = LinkCategory;
     LinkCategory.clear();

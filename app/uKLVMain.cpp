@@ -33,6 +33,7 @@
 #include "editor/KlvAutoComplete.h"
 #include "editor/KlvAutoCorrect.h"
 #include "editor/KlvCompletionProposal.h"
+#include "lookandfeel/kcPC.h"
 #include "editor/KlvMacroRecorder.h"
 #include "platform/CodePages.h"
 #include "refbase/uBase.h"
@@ -104,8 +105,10 @@ void SetProgramFolderForTests(const std::string& Folder) {
   static std::optional<std::string> SavedData, SavedConfig;
   static bool Saved = false;
   auto Restore = [](const char* Name, const std::optional<std::string>& Value) {
-    if (Value) setenv(Name, Value->c_str(), 1);
-    else unsetenv(Name);
+    if (Value)
+      setenv(Name, Value->c_str(), 1);
+    else
+      unsetenv(Name);
   };
   if (!Folder.empty() && !Saved) {
     const char* D = std::getenv("XDG_DATA_HOME");
@@ -305,6 +308,7 @@ void TfmKLVMain::BeforeDestruction() {
   // they wait for lets pending synchronized calls run, and the directory monitor's must
   // not reach a list that is gone.
   Destroying = true;
+  if (GetDialogTabsSource() == tcChildrenTabs) SetDialogTabsSource(nullptr);
   DeactivateDirMonitor();
   // OnDestroy runs while every component still exists.
   TForm::BeforeDestruction();
@@ -507,6 +511,8 @@ void TfmKLVMain::LoadSettings() {
   AppTrace("LoadSettings.7 LoadOptimizeLayout");
   LoadOptimizeLayout();
   AppTrace("LoadSettings.8 RestackBottom");
+  // The stored layout re-aligns the dock sites: the bottom is put in order again.
+  StackBottom();
   RestackBottom();
 }
 
@@ -615,6 +621,7 @@ void TfmKLVMain::BuildReferenceData() {
   AppTrace("BuildManualsTree");
   ManualsTree = std::make_unique<TManualsTree>();
   BuildManualsTree(*ManualsTree, "");
+  FillManualsTree();
   ReferenceBuilt = true;
 }
 
@@ -667,7 +674,9 @@ bool TfmKLVMain::GetActiveDocument(std::string& Text, std::string& Key) {
 
 void TfmKLVMain::RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
                              bool CollapseCats, const std::atomic<bool>& Stopping) {
+  const bool Suppressed = CodeExplorerModel.SuppressRebuild;
   CodeExplorerModel.Rebuild(Entries, DocumentKey, CollapseCats, &Stopping);
+  if (!Suppressed) FillCodeExplorerTree();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 //   uKLVMain_WorkSets.cpp   working sets
 //   uKLVMain_Monitor.cpp    the directory monitor's prompts
 //   uKLVMain_Tools.cpp      the text tools of the menu "Сервис" on the selection
+//   uKLVMain_Trees.cpp      the code explorer's and the reference's trees in their panels
 // Texts are Windows-1251.
 #pragma once
 
@@ -34,6 +35,7 @@
 #include "app/AppSettings.h"
 #include "aids/CodeExplorerTree.h"
 #include "aids/SyntaxCheck.h"
+#include "app/uInterface.h"
 
 class TfmEditor;
 class TDirMonitor;
@@ -46,6 +48,7 @@ class THostStatusBar;
 class TkdBarManager;
 class TkdBar;
 class TkdBarSubItem;
+class TkdBarListItem;
 class TkdBarButton;
 class TkdBarPopupMenu;
 class TkdDockingManager;
@@ -54,6 +57,8 @@ class TkdDockPanel;
 class TkdCustomDockControl;
 class TImageList;
 class TkdImageListBox;
+class TkcTabControl;
+class TkdTreeList;
 class TVxExplorerTree;
 class TOpenDialog;
 class TSaveDialog;
@@ -100,7 +105,7 @@ using TAppTraceSink = std::function<void(std::string_view Step)>;
 void SetAppTraceSink(TAppTraceSink Sink);
 void AppTrace(std::string_view Step);
 
-class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
+class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IInterfaceHost {
   KLV_CLASS(TfmKLVMain, TForm)
  public:
   explicit TfmKLVMain(TComponent* AOwner);
@@ -216,10 +221,13 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   // The seven panels in the order of their stored auto-hide flags.
   static constexpr int32_t DockPanelCount = 7;
   TkdDockPanel* DockPanels(int32_t Index) const;
-  // The tab strip's style and look, kept for the style key until the strip itself comes.
-  int32_t TabsStyle = 0;
-  bool TabsNativeStyle = true;
-  int32_t TabsKind = 1;
+  // One tab per open document, at the same index as its item of lbFilesList, above the
+  // bottom dock site.
+  TkcTabControl* tcChildrenTabs = nullptr;
+  // The trees the editing aids fill: the code explorer's findings and the reference tree.
+  TkdTreeList* tlCodeExplorer = nullptr;
+  TkdTreeList* tlManuals = nullptr;
+  TImageList* ilManuals = nullptr;  // the reference kinds' pictures, by kind
   TTimer* tmAutoSave = nullptr;
   TOpenDialog* OpenDialog = nullptr;
   TSaveDialog* SaveDialog = nullptr;
@@ -297,12 +305,19 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   void OpenCommandLine();
   void AskAboutBigClipboardText();
   void RestackBottom();
+  // From the bottom up: the status bar, the bottom dock site, the tab strip.
+  void StackBottom();
   void RefreshTabContainers();
   // ---- Layout (uKLVMain_Layout.cpp) ----
   void BuildLayoutCommands();
   void BuildDocking();
   void ArrangeFactoryLayout();
   void HookDockPanels();
+  // ---- The panels' trees (uKLVMain_Trees.cpp) ----
+  void BuildPanelTrees(TWinControl* CodeExplorerPanel, TWinControl* ManualsPanel);
+  void FillManualsTree();       // from ManualsTree
+  void FillCodeExplorerTree();  // from CodeExplorerModel
+  void RepaintCodeExplorer();   // its colours follow the options
   void DockPanelAutoHideChanged(TkdCustomDockControl* Sender);
   void kdDockSiteBottomLayoutChanged(TkdCustomDockControl* Sender);
   void HideSecondaryPanels();
@@ -315,6 +330,14 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   void ApplyBrowserBarsStyle();
   void kdLayoutRestoreClick(TObject* Sender);
   void kdInterfaceClick(TObject* Sender);
+  // The interface dialog's owners: the bars, the dock panels, the tab strip, the status bar.
+  int32_t GetOwnerStyle(TStyleOwner Owner) override;
+  void SetOwnerStyle(TStyleOwner Owner, int32_t Style) override;
+  TkcLookAndFeel* GetOwnerLookAndFeel(TStyleOwner Owner) override;
+  void PropagateStyles() override;
+  void BuildTabStrip();
+  void tcChildrenTabsChange(TObject* Sender);
+  void tcChildrenTabsMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void kdPanelClick(TObject* Sender);  // the five panel commands of "Вид" (Tag: the panel's index)
   void lbFindInFilesMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void kdClearSearchListClick(TObject* Sender);
@@ -385,6 +408,13 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost {
   void ApplyParams();
   void kdHighlightersClick(TObject* Sender);
   void kdTemplatesClick(TObject* Sender);
+  // "Новый по шаблону" of the File menu: one entry per document template.
+  TkdBarSubItem* kdNewWithTemplate = nullptr;
+  TkdBarListItem* kdTemplatesList = nullptr;
+  TkdBarButton* kdNoTemplates = nullptr;
+  void BuildTemplatesSubmenu();
+  void kdNewWithTemplatePopup(TObject* Sender);
+  void kdTemplatesListClick(TObject* Sender);
   void kdExtAssociateClick(TObject* Sender);
   void kdUserBufferClick(TObject* Sender);
   void kdHelpClick(TObject* Sender);

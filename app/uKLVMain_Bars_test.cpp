@@ -5,13 +5,16 @@
 
 #include <string>
 
+#include "app/DocumentTemplates.h"
 #include "app/HostStatusBar.h"
 #include "app/uDocsTestUtil.h"
 #include "bars/kdBar.h"
+#include "bars/kdBarPopupMenu.h"
 #include "bars/kdBarSubItems.h"
 #include "classlib/Clipbrd.h"
 #include "classlib/ImageList.h"
 #include "platform/CodePages.h"
+#include "platform/user_testing.h"
 #include "shell/VxExplorerTree.h"
 
 namespace {
@@ -31,6 +34,62 @@ class EditCommandsTest : public DocsTest {
     return E;
   }
 };
+
+// The right button in a document opens the edit popup, which shows the document's modes.
+TEST_F(EditCommandsTest, TheRightButtonInADocumentOpensTheEditPopupShowingItsModes) {
+  TfmEditor* E = Document("abc");
+  E->seEditor->SetReadOnly(true);
+  int32_t Popups = 0;
+  bool ReadOnlyDown = false;
+  Main->pmEditor->OnPopup = [&](TObject* Sender) {
+    Main->pmEditorPopup(Sender);
+    ++Popups;
+    ReadOnlyDown = Main->kdReadOnly->GetChecked();
+    klv::platform::test::KeyPress(VK_ESCAPE);
+  };
+  E->seEditorMouseUp(E->seEditor, mbLeft, TShiftState{}, 5, 5);
+  EXPECT_EQ(Popups, 0) << "the left button opens nothing";
+  E->seEditorMouseUp(E->seEditor, mbRight, TShiftState{}, 5, 5);
+  EXPECT_EQ(Popups, 1);
+  EXPECT_TRUE(ReadOnlyDown);
+  EXPECT_FALSE(Main->pmEditor->IsPoppedUp()) << "closed by Escape before the call returned";
+}
+
+// "Новый по шаблону" lists the templates after "&Открыть файл..."; an entry opens an
+// untitled document holding its file's text, highlighted by the file's extension.
+TEST_F(EditCommandsTest, TheTemplatesSubmenuListsTheTemplatesAndMakesDocumentsFromThem) {
+  TkdBarItemLinks* File = Main->miFile->ItemLinks();
+  ASSERT_GT(File->GetCount(), 2);
+  EXPECT_EQ(File->GetItem(2)->GetItem(), Main->kdNewWithTemplate) << "after the open command";
+  Main->kdNewWithTemplate->DoPopup();
+  EXPECT_EQ(Main->kdTemplatesList->GetItems()->GetCount(), 0);
+  EXPECT_EQ(Main->kdNoTemplates->GetVisible(), ivAlways) << "no templates: the disabled entry shows";
+
+  const std::string Page = Make("page.php", "<?php echo 1; ?>\r\n");
+  ASSERT_TRUE(klv::app::WriteTemplateFile("PHP page", Page));
+  ASSERT_TRUE(klv::app::WriteTemplateFile("Gone", Page + ".missing"));
+  Main->kdNewWithTemplate->DoPopup();
+  ASSERT_EQ(Main->kdTemplatesList->GetItems()->GetCount(), 2);
+  EXPECT_EQ(Main->kdNoTemplates->GetVisible(), ivNever);
+  const int32_t Row = Main->kdTemplatesList->GetItems()->IndexOf("PHP page");
+  ASSERT_GE(Row, 0);
+  Main->kdTemplatesList->SetItemIndex(Row);
+  Main->kdTemplatesListClick(Main->kdTemplatesList);
+  TfmEditor* E = Main->ActiveEditor();
+  ASSERT_NE(E, nullptr);
+  EXPECT_TRUE(TfmKLVMain::IsUntitled(E->GetDocumentName()));
+  EXPECT_EQ(E->seEditor->GetLines()->GetTextStr(), "<?php echo 1; ?>\r\n");
+  ASSERT_NE(E->seEditor->GetHighlighter(), nullptr);
+  EXPECT_EQ(E->seEditor->GetHighlighter(), Main->SetHighlighterByExt(E, ".php"));
+
+  // A template whose file has gone is said, and its document stays empty and untitled.
+  Shown.clear();
+  Main->kdTemplatesList->SetItemIndex(Main->kdTemplatesList->GetItems()->IndexOf("Gone"));
+  Main->kdTemplatesListClick(Main->kdTemplatesList);
+  EXPECT_EQ(Shown.size(), 1u);
+  ASSERT_NE(Main->ActiveEditor(), nullptr);
+  EXPECT_EQ(Main->ActiveEditor()->seEditor->GetLines()->GetTextStr(), "");
+}
 
 TEST_F(EditCommandsTest, AppendCommandsAddTheSelectionToTheClipboardText) {
   struct TCase {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/DefaultCodeTemplates.h"
+#include "app/DocumentTemplates.h"
 #include "app/uAbout.h"
 #include "app/uAdvices.h"
 #include "app/uEditor.h"
@@ -19,6 +20,7 @@
 #include "app/uTemplates.h"
 #include "app/uThanks.h"
 #include "app/uUserBuffer.h"
+#include "bars/kdBarLinks.h"
 #include "bars/kdBarSubItems.h"
 #include "classlib/Dialogs.h"
 #include "docking/kdDockControl.h"
@@ -108,11 +110,53 @@ void TfmKLVMain::BuildDialogCommands() {
   AddMenuItem(miView, kdHighlighters, true);
   AddMenuItem(miView, kdExtAssociate);
   AddMenuItem(miFile, kdTemplates, true);
+  BuildTemplatesSubmenu();
   AddMenuItem(miEdit, kdUserBuffer, true);
   AddMenuItem(miHelp, kdHelp, true);
   for (TAction* A : {kdNewInVer, kdAdvices, kdThanks}) AddMenuItem(miHelp, A);
   AddMenuItem(miHelp, kdGoToSite, true);
   AddMenuItem(miHelp, kdSendEmail);
+}
+
+void TfmKLVMain::BuildTemplatesSubmenu() {
+  // "Новый по шаблону" after "&Открыть файл...": the templates' list, or a disabled
+  // "<нет шаблонов>".
+  kdNewWithTemplate = AddSubMenu(miFile, Cp1251("Новый по шаблону"));
+  kdNewWithTemplate->SetName("kdNewWithTemplate");
+  kdNewWithTemplate->OnPopup = MakeEvent(this, &TfmKLVMain::kdNewWithTemplatePopup);
+  TkdBarItemLinks* FileLinks = miFile->ItemLinks();
+  if (TkdBarButton* Open = ButtonOf(kdOpen))
+    for (int32_t I = 0; I < FileLinks->GetCount(); ++I)
+      if (FileLinks->GetItem(I)->GetItem() == Open) {
+        FileLinks->GetItem(FileLinks->GetCount() - 1)->SetIndex(I + 1);
+        break;
+      }
+  kdTemplatesList = new TkdBarListItem(this);
+  kdTemplatesList->SetBarManager(kdBarManager);
+  kdTemplatesList->SetName("kdTemplatesList");
+  kdTemplatesList->SetCaption(Cp1251("Шаблоны"));
+  kdTemplatesList->SetShowNumbers(false);
+  kdTemplatesList->OnClick = MakeEvent(this, &TfmKLVMain::kdTemplatesListClick);
+  kdNewWithTemplate->ItemLinks()->Add()->SetItem(kdTemplatesList);
+  kdNoTemplates = new TkdBarButton(this);
+  kdNoTemplates->SetBarManager(kdBarManager);
+  kdNoTemplates->SetName("kdNoTemplates");
+  kdNoTemplates->SetCaption(Cp1251("<нет шаблонов>"));
+  kdNoTemplates->SetEnabled(false);
+  kdNewWithTemplate->ItemLinks()->Add()->SetItem(kdNoTemplates);
+}
+
+void TfmKLVMain::kdNewWithTemplatePopup(TObject*) {
+  const bool None = FillTemplatesSubmenu(kdTemplatesList->GetItems());
+  kdNoTemplates->SetVisible(None ? ivAlways : ivNever);
+}
+
+void TfmKLVMain::kdTemplatesListClick(TObject*) {
+  const int32_t I = kdTemplatesList->GetItemIndex();
+  if (I < 0 || I >= kdTemplatesList->GetItems()->GetCount()) return;
+  const std::string Path = klv::app::ReadTemplateFile(kdTemplatesList->GetItems()->Get(I));
+  if (Path.empty()) return;
+  OpenDocument(false, "", 0, true, Path);
 }
 
 void TfmKLVMain::kdParamsClick(TObject*) { ShowParams(0); }
@@ -138,6 +182,11 @@ void TfmKLVMain::ApplyParams() {
   }
   if (KlvCP) KlvCP->SetTimerInterval(AppOptions.CodeDelay);
   if (tmAutoSave) tmAutoSave->SetInterval(static_cast<uint32_t>(AppOptions.AutoSaveInt));
+  ApplyMarkerColours();
+  // The explorer's next rebuild folds the categories as set; its paths are coloured by the
+  // option at each painting.
+  if (CodeExplorerThread) CodeExplorerThread->SetCollapseCats(AppOptions.CollapseCats);
+  RepaintCodeExplorer();
   ApplyExplorerOptions();
   for (int32_t I = 0; I < EditorCount(); ++I) ApplyEditorOptions(Editors(I));
 }

@@ -18,9 +18,11 @@
 #include "bars/kdBarSubItems.h"
 #include "classlib/Dialogs.h"
 #include "classlib/Format.h"
+#include "classlib/Menus.h"
 #include "classlib/SafeSave.h"
 #include "classlib/SysUtils.h"
 #include "editor/KlvHighlighterMulti.h"
+#include "lookandfeel/kcPC.h"
 #include "platform/CodePages.h"
 #include "platform/win32_shell.h"
 
@@ -261,10 +263,20 @@ void TfmKLVMain::AddToFilesList(const std::string& Key, bool Modified) {
   // The item's image: 0 not modified, 1 modified.
   lbFilesList->AddItem(Key, Modified ? 1 : 0);
   lbFilesList->SetItemIndex(lbFilesList->GetItems()->GetCount() - 1);
+  // The tab at the same index, its caption the file name part; made active, which
+  // activates the window.
+  TkcTabs* Tabs = tcChildrenTabs->GetTabs();
+  Tabs->Add(EscapeHotkeys(IsUntitled(Key) ? Key : ExtractFileName(Key)));
+  Tabs->GetTab(Tabs->GetCount() - 1)->SetImageIndex(Modified ? 1 : 0);
+  tcChildrenTabs->SetTabIndex(Tabs->GetCount() - 1);
 }
 
 void TfmKLVMain::SelectInFilesList(const std::string& Key) {
-  if (lbFilesList) lbFilesList->SetItemIndex(IndexInList(lbFilesList, Key));
+  if (lbFilesList) {
+    const int32_t I = IndexInList(lbFilesList, Key);
+    lbFilesList->SetItemIndex(I);
+    if (I >= 0) tcChildrenTabs->SetTabIndex(I);
+  }
   if (TfmEditor* E = FindEditorByName(Key)) {
     if (Application) Application->SetTitle("Kelvora - [" + DocumentDisplayName(E, -1) + "]");
     BindEditingAids(Key);
@@ -278,6 +290,7 @@ void TfmKLVMain::SetDocumentModified(const std::string& Key, bool Modified) {
   if (!E || I < 0) return;
   if (E->seEditor->GetModified() != Modified) E->seEditor->SetModified(Modified);
   lbFilesList->SetImageIndex(I, Modified ? 1 : 0);
+  if (I < tcChildrenTabs->GetTabs()->GetCount()) tcChildrenTabs->GetTabs()->GetTab(I)->SetImageIndex(Modified ? 1 : 0);
 }
 
 bool TfmKLVMain::IsDocumentMarkedModified(const std::string& Key) const {
@@ -292,6 +305,8 @@ void TfmKLVMain::RenameInFilesList(const std::string& OldKey, const std::string&
     const int32_t Image = lbFilesList->GetImageIndex(I);
     lbFilesList->GetItems()->Put(I, NewKey);
     lbFilesList->SetImageIndex(I, Image);
+    if (I < tcChildrenTabs->GetTabs()->GetCount())
+      tcChildrenTabs->GetTabs()->GetTab(I)->SetCaption(EscapeHotkeys(ExtractFileName(NewKey)));
   }
   if (E) {
     E->FileName = NewKey;
@@ -302,7 +317,9 @@ void TfmKLVMain::RenameInFilesList(const std::string& OldKey, const std::string&
 void TfmKLVMain::RemoveFromFilesList(const std::string& Key) {
   AddRecentFile(Key);
   const int32_t I = IndexInList(lbFilesList, Key);
-  if (I >= 0) lbFilesList->GetItems()->Delete(I);
+  if (I < 0) return;
+  lbFilesList->GetItems()->Delete(I);
+  if (I < tcChildrenTabs->GetTabs()->GetCount()) tcChildrenTabs->GetTabs()->Delete(I);
 }
 
 void TfmKLVMain::MinimizeAllExcept(const std::string& Keys) {

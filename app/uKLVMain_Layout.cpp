@@ -8,6 +8,7 @@
 #include "app/HostExplorer.h"
 #include "app/HostStatusBar.h"
 #include "app/uConsts.h"
+#include "app/uDialog.h"
 #include "app/uKLVMain.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarPopupMenu.h"
@@ -20,6 +21,8 @@
 #include "classlib/SysUtils.h"
 #include "docking/kdDockControl.h"
 #include "docking/kdDockPanel.h"
+#include "lookandfeel/kcPC.h"
+#include "lookandfeel/kcPCPaintersFactory.h"
 #include "platform/CodePages.h"
 
 namespace {
@@ -138,6 +141,8 @@ void TfmKLVMain::BuildDocking() {
     *Sites[I] = S;
   }
   kdDockSiteBottom->OnLayoutChanged = MakeEvent(this, &TfmKLVMain::kdDockSiteBottomLayoutChanged);
+  // Made after the bottom site, so it stands above it.
+  BuildTabStrip();
 
   TkdDockPanel** Fields[DockPanelCount] = {&dpCodeExplorer, &dpFilesManager, &dpManuals,        &dpFilesList,
                                            &dpFindInFiles,  &dpClipboards,   &dpDescriptionHint};
@@ -165,6 +170,7 @@ void TfmKLVMain::BuildDocking() {
   ilMain = new TImageList(this);
   ilMain->SetName("ilMain");
   AddDocumentImages(ilMain);
+  tcChildrenTabs->SetImages(ilMain);
   lbFilesList = new TkdImageListBox(this);
   lbFilesList->SetImageList(ilMain);
   lbFilesList->SetName("lbFilesList");
@@ -184,6 +190,8 @@ void TfmKLVMain::BuildDocking() {
   lbClipboards->SetName("lbClipboards");
   lbClipboards->SetParent(dpClipboards);
   lbClipboards->SetAlign(alClient);
+
+  BuildPanelTrees(dpCodeExplorer, dpManuals);
 
   meHintDesc = new TMemo(this);
   meHintDesc->SetName("meHintDesc");
@@ -222,17 +230,19 @@ void TfmKLVMain::kdDockSiteBottomLayoutChanged(TkdCustomDockControl*) { RestackB
 
 void TfmKLVMain::RestackBottom() {
   // Only when the status bar no longer ends at the window's bottom: from the bottom up
-  // come the status bar, the bottom dock site (and the tab strip).
-  if (!kdStatusBar || !kdDockSiteBottom) return;
+  // come the status bar, the bottom dock site and the tab strip.
+  if (!kdStatusBar || !kdDockSiteBottom || !tcChildrenTabs) return;
   if (GetHeight() - (kdStatusBar->GetTop() + kdStatusBar->GetHeight()) < 50) return;
-  kdStatusBar->SetAlign(alNone);
-  kdDockSiteBottom->SetAlign(alNone);
+  StackBottom();
+}
+
+void TfmKLVMain::StackBottom() {
+  TControl* const Stack[] = {kdStatusBar, kdDockSiteBottom, tcChildrenTabs};
+  for (TControl* C : Stack) C->SetAlign(alNone);
   // Bottom-aligned controls stack in their order among the window's controls, the first
   // lowest.
-  kdDockSiteBottom->SendToBack();
-  kdStatusBar->SendToBack();
-  kdStatusBar->SetAlign(alBottom);
-  kdDockSiteBottom->SetAlign(alBottom);
+  for (int I = 2; I >= 0; --I) Stack[I]->SendToBack();
+  for (TControl* C : Stack) C->SetAlign(alBottom);
 }
 
 void TfmKLVMain::RefreshTabContainers() {
@@ -307,9 +317,9 @@ void TfmKLVMain::LoadStyle(const std::string& Key) {
     kdDockingManager->SetViewStyle(TkdDockingViewStyle(V));
   Native("RollsNativeStyle", kdDockingManager->GetLookAndFeel());
   Kind("RollsKind", kdDockingManager->GetLookAndFeel());
-  if (ReadNumber(Reg, "TabsStyle", V) && (V == 0 || V == 1 || V == 2 || V == 3 || V == 5)) TabsStyle = V;
-  if (ReadNumber(Reg, "TabsNativeStyle", V)) TabsNativeStyle = V != 0;
-  if (ReadNumber(Reg, "TabsKind", V) && V >= lfFlat && V <= lfUltraFlat) TabsKind = V;
+  if (ReadNumber(Reg, "TabsStyle", V) && (V == 0 || V == 1 || V == 2 || V == 3 || V == 5)) tcChildrenTabs->SetStyle(V);
+  Native("TabsNativeStyle", tcChildrenTabs->GetLookAndFeel());
+  Kind("TabsKind", tcChildrenTabs->GetLookAndFeel());
   if (ReadNumber(Reg, "StatusStyle", V) && V >= stpsStandard && V <= stpsUseLookAndFeel)
     kdStatusBar->SetPaintStyle(TkdStatusBarPaintStyle(V));
   Native("StatusNativeStyle", kdStatusBar->GetLookAndFeel());
@@ -329,9 +339,10 @@ void TfmKLVMain::SaveStyle(const std::string& Key) {
     Reg.WriteInteger("RollsStyle", int32_t(kdDockingManager->GetViewStyle()));
     Reg.WriteInteger("RollsNativeStyle", Rolls->GetNativeStyle() ? 1 : 0);
     Reg.WriteInteger("RollsKind", int32_t(Rolls->GetKind()));
-    Reg.WriteInteger("TabsStyle", TabsStyle);
-    Reg.WriteInteger("TabsNativeStyle", TabsNativeStyle ? 1 : 0);
-    Reg.WriteInteger("TabsKind", TabsKind);
+    TkcLookAndFeel* Tabs = tcChildrenTabs->GetLookAndFeel();
+    Reg.WriteInteger("TabsStyle", int32_t(tcChildrenTabs->GetStyle()));
+    Reg.WriteInteger("TabsNativeStyle", Tabs->GetNativeStyle() ? 1 : 0);
+    Reg.WriteInteger("TabsKind", int32_t(Tabs->GetKind()));
     Reg.WriteInteger("StatusStyle", int32_t(kdStatusBar->GetPaintStyleProperty()));
     Reg.WriteInteger("StatusNativeStyle", Status->GetNativeStyle() ? 1 : 0);
     Reg.WriteInteger("StatusKind", int32_t(Status->GetKind()));
@@ -342,7 +353,78 @@ void TfmKLVMain::SaveStyle(const std::string& Key) {
 
 void TfmKLVMain::ApplyBrowserBarsStyle() {
   // The document windows have no bars of their own yet; their status follows the main
-  // status bar's when they come.
+  // status bar's when they come. The dialogs' page controls take the tab strip's look
+  // each time one opens.
+}
+
+// ---------------------------------------------------------------------------------------
+// The interface dialog's owners.
+
+int32_t TfmKLVMain::GetOwnerStyle(TStyleOwner Owner) {
+  switch (Owner) {
+    case soToolbars: return int32_t(kdBarManager->GetStyle());
+    case soRolls: return int32_t(kdDockingManager->GetViewStyle());
+    case soTabs: return int32_t(tcChildrenTabs->GetStyle());
+    case soStatus: return int32_t(kdStatusBar->GetPaintStyleProperty());
+  }
+  return 0;
+}
+
+void TfmKLVMain::SetOwnerStyle(TStyleOwner Owner, int32_t Style) {
+  switch (Owner) {
+    case soToolbars: kdBarManager->SetStyle(TkdBarManagerStyle(Style)); break;
+    case soRolls: kdDockingManager->SetViewStyle(TkdDockingViewStyle(Style)); break;
+    case soTabs: tcChildrenTabs->SetStyle(Style); break;
+    case soStatus: kdStatusBar->SetPaintStyle(TkdStatusBarPaintStyle(Style)); break;
+  }
+}
+
+TkcLookAndFeel* TfmKLVMain::GetOwnerLookAndFeel(TStyleOwner Owner) {
+  switch (Owner) {
+    case soToolbars: return kdBarManager->GetLookAndFeel();
+    case soRolls: return kdDockingManager->GetLookAndFeel();
+    case soTabs: return tcChildrenTabs->GetLookAndFeel();
+    case soStatus: return kdStatusBar->GetLookAndFeel();
+  }
+  return nullptr;
+}
+
+void TfmKLVMain::PropagateStyles() { ApplyBrowserBarsStyle(); }
+
+// ---------------------------------------------------------------------------------------
+// The document tab strip.
+
+void TfmKLVMain::BuildTabStrip() {
+  tcChildrenTabs = new TkcTabControl(this);
+  tcChildrenTabs->SetName("tcChildrenTabs");
+  tcChildrenTabs->SetParent(this);
+  tcChildrenTabs->SetAlign(alBottom);
+  tcChildrenTabs->SetHeight(24);
+  tcChildrenTabs->SetTabPosition(tpBottom);
+  tcChildrenTabs->SetTabStop(false);
+  tcChildrenTabs->GetLookAndFeel()->SetKind(lfStandard);
+  tcChildrenTabs->GetLookAndFeel()->SetNativeStyle(true);
+  tcChildrenTabs->SetStyle(pcsLookAndFeel);
+  tcChildrenTabs->OnChange = MakeEvent(this, &TfmKLVMain::tcChildrenTabsChange);
+  tcChildrenTabs->OnMouseDown = MakeEvent(this, &TfmKLVMain::tcChildrenTabsMouseDown);
+  // The dialogs' page controls look like it.
+  SetDialogTabsSource(tcChildrenTabs);
+}
+
+void TfmKLVMain::tcChildrenTabsChange(TObject*) {
+  if (Destroying || !lbFilesList) return;
+  const int32_t I = tcChildrenTabs->GetTabIndex();
+  // While a batch opens, only the document in front at its end is activated.
+  if (I < 0 || I >= lbFilesList->GetItems()->GetCount() || !OpenBatch.expired()) return;
+  ActivateEditor(lbFilesList->GetItems()->Get(I), false);
+  ClearDescriptionHint();
+}
+
+void TfmKLVMain::tcChildrenTabsMouseDown(TObject*, TMouseButton Button, TShiftState, int32_t X, int32_t Y) {
+  if (Button != mbRight) return;
+  const int32_t I = tcChildrenTabs->IndexOfTabAt(X, Y);
+  if (I >= 0) tcChildrenTabs->SetTabIndex(I);
+  if (pmWindows) pmWindows->PopupAtCursor();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -447,9 +529,7 @@ void TfmKLVMain::kdLayoutRestoreClick(TObject*) {
   RestackBottom();
 }
 
-void TfmKLVMain::kdInterfaceClick(TObject*) {
-  // The interface dialog's unit shows its dialog here.
-}
+void TfmKLVMain::kdInterfaceClick(TObject*) { ExecuteInterface(*this); }
 
 // ---------------------------------------------------------------------------------------
 // The find results.

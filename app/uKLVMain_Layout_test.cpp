@@ -5,19 +5,26 @@
 // the bottom of the window.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/AppTestUtil.h"
+#include "app/MainWindowTestUtil.h"
 #include "app/HostStatusBar.h"
 #include "app/uConsts.h"
+#include "app/uDialog.h"
+#include "app/uEditor.h"
 #include "app/uKLVMain.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarSubItems.h"
 #include "classlib/Registry.h"
 #include "classlib/Strings.h"
+#include "dataeditors/dximctrl.h"
 #include "docking/kdDockControl.h"
 #include "editor/KlvCompletionProposal.h"
+#include "editor/KlvHighlighterMulti.h"
+#include "lookandfeel/kcPC.h"
 #include "docking/kdDockPanel.h"
 #include "platform/CodePages.h"
 #include "platform/TestSupport.h"
@@ -68,29 +75,19 @@ class LayoutTest : public testing::Test {
     test::ResetThreadWindows();
     test::PumpMessages();
   }
-  // A start as the main block makes it, up to the end of the first showing.
-  void Start() {
-    Main = new TfmKLVMain(Application);
-    Application->SetMainForm(Main);
-    Main->AfterConstruction();
-    Main->Show();
-    Pump();
-  }
-  // Closed as the user closes it (the settings are written), then gone.
+  void Start() { Main = Run.Start(); }
   void Stop() {
-    Application->SetMainForm(nullptr);
-    Main->Close();
-    Free();
+    Run.Stop();
+    Main = nullptr;
   }
   void Free() {
-    if (!Main) return;
-    Application->SetMainForm(nullptr);
-    TObject::Free(Main);
+    Run.Free();
     Main = nullptr;
   }
 
   klv::testing::PrivateRegistry Registry{"layout-reg"};
   klv::testing::TempFolder Program{"layout-prog"};
+  klv::app::testutil::TMainWindowRun Run;
   TfmKLVMain* Main = nullptr;
 };
 
@@ -99,7 +96,9 @@ const std::vector<std::pair<std::string, int32_t>> kFactoryStyle = {
     {"RollsNativeStyle", 1}, {"RollsKind", 1},           {"TabsStyle", 0},         {"TabsNativeStyle", 1},
     {"TabsKind", 1},         {"StatusStyle", 4},         {"StatusNativeStyle", 1}, {"StatusKind", 1}};
 
-// What the options dialog's OK changes takes effect at once on the window's parts.
+// What the options dialog's OK changes takes effect at once on the window's parts: the
+// panels' timings, the proposals' delay, auto-save, the script markers' colours and the
+// code explorer's folding.
 TEST_F(LayoutTest, AppliedOptionsReachTheDockPanelsTheProposalsAndTheAutoSave) {
   Start();
   for (const bool DisRoll : {true, false}) {
@@ -112,7 +111,17 @@ TEST_F(LayoutTest, AppliedOptionsReachTheDockPanelsTheProposalsAndTheAutoSave) {
     Main->AppOptions.DisRoll = DisRoll;
     Main->AppOptions.CodeDelay = 700;
     Main->AppOptions.AutoSaveInt = 15000;
+    Main->AppOptions.CSSbg = DisRoll ? clRed : clNavy;
+    Main->AppOptions.JSfg = DisRoll ? clGreen : clOlive;
+    Main->AppOptions.PHPbg = DisRoll ? clBlue : clTeal;
+    Main->AppOptions.CollapseCats = DisRoll;
     Main->ApplyParams();
+    TSchemes* Schemes = Main->KlvMultiKlv->GetSchemes();
+    EXPECT_EQ(Schemes->GetScheme(0)->GetMarkerAttri()->GetBackground(), Main->AppOptions.CSSbg) << "CSS marker";
+    EXPECT_EQ(Schemes->GetScheme(1)->GetMarkerAttri()->GetForeground(), Main->AppOptions.JSfg) << "script marker";
+    EXPECT_EQ(Schemes->GetScheme(2)->GetMarkerAttri()->GetBackground(), Main->AppOptions.PHPbg) << "PHP marker";
+    ASSERT_TRUE(Main->CodeExplorerThread);
+    EXPECT_EQ(Main->CodeExplorerThread->GetCollapseCats(), DisRoll);
     TkdDockingManager* D = Main->kdDockingManager;
     EXPECT_EQ(D->GetAutoHideInterval(), 210);
     EXPECT_EQ(D->GetAutoShowInterval(), 220);
@@ -157,8 +166,12 @@ TEST_F(LayoutTest, StylesComeBackAndValuesOutOfRangeLeaveTheirPropertyAsItWas) {
   Main->kdDockingManager->SetViewStyle(vsNET);
   Main->kdDockingManager->GetLookAndFeel()->SetKind(lfUltraFlat);
   Main->kdStatusBar->SetPaintStyle(stpsOffice11);
+  Main->tcChildrenTabs->SetStyle(3);
+  Main->tcChildrenTabs->GetLookAndFeel()->SetKind(lfFlat);
   Stop();
   Start();
+  EXPECT_EQ(Main->tcChildrenTabs->GetStyle(), 3);
+  EXPECT_EQ(Main->tcChildrenTabs->GetLookAndFeel()->GetKind(), lfFlat);
   EXPECT_EQ(Main->kdBarManager->GetStyle(), bmsXP);
   EXPECT_FALSE(Main->kdBarManager->GetLookAndFeel()->GetNativeStyle());
   EXPECT_EQ(Main->kdDockingManager->GetViewStyle(), vsNET);
@@ -185,8 +198,8 @@ TEST_F(LayoutTest, StylesComeBackAndValuesOutOfRangeLeaveTheirPropertyAsItWas) {
       {"ToolbarsKind", Main->kdBarManager->GetLookAndFeel()->GetKind(), lfStandard},
       {"RollsStyle", Main->kdDockingManager->GetViewStyle(), vsUseLookAndFeel},
       {"RollsKind", Main->kdDockingManager->GetLookAndFeel()->GetKind(), lfStandard},
-      {"TabsStyle", Main->TabsStyle, 0},
-      {"TabsKind", Main->TabsKind, lfStandard},
+      {"TabsStyle", Main->tcChildrenTabs->GetStyle(), 0},
+      {"TabsKind", Main->tcChildrenTabs->GetLookAndFeel()->GetKind(), lfStandard},
       {"StatusStyle", Main->kdStatusBar->GetPaintStyleProperty(), stpsUseLookAndFeel},
       {"StatusKind", Main->kdStatusBar->GetLookAndFeel()->GetKind(), lfStandard},
   };
@@ -308,6 +321,8 @@ TEST_F(LayoutTest, TheBottomIsRestackedOnlyWhenTheStatusBarLeftIt) {
   Pump();
   const int32_t Bottom = Main->GetClientHeight();
   ASSERT_EQ(Main->kdStatusBar->GetTop() + Main->kdStatusBar->GetHeight(), Bottom);
+  EXPECT_EQ(Main->tcChildrenTabs->GetTop() + Main->tcChildrenTabs->GetHeight(), Main->kdDockSiteBottom->GetTop())
+      << "at the start too, the tab strip stands above the bottom dock site";
   // Moved up out of its place, the status bar comes back under the bottom dock site.
   Main->kdStatusBar->SetAlign(alNone);
   Main->kdStatusBar->SetTop(0);
@@ -315,6 +330,84 @@ TEST_F(LayoutTest, TheBottomIsRestackedOnlyWhenTheStatusBarLeftIt) {
   EXPECT_EQ(Main->kdStatusBar->GetTop() + Main->kdStatusBar->GetHeight(), Bottom);
   EXPECT_EQ(Main->kdDockSiteBottom->GetTop() + Main->kdDockSiteBottom->GetHeight(), Main->kdStatusBar->GetTop());
   EXPECT_GT(Main->kdDockSiteBottom->GetHeight(), 0);
+  EXPECT_EQ(Main->tcChildrenTabs->GetTop() + Main->tcChildrenTabs->GetHeight(), Main->kdDockSiteBottom->GetTop())
+      << "the tab strip above the bottom dock site";
+}
+
+// The tab strip follows the open-documents list item for item: captions, images, the
+// active one; a tab chosen activates its document, and the dialogs take its look.
+TEST_F(LayoutTest, TheTabStripHoldsOneTabPerOpenDocumentAndActivatesItsDocument) {
+  Start();
+  klv::testing::TempFolder Files{"layout-tabs"};
+  const std::string A = Files.Path() + "/a&b.html", B = Files.Path() + "/b.css";
+  std::ofstream(A, std::ios::binary) << "<p>";
+  std::ofstream(B, std::ios::binary) << "p{}";
+  Main->OpenDocument(false, A, 0, true, "");
+  Main->OpenDocument(false, B, 0, true, "");
+  Main->OpenDocument(false, "", 0, true, "");
+  Pump();
+  TkcTabs* Tabs = Main->tcChildrenTabs->GetTabs();
+  TStrings* Items = Main->lbFilesList->GetItems();
+  ASSERT_EQ(Tabs->GetCount(), Items->GetCount());
+  struct TRow {
+    const char* Name;
+    std::string Caption;
+  };
+  const TRow Rows[] = {{"path: the file name part, '&' shown as it stands", "a&&b.html"},
+                       {"second path", "b.css"},
+                       {"untitled: the key itself", Items->Get(2)}};
+  for (int32_t I = 0; I < 3; ++I) EXPECT_EQ(Tabs->GetTab(I)->GetCaption(), Rows[I].Caption) << Rows[I].Name;
+  EXPECT_EQ(Main->tcChildrenTabs->GetTabIndex(), 2) << "the new document's tab is active";
+
+  Main->tcChildrenTabs->SetTabIndex(0);
+  Pump();
+  ASSERT_NE(Main->ActiveEditor(), nullptr);
+  EXPECT_EQ(Main->ActiveEditor()->GetDocumentName(), A) << "the tab's document comes to the front";
+  EXPECT_EQ(Main->lbFilesList->GetItemIndex(), 0);
+
+  Main->SetDocumentModified(B, true);
+  EXPECT_EQ(Tabs->GetTab(1)->GetImageIndex(), 1);
+  Main->SetDocumentModified(B, false);
+  EXPECT_EQ(Tabs->GetTab(1)->GetImageIndex(), 0);
+
+  const std::string Renamed = Files.Path() + "/renamed.js";
+  Main->RenameInFilesList(B, Renamed);
+  EXPECT_EQ(Tabs->GetTab(1)->GetCaption(), "renamed.js");
+  Main->RemoveFromFilesList(Renamed);
+  ASSERT_EQ(Tabs->GetCount(), 2);
+  EXPECT_EQ(Tabs->GetTab(1)->GetCaption(), Items->Get(1));
+
+  EXPECT_EQ(GetDialogTabsSource(), Main->tcChildrenTabs);
+  Free();
+  EXPECT_EQ(GetDialogTabsSource(), nullptr) << "no dialog copies the look of a freed strip";
+}
+
+// The interface dialog acts on the window's four owners through the window.
+TEST_F(LayoutTest, TheInterfaceDialogsOwnersAreTheBarsThePanelsTheTabsAndTheStatusBar) {
+  Start();
+  IInterfaceHost& Host = *Main;
+  Host.SetOwnerStyle(soToolbars, bmsOffice11);
+  Host.SetOwnerStyle(soRolls, vsNET);
+  Host.SetOwnerStyle(soTabs, 2);
+  Host.SetOwnerStyle(soStatus, stpsFlat);
+  EXPECT_EQ(Main->kdBarManager->GetStyle(), bmsOffice11);
+  EXPECT_EQ(Main->kdDockingManager->GetViewStyle(), vsNET);
+  EXPECT_EQ(Main->tcChildrenTabs->GetStyle(), 2);
+  EXPECT_EQ(Main->kdStatusBar->GetPaintStyleProperty(), stpsFlat);
+  for (TStyleOwner O : {soToolbars, soRolls, soTabs, soStatus}) {
+    EXPECT_EQ(Host.GetOwnerStyle(O), O == soToolbars ? int32_t(bmsOffice11)
+                                     : O == soRolls  ? int32_t(vsNET)
+                                     : O == soTabs   ? 2
+                                                     : int32_t(stpsFlat));
+  }
+  EXPECT_EQ(Host.GetOwnerLookAndFeel(soToolbars), Main->kdBarManager->GetLookAndFeel());
+  EXPECT_EQ(Host.GetOwnerLookAndFeel(soRolls), Main->kdDockingManager->GetLookAndFeel());
+  EXPECT_EQ(Host.GetOwnerLookAndFeel(soTabs), Main->tcChildrenTabs->GetLookAndFeel());
+  EXPECT_EQ(Host.GetOwnerLookAndFeel(soStatus), Main->kdStatusBar->GetLookAndFeel());
+  Stop();
+  Start();
+  EXPECT_EQ(Main->tcChildrenTabs->GetStyle(), 2) << "kept by the style key";
+  EXPECT_EQ(Main->kdBarManager->GetStyle(), bmsOffice11);
 }
 
 }  // namespace

@@ -26,6 +26,16 @@ bool IsAccel(char C, const std::string& Caption) {
   return H != 0 && C != 0 && AnsiUpperChar(H) == AnsiUpperChar(C);
 }
 
+std::string EscapeHotkeys(std::string_view Text) {
+  std::string Out;
+  Out.reserve(Text.size());
+  for (char C : Text) {
+    Out += C;
+    if (C == '&') Out += '&';
+  }
+  return Out;
+}
+
 std::string StripHotkey(const std::string& Text) {
   std::string Out;
   Out.reserve(Text.size());

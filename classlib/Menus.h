@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classlib/Actions.h"
@@ -26,6 +27,8 @@ KLV_EXCEPTION(EMenuError, Exception);
 
 // The caption without its "&" accelerator marks ("&&" stays one "&").
 std::string StripHotkey(const std::string& Text);
+// Text shown as it stands in a caption: each "&" doubled, so none marks a hotkey.
+std::string EscapeHotkeys(std::string_view Text);
 // The character after a caption's single "&" (0 when none; "&&" stands for "&" itself).
 char HotkeyChar(const std::string& Caption);
 // Whether C, in either case, is Caption's hotkey (what Alt and the letter choose).

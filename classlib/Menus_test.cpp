@@ -31,6 +31,13 @@ TEST(MenuText, StripHotkeyRemovesAcceleratorMarks) {
   for (auto& C : Cases) EXPECT_EQ(StripHotkey(C[0]), C[1]) << C[0];
 }
 
+TEST(MenuText, EscapedTextShowsAsItStandsAndHasNoHotkey) {
+  for (const char* Text : {"a&b.html", "&&", "R&D &", "plain", ""}) {
+    EXPECT_EQ(StripHotkey(EscapeHotkeys(Text)), Text) << Text;
+    EXPECT_EQ(HotkeyChar(EscapeHotkeys(Text)), 0) << Text;
+  }
+}
+
 TEST_F(MenusTest, ItemTreeKeepsOrderAndRefusesBadInsertions) {
   TOwned<TMainMenu> M(new TMainMenu(nullptr));
   TMenuItem* File = Item(M.get(), "&File");
