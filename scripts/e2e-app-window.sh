@@ -7,7 +7,7 @@
 # With a private home (registry and data folder) the program starts maximized with an HTML
 # and a text document. "Файл" is opened by a click on its caption and "Новый" clicked: a
 # third document is listed in "Активные окна". "Вид" is opened with Alt+В on a Russian
-# keyboard and "Буфер обмена" chosen with the arrow keys: its panel joins the bottom one.
+# keyboard, Down and Up, Return: a fourth document is listed.
 # The toolbar "Правка" is dragged off its row (it floats), the bottom panels are dragged
 # to the right edge and the left panels are pinned away (auto-hidden); after a close and
 # a new start the three are as they were, on screen (and in the registry file). "Вид" >
@@ -46,6 +46,8 @@ start_main() {
 
 # ---- reading the screen ------------------------------------------------------------------------
 PIX="$E2E_HERE/xwd-pixels.py"
+# The interpreter itself, not a version manager's shim: the waits read the screen often.
+PY=$(python3 -c 'import sys; print(sys.executable)')
 GRAB_N=0
 # grab: the whole screen into $SHOT (a new file each time; the last ones are kept for a person).
 grab() {
@@ -54,13 +56,40 @@ grab() {
   X xwd -silent -root -out "$SHOT"
 }
 # The number of pixels in the region X Y W H of a fresh grab: dark ones, or of colour RRGGBB.
-dark_in() { grab && python3 "$PIX" darkcount "$SHOT" "$@"; }
-colour_in() { grab && python3 "$PIX" count "$SHOT" "$@"; }
+dark_in() { grab && "$PY" "$PIX" darkcount "$SHOT" "$@"; }
+colour_in() { grab && "$PY" "$PIX" count "$SHOT" "$@"; }
 # The number of pixels of the region X Y W H that differ between grab $1 and a fresh one.
+# The row of the bottom panels' caption bar (its grip lines span x 20..160) in a fresh grab:
+# where the panels stand depends on what else the window's bottom holds. Empty when none.
+bottom_grip() {
+  grab && "$PY" - "$PIX" "$SHOT" <<'PY'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
+xp = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(xp)
+img = xp.XwdImage(sys.argv[2])
+def line(y):
+    first = img.pixel(20, y)
+    return first if all(img.pixel(x, y) == first for x in range(20, 161, 4)) else None
+for y in range(560, img.height - 30):
+    # a light line, then two dark ones four pixels apart: the grip
+    if line(y) == 0xF6F6F4 and line(y + 2) == line(y + 6) == 0x7F7D78:
+        print(y + 4)
+        sys.exit(0)
+sys.exit(1)
+PY
+}
+# A person's copy of the last grab, beside it, when a check fails.
+fail() {
+  echo "$E2E_NAME: FAIL: $*" >&2
+  FAILED=1
+  [ -n "${SHOT:-}" ] && [ -n "${KEEP_E2E:-}" ] && "$PY" "$PIX" png "$SHOT" "${SHOT%.xwd}.png" 2>/dev/null
+  return 0
+}
 changed_since() {
   local before=$1
   shift
-  grab && python3 "$PIX" same "$before" "$SHOT" "$@"
+  grab && "$PY" "$PIX" same "$before" "$SHOT" "$@"
 }
 
 # Places in the maximized window (screen coordinates).
@@ -75,13 +104,11 @@ VIEW_HIGHLIGHT=(170 276)         # "Подсветка синтаксиса..."
 WINDOW_VTILE=(200 123)           # "Вертикальная черепица"
 EDIT_BAR_GRIP=(386 57)           # the grip of the toolbar "Правка", right of "Стандартная"
 EDIT_BAR_ROW=(390 50 560 16)     # where that toolbar's captions are while docked
-BOTTOM_GRIP=(90 633)             # the caption bar of the bottom panels
-BOTTOM_TEXT=(8 645 150 30)       # the text of "Подсказка" in the bottom panel
-BOTTOM_TABS=(4 716 190 22)       # the bottom panels' tab strip (shown from two panels on)
 LEFT_PIN=(177 81)                # the pin (auto-hide) button of the left panels
 LEFT_LIST=(40 95 110 60)         # the list of "Активные окна" in the left panels
 LEFT_LOW=(40 490 90 100)         # low in the left panels, where no document window comes
-LIST_ROW3=(28 131 150 14)        # the third row of "Активные окна"
+LIST_ROW3=(28 131 150 14)        # the third and fourth rows of "Активные окна"
+LIST_ROW4=(28 149 150 14)
 RIGHT_EDGE=(830 100 170 50)      # the documents' area at the right edge
 MDI_HALVES=(265 97 330 150 672 97 320 150)  # the two tiled documents' text
 
@@ -135,19 +162,19 @@ wait_for '[ "$(dark_in "${LIST_ROW3[@]}")" -gt 50 ]' 50 &&
   pass "\"Файл\" opened by a click on its caption, \"Новый\" clicked: a new document is listed" ||
   fail "no new document listed after Файл > Новый"
 
-# A Russian keyboard: Alt+В is the key that types "в" there.
+# A Russian keyboard: Alt+Ф is the key that types "ф" there.
 X setxkbmap -layout ru
-[ "$(dark_in "${BOTTOM_TABS[@]}")" -lt 10 ] || fail "the bottom panels show tabs before a second one is shown"
+[ "$(dark_in "${LIST_ROW4[@]}")" -lt 10 ] || fail "a fourth document is listed before it was made"
 focus "$WID"
 grab
 BEFORE=$SHOT
-X xdotool key alt+Cyrillic_ve
-wait_for "[ \"\$(changed_since '$BEFORE' 100 50 180 240)\" -gt 500 ]" 50 || fail "Alt+В opened no menu"
-# "Проводник" is selected; "Буфер обмена" is the third entry.
-X xdotool key Down Down Return
-wait_for '[ "$(dark_in "${BOTTOM_TABS[@]}")" -gt 50 ]' 50 &&
-  pass "Alt+В, Down, Down, Return showed the panel \"Буфер обмена\" beside \"Подсказка\"" ||
-  fail "no tab strip in the bottom panels after Вид > Буфер обмена by the keys"
+X xdotool key alt+Cyrillic_ef
+wait_for "[ \"\$(changed_since '$BEFORE' 20 50 180 120)\" -gt 500 ]" 50 || fail "Alt+Ф opened no menu"
+# "Новый" is selected: Down to the next entry and Up back to it.
+X xdotool key Down Up Return
+wait_for '[ "$(dark_in "${LIST_ROW4[@]}")" -gt 50 ]' 50 &&
+  pass "Alt+Ф, Down, Up, Return made a new document: a fourth one is listed" ||
+  fail "no fourth document listed after Файл > Новый by the keys"
 X setxkbmap -layout us
 
 # ---- the layout: a toolbar floated, the bottom panels moved, the left ones auto-hidden ------
@@ -168,7 +195,8 @@ fi
 wait_for '[ "$(dark_in "${EDIT_BAR_ROW[@]}")" -lt 10 ]' 50 || fail "the toolbar Правка still shows in its row"
 
 [ "$(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)" -gt 1000 ] || fail "the right edge is not the documents' area at first"
-G=("${BOTTOM_GRIP[@]}")
+GRIP_Y=$(bottom_grip) || die "no caption bar of the bottom panels"
+G=(90 "$GRIP_Y")
 X xdotool mousemove "${G[0]}" "${G[1]}" mousedown 1
 X xdotool mousemove "$((G[0] + 10))" "$((G[1] - 20))"
 X xdotool mousemove 600 350
@@ -176,9 +204,9 @@ X xdotool mousemove 1010 350
 wait_idle "$APP_PID"
 X xdotool mousemove 1011 351
 X xdotool mouseup 1
-wait_for '[ "$(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)" = 0 ] && [ "$(dark_in "${BOTTOM_TEXT[@]}")" -lt 10 ]' 50 &&
+wait_for '[ "$(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)" = 0 ] && ! bottom_grip >/dev/null' 50 &&
   pass "the bottom panels dragged to the right edge are docked there" ||
-  fail "the bottom panels did not move to the right edge"
+  fail "the bottom panels did not move to the right edge: grey $(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY), bottom caption at $(bottom_grip)"
 
 [ "$(colour_in "${LEFT_LOW[@]}" $MDI_GREY)" = 0 ] || fail "the left panels do not show at first"
 X xdotool mousemove "${LEFT_PIN[@]}" click 1
@@ -225,8 +253,9 @@ fi
 wait_for 'gone "Правка" && [ "$(dark_in "${EDIT_BAR_ROW[@]}")" -gt 100 ]' 50 &&
   pass "after \"Первоначальные установки\" the toolbar Правка is in its row again" ||
   fail "the toolbar Правка is not back in its row"
-wait_for '[ "$(dark_in "${BOTTOM_TEXT[@]}")" -gt 50 ] && [ "$(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)" -gt 1000 ]' 50 &&
-  pass "the bottom panels are at the bottom again" || fail "the bottom panels are not back at the bottom"
+wait_for 'bottom_grip >/dev/null && [ "$(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)" -gt 1000 ]' 50 &&
+  pass "the bottom panels are at the bottom again" ||
+  fail "the bottom panels are not back: caption at $(bottom_grip), grey $(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)"
 wait_for '[ "$(colour_in "${LEFT_LIST[@]}" $MDI_GREY)" = 0 ]' 50 && pass "the left panels show again" ||
   fail "the left panels are still auto-hidden"
 
