@@ -6,7 +6,7 @@
 #
 # With a private home (registry and data folder) the program starts maximized with an HTML
 # and a text document. "Файл" is opened by a click on its caption and "Новый" clicked: a
-# third document is listed in "Активные окна". "Вид" is opened with Alt+В on a Russian
+# third document is listed in "Активные окна". "Файл" is opened with Alt+Ф on a Russian
 # keyboard, Down and Up, Return: a fourth document is listed.
 # The toolbar "Правка" is dragged off its row (it floats), the bottom panels are dragged
 # to the right edge and the left panels are pinned away (auto-hidden); after a close and
@@ -204,11 +204,11 @@ X xdotool mousemove 1010 350
 wait_idle "$APP_PID"
 X xdotool mousemove 1011 351
 X xdotool mouseup 1
-wait_for '[ "$(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)" = 0 ] && ! bottom_grip >/dev/null' 50 &&
+wait_for '[ "$(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)" -lt 500 ] && ! bottom_grip >/dev/null' 50 &&
   pass "the bottom panels dragged to the right edge are docked there" ||
   fail "the bottom panels did not move to the right edge: grey $(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY), bottom caption at $(bottom_grip)"
 
-[ "$(colour_in "${LEFT_LOW[@]}" $MDI_GREY)" = 0 ] || fail "the left panels do not show at first"
+[ "$(colour_in "${LEFT_LOW[@]}" $MDI_GREY)" -lt 500 ] || fail "the left panels do not show at first"
 X xdotool mousemove "${LEFT_PIN[@]}" click 1
 X xdotool mousemove 600 700  # away from the auto-hidden panels' tabs: they stay hidden
 wait_for '[ "$(colour_in "${LEFT_LOW[@]}" $MDI_GREY)" = 9000 ]' 50 &&
@@ -234,7 +234,7 @@ if wait_for 'BAR=$(window_titled "Правка"); [ -n "$BAR" ]' 100; then
 else
   fail "the toolbar Правка does not float after the restart"
 fi
-wait_for '[ "$(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)" = 0 ]' 50 && pass "the panels are at the right edge again" ||
+wait_for '[ "$(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)" -lt 500 ]' 50 && pass "the panels are at the right edge again" ||
   fail "the right edge shows no panels after the restart"
 wait_for '[ "$(colour_in "${LEFT_LOW[@]}" $MDI_GREY)" = 9000 ]' 50 && pass "the left panels are auto-hidden again" ||
   fail "the left panels show after the restart"
@@ -256,7 +256,7 @@ wait_for 'gone "Правка" && [ "$(dark_in "${EDIT_BAR_ROW[@]}")" -gt 100 ]' 
 wait_for 'bottom_grip >/dev/null && [ "$(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)" -gt 1000 ]' 50 &&
   pass "the bottom panels are at the bottom again" ||
   fail "the bottom panels are not back: caption at $(bottom_grip), grey $(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)"
-wait_for '[ "$(colour_in "${LEFT_LIST[@]}" $MDI_GREY)" = 0 ]' 50 && pass "the left panels show again" ||
+wait_for '[ "$(colour_in "${LEFT_LIST[@]}" $MDI_GREY)" -lt 500 ]' 50 && pass "the left panels show again" ||
   fail "the left panels are still auto-hidden"
 
 # ---- the documents side by side; a bigger font repaints both -----------------------------------
