@@ -14,6 +14,8 @@
 # "Первоначальные установки", answered with OK, puts the toolbar and the panels back.
 # The documents tiled side by side, a bigger font in "Параметры..." repaints both, and a
 # red tag colour chosen in "Подсветка синтаксиса..." repaints the HTML document's tags.
+# Last, "Новый по шаблону" makes a document holding a recorded template's text (copied to
+# the clipboard and read back).
 #
 # The window is all one X window: what it shows is read from screen grabs (xwd) at places
 # of the maximized 1024x768 window. Every wait is for a condition with a deadline. Exits
@@ -25,7 +27,7 @@ E2E_HERE=$(cd "$(dirname "$0")" && pwd)
 E2E_NAME=e2e-app-window
 # shellcheck source=e2e-lib.sh
 . "$E2E_HERE/e2e-lib.sh"
-e2e_init Xvfb xdotool python3 openbox xprop xwd xwininfo setxkbmap
+e2e_init Xvfb xdotool python3 openbox xprop xwd xwininfo setxkbmap xclip
 
 start_display
 [ "$HAVE_WM" = 1 ] || die "no window manager: the dialogs' activation cannot be checked"
@@ -37,6 +39,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 REG="$XDG_CONFIG_HOME/kelvora/HKEY_CURRENT_USER.reg"
 printf '<html>\n<body>\n<p>hello</p>\n</body>\n</html>\n' >"$WORK/site/page.html"
 printf 'plain text one\nline two\n' >"$WORK/site/notes.txt"
+printf '<p>from the template</p>\n' >"$WORK/site/template.html"
 
 start_main() {
   KLV_BACKEND=x11 "$KELVORA" "$@" >>"$WORK/out" 2>>"$WORK/err" &
@@ -98,6 +101,8 @@ MENU_FILE=(33 34)                # the menu bar's captions
 MENU_VIEW=(113 34)
 MENU_WINDOW=(145 34)
 FILE_NEW=(64 56)                 # "Новый", first entry of "Файл"
+FILE_TEMPLATES=(80 94)           # "Новый по шаблону", its third
+TEMPLATE_ENTRY=(240 97)          # the first entry of the submenu beside it
 VIEW_RESTORE=(180 218)           # "Первоначальные установки", ninth entry of "Вид"
 VIEW_PARAMS=(170 247)            # "Параметры..."
 VIEW_HIGHLIGHT=(170 276)         # "Подсветка синтаксиса..."
@@ -222,6 +227,20 @@ SECTION=$(bar_section "Правка")
 grep -q '"AutoHide"="1"' "$REG" && pass "the registry file stores an auto-hidden panel" ||
   fail "no auto-hidden panel in the stored layout"
 
+# A document template for the next start, as the templates dialog records one.
+"$PY" - "$REG" "$WORK/site/template.html" <<'PY' || fail "the template could not be recorded"
+import sys
+path, template = sys.argv[1], sys.argv[2]
+with open(path, encoding="utf-8") as f:
+    text = f.read()
+end = "; end of registry file"
+if end not in text:
+    sys.exit(1)
+section = '[HKEY_CURRENT_USER\\Software\\Varmund\\KLV\\Templates]\n"Page"="%s"\n\n' % template
+with open(path, "w", encoding="utf-8") as f:
+    f.write(text.replace(end, section + end))
+PY
+
 # ---- a new start: all three as they were ---------------------------------------------------
 start_main "$WORK/site/page.html" "$WORK/site/notes.txt"
 WID=$(wait_window "Kelvora")
@@ -309,6 +328,23 @@ click_in "$DLG" 426 420  # OK
 wait_for 'gone "Подсветка синтаксиса"' 50 || fail "OK did not close the highlighting dialog"
 wait_for '[ "$(colour_in "${MDI[@]}" $RED)" -gt 300 ]' 50 &&
   pass "a red tag colour repainted the HTML document's tags" || fail "no red tags in the documents"
+
+# ---- a document from a template holds the template's text ------------------------------------------
+open_menu "${MENU_FILE[@]}" || fail "a click on \"Файл\" opened no menu"
+grab
+BEFORE=$SHOT
+X xdotool mousemove "${FILE_TEMPLATES[@]}"
+if wait_for "[ \"\$(changed_since '$BEFORE' 210 86 60 25)\" -gt 100 ]" 50; then
+  choose "${TEMPLATE_ENTRY[@]}"
+  wait_idle "$APP_PID"
+  focus "$WID"
+  X xdotool key ctrl+a ctrl+c
+  wait_for '[ "$(X xclip -o -selection clipboard 2>/dev/null)" = "<p>from the template</p>" ]' 50 &&
+    pass "\"Новый по шаблону\" made a document holding the template's text" ||
+    fail "the document from the template holds: $(X xclip -o -selection clipboard 2>&1 | head -c 80)"
+else
+  fail "\"Новый по шаблону\" opened no submenu"
+fi
 
 close_and_wait "$WID" "$APP_PID"
 e2e_finish
