@@ -330,12 +330,20 @@ wait_for '[ "$(colour_in "${MDI[@]}" $RED)" -gt 300 ]' 50 &&
   pass "a red tag colour repainted the HTML document's tags" || fail "no red tags in the documents"
 
 # ---- a document from a template holds the template's text ------------------------------------------
+focus "$WID"
+grab
+BASE=$SHOT
+[ "$("$PY" "$PIX" darkcount "$BASE" "${LIST_ROW3[@]}")" -lt 10 ] || fail "a third document is listed before the template's"
 open_menu "${MENU_FILE[@]}" || fail "a click on \"Файл\" opened no menu"
 grab
 BEFORE=$SHOT
 X xdotool mousemove "${FILE_TEMPLATES[@]}"
 if wait_for "[ \"\$(changed_since '$BEFORE' 210 86 60 25)\" -gt 100 ]" 50; then
+  wait_idle "$APP_PID"
   choose "${TEMPLATE_ENTRY[@]}"
+  # The menu has closed (the list's empty rows show again) and a third document is listed.
+  wait_for "[ \"\$(changed_since '$BASE' 20 200 160 180)\" -lt 50 ] && [ \"\$(dark_in ${LIST_ROW3[*]})\" -gt 50 ]" 50 ||
+    fail "no document from the template is listed"
   wait_idle "$APP_PID"
   focus "$WID"
   X xdotool key ctrl+a ctrl+c
