@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <vector>
 
+#include "app/ClipboardTestUtil.h"
 #include "platform/CodePages.h"
 #include "platform/user_testing.h"
 
@@ -78,15 +78,7 @@ class ClipboardViewerTest : public ::testing::Test {
     Log.Heard.clear();
     Log.Captures.clear();
   }
-  void CopyHere(const std::string& Text) {
-    ASSERT_TRUE(OpenClipboard(Main));
-    EmptyClipboard();
-    HGLOBAL H = GlobalAlloc(GMEM_MOVEABLE, Text.size() + 1);
-    std::memcpy(GlobalLock(H), Text.c_str(), Text.size() + 1);
-    GlobalUnlock(H);
-    SetClipboardData(CF_TEXT, H);
-    CloseClipboard();
-  }
+  void CopyHere(const std::string& Text) { ASSERT_TRUE(klv::app::testutil::CopyTextAs(Main, Text)); }
   size_t HeardBy(HWND W, UINT Msg) const {
     size_t N = 0;
     for (const auto& [Win, M] : Log.Heard) N += Win == W && M == Msg;

@@ -1,12 +1,13 @@
 // The document window's editor page: its edit control as created, the status it shows in
-// the main window's status line, its own keys (brace block, tag keys, HTML keys), pair
-// characters, the bracket highlight, special line colours, Ctrl+click on addresses and
-// the question about unsaved changes.
+// the main window's status line, its own keys (brace block, tag keys, HTML keys, the user
+// buffer's slots), pair characters, the bracket highlight, special line colours,
+// Ctrl+click on addresses and the question about unsaved changes.
 #include "app/uEditor.h"
 
 #include <algorithm>
 
 #include "app/HostStatusBar.h"
+#include "app/UserBufferSlots.h"
 #include "app/uFuncs.h"
 #include "app/uFuncs_Editor.h"
 #include "app/uKLVMain.h"
@@ -238,6 +239,17 @@ void TfmEditor::seEditorKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
       InsertTextInEditor(this, "<" + T + ">" + seEditor->GetSelText() + "</" + T + ">", false);
       if (!Had) seEditor->SetSelStart(seEditor->GetSelStart() - 4);
     }
+  }
+
+  // 5. The user buffer: Ctrl+Alt+digit inserts the slot's text, with Shift the selection
+  // (possibly empty) is stored into it. An empty slot inserts nothing, so it never
+  // deletes the selection either.
+  if (Ctrl && Alt && Key >= '0' && Key <= '9') {
+    const char Slot = char(Key);
+    if (ShiftKey)
+      WriteUserBufferSlot(Slot, seEditor->GetSelText());
+    else
+      InsertTextInEditor(this, ReadUserBufferSlot(Slot), false);
   }
 
   // 6. The latest key of any edit control, for the completion lists.

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "app/uDocsTestUtil.h"
+#include "app/UserBufferSlots.h"
 #include "app/uFuncs_Editor.h"
 #include "classlib/ComCtrls.h"
 #include "editor/KlvEditKeyCmds.h"
 #include "platform/Process.h"
+#include "platform/user_testing.h"
 
 namespace {
 
@@ -164,6 +166,49 @@ TEST_F(EditorPageTest, TagKeysCloseTheLastTagAndWrapTheSelection) {
   Main->kdNewClick(nullptr);
   KeyDown(Main->ActiveEditor(), VK_RETURN, TShiftState{ssCtrl});
   EXPECT_EQ(Main->ActiveEditor()->seEditor->GetLines()->Get(0), "<br>");
+}
+
+// The user buffer's keys pressed as the user presses them, so that whatever the edit
+// control itself makes of the chord shows too.
+TEST_F(EditorPageTest, CtrlAltShiftDigitStoresTheSelectionAndCtrlAltDigitInsertsItUnselected) {
+  auto Chord = [](std::initializer_list<UINT> Mods, UINT Key) {
+    for (UINT M : Mods) pt::KeyDown(M);
+    pt::KeyPress(Key);
+    for (auto M = std::rbegin(Mods); M != std::rend(Mods); ++M) pt::KeyUp(*M);
+    Pump();
+  };
+  TfmEditor* E = Doc("a.html", "hello world", 7, 1);
+  ClickEditControl(E->seEditor);
+  Pump();
+  ASSERT_TRUE(E->seEditor->Focused());
+  E->seEditor->SetSelLength(5);
+  Chord({VK_CONTROL, VK_MENU, VK_SHIFT}, '3');
+  EXPECT_EQ(ReadUserBufferSlot('3'), "world");
+  EXPECT_EQ(E->seEditor->GetAllText(), "hello world") << "storing changes nothing in the text";
+  EXPECT_EQ(E->seEditor->GetSelText(), "world");
+
+  E->seEditor->SetCaretXY(BufferCoord(1, 1));
+  Chord({VK_CONTROL, VK_MENU}, '3');
+  EXPECT_EQ(E->seEditor->GetAllText(), "worldhello world");
+  EXPECT_EQ(E->seEditor->GetSelLength(), 0) << "the inserted text is not selected";
+  EXPECT_EQ(E->seEditor->GetCaretX(), 6);
+
+  // A slot of several lines; a slot never written inserts nothing.
+  ASSERT_TRUE(WriteUserBufferSlot('0', "<p>\r\n</p>"));
+  Chord({VK_CONTROL, VK_MENU}, '0');
+  EXPECT_EQ(E->seEditor->GetAllText(), "world<p>\r\n</p>hello world");
+  Chord({VK_CONTROL, VK_MENU}, '7');
+  EXPECT_EQ(E->seEditor->GetAllText(), "world<p>\r\n</p>hello world");
+
+  // An empty selection stored empties the slot; the empty slot then leaves a selection alone.
+  E->seEditor->SetSelLength(0);
+  Chord({VK_CONTROL, VK_MENU, VK_SHIFT}, '3');
+  EXPECT_EQ(ReadUserBufferSlot('3'), "");
+  E->seEditor->SetCaretXY(BufferCoord(1, 1));
+  E->seEditor->SetSelLength(5);
+  Chord({VK_CONTROL, VK_MENU}, '3');
+  EXPECT_EQ(E->seEditor->GetAllText(), "world<p>\r\n</p>hello world");
+  EXPECT_EQ(E->seEditor->GetSelText(), "world");
 }
 
 TEST_F(EditorPageTest, CtrlClickOpensOnlyWebMailAndFtpAddressesWithAnArgumentVector) {

@@ -18,11 +18,11 @@
 #include "aids/CompletionLists.h"
 #include "aids/ParamHints.h"
 #include "aids/ManualsTree.h"
+#include "app/ClipboardViewer.h"
 #include "app/uAbout.h"
 #include "app/uConsts.h"
 #include "app/uEditor.h"
 #include "app/uHelp.h"
-#include "classlib/Clipbrd.h"
 #include "classlib/ComCtrls.h"
 #include "classlib/Dialogs.h"
 #include "platform/win32_shell.h"
@@ -310,6 +310,8 @@ void TfmKLVMain::BeforeDestruction() {
   Destroying = true;
   if (GetDialogTabsSource() == tcChildrenTabs) SetDialogTabsSource(nullptr);
   DeactivateDirMonitor();
+  // A window freed without closing leaves the viewer chain while its handle still exists.
+  if (ClipboardViewer) ClipboardViewer->Leave();
   // OnDestroy runs while every component still exists.
   TForm::BeforeDestruction();
 }
@@ -367,15 +369,12 @@ void TfmKLVMain::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_FILESTOOPEN: WMFilesToOpen(Message); return;
     case WM_DROPFILES: WMDropFiles(Message); return;
-    case WM_DRAWCLIPBOARD:
-      // Every viewer of the chain passes the news on.
-      if (NextClipboardViewer) SendMessage(NextClipboardViewer, Message.Msg, Message.WParam, Message.LParam);
-      return;
+    case WM_DRAWCLIPBOARD: WMDrawClipboard(Message); return;
     case WM_CHANGECBCHAIN:
-      if (reinterpret_cast<HWND>(Message.WParam) == NextClipboardViewer)
-        NextClipboardViewer = reinterpret_cast<HWND>(Message.LParam);
-      else if (NextClipboardViewer)
-        SendMessage(NextClipboardViewer, Message.Msg, Message.WParam, Message.LParam);
+      TForm::Dispatch(Message);
+      Message.Result = ClipboardViewer ? ClipboardViewer->ChangeChain(reinterpret_cast<HWND>(Message.WParam),
+                                                                      reinterpret_cast<HWND>(Message.LParam))
+                                       : 0;
       return;
     default: TForm::Dispatch(Message);
   }
@@ -448,8 +447,7 @@ void TfmKLVMain::InitMainForm() {
   PreviewWarningShown = false;
   AppTrace("InitMainForm.ScreenAndClipboardChain");
   ScreenDC = GetDC(nullptr);
-  NextClipboardViewer = SetClipboardViewer(Handle());
-  ClipboardChainJoined = true;
+  JoinClipboardViewers();
   AppTrace("InitMainForm.Explorer");
   if (vtExplorer) vtExplorer->SetActive(true);
   AppTrace("InitMainForm.DialogFilters");
@@ -773,13 +771,9 @@ void TfmKLVMain::ShutdownMainForm() {
   }
   AppTrace("Shutdown.4 MacroHook");
   AppTrace("Shutdown.5 ClipboardChain");
-  if (ClipboardChainJoined) {
-    ChangeClipboardChain(Handle(), NextClipboardViewer);
-    NextClipboardViewer = nullptr;
-    ClipboardChainJoined = false;
-  }
+  if (ClipboardViewer) ClipboardViewer->Leave();
   AppTrace("Shutdown.6 BigClipboardText");
-  AskAboutBigClipboardText();
+  AskToKeepClipboard();
   AppTrace("Shutdown.7 Explorer");
   if (vtExplorer) vtExplorer->SetActive(false);
   AppTrace("Shutdown.8 DirMonitor");
@@ -791,17 +785,9 @@ void TfmKLVMain::ShutdownMainForm() {
   AppTrace("Shutdown.11 RecentFiles");
   AddOpenDocumentsToRecent();
   AppTrace("Shutdown.12 ClipboardHistory");
+  if (ProgramFolderWritable) ClearClipboardHistory();
   AppTrace("Shutdown.13 CodePageConvertor");
   SaveSettings();
-}
-
-void TfmKLVMain::AskAboutBigClipboardText() {
-  if (!LastCopyWhileActive || !Clipboard()->HasFormat(CF_TEXT)) return;
-  if (Clipboard()->GetAsText().size() <= 500) return;
-  if (MessageDlg(Cp1251("Буфер обмена содержит большой фрагмент текста!\n\rОставить его для работы в других "
-                        "приложениях?"),
-                 mtConfirmation, mbYesNo, 0) == mrNo)
-    Clipboard()->Clear();
 }
 
 void TfmKLVMain::FormDestroy(TObject*) {

@@ -13,11 +13,13 @@
 //   uKLVMain_Monitor.cpp    the directory monitor's prompts
 //   uKLVMain_Tools.cpp      the text tools of the menu "Сервис" on the selection
 //   uKLVMain_Trees.cpp      the code explorer's and the reference's trees in their panels
+//   uKLVMain_Clipboard.cpp  the clipboard history's panel and the viewer chain's messages
 // Texts are Windows-1251.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,6 +71,8 @@ class TKlvCompletionProposal;
 class TKlvMacroRecorder;
 class TKlvMultiKlv;
 class TKlvCustomHighlighter;
+class TClipboardHistory;
+class TClipboardViewer;
 
 // Window messages of the main window.
 constexpr UINT WM_FILESTOOPEN = WM_USER + 932;  // LParam: a zero-terminated path; result 1
@@ -215,7 +219,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   TVxExplorerTree* vtExplorer = nullptr;   // the explorer panel's folders and files
   TkdImageListBox* lbFilesList = nullptr;  // the open documents' keys, parallel to the tabs
   TListBox* lbFindInFiles = nullptr;
-  TListBox* lbClipboards = nullptr;
+  TkdImageListBox* lbClipboards = nullptr;  // the clipboard history, newest first (image 34, value the stamp)
   TMemo* meHintDesc = nullptr;
   TImageList* ilMain = nullptr;
   // The seven panels in the order of their stored auto-hide flags.
@@ -251,10 +255,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   int32_t WindowNameCounter = 1;
   int32_t UntitledCounter = 1;
   HDC ScreenDC = nullptr;
-  HWND NextClipboardViewer = nullptr;
   bool PreviewWarningShown = false;
-  bool ClipboardChainJoined = false;
-  bool LastCopyWhileActive = false;  // the last clipboard text was copied while this program was active
   bool FirstShowDone = false;
   bool ReferenceBuilt = false;
   TOwnedObject<TFilesToOpen> FilesToOpenThread;
@@ -303,7 +304,6 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void LoadOptimizeLayout();
   void SaveOptimizeLayout();
   void OpenCommandLine();
-  void AskAboutBigClipboardText();
   void RestackBottom();
   // From the bottom up: the status bar, the bottom dock site, the tab strip.
   void StackBottom();
@@ -350,8 +350,32 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // Opens each of Paths that names an existing file, in order; folders and missing
   // paths are skipped. Returns how many opened.
   int32_t OpenExplorerPaths(const std::vector<std::string>& Paths);
+  // ---- Clipboard history (uKLVMain_Clipboard.cpp) ----
+  // Made with the viewer chain's joining, once the write probe has told whether the
+  // history may write its files; the viewer goes first, as it serves the history.
+  std::unique_ptr<TClipboardHistory> ClipboardHistory;
+  std::unique_ptr<TClipboardViewer> ClipboardViewer;
+  // The time a capture is stamped with (tests set a clock of their own).
+  std::function<time_t()> ClipboardClock;
+  void BuildClipboardList();
+  void JoinClipboardViewers();
+  void WMDrawClipboard(TMessage& Message);
+  // The list from the history: one item per entry, the history's selection selected.
+  void FillClipboardList();
+  // A click (the button let go over an entry) or Enter inserts the chosen entry's text
+  // into the active document; a double click is the one choice its first click made.
+  void lbClipboardsClick(TObject* Sender);
+  void lbClipboardsMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void lbClipboardsDblClick(TObject* Sender);
+  void lbClipboardsKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  // The exit's question about a large text copied here, and the history files' removal.
+  void AskToKeepClipboard();
+  void ClearClipboardHistory();
+  bool ClipboardDoubleClick = false;  // the button is down for a double click's second press
   // ---- Bars, status bar and edit commands (uKLVMain_Bars.cpp) ----
   void BuildBars();
+  // The bar button of an action (the first made for it).
+  TkdBarButton* ButtonOf(TAction* Action) const;
   void BuildEditCommands();
   void BuildStatusBar();
   void miEditPopup(TObject* Sender);
@@ -585,8 +609,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // A button on the bars for Action, added at the end of Parent's menu.
   TkdBarButton* AddMenuItem(TkdBarSubItem* Parent, TAction* Action, bool BeginGroup = false);
   TkdBarSubItem* AddSubMenu(TkdBarSubItem* Parent, const std::string& Caption, bool BeginGroup = false);
-  // The bar button of an action (the first made for it).
-  TkdBarButton* ButtonOf(TAction* Action) const;
+  bool IsCheckCommand(TAction* Action) const;
 };
 
 // The program's main window (set by the main block; null before and after).

@@ -1,6 +1,7 @@
 // The main window's command bars and status bar: the bar manager with the menu bar
 // "Главное меню", the toolbars and the popup menus, all showing the window's actions; the
 // nine-panel status bar and its panel clicks; the edit commands on the active document.
+#include <algorithm>
 #include <memory>
 
 #include "app/HostStatusBar.h"
@@ -36,6 +37,13 @@ TkdBarButton* TfmKLVMain::ButtonOf(TAction* Action) const {
   return nullptr;
 }
 
+bool TfmKLVMain::IsCheckCommand(TAction* Action) const {
+  // The panels of "Вид" and the document's modes show their state with a check.
+  const TAction* const Checks[] = {kdFilesManager, kdFilesList, kdClipboards, kdDescriptionHint, kdFindInFiles,
+                                   kdCodeExplorer, kdManuals,   kdReadOnly,   kdOverride};
+  return std::find(std::begin(Checks), std::end(Checks), Action) != std::end(Checks);
+}
+
 TkdBarButton* TfmKLVMain::AddMenuItem(TkdBarSubItem* Parent, TAction* Action, bool BeginGroup) {
   // One item per command: the menu and the toolbars show links of the same item, so a
   // check or a caption changes everywhere at once.
@@ -47,7 +55,8 @@ TkdBarButton* TfmKLVMain::AddMenuItem(TkdBarSubItem* Parent, TAction* Action, bo
     Button->SetName(Action->GetName() + "Item");
     Button->SetAction(Action);
     // A check command shows its state as a pressed button.
-    if (Action->GetGroupIndex() != 0 || Action->GetAutoCheck()) Button->SetButtonStyle(bsChecked);
+    if (Action->GetGroupIndex() != 0 || Action->GetAutoCheck() || IsCheckCommand(Action))
+      Button->SetButtonStyle(bsChecked);
     Button->SetGroupIndex(Action->GetGroupIndex());
   }
   if (Parent) {

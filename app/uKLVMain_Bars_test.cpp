@@ -137,7 +137,7 @@ TEST_F(EditCommandsTest, FilesAreInsertedAboveTheCaretOrAppendedAndMarkTheDocume
   const int32_t Row = Main->lbFilesList->GetItems()->IndexOf(E->GetDocumentName());
   EXPECT_EQ(Main->lbFilesList->GetImageIndex(Row), 1) << "the open documents' list shows the modified image";
   EXPECT_EQ(Main->lbFilesList->GetImageList(), Main->ilMain);
-  EXPECT_EQ(Main->ilMain->GetCount(), 2);
+  EXPECT_GT(Main->ilMain->GetCount(), 1) << "images 0 and 1 of the main image list";
 
   // Added after the last line: the caret at the start of the first added line.
   const int32_t Count = E->seEditor->GetLines()->GetCount();

@@ -186,10 +186,7 @@ void TfmKLVMain::BuildDocking() {
   lbFindInFiles->SetAlign(alClient);
   lbFindInFiles->OnMouseDown = MakeEvent(this, &TfmKLVMain::lbFindInFilesMouseDown);
 
-  lbClipboards = new TListBox(this);
-  lbClipboards->SetName("lbClipboards");
-  lbClipboards->SetParent(dpClipboards);
-  lbClipboards->SetAlign(alClient);
+  BuildClipboardList();
 
   BuildPanelTrees(dpCodeExplorer, dpManuals);
 

@@ -309,6 +309,10 @@ TEST_F(LayoutTest, TheViewMenuChecksFollowTheSevenPanelsAndItsCommandsToggleThem
       Main->ShowDockPanel(Panel, Mode);
       Main->miView->DoPopup();
       EXPECT_EQ(Command->GetChecked(), Mode == 1) << Panel->GetName();
+      TkdBarButton* Item = Main->ButtonOf(Command);
+      ASSERT_NE(Item, nullptr);
+      EXPECT_EQ(Item->GetButtonStyle(), bsChecked) << Panel->GetName() << ": a check item";
+      EXPECT_EQ(Item->GetDown(), Mode == 1) << Panel->GetName() << ": the menu shows the check";
     }
     Command->Execute();
     EXPECT_FALSE(Panel->GetVisible()) << Panel->GetName();

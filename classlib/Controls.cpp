@@ -805,6 +805,10 @@ void TWinControl::BeforeDestruction() {
 }
 
 TWinControl::~TWinControl() {
+  // Deleted while it still has a parent (not freed): by the time the base destructor takes
+  // it out of the parent it is no longer a windowed control, so it leaves the parent's tab
+  // order here.
+  if (FParent) std::erase(FParent->FTabList, this);
   FComponentState.Include(csDestroying);
   while (!FControls.empty()) {
     TControl* C = FControls.back();

@@ -237,6 +237,21 @@ TEST_F(ControlsTest, HandleIsMadeOnFirstUseWithTheParentsWindows) {
   TObject::Free(B);
 }
 
+// A windowed control deleted outright (not freed) while it has a parent leaves the
+// parent's tab order too, which the parent walks to make and destroy its windows.
+TEST_F(ControlsTest, AWindowedChildDeletedOutrightLeavesItsParentWhole) {
+  auto F = PlainForm(200, 100);
+  auto* Kept = new TButton(F.get());
+  Kept->SetParent(F.get());
+  auto* Gone = new TPanel(nullptr);
+  Gone->SetParent(F.get());
+  Gone->HandleNeeded();
+  delete Gone;
+  std::vector<TWinControl*> Order;
+  F->GetTabOrderList(Order);
+  EXPECT_EQ(Order, std::vector<TWinControl*>{Kept});
+}
+
 // ---------------------------------------------------------------------------------------
 // Focus and tab order
 

@@ -498,10 +498,15 @@ void TkdCustomImageListBox::DrawItem(int32_t Index, const TRect& R, TOwnerDrawSt
       Flags |= DT_SINGLELINE | (FVertAlignment == tvaTop      ? DT_TOP
                                 : FVertAlignment == tvaBottom ? DT_BOTTOM
                                                               : DT_VCENTER);
+    // The canvas takes its font into the context only for its own text calls, and taking
+    // the control's font above let go of the one the context held: the text is drawn
+    // with that font selected here, or the first row drawn would show the stock font.
+    HGDIOBJ OldFont = SelectObject(DC, C->GetFont()->GetHandle());
     SetTextColor(DC, ColorToRGB(C->GetFont()->GetColor()));
     const std::string S = GetItems()->Get(Index);
     RECT T = Text;
     DrawText(DC, S.c_str(), static_cast<int>(S.size()), &T, Flags);
+    SelectObject(DC, OldFont);
   }
   if (State.Contains(odFocused)) {
     RECT F = R;

@@ -282,6 +282,42 @@ TEST_F(ImageListBoxTest, TheSelectedImageGetsARaisedFrameAndStaysOutOfTheHighlig
   EXPECT_EQ(pt::ClientPixel(H, Mx, My + Rh), 0xFFFFFFu);
 }
 
+// Every row's text is drawn in the control's font, the first one too: rows with the same
+// text and image show the same pixels.
+TEST_F(ImageListBoxTest, TheFirstRowIsDrawnInTheControlsFontLikeTheOthers) {
+  TTwoImages Two;
+  struct Row {
+    const char* Name;
+    TImageList* Images;
+  };
+  const Row Rows[] = {{"without images", nullptr}, {"with images", &Two.Images}};
+  List->GetFont()->SetName("Sans");
+  List->GetFont()->SetSize(8);
+  List->GetFont()->SetStyle(TFontStyles());
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    List->SetImageList(R.Images);
+    List->Clear();
+    for (int32_t I = 0; I < 3; ++I) List->AddItem("Wg lines", 0);
+    Form->Show();
+    List->Invalidate();
+    Pump();
+    HWND H = List->Handle();
+    const TRect First = List->ItemRect(0), Second = List->ItemRect(1);
+    ASSERT_EQ(RectHeight(First), RectHeight(Second));
+    int32_t Differ = 0, Ink = 0;
+    const uint32_t Background = pt::ClientPixel(H, Second.right - 2, Second.top + 1);
+    for (int32_t Y = 0; Y < RectHeight(First); ++Y)
+      for (int32_t X = First.left; X < First.right; ++X) {
+        const uint32_t Later = pt::ClientPixel(H, X, Second.top + Y);
+        if (pt::ClientPixel(H, X, First.top + Y) != Later) ++Differ;
+        if (Later != Background) ++Ink;
+      }
+    EXPECT_GT(Ink, 20) << "the later row shows its text";
+    EXPECT_EQ(Differ, 0);
+  }
+}
+
 class ImageComboBoxTest : public ControlTest {};
 
 // The combo box keeps its records in step with its items, as the list box does.

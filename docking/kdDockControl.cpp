@@ -939,10 +939,25 @@ void TkdCustomDockControl::WndProc(TMessage& Message) {
       if (TkdTabContainerDockSite* T = GetTabContainer()) T->InvalidateNC(true);
       if (TkdSideContainerDockSite* S = GetSideContainer()) S->InvalidateNC(false);
       return;
-    case WM_MOVE:
+    case WM_MOVE: {
+      TUpdateScope Lock(kdDockingController());
+      inherited::WndProc(Message);
+      return;
+    }
     case WM_SIZE: {
       TUpdateScope Lock(kdDockingController());
       inherited::WndProc(Message);
+      // A frame that changes alone (a caption shown or hidden, a hide bar's first button,
+      // a frame held back during an update and worked out at its end) resizes the client
+      // area while the window keeps its bounds, and only a change of bounds realigns the
+      // children: they follow the client area here.
+      const TPoint Client{LOWORD(Message.LParam), HIWORD(Message.LParam)};
+      const bool ClientChanged = Client.x != FSizedClient.x || Client.y != FSizedClient.y;
+      FSizedClient = Client;
+      RECT W{};
+      if (ClientChanged && !IsDestroying() && HandleAllocated() && GetWindowRect(FHandle, &W) &&
+          RectWidth(W) == GetWidth() && RectHeight(W) == GetHeight())
+        Realign();
       return;
     }
     case WM_MOUSEACTIVATE:

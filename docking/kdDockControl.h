@@ -449,6 +449,8 @@ class TkdCustomDockControl : public TCustomControl {
   TkdDockPosition FDockPosition;
   TRect FClientRectNC{0, 0, 0, 0};
   TRect FWindowRectNC{0, 0, 0, 0};
+  // The client size of the last WM_SIZE.
+  TPoint FSizedClient{-1, -1};
   int64_t FNCCalculationCount = 0;
   bool FSettingColor = false;
 

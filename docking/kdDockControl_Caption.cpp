@@ -164,7 +164,14 @@ void TkdCustomDockControl::NCCalcSize(TMessage& Message) {
                                   : reinterpret_cast<RECT*>(Message.LParam);
   if (!Proposed) return;
   const TPoint Origin{Proposed->left, Proposed->top};
-  if (!FNCChanged && !kdDockingController()->CanRecalculateNC(this) && !ControlState().Contains(csAlignmentNeeded)) {
+  // While the controller holds frame work back, the stored client rectangle is handed back,
+  // but only to a window of the size it was computed for: a window sized meanwhile (an
+  // auto-size site stretched by its form) would otherwise keep the old client area, and
+  // its children would be laid out in it.
+  const bool SameSize = RectWidth(FWindowRectNC) == Proposed->right - Proposed->left &&
+                        RectHeight(FWindowRectNC) == Proposed->bottom - Proposed->top;
+  if (!FNCChanged && !kdDockingController()->CanRecalculateNC(this) && !ControlState().Contains(csAlignmentNeeded) &&
+      SameSize) {
     TRect R = FClientRectNC;
     OffsetRect(&R, Origin.x, Origin.y);
     *Proposed = R;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/Scopes.h"
 #include "docking/kdDockControl.h"
 #include "docking/kdDockControlPainters.h"
 #include "docking/kdDockPanel.h"
@@ -139,6 +140,35 @@ TEST_F(DockTest, FrameOfA200PixelWideControlWithBorderAndCaption) {
   // The window system's answer: the client area starts there too.
   EXPECT_EQ(P->GetClientRectNC().top, 20);
   EXPECT_EQ(P->GetClientRectNC().left, 2);
+}
+
+// A frame that changes alone (here the caption) resizes the client area while the window
+// keeps its bounds: what the control holds follows, also when the frame is worked out at
+// the end of a docking update.
+TEST_F(DockTest, AFrameChangeAloneRealignsWhatTheControlHolds) {
+  TkdDockSite* Site = NewSite();
+  TTestPanel* P = NewPanel("Panel", 200, 120);
+  P->DockTo(Site, dtLeft, -1);
+  auto* Content = new TWinControl(Form.get());
+  Content->SetParent(P);
+  Content->SetAlign(alClient);
+  Pump();
+  auto ExpectFilled = [&](const char* When) {
+    EXPECT_EQ(RectText(Content->GetBoundsRect()), RectText(P->GetClientRect())) << When;
+  };
+  ExpectFilled("with the caption");
+  const int32_t WithCaption = P->GetClientHeight();
+  P->SetShowCaption(false);
+  Pump();
+  EXPECT_GT(P->GetClientHeight(), WithCaption);
+  ExpectFilled("without the caption");
+  {
+    TUpdateScope Batch(kdDockingController());
+    P->SetShowCaption(true);
+  }
+  Pump();
+  EXPECT_EQ(P->GetClientHeight(), WithCaption);
+  ExpectFilled("the caption back inside an update");
 }
 
 TEST_F(DockTest, CaptionsRunDownTheLeftOfTopAndBottomControlsExceptWithNet) {

@@ -241,9 +241,18 @@ void TkdDockControlPainter::DrawTextLine(TCanvas* ACanvas, const std::string& AT
   ACanvas->GetBrush()->SetStyle(bsClear);
   ACanvas->SetFont(AFont);
   ACanvas->GetFont()->SetColor(AColor);
+  // The canvas takes its font into the context only for its own text calls (and taking a
+  // new one lets go of the one it held): the text drawn straight into the context gets
+  // the font and its colour here, or it shows the stock font.
+  HDC DC = ACanvas->GetHandle();
+  HGDIOBJ OldFont = SelectObject(DC, ACanvas->GetFont()->GetHandle());
+  SetTextColor(DC, ColorToRGB(AColor));
+  const int OldMode = SetBkMode(DC, TRANSPARENT);
   RECT WR{R.left, R.top, R.right, R.bottom};
-  DrawText(ACanvas->GetHandle(), AText.c_str(), static_cast<int>(AText.size()), &WR,
+  DrawText(DC, AText.c_str(), static_cast<int>(AText.size()), &WR,
            DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+  SetBkMode(DC, OldMode);
+  SelectObject(DC, OldFont);
 }
 
 int32_t TkdDockControlPainter::HideBarSegmentLength(TkdAutoHidePosition APosition) const {

@@ -284,6 +284,51 @@ TEST_F(DockPainter, VerticalHideBarCaptionsAreRotated) {
   EXPECT_GT(Extent(Down, Back, true), Extent(Down, Back, false));
 }
 
+// Captions of tabs and hide-bar buttons are drawn in the painter's font, whatever font the
+// canvas held before: the ink is as wide as the caption measured in that font.
+TEST_F(DockPainter, CaptionsAreDrawnInThePaintersFont) {
+  P(1)->SetCaption("WWWWWW");
+  auto Painter = Make(TkdDockControlPainter::StaticClass());
+  struct Row {
+    const char* Name;
+    TFont* Font;
+    TColor Back;
+    std::function<void(TCanvas*, const TRect&)> Draw;
+  };
+  const Row Rows[] = {
+      {"tab", Painter->GetTabFont(true), Painter->GetTabColor(true),
+       [&](TCanvas* C, const TRect& R) { Painter->DrawTabContent(C, P(1), R, true, tctpBottom); }},
+      {"hide-bar button", Painter->GetHideBarButtonFont(), Painter->GetHideBarButtonColor(),
+       [&](TCanvas* C, const TRect& R) { Painter->DrawHideBarButtonText(C, P(1), R, ahpBottom); }},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    TBitmap Measure;
+    Measure.GetCanvas()->SetFont(R.Font);
+    const int32_t Expected = Measure.GetCanvas()->TextWidth(P(1)->GetCaption());
+    for (bool Used : {false, true}) {
+      SCOPED_TRACE(Used ? "a canvas that drew text in another font" : "a fresh canvas");
+      Surface S(240, 30, R.Back);
+      TCanvas* C = S.Bitmap.GetCanvas();
+      if (Used) {
+        C->GetFont()->SetSize(20);
+        C->TextOut(0, 0, "x");
+        C->FillRect(Rect(0, 0, 240, 30));
+      }
+      R.Draw(C, Rect(0, 0, 240, 30));
+      int First = -1, Last = -1;
+      for (int X = 0; X < 240; ++X)
+        for (int Y = 0; Y < 30; ++Y)
+          if (S.Pixel(X, Y) != Rgb(R.Back)) {
+            if (First < 0) First = X;
+            Last = X;
+          }
+      ASSERT_GE(First, 0) << "no caption drawn";
+      EXPECT_NEAR(Last - First + 1, Expected, 2);
+    }
+  }
+}
+
 TEST_F(DockPainter, HideBarButtonsDrawInsideTheirRectangle) {
   P(1)->SetCaption("Panel");
   for (TClass C : {TkdDockControlPainter::StaticClass(), TkdDockControlNETPainter::StaticClass()})

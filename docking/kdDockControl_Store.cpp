@@ -161,15 +161,17 @@ struct TSectionCheck {
     for (int32_t I = 0; I < Count; ++I)
       Children.push_back(Ini->ReadString(Section, "Children" + std::to_string(I), ""));
     if ((IsDockSite || IsLayout) && Count == 2) {
-      // A layout site first (the earlier content, as the client), the newest control at a side.
+      // A layout site first (the earlier content, as the client), the newest control at a
+      // side; or, when the layout site is empty, the first control docked into the empty
+      // site as its client (any site takes one so, an auto-size site only so).
       TClass First = ClassOf(Children[0]);
       if (!First->InheritsFrom(TkdLayoutDockSite::StaticClass()) ||
           Ini->ReadInteger(Children[0], "DockType", 0) != dtClient)
         Fail(CN);
       int32_t T1 = Ini->ReadInteger(Children[1], "DockType", 0);
-      // An auto-size site takes its one control as the client.
       const bool AutoSizeSite = IsDockSite && Ini->ReadBool(Section, "AutoSize", false);
-      if (!InRange(T1, AutoSizeSite ? dtClient : dtLeft, dtBottom)) Fail(CN);
+      const bool ClientAllowed = AutoSizeSite || Ini->ReadInteger(Children[0], "ChildCount", 0) == 0;
+      if (!InRange(T1, ClientAllowed ? dtClient : dtLeft, dtBottom)) Fail(CN);
     }
     for (const std::string& Child : Children) Check(Child, C, Root ? Root : C, AutoHiddenAbove || AutoHide, Depth + 1);
   }
@@ -299,11 +301,18 @@ void TkdDockSite::LoadLayoutFromCustomIni(TRegistryIniFile* Ini, TCustomForm* AF
   for (int32_t I = 0; I < Count; ++I)
     kdDockingController()->LoadControlFromCustomIni(Ini, AForm,
                                                     Ini->ReadString(Section, "Children" + std::to_string(I), ""), this);
-  SetWidth(Ini->ReadInteger(Section, "Width", GetWidth()));
-  SetHeight(Ini->ReadInteger(Section, "Height", GetHeight()));
+  const int32_t W = Ini->ReadInteger(Section, "Width", GetWidth());
+  const int32_t H = Ini->ReadInteger(Section, "Height", GetHeight());
+  SetWidth(W);
+  SetHeight(H);
   FOriginalWidth = Ini->ReadInteger(Section, "OriginalWidth", FOriginalWidth);
   FOriginalHeight = Ini->ReadInteger(Section, "OriginalHeight", FOriginalHeight);
-  SetAutoSize(Ini->ReadBool(Section, "AutoSize", FAutoSize));
+  // The stored setting holds whatever the site is now: the setter would refuse to switch
+  // auto-size on over the children just read. An auto-size site with children takes the
+  // size it was stored with, which was its auto-size then.
+  FAutoSize = Ini->ReadBool(Section, "AutoSize", FAutoSize);
+  if (FAutoSize && GetChildCount() > 0) SetAutoSizeBounds(W, H);
+  AdjustAutoSize();
 }
 
 void TkdFloatDockSite::SaveLayoutToCustomIni(TRegistryIniFile* Ini, const std::string& Section) {

@@ -110,6 +110,45 @@ TEST_F(LayoutStore, ARoundTripDocksTheSamePanelsAgain) {
   EXPECT_EQ(TreeProblem(), "");
 }
 
+// The first panel docked into an empty site is its client, beside the empty layout site,
+// in a fixed-size site as in an auto-size one; the stored layout reads back either way,
+// and the site takes the stored auto-size setting.
+TEST_F(LayoutStore, AClientPanelOfAFixedOrAutoSizeSiteReadsBack) {
+  struct Row {
+    const char* Name;
+    bool SavedAutoSize;
+    bool LoadedAutoSize;
+    bool SecondAtTheLeft;
+  };
+  const Row Rows[] = {
+      {"fixed site, one client panel", false, false, false},
+      {"fixed site, a client panel and one at the left", false, false, true},
+      {"auto-size site read into a fixed one", true, false, false},
+      {"fixed site read into an auto-size one", false, true, false},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Site->SetAutoSize(R.SavedAutoSize);
+    P(1)->DockTo(Site, dtClient, -1);
+    if (R.SecondAtTheLeft) P(2)->DockTo(Site, dtLeft, -1);
+    kdDockingController()->FreeQueued();
+    const std::string Before = Tree();
+    ASSERT_EQ(Before, R.SecondAtTheLeft ? "S[L:client[L:client P1:client] P2:left]" : "S[L:client P1:client]");
+    Save();
+    for (int32_t I = 1; I <= 2; ++I) P(I)->UnDock();
+    kdDockingController()->FreeQueued();
+    Site->SetAutoSize(R.LoadedAutoSize);
+    ASSERT_EQ(Site->GetAutoSize(), R.LoadedAutoSize);
+    EXPECT_NO_THROW(Load());
+    kdDockingController()->FreeQueued();
+    EXPECT_EQ(Tree(), Before);
+    EXPECT_EQ(TreeProblem(), "");
+    EXPECT_EQ(Site->GetAutoSize(), R.SavedAutoSize);
+    for (int32_t I = 1; I <= 2; ++I) P(I)->UnDock();
+    kdDockingController()->FreeQueued();
+  }
+}
+
 TEST_F(LayoutStore, SavingErasesTheOldSections) {
   {
     TRegistryIniFile Ini(kKey);

@@ -127,10 +127,19 @@ void TkdDockSite::SetAutoSizeBounds(int32_t AWidth, int32_t AHeight) {
 
 void TkdDockSite::AdjustAutoSize() {
   if (IsDestroying() || !FAutoSize || GetAlign() == alClient) return;
-  if (GetChildCount() > 0)
-    SetBounds(GetLeft(), GetTop(), FAutoSizeWidth, FAutoSizeHeight);
-  else
-    SetBounds(GetLeft(), GetTop(), FOriginalWidth, FOriginalHeight);
+  int32_t W = GetChildCount() > 0 ? FAutoSizeWidth : FOriginalWidth;
+  int32_t H = GetChildCount() > 0 ? FAutoSizeHeight : FOriginalHeight;
+  // On an edge only the extent across the edge is the site's own; along it the site spans
+  // what its parent gives, and keeps that even when the parent is not realigned after this
+  // (it is in the middle of its own alignment, or holds it back).
+  switch (GetAlign()) {
+    case alTop:
+    case alBottom: W = GetWidth(); break;
+    case alLeft:
+    case alRight: H = GetHeight(); break;
+    default: break;
+  }
+  SetBounds(GetLeft(), GetTop(), W, H);
   BringToFront();
 }
 

@@ -243,6 +243,93 @@ TEST_F(AutoHideTest, AutoSizeSiteTakesItsStoredSizeWhenEmpty) {
   EXPECT_FALSE(S->GetAutoSize());
 }
 
+// An auto-size site on a form edge takes the docked control's remembered extent across
+// the edge and the form's whole client along it; what is docked fills the site, also after
+// a second panel joins as a tab and after the form is resized.
+TEST_F(AutoHideTest, AutoSizeEdgeSiteSpansTheFormAndItsPanelsSpanTheSite) {
+  struct Row {
+    const char* Name;
+    TAlign Edge;
+  };
+  const Row Rows[] = {{"bottom", alBottom}, {"top", alTop}, {"left", alLeft}, {"right", alRight}};
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Form->SetBounds(0, 0, 800, 600);
+    Pump();
+    const bool Horizontal = R.Edge == alBottom || R.Edge == alTop;
+    auto* S = new TkdDockSite(Form.get());
+    S->SetParent(Form.get());
+    S->SetAlign(R.Edge);
+    S->SetOriginalWidth(Horizontal ? 100 : 0);
+    S->SetOriginalHeight(Horizontal ? 0 : 100);
+    S->SetAutoSize(true);
+    auto Panel = [&] {
+      auto* P = new TAutoHidePanel(Form.get());
+      P->SetCaption("Panel");
+      P->SetOriginalWidth(200);
+      P->SetOriginalHeight(120);
+      P->SetBounds(0, 0, 200, 120);
+      return P;
+    };
+    // The control fills its parent's client area.
+    auto ExpectFills = [](TControl* C, const char* What) {
+      TWinControl* Parent = C->GetParent();
+      ASSERT_NE(Parent, nullptr) << What;
+      EXPECT_EQ(RectText(C->GetBoundsRect()), RectText(Parent->GetClientRect())) << What;
+    };
+    auto ExpectSpans = [&](const char* When) {
+      SCOPED_TRACE(When);
+      if (Horizontal) {
+        EXPECT_EQ(S->GetWidth(), Form->GetClientWidth());
+        EXPECT_EQ(S->GetHeight(), 120);
+      } else {
+        EXPECT_EQ(S->GetHeight(), Form->GetClientHeight());
+        EXPECT_EQ(S->GetWidth(), 200);
+      }
+    };
+    TAutoHidePanel* P = Panel();
+    P->DockTo(S, dtClient, -1);
+    Pump();
+    ASSERT_EQ(P->ParentDockControl(), S);
+    ExpectSpans("docked");
+    ExpectFills(P, "the panel, docked");
+
+    TAutoHidePanel* Q = Panel();
+    Q->DockTo(P, dtClient, -1);
+    Pump();
+    TkdTabContainerDockSite* Tabs = P->GetTabContainer();
+    ASSERT_NE(Tabs, nullptr);
+    ExpectSpans("a tab added");
+    ExpectFills(Tabs, "the tabs, a tab added");
+    ExpectFills(P, "the panel, a tab added");
+
+    Form->SetBounds(0, 0, 1000, 700);
+    Pump();
+    ExpectSpans("the form resized");
+    ExpectFills(Tabs, "the tabs, the form resized");
+    ExpectFills(P, "the panel, the form resized");
+
+    // A new size across the edge while the form holds its alignment back: along the edge
+    // the site keeps what the form gave it.
+    Form->DisableAlign();
+    S->SetAutoSizeBounds(150, 150);
+    S->AdjustAutoSize();
+    if (Horizontal)
+      EXPECT_EQ(S->GetWidth(), Form->GetClientWidth());
+    else
+      EXPECT_EQ(S->GetHeight(), Form->GetClientHeight());
+    EXPECT_EQ(Horizontal ? S->GetHeight() : S->GetWidth(), 150);
+    Form->EnableAlign();
+    Pump();
+    ExpectFills(Tabs, "the tabs, resized across the edge");
+
+    Q->UnDock();
+    P->UnDock();
+    kdDockingController()->FreeQueued();
+    TObject::Free(S);
+  }
+}
+
 // ---- the floating window
 
 class FloatTest : public AutoHideTest {};

@@ -194,5 +194,43 @@ close_and_wait() {
   fi
 }
 
+# menu_caption WID N: the centre "X Y" of the N-th (from 1) caption of the program's main
+# menu bar, in window WID's coordinates: the first row under the window's own caption whose
+# dark pixels form six runs (the six captions), and the middle of its N-th run. Fails
+# while the menu bar is not painted.
+menu_caption() {
+  X xwd -silent -id "$1" -out "$WORK/menu.xwd" || return 1
+  python3 - "$E2E_HERE/xwd-pixels.py" "$WORK/menu.xwd" "$2" <<'PY'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
+xp = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(xp)
+img = xp.XwdImage(sys.argv[2])
+def runs_at(y):
+    runs, start, last = [], None, None
+    for x in range(0, min(420, img.width)):
+        if xp.dark(img.pixel(x, y)):
+            if start is None or x - last > 8:
+                if start is not None:
+                    runs.append((start, last))
+                start = x
+            last = x
+    if start is not None:
+        runs.append((start, last))
+    return runs
+# The menu bar's captions are the topmost text: a row of six runs within the first band of
+# text rows (a toolbar's captions below it are not taken while the menu bar is unpainted).
+first = next((y for y in range(10, min(90, img.height)) if len(runs_at(y)) >= 3), None)
+if first is not None:
+    for y in range(first, min(first + 12, img.height)):
+        runs = runs_at(y)
+        if len(runs) == 6:
+            a, b = runs[int(sys.argv[3]) - 1]
+            print((a + b) // 2, y)
+            sys.exit(0)
+sys.exit(1)
+PY
+}
+
 # The last report line of a kind ("edit", "status") in $1 (default: $WORK/out).
 last_report() { grep "^$1 " "${2:-$WORK/out}" | tail -n 1; }

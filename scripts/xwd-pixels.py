@@ -13,6 +13,9 @@ questions the end-to-end test asks about their pixels. Coordinates are image pix
                                                   exactly that colour
   xwd-pixels.py darkcount IMG X Y W H            prints how many pixels of the region are dark
   xwd-pixels.py png IMG OUT.png                   writes the image as PNG, for a person
+  xwd-pixels.py spots IMG RRGGBB                  prints "X Y" (the centre) of each band of
+                                                  adjoining rows that hold that colour, top
+                                                  to bottom
 A malformed file is reported (exit 2), never guessed at.
 """
 import struct
@@ -121,6 +124,25 @@ def main(argv):
             x, y, w, h = map(int, args[1:5])
             colour = int(args[5], 16)
             print(sum(1 for j in range(h) for i in range(w) if img.pixel(x + i, y + j) == colour))
+            return 0
+        if cmd == "spots":
+            img = XwdImage(args[0])
+            colour = int(args[1], 16)
+            band = []  # (y, xs) of the current band
+
+            def report():
+                if band:
+                    xs = [x for _, row in band for x in row]
+                    print((min(xs) + max(xs)) // 2, (band[0][0] + band[-1][0]) // 2)
+
+            for y in range(img.height):
+                row = [x for x in range(img.width) if img.pixel(x, y) == colour]
+                if row:
+                    band.append((y, row))
+                else:
+                    report()
+                    band = []
+            report()
             return 0
     except (OSError, ValueError, IndexError) as e:
         print(f"xwd-pixels: {e}", file=sys.stderr)

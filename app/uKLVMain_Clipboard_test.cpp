@@ -1,0 +1,316 @@
+// The main window's clipboard history on the headless backend, with a private registry and
+// a scratch program folder: copies of other programs listed in the panel, newest first,
+// with their files; a chosen entry inserted into the active document; a double Ctrl+C
+// showing the panel; the exit's question about a large text copied here, both answers;
+// the history files removed at exit.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/AppTestUtil.h"
+#include "app/ClipboardHistory.h"
+#include "app/ClipboardTestUtil.h"
+#include "app/ClipboardViewer.h"
+#include "app/CbdFile.h"
+#include "app/uEditor.h"
+#include "app/uKLVMain.h"
+#include "classlib/ImageList.h"
+#include "classlib/SysUtils.h"
+#include "dataeditors/dximctrl.h"
+#include "docking/kdDockPanel.h"
+#include "platform/CodePages.h"
+#include "platform/ClipboardManager.h"
+#include "platform/TestSupport.h"
+#include "platform/user_testing.h"
+
+namespace {
+
+namespace test = klv::platform::test;
+using klv::app::testutil::Pump;
+
+std::vector<std::string> Asked;  // message boxes shown, by text
+int Answer = IDYES;
+
+class MainClipboardTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetProgramFolderForTests(Program.Path());
+    Asked.clear();
+    Answer = IDYES;
+    test::SetMessageBoxAnswer([](const char* Text, const char*, UINT) {
+      Asked.push_back(Text);
+      return Answer;
+    });
+    Start();
+  }
+  void TearDown() override {
+    Free();
+    test::SetClipboardManager(false);
+    SetProgramFolderForTests("");
+    test::SetMessageBoxAnswer(nullptr);
+    test::ResetThreadWindows();
+    test::PumpMessages();
+  }
+  // A start as the main block makes it, up to the end of the first showing, with the
+  // clipboard empty and the capture clock in the test's hands.
+  void Start() {
+    test::ForeignClipboardItems({});
+    Asked.clear();
+    Main = new TfmKLVMain(Application);
+    Application->SetMainForm(Main);
+    Main->ClipboardClock = [this] { return Now; };
+    Main->AfterConstruction();
+    Main->Show();
+    Pump();
+    Main->AppActive = false;
+  }
+  // Closed as the user closes it (shut-down runs); the window stays until Free.
+  void Close() {
+    Application->SetMainForm(nullptr);
+    Main->Close();
+    Application->SetMainForm(Main);
+  }
+  void Free() {
+    if (!Main) return;
+    for (int32_t I = 0; I < Main->EditorCount(); ++I) Main->Editors(I)->seEditor->SetModified(false);
+    Application->SetMainForm(nullptr);
+    TObject::Free(Main);
+    Main = nullptr;
+    test::PumpMessages();
+  }
+  void CloseDocuments() {
+    while (Main->EditorCount() > 0) {
+      Main->Editors(0)->seEditor->SetModified(false);
+      Main->Editors(0)->Close();
+      Pump();
+    }
+  }
+  // Another program's copy, two seconds after the last one.
+  void CopyElsewhere(const std::string& Utf8) {
+    Now += 2;
+    test::ForeignClipboard(Utf8);
+    Pump();
+  }
+  // A copy made in the program (Windows-1251), two seconds after the last one.
+  void CopyHere(const std::string& Text) {
+    Now += 2;
+    ASSERT_TRUE(klv::app::testutil::CopyTextAs(Main->Handle(), Text));
+    Pump();
+  }
+  std::vector<std::string> Shown() const {
+    std::vector<std::string> Out;
+    for (int32_t I = 0; I < Main->lbClipboards->GetItems()->GetCount(); ++I)
+      Out.push_back(Main->lbClipboards->GetItems()->Get(I));
+    return Out;
+  }
+  std::string HistoryFolder() const { return *klv::platform::NativePath(DataFolder() + "/KLV_Clpb"); }
+  std::vector<std::string> HistoryFiles() const {
+    std::vector<std::string> Names;
+    std::error_code Ec;
+    for (const auto& E : std::filesystem::directory_iterator(HistoryFolder(), Ec)) Names.push_back(E.path().filename());
+    std::sort(Names.begin(), Names.end());
+    return Names;
+  }
+  // A document holding Text with the caret at its end.
+  TfmEditor* Document(const std::string& Text) {
+    Main->kdNewClick(nullptr);
+    Pump();
+    TfmEditor* E = Main->ActiveEditor();
+    E->seEditor->SetAllText(Text);
+    E->seEditor->SetCaretXY(BufferCoord(int32_t(Text.size()) + 1, 1));
+    return E;
+  }
+  // A click on item Index of the history's list, as the user makes it.
+  void ClickItem(int32_t Index) {
+    const TRect R = Main->lbClipboards->ItemRect(Index);
+    const TPoint P = Main->lbClipboards->ClientToScreen(TPoint{R.left + 30, (R.top + R.bottom) / 2});
+    test::MouseClick(P.x, P.y);
+    Pump();
+  }
+  void ShowPanel() {
+    Main->ShowDockPanel(Main->dpClipboards, 1);
+    Pump();
+    ASSERT_TRUE(IsWindowVisible(Main->lbClipboards->Handle()));
+  }
+
+  klv::testing::PrivateRegistry Registry{"mainclip-reg"};
+  klv::testing::TempFolder Program{"mainclip-prog"};
+  TfmKLVMain* Main = nullptr;
+  time_t Now = 1765000000;
+};
+
+TEST_F(MainClipboardTest, CopiesOfOtherProgramsAreListedNewestFirstWithThePictureAndTheirStamps) {
+  CopyElsewhere("alpha");
+  CopyElsewhere("beta\n   two lines  ");
+  CopyElsewhere(std::string(300, 'g'));
+  ASSERT_EQ(Shown(), (std::vector<std::string>{std::string(256, 'g'), "beta two lines", "alpha"}));
+  EXPECT_EQ(Main->lbClipboards->GetItemIndex(), -1) << "a new entry is not selected";
+  ASSERT_GT(Main->ilMain->GetCount(), TClipboardHistory::kImageIndex);
+  std::vector<std::string> Files;
+  for (int32_t I = 0; I < 3; ++I) {
+    SCOPED_TRACE(I);
+    EXPECT_EQ(Main->lbClipboards->GetImageIndex(I), 34);
+    EXPECT_EQ(Main->lbClipboards->GetItemValue(I), ClipboardStamp(Now - 2 * I));
+    Files.insert(Files.begin(), ClipboardStamp(Now - 2 * I) + ".cbd");
+  }
+  EXPECT_EQ(HistoryFiles(), Files);
+  struct stat St {};
+  ASSERT_EQ(stat((HistoryFolder() + "/" + Files[0]).c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 0777, 0600u) << "other users never read a copied text";
+
+  // The same text again, later: no new entry, the old one is selected in its place.
+  CopyElsewhere("beta\n   two lines  ");
+  EXPECT_EQ(Shown().size(), 3u);
+  EXPECT_EQ(Main->lbClipboards->GetItemIndex(), 1);
+  // Something that is no text adds nothing and leaves the list as it was.
+  Now += 2;
+  test::ForeignClipboardItems({{"image/png", "\x89PNG"}});
+  Pump();
+  EXPECT_EQ(Shown().size(), 3u);
+  EXPECT_EQ(Main->lbClipboards->GetItemIndex(), 1);
+}
+
+TEST_F(MainClipboardTest, TheEleventhTextPushesTheOldestOutWithItsFile) {
+  for (int I = 0; I < 11; ++I) CopyElsewhere("text " + std::to_string(I));
+  ASSERT_EQ(Shown().size(), 10u);
+  EXPECT_EQ(Shown().front(), "text 10");
+  EXPECT_EQ(Shown().back(), "text 1");
+  EXPECT_EQ(HistoryFiles().size(), 10u);
+}
+
+TEST_F(MainClipboardTest, AClickOnAnEntryInsertsItsWholeTextAtTheCaretOnceAndUnselected) {
+  CopyElsewhere("first");
+  const std::string Long = "<ul>\n" + std::string(300, 'x') + "\n</ul>";
+  CopyElsewhere(Long);
+  ShowPanel();
+  TfmEditor* E = Document("ab");
+  E->seEditor->SetCaretXY(BufferCoord(2, 1));
+  ClickItem(0);
+  const std::string Whole = "<ul>\r\n" + std::string(300, 'x') + "\r\n</ul>";
+  EXPECT_EQ(E->seEditor->GetAllText(), "a" + Whole + "b") << "the whole text, not the shown 256 characters";
+  EXPECT_EQ(E->seEditor->GetSelLength(), 0);
+  EXPECT_EQ(E->seEditor->GetCaretXY().Line, 3);
+  EXPECT_EQ(E->seEditor->GetCaretXY().Char, 6);
+  EXPECT_EQ(Main->ClipboardHistory->GetSelected(), 0);
+
+  // A double click on another entry is one choice: its first click inserts, the second
+  // does not insert again.
+  E->seEditor->SetAllText("");
+  ClickItem(1);
+  test::AdvanceClock(50);
+  ClickItem(1);
+  EXPECT_EQ(E->seEditor->GetAllText(), "first");
+  // A double click on the entry already selected inserts it once.
+  test::AdvanceClock(2000);
+  ClickItem(1);
+  test::AdvanceClock(50);
+  ClickItem(1);
+  EXPECT_EQ(E->seEditor->GetAllText(), "firstfirst");
+
+  // From the keyboard: the arrows move through the list and insert nothing; Enter inserts.
+  Main->lbClipboards->SetFocus();
+  Pump();
+  test::KeyPress(VK_UP);
+  Pump();
+  EXPECT_EQ(Main->lbClipboards->GetItemIndex(), 0);
+  EXPECT_EQ(E->seEditor->GetAllText(), "firstfirst");
+  test::KeyPress(VK_RETURN);
+  Pump();
+  EXPECT_EQ(E->seEditor->GetAllText(), "firstfirst" + Whole);
+}
+
+TEST_F(MainClipboardTest, WithoutADocumentOrWithItsFileGoneAClickInsertsNothing) {
+  CopyElsewhere("kept");
+  CopyElsewhere("gone");
+  ShowPanel();
+  CloseDocuments();
+  ClickItem(1);  // no document open: only the choice is kept
+  EXPECT_EQ(Main->ClipboardHistory->GetSelected(), 1);
+  TfmEditor* E = Document("doc");
+  std::filesystem::remove(HistoryFolder() + "/" + Main->lbClipboards->GetItemValue(0) + ".cbd");
+  ClickItem(0);
+  EXPECT_EQ(E->seEditor->GetAllText(), "doc");
+  ClickItem(1);
+  EXPECT_EQ(E->seEditor->GetAllText(), "dockept");
+}
+
+TEST_F(MainClipboardTest, ASecondCopyInTheSameSecondShowsThePanelOnlyWhenCtrlCIsOn) {
+  struct Case {
+    const char* Name;
+    bool CtrlC;
+    bool Shown;
+  } Cases[] = {{"CtrlC on", true, true}, {"CtrlC off", false, false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Main->AppOptions.CtrlC = C.CtrlC;
+    Main->ShowDockPanel(Main->dpClipboards, 0);
+    const size_t Before = Shown().size();
+    CopyElsewhere(std::string("once ") + C.Name);
+    EXPECT_FALSE(Main->dpClipboards->GetVisible()) << "a single copy leaves the panel hidden";
+    // The second copy within the same second: not captured.
+    test::ForeignClipboard(std::string("twice ") + C.Name);
+    Pump();
+    EXPECT_EQ(Main->dpClipboards->GetVisible(), C.Shown);
+    EXPECT_EQ(Shown().size(), Before + 1);
+    EXPECT_EQ(Shown().front(), std::string("once ") + C.Name);
+  }
+}
+
+// The exit: a text of more than 500 characters copied here is asked about; Yes hands it
+// to the clipboard manager, No empties the clipboard. The history files go either way.
+TEST_F(MainClipboardTest, ALargeTextCopiedHereIsAskedAboutAtExitAndKeptOrEmptied) {
+  struct Case {
+    const char* Name;
+    int Answer;
+    bool Saved;
+    bool Left;
+  } Cases[] = {{"Yes", IDYES, true, true}, {"No", IDNO, false, false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (!Main) Start();
+    std::filesystem::create_directories(HistoryFolder());
+    std::ofstream(HistoryFolder() + "/notes.txt") << "mine";
+    test::SetClipboardManager(true);
+    Main->AppActive = true;
+    const std::string Large = Cp1251("Текст ") + std::string(600, 'x');
+    CopyHere(Large);
+    ASSERT_EQ(HistoryFiles().size(), 2u);
+    Answer = C.Answer;
+    Close();
+    EXPECT_EQ(Asked, std::vector<std::string>{KeepClipboardQuestion()});
+    EXPECT_EQ(test::ClipboardManagerSaved(), C.Saved ? "Текст " + std::string(600, 'x') : std::string());
+    EXPECT_EQ(IsClipboardFormatAvailable(CF_TEXT) != 0, C.Left);
+    EXPECT_EQ(HistoryFiles(), std::vector<std::string>{"notes.txt"}) << "only the history's own files go";
+    Free();
+  }
+}
+
+TEST_F(MainClipboardTest, NoQuestionForASmallTextOrOneCopiedInAnotherProgram) {
+  struct Case {
+    const char* Name;
+    bool Here;
+    size_t Size;
+  } Cases[] = {{"500 characters here", true, 500}, {"600 characters elsewhere", false, 600}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (!Main) Start();
+    Main->AppActive = C.Here;
+    if (C.Here)
+      CopyHere(std::string(C.Size, 'y'));
+    else
+      CopyElsewhere(std::string(C.Size, 'y'));
+    Close();
+    EXPECT_TRUE(Asked.empty());
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT)) << "unasked, the clipboard keeps its text";
+    Free();
+  }
+}
+
+}  // namespace
