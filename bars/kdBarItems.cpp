@@ -324,10 +324,15 @@ void TkdBarItem::RealignWindows() {
 
 void TkdBarItem::VisibleChanged() {
   if (IsDesigning()) return;
-  const bool Old = FBarManager ? FBarManager->GetLockUpdate() : false;
-  if (FBarManager) FBarManager->SetLockUpdate(true);
-  TScopeExit Restore([this, Old] {
-    if (FBarManager) FBarManager->SetLockUpdate(Old);
+  // Only an item some window shows needs the bars locked and laid out again: unlocking
+  // rebuilds every docked bar, which would close a menu being opened from the menu bar
+  // (a submenu whose OnPopup fills its list).
+  const bool Shown = std::any_of(FLinks.begin(), FLinks.end(), [](TkdBarItemLink* L) { return L->GetBarControl(); });
+  TkdBarManager* Locked = Shown ? FBarManager : nullptr;
+  const bool Old = Locked ? Locked->GetLockUpdate() : false;
+  if (Locked) Locked->SetLockUpdate(true);
+  TScopeExit Restore([Locked, Old] {
+    if (Locked) Locked->SetLockUpdate(Old);
   });
   const bool Available = IsAvailable();
   for (TkdBarItemLink* L : std::vector<TkdBarItemLink*>(FLinks)) {
@@ -520,7 +525,8 @@ void TkdBarButton::DropDownEnabledChanged() {
 }
 
 void TkdBarButton::PaintStyleChanged() {
-  ForEachButtonView(this, [](TkdBarButtonControl* V) { V->PaintStyleChanged(); }, true);
+  ForEachButtonView(
+      this, [](TkdBarButtonControl* V) { V->PaintStyleChanged(); }, true);
 }
 
 void TkdBarButton::Notification(TComponent* AComponent, TOperation Operation) {

@@ -152,6 +152,14 @@ void TkdBarManager::ShowFloatingBars(bool Active, bool Forced, HWND Window) {
                    SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   if (Active) {
     if (FormIsMinimized(FOwnerForm)) return;
+    // A bar made visible before the form was shown (a layout read at start-up) has no
+    // window yet: it gets one now, where the bar was placed.
+    for (int32_t I = 0; FBars && I < FBars->Count(); ++I) {
+      TkdBarControl* W = FBars->GetItem(I)->GetControl();
+      if (!W || !W->IsFloating() || W->HandleAllocated() || !FBars->GetItem(I)->GetVisible()) continue;
+      W->HandleNeeded();
+      if (W->HandleAllocated()) ShowWindow(W->GetHandle(), SW_SHOWNOACTIVATE);
+    }
     for (TkdBarControl* W : Floating)
       if (W->GetBar() && W->GetBar()->GetVisible()) ShowWindow(W->GetHandle(), SW_SHOWNOACTIVATE);
     return;

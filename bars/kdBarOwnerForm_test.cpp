@@ -259,3 +259,32 @@ TEST_F(ItemHelpTest, WithTheHelpIconItShowsAsAPopupBelowTheButton) {
 }
 
 }  // namespace
+
+namespace {
+
+// A floating toolbar made visible while its form is not shown yet (a stored layout read
+// at start-up) appears once the form is shown and active.
+TEST_F(BarTest, AFloatingBarShownBeforeItsFormAppearsWithTheForm) {
+  Form->SetBounds(100, 100, 400, 300);
+  TkdBar* Floating = Bar("Floating");
+  Link(Floating, Button("Save"));
+  Floating->SetFloatLeft(150);
+  Floating->SetFloatTop(150);
+  Floating->SetDockingStyle(dsNone);
+  Floating->SetVisible(true);
+  Pump();
+  Form->Show();
+  Pump();
+  Manager->FormMessage(WM_ACTIVATE, WA_ACTIVE, 0);
+  Pump();
+  TkdBarControl* W = Floating->GetControl();
+  ASSERT_NE(W, nullptr);
+  ASSERT_TRUE(W->HandleAllocated()) << "the bar has no window";
+  EXPECT_TRUE(IsWindowVisible(W->GetHandle()));
+  RECT R{};
+  GetWindowRect(W->GetHandle(), &R);
+  EXPECT_EQ(R.left, 150);
+  EXPECT_EQ(R.top, 150);
+}
+
+}  // namespace

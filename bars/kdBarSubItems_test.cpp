@@ -672,3 +672,41 @@ TEST_F(SubItemTest, InTheStandardStyleClicksAndAltKeysOpenMenusThatStayOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A submenu whose OnPopup fills its list and hides its "none" entry (a list of templates
+// read when it opens) stays open and shows the entries.
+TEST_F(SubItemTest, ASubmenuFilledAndTrimmedByItsOnPopupOpens) {
+  MainMenu();
+  TkdBarSubItem* Templates = Sub("&Templates");
+  auto* List = new TkdBarListItem(Form.get());
+  List->SetCaption("Templates");
+  Templates->ItemLinks()->Add()->SetItem(List);
+  TkdBarButton* None = Button("<none>");
+  None->SetEnabled(false);
+  Templates->ItemLinks()->Add()->SetItem(None);
+  Templates->OnPopup = [&](TObject*) {
+    List->Items()->Clear();
+    List->Items()->Add("Page");
+    None->SetVisible(ivNever);
+  };
+  File->ItemLinks()->Add()->SetItem(Templates);
+  MenuBar()->EnterKeyboardMode(Menu->ItemLinks()->GetItem(0)->GetControl());
+  KeyTo(MenuBar(), VK_DOWN);
+  ASSERT_NE(Open(File), nullptr);
+  for (int I = 0; I < 3; ++I) KeyTo(Open(File), VK_DOWN);  // from New to Templates
+  KeyTo(Open(File), VK_RIGHT);
+  EXPECT_NE(Open(File), nullptr) << "the menu closed";
+  TkdBarSubMenuControl* M = Open(Templates);
+  ASSERT_NE(M, nullptr) << "the submenu did not open";
+  TkdBarItemLinks* L = Templates->ItemLinks();
+  bool Listed = false;
+  for (int32_t I = 0; I < L->GetCount(); ++I)
+    Listed = Listed ||
+             (L->GetItem(I)->GetCaption().find("Page") != std::string::npos && L->GetItem(I)->GetControl() != nullptr);
+  EXPECT_TRUE(Listed) << "the entry is shown";
+  EXPECT_EQ(None->GetVisible(), ivNever);
+}
+
+}  // namespace

@@ -11,6 +11,7 @@ questions the end-to-end test asks about their pixels. Coordinates are image pix
                                                   are all dark, else 1
   xwd-pixels.py count IMG X Y W H RRGGBB          prints how many pixels of the region have
                                                   exactly that colour
+  xwd-pixels.py darkcount IMG X Y W H            prints how many pixels of the region are dark
   xwd-pixels.py png IMG OUT.png                   writes the image as PNG, for a person
   xwd-pixels.py spots IMG RRGGBB                  prints "X Y" (the centre) of each band of
                                                   adjoining rows that hold that colour, top
@@ -112,6 +113,11 @@ def main(argv):
             return 0 if all(dark(img.pixel(x, y + j)) for j in range(h)) else 1
         if cmd == "png":
             write_png(XwdImage(args[0]), args[1])
+            return 0
+        if cmd == "darkcount":
+            img = XwdImage(args[0])
+            x, y, w, h = map(int, args[1:5])
+            print(sum(1 for j in range(h) for i in range(w) if dark(img.pixel(x + i, y + j))))
             return 0
         if cmd == "count":
             img = XwdImage(args[0])

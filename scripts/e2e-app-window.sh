@@ -1,0 +1,365 @@
+#!/usr/bin/env bash
+# End-to-end test of the main window's menus, its stored layout and its settings dialogs,
+# on a virtual X display with a window manager and real X input.
+#
+#   scripts/e2e-app-window.sh path/to/kelvora
+#
+# With a private home (registry and data folder) the program starts maximized with an HTML
+# and a text document. "Файл" is opened by a click on its caption and "Новый" clicked: a
+# third document is listed in "Активные окна". "Файл" is opened with Alt+Ф on a Russian
+# keyboard, Down and Up, Return: a fourth document is listed.
+# The toolbar "Правка" is dragged off its row (it floats), the bottom panels are dragged
+# to the right edge and the left panels are pinned away (auto-hidden); after a close and
+# a new start the three are as they were, on screen (and in the registry file). "Вид" >
+# "Первоначальные установки", answered with OK, puts the toolbar and the panels back.
+# The documents tiled side by side, a bigger font in "Параметры..." repaints both, and a
+# red tag colour chosen in "Подсветка синтаксиса..." repaints the HTML document's tags.
+# Last, "Новый по шаблону" makes a document holding a recorded template's text (copied to
+# the clipboard and read back).
+#
+# The window is all one X window: what it shows is read from screen grabs (xwd) at places
+# of the maximized 1024x768 window. Every wait is for a condition with a deadline. Exits
+# 77 (skipped) when a tool is missing.
+set -uo pipefail
+
+KELVORA=$(realpath "${1:?usage: e2e-app-window.sh path/to/kelvora}")
+E2E_HERE=$(cd "$(dirname "$0")" && pwd)
+E2E_NAME=e2e-app-window
+# shellcheck source=e2e-lib.sh
+. "$E2E_HERE/e2e-lib.sh"
+e2e_init Xvfb xdotool python3 openbox xprop xwd xwininfo setxkbmap xclip
+
+start_display
+[ "$HAVE_WM" = 1 ] || die "no window manager: the dialogs' activation cannot be checked"
+
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
+export XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/run"
+mkdir -p "$XDG_CONFIG_HOME/kelvora" "$XDG_RUNTIME_DIR" "$WORK/site"
+chmod 700 "$XDG_RUNTIME_DIR"
+REG="$XDG_CONFIG_HOME/kelvora/HKEY_CURRENT_USER.reg"
+printf '<html>\n<body>\n<p>hello</p>\n</body>\n</html>\n' >"$WORK/site/page.html"
+printf 'plain text one\nline two\n' >"$WORK/site/notes.txt"
+printf '<p>from the template</p>\n' >"$WORK/site/template.html"
+
+start_main() {
+  KLV_BACKEND=x11 "$KELVORA" "$@" >>"$WORK/out" 2>>"$WORK/err" &
+  APP_PID=$!
+  APP_PIDS+=("$APP_PID")
+}
+
+# ---- reading the screen ------------------------------------------------------------------------
+PIX="$E2E_HERE/xwd-pixels.py"
+# The interpreter itself, not a version manager's shim: the waits read the screen often.
+PY=$(python3 -c 'import sys; print(sys.executable)')
+GRAB_N=0
+# grab: the whole screen into $SHOT (a new file each time; the last ones are kept for a person).
+grab() {
+  GRAB_N=$((GRAB_N + 1))
+  SHOT="$WORK/shot$GRAB_N.xwd"
+  X xwd -silent -root -out "$SHOT"
+}
+# The number of pixels in the region X Y W H of a fresh grab: dark ones, or of colour RRGGBB.
+dark_in() { grab && "$PY" "$PIX" darkcount "$SHOT" "$@"; }
+colour_in() { grab && "$PY" "$PIX" count "$SHOT" "$@"; }
+# The number of pixels of the region X Y W H that differ between grab $1 and a fresh one.
+# The row of the bottom panels' caption bar (its grip lines span x 20..160) in a fresh grab:
+# where the panels stand depends on what else the window's bottom holds. Empty when none.
+bottom_grip() {
+  grab && "$PY" - "$PIX" "$SHOT" <<'PY'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
+xp = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(xp)
+img = xp.XwdImage(sys.argv[2])
+def line(y):
+    first = img.pixel(20, y)
+    return first if all(img.pixel(x, y) == first for x in range(20, 161, 4)) else None
+for y in range(560, img.height - 30):
+    # a light line, then two dark ones four pixels apart: the grip
+    if line(y) == 0xF6F6F4 and line(y + 2) == line(y + 6) == 0x7F7D78:
+        print(y + 4)
+        sys.exit(0)
+sys.exit(1)
+PY
+}
+# A person's copy of the last grab, beside it, when a check fails.
+fail() {
+  echo "$E2E_NAME: FAIL: $*" >&2
+  FAILED=1
+  [ -n "${SHOT:-}" ] && [ -n "${KEEP_E2E:-}" ] && "$PY" "$PIX" png "$SHOT" "${SHOT%.xwd}.png" 2>/dev/null
+  return 0
+}
+changed_since() {
+  local before=$1
+  shift
+  grab && "$PY" "$PIX" same "$before" "$SHOT" "$@"
+}
+
+# Places in the maximized window (screen coordinates).
+MDI_GREY=808080                  # the documents' area where no document is
+MENU_FILE=(33 34)                # the menu bar's captions
+MENU_VIEW=(113 34)
+MENU_WINDOW=(145 34)
+FILE_NEW=(64 56)                 # "Новый", first entry of "Файл"
+FILE_TEMPLATES=(80 94)           # "Новый по шаблону", its third
+TEMPLATE_ENTRY=(240 97)          # the first entry of the submenu beside it
+VIEW_RESTORE=(180 218)           # "Первоначальные установки", ninth entry of "Вид"
+VIEW_PARAMS=(170 247)            # "Параметры..."
+VIEW_HIGHLIGHT=(170 276)         # "Подсветка синтаксиса..."
+WINDOW_VTILE=(200 123)           # "Вертикальная черепица"
+EDIT_BAR_GRIP=(386 57)           # the grip of the toolbar "Правка", right of "Стандартная"
+EDIT_BAR_ROW=(390 50 560 16)     # where that toolbar's captions are while docked
+LEFT_PIN=(177 81)                # the pin (auto-hide) button of the left panels
+LEFT_LIST=(40 95 110 60)         # the list of "Активные окна" in the left panels
+LEFT_LOW=(40 490 90 100)         # low in the left panels, where no document window comes
+LIST_ROW3=(28 131 150 14)        # the third and fourth rows of "Активные окна"
+LIST_ROW4=(28 149 150 14)
+RIGHT_EDGE=(830 100 170 50)      # the documents' area at the right edge
+MDI_HALVES=(265 97 330 150 672 97 320 150)  # the two tiled documents' text
+
+# open_menu X Y: clicks a caption of the menu bar and waits until its menu covers the
+# region below it.
+open_menu() {
+  local x=$1 y=$2 before
+  focus "$WID"
+  grab
+  before=$SHOT
+  X xdotool mousemove "$x" "$y" click 1
+  wait_for "[ \"\$(changed_since '$before' $((x - 10)) $((y + 14)) 120 60)\" -gt 500 ]" 50
+}
+# choose X Y: clicks a command of the open menu.
+choose() { X xdotool mousemove "$1" "$2" click 1; }
+# The visible window titled exactly $1 (compared as text: xdotool's name patterns miss
+# UTF-8 titles); empty when none.
+window_titled() {
+  local w
+  for w in $(X xdotool search --onlyvisible --name "." 2>/dev/null); do
+    [ "$(X xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && echo "$w"
+  done | tail -n 1
+}
+# The window titled $1 once it shows (empty when none came).
+dialog() {
+  local title=$1 found=""
+  wait_for 'found=$(window_titled "$title"); [ -n "$found" ]' 150
+  echo "$found"
+}
+# click_in WID X Y: a click at a place of a window (its own coordinates).
+click_in() { X xdotool mousemove --window "$1" "$2" "$3" click 1; }
+gone() { [ -z "$(window_titled "$1")" ]; }
+geometry() { X xdotool getwindowgeometry --shell "$1" | awk -F= '/^X=|^Y=|^WIDTH=|^HEIGHT=/{printf "%s ", $2}'; }
+# The lines of the registry file's section headed $1 (the whole "[...]" line).
+section_lines() { awk -v h="$1" '$0 == h { on = 1; next } /^\[/ { on = 0 } on' "$REG"; }
+# The registry section (under "Toolbars") of the bar captioned $1.
+bar_section() { awk -v cap="\"Caption\"=\"$1\"" '/^\[/{s=$0} $0 == cap && s ~ /KLV\\Toolbars\\Bar[0-9]+\]$/ {print s; exit}' "$REG"; }
+
+# ---- first start: menus by mouse and keyboard ---------------------------------------------
+start_main "$WORK/site/page.html" "$WORK/site/notes.txt"
+WID=$(wait_window "Kelvora")
+[ -n "$WID" ] || die "no visible Kelvora window"
+focus "$WID"
+wait_for '[ "$(geometry "$WID")" = "0 0 1024 768 " ]' 50 || note "the first start is not maximized: $(geometry "$WID")"
+wait_for '[ "$(dark_in "${LEFT_LIST[@]}")" -gt 100 ]' 100 || die "the open documents are not listed"
+
+[ "$(dark_in "${LIST_ROW3[@]}")" -lt 10 ] || fail "a third document is listed before any was made"
+open_menu "${MENU_FILE[@]}" || fail "a click on \"Файл\" opened no menu"
+choose "${FILE_NEW[@]}"
+wait_for '[ "$(dark_in "${LIST_ROW3[@]}")" -gt 50 ]' 50 &&
+  pass "\"Файл\" opened by a click on its caption, \"Новый\" clicked: a new document is listed" ||
+  fail "no new document listed after Файл > Новый"
+
+# A Russian keyboard: Alt+Ф is the key that types "ф" there.
+X setxkbmap -layout ru
+[ "$(dark_in "${LIST_ROW4[@]}")" -lt 10 ] || fail "a fourth document is listed before it was made"
+focus "$WID"
+grab
+BEFORE=$SHOT
+X xdotool key alt+Cyrillic_ef
+wait_for "[ \"\$(changed_since '$BEFORE' 20 50 180 120)\" -gt 500 ]" 50 || fail "Alt+Ф opened no menu"
+# "Новый" is selected: Down to the next entry and Up back to it.
+X xdotool key Down Up Return
+wait_for '[ "$(dark_in "${LIST_ROW4[@]}")" -gt 50 ]' 50 &&
+  pass "Alt+Ф, Down, Up, Return made a new document: a fourth one is listed" ||
+  fail "no fourth document listed after Файл > Новый by the keys"
+X setxkbmap -layout us
+
+# ---- the layout: a toolbar floated, the bottom panels moved, the left ones auto-hidden ------
+[ -z "$(window_titled "Правка")" ] || fail "the toolbar Правка floats from the start"
+G=("${EDIT_BAR_GRIP[@]}")
+X xdotool mousemove "${G[0]}" "${G[1]}" mousedown 1
+X xdotool mousemove "$((G[0] + 10))" "$((G[1] + 20))"
+X xdotool mousemove 500 400
+X xdotool mousemove 500 401
+X xdotool mouseup 1
+BAR=""
+if wait_for 'BAR=$(window_titled "Правка"); [ -n "$BAR" ]' 50; then
+  BAR_GEOMETRY=$(geometry "$BAR")
+  pass "the toolbar Правка dragged off its row floats: $BAR_GEOMETRY"
+else
+  fail "the dragged toolbar Правка does not float"
+fi
+wait_for '[ "$(dark_in "${EDIT_BAR_ROW[@]}")" -lt 10 ]' 50 || fail "the toolbar Правка still shows in its row"
+
+[ "$(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)" -gt 1000 ] || fail "the right edge is not the documents' area at first"
+GRIP_Y=$(bottom_grip) || die "no caption bar of the bottom panels"
+G=(90 "$GRIP_Y")
+X xdotool mousemove "${G[0]}" "${G[1]}" mousedown 1
+X xdotool mousemove "$((G[0] + 10))" "$((G[1] - 20))"
+X xdotool mousemove 600 350
+X xdotool mousemove 1010 350
+wait_idle "$APP_PID"
+X xdotool mousemove 1011 351
+X xdotool mouseup 1
+wait_for '[ "$(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)" -lt 500 ] && ! bottom_grip >/dev/null' 50 &&
+  pass "the bottom panels dragged to the right edge are docked there" ||
+  fail "the bottom panels did not move to the right edge: grey $(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY), bottom caption at $(bottom_grip)"
+
+[ "$(colour_in "${LEFT_LOW[@]}" $MDI_GREY)" -lt 500 ] || fail "the left panels do not show at first"
+X xdotool mousemove "${LEFT_PIN[@]}" click 1
+X xdotool mousemove 600 700  # away from the auto-hidden panels' tabs: they stay hidden
+wait_for '[ "$(colour_in "${LEFT_LOW[@]}" $MDI_GREY)" = 9000 ]' 50 &&
+  pass "the pin button auto-hid the left panels" || fail "the left panels still show after their pin button"
+
+close_and_wait "$WID" "$APP_PID"
+SECTION=$(bar_section "Правка")
+[ -n "$SECTION" ] && section_lines "$SECTION" | grep -qx '"DockingStyle"=dword:00000000' &&
+  pass "the registry file stores the toolbar Правка floating" ||
+  fail "the stored toolbar Правка: $SECTION $(section_lines "$SECTION" | grep DockingStyle)"
+grep -q '"AutoHide"="1"' "$REG" && pass "the registry file stores an auto-hidden panel" ||
+  fail "no auto-hidden panel in the stored layout"
+
+# A document template for the next start, as the templates dialog records one.
+"$PY" - "$REG" "$WORK/site/template.html" <<'PY' || fail "the template could not be recorded"
+import sys
+path, template = sys.argv[1], sys.argv[2]
+with open(path, encoding="utf-8") as f:
+    text = f.read()
+end = "; end of registry file"
+if end not in text:
+    sys.exit(1)
+section = '[HKEY_CURRENT_USER\\Software\\Varmund\\KLV\\Templates]\n"Page"="%s"\n\n' % template
+with open(path, "w", encoding="utf-8") as f:
+    f.write(text.replace(end, section + end))
+PY
+
+# ---- a new start: all three as they were ---------------------------------------------------
+start_main "$WORK/site/page.html" "$WORK/site/notes.txt"
+WID=$(wait_window "Kelvora")
+[ -n "$WID" ] || die "no visible Kelvora window after the restart"
+focus "$WID"
+BAR=""
+if wait_for 'BAR=$(window_titled "Правка"); [ -n "$BAR" ]' 100; then
+  [ "$(geometry "$BAR")" = "${BAR_GEOMETRY:-}" ] && pass "the toolbar Правка floats where it was: $BAR_GEOMETRY" ||
+    fail "the toolbar Правка floats at $(geometry "$BAR"), was ${BAR_GEOMETRY:-}"
+else
+  fail "the toolbar Правка does not float after the restart"
+fi
+wait_for '[ "$(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)" -lt 500 ]' 50 && pass "the panels are at the right edge again" ||
+  fail "the right edge shows no panels after the restart"
+wait_for '[ "$(colour_in "${LEFT_LOW[@]}" $MDI_GREY)" = 9000 ]' 50 && pass "the left panels are auto-hidden again" ||
+  fail "the left panels show after the restart"
+
+# ---- "Первоначальные установки" with OK --------------------------------------------------------
+open_menu "${MENU_VIEW[@]}" || fail "a click on \"Вид\" opened no menu"
+choose "${VIEW_RESTORE[@]}"
+ASK=$(dialog "Confirm")
+if [ -n "$ASK" ]; then
+  focus "$ASK"
+  X xdotool key Return
+  wait_for 'gone Confirm' 50 || fail "the question stayed after Return"
+else
+  fail "\"Первоначальные установки\" asked nothing"
+fi
+wait_for 'gone "Правка" && [ "$(dark_in "${EDIT_BAR_ROW[@]}")" -gt 100 ]' 50 &&
+  pass "after \"Первоначальные установки\" the toolbar Правка is in its row again" ||
+  fail "the toolbar Правка is not back in its row"
+wait_for 'bottom_grip >/dev/null && [ "$(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)" -gt 1000 ]' 50 &&
+  pass "the bottom panels are at the bottom again" ||
+  fail "the bottom panels are not back: caption at $(bottom_grip), grey $(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)"
+wait_for '[ "$(colour_in "${LEFT_LIST[@]}" $MDI_GREY)" -lt 500 ]' 50 && pass "the left panels show again" ||
+  fail "the left panels are still auto-hidden"
+
+# ---- the documents side by side; a bigger font repaints both -----------------------------------
+open_menu "${MENU_WINDOW[@]}" || fail "a click on \"Окно\" opened no menu"
+choose "${WINDOW_VTILE[@]}"
+H=("${MDI_HALVES[@]}")
+wait_for '[ "$(dark_in "${H[@]:0:4}")" -gt 100 ] && [ "$(dark_in "${H[@]:4:4}")" -gt 100 ]' 50 ||
+  fail "the tiled documents do not both show text"
+wait_idle "$APP_PID"
+grab
+BEFORE=$SHOT
+open_menu "${MENU_VIEW[@]}" || fail "a click on \"Вид\" opened no menu"
+choose "${VIEW_PARAMS[@]}"
+DLG=$(dialog "Параметры приложения")
+[ -n "$DLG" ] || die "\"Параметры...\" showed no dialog"
+focus "$DLG"
+click_in "$DLG" 145 114  # the editor page's font size
+X xdotool key End shift+Home
+X xdotool type --delay 50 20
+X xdotool key Tab alt+o
+wait_for 'gone "Параметры приложения"' 50 || fail "OK did not close the options"
+# Changed: more than a caret's blink.
+wait_for "[ \"\$(changed_since '$BEFORE' ${H[*]:0:4})\" -gt 300 ] && [ \"\$(changed_since '$BEFORE' ${H[*]:4:4})\" -gt 300 ]" 50 &&
+  pass "a bigger font in the options repainted both documents" ||
+  fail "after the font change the documents changed by $(changed_since "$BEFORE" "${H[@]:0:4}") and $(changed_since "$BEFORE" "${H[@]:4:4}") pixels"
+
+# ---- a red tag colour in the highlighting dialog repaints the HTML document ----------------------
+RED=FF0000
+MDI=(205 95 815 510)
+[ "$(colour_in "${MDI[@]}" $RED)" = 0 ] || fail "red shows in the documents before the colour change"
+open_menu "${MENU_VIEW[@]}" || fail "a click on \"Вид\" opened no menu"
+choose "${VIEW_HIGHLIGHT[@]}"
+DLG=$(dialog "Подсветка синтаксиса")
+[ -n "$DLG" ] || die "\"Подсветка синтаксиса...\" showed no dialog"
+focus "$DLG"
+click_in "$DLG" 76 100   # "html" in the sample: its element, the tag names, is chosen
+wait_idle "$APP_PID"
+click_in "$DLG" 282 338  # the text colour
+COLOR=$(dialog "Color")
+if [ -n "$COLOR" ]; then
+  focus "$COLOR"
+  click_in "$COLOR" 42 61  # the red of the basic colours
+  click_in "$COLOR" 50 269 # OK
+  wait_for 'gone Color' 50 || fail "the colour dialog stayed after OK"
+else
+  fail "the text colour opened no colour dialog"
+fi
+focus "$DLG"
+click_in "$DLG" 426 420  # OK
+wait_for 'gone "Подсветка синтаксиса"' 50 || fail "OK did not close the highlighting dialog"
+wait_for '[ "$(colour_in "${MDI[@]}" $RED)" -gt 300 ]' 50 &&
+  pass "a red tag colour repainted the HTML document's tags" || fail "no red tags in the documents"
+
+# ---- a document from a template holds the template's text ------------------------------------------
+focus "$WID"
+grab
+BASE=$SHOT
+[ "$("$PY" "$PIX" darkcount "$BASE" "${LIST_ROW3[@]}")" -lt 10 ] || fail "a third document is listed before the template's"
+RED_BEFORE=$("$PY" "$PIX" count "$BASE" "${MDI[@]}" $RED)
+open_menu "${MENU_FILE[@]}" || fail "a click on \"Файл\" opened no menu"
+grab
+BEFORE=$SHOT
+X xdotool mousemove "${FILE_TEMPLATES[@]}"
+if wait_for "[ \"\$(changed_since '$BEFORE' 210 86 60 25)\" -gt 100 ]" 50; then
+  wait_idle "$APP_PID"
+  choose "${TEMPLATE_ENTRY[@]}"
+  # The menu has closed (the list's empty rows show again) and a third document is listed.
+  wait_for "[ \"\$(changed_since '$BASE' 20 200 160 180)\" -lt 50 ] && [ \"\$(dark_in ${LIST_ROW3[*]})\" -gt 50 ]" 50 ||
+    fail "no document from the template is listed"
+  wait_idle "$APP_PID"
+  focus "$WID"
+  # Its text is HTML: its tags show in the red chosen above, beside those of page.html.
+  wait_for "[ \"\$(colour_in ${MDI[*]} $RED)\" -gt $((RED_BEFORE + 100)) ]" 50 &&
+    pass "\"Новый по шаблону\" made a document showing the template's HTML" ||
+    fail "the document from the template shows no tags: red $(colour_in "${MDI[@]}" $RED), was $RED_BEFORE"
+  # Its text read back through the clipboard, when the document takes the keys.
+  X xdotool key ctrl+a ctrl+c
+  wait_idle "$APP_PID"
+  [ "$(X xclip -o -selection clipboard 2>/dev/null)" = "<p>from the template</p>" ] &&
+    pass "the document from the template holds the template's text" ||
+    note "the template's document gave no text to the clipboard: $(X xclip -o -selection clipboard 2>&1 | head -c 80)"
+else
+  fail "\"Новый по шаблону\" opened no submenu"
+fi
+
+close_and_wait "$WID" "$APP_PID"
+e2e_finish
