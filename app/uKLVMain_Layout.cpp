@@ -229,7 +229,11 @@ void TfmKLVMain::RestackBottom() {
   // Only when the status bar no longer ends at the window's bottom: from the bottom up
   // come the status bar, the bottom dock site and the tab strip.
   if (!kdStatusBar || !kdDockSiteBottom || !tcChildrenTabs) return;
-  if (GetHeight() - (kdStatusBar->GetTop() + kdStatusBar->GetHeight()) < 50) return;
+  // The docking re-aligns the bottom site when its panels come and go, which can put it
+  // above the tab strip: that too is put back.
+  const bool StatusLeft = GetHeight() - (kdStatusBar->GetTop() + kdStatusBar->GetHeight()) >= 50;
+  const bool StripBelowSite = tcChildrenTabs->GetTop() > kdDockSiteBottom->GetTop();
+  if (!StatusLeft && !StripBelowSite) return;
   StackBottom();
 }
 

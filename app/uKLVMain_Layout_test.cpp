@@ -336,6 +336,18 @@ TEST_F(LayoutTest, TheBottomIsRestackedOnlyWhenTheStatusBarLeftIt) {
   EXPECT_GT(Main->kdDockSiteBottom->GetHeight(), 0);
   EXPECT_EQ(Main->tcChildrenTabs->GetTop() + Main->tcChildrenTabs->GetHeight(), Main->kdDockSiteBottom->GetTop())
       << "the tab strip above the bottom dock site";
+  // Panels shown and hidden at the bottom keep that order.
+  for (TkdDockPanel* P : {Main->dpClipboards, Main->dpFindInFiles, Main->dpManuals}) {
+    Main->ShowDockPanel(P, 1);
+    Pump();
+    EXPECT_EQ(Main->tcChildrenTabs->GetTop() + Main->tcChildrenTabs->GetHeight(), Main->kdDockSiteBottom->GetTop())
+        << P->GetName() << " shown";
+    EXPECT_EQ(Main->kdStatusBar->GetTop() + Main->kdStatusBar->GetHeight(), Bottom) << P->GetName() << " shown";
+  }
+  Main->ShowDockPanel(Main->dpClipboards, 0);
+  Pump();
+  EXPECT_LE(Main->tcChildrenTabs->GetTop() + Main->tcChildrenTabs->GetHeight(), Main->kdDockSiteBottom->GetTop() + 1)
+      << "a panel hidden";
 }
 
 // The tab strip follows the open-documents list item for item: captions, images, the
