@@ -27,10 +27,7 @@ start_display
 [ "$HAVE_WM" = 1 ] || die "no window manager"
 
 # A private home: the registry, the data folder with the history's files.
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
-export XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/run"
-mkdir -p "$XDG_CONFIG_HOME/kelvora" "$XDG_RUNTIME_DIR" "$WORK/site"
-chmod 700 "$XDG_RUNTIME_DIR"
+private_home
 HISTORY="$XDG_DATA_HOME/kelvora/KLV_Main/KLV_Clpb"
 REG="$XDG_CONFIG_HOME/kelvora/HKEY_CURRENT_USER.reg"
 DOC="$WORK/site/page.txt"

@@ -32,10 +32,7 @@ e2e_init Xvfb xdotool python3 openbox xprop xwd xwininfo setxkbmap xclip
 start_display
 [ "$HAVE_WM" = 1 ] || die "no window manager: the dialogs' activation cannot be checked"
 
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
-export XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/run"
-mkdir -p "$XDG_CONFIG_HOME/kelvora" "$XDG_RUNTIME_DIR" "$WORK/site"
-chmod 700 "$XDG_RUNTIME_DIR"
+private_home
 REG="$XDG_CONFIG_HOME/kelvora/HKEY_CURRENT_USER.reg"
 printf '<html>\n<body>\n<p>hello</p>\n</body>\n</html>\n' >"$WORK/site/page.html"
 printf 'plain text one\nline two\n' >"$WORK/site/notes.txt"

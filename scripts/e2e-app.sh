@@ -28,10 +28,8 @@ start_display
 [ "$HAVE_WM" = 1 ] || die "no window manager: activation cannot be checked"
 
 # A private home: registry, data folder (with its copies), the single-instance folder.
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
-export XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/run"
-mkdir -p "$XDG_CONFIG_HOME/kelvora" "$XDG_RUNTIME_DIR" "$WORK/site" "$WORK/other"
-chmod 700 "$XDG_RUNTIME_DIR"
+private_home
+mkdir -p "$WORK/other"
 SAVE_DIR="$XDG_DATA_HOME/kelvora/KLV_Main/KLV_Save"
 printf 'one\n' >"$WORK/site/one.html"
 printf 'two\n' >"$WORK/site/two.html"

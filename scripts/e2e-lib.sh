@@ -125,6 +125,15 @@ wait_window() {
 # Starts Xvfb on a free display and, when openbox is installed, a window manager on it
 # (E2E_NO_WM=1: none). Sets DISPLAY and HAVE_WM (1 or 0). E2E_XVFB_ARGS: more arguments
 # for Xvfb (-fbdir DIR: the screen as the monitor would show it, an xwd file in DIR).
+# A home of the run's own for the program: its registry, data folder and one-copy socket
+# live under $WORK, with the folder "$WORK/site" for the documents.
+private_home() {
+  export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
+  export XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/run"
+  mkdir -p "$XDG_CONFIG_HOME/kelvora" "$XDG_RUNTIME_DIR" "$WORK/site"
+  chmod 700 "$XDG_RUNTIME_DIR"
+}
+
 start_display() {
   # -noreset: the server keeps its state (the keyboard map) when a client leaves last.
   # -ardelay: no key repeats; on a loaded machine a key's release sent a moment late would

@@ -23,10 +23,7 @@ e2e_init Xvfb xdotool python3 openbox xprop xwd pgrep
 start_display
 [ "$HAVE_WM" = 1 ] || die "no window manager"
 
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
-export XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/run"
-mkdir -p "$XDG_CONFIG_HOME/kelvora" "$XDG_RUNTIME_DIR" "$WORK/site"
-chmod 700 "$XDG_RUNTIME_DIR"
+private_home
 printf '<?php\n$a = 1;\n$b = ;\necho $a;\n' >"$WORK/site/check.php"
 printf 'BEGIN { 1 while 1 }\nprint "never";\n' >"$WORK/site/loop.pl"
 

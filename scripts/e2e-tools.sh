@@ -22,10 +22,7 @@ e2e_init Xvfb xdotool python3 openbox xprop xwd iconv
 
 start_display
 
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
-export XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/run"
-mkdir -p "$XDG_CONFIG_HOME/kelvora" "$XDG_RUNTIME_DIR" "$WORK/site"
-chmod 700 "$XDG_RUNTIME_DIR"
+private_home
 cp1251() { printf '%s' "$1" | iconv -f utf-8 -t cp1251; }
 cp1251 $'Щука и объявление\n' >"$WORK/site/translit.txt"
 printf 'ghbdtn\n' >"$WORK/site/layout.txt"
