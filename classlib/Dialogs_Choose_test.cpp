@@ -141,6 +141,30 @@ TEST_F(ChooseDialogTest, TheColourDialogOverAModalDialogTakesTypedKeys) {
   EXPECT_EQ(D.GetColor(), static_cast<TColor>(RGB(12, 0, 0)));
 }
 
+// The define button disables itself once pressed: the keyboard must not stay with it.
+TEST_F(ChooseDialogTest, DefiningCustomColoursHandsTheKeysToRed) {
+  auto Main = PlainForm(400, 300);
+  Main->Show();
+  TColorDialog D(nullptr);
+  D.SetColor(clBlack);
+  TColorDialogForm* Form = nullptr;
+  bool RedFocused = false;
+  IdleScript Script({[&] {
+                       Form = dynamic_cast<TColorDialogForm*>(Screen->GetActiveForm());
+                       if (Form) Click(Form->btDefine, 5, 5);
+                     },
+                     [&] {
+                       RedFocused = Form && GetFocus() == Form->edRed->Handle();
+                       if (!Form) return;
+                       SendMessage(Form->edRed->Handle(), EM_SETSEL, 0, -1);
+                       pt::TypeText("34");
+                     },
+                     [&] { pt::KeyPress(VK_RETURN); }});
+  EXPECT_TRUE(D.Execute());
+  EXPECT_TRUE(RedFocused);
+  EXPECT_EQ(D.GetColor(), static_cast<TColor>(RGB(34, 0, 0)));
+}
+
 TEST_F(ChooseDialogTest, TheColorDialogOpensFullyOnlyWhenAskedAndNotWhenPrevented) {
   struct TCase {
     const char* Name;
