@@ -102,6 +102,69 @@ TEST_F(ChooseDialogTest, TheColourDialogTakesTheColourOnOkOnly) {
   }
 }
 
+// The colour dialog is mostly opened from another modal dialog (a colour panel clicked):
+// it must own the keyboard then, whatever held the focus in the dialog under it.
+TEST_F(ChooseDialogTest, TheColourDialogOverAModalDialogTakesTypedKeys) {
+  auto Main = PlainForm(400, 300);
+  Main->Show();
+  TOwned<TForm> Outer(new TForm(nullptr));
+  Outer->SetBorderStyle(bsDialog);
+  Outer->SetBounds(100, 80, 300, 160);
+  auto* Box = new TEdit(Outer.get());
+  Box->SetParent(Outer.get());
+  Box->SetBounds(10, 10, 120, 22);
+  auto* Panel = new TPanel(Outer.get());
+  Panel->SetParent(Outer.get());
+  Panel->SetBounds(10, 50, 80, 24);
+  TColorDialog D(nullptr);
+  D.SetColor(clBlack);
+  D.SetOptions(TColorDialogOptions{cdFullOpen});
+  bool Chosen = false;
+  Panel->OnClick = [&](TObject*) { Chosen = D.Execute(); };
+  TColorDialogForm* Form = nullptr;
+  bool FocusInside = false;
+  IdleScript Script({[&] { Click(Box, 5, 5); }, [&] { Click(Panel, 5, 5); },
+                     [&] {
+                       Form = dynamic_cast<TColorDialogForm*>(Screen->GetActiveForm());
+                       HWND F = GetFocus();
+                       FocusInside = Form && F && (F == Form->Handle() || IsChild(Form->Handle(), F));
+                       if (!Form) return;
+                       Click(Form->edRed, 5, 5);
+                       SendMessage(Form->edRed->Handle(), EM_SETSEL, 0, -1);
+                       pt::TypeText("12");
+                     },
+                     [&] { pt::KeyPress(VK_RETURN); }, [&] { Outer->SetModalResult(mrOk); }});
+  EXPECT_EQ(Outer->ShowModal(), mrOk);
+  ASSERT_NE(Form, nullptr);
+  EXPECT_TRUE(FocusInside);
+  EXPECT_TRUE(Chosen);
+  EXPECT_EQ(D.GetColor(), static_cast<TColor>(RGB(12, 0, 0)));
+}
+
+// The define button disables itself once pressed: the keyboard must not stay with it.
+TEST_F(ChooseDialogTest, DefiningCustomColoursHandsTheKeysToRed) {
+  auto Main = PlainForm(400, 300);
+  Main->Show();
+  TColorDialog D(nullptr);
+  D.SetColor(clBlack);
+  TColorDialogForm* Form = nullptr;
+  bool RedFocused = false;
+  IdleScript Script({[&] {
+                       Form = dynamic_cast<TColorDialogForm*>(Screen->GetActiveForm());
+                       if (Form) Click(Form->btDefine, 5, 5);
+                     },
+                     [&] {
+                       RedFocused = Form && GetFocus() == Form->edRed->Handle();
+                       if (!Form) return;
+                       SendMessage(Form->edRed->Handle(), EM_SETSEL, 0, -1);
+                       pt::TypeText("34");
+                     },
+                     [&] { pt::KeyPress(VK_RETURN); }});
+  EXPECT_TRUE(D.Execute());
+  EXPECT_TRUE(RedFocused);
+  EXPECT_EQ(D.GetColor(), static_cast<TColor>(RGB(34, 0, 0)));
+}
+
 TEST_F(ChooseDialogTest, TheColorDialogOpensFullyOnlyWhenAskedAndNotWhenPrevented) {
   struct TCase {
     const char* Name;

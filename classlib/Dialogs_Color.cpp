@@ -256,6 +256,9 @@ void TColorDialogForm::SetFullOpen(bool Value) {
   for (TControl* C : FFullPart) C->SetVisible(Value);
   const int32_t GridW = kBasicColumns * kCellSize;
   SetClientWidth(Value ? GridW + 140 : GridW + 20);
+  // The define button disables itself once pressed; with the focus on it the keys would
+  // reach no control, so they go on to the red part that just opened.
+  if (Value && GetVisible() && edRed->CanFocus()) SetActiveControl(edRed);
   btDefine->SetEnabled(!Value && !FPreventFullOpen);
 }
 
