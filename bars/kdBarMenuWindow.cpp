@@ -349,32 +349,46 @@ void TkdBarSubMenuControl::CalcItemRects(SIZE* Needed) {
   FLayoutValid = !Needed;
   const int32_t From = Needed ? 0 : FTopIndex;
   const int32_t Sep = GetSeparatorSize();
+  // The fit count is in shown links, as the top index is: a link taking no row (a
+  // container expanded in place) counts, or a menu opening with one would take its last
+  // row for the down arrow and draw none of its entries.
+  int32_t Rows = 0, Placeholders = 0;
+  bool Full = false;
   for (int32_t I = From; I < Count; ++I) {
     TkdBarItemLink* Link = FItemLinks->GetShownItem(I);
     TkdBarItemControl* View = Link->GetControl();
-    if (!View) continue;
-    const int32_t H = View->GetHeight();
+    const int32_t H = View ? View->GetHeight() : 0;
     // A container expanded in place only holds its entries' place.
-    if (H <= 0) continue;
+    if (H <= 0) {
+      ++Placeholders;
+      continue;
+    }
     // Only the menu's size needs the widths; a layout of the shown part measures no text.
     const int32_t ViewWidth = Needed ? View->GetWidth() : 0;
     const bool NonRecent = Pers && IsNonRecent(Link);
-    const bool BandStart = Pers && (I == From ? false : NonRecent != PrevNonRecent);
+    const bool BandStart = Pers && (Rows == 0 ? false : NonRecent != PrevNonRecent);
     View->NonRecent = NonRecent;
     View->BandStart = BandStart;
     PrevNonRecent = NonRecent;
     if (BandStart && P->BandBoundaryTakesLine()) ++Top;
-    const bool Group = Link->GetBeginGroup() && I != From && !(From > 0 && I == From + 1);
+    // No line above the first row, nor under the up arrow of a scrolled menu.
+    const bool Group = Link->GetBeginGroup() && Rows != 0 && !(From > 0 && Rows == 1);
     View->BeginsGroup = Group;
     if (Group) Top += Sep;
     Widest = std::max(Widest, ViewWidth);
-    if (Top + H > Bottom) {
-      if (!Needed) break;
+    if (Top + H > Bottom && !Needed) {
+      Full = true;
+      break;
     }
     Link->ItemRect = RECT{Column.left, Top, Needed ? Column.left + Widest : Column.right, Top + H};
     Top += H;
-    ++FFitCount;
+    // Placeholders before the row that does not fit stay out, so the last fitted link
+    // is a row the down arrow can take.
+    FFitCount += Placeholders + 1;
+    Placeholders = 0;
+    ++Rows;
   }
+  if (!Full) FFitCount += Placeholders;
   if (Needed) {
     for (int32_t I = 0; I < Count; ++I) FItemLinks->GetShownItem(I)->ItemRect.right = Column.left + Widest;
     SIZE S{Widest, Top - std::max(0, static_cast<int32_t>(Column.top))};

@@ -710,3 +710,67 @@ TEST_F(SubItemTest, ASubmenuFilledAndTrimmedByItsOnPopupOpens) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of a menu row unlike its background: the ink of the caption (and glyph) drawn there.
+int RowInk(HWND H, const RECT& Row) {
+  const uint32_t Background = pt::ClientPixel(H, Row.right - 3, (Row.top + Row.bottom) / 2);
+  int N = 0;
+  for (int Y = Row.top + 1; Y < Row.bottom - 1; ++Y)
+    for (int X = Row.left + 1; X < Row.right - 1; ++X)
+      if (pt::ClientPixel(H, X, Y) != Background) ++N;
+  return N;
+}
+
+// The entries an OnPopup adds to a list item of a submenu are drawn with their captions,
+// as a fixed command of the same submenu is.
+TEST_F(SubItemTest, EntriesFilledByTheSubmenusOnPopupShowTheirCaptions) {
+  MainMenu();
+  TkdBarSubItem* Templates = Sub("&Templates");
+  auto* List = new TkdBarListItem(Form.get());
+  List->SetCaption("Templates");
+  List->SetShowNumbers(false);
+  Templates->ItemLinks()->Add()->SetItem(List);
+  TkdBarButton* None = Button("<none>");
+  None->SetEnabled(false);
+  Templates->ItemLinks()->Add()->SetItem(None);
+  Cmd(Templates->ItemLinks(), "Fixed");
+  Templates->OnPopup = [&](TObject*) {
+    List->Items()->Clear();
+    List->Items()->Add("Page");
+    List->Items()->Add("Letter");
+    None->SetVisible(ivNever);
+  };
+  File->ItemLinks()->Add()->SetItem(Templates);
+  MenuBar()->EnterKeyboardMode(Menu->ItemLinks()->GetItem(0)->GetControl());
+  KeyTo(MenuBar(), VK_DOWN);
+  ASSERT_NE(Open(File), nullptr);
+  for (int I = 0; I < 3; ++I) KeyTo(Open(File), VK_DOWN);
+  KeyTo(Open(File), VK_RIGHT);
+  TkdBarSubMenuControl* M = Open(Templates);
+  ASSERT_NE(M, nullptr) << "the submenu did not open";
+  pt::PumpMessages();
+  UpdateWindow(M->Handle());
+  pt::PumpMessages();
+  TkdBarItemLinks* L = Templates->ItemLinks();
+  int FixedInk = -1;
+  std::vector<std::pair<std::string, int>> Entries;
+  for (int32_t I = 0; I < L->GetCount(); ++I) {
+    TkdBarItemLink* Link = L->GetItem(I);
+    if (!Link->GetControl() || IsRectEmpty(&Link->ItemRect)) continue;  // the list only holds its place
+    const int Ink = RowInk(M->Handle(), Link->ItemRect);
+    if (Link->GetCaption() == "Fixed")
+      FixedInk = Ink;
+    else
+      Entries.emplace_back(Link->GetCaption(), Ink);
+  }
+  EXPECT_FALSE(M->CanScrollDown()) << "a menu of its full height scrolls";
+  ASSERT_GT(FixedInk, 0) << "the fixed command is not drawn";
+  ASSERT_EQ(Entries.size(), 2u);
+  for (const auto& [Caption, Ink] : Entries)
+    EXPECT_GT(Ink, FixedInk / 3) << "\"" << Caption << "\" is drawn blank (ink " << Ink << ", fixed " << FixedInk
+                                 << ")";
+}
+
+}  // namespace
