@@ -511,8 +511,6 @@ void TfmKLVMain::LoadSettings() {
   AppTrace("LoadSettings.7 LoadOptimizeLayout");
   LoadOptimizeLayout();
   AppTrace("LoadSettings.8 RestackBottom");
-  // The stored layout re-aligns the dock sites: the bottom is put in order again.
-  StackBottom();
   RestackBottom();
 }
 
