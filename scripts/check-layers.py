@@ -40,8 +40,8 @@ LAYERS = {
 }
 # (folder, folder it builds on) -> the only headers of that folder it may include: the aids
 # sit below the main window and use of app/ just what lies below it too: the shared text
-# helpers, the settings record and the working sets' naming rule
-ONLY_HEADERS = {("aids", "app"): re.compile(r"^app/(uFuncs|AppSettings|WorkingSetFile)\.h$")}
+# helpers, the settings record, the working sets' naming rule and the dialogs' base
+ONLY_HEADERS = {("aids", "app"): re.compile(r"^app/(uFuncs|AppSettings|WorkingSetFile|uDialog)\.h$")}
 # harness folders: may include any library folder (and their own)
 HARNESS = {"bench", "fuzz"}
 
