@@ -214,7 +214,7 @@ void TfmKLVMain::BuildBars() {
   for (TAction* A : {kdSelNormal, kdSelLine, kdSelColumn, kdOverride, kdReadOnly})
     AddToBar(barEdit, AddMenuItem(nullptr, A), std::exchange(Group, false));
   barEdit->SetDockingStyle(dsTop);
-  barEdit->SetDockedLeft(1000);  // after the standard toolbar on its row
+  barEdit->SetDockedLeft(1);  // right after the standard toolbar on its row
   barEdit->SetVisible(true);
   // The menu bar takes a whole row; docked at the top after the toolbars, it goes in a
   // row of its own above them.
