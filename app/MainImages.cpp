@@ -84,8 +84,9 @@ constexpr TMainPicture kPictures[] = {
     {55, "KLVMAIN_UNINDENT", {"kdUnIndent"}},
 };
 
-// A 16x16 picture filled with the mask colour: nothing shows.
-void AddPlaceholder(TCustomImageList* Images) {
+}  // namespace
+
+void AddBlankMainImage(TCustomImageList* Images) {
   TBitmap Blank;
   Blank.SetWidth(16);
   Blank.SetHeight(16);
@@ -93,8 +94,6 @@ void AddPlaceholder(TCustomImageList* Images) {
   Blank.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
   Images->AddMasked(&Blank, clFuchsia);
 }
-
-}  // namespace
 
 bool IsKeptMainImage(int32_t Index) { return Index == 0 || Index == 1 || Index == 34 || Index == 56; }
 
@@ -124,7 +123,7 @@ void LoadMainImages(TCustomImageList* Images) {
       Images->ReplaceMasked(P.Index, &Picture, clFuchsia);
       continue;
     }
-    while (Images->GetCount() < P.Index) AddPlaceholder(Images);
+    while (Images->GetCount() < P.Index) AddBlankMainImage(Images);
     Images->AddMasked(&Picture, clFuchsia);
   }
 }

@@ -265,9 +265,9 @@ void AddSquare(TCustomImageList* Images, TColor Colour, int32_t Size) {
 // list can still append it.
 TEST(MainImagesTest, ThePicturesGoAroundThePlacesOtherListsOwn) {
   TImageList Images(16, 16);
-  AddSquare(&Images, clGray, 4);   // 0
-  AddSquare(&Images, clRed, 5);    // 1
-  AddSquare(&Images, clNavy, 6);   // 2: a placeholder someone put there
+  AddSquare(&Images, clGray, 4);  // 0
+  AddSquare(&Images, clRed, 5);   // 1
+  AddSquare(&Images, clNavy, 6);  // 2: a placeholder someone put there
   const TPicture Saved = PictureOf(&Images, 0), Modified = PictureOf(&Images, 1);
 
   // Before the clipboard's picture is there, and after it, padded to its place.
@@ -310,10 +310,17 @@ TEST(MainImagesTest, CommandsFindTheirPicturesByName) {
     int32_t Index;
   };
   const TCase Cases[] = {
-      {"kdNew", 2},           {"kdSave", 4},           {"kdReadOnly", 17},
-      {"kdFind", 18},         {"kdClipboards", 34},    {"kdWhatText", 40},  // the hint panel's matches show 40
-      {"kdAutoComplete", 41}, {"kdDescriptionHint", 40}, {"kdUnIndent", 55},
-      {"kdNoSuchCommand", -1}, {"", -1},
+      {"kdNew", 2},
+      {"kdSave", 4},
+      {"kdReadOnly", 17},
+      {"kdFind", 18},
+      {"kdClipboards", 34},
+      {"kdWhatText", 40},  // the hint panel's matches show 40
+      {"kdAutoComplete", 41},
+      {"kdDescriptionHint", 40},
+      {"kdUnIndent", 55},
+      {"kdNoSuchCommand", -1},
+      {"", -1},
   };
   for (const TCase& C : Cases) EXPECT_EQ(klv::app::MainImageOf(C.Command), C.Index) << C.Command;
   for (int32_t Kept : {0, 1, 56}) EXPECT_TRUE(klv::app::MainImageResource(Kept).empty());
