@@ -374,6 +374,14 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   bool ClipboardDoubleClick = false;  // the button is down for a double click's second press
   // ---- Bars, status bar and edit commands (uKLVMain_Bars.cpp) ----
   void BuildBars();
+  // The toolbars' pictures and the new-document button's template list, once the image
+  // list `ilMain` and every command exist (called where `ilMain` is made). A command
+  // made later gets its picture by klv::app::ApplyMainImages (app/MainImages.h).
+  void FinishBars();
+  // The toolbar's new-document button: it makes a document, its arrow drops the list of
+  // templates of "Новый по шаблону" (`pmNewTemplates`).
+  TkdBarButton* kdNewButton = nullptr;
+  TkdBarPopupMenu* pmNewTemplates = nullptr;
   // The bar button of an action (the first made for it).
   TkdBarButton* ButtonOf(TAction* Action) const;
   void BuildEditCommands();

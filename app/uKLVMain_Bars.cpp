@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/HostStatusBar.h"
+#include "app/MainImages.h"
 #include "app/uEditor.h"
 #include "app/uFuncs.h"
 #include "app/uFuncs_Editor.h"
@@ -14,6 +15,7 @@
 #include "bars/kdBarSubItems.h"
 #include "classlib/Clipbrd.h"
 #include "classlib/Dialogs.h"
+#include "classlib/ImageList.h"
 #include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
 #include "editor/KlvEdit.h"
@@ -103,6 +105,8 @@ void TfmKLVMain::BuildBars() {
   kdBarManager->SetStyle(bmsUseLookAndFeel);
   kdBarManager->GetLookAndFeel()->SetKind(lfStandard);
   kdBarManager->GetLookAndFeel()->SetNativeStyle(true);
+  // A command that cannot run shows its picture in faded greys, its shapes still seen.
+  kdBarManager->SetMakeDisabledImagesFaded(true);
 
   barMainMenu = kdBarManager->Bars()->Add();
   barMainMenu->SetCaption(Cp1251("Главное меню"));
@@ -180,10 +184,24 @@ void TfmKLVMain::BuildBars() {
   miHelp = TopMenu(barMainMenu, Sub(Cp1251("&Справка")), "miHelp");
   AddMenuItem(miHelp, kdAbout);
 
-  // The toolbars under the menu bar: files, then the clipboard and the modes.
+  // The toolbars under the menu bar: files, then the clipboard and the modes. They show
+  // the commands' pictures (FinishBars), the menus picture and caption.
   barStandard = kdBarManager->Bars()->Add();
   barStandard->SetCaption(Cp1251("Стандартная"));
-  for (TAction* A : {kdNew, kdOpen, kdSave, kdSaveAll}) AddToBar(barStandard, AddMenuItem(nullptr, A));
+  // The new-document button of its own, not the menu's item: in the menu "Новый по
+  // шаблону" stands beside it already, a split item there would show the list twice.
+  pmNewTemplates = new TkdBarPopupMenu(this);
+  pmNewTemplates->SetName("pmNewTemplates");
+  pmNewTemplates->SetBarManager(kdBarManager);
+  pmNewTemplates->OnPopup = MakeEvent(this, &TfmKLVMain::kdNewWithTemplatePopup);
+  kdNewButton = new TkdBarButton(this);
+  kdNewButton->SetBarManager(kdBarManager);
+  kdNewButton->SetName("kdNewButton");
+  kdNewButton->SetAction(kdNew);
+  kdNewButton->SetDropDownMenu(pmNewTemplates);
+  kdNewButton->SetButtonStyle(bsDropDown);
+  AddToBar(barStandard, kdNewButton);
+  for (TAction* A : {kdOpen, kdSave, kdSaveAll}) AddToBar(barStandard, AddMenuItem(nullptr, A));
   AddToBar(barStandard, AddMenuItem(nullptr, kdClose), true);
   barStandard->SetDockingStyle(dsTop);
   barStandard->SetVisible(true);
@@ -196,7 +214,7 @@ void TfmKLVMain::BuildBars() {
   for (TAction* A : {kdSelNormal, kdSelLine, kdSelColumn, kdOverride, kdReadOnly})
     AddToBar(barEdit, AddMenuItem(nullptr, A), std::exchange(Group, false));
   barEdit->SetDockingStyle(dsTop);
-  barEdit->SetDockedLeft(1000);  // after the standard toolbar on its row
+  barEdit->SetDockedLeft(1);  // right after the standard toolbar on its row
   barEdit->SetVisible(true);
   // The menu bar takes a whole row; docked at the top after the toolbars, it goes in a
   // row of its own above them.
@@ -224,6 +242,18 @@ void TfmKLVMain::BuildBars() {
   pmSearchInFiles->SetBarManager(kdBarManager);
   for (TAction* A : {kdClearSearchList, kdSaveSearchList})
     pmSearchInFiles->ItemLinks()->Add()->SetItem(AddMenuItem(nullptr, A));
+}
+
+void TfmKLVMain::FinishBars() {
+  klv::app::LoadMainImages(ilMain);
+  kdBarManager->SetImages(ilMain);
+  klv::app::ApplyMainImages(alMain, kdBarManager);
+  // The File menu's template list (made after the bars) is what the new-document
+  // button's arrow drops; filled on each opening as the menu's is.
+  if (kdTemplatesList && pmNewTemplates->ItemLinks()->GetCount() == 0) {
+    pmNewTemplates->ItemLinks()->Add()->SetItem(kdTemplatesList);
+    pmNewTemplates->ItemLinks()->Add()->SetItem(kdNoTemplates);
+  }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,16 +1,23 @@
 // The main window's edit commands on the active document and the status bar's panel
 // clicks: appending to the clipboard, inserting and adding files, the check states the
-// menus show, the selection mode stepped by its panel.
+// menus show, the selection mode stepped by its panel; the toolbars' pictures and the
+// new-document button's template list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 
 #include "app/DocumentTemplates.h"
 #include "app/HostStatusBar.h"
+#include "app/MainImages.h"
 #include "app/uDocsTestUtil.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarPopupMenu.h"
+#include "bars/kdBarMenuWindow.h"
 #include "bars/kdBarSubItems.h"
+#include "bars/kdBarViews.h"
+#include "bars/kdBarWindows.h"
 #include "classlib/Clipbrd.h"
 #include "classlib/ImageList.h"
 #include "platform/CodePages.h"
@@ -209,6 +216,242 @@ TEST_F(EditCommandsTest, WithoutADocumentTheCommandsDoNothing) {
   EXPECT_EQ(Clipboard()->GetAsText(), "kept");
   EXPECT_EQ(Main->EditorCount(), 0);
   EXPECT_FALSE(Main->kdReadOnly->GetChecked());
+}
+
+// ---------------------------------------------------------------------------------------
+// Pictures.
+
+// The opaque pixels of an image of a list: their colours (0x00RRGGBB) by position.
+struct TPicture {
+  std::vector<std::pair<POINT, uint32_t>> Opaque;
+};
+
+TPicture PictureOf(TCustomImageList* Images, int32_t Index) {
+  TPicture P;
+  TBitmap Image, Mask;
+  if (!Images->GetBitmap(Index, &Image) || !Images->GetMask(Index, &Mask)) return P;
+  for (int Y = 0; Y < Images->GetHeight(); ++Y)
+    for (int X = 0; X < Images->GetWidth(); ++X)
+      if (GetPixel(Mask.GetCanvas()->GetHandle(), X, Y) == 0) {
+        const COLORREF C = GetPixel(Image.GetCanvas()->GetHandle(), X, Y);
+        P.Opaque.push_back({POINT{X, Y}, uint32_t(GetRValue(C)) << 16 | GetGValue(C) << 8 | GetBValue(C)});
+      }
+  return P;
+}
+
+bool SamePicture(const TPicture& A, const TPicture& B) {
+  if (A.Opaque.size() != B.Opaque.size()) return false;
+  for (size_t I = 0; I < A.Opaque.size(); ++I)
+    if (A.Opaque[I].first.x != B.Opaque[I].first.x || A.Opaque[I].first.y != B.Opaque[I].first.y ||
+        A.Opaque[I].second != B.Opaque[I].second)
+      return false;
+  return true;
+}
+
+// A picture of one colour filling a square of Size pixels, the rest transparent.
+void AddSquare(TCustomImageList* Images, TColor Colour, int32_t Size) {
+  TBitmap B;
+  B.SetWidth(16);
+  B.SetHeight(16);
+  B.GetCanvas()->GetBrush()->SetColor(clFuchsia);
+  B.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
+  B.GetCanvas()->GetBrush()->SetColor(Colour);
+  B.GetCanvas()->FillRect(TRect{0, 0, Size, Size});
+  Images->AddMasked(&B, clFuchsia);
+}
+
+// The places other lists own stay theirs: the pictures go around them, over placeholders
+// or appended, whichever comes first, and end before the find result's place so that its
+// list can still append it.
+TEST(MainImagesTest, ThePicturesGoAroundThePlacesOtherListsOwn) {
+  TImageList Images(16, 16);
+  AddSquare(&Images, clGray, 4);  // 0
+  AddSquare(&Images, clRed, 5);   // 1
+  AddSquare(&Images, clNavy, 6);  // 2: a placeholder someone put there
+  const TPicture Saved = PictureOf(&Images, 0), Modified = PictureOf(&Images, 1);
+
+  // Before the clipboard's picture is there, and after it, padded to its place.
+  klv::app::LoadMainImages(&Images);
+  EXPECT_EQ(Images.GetCount(), klv::app::kMainImagesEnd);
+  EXPECT_TRUE(SamePicture(PictureOf(&Images, 0), Saved));
+  EXPECT_TRUE(SamePicture(PictureOf(&Images, 1), Modified));
+  EXPECT_TRUE(PictureOf(&Images, 34).Opaque.empty()) << "a placeholder, left to the clipboard's list";
+  TImageList Kept(16, 16);
+  for (int32_t I = 0; I < 34; ++I) AddSquare(&Kept, clGray, 1);
+  AddSquare(&Kept, clTeal, 7);
+  klv::app::LoadMainImages(&Kept);
+  const TPicture Clipboard = PictureOf(&Kept, 34);
+  ASSERT_EQ(Clipboard.Opaque.size(), 49u);
+  // The find result's list appends its picture where it belongs, and a second loading
+  // (a command made later) keeps it.
+  AddSquare(&Kept, clOlive, 8);
+  const TPicture FindResult = PictureOf(&Kept, 56);
+  klv::app::LoadMainImages(&Kept);
+  EXPECT_EQ(Kept.GetCount(), 57);
+  EXPECT_TRUE(SamePicture(PictureOf(&Kept, 34), Clipboard));
+  EXPECT_TRUE(SamePicture(PictureOf(&Kept, 56), FindResult));
+
+  // Every other place holds a picture of its own: drawn, and unlike every other.
+  std::vector<TPicture> Seen;
+  for (int32_t I = 2; I < klv::app::kMainImagesEnd; ++I) {
+    if (klv::app::IsKeptMainImage(I)) continue;
+    SCOPED_TRACE(I);
+    ASSERT_FALSE(klv::app::MainImageResource(I).empty());
+    TPicture P = PictureOf(&Kept, I);
+    EXPECT_GT(P.Opaque.size(), 30u) << klv::app::MainImageResource(I);
+    for (const TPicture& Other : Seen) EXPECT_FALSE(SamePicture(P, Other));
+    Seen.push_back(std::move(P));
+  }
+}
+
+TEST(MainImagesTest, CommandsFindTheirPicturesByName) {
+  struct TCase {
+    const char* Command;
+    int32_t Index;
+  };
+  const TCase Cases[] = {
+      {"kdNew", 2},
+      {"kdSave", 4},
+      {"kdReadOnly", 17},
+      {"kdFind", 18},
+      {"kdClipboards", 34},
+      {"kdWhatText", 40},  // the hint panel's matches show 40
+      {"kdAutoComplete", 41},
+      {"kdDescriptionHint", 40},
+      {"kdUnIndent", 55},
+      {"kdNoSuchCommand", -1},
+      {"", -1},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(klv::app::MainImageOf(C.Command), C.Index) << C.Command;
+  for (int32_t Kept : {0, 1, 56}) EXPECT_TRUE(klv::app::MainImageResource(Kept).empty());
+}
+
+class ToolbarTest : public EditCommandsTest {
+ protected:
+  static std::vector<TkdBarItemLink*> ToolbarLinks(TkdBar* Bar) {
+    std::vector<TkdBarItemLink*> Links;
+    for (int32_t I = 0; I < Bar->ItemLinks()->GetCount(); ++I) Links.push_back(Bar->ItemLinks()->GetItem(I));
+    return Links;
+  }
+  // How many pixels of the link's rectangle on its toolbar have one of the colours.
+  static int32_t PixelsOf(TkdBarItemLink* Link, const std::set<uint32_t>& Colours) {
+    HWND W = Link->GetControl()->Parent()->GetHandle();
+    RedrawWindow(W, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    int32_t N = 0;
+    const RECT R = Link->ItemRect;
+    for (int Y = R.top; Y < R.bottom; ++Y)
+      for (int X = R.left; X < R.right; ++X) N += Colours.count(pt::ClientPixel(W, X, Y)) != 0;
+    return N;
+  }
+  static std::set<uint32_t> ColoursOf(const TPicture& P) {
+    std::set<uint32_t> Colours;
+    for (const auto& [At, C] : P.Opaque) Colours.insert(C);
+    return Colours;
+  }
+};
+
+// Every button of the two toolbars shows a picture of its own and no caption; the main
+// image list keeps the documents' and the clipboard's pictures at their places.
+TEST_F(ToolbarTest, EveryToolbarButtonShowsItsPictureAndNoCaption) {
+  ASSERT_EQ(Main->kdBarManager->GetImages(), Main->ilMain);
+  Document("text");  // the commands on a document can run
+  std::set<int32_t> Indexes;
+  for (TkdBar* Bar : {Main->barStandard, Main->barEdit})
+    for (TkdBarItemLink* L : ToolbarLinks(Bar)) {
+      auto* B = dynamic_cast<TkdBarButton*>(L->GetItem());
+      ASSERT_NE(B, nullptr);
+      SCOPED_TRACE(B->GetName());
+      const int32_t Index = B->GetImageIndex();
+      ASSERT_TRUE(B->HasImage()) << Index;
+      EXPECT_FALSE(klv::app::IsKeptMainImage(Index));
+      EXPECT_TRUE(Indexes.insert(Index).second) << "a picture of its own";
+      const TPicture P = PictureOf(Main->ilMain, Index);
+      EXPECT_GT(P.Opaque.size(), 30u);
+      auto* View = dynamic_cast<TkdBarButtonControl*>(L->GetControl());
+      ASSERT_NE(View, nullptr);
+      EXPECT_FALSE(View->ShowsCaption());
+      const int32_t Width = L->ItemRect.right - L->ItemRect.left;
+      const int32_t Arrow = B->GetButtonStyle() == bsDropDown ? Main->kdBarManager->ArrowWidth() : 0;
+      EXPECT_EQ(Width, Main->kdBarManager->ButtonWidth() + Arrow) << "room for the picture alone";
+      if (B->GetEnabled()) EXPECT_GE(PixelsOf(L, ColoursOf(P)), int32_t(P.Opaque.size()) * 9 / 10);
+    }
+  EXPECT_EQ(Indexes.size(), 15u);
+  // The menus show picture and caption of the same command.
+  TkdBarButton* Save = Main->ButtonOf(Main->kdSave);
+  EXPECT_EQ(Save->GetImageIndex(), klv::app::MainImageOf("kdSave"));
+  EXPECT_EQ(Save->GetCaption(), Main->kdSave->GetCaption());
+
+  // 0 and 1 the documents' pages, 34 the clipboard: theirs, none of the commands'.
+  for (int32_t Kept : {0, 1, 34}) {
+    const TPicture P = PictureOf(Main->ilMain, Kept);
+    EXPECT_GT(P.Opaque.size(), 50u) << Kept;
+    for (int32_t Index : Indexes) EXPECT_FALSE(SamePicture(P, PictureOf(Main->ilMain, Index))) << Kept;
+  }
+  EXPECT_EQ(Main->lbFilesList->GetImageList(), Main->ilMain);
+}
+
+// A command that cannot run shows its picture in greys: none of its colours, but its
+// shape in grey pixels.
+TEST_F(ToolbarTest, ADisabledButtonDrawsItsPictureGreyed) {
+  Document("text");
+  TkdBarItemLink* Link = nullptr;
+  for (TkdBarItemLink* L : ToolbarLinks(Main->barEdit))
+    if (dynamic_cast<TkdBarButton*>(L->GetItem())->GetAction() == Main->kdPaste) Link = L;
+  ASSERT_NE(Link, nullptr);
+  const TPicture P = PictureOf(Main->ilMain, klv::app::MainImageOf("kdPaste"));
+  Main->kdPaste->SetEnabled(true);
+  ASSERT_GE(PixelsOf(Link, ColoursOf(P)), int32_t(P.Opaque.size()) * 9 / 10);
+  Main->kdPaste->SetEnabled(false);
+  EXPECT_EQ(PixelsOf(Link, ColoursOf(P)), 0) << "no colour of the picture";
+  HWND W = Link->GetControl()->Parent()->GetHandle();
+  const uint32_t Face = pt::ClientPixel(W, Link->ItemRect.left + 1, Link->ItemRect.bottom - 2);
+  int32_t Grey = 0, Coloured = 0;
+  for (int Y = Link->ItemRect.top; Y < Link->ItemRect.bottom; ++Y)
+    for (int X = Link->ItemRect.left; X < Link->ItemRect.right; ++X) {
+      const uint32_t C = pt::ClientPixel(W, X, Y);
+      if (C == Face) continue;
+      const int R = C >> 16 & 0xFF, G = C >> 8 & 0xFF, B = C & 0xFF;
+      (R == G && G == B ? Grey : Coloured)++;
+    }
+  EXPECT_GE(Grey, int32_t(P.Opaque.size()) * 9 / 10);
+  EXPECT_EQ(Coloured, 0);
+}
+
+// The new-document button makes a document; its arrow drops the templates of "Новый по
+// шаблону", and an entry makes a document from its template.
+TEST_F(ToolbarTest, TheNewButtonsArrowDropsTheTemplates) {
+  const std::string Page = Make("page.php", "<?php echo 2; ?>\r\n");
+  ASSERT_TRUE(klv::app::WriteTemplateFile("PHP page", Page));
+  ASSERT_TRUE(klv::app::WriteTemplateFile("Other", Make("other.txt", "x")));
+  TkdBarButton* New = Main->kdNewButton;
+  ASSERT_EQ(Main->barStandard->ItemLinks()->GetItem(0)->GetItem(), New);
+  EXPECT_EQ(New->GetButtonStyle(), bsDropDown);
+  EXPECT_EQ(New->GetImageIndex(), klv::app::MainImageOf("kdNew"));
+  New->Click();
+  EXPECT_EQ(Main->EditorCount(), 1) << "the button itself makes a document";
+
+  auto* View = dynamic_cast<TkdBarButtonControl*>(Main->barStandard->ItemLinks()->GetItem(0)->GetControl());
+  ASSERT_NE(View, nullptr);
+  View->DropDown(false);
+  TkdBarSubMenuControl* Menu = Main->pmNewTemplates->GetSubMenuControl();
+  ASSERT_NE(Menu, nullptr);
+  std::vector<std::string> Entries;
+  TkdBarItemControl* Php = nullptr;
+  for (int32_t I = 0; I < Menu->GetItemLinks()->GetCount(); ++I) {
+    TkdBarItemLink* L = Menu->GetItemLinks()->GetItem(I);
+    if (!L->GetItem() || !L->GetVisible() || !L->GetItem()->IsAvailable()) continue;
+    if (L->GetItem() == Main->kdTemplatesList) continue;  // the list's place holder
+    Entries.push_back(L->GetItem()->GetCaption());
+    if (L->GetItem()->GetCaption() == "PHP page") Php = L->GetControl();
+  }
+  std::sort(Entries.begin(), Entries.end());
+  EXPECT_EQ(Entries, (std::vector<std::string>{"Other", "PHP page"}));
+  ASSERT_NE(Php, nullptr);
+  Php->ControlClick(true);  // as the mouse clicks it
+  Pump();
+  ASSERT_EQ(Main->EditorCount(), 2);
+  EXPECT_EQ(Main->ActiveEditor()->seEditor->GetLines()->GetTextStr(), "<?php echo 2; ?>\r\n");
+  EXPECT_EQ(Main->pmNewTemplates->GetSubMenuControl(), nullptr) << "the entry closed the list";
 }
 
 }  // namespace

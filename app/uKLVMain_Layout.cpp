@@ -187,6 +187,7 @@ void TfmKLVMain::BuildDocking() {
   lbFindInFiles->OnMouseDown = MakeEvent(this, &TfmKLVMain::lbFindInFilesMouseDown);
 
   BuildClipboardList();
+  FinishBars();
 
   BuildPanelTrees(dpCodeExplorer, dpManuals);
 
