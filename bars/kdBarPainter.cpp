@@ -217,6 +217,7 @@ void TkdBarItemControlPainter::DrawGlyphFace(const TkdBarPaintView& V, HDC DC, c
   P.Pressed = S.Pressed;
   P.TransparentFace = Filled || TexturedBackground();
   P.TintColor = V.Window ? DisabledGlyphFadeColor(*V.Window) : clNone;
+  P.ImageBkColor = ImageListBkColorOf(V);
   DrawItemGlyph(P);
 }
 
@@ -242,6 +243,10 @@ void TkdBarItemControlPainter::GetEditColors(const TkdBarPaintView& V, COLORREF&
   BkColour = GetSysColor(COLOR_BTNFACE);
   if (V.Window && V.Window->BkBrush && GetObject(V.Window->BkBrush, sizeof(LB), &LB) == sizeof(LB))
     BkColour = LB.lbColor;
+}
+
+TColor TkdBarItemControlPainter::ImageListBkColorOf(const TkdBarPaintView& V) {
+  return V.Window && V.Window->Manager ? V.Window->Manager->GetImageListBkColor() : clFuchsia;
 }
 
 TColor TkdBarItemControlPainter::DisabledGlyphFadeColor(const TkdBarPaintWindow& W) const {

@@ -235,6 +235,9 @@ class TkdBarItemControlPainter : public TObject {
                              int32_t Size) const;
   virtual void GetEditColors(const TkdBarPaintView& V, COLORREF& TextColour, COLORREF& BkColour) const;
   virtual TColor DisabledGlyphFadeColor(const TkdBarPaintWindow& W) const;
+  // The colour an image-list glyph is drawn over: the manager's, so that the list's white
+  // pixels stay white rather than turning transparent.
+  static TColor ImageListBkColorOf(const TkdBarPaintView& V);
   virtual void GetCaptionColors(bool Enabled, bool Flat, bool Highlighted, COLORREF& Text, COLORREF& Shadow) const;
   virtual bool SelectionOnlyFillsFace() const { return false; }
   virtual bool KeepsMenuBrushForNonRecent() const { return false; }

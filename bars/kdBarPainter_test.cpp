@@ -7,7 +7,11 @@
 
 #include <functional>
 
+#include "bars/kdBarManager.h"
+#include "bars/kdBarPainters.h"
 #include "bars/kdBarTestUtil.h"
+#include "classlib/Forms.h"
+#include "classlib/ImageList.h"
 #include "platform/gdi_test_util.h"
 #include "platform/user_testing.h"
 
@@ -280,6 +284,41 @@ TEST_F(Painters, RotatedCaptionRunsDownTheBarAndUnderlinesItsAccelerator) {
   EXPECT_LT(Doubled.Count(RGB(0, 0, 0), Underline), Char.cx);
   DeleteObject(Turned);
   DeleteObject(Plain);
+}
+
+TEST_F(Painters, AnImageListGlyphKeepsItsWhitePixelsOverTheManagersBackground) {
+  // A picture with a white square on a fuchsia (masked) ground: drawn over white, as the
+  // glyph drawer does without the manager's colour, the square would be taken for the
+  // transparent colour and vanish.
+  TBitmap Picture;
+  uint32_t Px[256];
+  for (int I = 0; I < 256; ++I) {
+    const int X = I % 16, Y = I / 16;
+    Px[I] = (X >= 6 && X < 10 && Y >= 6 && Y < 10) ? 0xFFFFFF : (X == 3 && Y == 3) ? 0x0000DC : 0xFF00FF;
+  }
+  klv::classlib::SetBitmapPixels(&Picture, 16, 16, Px);
+  TImageList Images(nullptr);
+  Images.SetWidth(16);
+  Images.SetHeight(16);
+  ASSERT_EQ(Images.AddMasked(&Picture, clFuchsia), 0);
+  std::unique_ptr<TForm> Form(new TForm(nullptr));
+  auto* Manager = new TkdBarManager(Form.get());
+  for (const TkdBarItemControlPainter* Painter :
+       {Standard, Enhanced, static_cast<const TkdBarItemControlPainter*>(TkdBarItemControlFlatPainter::Instance())}) {
+    kt::Canvas Canvas(40, 30, Green);
+    TkdBarPaintWindow W = Window(Canvas, Standard);
+    W.Manager = Manager;
+    TkdBarPaintView V;
+    V.Window = &W;
+    V.Images = &Images;
+    V.ImageIndex = 0;
+    Painter->DrawButtonWithGlyph(V, RECT{5, 4, 28, 26}, TkdBarButtonState(), false, false);
+    // The glyph's top-left at (8, 7): the white square at (14, 13); the ground shows none
+    // of the mask colour.
+    EXPECT_EQ(Canvas.Count(RGB(255, 255, 255), RECT{14, 13, 18, 17}), 16);
+    EXPECT_EQ(Canvas.Count(RGB(255, 0, 255), RECT{8, 7, 24, 23}), 0);
+    EXPECT_NE(Canvas.At(11, 10), Canvas.At(12, 12)) << "the dot is drawn";
+  }
 }
 
 TEST_F(Painters, DisabledCaptionIsEmbossedUnlessFlat) {

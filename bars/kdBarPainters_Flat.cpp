@@ -141,6 +141,7 @@ void TkdBarItemControlFlatPainter::DrawGlyphFace(const TkdBarPaintView& V, HDC D
   P.ShadowOnHot = true;
   P.TransparentFace = Filled || TexturedBackground();
   P.TintColor = V.Window ? DisabledGlyphFadeColor(*V.Window) : clNone;
+  P.ImageBkColor = ImageListBkColorOf(V);
   DrawItemGlyph(P);
 }
 

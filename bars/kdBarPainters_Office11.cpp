@@ -528,6 +528,7 @@ void TkdBarItemControlOffice11Painter::DrawGlyphFace(const TkdBarPaintView& V, H
   P.Pressed = S.Pressed;
   P.TransparentFace = true;
   P.TintColor = V.Window ? DisabledGlyphFadeColor(*V.Window) : clNone;
+  P.ImageBkColor = ImageListBkColorOf(V);
   DrawItemGlyph(P);
 }
 

@@ -189,6 +189,7 @@ void TkdBarItemControlXPPainter::DrawGlyphFace(const TkdBarPaintView& V, HDC DC,
   P.FlatLook = true;
   P.TransparentFace = true;
   P.TintColor = V.Window ? DisabledGlyphFadeColor(*V.Window) : clNone;
+  P.ImageBkColor = ImageListBkColorOf(V);
   DrawItemGlyph(P);
 }
 
