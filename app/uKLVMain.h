@@ -621,7 +621,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void kdWhatTextClick(TObject* Sender);
   // The selected node of a reference tree described in the panel, the counter at "1"
   // (the reference tree's click and a drop of it on the panel).
-  void DescribeSelectedReferenceNode(TkdTreeList* Tree);
+  void DescribeSelectedReferenceNode(TkdTreeList* Tree);  // uKLVMain_DescriptionTree.cpp
+  // Source when it is a tree list named "tlManuals" (what the panel takes a drop from).
+  TkdTreeList* ReferenceTreeOf(TObject* Source) const;
   void meHintDescDragOver(TObject* Sender, TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept);
   void meHintDescDragDrop(TObject* Sender, TObject* Source, int32_t X, int32_t Y);
   void lbClipboardsDragOver(TObject* Sender, TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept);

@@ -7,13 +7,13 @@
 #include "app/uKLVMain_AidsTestUtil.h"
 #include "classlib/Strings.h"
 #include "editor/KlvCompletionProposal.h"
-#include "dataeditors/dximctrl.h"
 #include "lookandfeel/kcPC.h"
 #include "platform/CodePages.h"
 
 namespace {
 
 using klv::app::testutil::AidsMainTest;
+using klv::app::testutil::Pump;
 
 class CompletionTest : public AidsMainTest {
  protected:
@@ -51,7 +51,7 @@ TEST_F(CompletionTest, CtrlSpaceListsTheTagsAttributesBeforeTheReferenceAndEnter
   // Enter takes the first attribute the typed "bor" matches; the "=" is typed again, a
   // key the document window records for the next opening.
   Press(VK_RETURN);
-  EXPECT_TRUE(PumpUntil([&] { return Line(E).size() > 14 && Line(E).back() == '='; }, 5)) << Line(E);
+  EXPECT_TRUE(PumpUntil([&] { return Line(E).size() >= 14 && Line(E).back() == '='; }, 5)) << Line(E);
   EXPECT_EQ(Line(E).rfind("<table border", 0), 0u) << Line(E);
   EXPECT_EQ(E->seEditor->GetCaretX(), int32_t(Line(E).size()) + 1);
   EXPECT_EQ(Main->LastEditorKey, VK_OEM_PLUS);
@@ -67,7 +67,7 @@ TEST_F(CompletionTest, AnInsertedFunctionGetsItsParenthesesAndOpensTheParameterH
   ASSERT_TRUE(PopupShown());
   Press(VK_RETURN);
   EXPECT_EQ(Line(E), "$n = strlen()");
-  EXPECT_EQ(E->seEditor->GetCaretX(), 12) << "between the parentheses";
+  EXPECT_EQ(E->seEditor->GetCaretX(), 13) << "between the parentheses";
   // The completion pressed Ctrl+Shift+Space: the hint of "strlen", its first parameter.
   ASSERT_TRUE(PumpUntil([&] { return HintShown(); }));
   ASSERT_EQ(Main->KlvCPParams->GetItemList()->GetCount(), 1);
@@ -85,10 +85,12 @@ TEST_F(CompletionTest, TheParameterHintOpensAfterATypedParenthesisAndCountsTheCo
   EXPECT_EQ(Main->KlvCPParams->GetItemList()->Get(0), HintOf("substr"));
   EXPECT_EQ(Main->KlvCPParams->GetForm()->GetCurrentIndex(), 0);
   Press(VK_ESCAPE);
-  Type("$s, ");
+  Type("$s,");
   Press(VK_SPACE, true, true);
   ASSERT_TRUE(PumpUntil([&] { return HintShown(); }));
   EXPECT_EQ(Main->KlvCPParams->GetForm()->GetCurrentIndex(), 1) << "the second parameter";
+  EXPECT_EQ(Line(E), "substr($s,");
+  EXPECT_EQ(E->seEditor->GetCaretX(), 11) << "the hint's key types nothing";
 }
 
 TEST_F(CompletionTest, BothProposalsFollowTheActiveDocumentAndTheDelayComesFromTheOptions) {
@@ -100,7 +102,9 @@ TEST_F(CompletionTest, BothProposalsFollowTheActiveDocumentAndTheDelayComesFromT
   EXPECT_EQ(Main->KlvCP->GetEditor(), Style->seEditor);
   EXPECT_EQ(Main->KlvCPParams->GetEditor(), Style->seEditor);
   // The tab of the page: the popup opens in the page, with the page's context.
-  const int32_t PageTab = Main->lbFilesList->GetItems()->IndexOf(Page->GetDocumentName());
+  auto* Files = dynamic_cast<TListBox*>(Main->FindComponent("lbFilesList"));
+  ASSERT_TRUE(Files);
+  const int32_t PageTab = Files->GetItems()->IndexOf(Page->GetDocumentName());
   ASSERT_GE(PageTab, 0);
   Main->tcChildrenTabs->SetTabIndex(PageTab);
   Pump();

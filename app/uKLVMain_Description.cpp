@@ -14,10 +14,9 @@
 #include "classlib/Clipbrd.h"
 #include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
-#include "dataeditors/dximctrl.h"
+#include "docking/kdDockPanel.h"
 #include "editor/KlvEdit.h"
 #include "platform/CodePages.h"
-#include "treelist/kdTL.h"
 
 namespace {
 
@@ -84,9 +83,10 @@ void TfmKLVMain::BuildDescriptionPanel() {
   meHintDesc->SetScrollBars(ssVertical);
   meHintDesc->OnDragOver = MakeEvent(this, &TfmKLVMain::meHintDescDragOver);
   meHintDesc->OnDragDrop = MakeEvent(this, &TfmKLVMain::meHintDescDragDrop);
-  if (lbClipboards) {
-    lbClipboards->OnDragOver = MakeEvent(this, &TfmKLVMain::lbClipboardsDragOver);
-    lbClipboards->OnDragDrop = MakeEvent(this, &TfmKLVMain::lbClipboardsDragDrop);
+  // The clipboard list by its name: its header does not go with the edit control's here.
+  if (auto* List = dynamic_cast<TControl*>(FindComponent("lbClipboards"))) {
+    List->OnDragOver = MakeEvent(this, &TfmKLVMain::lbClipboardsDragOver);
+    List->OnDragDrop = MakeEvent(this, &TfmKLVMain::lbClipboardsDragDrop);
   }
 
   pmDesc = new TkdBarPopupMenu(this);
@@ -182,43 +182,18 @@ void TfmKLVMain::kdWhatTextClick(TObject*) {
   DescribeWordInPanel(Trim(Selected).empty() ? E->seEditor->GetWordAtCaret() : Selected);
 }
 
-void TfmKLVMain::DescribeSelectedReferenceNode(TkdTreeList* Tree) {
-  if (!Tree || Describing) return;
-  if (Tree->GetSelectedCount() == 1) {
-    TkdTreeListNode* Node = Tree->GetSelectedItem(0);
-    if (Node && Node->GetStateIndex() != rkGroup) {
-      ClearDescriptionMatches();
-      std::string Caption, Name, Description;
-      TColor Color = clNone;
-      DescribeReferenceItem(Node->GetString(0), Caption, Name, Color, Node->GetStateIndex(), false, Description);
-      if (!Description.empty()) ShowDescriptionInPanel(Description, Caption, Name);
-    }
-  }
-  sbDescCnt->SetCaption("1");
-  sbDescCnt->GetFont()->SetColor(clBtnShadow);
-}
-
 // ---------------------------------------------------------------------------------------
 // Drops.
 
-namespace {
-
-bool IsReferenceTreeSource(TObject* Source) {
-  auto* Tree = dynamic_cast<TkdTreeList*>(Source);
-  return Tree && Tree->GetName() == "tlManuals";
-}
-
-}  // namespace
-
 void TfmKLVMain::meHintDescDragOver(TObject*, TObject* Source, int32_t, int32_t, TDragState, bool& Accept) {
-  Accept = dynamic_cast<TKlvEdit*>(Source) || IsReferenceTreeSource(Source);
+  Accept = dynamic_cast<TKlvEdit*>(Source) || ReferenceTreeOf(Source);
 }
 
 void TfmKLVMain::meHintDescDragDrop(TObject*, TObject* Source, int32_t, int32_t) {
   if (auto* Edit = dynamic_cast<TKlvEdit*>(Source))
     DescribeWordInPanel(Edit->GetSelectedText());
-  else if (IsReferenceTreeSource(Source))
-    DescribeSelectedReferenceNode(static_cast<TkdTreeList*>(Source));
+  else if (TkdTreeList* Tree = ReferenceTreeOf(Source))
+    DescribeSelectedReferenceNode(Tree);
 }
 
 void TfmKLVMain::lbClipboardsDragOver(TObject*, TObject* Source, int32_t, int32_t, TDragState, bool& Accept) {

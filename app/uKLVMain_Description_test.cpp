@@ -1,8 +1,7 @@
 // The description panel of the main window: F1 on a word of the active document shows its
 // first description and counts every match, the counter opens the matches and a chosen
-// one is shown, drops of a document's selection and of a reference tree's node describe
-// them, a selection dropped on the clipboard list goes to the clipboard, and a tab change
-// empties the panel.
+// one is shown, a document's selection dropped on the panel is described and on the
+// clipboard list copied, and a tab change empties the panel.
 #include <algorithm>
 #include <vector>
 
@@ -13,15 +12,14 @@
 #include "bars/kdBarPopupMenu.h"
 #include "classlib/Clipbrd.h"
 #include "classlib/Scopes.h"
-#include "dataeditors/dximctrl.h"
 #include "docking/kdDockPanel.h"
 #include "lookandfeel/kcPC.h"
 #include "platform/CodePages.h"
-#include "treelist/kdTL.h"
 
 namespace {
 
 using klv::app::testutil::AidsMainTest;
+using klv::app::testutil::Pump;
 namespace pt = klv::platform::test;
 
 // Line breaks aside: the memo keeps its lines, the description joins them with CRs.
@@ -165,68 +163,19 @@ TEST_F(DescriptionTest, ADocumentsSelectionDroppedOnThePanelIsDescribedAndOnTheC
   EXPECT_EQ(Main->lnHintName->GetCaption(), "<table>");
 
   Accept = false;
-  Main->lbClipboards->DragOver(E->seEditor, 5, 5, dsDragMove, Accept);
+  auto* Clipboards = dynamic_cast<TControl*>(Main->FindComponent("lbClipboards"));
+  ASSERT_TRUE(Clipboards);
+  Clipboards->DragOver(E->seEditor, 5, 5, dsDragMove, Accept);
   EXPECT_TRUE(Accept);
-  Main->lbClipboards->DragDrop(E->seEditor, 5, 5);
+  Clipboards->DragDrop(E->seEditor, 5, 5);
   EXPECT_EQ(Clipboard()->GetAsText(), "<table>");
 
   // Anything else is refused by both.
-  for (TControl* Target : {static_cast<TControl*>(Main->meHintDesc), static_cast<TControl*>(Main->lbClipboards)}) {
+  for (TControl* Target : {static_cast<TControl*>(Main->meHintDesc), Clipboards}) {
     Accept = true;
     Target->DragOver(Main->meHintDesc, 5, 5, dsDragMove, Accept);
     EXPECT_FALSE(Accept) << Target->GetName();
   }
-}
-
-TEST_F(DescriptionTest, TheReferenceTreesNodeDroppedOnThePanelIsDescribed) {
-  // A tree list with the reference tree's name, filled here: a heading and two entries.
-  TOwnedObject<TForm> Host(new TForm(nullptr));
-  auto* Tree = new TkdTreeList(Host.get());
-  Tree->SetName("tlManuals");
-  Tree->SetParent(Host.get());
-  Tree->SetOptions(TkdTreeListOptions{aoMultiSelect, aoRowSelect});
-  TkdTreeListNode* Heading = Tree->Add();
-  Heading->SetString(0, "PHP");
-  Heading->SetStateIndex(rkGroup);
-  TkdTreeListNode* Strlen = Heading->AddChild();
-  Strlen->SetString(0, "strlen()");
-  Strlen->SetStateIndex(rkPHPFunction);
-  TkdTreeListNode* Table = Heading->AddChild();
-  Table->SetString(0, "table");
-  Table->SetStateIndex(rkHTMLTag);
-  Host->Show();
-  Pump();
-
-  Main->DescribeWordInPanel("color");  // several matches listed before
-  ASSERT_GT(Main->pmDesc->ItemLinks()->GetCount(), 1);
-  Strlen->SetSelected(true);
-  ASSERT_EQ(Tree->GetSelectedCount(), 1);
-  bool Accept = false;
-  Main->meHintDesc->DragOver(Tree, 5, 5, dsDragMove, Accept);
-  EXPECT_TRUE(Accept);
-  Main->meHintDesc->DragDrop(Tree, 5, 5);
-  EXPECT_EQ(Main->lnHintRazdel->GetCaption(), Cp1251("PHP функция") + ": ");
-  EXPECT_EQ(Main->lnHintName->GetCaption(), "strlen()");
-  EXPECT_EQ(Counter(), "1");
-  EXPECT_EQ(CounterColor(), clBtnShadow);
-  EXPECT_EQ(Main->pmDesc->ItemLinks()->GetCount(), 0) << "the earlier matches are gone";
-
-  // A heading describes nothing; two nodes selected neither.
-  for (TkdTreeListNode* Also : {static_cast<TkdTreeListNode*>(nullptr), Table}) {
-    Main->ClearDescriptionHint();
-    Tree->ClearSelection();
-    Heading->SetSelected(true);
-    if (Also) Also->SetSelected(true);
-    Main->meHintDesc->DragDrop(Tree, 5, 5);
-    EXPECT_EQ(Main->lnHintName->GetCaption(), "");
-    EXPECT_EQ(Counter(), "1");
-  }
-
-  // Another tree list is refused.
-  Tree->SetName("tlOther");
-  Accept = true;
-  Main->meHintDesc->DragOver(Tree, 5, 5, dsDragMove, Accept);
-  EXPECT_FALSE(Accept);
 }
 
 TEST_F(DescriptionTest, AnotherDocumentsTabEmptiesThePanel) {
@@ -235,7 +184,9 @@ TEST_F(DescriptionTest, AnotherDocumentsTabEmptiesThePanel) {
   ASSERT_TRUE(Page && Other);
   Press(VK_F1);
   ASSERT_EQ(Main->lnHintName->GetCaption(), "<p>");
-  Main->tcChildrenTabs->SetTabIndex(Main->lbFilesList->GetItems()->IndexOf(Page->GetDocumentName()));
+  auto* Files = dynamic_cast<TListBox*>(Main->FindComponent("lbFilesList"));
+  ASSERT_TRUE(Files);
+  Main->tcChildrenTabs->SetTabIndex(Files->GetItems()->IndexOf(Page->GetDocumentName()));
   Pump();
   ASSERT_EQ(Main->ActiveEditor(), Page);
   ExpectEmpty();
