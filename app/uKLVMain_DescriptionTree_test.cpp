@@ -1,6 +1,6 @@
-// A node of the reference tree dropped on the main window's description panel: the
-// selected entry is described and the counter reads "1"; a heading, two selected nodes or
-// another tree list describe nothing.
+// A node of the reference tree dropped on the main window's description panel, through the
+// drag interface and by the mouse: the selected entry is described and the counter reads
+// "1"; a heading, two selected nodes or another tree list describe nothing.
 #include <gtest/gtest.h>
 
 #include "aids/RefKinds.h"
@@ -88,6 +88,40 @@ TEST_F(DescriptionTreeTest, TheReferenceTreesNodeDroppedOnThePanelIsDescribed) {
   Accept = true;
   Main->meHintDesc->DragOver(Tree, 5, 5, dsDragMove, Accept);
   EXPECT_FALSE(Accept);
+}
+
+// The drag itself, by the mouse: a node of a tree list that drags by itself, let go over
+// the panel's memo.
+TEST_F(DescriptionTreeTest, ANodeDraggedByTheMouseOntoThePanelIsDescribed) {
+  Main->ShowDockPanel(Main->dpDescriptionHint, 1);
+  TOwnedObject<TForm> Host(new TForm(nullptr));
+  Host->SetBounds(0, 0, 220, 160);
+  auto* Tree = new TkdTreeList(Host.get());
+  Tree->SetName("tlManuals");
+  Tree->SetParent(Host.get());
+  Tree->SetAlign(alClient);
+  Tree->SetShowHeader(false);
+  Tree->SetDragMode(dmAutomatic);
+  Tree->SetOptions(TkdTreeListOptions{aoMultiSelect, aoRowSelect});
+  TkdTreeListNode* Node = Tree->Add();
+  Node->SetString(0, "strlen()");
+  Node->SetStateIndex(rkPHPFunction);
+  Host->Show();
+  Pump();
+  const TPoint From = Tree->ClientToScreen(TPoint{30, Tree->GetDefaultRowHeight() / 2});
+  const TPoint To = Main->meHintDesc->ClientToScreen(
+      TPoint{Main->meHintDesc->GetClientWidth() / 2, Main->meHintDesc->GetClientHeight() / 2});
+  ASSERT_GT(Main->meHintDesc->GetClientHeight(), 0);
+  namespace pt = klv::platform::test;
+  pt::MouseMove(From.x, From.y);
+  pt::MouseDown(From.x, From.y);
+  pt::MouseMove(From.x + 10, From.y + 10);
+  pt::MouseMove(To.x, To.y);
+  pt::MouseMove(To.x + 2, To.y + 2);
+  pt::MouseUp(To.x + 2, To.y + 2);
+  Pump();
+  EXPECT_EQ(Main->lnHintRazdel->GetCaption(), Cp1251("PHP функция") + ": ");
+  EXPECT_EQ(Main->lnHintName->GetCaption(), "strlen()");
 }
 
 }  // namespace
