@@ -32,8 +32,7 @@ void TfmKLVMain::KlvCPExecute(TObject*, bool& CanExecute) {
     CanExecute = false;
     return;
   }
-  klv::aids::CompletionExecute(KlvCP, *CompletionLists, &CodeExplorerModel, LastEditorKey, LastEditorShift,
-                               CanExecute);
+  klv::aids::CompletionExecute(KlvCP, *CompletionLists, &CodeExplorerModel, LastEditorKey, LastEditorShift, CanExecute);
 }
 
 void TfmKLVMain::KlvCPAfterCodeCompletion(TObject*, const std::string& Value, TShiftState, int32_t, char) {

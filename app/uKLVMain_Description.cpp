@@ -31,8 +31,8 @@ void SetDescriptionCounter(TButton* Counter, int32_t Count) {
   Counter->GetFont()->SetColor(Count > 1 ? kDescriptionSeveralColor : clBtnShadow);
 }
 
-TButton* DescriptionStripButton(TComponent* Owner, TWinControl* Parent, const char* Name, int32_t Left, const std::string& Caption,
-                     const std::string& Hint) {
+TButton* DescriptionStripButton(TComponent* Owner, TWinControl* Parent, const char* Name, int32_t Left,
+                                const std::string& Caption, const std::string& Hint) {
   auto* B = new TButton(Owner);
   B->SetName(Name);
   B->SetParent(Parent);
@@ -60,7 +60,7 @@ void TfmKLVMain::BuildDescriptionPanel() {
   pnHintStrip->SetBevelOuter(bvNone);
   pnHintStrip->SetCaption("");
   sbShowDesc = DescriptionStripButton(this, pnHintStrip, "sbShowDesc", 2, "?",
-                           Cp1251("Показать информацию о выделенном тексте (F1)"));
+                                      Cp1251("Показать информацию о выделенном тексте (F1)"));
   sbShowDesc->OnClick = MakeEvent(this, &TfmKLVMain::kdWhatTextClick);
   sbDescCnt = DescriptionStripButton(this, pnHintStrip, "sbDescCnt", 21, "0", Cp1251("Найдено элементов - Выбор"));
   sbDescCnt->GetFont()->SetStyle(TFontStyles{fsBold});
@@ -145,8 +145,9 @@ void TfmKLVMain::DescribeWordInPanel(const std::string& Text) {
   for (int32_t Kind : ReferenceKindOrder) {
     std::string Caption, Name, Description;
     TColor Color = clNone;
-    DescribeReferenceItem(Text, Caption, Name, Color, Kind, true, Description,
-                          [this](const std::string& N, const std::string& C, int32_t K) { AddDescriptionMatch(N, C, K); });
+    DescribeReferenceItem(
+        Text, Caption, Name, Color, Kind, true, Description,
+        [this](const std::string& N, const std::string& C, int32_t K) { AddDescriptionMatch(N, C, K); });
     if (!Shown && !Description.empty()) {
       ShowDescriptionInPanel(Description, Caption, Name);
       Shown = true;
@@ -161,7 +162,8 @@ void TfmKLVMain::DescriptionMatchClick(TObject* Sender) {
   const std::string ItemCaption = Item->GetCaption();
   const size_t Colon = ItemCaption.find(':');
   // The word is what follows ": "; an item without a caption holds the name alone.
-  const std::string Word = Colon == std::string::npos ? ItemCaption : ItemCaption.substr(std::min(Colon + 2, ItemCaption.size()));
+  const std::string Word =
+      Colon == std::string::npos ? ItemCaption : ItemCaption.substr(std::min(Colon + 2, ItemCaption.size()));
   std::string Caption, Name, Description;
   TColor Color = clNone;
   DescribeReferenceItem(Word, Caption, Name, Color, int32_t(Item->GetTag()), false, Description);

@@ -28,4 +28,3 @@ void TfmKLVMain::DescribeSelectedReferenceNode(TkdTreeList* Tree) {
   sbDescCnt->SetCaption("1");
   sbDescCnt->GetFont()->SetColor(clBtnShadow);
 }
-
