@@ -260,6 +260,12 @@ void TfmEditor::seEditorKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
 }
 
 void TfmEditor::seEditorKeyPress(TObject*, char& Key) {
+  // Ctrl+Space and Ctrl+Shift+Space call the completion and the parameter hint: their
+  // blank is never text (the hint's key, unlike the popup's, would leave one behind).
+  if (Key == ' ' && (GetKeyState(VK_CONTROL) & 0x8000)) {
+    Key = '\0';
+    return;
+  }
   TfmKLVMain* M = MainForm();
   if (!M || !M->AppOptions.Duplicate || seEditor->GetReadOnly() || seEditor->GetSelLength() > 0) return;
   // The pairs the main window set up, else the usual six.

@@ -269,6 +269,7 @@ TfmKLVMain::TfmKLVMain(TComponent* AOwner) : TForm(AOwner) {
 
   BuildStatusBar();
   BuildDocking();
+  BuildDescriptionPanel();
 
   tmAutoSave = new TTimer(this);
   tmAutoSave->SetName("tmAutoSave");
@@ -597,25 +598,7 @@ void TfmKLVMain::BuildReferenceData() {
     S.Fill();
   }
   // The completion lists, in their fixed order, then the proposals' settings.
-  AppTrace("AddGlobalCompletionItems");
-  SetupKlvCP(KlvCP, AppOptions.CodeDelay);
-  SetupKlvCPParams(KlvCPParams);
-  AddGlobalCompletionItems(KlvCP);
-  AppTrace("InitCompletion");
-  CompletionLists = std::make_unique<TCompletionLists>();
-  CompletionLists->InitCompletion(KlvCP, KlvCPParams);
-  // Ctrl+Space and the trigger characters: the lists of the context at the caret; "(" and
-  // Ctrl+Shift+Space: the parameters of the function before it.
-  KlvCP->OnExecute = [this](KlvCompletionType, TObject*, std::string&, int32_t&, int32_t&, bool& CanExecute) {
-    klv::aids::CompletionExecute(KlvCP, *CompletionLists, &CodeExplorerModel, LastEditorKey, LastEditorShift,
-                                 CanExecute);
-  };
-  KlvCP->OnAfterCodeCompletion = [this](TObject*, const std::string& Value, TShiftState, int32_t, char) {
-    if (auto* E = KlvCP->GetActiveEditor()) klv::aids::AfterCodeCompletion(E, Value);
-  };
-  KlvCPParams->OnExecute = [this](KlvCompletionType, TObject*, std::string&, int32_t&, int32_t&, bool& CanExecute) {
-    klv::aids::ParamsExecute(KlvCPParams, CompletionLists->ParamFuncNames(), &CodeExplorerModel, CanExecute);
-  };
+  InitCompletion();
   AppTrace("BuildManualsTree");
   ManualsTree = std::make_unique<TManualsTree>();
   BuildManualsTree(*ManualsTree, "");

@@ -601,6 +601,41 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   bool CheckRunning() const;  // an interpreter runs and its result is not shown yet
   void ShowCheckOutput(const std::string& Text);
   void ShowCheckResult(const klv::aids::TSyntaxCheckResult& Result);
+  // ---- Completion and parameter hint (uKLVMain_Completion.cpp) ----
+  // After the reference base: the global list, the five lists, both proposals' settings
+  // and their handlers. The proposals follow the active document (BindEditingAids).
+  void InitCompletion();
+  void KlvCPExecute(TObject* Sender, bool& CanExecute);
+  void KlvCPAfterCodeCompletion(TObject* Sender, const std::string& Value, TShiftState Shift, int32_t Index,
+                                char EndToken);
+  void KlvCPParamsExecute(TObject* Sender, bool& CanExecute);
+  // ---- The description panel (uKLVMain_Description.cpp) ----
+  TAction* kdWhatText = nullptr;  // "&Вывести подсказку", F1
+  TPanel* pnHintStrip = nullptr;  // the strip above meHintDesc
+  TButton* sbShowDesc = nullptr;
+  TButton* sbDescCnt = nullptr;  // the number of matches; above 1 it opens pmDesc
+  TLabel* lnHintRazdel = nullptr;
+  TLabel* lnHintName = nullptr;
+  TkdBarPopupMenu* pmDesc = nullptr;  // the matches of the last description
+  bool Describing = false;            // a description runs: another request is refused
+  void BuildDescriptionPanel();
+  void DescribeWordInPanel(const std::string& Text);
+  void ShowDescriptionInPanel(const std::string& Description, const std::string& Caption, const std::string& Name);
+  void AddDescriptionMatch(const std::string& Name, const std::string& Caption, int32_t Kind);
+  // The matches' items go (links and buttons).
+  void ClearDescriptionMatches();
+  void DescriptionMatchClick(TObject* Sender);
+  void sbDescCntClick(TObject* Sender);
+  void kdWhatTextClick(TObject* Sender);
+  // The selected node of a reference tree described in the panel, the counter at "1"
+  // (the reference tree's click and a drop of it on the panel).
+  void DescribeSelectedReferenceNode(TkdTreeList* Tree);  // uKLVMain_DescriptionTree.cpp
+  // Source when it is a tree list named "tlManuals" (what the panel takes a drop from).
+  TkdTreeList* ReferenceTreeOf(TObject* Source) const;
+  void meHintDescDragOver(TObject* Sender, TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept);
+  void meHintDescDragDrop(TObject* Sender, TObject* Source, int32_t X, int32_t Y);
+  void lbClipboardsDragOver(TObject* Sender, TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept);
+  void lbClipboardsDragDrop(TObject* Sender, TObject* Source, int32_t X, int32_t Y);
 
   // The code explorer's worker asks for the active document here.
   bool GetActiveDocument(std::string& Text, std::string& Key) override;

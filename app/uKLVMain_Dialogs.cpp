@@ -99,7 +99,8 @@ void TfmKLVMain::BuildDialogCommands() {
   kdExtAssociate->SetHint(Cp1251("Связать файлы с программой"));
   kdUserBuffer = NewAction("kdUserBuffer", Cp1251("По&льзовательский буфер..."), "", &M::kdUserBufferClick);
   kdUserBuffer->SetHint(Cp1251("Вставка зарезервированных значений"));
-  kdHelp = NewAction("kdHelp", Cp1251("&Вызов справки"), "F1", &M::kdHelpClick);
+  // F1 describes the word at the caret (kdWhatText); the help has no key of its own.
+  kdHelp = NewAction("kdHelp", Cp1251("&Вызов справки"), "", &M::kdHelpClick);
   kdHelp->SetHelpContext(1);
   kdNewInVer = NewAction("kdNewInVer", Cp1251("Новое в версии..."), "", &M::kdNewInVerClick);
   kdAdvices = NewAction("kdAdvices", Cp1251("Полезные советы..."), "", &M::kdAdvicesClick);

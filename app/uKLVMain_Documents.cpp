@@ -360,8 +360,6 @@ void TfmKLVMain::WMDropFiles(TMessage& Message) {
   Message.Result = 0;
 }
 
-void TfmKLVMain::ClearDescriptionHint() {}
-
 void TfmKLVMain::kdNewClick(TObject*) { OpenDocument(false, "", 0, true, ""); }
 void TfmKLVMain::FormDblClick(TObject* Sender) { kdNewClick(Sender); }
 
