@@ -864,10 +864,10 @@ TEST_F(MainWindow, EveryCommandIsAnActionOnTheMenuWithItsShortcut) {
     EXPECT_EQ(Count(Form->barMainMenu->ItemLinks(), A), Popup ? 0 : 1) << A->GetName();
     ++Actions;
   }
-  // "Сервис": the text tools (six commands and the seven case changes) and the syntax check
+  // "Сервис": the text tools (five on the selection, comment, three copy-as) and the syntax check
   // the edit commands (16), the other five panels, the restore and interface commands and
   // the find results' two, and the ten of the settings and help dialogs
-  EXPECT_EQ(Actions, 25 + 13 + 1 + 16 + 5 + 2 + 2 + 10);
+  EXPECT_EQ(Actions, 25 + 9 + 1 + 16 + 5 + 2 + 2 + 10);
   // Alt+X closes the window as "В&ыход" does.
   Show();
   test::KeyDown(VK_MENU);
