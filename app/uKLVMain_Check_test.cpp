@@ -48,6 +48,9 @@ TEST_F(CheckTest, PerlErrorLineGetsTheCaretAndThePanelTheOutput) {
   ASSERT_TRUE(E);
   Main->kdCheckCode->Execute();
   EXPECT_TRUE(Running());  // the window thread is free while the interpreter runs
+  // A second F8 meanwhile is refused quietly, not run beside the first.
+  Main->kdCheckCode->Execute();
+  EXPECT_TRUE(Shown.empty());
   ASSERT_TRUE(PumpUntil([&] { return !Running(); }));
   EXPECT_EQ(E->ErrorLine, 3);
   EXPECT_EQ(E->seEditor->GetCaretXY().Line, 3);
