@@ -70,6 +70,12 @@ class TKlvAutoCorrect;
 class TKlvCompletionProposal;
 class TKlvMacroRecorder;
 class TKlvMultiKlv;
+class TKlvExporterHTML;
+class TKlvExporterRTF;
+class TKlvExporterTeX;
+namespace klv::aids {
+class TCodePageConvertor;
+}
 class TKlvCustomHighlighter;
 class TClipboardHistory;
 class TClipboardViewer;
@@ -577,9 +583,17 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   TAction* kdChangeLayout2Rus = nullptr;  // Tag 1
   TAction* kdChangeLayout2Eng = nullptr;  // Tag 0
   TAction* kdComment = nullptr;
-  TAction* kdRecodeWin2Koi = nullptr;
-  TAction* kdRecodeKoi2Win = nullptr;
-  TAction* kdChangeTextCase[7] = {};  // the seven ways, in the order of klv::aids::TCaseChange
+  TAction* kdRecode = nullptr;
+  TAction* kdChangeTextCase = nullptr;
+  TAction* kdCopyAsHTML = nullptr;
+  TAction* kdCopyAsRTF = nullptr;
+  TAction* kdCopyAsTex = nullptr;
+  TkdBarSubItem* miSelectedText = nullptr;  // "Выделенный текст"
+  klv::aids::TCodePageConvertor* FCodePageConvertor = nullptr;  // owned by the window
+  TKlvExporterHTML* KlvExporterHTML = nullptr;                  // the copy commands' exporters
+  TKlvExporterRTF* KlvExporterRTF = nullptr;
+  TKlvExporterTeX* KlvExporterTeX = nullptr;
+  std::string FLastCaseChoice;  // the case option confirmed last in this run
   void BuildToolsCommands();
   void BuildDialogCommands();
   void kdRus2EngClick(TObject* Sender);
@@ -587,10 +601,12 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void kdCommentClick(TObject* Sender);
   void kdRecodeClick(TObject* Sender);
   void kdChangeTextCaseClick(TObject* Sender);
+  void kdCopyAsHTMLClick(TObject* Sender);
+  void kdCopyAsRTFClick(TObject* Sender);
+  void kdCopyAsTexClick(TObject* Sender);
   // ---- Syntax check (uKLVMain_Check.cpp) ----
   TAction* kdCheckCode = nullptr;
-  TMemo* meCheckOutput = nullptr;  // the interpreter's output, shown by the first check
-  int CheckTimeLimitMs = 10000;    // then the interpreter's process group is killed
+  int CheckTimeLimitMs = 10000;  // then the interpreter's process group is killed
   struct TCheckState;
   struct TCheckStateFree {
     void operator()(TCheckState* State) const;
@@ -599,7 +615,6 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void BuildCheckCommand();
   void kdCheckCodeClick(TObject* Sender);
   bool CheckRunning() const;  // an interpreter runs and its result is not shown yet
-  void ShowCheckOutput(const std::string& Text);
   void ShowCheckResult(const klv::aids::TSyntaxCheckResult& Result);
   // ---- Completion and parameter hint (uKLVMain_Completion.cpp) ----
   // After the reference base: the global list, the five lists, both proposals' settings

@@ -1,7 +1,8 @@
 // The syntax check of the active PHP or Perl document (F8): the document is saved, its
-// interpreter runs on a worker thread (the window keeps working and repainting), and the
-// output goes into a panel at the bottom of the main window; the line it names becomes
-// the document's error line, with the caret on it.
+// interpreter runs on a worker thread (the window keeps working and repainting, and a
+// second F8 meanwhile is refused), and the output goes into the description panel; the
+// line it names becomes the document's error line, painted white on dark red, with the
+// caret on it.
 #include <atomic>
 
 #include "aids/DocumentSearch.h"
@@ -82,23 +83,6 @@ void TfmKLVMain::BuildCheckCommand() {
   AddMenuItem(miTools, kdCheckCode);
 }
 
-void TfmKLVMain::ShowCheckOutput(const std::string& Text) {
-  if (!meCheckOutput) {
-    meCheckOutput = new TMemo(this);
-    meCheckOutput->SetName("meCheckOutput");
-    meCheckOutput->SetAlign(alBottom);
-    meCheckOutput->SetHeight(110);
-    meCheckOutput->SetReadOnly(true);
-    meCheckOutput->SetScrollBars(ssBoth);
-    meCheckOutput->SetParent(this);
-    auto* Split = new TSplitter(this);
-    Split->SetAlign(alBottom);
-    Split->SetParent(this);
-  }
-  meCheckOutput->SetVisible(true);
-  meCheckOutput->Lines()->SetText(Text);
-}
-
 void TfmKLVMain::kdCheckCodeClick(TObject*) {
   using klv::aids::TCheckLanguage;
   TfmEditor* Editor = ActiveEditor();
@@ -148,8 +132,12 @@ void TfmKLVMain::ShowCheckResult(const klv::aids::TSyntaxCheckResult& R) {
   // The thread has said all it will; the next check frees it.
   CheckState->Running = false;
   if (ShutdownStarted || CheckState->Closing) return;
-  ShowCheckOutput(R.Text);
   TfmEditor* Editor = FindEditorByName(Key);
+  if (Editor) Editor->ShowEditorPage();
+  // The output goes into the description panel, shown and emptied first.
+  ShowDockPanel(dpDescriptionHint, 1);
+  ClearDescriptionHint();
+  if (meHintDesc) meHintDesc->SetText(R.Text);
   if (!Editor) return;  // closed meanwhile
   Editor->ErrorLine = R.Line;
   klv::aids::GoToPositionInEditor(Editor->seEditor, R.Line, 1, 0);  // nothing when no line was named

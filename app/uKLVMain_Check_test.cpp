@@ -1,6 +1,7 @@
 // F8 on the main window: the interpreter runs off the window thread, its output reaches
-// the panel, the named line becomes the document's error line with the caret on it, and
-// the refusals come as their messages.
+// the description panel, the named line becomes the document's error line (white on dark
+// red) with the caret on it, and the refusals come as their messages; a missing
+// interpreter opens the options on the check's page.
 #include <chrono>
 
 #include "app/uDocsTestUtil.h"
@@ -9,6 +10,7 @@
 #include "lookandfeel/kcPC.h"
 #include "platform/user_testing.h"
 #include "classlib/Threads.h"
+#include "docking/kdDockPanel.h"
 #include "editor/KlvEdit.h"
 
 namespace klv::app::testutil {
@@ -26,6 +28,15 @@ class CheckTest : public DocsTest {
     return Done();
   }
   bool Running() const { return Main->CheckRunning(); }
+  // Pixels of exactly the colour (0x00RRGGBB) in a character cell of the edit control.
+  static int CellPixels(TfmEditor* E, int32_t Col, int32_t Line, uint32_t Rgb) {
+    const TPoint P = E->seEditor->RowColumnToPixels(E->seEditor->BufferToDisplayPos(BufferCoord(Col, Line)));
+    int N = 0;
+    for (int Y = P.y; Y < P.y + E->seEditor->GetLineHeight(); ++Y)
+      for (int X = P.x; X < P.x + E->seEditor->GetCharWidth(); ++X)
+        N += klv::platform::test::ClientPixel(E->seEditor->GetHandle(), X, Y) == Rgb;
+    return N;
+  }
 };
 
 TEST_F(CheckTest, PerlErrorLineGetsTheCaretAndThePanelTheOutput) {
@@ -37,18 +48,31 @@ TEST_F(CheckTest, PerlErrorLineGetsTheCaretAndThePanelTheOutput) {
   ASSERT_TRUE(E);
   Main->kdCheckCode->Execute();
   EXPECT_TRUE(Running());  // the window thread is free while the interpreter runs
+  // A second F8 meanwhile is refused quietly, not run beside the first.
+  Main->kdCheckCode->Execute();
+  EXPECT_TRUE(Shown.empty());
   ASSERT_TRUE(PumpUntil([&] { return !Running(); }));
   EXPECT_EQ(E->ErrorLine, 3);
   EXPECT_EQ(E->seEditor->GetCaretXY().Line, 3);
   EXPECT_EQ(E->seEditor->GetCaretXY().Char, 1);
-  ASSERT_TRUE(Main->meCheckOutput);
-  EXPECT_NE(Main->meCheckOutput->GetText().find("line 3"), std::string::npos) << Main->meCheckOutput->GetText();
+  // The output is in the description panel, shown.
+  EXPECT_TRUE(Main->dpDescriptionHint->GetVisible());
+  EXPECT_NE(Main->meHintDesc->GetText().find("line 3"), std::string::npos) << Main->meHintDesc->GetText();
+  // The error line is painted white on dark red; the line above it is not.
+  E->seEditor->Invalidate();
+  Pump();
+  EXPECT_GT(CellPixels(E, 1, 3, 0x800000), 0) << "dark red behind the error line";
+  EXPECT_GT(CellPixels(E, 4, 3, 0xFFFFFF), 0) << "its text in white";
+  EXPECT_EQ(CellPixels(E, 1, 2, 0x800000), 0);
 
   // Fixed and checked again: the error line goes.
   E->seEditor->SetAllText("my $a = 1;\r\n");
   Main->kdCheckCode->Execute();
   ASSERT_TRUE(PumpUntil([&] { return !Running(); }));
   EXPECT_EQ(E->ErrorLine, -1);
+  E->seEditor->Invalidate();
+  Pump();
+  EXPECT_EQ(CellPixels(E, 1, 1, 0x800000), 0) << "the colouring went with the error";
 }
 
 TEST_F(CheckTest, ALoopingBeginBlockIsStoppedAtTheLimitAndThePanelSaysSo) {
@@ -60,7 +84,7 @@ TEST_F(CheckTest, ALoopingBeginBlockIsStoppedAtTheLimitAndThePanelSaysSo) {
   Main->kdCheckCode->Execute();
   ASSERT_TRUE(PumpUntil([&] { return !Running(); }));
   EXPECT_EQ(E->ErrorLine, -1);
-  EXPECT_NE(Main->meCheckOutput->GetText().find(klv::aids::CheckTimeLimitNotice(500)), std::string::npos);
+  EXPECT_NE(Main->meHintDesc->GetText().find(klv::aids::CheckTimeLimitNotice(500)), std::string::npos);
 }
 
 TEST_F(CheckTest, RefusalsAsMessages) {

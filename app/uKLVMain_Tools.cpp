@@ -1,13 +1,19 @@
-// The main window's text tools on the selection of the active document (menu "Сервис"):
-// transliteration, the two keyboard-layout repairs, the seven case changes, commenting and
-// uncommenting, and recoding between Windows-1251 and KOI8-R. Each computes a new text and
-// puts it in place of the selection as one undoable edit, selected afterwards; the three
-// plain case changes are the edit control's own commands. The choices the dialogs of these
-// tools would offer are made here the way those dialogs propose them.
+// The main window's text tools on the active document (menu "Сервис"): in its submenu
+// "Выделенный текст" recoding, transliteration, the two keyboard-layout repairs and the case
+// change; commenting and uncommenting; and copying the text as HTML, RTF or TeX source.
+// The rewriting tools compute a new text and put it in place of the selection as one
+// undoable edit, selected afterwards; three of the case changes are the edit control's own
+// commands. Recoding, commenting and the case change ask first in their dialogs.
+#include <memory>
+
 #include "aids/CaseChange.h"
 #include "aids/CharMapping.h"
 #include "aids/Comments.h"
-#include "aids/RecodeTables.h"
+#include "aids/EditorTools.h"
+#include "aids/uChangeCase.h"
+#include "aids/uCodePageConvertor.h"
+#include "aids/uComment.h"
+#include "aids/uRecode.h"
 #include "app/HostHighlighters.h"
 #include "app/uEditor.h"
 #include "app/uFuncs_Editor.h"
@@ -15,6 +21,9 @@
 #include "bars/kdBarSubItems.h"
 #include "editor/KlvEdit.h"
 #include "editor/KlvEditHighlighter.h"
+#include "editor/KlvExportHTML.h"
+#include "editor/KlvExportRTF.h"
+#include "editor/KlvExportTeX.h"
 #include "highlight/KlvHighlighterShared.h"
 #include "platform/CodePages.h"
 
@@ -45,42 +54,57 @@ std::string HighlighterName(TKlvCustomHighlighter* H) {
   return H->GetName();
 }
 
+// A dialog of the tools for one showing, made with the application as its owner.
+template <class TDialog>
+std::unique_ptr<TDialog> MakeToolDialog() {
+  std::unique_ptr<TDialog> Dialog(new TDialog(Application));
+  Dialog->AfterConstruction();
+  return Dialog;
+}
+
 }  // namespace
 
 void TfmKLVMain::BuildToolsCommands() {
   using M = TfmKLVMain;
-  kdRus2Eng = NewAction("kdRus2Eng", Cp1251("Английский &транслит"), "", &M::kdRus2EngClick);
-  kdChangeLayout2Rus = NewAction("kdChangeLayout2Rus", Cp1251("&Русская раскладка"), "", &M::kdChangeLayout2RusClick);
+  auto Command = [&](TAction*& Field, const char* Name, const char* Caption, const char* Hint, const char* Keys,
+                     void (M::*Handler)(TObject*)) {
+    Field = NewAction(Name, Cp1251(Caption), Keys, Handler);
+    Field->SetHint(Cp1251(Hint));
+  };
+  Command(kdRecode, "kdRecode", "Перекодиров&ать...", "Перекодировать", "", &M::kdRecodeClick);
+  Command(kdRus2Eng, "kdRus2Eng", "Английский &транслит", "Английский транслит", "", &M::kdRus2EngClick);
+  Command(kdChangeLayout2Rus, "kdChangeLayout2Rus", "&Русская раскладка", "Русская раскладка", "",
+          &M::kdChangeLayout2RusClick);
   kdChangeLayout2Rus->SetTag(1);
-  kdChangeLayout2Eng =
-      NewAction("kdChangeLayout2Eng", Cp1251("&Английская раскладка"), "", &M::kdChangeLayout2RusClick);
+  Command(kdChangeLayout2Eng, "kdChangeLayout2Eng", "&Английская раскладка", "Английская раскладка", "",
+          &M::kdChangeLayout2RusClick);
   kdChangeLayout2Eng->SetTag(0);
-  kdComment = NewAction("kdComment", Cp1251("&Закомментировать"), "Ctrl+K", &M::kdCommentClick);
-  kdRecodeWin2Koi = NewAction("kdRecodeWin2Koi", Cp1251("Из Ansi в Koi8R"), "", &M::kdRecodeClick);
-  kdRecodeWin2Koi->SetTag(int(TRecodeOption::Ansi2Koi8r));
-  kdRecodeKoi2Win = NewAction("kdRecodeKoi2Win", Cp1251("Из Koi8R в Ansi"), "", &M::kdRecodeClick);
-  kdRecodeKoi2Win->SetTag(int(TRecodeOption::Koi8r2Ansi));
-  static const char* const kCaseNames[kCaseChangeCount] = {"kdCaseUpper",    "kdCaseLower",     "kdCaseReverse",
-                                                           "kdCaseWords",    "kdCaseSentences", "kdCaseTagsUpper",
-                                                           "kdCaseTagsLower"};
-  static const char* const kCaseCaptions[kCaseChangeCount] = {
-      "В ВЕРХНИЙ РЕГИСТР",   "перевести в нижний регистр", "оБРАТИТЬ рЕГИСТР",       "Каждое Слово С Заглавной Буквы",
-      "Как в предложениях.", "<ТЕГИ> в верхний регистр",   "<теги> в нижний регистр"};
-  for (int I = 0; I < kCaseChangeCount; ++I) {
-    kdChangeTextCase[I] = NewAction(kCaseNames[I], Cp1251(kCaseCaptions[I]), "", &M::kdChangeTextCaseClick);
-    kdChangeTextCase[I]->SetTag(I);
-  }
+  Command(kdChangeTextCase, "kdChangeTextCase", "&Изменить регистр...", "Изменить регистр", "",
+          &M::kdChangeTextCaseClick);
+  Command(kdComment, "kdComment", "&Закомментировать...", "Закомментировать", "Ctrl+K", &M::kdCommentClick);
+  Command(kdCopyAsHTML, "kdCopyAsHTML", "Копировать как &HTML", "Копировать как HTML", "", &M::kdCopyAsHTMLClick);
+  Command(kdCopyAsRTF, "kdCopyAsRTF", "Копировать как &RTF", "Копировать как RTF", "", &M::kdCopyAsRTFClick);
+  Command(kdCopyAsTex, "kdCopyAsTex", "Копировать как &TeX", "Копировать как TeX", "", &M::kdCopyAsTexClick);
 
-  for (TAction* A : {kdRus2Eng, kdChangeLayout2Rus, kdChangeLayout2Eng, kdComment}) AddMenuItem(miTools, A);
-  TkdBarSubItem* Case = AddSubMenu(miTools, Cp1251("&Изменить регистр"));
-  Case->SetName("miChangeTextCase");
-  for (TAction* A : kdChangeTextCase) AddMenuItem(Case, A);
-  TkdBarSubItem* Recode = AddSubMenu(miTools, Cp1251("Перекодиров&ать"));
-  Recode->SetName("miRecode");
-  for (TAction* A : {kdRecodeWin2Koi, kdRecodeKoi2Win}) AddMenuItem(Recode, A);
+  FCodePageConvertor = new TCodePageConvertor(this);
+  KlvExporterHTML = new TKlvExporterHTML(this);
+  KlvExporterRTF = new TKlvExporterRTF(this);
+  KlvExporterTeX = new TKlvExporterTeX(this);
+  for (TKlvCustomExporter* E : {static_cast<TKlvCustomExporter*>(KlvExporterHTML),
+                                static_cast<TKlvCustomExporter*>(KlvExporterRTF),
+                                static_cast<TKlvCustomExporter*>(KlvExporterTeX)})
+    SetUpCopyExporter(E);
+
+  miSelectedText = AddSubMenu(miTools, Cp1251("Выделенный текст"));
+  miSelectedText->SetName("miSelectedText");
+  for (TAction* A : {kdRecode, kdRus2Eng, kdChangeLayout2Rus, kdChangeLayout2Eng, kdChangeTextCase})
+    AddMenuItem(miSelectedText, A);
+  AddMenuItem(miTools, kdComment);
+  AddMenuItem(miTools, kdCopyAsHTML, true);
+  for (TAction* A : {kdCopyAsRTF, kdCopyAsTex}) AddMenuItem(miTools, A);
 }
 
-void TfmKLVMain::kdRus2EngClick(TObject* Sender) {
+void TfmKLVMain::kdRus2EngClick(TObject*) {
   TfmEditor* Active = ActiveEditor();
   if (!Active) return;
   InsertTextInEditor(Active, TranslitText(Active->seEditor->GetSelectedText()), true);
@@ -93,40 +117,56 @@ void TfmKLVMain::kdChangeLayout2RusClick(TObject* Sender) {
   InsertTextInEditor(Active, SwitchTextLayout(Active->seEditor->GetSelectedText(), Component->GetTag() == 1), true);
 }
 
-void TfmKLVMain::kdCommentClick(TObject* Sender) {
+void TfmKLVMain::kdCommentClick(TObject*) {
   TfmEditor* Active = ActiveEditor();
   std::string Text;
   if (!TakeSelection(Active, Text)) return;
-  // A selection that begins with a mark is uncommented in that mark's style; any other is
-  // commented in the style of the document's language.
-  if (const int Style = LeadingCommentStyle(Text)) {
-    InsertTextInEditor(Active, UncommentText(Text, Style), true);
-    return;
-  }
+  auto Dialog = MakeToolDialog<TfmComment>();
   const std::string Key = Active->GetDocumentName();
-  const int Style =
-      DefaultCommentStyle(HighlighterName(Active->seEditor->GetHighlighter()), !IsUntitled(Key) && IsPHPDocument(Key));
-  InsertTextInEditor(Active, CommentText(Text, Style), true);
+  Dialog->Propose(Text, HighlighterName(Active->seEditor->GetHighlighter()), !IsUntitled(Key) && IsPHPDocument(Key));
+  if (Dialog->ShowModal() != mrOk) return;
+  // The document may have gone or changed while the dialog was open.
+  Active = ActiveEditor();
+  if (!TakeSelection(Active, Text)) return;
+  InsertTextInEditor(Active, Dialog->Apply(Text), true);
 }
 
-void TfmKLVMain::kdRecodeClick(TObject* Sender) {
-  TfmEditor* Active = ActiveEditor();
-  auto* Component = dynamic_cast<TComponent*>(Sender);
+void TfmKLVMain::kdRecodeClick(TObject*) {
   std::string Text;
-  if (!Component || !TakeSelection(Active, Text)) return;
-  InsertTextInEditor(Active, RecodeText(Text, TRecodeOption(Component->GetTag())), true);
+  if (!TakeSelection(ActiveEditor(), Text)) return;
+  auto Dialog = MakeToolDialog<TfmRecode>();
+  if (Dialog->ShowModal() != mrOk) return;
+  TfmEditor* Active = ActiveEditor();
+  if (!Active) return;
+  InsertTextInEditor(Active, Dialog->Apply(Active->seEditor->GetSelectedText(), *FCodePageConvertor), true);
 }
 
-void TfmKLVMain::kdChangeTextCaseClick(TObject* Sender) {
-  TfmEditor* Active = ActiveEditor();
-  auto* Component = dynamic_cast<TComponent*>(Sender);
+void TfmKLVMain::kdChangeTextCaseClick(TObject*) {
   std::string Text;
-  if (!Component || !TakeSelection(Active, Text)) return;
-  const auto Way = TCaseChange(Component->GetTag());
+  if (!TakeSelection(ActiveEditor(), Text)) return;
+  auto Dialog = MakeToolDialog<TfmChangeCase>();
+  Dialog->SelectChoice(FLastCaseChoice);
+  Dialog->LastChoice = &FLastCaseChoice;
+  if (Dialog->ShowModal() != mrOk) return;
+  TfmEditor* Active = ActiveEditor();
+  if (!Active) return;
+  const TCaseChange Way = Dialog->SelectedWay();
   if (const int Command = EditorCommandOfCaseChange(Way)) {
     Active->ShowEditorPage();
     Active->seEditor->CommandProcessor(TKlvEditorCommand(Command), '\0', nullptr);
     return;
   }
-  InsertTextInEditor(Active, ChangeCaseText(Text, Way), true);
+  InsertTextInEditor(Active, ChangeCaseText(Active->seEditor->GetSelectedText(), Way), true);
+}
+
+void TfmKLVMain::kdCopyAsHTMLClick(TObject*) {
+  if (TfmEditor* Active = ActiveEditor()) CopyEditorAs(KlvExporterHTML, Active->seEditor, Active->GetDocumentName());
+}
+
+void TfmKLVMain::kdCopyAsRTFClick(TObject*) {
+  if (TfmEditor* Active = ActiveEditor()) CopyEditorAs(KlvExporterRTF, Active->seEditor, Active->GetDocumentName());
+}
+
+void TfmKLVMain::kdCopyAsTexClick(TObject*) {
+  if (TfmEditor* Active = ActiveEditor()) CopyEditorAs(KlvExporterTeX, Active->seEditor, Active->GetDocumentName());
 }

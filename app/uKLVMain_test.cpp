@@ -864,11 +864,11 @@ TEST_F(MainWindow, EveryCommandIsAnActionOnTheMenuWithItsShortcut) {
     EXPECT_EQ(Count(Form->barMainMenu->ItemLinks(), A), Popup ? 0 : 1) << A->GetName();
     ++Actions;
   }
-  // "Сервис": the text tools (six commands and the seven case changes) and the syntax check
+  // "Сервис": the text tools (five on the selection, comment, three copy-as) and the syntax check
   // the edit commands (16), the other five panels, the restore and interface commands and
-  // the find results' two, and the ten of the settings and help dialogs, and the
+  // the find results' two, the ten of the settings and help dialogs, and the
   // description panel's F1
-  EXPECT_EQ(Actions, 25 + 13 + 1 + 16 + 5 + 2 + 2 + 10 + 1);
+  EXPECT_EQ(Actions, 25 + 9 + 1 + 16 + 5 + 2 + 2 + 10 + 1);
   // Alt+X closes the window as "В&ыход" does.
   Show();
   test::KeyDown(VK_MENU);
