@@ -262,8 +262,9 @@ TEST_F(ToolsTest, TheServiceMenuHoldsTheToolsAndTakesMore) {
   EXPECT_EQ(Main->miTools->GetCaption(), Cp1251("С&ервис"));
   TkdBarItemLinks* Links = Main->miTools->ItemLinks();
   const int32_t Before = Links->GetCount();
-  // "Выделенный текст", the comment, the three copies, then the syntax check
-  ASSERT_EQ(Before, 6);
+  // "Выделенный текст", the comment, the three copies, then the syntax check (other aids
+  // follow them)
+  ASSERT_GE(Before, 6);
   EXPECT_EQ(Links->GetItem(0)->GetItem(), Main->miSelectedText);
   EXPECT_EQ(Main->miSelectedText->GetCaption(), Cp1251("Выделенный текст"));
   TkdBarItemLinks* Selected = Main->miSelectedText->ItemLinks();
