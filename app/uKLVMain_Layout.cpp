@@ -4,6 +4,7 @@
 // auto-hide), the toolbar and dock layouts "Toolbars" and "Layout" with their snapshots
 // "Toolbars_first" and "Layout_first", and the command that brings the snapshot back.
 #include <cstdio>
+#include <functional>
 
 #include "app/HostExplorer.h"
 #include "app/HostStatusBar.h"
@@ -81,6 +82,14 @@ void AddDocumentImages(TImageList* Images) {
       C->Ellipse(8, 8, 15, 15);
     }
     Images->AddMasked(&Page, clFuchsia);
+  }
+}
+
+// Takes a panel off its hide bar: the panel itself, or the container auto-hidden with it.
+void ShowFromHideBar(TkdDockPanel* Panel) {
+  while (TkdCustomDockControl* Host = Panel->GetAutoHideHostSite()) {
+    Host->SetAutoHide(false);
+    if (Host->GetAutoHide()) return;
   }
 }
 
@@ -268,7 +277,7 @@ void TfmKLVMain::ShowDockPanel(TkdDockPanel* Panel, int32_t Mode) {
   const bool Now = Mode < 0 ? !Was : Mode > 0;
   Panel->SetVisible(Now);
   if (Now) {
-    Panel->SetAutoHide(false);
+    ShowFromHideBar(Panel);
     if (TkdContainerDockSite* C = Panel->GetContainer()) C->SetActiveChild(Panel);
   }
   if (Now != Was) RestackBottom();
@@ -488,34 +497,70 @@ void TfmKLVMain::SaveFactoryLayout() {
   WriteStores(kdBarManager, kdDockingManager, LayoutKey("Toolbars_first"), LayoutKey("Layout_first"));
 }
 
+namespace {
+
+// Whether every panel under a container is one of those flagged (a container holding
+// anything else is never auto-hidden on their behalf).
+bool AllPanelsFlagged(TkdCustomDockControl* C, const std::function<bool(TkdCustomDockControl*)>& Flagged) {
+  if (C->GetChildCount() == 0) return Flagged(C);
+  for (int32_t I = 0; I < C->GetChildCount(); ++I)
+    if (!AllPanelsFlagged(C->GetChild(I), Flagged)) return false;
+  return true;
+}
+
+}  // namespace
+
 void TfmKLVMain::LoadOptimizeLayout() {
   TRegistry Reg(KEY_READ);
   const std::string Key = LayoutKey("OptimizeLayout");
   if (!Reg.KeyExists(Key) || !Reg.OpenKeyReadOnly(Key)) return;
+  bool Flags[DockPanelCount] = {};
   for (int32_t I = 0; I < DockPanelCount; ++I) {
     int32_t V = 0;
-    if (!ReadNumber(Reg, kPanels[I].Value, V) || (V != 0 && V != 1)) continue;
+    if (ReadNumber(Reg, kPanels[I].Value, V) && (V == 0 || V == 1)) Flags[I] = V == 1;
+  }
+  auto Flagged = [&](TkdCustomDockControl* C) {
+    for (int32_t I = 0; I < DockPanelCount; ++I)
+      if (DockPanels(I) == C) return Flags[I];
+    return false;
+  };
+  // The pin button of a tab container auto-hides the whole container: panels that all
+  // share one come back as it, auto-hidden together; a panel flagged alone is auto-hidden
+  // by itself.
+  for (int32_t I = 0; I < DockPanelCount; ++I) {
+    if (!Flags[I]) continue;
+    TkdCustomDockControl* Target = DockPanels(I);
+    for (TkdCustomDockControl* C = Target->ParentDockControl(); dynamic_cast<TkdContainerDockSite*>(C);
+         C = C->ParentDockControl()) {
+      if (!AllPanelsFlagged(C, Flagged)) break;
+      Target = C;
+    }
+    if (Target->GetAutoHideHostSite()) continue;  // already, with the others of its container
     try {
-      DockPanels(I)->SetAutoHide(V == 1);
+      Target->SetAutoHide(true);
     } catch (const Exception&) {
       // Not allowed where the panel stands now: it stays as it is.
     }
   }
+  // At the start nothing slides out: the panels wait on their hide bars.
+  for (TkdDockSite* S : {kdDockSiteLeft, kdDockSiteRight, kdDockSiteTop, kdDockSiteBottom}) S->HideImmediately(false);
 }
 
 void TfmKLVMain::SaveOptimizeLayout() {
+  // A panel counts as auto-hidden when it is, or when the container holding it is.
   TRegistry Reg;
   if (Reg.OpenKey(LayoutKey("OptimizeLayout"), true)) {
     try {
       for (int32_t I = 0; I < DockPanelCount; ++I)
-        Reg.WriteInteger(kPanels[I].Value, DockPanels(I)->GetAutoHide() ? 1 : 0);
+        Reg.WriteInteger(kPanels[I].Value, DockPanels(I)->GetAutoHideHostSite() ? 1 : 0);
     } catch (const Exception&) {
       // Not written: the next start shows the panels docked.
     }
     Reg.CloseKey();
   }
-  // The dock layout is then stored with no panel auto-hidden.
-  for (int32_t I = 0; I < DockPanelCount; ++I) DockPanels(I)->SetAutoHide(false);
+  // The dock layout is then stored with nothing auto-hidden: neither a panel nor a
+  // container above one.
+  for (int32_t I = 0; I < DockPanelCount; ++I) ShowFromHideBar(DockPanels(I));
 }
 
 void TfmKLVMain::kdLayoutRestoreClick(TObject*) {

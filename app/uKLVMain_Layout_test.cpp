@@ -235,6 +235,81 @@ TEST_F(LayoutTest, AutoHideIsStoredApartAndTheDockLayoutWithoutIt) {
   EXPECT_TRUE(Main->dpCodeExplorer->GetAutoHide());
 }
 
+// The one shown bottom panel moved to the right edge (its tab container, holding the three
+// hidden ones, stays behind): the bottom site takes no room, over a restart too, and takes
+// the panels' height again when one of them shows.
+TEST_F(LayoutTest, TheEmptiedBottomSiteTakesNoRoom) {
+  Start();
+  TkdDockSite* Bottom = Main->kdDockSiteBottom;
+  Pump();
+  const int32_t Height = Bottom->GetHeight();
+  ASSERT_GT(Height, 0);
+  Main->dpDescriptionHint->DockTo(Main->kdDockSiteRight, dtClient, -1);
+  kdDockingController()->FreeQueued();
+  Pump();
+  EXPECT_EQ(Bottom->GetHeight(), 0) << "moved away";
+  EXPECT_EQ(Main->kdStatusBar->GetTop() + Main->kdStatusBar->GetHeight(), Main->GetClientHeight());
+  EXPECT_EQ(Main->tcChildrenTabs->GetTop() + Main->tcChildrenTabs->GetHeight(), Main->kdStatusBar->GetTop())
+      << "the tab strip right above the status bar";
+  Stop();
+  Start();
+  Pump();
+  EXPECT_EQ(Main->dpDescriptionHint->GetDockSite(), Main->kdDockSiteRight);
+  EXPECT_EQ(Main->kdDockSiteBottom->GetHeight(), 0) << "after a restart";
+  Main->ShowDockPanel(Main->dpManuals, 1);
+  kdDockingController()->FreeQueued();
+  Pump();
+  EXPECT_EQ(Main->kdDockSiteBottom->GetHeight(), Height) << "a bottom panel shown again";
+}
+
+// The pin button of a tab container auto-hides the whole container: each of its panels
+// counts as auto-hidden in "OptimizeLayout" (the three on the left, and at the bottom the
+// four, hidden or not), the dock layout is stored with nothing auto-hidden, and the next
+// start auto-hides the containers again, waiting on their hide bars.
+TEST_F(LayoutTest, AnAutoHiddenTabContainerCountsForEachOfItsPanels) {
+  Start();
+  for (TkdDockPanel* P : {Main->dpFilesList, Main->dpDescriptionHint}) {
+    TkdTabContainerDockSite* Tabs = P->GetTabContainer();
+    ASSERT_NE(Tabs, nullptr) << P->GetName();
+    Tabs->DoAutoHide();  // its pin button
+    ASSERT_TRUE(Tabs->GetAutoHide()) << P->GetName();
+  }
+  Stop();
+  const std::vector<std::pair<std::string, int32_t>> Expected = {
+      {"CodeExplorer", 1}, {"FilesManager", 1}, {"Manuals", 1},        {"FilesList", 1},
+      {"FindInFiles", 1},  {"Clipboards", 1},   {"DescriptionHint", 1}};
+  EXPECT_EQ(ReadValues("OptimizeLayout"), Expected);
+  {
+    TRegistryIniFile Layout(Key("Layout"), KEY_READ);
+    TStringList Sections;
+    Layout.ReadSections(&Sections);
+    ASSERT_GT(Sections.GetCount(), 0);
+    for (int32_t I = 0; I < Sections.GetCount(); ++I)
+      EXPECT_FALSE(Layout.ReadBool(Sections.Get(I), "AutoHide", false))
+          << Layout.ReadString(Sections.Get(I), "ClassName", "") << " stored auto-hidden";
+  }
+
+  Start();
+  for (TkdDockSite* Site : {Main->kdDockSiteLeft, Main->kdDockSiteBottom})
+    EXPECT_EQ(Site->ShowingControl(), nullptr) << Site->GetName() << ": nothing slid out at the start";
+  for (int32_t I = 0; I < TfmKLVMain::DockPanelCount; ++I) {
+    TkdDockPanel* P = Main->DockPanels(I);
+    TkdTabContainerDockSite* Tabs = P->GetTabContainer();
+    ASSERT_NE(Tabs, nullptr) << P->GetName();
+    EXPECT_TRUE(Tabs->GetAutoHide()) << P->GetName() << "'s container auto-hidden again";
+    EXPECT_FALSE(P->GetAutoHide()) << P->GetName() << " not on a hide bar of its own";
+  }
+  // Shown from the menu, a panel leaves the hide bar with its container; the close stores
+  // only the other container's panels.
+  Main->ShowDockPanel(Main->dpFilesList, 1);
+  EXPECT_EQ(Main->dpFilesList->GetAutoHideHostSite(), nullptr);
+  Stop();
+  const std::vector<std::pair<std::string, int32_t>> Bottom = {
+      {"CodeExplorer", 0}, {"FilesManager", 0}, {"Manuals", 1},        {"FilesList", 0},
+      {"FindInFiles", 1},  {"Clipboards", 1},   {"DescriptionHint", 1}};
+  EXPECT_EQ(ReadValues("OptimizeLayout"), Bottom);
+}
+
 TEST_F(LayoutTest, TheRestoreCommandAsksAndBringsTheSnapshotBack) {
   Start();
   Stop();

@@ -184,7 +184,12 @@ void TkdContainerDockSite::CreateLayout(TkdCustomDockControl* AControl, TkdDocki
 void TkdContainerDockSite::DestroyLayout(TkdCustomDockControl* AControl) {
   AControl->ExcludeFromDock();
   if (GetChildCount() == 0) kd::InternalError(kd::sDestroyLayoutInternalError, ClassType()->ClassName());
-  if (GetChildCount() != 1) return;
+  if (GetChildCount() != 1) {
+    // The last shown member left and only hidden ones remain: the container hides as when
+    // that member was hidden, so that its site gives up the room.
+    if (GetVisible() && GetValidChildCount() == 0) SetVisible(false);
+    return;
+  }
   // The last member takes the container's place.
   TkdCustomDockControl* Last = GetChild(0);
   TkdCustomDockControl* P = ParentDockControl();

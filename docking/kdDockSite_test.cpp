@@ -330,6 +330,78 @@ TEST_F(AutoHideTest, AutoSizeEdgeSiteSpansTheFormAndItsPanelsSpanTheSite) {
   }
 }
 
+// Two auto-size sites on the form's bottom and right edges, each taking no room while it
+// shows nothing. What the bottom one shows moves to the right one: a panel, a tab container,
+// or the one shown page of a tab container whose other pages are hidden (they stay behind,
+// as the dissolved container's last page or in the container). The bottom site then takes
+// no room, and its panels' extent again when a panel shows there again.
+TEST_F(AutoHideTest, ABottomSiteThatShowsNothingTakesNoRoom) {
+  struct Row {
+    const char* Name;
+    int Pages;       // panels docked at the bottom, the first shown
+    int Hidden;      // of them hidden, from the last
+    bool Container;  // the tab container moves, else the first panel
+  };
+  const Row Rows[] = {{"a panel", 1, 0, false},
+                      {"a tab container", 2, 0, true},
+                      {"the shown page of two, the other hidden", 2, 1, false},
+                      {"the shown page of three, two hidden", 3, 2, false}};
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    auto Edge = [&](TAlign A) {
+      auto* S = new TkdDockSite(Form.get());
+      S->SetParent(Form.get());
+      S->SetAlign(A);
+      S->SetOriginalWidth(A == alBottom ? 100 : 0);
+      S->SetOriginalHeight(A == alBottom ? 0 : 100);
+      S->SetAutoSize(true);
+      return S;
+    };
+    TkdDockSite* Bottom = Edge(alBottom);
+    TkdDockSite* Right = Edge(alRight);
+    std::vector<TAutoHidePanel*> Pages;
+    for (int I = 0; I < R.Pages; ++I) {
+      auto* P = new TAutoHidePanel(Form.get());
+      P->SetCaption("Panel");
+      P->SetOriginalWidth(200);
+      P->SetOriginalHeight(120);
+      P->SetBounds(0, 0, 200, 120);
+      P->DockTo(I == 0 ? static_cast<TkdCustomDockControl*>(Bottom) : Pages[0], dtClient, -1);
+      Pages.push_back(P);
+    }
+    for (int I = R.Pages - R.Hidden; I < R.Pages; ++I) Pages[I]->SetVisible(false);
+    Pump();
+    ASSERT_EQ(Bottom->GetHeight(), 120);
+    ASSERT_EQ(Right->GetWidth(), 0);
+    TkdCustomDockControl* Moved = R.Container ? static_cast<TkdCustomDockControl*>(Pages[0]->GetTabContainer()) : Pages[0];
+    ASSERT_NE(Moved, nullptr);
+
+    Moved->DockTo(Right, dtClient, -1);
+    kdDockingController()->FreeQueued();
+    Pump();
+    EXPECT_EQ(Bottom->GetHeight(), 0) << "the bottom site shows nothing";
+    EXPECT_EQ(Bottom->GetOriginalHeight(), 0);
+    EXPECT_EQ(Right->GetWidth(), 200);
+
+    if (R.Hidden > 0) {
+      Pages.back()->SetVisible(true);
+    } else {
+      Moved->DockTo(Bottom, dtClient, -1);
+      kdDockingController()->FreeQueued();
+    }
+    Pump();
+    EXPECT_EQ(Bottom->GetHeight(), 120) << "a panel shows at the bottom again";
+    if (R.Hidden == 0) EXPECT_EQ(Right->GetWidth(), 0) << "the emptied right site";
+    EXPECT_EQ(klv::docking::testutil::TreeProblem(), "");
+
+    for (TAutoHidePanel* P : Pages) P->UnDock();
+    kdDockingController()->FreeQueued();
+    TObject::Free(Bottom);
+    TObject::Free(Right);
+    for (TAutoHidePanel* P : Pages) TObject::Free(P);
+  }
+}
+
 // ---- the floating window
 
 class FloatTest : public AutoHideTest {};

@@ -10,8 +10,12 @@
 # keyboard, Down and Up, Return: a fourth document is listed.
 # The toolbar "Правка" is dragged off its row (it floats), the bottom panels are dragged
 # to the right edge and the left panels are pinned away (auto-hidden); after a close and
-# a new start the three are as they were, on screen (and in the registry file). "Вид" >
-# "Первоначальные установки", answered with OK, puts the toolbar and the panels back.
+# a new start the three are as they were, on screen (and in the registry file). The bottom
+# of the window, emptied of panels, leaves no band above the tab strip, before and after the
+# restart; "OptimizeLayout" names the three pinned panels and the stored dock layout holds
+# nothing auto-hidden. "Вид" > "Первоначальные установки", answered with OK, puts the
+# toolbar and the panels back, and the left panels then look the same after the window is
+# minimized and shown again (nothing stale was left on screen).
 # The documents tiled side by side, a bigger font in "Параметры..." repaints both, and a
 # red tag colour chosen in "Подсветка синтаксиса..." repaints the HTML document's tags.
 # Last, "Новый по шаблону" makes a document holding a recorded template's text (copied to
@@ -112,7 +116,15 @@ LEFT_LOW=(40 490 90 100)         # low in the left panels, where no document win
 LIST_ROW3=(28 131 150 14)        # the third and fourth rows of "Активные окна"
 LIST_ROW4=(28 149 150 14)
 RIGHT_EDGE=(830 100 170 50)      # the documents' area at the right edge
+BOTTOM_BAND=(210 620 600 90)     # the documents' area above the tab strip, where the bottom
+                                 # panels stand at first (no document window comes there)
+LEFT_SITE=(0 72 205 525)         # the left panels, shown
 MDI_HALVES=(265 97 330 150 672 97 320 150)  # the two tiled documents' text
+
+# The bottom band is the documents' grey: no room is kept for panels that left.
+no_bottom_band() { [ "$(colour_in "${BOTTOM_BAND[@]}" $MDI_GREY)" = $((BOTTOM_BAND[2] * BOTTOM_BAND[3])) ]; }
+# The registry value $2 of the section headed $1, as stored ("dword:00000001").
+reg_value() { section_lines "$1" | awk -F= -v n="\"$2\"" '$1 == n { print $2 }'; }
 
 # open_menu X Y: clicks a caption of the menu bar and waits until its menu covers the
 # region below it.
@@ -209,6 +221,8 @@ X xdotool mouseup 1
 wait_for '[ "$(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)" -lt 500 ] && ! bottom_grip >/dev/null' 50 &&
   pass "the bottom panels dragged to the right edge are docked there" ||
   fail "the bottom panels did not move to the right edge: grey $(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY), bottom caption at $(bottom_grip)"
+wait_for no_bottom_band 50 && pass "the emptied bottom of the window keeps no room for panels" ||
+  fail "a band stays where the bottom panels were: $(colour_in "${BOTTOM_BAND[@]}" $MDI_GREY) grey pixels"
 
 [ "$(colour_in "${LEFT_LOW[@]}" $MDI_GREY)" -lt 500 ] || fail "the left panels do not show at first"
 X xdotool mousemove "${LEFT_PIN[@]}" click 1
@@ -221,8 +235,16 @@ SECTION=$(bar_section "Правка")
 [ -n "$SECTION" ] && section_lines "$SECTION" | grep -qx '"DockingStyle"=dword:00000000' &&
   pass "the registry file stores the toolbar Правка floating" ||
   fail "the stored toolbar Правка: $SECTION $(section_lines "$SECTION" | grep DockingStyle)"
-grep -q '"AutoHide"="1"' "$REG" && pass "the registry file stores an auto-hidden panel" ||
-  fail "no auto-hidden panel in the stored layout"
+OPTIMIZE='[HKEY_CURRENT_USER\Software\Varmund\KLV\OptimizeLayout]'
+FLAGS=""
+for V in CodeExplorer FilesManager Manuals FilesList FindInFiles Clipboards DescriptionHint; do
+  FLAGS="$FLAGS $V=$(reg_value "$OPTIMIZE" "$V" | sed 's/^dword:0*//; s/^$/0/')"
+done
+[ "$FLAGS" = " CodeExplorer=1 FilesManager=1 Manuals=0 FilesList=1 FindInFiles=0 Clipboards=0 DescriptionHint=0" ] &&
+  pass "\"OptimizeLayout\" stores the three pinned left panels auto-hidden" ||
+  fail "the stored auto-hide flags:$FLAGS"
+grep -q '"AutoHide"="1"' "$REG" && fail "the stored dock layout holds something auto-hidden" ||
+  pass "the stored dock layout holds nothing auto-hidden"
 
 # A document template for the next start, as the templates dialog records one.
 "$PY" - "$REG" "$WORK/site/template.html" <<'PY' || fail "the template could not be recorded"
@@ -254,6 +276,8 @@ wait_for '[ "$(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)" -lt 500 ]' 50 && pass "t
   fail "the right edge shows no panels after the restart"
 wait_for '[ "$(colour_in "${LEFT_LOW[@]}" $MDI_GREY)" = 9000 ]' 50 && pass "the left panels are auto-hidden again" ||
   fail "the left panels show after the restart"
+no_bottom_band && pass "the bottom of the window keeps no room for panels after the restart" ||
+  fail "a band stays at the bottom after the restart: $(colour_in "${BOTTOM_BAND[@]}" $MDI_GREY) grey pixels"
 
 # ---- "Первоначальные установки" with OK --------------------------------------------------------
 open_menu "${MENU_VIEW[@]}" || fail "a click on \"Вид\" opened no menu"
@@ -274,6 +298,22 @@ wait_for 'bottom_grip >/dev/null && [ "$(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)
   fail "the bottom panels are not back: caption at $(bottom_grip), grey $(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)"
 wait_for '[ "$(colour_in "${LEFT_LIST[@]}" $MDI_GREY)" -lt 500 ]' 50 && pass "the left panels show again" ||
   fail "the left panels are still auto-hidden"
+# What the reset painted against a full repaint: the window minimized and shown again.
+wait_idle "$APP_PID"
+grab
+RESET_SHOT=$SHOT
+X xdotool windowminimize "$WID"
+if wait_for "[ \"\$(changed_since '$RESET_SHOT' ${LEFT_SITE[*]})\" -gt 1000 ]" 50; then
+  X xdotool windowactivate "$WID"
+  wait_for "[ \"\$(changed_since '$RESET_SHOT' ${LEFT_SITE[*]})\" -lt 1000 ]" 50
+  wait_idle "$APP_PID"
+  STALE=$(changed_since "$RESET_SHOT" "${LEFT_SITE[@]}")
+  [ "$STALE" -lt 20 ] && pass "after the reset the left panels show what a full repaint shows" ||
+    fail "after the reset $STALE pixels of the left panels differ from a full repaint"
+else
+  note "the window could not be minimized: the reset's painting is not compared"
+  X xdotool windowactivate "$WID"
+fi
 
 # ---- the documents side by side; a bigger font repaints both -----------------------------------
 open_menu "${MENU_WINDOW[@]}" || fail "a click on \"Окно\" opened no menu"
