@@ -365,6 +365,7 @@ void TfmKLVMain::BuildCommands() {
   BuildBars();
   BuildToolsCommands();
   BuildDialogCommands();
+  BuildColorCommands();
 }
 
 void TfmKLVMain::Dispatch(TMessage& Message) {

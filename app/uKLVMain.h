@@ -593,6 +593,14 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   bool CheckRunning() const;  // an interpreter runs and its result is not shown yet
   void ShowCheckOutput(const std::string& Text);
   void ShowCheckResult(const klv::aids::TSyntaxCheckResult& Result);
+  // ---- Colour picker and special symbols (uKLVMain_Colors.cpp) ----
+  TAction* kdColorsCodes = nullptr;
+  TAction* kdSymbols = nullptr;
+  void BuildColorCommands();
+  void kdColorsCodesClick(TObject* Sender);
+  void kdSymbolsClick(TObject* Sender);
+  // The colour dialog opened fully on the colour: the colour chosen, or the given one.
+  TColor ExecuteColorDialog(TColor Color);
 
   // The code explorer's worker asks for the active document here.
   bool GetActiveDocument(std::string& Text, std::string& Key) override;

@@ -866,8 +866,9 @@ TEST_F(MainWindow, EveryCommandIsAnActionOnTheMenuWithItsShortcut) {
   }
   // "Сервис": the text tools (six commands and the seven case changes) and the syntax check
   // the edit commands (16), the other five panels, the restore and interface commands and
-  // the find results' two, and the ten of the settings and help dialogs
-  EXPECT_EQ(Actions, 25 + 13 + 1 + 16 + 5 + 2 + 2 + 10);
+  // the find results' two, and the ten of the settings and help dialogs; the colour picker
+  // and the symbols table
+  EXPECT_EQ(Actions, 25 + 13 + 1 + 16 + 5 + 2 + 2 + 10 + 2);
   // Alt+X closes the window as "В&ыход" does.
   Show();
   test::KeyDown(VK_MENU);
