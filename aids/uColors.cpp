@@ -41,6 +41,19 @@ void DrawPickGlyph(TBitmap* Glyph) {
 
 }  // namespace
 
+TButton* AddInsertButton(TfmDialog* Dialog, TNotifyEvent OnClick) {
+  auto* B = new TButton(Dialog);
+  B->SetName("btOk");
+  B->SetCaption(Cp1251("&Вставить"));
+  B->SetBounds(Dialog->btClose->GetLeft() - 88, Dialog->btClose->GetTop(), 80, 25);
+  B->SetAnchors(TAnchors{akRight, akBottom});
+  B->SetParent(Dialog);
+  B->OnClick = OnClick;
+  Dialog->btClose->SetDefault(false);
+  B->SetDefault(true);
+  return B;
+}
+
 TfmColors::TfmColors(TComponent* AOwner, IColorsHost* Host) : TfmDialog(AOwner), FHost(Host) {
   SetName("fmColors");
   SetCaption(Cp1251("Выбор цвета"));
@@ -48,16 +61,7 @@ TfmColors::TfmColors(TComponent* AOwner, IColorsHost* Host) : TfmDialog(AOwner),
   SetClientHeight(kPageHeight + 26 + 16 + 44);
   HelpContext = 14;
 
-  btOk = new TButton(this);
-  btOk->SetName("btOk");
-  btOk->SetCaption(Cp1251("&Вставить"));
-  btOk->SetBounds(btClose->GetLeft() - 88, btClose->GetTop(), 80, 25);
-  btOk->SetAnchors(TAnchors{akRight, akBottom});
-  btOk->SetParent(this);
-  btOk->OnClick = MakeEvent(this, &TfmColors::btOkClick);
-  // Insert is the default button; the close button keeps Esc.
-  btClose->SetDefault(false);
-  btOk->SetDefault(true);
+  btOk = AddInsertButton(this, MakeEvent(this, &TfmColors::btOkClick));
 
   pcMain = new TkcPageControl(this);
   pcMain->SetName("pcMain");

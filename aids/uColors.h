@@ -38,6 +38,10 @@ class IColorsHost : public ITextInsertHost {
   virtual void SetLastColor(TColor Color) = 0;
 };
 
+// The inserting dialogs' "&Вставить": the default button, left of the close button (which
+// keeps Esc), running OnClick.
+TButton* AddInsertButton(TfmDialog* Dialog, TNotifyEvent OnClick);
+
 class TfmColors : public TfmDialog {
   KLV_CLASS(TfmColors, TfmDialog)
  public:

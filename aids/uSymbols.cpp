@@ -70,17 +70,8 @@ TfmSymbols::TfmSymbols(TComponent* AOwner, ITextInsertHost* Host) : TfmDialog(AO
   lbSymbols->OnDblClick = MakeEvent(this, &TfmSymbols::btOkClick);
   lbSymbols->OnDrawItem = MakeEvent(this, &TfmSymbols::lbSymbolsDrawItem);
 
-  btOk = new TButton(this);
-  btOk->SetName("btOk");
-  btOk->SetCaption(Cp1251("&Вставить"));
-  btOk->SetBounds(btClose->GetLeft() - 88, btClose->GetTop(), 80, 25);
-  btOk->SetAnchors(TAnchors{akRight, akBottom});
-  btOk->SetParent(this);
-  btOk->OnClick = MakeEvent(this, &TfmSymbols::btOkClick);
-  // Insert is the default button; the close button keeps Esc and closes with Cancel.
-  btClose->SetDefault(false);
+  btOk = AddInsertButton(this, MakeEvent(this, &TfmSymbols::btOkClick));
   btClose->SetModalResult(mrCancel);
-  btOk->SetDefault(true);
 }
 
 void TfmSymbols::AfterConstruction() {
