@@ -10,6 +10,8 @@ TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner), FGlyph
   FHeight = 22;
   FControlStyle = TControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
   FParentFont = true;
+  // The glyph's bottom-left colour shows the face through.
+  FGlyph->SetTransparent(true);
   FGlyph->OnChange = MakeEvent(this, &TSpeedButton::GlyphChanged);
 }
 
@@ -20,6 +22,7 @@ void TSpeedButton::SetGlyph(TBitmap* Value) {
     FGlyph->Assign(Value);
   else
     FGlyph->SetSize(0, 0);
+  FGlyph->SetTransparent(true);
   Invalidate();
 }
 
@@ -105,7 +108,6 @@ void TSpeedButton::Paint() {
     DrawEdge(DC, &R, FFlat ? BDR_RAISEDINNER : EDGE_RAISED, BF_RECT);
   const int32_t Shift = Pressed ? 1 : 0;
   if (!FGlyph->GetEmpty()) {
-    FGlyph->SetTransparent(true);
     C->Draw((FWidth - FGlyph->GetWidth()) / 2 + Shift, (FHeight - FGlyph->GetHeight()) / 2 + Shift, FGlyph.get());
     return;
   }

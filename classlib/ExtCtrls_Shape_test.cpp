@@ -6,6 +6,7 @@
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/ExtCtrls_Shape.h"
 #include "classlib/Graphics.h"
+#include "classlib/StdCtrls.h"
 
 using namespace klv::classlib::testutil;
 
@@ -108,6 +109,46 @@ TEST_F(ShapeTest, ASpeedButtonIsDrawnSunkWhileHeld) {
   pt::MouseUp(P.x, P.y);
   Pump();
   EXPECT_EQ(pt::ClientPixel(H, 10, 10), UpCorner);
+}
+
+// The scroll bars the picker's tuning page uses are drawn by the window system: arrows and
+// thumb, not an empty box.
+TEST_F(ShapeTest, AScrollBarControlShowsItsArrowsAndThumb) {
+  auto F = PlainForm(300, 100);
+  auto* S = new TScrollBar(F.get());
+  S->SetParent(F.get());
+  S->SetBounds(10, 10, 200, 17);
+  S->SetParams(0, 0, 255);
+  F->Show();
+  Pump();
+  const HWND H = S->GetHandle();
+  int Dark = 0, Face = 0;
+  for (int X = 0; X < 17; ++X)
+    for (int Y = 0; Y < 17; ++Y) {
+      const uint32_t P = pt::ClientPixel(H, X, Y);
+      Dark += P == 0x000000u;
+      Face += P == Rgb(clBtnFace);
+    }
+  EXPECT_GT(Dark, 3) << "the left arrow";
+  EXPECT_GT(Face, 50) << "on its button";
+}
+
+TEST_F(ShapeTest, ASpeedButtonShowsItsGlyphCentredOnItsFace) {
+  auto F = PlainForm(200, 100);
+  auto* A = new TSpeedButton(F.get());
+  A->SetParent(F.get());
+  A->SetBounds(10, 10, 24, 22);
+  TBitmap* G = A->GetGlyph();
+  G->SetSize(16, 16);
+  G->GetCanvas()->GetBrush()->SetColor(clFuchsia);
+  G->GetCanvas()->FillRect(TRect(0, 0, 16, 16));
+  G->GetCanvas()->GetBrush()->SetColor(clRed);
+  G->GetCanvas()->FillRect(TRect(4, 4, 12, 12));
+  F->Show();
+  Pump();
+  const HWND H = F->GetHandle();
+  EXPECT_EQ(pt::ClientPixel(H, 10 + 4 + 8, 10 + 3 + 8), 0xFF0000u) << "the glyph's middle";
+  EXPECT_EQ(pt::ClientPixel(H, 10 + 4 + 1, 10 + 3 + 1), Rgb(clBtnFace)) << "its magenta corner is transparent";
 }
 
 }  // namespace
