@@ -366,6 +366,7 @@ void TfmKLVMain::BuildCommands() {
   BuildBars();
   BuildToolsCommands();
   BuildDialogCommands();
+  BuildColorCommands();
 }
 
 void TfmKLVMain::Dispatch(TMessage& Message) {

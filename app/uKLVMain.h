@@ -651,6 +651,14 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void meHintDescDragDrop(TObject* Sender, TObject* Source, int32_t X, int32_t Y);
   void lbClipboardsDragOver(TObject* Sender, TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept);
   void lbClipboardsDragDrop(TObject* Sender, TObject* Source, int32_t X, int32_t Y);
+  // ---- Colour picker and special symbols (uKLVMain_Colors.cpp) ----
+  TAction* kdColorsCodes = nullptr;
+  TAction* kdSymbols = nullptr;
+  void BuildColorCommands();
+  void kdColorsCodesClick(TObject* Sender);
+  void kdSymbolsClick(TObject* Sender);
+  // The colour dialog opened fully on the colour: the colour chosen, or the given one.
+  TColor ExecuteColorDialog(TColor Color);
 
   // The code explorer's worker asks for the active document here.
   bool GetActiveDocument(std::string& Text, std::string& Key) override;

@@ -33,21 +33,13 @@ namespace {
 
 using M = TfmKLVMain;
 
-// The colour dialog opened fully on Initial: the colour chosen, or Initial after Cancel.
-TColor ChooseColor(TComponent* Owner, TColor Initial) {
-  std::unique_ptr<TColorDialog> Dialog(new TColorDialog(Owner));
-  Dialog->SetOptions(TColorDialogOptions{cdFullOpen});
-  Dialog->SetColor(Initial);
-  return Dialog->Execute() ? Dialog->GetColor() : Initial;
-}
-
 class TParamsHost : public IParamsHost {
  public:
   explicit TParamsHost(TfmKLVMain& W) : Window(W) {}
   TAppOptions& ParamsOptions() override { return Window.AppOptions; }
   TAppExtras& ParamsExtras() override { return Window.AppExtras; }
   std::vector<TReplaceAddrsList>& ParamsAddressList() override { return Window.ReplaceAddrsList; }
-  TColor ParamsChooseColor(TColor Color) override { return ChooseColor(&Window, Color); }
+  TColor ParamsChooseColor(TColor Color) override { return Window.ExecuteColorDialog(Color); }
   TOpenDialog* ParamsOpenDialog() override { return Window.OpenDialog; }
   std::string ParamsDocumentFilter() override { return Window.SaveDialog ? Window.SaveDialog->GetFilter() : ""; }
   void ParamsApplied() override { Window.ApplyParams(); }
@@ -66,7 +58,7 @@ class THighlightersHost : public IHighlightersHost {
     Key = E->GetDocumentName();
     return true;
   }
-  TColor ExecuteColorDialog(TColor Initial) override { return ChooseColor(&Window, Initial); }
+  TColor ExecuteColorDialog(TColor Initial) override { return Window.ExecuteColorDialog(Initial); }
 
  private:
   TfmKLVMain& Window;

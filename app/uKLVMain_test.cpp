@@ -866,9 +866,9 @@ TEST_F(MainWindow, EveryCommandIsAnActionOnTheMenuWithItsShortcut) {
   }
   // "Сервис": the text tools (five on the selection, comment, three copy-as) and the syntax check
   // the edit commands (16), the other five panels, the restore and interface commands and
-  // the find results' two, the ten of the settings and help dialogs, and the
-  // description panel's F1
-  EXPECT_EQ(Actions, 25 + 9 + 1 + 16 + 5 + 2 + 2 + 10 + 1);
+  // the find results' two, the ten of the settings and help dialogs, the description
+  // panel's F1, the colour picker and the symbols table
+  EXPECT_EQ(Actions, 25 + 9 + 1 + 16 + 5 + 2 + 2 + 10 + 1 + 2);
   // Alt+X closes the window as "В&ыход" does.
   Show();
   test::KeyDown(VK_MENU);

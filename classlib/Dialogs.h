@@ -183,6 +183,26 @@ TModalResult RunDialogForm(TDialogForm& Form, const std::function<void(TDialogFo
 // its text selected for typing over. Returns False (the dialog stays).
 bool RefuseDialogEntry(TCustomEdit* Edit, const std::string& Message);
 
+// The input box: a caption, a prompt and one line to type, with OK (Enter) and Cancel (Esc).
+// InputQuery puts the typed text into Value on OK and answers True; on Cancel Value stays
+// and it answers False. InputBox answers the typed text, or Default after Cancel.
+bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value);
+std::string InputBox(const std::string& Caption, const std::string& Prompt, const std::string& Default);
+
+class TInputQueryForm : public TForm {
+  KLV_CLASS(TInputQueryForm, TForm)
+ public:
+  explicit TInputQueryForm(TComponent* AOwner);
+  TLabel* lbPrompt = nullptr;
+  TEdit* edValue = nullptr;
+  TButton* btOk = nullptr;
+  TButton* btCancel = nullptr;
+  // Lays the form out for its prompt and fills the line with Value, selected for typing over.
+  void Prepare(const std::string& Caption, const std::string& Prompt, const std::string& Value);
+
+  static std::function<void(TInputQueryForm&)> TestDriver;
+};
+
 // cdFullOpen: the dialog opens with its custom-colour part (sample, red, green and blue)
 // shown; cdPreventFullOpen: that part cannot be opened. The others are accepted and change
 // nothing here (every colour is solid and any colour may be chosen).

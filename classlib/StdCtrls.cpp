@@ -240,6 +240,11 @@ void TScrollBar::SetPageSize(int32_t Value) {
 void TScrollBar::Change() { OnChange(this); }
 
 void TScrollBar::Dispatch(TMessage& Message) {
+  // The window system's scroll bar paints itself.
+  if (Message.Msg == WM_PAINT) {
+    DefaultHandler(Message);
+    return;
+  }
   if (Message.Msg != CN_HSCROLL && Message.Msg != CN_VSCROLL) {
     TWinControl::Dispatch(Message);
     return;

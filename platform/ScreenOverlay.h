@@ -38,4 +38,11 @@ bool IsScreenOverlayDC(HDC dc);
 // Clears the overlay (a display that went away, tests).
 void ResetScreenOverlay();
 
+// Where GetPixel on the desktop's device context reads the screen: the window layer sets
+// the display's reader when a display is chosen (the drawing layer knows no display).
+// The reader gives false for a point no screen shows; GetPixel then answers CLR_INVALID.
+using ScreenPixelReader = bool (*)(POINT screenPt, COLORREF& color);
+void SetScreenPixelReader(ScreenPixelReader reader);
+bool ReadScreenPixel(POINT screenPt, COLORREF& color);
+
 }  // namespace klv::platform

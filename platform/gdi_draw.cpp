@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ScreenOverlay.h"
 #include "platform/gdi_internal.h"
 #include "platform/gdi_printer.h"
 
@@ -581,6 +582,11 @@ BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color) {
 COLORREF GetPixel(HDC hdc, int x, int y) {
   DCObj* dc = DCOf(hdc);
   if (!dc) return CLR_INVALID;
+  if (dc->screenOverlay) {
+    // The desktop's DC reads what the display shows there.
+    COLORREF c = 0;
+    return klv::platform::ReadScreenPixel(LPtoDPPoint(dc->st, POINT{x, y}), c) ? (c & 0xFFFFFF) : CLR_INVALID;
+  }
   if (dc->memory) {
     if (BitmapObj* bm = GetBitmap(dc->st.bitmap))
       if (bm->NeedsSync()) bm->BitsToSurface();

@@ -3,6 +3,7 @@
 // region through the display backend when the DC is released.
 #include "platform/ScreenOverlay.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -109,6 +110,17 @@ void ResetScreenOverlay() {
   if (o.region.IsEmpty()) return;
   o.region = Region();
   ++o.serial;
+}
+
+namespace {
+std::atomic<ScreenPixelReader> g_pixelReader{nullptr};
+}  // namespace
+
+void SetScreenPixelReader(ScreenPixelReader reader) { g_pixelReader.store(reader); }
+
+bool ReadScreenPixel(POINT screenPt, COLORREF& color) {
+  ScreenPixelReader reader = g_pixelReader.load();
+  return reader && reader(screenPt, color);
 }
 
 }  // namespace klv::platform

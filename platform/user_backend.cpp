@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/ScreenOverlay.h"
 #include "platform/user_internal.h"
 
 #if __has_include("platform/backend/x11/X11Backend.h")
@@ -18,6 +19,10 @@ namespace klv::platform {
 namespace {
 std::mutex g_backendMutex;
 std::unique_ptr<Backend> g_backend;
+
+bool ReadDisplayPixel(POINT screenPt, COLORREF& color) { return GetBackend().ReadScreenPixel(screenPt, color); }
+// The desktop's DC reads its pixels from whichever display is chosen.
+[[maybe_unused]] const bool g_pixelReaderSet = (SetScreenPixelReader(&ReadDisplayPixel), true);
 }  // namespace
 
 Backend& GetBackend() {

@@ -81,4 +81,11 @@ void SetLockKeys(bool capsLock, bool numLock, bool scrollLock);
 // coordinates); false when it has none (it is its whole rectangle) or has no native
 // window. Headless backend only.
 bool NativeShape(HWND hwnd, std::vector<RECT>* rects);
+// Headless backend: what other programs show on the screen, which GetPixel on the
+// desktop's DC reads: width x height pixels (0x00BBGGRR, row by row) from the screen's
+// origin; outside it no pixel can be read.
+void SetScreenImage(int width, int height, std::vector<COLORREF> pixels);
+// Headless backend: the top-level window holding the pointer grab (null when none), and
+// whether the cursor set for it last is the crosshair.
+HWND PointerGrabWindow(bool* crossCursor = nullptr);
 }  // namespace klv::platform::test

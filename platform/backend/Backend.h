@@ -187,6 +187,14 @@ class Backend {
   // Grabs the pointer for `hwnd` while a mouse button is held or capture is set
   // (null releases), so that moves outside the native window keep arriving.
   virtual void GrabPointer(HWND hwnd) = 0;
+  // The colour (0x00BBGGRR) of the screen's pixel at a point, as the display shows it now
+  // (x11: the root window's pixel, whatever program drew it). False outside the screen or
+  // when the display cannot give it.
+  virtual bool ReadScreenPixel(POINT screenPt, COLORREF& color) {
+    (void)screenPt;
+    (void)color;
+    return false;
+  }
 
   // The native clipboard (X CLIPBOARD) as UTF-8 text with CR LF line breaks (a backend
   // converts to the native system's breaks). SetClipboardText makes this process the

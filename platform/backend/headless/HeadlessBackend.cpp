@@ -75,7 +75,10 @@ class HeadlessBackend final : public Backend {
     auto it = windows_.find(hwnd);
     if (it != windows_.end()) ++it->second.presents;
   }
-  void SetCursorShape(HWND, CursorShape, const CustomCursor*) override {}
+  void SetCursorShape(HWND hwnd, CursorShape shape, const CustomCursor*) override {
+    std::lock_guard<std::mutex> lk(m_);
+    cursorShapes_[hwnd] = shape;
+  }
   POINT GetCursorPos() override {
     std::lock_guard<std::mutex> lk(m_);
     return cursor_;
@@ -84,7 +87,34 @@ class HeadlessBackend final : public Backend {
     std::lock_guard<std::mutex> lk(m_);
     cursor_ = p;
   }
-  void GrabPointer(HWND) override {}
+  void GrabPointer(HWND hwnd) override {
+    std::lock_guard<std::mutex> lk(m_);
+    grab_ = hwnd;
+  }
+  bool ReadScreenPixel(POINT p, COLORREF& color) override {
+    std::lock_guard<std::mutex> lk(m_);
+    if (p.x < 0 || p.y < 0 || p.x >= screenImageSize_.cx || p.y >= screenImageSize_.cy) return false;
+    color = screenImage_[size_t(p.y) * size_t(screenImageSize_.cx) + size_t(p.x)] & 0xFFFFFF;
+    return true;
+  }
+  void SetScreenImage(SIZE size, std::vector<COLORREF> pixels) {
+    std::lock_guard<std::mutex> lk(m_);
+    if (size.cx <= 0 || size.cy <= 0 || pixels.size() != size_t(size.cx) * size_t(size.cy)) {
+      screenImageSize_ = SIZE{0, 0};
+      screenImage_.clear();
+      return;
+    }
+    screenImageSize_ = size;
+    screenImage_ = std::move(pixels);
+  }
+  HWND Grab(CursorShape* shape) {
+    std::lock_guard<std::mutex> lk(m_);
+    if (shape) {
+      auto it = cursorShapes_.find(grab_);
+      *shape = it == cursorShapes_.end() ? CursorShape::Arrow : it->second;
+    }
+    return grab_;
+  }
   bool SetClipboardText(const std::string& utf8) override { return SetClipboardContent(&utf8, {}); }
   bool SetClipboardContent(const std::string* utf8, std::vector<ClipboardItem> items) override {
     std::lock_guard<std::mutex> lk(m_);
@@ -248,6 +278,10 @@ class HeadlessBackend final : public Backend {
   bool compositing_ = false;
   std::vector<NativeMonitor> monitors_;
   std::map<HWND, int> opacity_;
+  std::map<HWND, CursorShape> cursorShapes_;  // the cursor last set for each window
+  HWND grab_ = nullptr;                        // the window holding the pointer grab
+  SIZE screenImageSize_{0, 0};                 // what other programs show on the screen
+  std::vector<COLORREF> screenImage_;
   SIZE screen_;
   POINT cursor_{0, 0};
   std::map<HWND, NativeWindowState> windows_;
@@ -366,6 +400,19 @@ Region ShownScreenOverlay(int* shows) {
     return Region();
   }
   return b->Overlay(shows);
+}
+
+void SetScreenImage(SIZE size, std::vector<COLORREF> pixels) {
+  if (auto* b = dynamic_cast<HeadlessBackend*>(&GetBackend())) b->SetScreenImage(size, std::move(pixels));
+}
+
+HWND PointerGrab(CursorShape* shape) {
+  HeadlessBackend* b = Active();
+  if (!b) {
+    if (shape) *shape = CursorShape::Arrow;
+    return nullptr;
+  }
+  return b->Grab(shape);
 }
 
 }  // namespace klv::platform::headless

@@ -66,4 +66,11 @@ void SetLockKeys(bool capsLock, bool numLock, bool scrollLock);
 // many times it was shown.
 Region ShownScreenOverlay(int* shows = nullptr);
 
+// What other programs show on the screen, read by GetPixel on the desktop's DC: a picture
+// of size.cx x size.cy pixels (0x00BBGGRR, row by row) at the screen's origin; no pixel
+// can be read outside it. An empty or mismatched picture leaves none to read.
+void SetScreenImage(SIZE size, std::vector<COLORREF> pixels);
+// The top-level window holding the pointer grab (null: none) and the cursor last set for it.
+HWND PointerGrab(CursorShape* shape);
+
 }  // namespace klv::platform::headless

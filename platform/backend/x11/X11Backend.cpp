@@ -1238,6 +1238,12 @@ void X11Backend::Present(HWND hwnd, const Surface& surface, const RECT& dirty) {
 
 // ---- cursor and pointer ----------------------------------------------------------------
 
+namespace {
+// The events a pointer grab of ours asks for.
+constexpr unsigned kGrabMask =
+    ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+}  // namespace
+
 Cursor X11Backend::ShapeCursor(CursorShape shape) {
   int index = int(shape);
   {
@@ -1325,6 +1331,14 @@ void X11Backend::SetCursorShape(HWND hwnd, CursorShape shape, const CustomCursor
     it->second.customCursor = shape == CursorShape::Custom && custom ? c : 0;
   }
   XDefineCursor(dpy_, w, c);
+  bool grabbing = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    grabbing = grabbed_ == w;
+  }
+  // While the window holds the grab its cursor shows wherever the pointer is, over other
+  // programs' windows too (picking a colour from the screen shows the crosshair so).
+  if (grabbing) XChangeActivePointerGrab(dpy_, kGrabMask, c, CurrentTime);
   if (old && old != c) XFreeCursor(dpy_, old);
   Flush();
 }
@@ -1344,14 +1358,31 @@ void X11Backend::SetCursorPos(POINT pt) {
 
 void X11Backend::GrabPointer(HWND hwnd) {
   Window w = hwnd ? XWindowOf(hwnd) : 0;
+  bool grabbed = false;
   if (w) {
-    XGrabPointer(dpy_, w, False,
-                 ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask,
-                 GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
+    grabbed = XGrabPointer(dpy_, w, False, kGrabMask, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime) == GrabSuccess;
   } else {
     XUngrabPointer(dpy_, CurrentTime);
   }
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    grabbed_ = grabbed ? w : 0;
+  }
   Flush();
+}
+
+bool X11Backend::ReadScreenPixel(POINT pt, COLORREF& color) {
+  if (pt.x < 0 || pt.y < 0 || pt.x >= DisplayWidth(dpy_, screen_) || pt.y >= DisplayHeight(dpy_, screen_))
+    return false;
+  // The root window's pixel is what the screen shows there, whichever program drew it.
+  XImage* img = XGetImage(dpy_, root_, pt.x, pt.y, 1, 1, AllPlanes, ZPixmap);
+  if (!img) return false;
+  XColor xc{};
+  xc.pixel = XGetPixel(img, 0, 0);
+  XDestroyImage(img);
+  XQueryColor(dpy_, DefaultColormap(dpy_, screen_), &xc);
+  color = RGB(BYTE(xc.red >> 8), BYTE(xc.green >> 8), BYTE(xc.blue >> 8));
+  return true;
 }
 
 void X11Backend::Beep(unsigned type) {

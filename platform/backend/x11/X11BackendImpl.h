@@ -101,6 +101,7 @@ class X11Backend final : public Backend {
   POINT GetCursorPos() override;
   void SetCursorPos(POINT screenPt) override;
   void GrabPointer(HWND hwnd) override;
+  bool ReadScreenPixel(POINT screenPt, COLORREF& color) override;
   bool SetClipboardText(const std::string& utf8) override;
   bool SetClipboardContent(const std::string* utf8, std::vector<ClipboardItem> items) override;
   ClipboardRead ReadClipboardBytes(const std::string& mime, std::string& bytes) override;
@@ -271,6 +272,7 @@ class X11Backend final : public Backend {
   char32_t pendingDead_ = 0;                // the accent of a dead key waiting for the next key
   std::unordered_set<KeyCode> packetKeys_;  // down as VK_PACKET: their release goes so too
   Cursor cursors_[int(CursorShape::Custom) + 1] = {};
+  Window grabbed_ = 0;  // the window holding our active pointer grab (0: none)
   bool ownClipboard_ = false;
   std::string clipText_;
   bool clipHasText_ = false;

@@ -801,3 +801,44 @@ TEST_F(X11BackendTest, ServerTimeIsTheDisplaysClock) {
 }
 
 }  // namespace
+
+// A colour is picked from whatever another program shows on the screen, and while our
+// window holds the pointer grab no other program can take the pointer.
+TEST_F(X11BackendTest, ScreenPixelsOfOtherProgramsAreReadAndThePointerGrabHolds) {
+  Window other = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 40, 50, 60, 40, 0, 0, 0xAB12CD);
+  XSetWindowAttributes attrs{};
+  attrs.override_redirect = True;
+  XChangeWindowAttributes(peer_, other, CWOverrideRedirect, &attrs);
+  XMapRaised(peer_, other);
+  XSync(peer_, False);
+  COLORREF color = 0;
+  EXPECT_TRUE(WaitFor([&] { return backend_->ReadScreenPixel(POINT{70, 70}, color) && color == RGB(0xAB, 0x12, 0xCD); },
+                      [&] { Pump(1); }))
+      << std::hex << color;
+  EXPECT_FALSE(backend_->ReadScreenPixel(POINT{-1, 10}, color));
+  EXPECT_FALSE(backend_->ReadScreenPixel(POINT{100000, 10}, color));
+
+  std::string error;
+  NativeWindowInfo info;
+  info.hwnd = FakeHwnd(0x500);
+  info.rect = RECT{200, 200, 260, 240};
+  info.popup = true;
+  info.title = "picker";
+  ASSERT_TRUE(backend_->CreateNativeWindow(info, error)) << error;
+  backend_->ShowNativeWindow(info.hwnd, true, false);
+  ASSERT_NE(FindWindow(info.title), 0u);
+  backend_->GrabPointer(info.hwnd);
+  backend_->SetCursorShape(info.hwnd, klv::platform::CursorShape::Cross, nullptr);
+  Pump();
+  EXPECT_EQ(XGrabPointer(peer_, other, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime),
+            AlreadyGrabbed);
+  backend_->GrabPointer(nullptr);
+  Pump();
+  EXPECT_EQ(XGrabPointer(peer_, other, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime),
+            GrabSuccess);
+  XUngrabPointer(peer_, CurrentTime);
+  XDestroyWindow(peer_, other);
+  XSync(peer_, False);
+  backend_->DestroyNativeWindow(info.hwnd);
+  Pump();
+}
