@@ -365,6 +365,7 @@ void TfmKLVMain::BuildCommands() {
   BuildBars();
   BuildToolsCommands();
   BuildDialogCommands();
+  BuildSearchCommands();
 }
 
 void TfmKLVMain::Dispatch(TMessage& Message) {
