@@ -16,6 +16,7 @@ namespace {
 TLabel* AddLabel(TForm* Form, const char* Name, const std::string& Caption, int32_t X, int32_t Y, int32_t W) {
   auto* L = new TLabel(Form);
   L->SetName(Name);
+  L->SetAutoSize(false);  // the texts are fitted to the label's width
   L->SetCaption(Caption);
   L->SetBounds(X, Y, W, 16);
   L->SetParent(Form);
