@@ -19,6 +19,7 @@
 #include "app/uFastOpen.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarSubItems.h"
+#include "classlib/Registry.h"
 #include "classlib/Scopes.h"
 #include "classlib/Threads.h"
 #include "platform/CodePages.h"
@@ -145,6 +146,38 @@ TEST_F(SearchTest, FindThenRepeatForwardsAndBackwards) {
   EXPECT_EQ(CaretChar(E), 13);
   // The history is the stored value of "Application".
   EXPECT_EQ(Main->AppExtras.SearchTextHistory, "alpha");
+}
+
+TEST_F(SearchTest, TheHistoriesAreStoredUnderApplicationAndReadBackOrLeftEmptyWhenDamaged) {
+  Open("a.txt", "x");
+  std::vector<std::string> Offered;
+  auto Offer = [&](const std::string& Text) {
+    DialogAnswer = [&, Text](TForm* F) {
+      auto* D = dynamic_cast<TfmSearch*>(F);
+      if (!D) return;
+      Offered = PickItems(D->peSearchText);
+      D->SetSearchText(Text);
+      D->btSearch->Click();
+    };
+    Main->kdFind->Execute();
+  };
+  Offer("first");
+  Offer("second");
+  Main->SaveApplicationSettings();
+  Main->AppExtras = TAppExtras{};
+  Main->LoadApplicationSettings();
+  Offer("third");
+  EXPECT_EQ(Offered, (std::vector<std::string>{"second", "first"}));
+  // A value of another type is no history: the list starts empty and is written anew.
+  {
+    TRegistry Reg;
+    ASSERT_TRUE(Reg.OpenKey(std::string(KLVRegKey) + "\\Application", true));
+    Reg.WriteInteger("SearchTextHistory", 7);
+  }
+  Main->LoadApplicationSettings();
+  Offer("fourth");
+  EXPECT_TRUE(Offered.empty());
+  EXPECT_EQ(Main->AppExtras.SearchTextHistory, "fourth");
 }
 
 TEST_F(SearchTest, ASelectionOnOneLineIsTheSearchTextFromTheCursor) {
