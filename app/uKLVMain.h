@@ -641,6 +641,13 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   std::string FindResultValue(int32_t Index) const;
   void GoToPosition(int32_t Line, const std::string& FileName, int32_t Column, int32_t AbsolutePosition,
                     bool Activate);
+  // A result line is drawn in four pieces: the file with its line number up to "): " (grey),
+  // the line's text before the match, the match (bold) and the rest, as its item value
+  // "(P)L-C" places the match (at 1-based P, L long; 1 and 0 when not numbers).
+  struct TFindResultPieces {
+    std::string Head, Before, Match, Tail;
+  };
+  static TFindResultPieces SplitFindResult(const std::string& Text, const std::string& Value);
   void lbFindInFilesDrawItem(TWinControl* Control, int32_t Index, TRect Rect, TOwnerDrawState State);
   void lbFindInFilesClick(TObject* Sender);
 

@@ -330,24 +330,32 @@ void TfmKLVMain::FindInFiles(bool InFolder, const std::string& Folder) {
   Run.Thread->Start();
 }
 
-void TfmKLVMain::lbFindInFilesDrawItem(TWinControl*, int32_t Index, TRect Rect, TOwnerDrawState) {
-  TCanvas* Canvas = lbFindInFiles->GetCanvas();
-  const std::string T = lbFindInFiles->GetItems()->Get(Index);
-  const std::string Value = FindResultValue(Index);
-  // The value "(P)L-C": the match at 1-based P, L characters long.
+TfmKLVMain::TFindResultPieces TfmKLVMain::SplitFindResult(const std::string& T, const std::string& Value) {
   auto Number = [&](char Open, char Close, int32_t Default) {
-    const size_t A = Value.find(Open), B = Value.find(Close, A == std::string::npos ? 0 : A + 1);
-    if (A == std::string::npos || B == std::string::npos) return Default;
+    const size_t A = Value.find(Open);
+    if (A == std::string::npos) return Default;
+    const size_t B = Value.find(Close, A + 1);
+    if (B == std::string::npos) return Default;
     return StrToIntDef(Value.substr(A + 1, B - A - 1), Default);
   };
   const size_t P = size_t(std::max(Number('(', ')', 1), 1));
   const size_t L = size_t(std::max(Number(')', '-', 0), 0));
+  TFindResultPieces R;
+  // A shortened line may put the match past its end: the pieces then stop at the text's end.
   const std::string Head = T.substr(0, std::min(P - 1, T.size()));
   const size_t Close = Head.find("): ");
-  const std::string First = Close == std::string::npos ? std::string() : Head.substr(0, Close + 3);
-  const std::string Second = Head.substr(First.size());
-  const std::string Match = P - 1 < T.size() ? T.substr(P - 1, L) : std::string();
-  const std::string Tail = P - 1 + Match.size() < T.size() ? T.substr(P - 1 + Match.size()) : std::string();
+  if (Close != std::string::npos) R.Head = Head.substr(0, Close + 3);
+  R.Before = Head.substr(R.Head.size());
+  if (P - 1 < T.size()) {
+    R.Match = T.substr(P - 1, L);
+    R.Tail = T.substr(P - 1 + R.Match.size());
+  }
+  return R;
+}
+
+void TfmKLVMain::lbFindInFilesDrawItem(TWinControl*, int32_t Index, TRect Rect, TOwnerDrawState) {
+  TCanvas* Canvas = lbFindInFiles->GetCanvas();
+  const TFindResultPieces Pieces = SplitFindResult(lbFindInFiles->GetItems()->Get(Index), FindResultValue(Index));
   Canvas->FillRect(Rect);
   const std::string FontName = lbFindInFiles->GetFont()->GetName();
   int32_t X = Rect.left + 2;
@@ -358,10 +366,10 @@ void TfmKLVMain::lbFindInFilesDrawItem(TWinControl*, int32_t Index, TRect Rect, 
     Canvas->TextOut(X, Rect.top, Text);
     X += MeasureTextWidth(Text, FontName, Bold, false);
   };
-  Piece(First, cl3DDkShadow, false);
-  Piece(Second, clBlack, false);
-  Piece(Match, clBlack, true);
-  Piece(Tail, clBlack, false);
+  Piece(Pieces.Head, cl3DDkShadow, false);
+  Piece(Pieces.Before, clBlack, false);
+  Piece(Pieces.Match, clBlack, true);
+  Piece(Pieces.Tail, clBlack, false);
 }
 
 void TfmKLVMain::lbFindInFilesClick(TObject*) {

@@ -362,6 +362,27 @@ TEST_F(SearchTest, FindInFilesListsEachMatchAndOpensItAtItsLineAndColumn) {
   Main->lbFindInFilesClick(Main->lbFindInFiles);
 }
 
+TEST(FindResultPieces, HeadBeforeMatchAndTailAsTheValuePlacesThem) {
+  struct {
+    const char* Name;
+    std::string Text, Value;
+    TfmKLVMain::TFindResultPieces Expected;
+  } Cases[] = {
+      {"plain", "/w/a.txt(2): xx needle and", "(17)6-4", {"/w/a.txt(2): ", "xx ", "needle", " and"}},
+      {"brackets in the path", "/w/b(1).php(3): x", "(17)1-1", {"/w/b(1).php(3): ", "", "x", ""}},
+      {"match past a shortened line", "/w/a(1): abc...", "(400)3-390", {"/w/a(1): ", "abc...", "", ""}},
+      {"no value: a match of no length at the start", "/w/a(1): x", "", {"", "", "", "/w/a(1): x"}},
+      {"not numbers", "/w/a(1): x", "(a)b-c", {"", "", "", "/w/a(1): x"}},
+  };
+  for (const auto& C : Cases) {
+    const auto R = TfmKLVMain::SplitFindResult(C.Text, C.Value);
+    EXPECT_EQ(R.Head, C.Expected.Head) << C.Name;
+    EXPECT_EQ(R.Before, C.Expected.Before) << C.Name;
+    EXPECT_EQ(R.Match, C.Expected.Match) << C.Name;
+    EXPECT_EQ(R.Tail, C.Expected.Tail) << C.Name;
+  }
+}
+
 TEST_F(SearchTest, FindInTheOpenDocumentsNamesUntitledOnesByCaption) {
   Open("f.txt", "find");
   TfmEditor* U = Main->OpenDocument(false, "", 0, false, "");
