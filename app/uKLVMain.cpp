@@ -367,6 +367,7 @@ void TfmKLVMain::BuildCommands() {
   BuildToolsCommands();
   BuildDialogCommands();
   BuildColorCommands();
+  BuildSearchCommands();
 }
 
 void TfmKLVMain::Dispatch(TMessage& Message) {

@@ -14,6 +14,7 @@
 //   uKLVMain_Tools.cpp      the text tools of the menu "Сервис" on the selection
 //   uKLVMain_Trees.cpp      the code explorer's and the reference's trees in their panels
 //   uKLVMain_Clipboard.cpp  the clipboard history's panel and the viewer chain's messages
+//   uKLVMain_Search.cpp     search, replace, go to, quick open, find in files
 // Texts are Windows-1251.
 #pragma once
 
@@ -79,6 +80,11 @@ class TCodePageConvertor;
 class TKlvCustomHighlighter;
 class TClipboardHistory;
 class TClipboardViewer;
+class TKlvEdit;
+namespace klv::aids {
+struct TSearchState;
+struct TGoToState;
+}  // namespace klv::aids
 
 // Window messages of the main window.
 constexpr UINT WM_FILESTOOPEN = WM_USER + 932;  // LParam: a zero-terminated path; result 1
@@ -659,6 +665,57 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void kdSymbolsClick(TObject* Sender);
   // The colour dialog opened fully on the colour: the colour chosen, or the given one.
   TColor ExecuteColorDialog(TColor Color);
+
+  // ---- Search, replace, go-to and find in files (uKLVMain_Search.cpp) ----
+  TkdBarSubItem* miSearch = nullptr;  // "П&оиск", between "&Правка" and "&Вид"
+  TAction* kdFind = nullptr;          // Tag 0: the search dialog's text page
+  TAction* kdSearchInFiles = nullptr;  // Tag 1: its page "Поиск в файлах" (kdFindInFiles toggles the panel)
+  TAction* kdReplace = nullptr;
+  TAction* kdFindNext = nullptr;   // Tag 0
+  TAction* kdFindPrior = nullptr;  // Tag 1
+  TAction* kdGo = nullptr;
+  TAction* kdGoToAddr = nullptr;
+  TAction* kdFastOpen = nullptr;
+  TAction* kdPreviewOrEdit = nullptr;
+  TAction* kdPreviewInBrowser = nullptr;
+  struct TSearchRun;
+  struct TSearchRunFree {
+    void operator()(TSearchRun* Run) const;
+  };
+  std::unique_ptr<TSearchRun, TSearchRunFree> SearchRun;
+  int32_t FindInFilesWindUpMs = 1000;  // the wait window stays this long after the search
+  void BuildSearchCommands();
+  klv::aids::TSearchState& SearchState();
+  klv::aids::TGoToState& GoToState();
+  void kdFindClick(TObject* Sender);
+  void kdReplaceClick(TObject* Sender);
+  void kdFindPriorClick(TObject* Sender);
+  void kdGoClick(TObject* Sender);
+  void kdGoToAddrClick(TObject* Sender);
+  void kdFastOpenClick(TObject* Sender);
+  void kdPreviewOrEditClick(TObject* Sender);
+  void kdPreviewInBrowserClick(TObject* Sender);
+  void ShowSearchDialog(bool Replace, TfmEditor* Editor, int32_t Page);
+  // One search over an edit control with the search state; the number of matches.
+  int32_t SearchInEditor(bool Replace, bool Backwards, TKlvEdit* Editor, bool Collect);
+  // The find in files on its worker; refused (a beep) while one runs.
+  void FindInFiles(bool InFolder, const std::string& Folder);
+  bool FindInFilesRunning() const;  // from the start until the wait window is gone
+  void CancelFindInFiles();
+  TForm* FindInFilesWaitWindow() const;
+  // The result list's item values, parallel to its lines.
+  std::string FindResultValue(int32_t Index) const;
+  void GoToPosition(int32_t Line, const std::string& FileName, int32_t Column, int32_t AbsolutePosition,
+                    bool Activate);
+  // A result line is drawn in four pieces: the file with its line number up to "): " (grey),
+  // the line's text before the match, the match (bold) and the rest, as its item value
+  // "(P)L-C" places the match (at 1-based P, L long; 1 and 0 when not numbers).
+  struct TFindResultPieces {
+    std::string Head, Before, Match, Tail;
+  };
+  static TFindResultPieces SplitFindResult(const std::string& Text, const std::string& Value);
+  void lbFindInFilesDrawItem(TWinControl* Control, int32_t Index, TRect Rect, TOwnerDrawState State);
+  void lbFindInFilesClick(TObject* Sender);
 
   // The code explorer's worker asks for the active document here.
   bool GetActiveDocument(std::string& Text, std::string& Key) override;

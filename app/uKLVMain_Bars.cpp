@@ -275,9 +275,10 @@ void TfmKLVMain::BuildStatusBar() {
     P->SetWidth(kPanelWidths[I]);
     P->SetFixed(I != StatusHint);
   }
-  // Panel 3 (the caret) opens the go-to dialog of the editing aids once they are on this
-  // window; 4, 5 and 7 run their commands, 6 steps the selection mode.
+  // Panel 3 (the caret) opens the go-to dialog; 4, 5 and 7 run their commands, 6 steps
+  // the selection mode.
   TkdStatusBarPanels* Panels = kdStatusBar->GetPanels();
+  Panels->GetItem(StatusCaret)->OnClick = [this](TObject*) { kdGo->Execute(); };
   Panels->GetItem(StatusInsert)->OnClick = [this](TObject*) { kdOverride->Execute(); };
   Panels->GetItem(StatusModified)->OnClick = [this](TObject*) { kdSave->Execute(); };
   Panels->GetItem(StatusSelMode)->OnClick = MakeEvent(this, &TfmKLVMain::kdStatusBarPanels6Click);

@@ -859,16 +859,18 @@ TEST_F(MainWindow, EveryCommandIsAnActionOnTheMenuWithItsShortcut) {
   ASSERT_EQ(Form->barMainMenu->GetCaption(), Cp1251("Главное меню"));
   for (int32_t I = 0; I < Form->alMain->GetActionCount(); ++I) {
     TBasicAction* A = Form->alMain->GetAction(I);
-    // The find results' two commands are in that list's popup menu only.
-    const bool Popup = A == Form->kdClearSearchList || A == Form->kdSaveSearchList;
+    // The find results' two commands are in that list's popup menu only, and the
+    // address command in the code explorer's.
+    const bool Popup = A == Form->kdClearSearchList || A == Form->kdSaveSearchList || A == Form->kdGoToAddr;
     EXPECT_EQ(Count(Form->barMainMenu->ItemLinks(), A), Popup ? 0 : 1) << A->GetName();
     ++Actions;
   }
   // "Сервис": the text tools (five on the selection, comment, three copy-as) and the syntax check
   // the edit commands (16), the other five panels, the restore and interface commands and
   // the find results' two, the ten of the settings and help dialogs, the description
-  // panel's F1, the colour picker and the symbols table
-  EXPECT_EQ(Actions, 25 + 9 + 1 + 16 + 5 + 2 + 2 + 10 + 1 + 2);
+  // panel's F1, the colour picker and the symbols table, the ten of "П&оиск" with the
+  // address and the two preview commands
+  EXPECT_EQ(Actions, 25 + 9 + 1 + 16 + 5 + 2 + 2 + 10 + 1 + 2 + 10);
   // Alt+X closes the window as "В&ыход" does.
   Show();
   test::KeyDown(VK_MENU);
