@@ -365,6 +365,7 @@ void TfmKLVMain::BuildCommands() {
   BuildBars();
   BuildToolsCommands();
   BuildDialogCommands();
+  BuildTreeCommands();
 }
 
 void TfmKLVMain::Dispatch(TMessage& Message) {
@@ -372,6 +373,7 @@ void TfmKLVMain::Dispatch(TMessage& Message) {
     case WM_FILESTOOPEN: WMFilesToOpen(Message); return;
     case WM_DROPFILES: WMDropFiles(Message); return;
     case WM_DRAWCLIPBOARD: WMDrawClipboard(Message); return;
+    case WM_BUILDMANUALSTREE: BuildManualsTreeNow(); return;
     case WM_CHANGECBCHAIN:
       TForm::Dispatch(Message);
       Message.Result = ClipboardViewer ? ClipboardViewer->ChangeChain(reinterpret_cast<HWND>(Message.WParam),
@@ -616,10 +618,7 @@ void TfmKLVMain::BuildReferenceData() {
   KlvCPParams->OnExecute = [this](KlvCompletionType, TObject*, std::string&, int32_t&, int32_t&, bool& CanExecute) {
     klv::aids::ParamsExecute(KlvCPParams, CompletionLists->ParamFuncNames(), &CodeExplorerModel, CanExecute);
   };
-  AppTrace("BuildManualsTree");
-  ManualsTree = std::make_unique<TManualsTree>();
-  BuildManualsTree(*ManualsTree, "");
-  FillManualsTree();
+  // The reference tree waits for its panel to show (uKLVMain_Trees.cpp).
   ReferenceBuilt = true;
 }
 
@@ -670,12 +669,6 @@ bool TfmKLVMain::GetActiveDocument(std::string& Text, std::string& Key) {
   return true;
 }
 
-void TfmKLVMain::RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
-                             bool CollapseCats, const std::atomic<bool>& Stopping) {
-  const bool Suppressed = CodeExplorerModel.SuppressRebuild;
-  CodeExplorerModel.Rebuild(Entries, DocumentKey, CollapseCats, &Stopping);
-  if (!Suppressed) FillCodeExplorerTree();
-}
 
 // ---------------------------------------------------------------------------------------
 // The first showing.
@@ -693,6 +686,7 @@ void TfmKLVMain::FormShow(TObject*) {
   RefreshTabContainers();
   AppTrace("FormShow.StartupComplete");
   StartupComplete = true;
+  if (std::exchange(ManualsTreeAskedEarly, false)) RequestManualsTree();
 }
 
 void TfmKLVMain::OpenAtStartup() {

@@ -181,7 +181,6 @@ const std::vector<std::string> kCreateOrder = {
     "FillVRML",
     "AddGlobalCompletionItems",
     "InitCompletion",
-    "BuildManualsTree",
 };
 
 const std::vector<std::string> kShowOrder = {
@@ -363,8 +362,8 @@ TEST_F(MainWindow, BuildsTheReferenceBaseAndFreesEachOfItsListsOnceWithoutHandli
   EXPECT_EQ(OwnedListCount(), 3654);
   EXPECT_NE(ColorList, nullptr);
   EXPECT_GT(Form->KlvCP->GetItemList()->GetCount(), 0);
-  ASSERT_NE(Form->ManualsTree, nullptr);
-  EXPECT_FALSE(Form->ManualsTree->Roots.empty());
+  // The reference tree waits for its panel, hidden at the first start.
+  EXPECT_EQ(Form->ManualsTree, nullptr);
   Show();
 
   // Freeing handles no message: one posted before the close waits for the loop.
@@ -860,14 +859,18 @@ TEST_F(MainWindow, EveryCommandIsAnActionOnTheMenuWithItsShortcut) {
   for (int32_t I = 0; I < Form->alMain->GetActionCount(); ++I) {
     TBasicAction* A = Form->alMain->GetAction(I);
     // The find results' two commands are in that list's popup menu only.
-    const bool Popup = A == Form->kdClearSearchList || A == Form->kdSaveSearchList;
+    // The panel trees' six in their shared popup menu only.
+    const bool Popup = A == Form->kdClearSearchList || A == Form->kdSaveSearchList || A == Form->kdExpandManual ||
+                       A == Form->kdCollapseManual || A == Form->kdInsFromManual || A == Form->kdGoToEntered ||
+                       A == Form->kdOpenFile || A == Form->kdGoToAddrOfTree;
     EXPECT_EQ(Count(Form->barMainMenu->ItemLinks(), A), Popup ? 0 : 1) << A->GetName();
     ++Actions;
   }
   // "Сервис": the text tools (six commands and the seven case changes) and the syntax check
   // the edit commands (16), the other five panels, the restore and interface commands and
-  // the find results' two, and the ten of the settings and help dialogs
-  EXPECT_EQ(Actions, 25 + 13 + 1 + 16 + 5 + 2 + 2 + 10);
+  // the find results' two, and the ten of the settings and help dialogs; the reference
+  // window and the legend, and the six of the panel trees' popup
+  EXPECT_EQ(Actions, 25 + 13 + 1 + 16 + 5 + 2 + 2 + 10 + 2 + 6);
   // Alt+X closes the window as "В&ыход" does.
   Show();
   test::KeyDown(VK_MENU);
