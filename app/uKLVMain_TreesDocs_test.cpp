@@ -1,4 +1,4 @@
-// The active document as the panel trees' tests read it.
+// The active document as the panel trees' tests read it (support of uKLVMain_Trees_test.cpp).
 #include "app/TreesTestUtil.h"
 
 #include "app/uEditor.h"
