@@ -46,20 +46,16 @@ TEdit* NewField(TfmManuals* Form, TWinControl* Parent, const char* Name, int32_t
   return E;
 }
 
-// The first selected node, expanded (right arrow) or collapsed (left arrow) on its own level.
-void ExpandOrCollapseSelected(TkdTreeList* Tree, uint16_t& Key) {
-  if (Key != VK_RIGHT && Key != VK_LEFT) return;
-  if (Tree->GetSelectedCount() < 1) return;
-  TkdTreeListNode* N = Tree->GetSelectedItem(0);
-  if (!N || N->GetCount() == 0) return;
+}  // namespace
+
+void ExpandOrCollapseByArrow(TkdTreeListNode* Node, uint16_t& Key) {
+  if ((Key != VK_RIGHT && Key != VK_LEFT) || !Node || Node->GetCount() == 0) return;
   if (Key == VK_RIGHT)
-    N->Expand(false);
+    Node->Expand(false);
   else
-    N->Collapse(false);
+    Node->Collapse(false);
   Key = 0;
 }
-
-}  // namespace
 
 void FillTreeListFromManuals(TkdTreeList* Tree, const TManualsTree& Model) {
   if (!Tree) return;
@@ -280,7 +276,9 @@ void TfmManuals::tlManualsMouseDown(TObject*, TMouseButton Button, TShiftState, 
   if (ShowPopup) ShowPopup();
 }
 
-void TfmManuals::tlManualsKeyDown(TObject*, uint16_t& Key, TShiftState) { ExpandOrCollapseSelected(tlManuals, Key); }
+void TfmManuals::tlManualsKeyDown(TObject*, uint16_t& Key, TShiftState) {
+  if (tlManuals->GetSelectedCount() >= 1) ExpandOrCollapseByArrow(tlManuals->GetSelectedItem(0), Key);
+}
 
 void TfmManuals::pmManualPopup(TObject*) {
   if (FHost.SetPopupTree) FHost.SetPopupTree(tlManuals);

@@ -24,6 +24,9 @@ struct TManualsTree;
 // Fills a tree list with the model's nodes: the caption as value 0 and the kind as the
 // state image index, every level in the model's order.
 void FillTreeListFromManuals(TkdTreeList* Tree, const TManualsTree& Model);
+// Right arrow expands, left arrow collapses a node that has children, on its own level
+// only; the key is then used up (cleared). Nothing for no node.
+void ExpandOrCollapseByArrow(TkdTreeListNode* Node, uint16_t& Key);
 
 // What the reference window takes from the main window.
 struct TManualsHost {

@@ -310,14 +310,7 @@ void TfmKLVMain::tlManualsKeyDown(TObject* Sender, uint16_t& Key, TShiftState Sh
     if (Shift.Contains(ssCtrl)) tlManualsDblClick(tlManuals);
     return;
   }
-  if (Key != VK_RIGHT && Key != VK_LEFT) return;
-  TkdTreeListNode* N = SingleSelected(tlManuals);
-  if (!N || N->GetCount() == 0) return;
-  if (Key == VK_RIGHT)
-    N->Expand(false);
-  else
-    N->Collapse(false);
-  Key = 0;
+  ExpandOrCollapseByArrow(SingleSelected(tlManuals), Key);
 }
 
 void TfmKLVMain::tlManualsKeyUp(TObject* Sender, uint16_t&, TShiftState) { tlManualsClick(Sender); }
