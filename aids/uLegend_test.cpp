@@ -36,8 +36,8 @@ TEST(Legend, EachOfTheTwentyFiveSwatchesShowsItsKindsColour) {
     Kinds.insert(Kind);
     const TColor Want = RefKindColor(Kind);
     EXPECT_EQ(S->GetColor(), Want) << "swatch " << I;
-    const uint32_t Pixel = test::ClientPixel(Form->GetHandle(), S->GetLeft() + S->GetWidth() / 2,
-                                             S->GetTop() + S->GetHeight() / 2);
+    const uint32_t Pixel =
+        test::ClientPixel(Form->GetHandle(), S->GetLeft() + S->GetWidth() / 2, S->GetTop() + S->GetHeight() / 2);
     EXPECT_EQ(Pixel, AsRgb(Want)) << "swatch " << I << " of kind " << Kind;
   }
   // Every reference kind once.

@@ -30,9 +30,9 @@ void ExpandOrCollapseByArrow(TkdTreeListNode* Node, uint16_t& Key);
 
 // What the reference window takes from the main window.
 struct TManualsHost {
-  TCustomImageList* StateImages = nullptr;  // the kinds' pictures
-  TBasicAction* ExpandAll = nullptr;        // "Развернуть все" on the popup's tree
-  TBasicAction* CollapseAll = nullptr;      // "Свернуть все"
+  TCustomImageList* StateImages = nullptr;         // the kinds' pictures
+  TBasicAction* ExpandAll = nullptr;               // "Развернуть все" on the popup's tree
+  TBasicAction* CollapseAll = nullptr;             // "Свернуть все"
   std::function<void(TkdTreeList*)> SetPopupTree;  // the tree the popup's commands act on
 };
 

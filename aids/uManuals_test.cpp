@@ -121,8 +121,8 @@ TEST_F(ManualsWindow, ASearchThatFindsNothingSaysSoAndLeavesTheTreeEmpty) {
   OpenBuilt();
   Search("qqxyzzy");
   ASSERT_EQ(Messages.size(), 1u);
-  EXPECT_EQ(Messages[0], Cp1251("Не найдено ни одного элемента,") + "\n\r" + Cp1251("содержащего слова: ") +
-                             "\"qqxyzzy\"!");
+  EXPECT_EQ(Messages[0],
+            Cp1251("Не найдено ни одного элемента,") + "\n\r" + Cp1251("содержащего слова: ") + "\"qqxyzzy\"!");
   EXPECT_EQ(Form->tlManuals->GetCount(), 0);
   EXPECT_EQ(Form->lbCnt->GetCaption(), Cp1251("0 из 2705"));
   EXPECT_TRUE(Form->sbFind->GetEnabled()) << "the search button comes back after the build";
@@ -198,7 +198,8 @@ TEST_F(ManualsWindow, APlaceStoredOffEveryMonitorIsBroughtIntoTheWorkArea) {
     Reg.WriteInteger("H", 450);
   }
   Open();
-  const TRect B{Form->GetLeft(), Form->GetTop(), Form->GetLeft() + Form->GetWidth(), Form->GetTop() + Form->GetHeight()};
+  const TRect B{Form->GetLeft(), Form->GetTop(), Form->GetLeft() + Form->GetWidth(),
+                Form->GetTop() + Form->GetHeight()};
   bool Inside = false;
   for (const TRect& A : Areas)
     Inside |= B.left >= A.left && B.top >= A.top && B.right <= A.right && B.bottom <= A.bottom;

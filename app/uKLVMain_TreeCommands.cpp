@@ -34,8 +34,7 @@ void TfmKLVMain::BuildTreeCommands() {
   pmManual = new TkdBarPopupMenu(this);
   pmManual->SetName("pmManual");
   pmManual->SetBarManager(kdBarManager);
-  for (TAction* A :
-       {kdExpandManual, kdCollapseManual, kdInsFromManual, kdGoToEntered, kdOpenFile, kdGoToAddrOfTree}) {
+  for (TAction* A : {kdExpandManual, kdCollapseManual, kdInsFromManual, kdGoToEntered, kdOpenFile, kdGoToAddrOfTree}) {
     TkdBarItemLink* L = pmManual->ItemLinks()->Add();
     L->SetItem(AddMenuItem(nullptr, A));
     L->SetBeginGroup(A == kdInsFromManual || A == kdGoToEntered);

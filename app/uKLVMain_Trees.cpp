@@ -48,11 +48,11 @@ class TCodeExplorerTreeList : public TkdTreeList {
   std::function<TColor(TkdTreeListNode* Node, bool Selected, TColor Color)> CellColor;
 
   void DrawCellByViewData(HDC DC, const TRect& R, HBRUSH ColumnBrush, TColor ColumnColor, bool LastInRow,
-                          bool FirstInRow, bool MultiLine, HBRUSH Brush, TColor TextColor, TColor BkColor,
-                          bool Focused, bool Selected, int32_t Column, TkdTreeListNode* Node) override {
+                          bool FirstInRow, bool MultiLine, HBRUSH Brush, TColor TextColor, TColor BkColor, bool Focused,
+                          bool Selected, int32_t Column, TkdTreeListNode* Node) override {
     if (CellColor && Node) TextColor = CellColor(Node, Selected, TextColor);
-    TkdTreeList::DrawCellByViewData(DC, R, ColumnBrush, ColumnColor, LastInRow, FirstInRow, MultiLine, Brush,
-                                    TextColor, BkColor, Focused, Selected, Column, Node);
+    TkdTreeList::DrawCellByViewData(DC, R, ColumnBrush, ColumnColor, LastInRow, FirstInRow, MultiLine, Brush, TextColor,
+                                    BkColor, Focused, Selected, Column, Node);
   }
 };
 

@@ -255,7 +255,8 @@ TEST_F(PanelTreesTest, OpenBranchesAndTheTopRowSurviveARebuild) {
   StopWorker();
   const std::string Key = "doc.php";
   std::vector<TCodeExplRec> Entries;
-  for (int I = 0; I < 120; ++I) Entries.push_back(Entry(klv::aids::CatVariables(), "$v" + std::to_string(1000 + I), I + 1, 1, Key));
+  for (int I = 0; I < 120; ++I)
+    Entries.push_back(Entry(klv::aids::CatVariables(), "$v" + std::to_string(1000 + I), I + 1, 1, Key));
   Entries.push_back(Entry(klv::aids::CatFunctions(), "f", 2, 1, Key));
   Rebuild(Entries, Key);
   TkdTreeListNode* Functions = FindNode(Main->tlCodeExplorer, klv::aids::CatFunctions());
@@ -280,9 +281,10 @@ TEST_F(PanelTreesTest, OpenBranchesAndTheTopRowSurviveARebuild) {
   EXPECT_TRUE(FindNode(Main->tlCodeExplorer, klv::aids::CatVariables())->GetExpanded());
   // Categories sort by caption.
   std::vector<std::string> Roots;
-  for (int32_t I = 0; I < Main->tlCodeExplorer->GetCount(); ++I) Roots.push_back(Main->tlCodeExplorer->GetItem(I)->GetString(0));
-  EXPECT_EQ(Roots, (std::vector<std::string>{Cp1251("Адреса"), Cp1251("Классы"), Cp1251("Переменные"),
-                                             Cp1251("Функции")}));
+  for (int32_t I = 0; I < Main->tlCodeExplorer->GetCount(); ++I)
+    Roots.push_back(Main->tlCodeExplorer->GetItem(I)->GetString(0));
+  EXPECT_EQ(Roots,
+            (std::vector<std::string>{Cp1251("Адреса"), Cp1251("Классы"), Cp1251("Переменные"), Cp1251("Функции")}));
 }
 
 TEST_F(PanelTreesTest, ARebuildRightAfterTheProgramClickedIntoADocumentIsSkippedOnce) {
@@ -398,7 +400,8 @@ TEST_F(PanelTreesTest, GoingToAFileThatIsNotThereSaysSoAndAFoundOneOpens) {
   const std::string Doc = WriteFile("doc.php", "<?php include 'inc.php'; ?>\n");
   const std::string Inc = WriteFile("inc.php", "included\n");
   Main->OpenDocument(false, Doc, 0, true, "");
-  Rebuild({Entry(klv::aids::CatFiles(), "gone.php", 1, 1, Doc, ""), Entry(klv::aids::CatFiles(), "inc.php", 1, 1, Doc, Inc)},
+  Rebuild({Entry(klv::aids::CatFiles(), "gone.php", 1, 1, Doc, ""),
+           Entry(klv::aids::CatFiles(), "inc.php", 1, 1, Doc, Inc)},
           Doc);
   SelectOnly(Main->tlCodeExplorer, {FindNode(Main->tlCodeExplorer, "gone.php")});
   Main->kdOpenFile->Execute();
@@ -418,10 +421,12 @@ TEST_F(PanelTreesTest, FailPathsColoursMissingFilesPicturesAndEntriesOfOtherDocu
   const std::string Doc = WriteFile("doc.php", "x\n");
   const std::string Pic = WriteFile("a.png", "x");
   Main->OpenDocument(false, Doc, 0, true, "");
-  Rebuild({Entry(klv::aids::CatFiles(), "gone.php", 1, 1, Doc, ""), Entry(klv::aids::CatFiles(), "a.png", 1, 1, Doc, Pic),
-           Entry(klv::aids::CatFiles(), "b.zip", 1, 1, Doc, Pic), Entry(klv::aids::CatFiles(), "here.php", 1, 1, Doc, Doc),
-           Entry(klv::aids::CatFunctions(), "mine", 1, 1, Doc), Entry(klv::aids::CatFunctions(), "theirs", 1, 1, "/x/lib.php")},
-          Doc);
+  Rebuild(
+      {Entry(klv::aids::CatFiles(), "gone.php", 1, 1, Doc, ""), Entry(klv::aids::CatFiles(), "a.png", 1, 1, Doc, Pic),
+       Entry(klv::aids::CatFiles(), "b.zip", 1, 1, Doc, Pic), Entry(klv::aids::CatFiles(), "here.php", 1, 1, Doc, Doc),
+       Entry(klv::aids::CatFunctions(), "mine", 1, 1, Doc),
+       Entry(klv::aids::CatFunctions(), "theirs", 1, 1, "/x/lib.php")},
+      Doc);
   auto N = [&](const char* Caption) { return FindNode(Main->tlCodeExplorer, Caption); };
   struct TRow {
     const char* Name;

@@ -63,15 +63,27 @@ std::vector<TCodeExplRec> Findings(const std::string& Key) {
     E.Column = 1 + I % 40;
     E.FileName = I % 7 == 0 ? "/srv/lib.php" : Key;
     switch (I % 5) {
-      case 0: E.Category = klv::aids::CatVariables(); E.Name = "$v" + std::to_string(I % 1500); break;
-      case 1: E.Category = klv::aids::CatFunctions(); E.Name = "f" + std::to_string(I % 900); break;
+      case 0:
+        E.Category = klv::aids::CatVariables();
+        E.Name = "$v" + std::to_string(I % 1500);
+        break;
+      case 1:
+        E.Category = klv::aids::CatFunctions();
+        E.Name = "f" + std::to_string(I % 900);
+        break;
       case 2:
         E.Category = klv::aids::CatClasses();
         E.Name = I % 50 == 2 ? "C" + std::to_string(I / 50) : "m" + std::to_string(I);
         if (I % 50 != 2) E.ClassName = "C" + std::to_string(I / 50);
         break;
-      case 3: E.Category = klv::aids::CatFiles(); E.Name = "inc" + std::to_string(I % 300) + ".php"; break;
-      default: E.Category = klv::aids::CatAddresses(); E.Name = "http://h" + std::to_string(I % 200) + ".example"; break;
+      case 3:
+        E.Category = klv::aids::CatFiles();
+        E.Name = "inc" + std::to_string(I % 300) + ".php";
+        break;
+      default:
+        E.Category = klv::aids::CatAddresses();
+        E.Name = "http://h" + std::to_string(I % 200) + ".example";
+        break;
     }
     Out.push_back(std::move(E));
   }
