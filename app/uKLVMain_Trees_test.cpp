@@ -450,8 +450,28 @@ TEST_F(PanelTreesTest, FailPathsColoursMissingFilesPicturesAndEntriesOfOtherDocu
     ASSERT_NE(R.Node, nullptr) << R.Name;
     EXPECT_EQ(Main->tlCodeExplorerCellColor(R.Node, R.Selected, clWindowText), R.Want) << R.Name;
   }
+  // The tree draws with it: the missing file's text is red on the screen.
+  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+  Main->tlCodeExplorer->ClearSelection();
+  Main->RepaintCodeExplorer();
+  Pump();
+  auto RedPixels = [&](TkdTreeListNode* Node) {
+    const TRect R = Main->tlCodeExplorer->GetCellRect(Node, 0);
+    int32_t Red = 0;
+    for (int32_t Y = R.top; Y < R.bottom; ++Y)
+      for (int32_t X = R.left; X < R.right; ++X) {
+        const uint32_t P = test::ClientPixel(Main->tlCodeExplorer->GetHandle(), X, Y);
+        Red += (P >> 16) > 0xA0 && ((P >> 8) & 0xFF) < 0x60 && (P & 0xFF) < 0x60;
+      }
+    return Red;
+  };
+  EXPECT_GT(RedPixels(N("gone.php")), 0);
+  EXPECT_EQ(RedPixels(N("here.php")), 0);
   Main->AppOptions.FailPaths = false;
   EXPECT_EQ(Main->tlCodeExplorerCellColor(N("gone.php"), false, clWindowText), clWindowText);
+  Main->RepaintCodeExplorer();
+  Pump();
+  EXPECT_EQ(RedPixels(N("gone.php")), 0);
 }
 
 }  // namespace
