@@ -368,6 +368,7 @@ void TfmKLVMain::BuildCommands() {
   BuildDialogCommands();
   BuildColorCommands();
   BuildSearchCommands();
+  BuildTreeCommands();
 }
 
 void TfmKLVMain::Dispatch(TMessage& Message) {
@@ -375,6 +376,7 @@ void TfmKLVMain::Dispatch(TMessage& Message) {
     case WM_FILESTOOPEN: WMFilesToOpen(Message); return;
     case WM_DROPFILES: WMDropFiles(Message); return;
     case WM_DRAWCLIPBOARD: WMDrawClipboard(Message); return;
+    case WM_BUILDMANUALSTREE: BuildManualsTreeNow(); return;
     case WM_CHANGECBCHAIN:
       TForm::Dispatch(Message);
       Message.Result = ClipboardViewer ? ClipboardViewer->ChangeChain(reinterpret_cast<HWND>(Message.WParam),
@@ -601,10 +603,7 @@ void TfmKLVMain::BuildReferenceData() {
   }
   // The completion lists, in their fixed order, then the proposals' settings.
   InitCompletion();
-  AppTrace("BuildManualsTree");
-  ManualsTree = std::make_unique<TManualsTree>();
-  BuildManualsTree(*ManualsTree, "");
-  FillManualsTree();
+  // The reference tree waits for its panel to show (uKLVMain_Trees.cpp).
   ReferenceBuilt = true;
 }
 
@@ -655,12 +654,6 @@ bool TfmKLVMain::GetActiveDocument(std::string& Text, std::string& Key) {
   return true;
 }
 
-void TfmKLVMain::RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
-                             bool CollapseCats, const std::atomic<bool>& Stopping) {
-  const bool Suppressed = CodeExplorerModel.SuppressRebuild;
-  CodeExplorerModel.Rebuild(Entries, DocumentKey, CollapseCats, &Stopping);
-  if (!Suppressed) FillCodeExplorerTree();
-}
 
 // ---------------------------------------------------------------------------------------
 // The first showing.
@@ -678,6 +671,7 @@ void TfmKLVMain::FormShow(TObject*) {
   RefreshTabContainers();
   AppTrace("FormShow.StartupComplete");
   StartupComplete = true;
+  if (std::exchange(ManualsTreeAskedEarly, false)) RequestManualsTree();
 }
 
 void TfmKLVMain::OpenAtStartup() {

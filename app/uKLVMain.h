@@ -62,6 +62,7 @@ class TImageList;
 class TkdImageListBox;
 class TkcTabControl;
 class TkdTreeList;
+class TkdTreeListNode;
 class TVxExplorerTree;
 class TOpenDialog;
 class TSaveDialog;
@@ -330,6 +331,54 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void FillManualsTree();       // from ManualsTree
   void FillCodeExplorerTree();  // from CodeExplorerModel
   void RepaintCodeExplorer();   // its colours follow the options
+  // The reference tree is built the first time its panel shows (or, shown by the stored
+  // layout, from a message posted while the window first shows), so the start does not
+  // wait for it; built once. 0 not asked, 1 posted, 2 built.
+  static constexpr UINT WM_BUILDMANUALSTREE = WM_USER + 1207;
+  int32_t ManualsTreeState = 0;
+  bool ManualsTreeAskedEarly = false;  // asked before the first showing ended: asked again at its end
+  TWndMethod ManualsTreeNextWndProc;
+  void tlManualsWindowProc(TMessage& Message);
+  void RequestManualsTree();
+  void BuildManualsTreeNow();
+  // The popup of both trees and the commands of the reference and the code explorer.
+  TkdBarPopupMenu* pmManual = nullptr;
+  TkdTreeList* PopupTree = nullptr;  // the tree last right-clicked: the popup acts on it
+  TAction* kdShowManuals = nullptr;  // "Справо&чники...": the reference window
+  TAction* kdLegend = nullptr;
+  TAction* kdExpandManual = nullptr;
+  TAction* kdCollapseManual = nullptr;
+  TAction* kdInsFromManual = nullptr;
+  TAction* kdGoToEntered = nullptr;
+  TAction* kdOpenFile = nullptr;
+  void BuildTreeCommands();
+  void kdShowManualsClick(TObject* Sender);
+  void kdLegendClick(TObject* Sender);
+  void kdExpandManualClick(TObject* Sender);
+  void kdCollapseManualClick(TObject* Sender);
+  void kdInsFromManualClick(TObject* Sender);
+  void kdGoToEnteredClick(TObject* Sender);
+  void kdOpenFileClick(TObject* Sender);
+  void tlManualsClick(TObject* Sender);
+  void tlManualsDblClick(TObject* Sender);  // Sender: the tree whose node goes in
+  void tlManualsKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void tlManualsKeyUp(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void tlManualsMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void tlCodeExplorerDblClick(TObject* Sender);
+  void tlCodeExplorerKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void tlCodeExplorerMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  // The font colour of a code-explorer cell ("FailPaths"); Color when it keeps its own.
+  TColor tlCodeExplorerCellColor(TkdTreeListNode* Node, bool Selected, TColor Color);
+  // pmManual at the mouse with the three code-explorer commands shown or hidden
+  // (uKLVMain_TreeCommands.cpp, apart from the trees: the bars' and the tree list's names
+  // meet in no source).
+  void ShowManualPopup(bool GoToEntered, bool OpenFile, bool GoToAddr);
+  // Opens the popup; tests put their own in its place. Given the commands it shows.
+  std::function<void(const std::vector<TAction*>& Shown)> PopupManualMenu;
+  // Opens the document of an explorer entry when needed and puts the caret there.
+  void GoToExplorerEntry(int32_t Line, const std::string& FileName, int32_t Column);
+  std::string TreesActiveDocumentKey() const;    // empty without a document
+  void TreesInsertText(const std::string& Text);  // into the active document, the caret after it
   void DockPanelAutoHideChanged(TkdCustomDockControl* Sender);
   void kdDockSiteBottomLayoutChanged(TkdCustomDockControl* Sender);
   void HideSecondaryPanels();

@@ -11,6 +11,6 @@ void TfmKLVMain::kdGoToAddrClick(TObject*) {
   TkdTreeListNode* Node = tlCodeExplorer->GetSelectedItem(0);
   if (!Node) return;
   std::string Message;
-  if (klv::aids::OpenAddress(Node->GetString(0), &Message) != klv::aids::TOpenResult::Opened)
+  if (klv::aids::OpenAddress(Node->GetString(0), &Message) != klv::aids::TOpenResult::Opened && !Message.empty())
     MessageDlg(Message, mtInformation, TMsgDlgButtons{mbOK}, 0);
 }

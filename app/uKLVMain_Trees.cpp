@@ -1,13 +1,23 @@
 // The two trees of the main window's panels that the editing aids fill: the code
 // explorer's findings (tlCodeExplorer, on "Исследование кода") and the reference tree
-// (tlManuals, on "Справочники"), with the kinds' pictures they share (ilManuals). Each is a
-// view of a plain model the aids build (the code explorer's model, the manuals tree): the
-// view is filled from the model whenever the model is rebuilt.
+// (tlManuals, on "Справочники"), with the kinds' pictures they share (ilManuals), their
+// shared popup menu pmManual and the commands on them: inserting a node's text into the
+// document, going to an explorer entry, opening its file or address, the reference window
+// and the legend. Each tree is a view of a plain model the aids build: the code explorer's
+// model is copied in whenever the worker has scanned, the reference tree once, the first
+// time its panel shows. The commands' bar items and the documents they act on are in
+// uKLVMain_TreeCommands.cpp.
+#include <cstdlib>
+
 #include "aids/CodeExplorerTree.h"
 #include "aids/ManualsTree.h"
 #include "aids/RefKinds.h"
+#include "aids/uManuals.h"
 #include "app/uKLVMain.h"
+#include "classlib/Dialogs.h"
 #include "classlib/ImageList.h"
+#include "classlib/SysUtils.h"
+#include "platform/CodePages.h"
 #include "treelist/kdTL.h"
 #include "treelist/kdTLClms.h"
 
@@ -30,14 +40,30 @@ void AddKindPictures(TCustomImageList* Images) {
   }
 }
 
-TkdTreeList* NewPanelTree(TfmKLVMain* Owner, TWinControl* Panel, const char* Name, TCustomImageList* Kinds) {
-  auto* T = new TkdTreeList(Owner);
+// The code explorer's tree: each cell's font colour may change before it is drawn.
+class TCodeExplorerTreeList : public TkdTreeList {
+ public:
+  using TkdTreeList::TkdTreeList;
+  std::function<TColor(TkdTreeListNode* Node, bool Selected, TColor Color)> CellColor;
+
+  void DrawCellByViewData(HDC DC, const TRect& R, HBRUSH ColumnBrush, TColor ColumnColor, bool LastInRow,
+                          bool FirstInRow, bool MultiLine, HBRUSH Brush, TColor TextColor, TColor BkColor, bool Focused,
+                          bool Selected, int32_t Column, TkdTreeListNode* Node) override {
+    if (CellColor && Node) TextColor = CellColor(Node, Selected, TextColor);
+    TkdTreeList::DrawCellByViewData(DC, R, ColumnBrush, ColumnColor, LastInRow, FirstInRow, MultiLine, Brush, TextColor,
+                                    BkColor, Focused, Selected, Column, Node);
+  }
+};
+
+TkdTreeList* SetUpPanelTree(TkdTreeList* T, TWinControl* Panel, const char* Name, TCustomImageList* Kinds) {
   T->SetName(Name);
   T->SetParent(Panel);
   T->SetAlign(alClient);
   T->SetShowHeader(false);
   T->SetStateImages(Kinds);
   T->SetDragMode(dmAutomatic);
+  // A double click goes to or inserts the node; it never opens or closes a branch.
+  T->SetDblClkExpanding(false);
   // Reached by the mouse: the window's activation leaves the focus in the documents.
   T->SetTabStop(false);
   return T;
@@ -51,35 +77,42 @@ TkdTreeListColumn* AddColumn(TfmKLVMain* Owner, TkdTreeList* Tree, const char* N
   return C;
 }
 
-void CopyManualNodes(const std::vector<std::unique_ptr<TManualNode>>& Nodes, TkdTreeList* Tree,
-                     TkdTreeListNode* Parent) {
-  for (const auto& N : Nodes) {
-    TkdTreeListNode* Node = Parent ? Parent->AddChild() : Tree->Add();
-    Node->SetString(0, N->Caption);
-    Node->SetStateIndex(N->Kind);
-    CopyManualNodes(N->Children, Tree, Node);
-  }
-}
-
+// The copy keeps the model's node in each tree node, so the states the user gives the
+// branches go back into the model before its next rebuild.
 void CopyExplorerNodes(const std::vector<std::unique_ptr<klv::aids::TExplorerNode>>& Nodes, TkdTreeList* Tree,
                        TkdTreeListNode* Parent) {
   for (const auto& N : Nodes) {
     TkdTreeListNode* Node = Parent ? Parent->AddChild() : Tree->Add();
     for (int32_t V = 0; V < int32_t(N->Values.size()); ++V) Node->SetString(V, N->Values[size_t(V)]);
     Node->SetStateIndex(N->Kind);
+    Node->SetData(reinterpret_cast<intptr_t>(N.get()));
     CopyExplorerNodes(N->Children, Tree, Node);
     if (N->Expanded) Node->SetExpanded(true);
   }
 }
 
+// The one selected node, or none when no node or several are selected.
+TkdTreeListNode* SingleSelected(TkdTreeList* Tree) {
+  return Tree && Tree->GetSelectedCount() == 1 ? Tree->GetSelectedItem(0) : nullptr;
+}
+
+int32_t NumberOf(const std::string& Text) { return StrToIntDef(Text, 0); }
+
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Building.
 
 void TfmKLVMain::BuildPanelTrees(TWinControl* CodeExplorerPanel, TWinControl* ManualsPanel) {
   ilManuals = new TImageList(this);
   ilManuals->SetName("ilManuals");
   AddKindPictures(ilManuals);
 
-  tlCodeExplorer = NewPanelTree(this, CodeExplorerPanel, "tlCodeExplorer", ilManuals);
+  auto* Explorer = new TCodeExplorerTreeList(this);
+  Explorer->CellColor = [this](TkdTreeListNode* Node, bool Selected, TColor Color) {
+    return tlCodeExplorerCellColor(Node, Selected, Color);
+  };
+  tlCodeExplorer = SetUpPanelTree(Explorer, CodeExplorerPanel, "tlCodeExplorer", ilManuals);
   tlCodeExplorer->BeginUpdate();
   AddColumn(this, tlCodeExplorer, "ObjectlCol", true)->SetSorted(csUp);
   for (const char* Hidden : {"Line", "Col", "Additional", "PathOrCaption"})
@@ -87,8 +120,11 @@ void TfmKLVMain::BuildPanelTrees(TWinControl* CodeExplorerPanel, TWinControl* Ma
   tlCodeExplorer->SetOptions(TkdTreeListOptions{aoColumnSizing, aoMultiSelect, aoAutoWidth, aoAutoSort, aoRowSelect});
   tlCodeExplorer->SetOptionsEx(TkdTreeListOptionsEx{aoUseBitmap, aoDragScroll, aoAnsiSort, aoMouseScroll});
   tlCodeExplorer->EndUpdate();
+  tlCodeExplorer->OnDblClick = MakeEvent(this, &TfmKLVMain::tlCodeExplorerDblClick);
+  tlCodeExplorer->OnKeyDown = TKeyEvent(this, &TfmKLVMain::tlCodeExplorerKeyDown);
+  tlCodeExplorer->OnMouseDown = MakeEvent(this, &TfmKLVMain::tlCodeExplorerMouseDown);
 
-  tlManuals = NewPanelTree(this, ManualsPanel, "tlManuals", ilManuals);
+  tlManuals = SetUpPanelTree(new TkdTreeList(this), ManualsPanel, "tlManuals", ilManuals);
   tlManuals->BeginUpdate();
   AddColumn(this, tlManuals, "ManualCol", true)->SetSorted(csUp);
   tlManuals->SetLookAndFeel(lfFlat);
@@ -97,24 +133,185 @@ void TfmKLVMain::BuildPanelTrees(TWinControl* CodeExplorerPanel, TWinControl* Ma
                                                aoFullSizing, aoDragScroll, aoDragExpand, aoRowAutoHeight, aoAnsiSort,
                                                aoMouseScroll, aoAutoSearch});
   tlManuals->EndUpdate();
+  tlManuals->OnClick = MakeEvent(this, &TfmKLVMain::tlManualsClick);
+  tlManuals->OnDblClick = MakeEvent(this, &TfmKLVMain::tlManualsDblClick);
+  tlManuals->OnKeyDown = TKeyEvent(this, &TfmKLVMain::tlManualsKeyDown);
+  tlManuals->OnKeyUp = TKeyEvent(this, &TfmKLVMain::tlManualsKeyUp);
+  tlManuals->OnMouseDown = MakeEvent(this, &TfmKLVMain::tlManualsMouseDown);
+  // Its first painting is the sign that its panel shows.
+  ManualsTreeNextWndProc = tlManuals->WindowProc;
+  tlManuals->WindowProc = MakeEvent(this, &TfmKLVMain::tlManualsWindowProc);
+}
+
+// ---------------------------------------------------------------------------------------
+// The reference tree, built when first seen.
+
+void TfmKLVMain::tlManualsWindowProc(TMessage& Message) {
+  if (Message.Msg == WM_PAINT && ManualsTreeState == 0) RequestManualsTree();
+  ManualsTreeNextWndProc(Message);
+}
+
+void TfmKLVMain::RequestManualsTree() {
+  if (ManualsTreeState != 0 || Destroying || ShutdownStarted || !HandleAllocated()) return;
+  ManualsTreeState = 1;
+  PostMessage(GetHandle(), WM_BUILDMANUALSTREE, 0, 0);
+}
+
+void TfmKLVMain::BuildManualsTreeNow() {
+  if (ManualsTreeState != 1) return;
+  if (!StartupComplete) {
+    // Reached by a pass of the loop inside the first showing: after it ends.
+    ManualsTreeState = 0;
+    ManualsTreeAskedEarly = true;
+    return;
+  }
+  if (!ReferenceBuilt || Destroying || ShutdownStarted) {
+    ManualsTreeState = 0;
+    return;
+  }
+  AppTrace("BuildManualsTree");
+  ManualsTree = std::make_unique<TManualsTree>();
+  BuildManualsTree(*ManualsTree, "", [this](int32_t Position, int32_t Max) {
+    if (!pbStatus) return;
+    if (pbStatus->GetMax() != Max) pbStatus->SetMax(Max);
+    pbStatus->SetPosition(Position);
+  });
+  FillManualsTree();
+  ManualsTreeState = 2;
 }
 
 void TfmKLVMain::FillManualsTree() {
   if (!tlManuals || !ManualsTree) return;
-  tlManuals->BeginUpdate();
-  tlManuals->ClearNodes();
-  CopyManualNodes(ManualsTree->Roots, tlManuals, nullptr);
-  tlManuals->EndUpdate();
+  FillTreeListFromManuals(tlManuals, *ManualsTree);
+}
+
+// ---------------------------------------------------------------------------------------
+// The code explorer's tree.
+
+void TfmKLVMain::RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
+                             bool CollapseCats, const std::atomic<bool>& Stopping) {
+  // A rebuild right after the program clicked into a document (an insertion, a jump to an
+  // entry) keeps the tree as it is, once.
+  if (SkipCodeExplorerRefresh) {
+    SkipCodeExplorerRefresh = false;
+    return;
+  }
+  // The branches the user opened or closed keep their state by their text.
+  if (tlCodeExplorer && !Destroying)
+    tlCodeExplorer->ForEachNode([](TkdTreeListNode* N) {
+      if (auto* M = reinterpret_cast<klv::aids::TExplorerNode*>(N->GetData())) M->Expanded = N->GetExpanded();
+    });
+  const bool Suppressed = CodeExplorerModel.SuppressRebuild;
+  CodeExplorerModel.Rebuild(Entries, DocumentKey, CollapseCats, &Stopping);
+  if (!Suppressed) FillCodeExplorerTree();
 }
 
 void TfmKLVMain::FillCodeExplorerTree() {
   if (!tlCodeExplorer || Destroying) return;
   tlCodeExplorer->BeginUpdate();
+  const int32_t Top = tlCodeExplorer->GetTopIndex();
   tlCodeExplorer->ClearNodes();
   CopyExplorerNodes(CodeExplorerModel.Roots(), tlCodeExplorer, nullptr);
   tlCodeExplorer->EndUpdate();
+  // The visible rows exist once the update has closed.
+  if (Top > 0) tlCodeExplorer->SetTopIndex(Top);
 }
 
 void TfmKLVMain::RepaintCodeExplorer() {
   if (tlCodeExplorer) tlCodeExplorer->Invalidate();
 }
+
+TColor TfmKLVMain::tlCodeExplorerCellColor(TkdTreeListNode* Node, bool Selected, TColor Color) {
+  const int32_t Kind = Node->GetStateIndex();
+  if (!AppOptions.FailPaths || Selected || Kind == rkGroup) return Color;
+  if (Kind == rkExplFile || Kind == rkExplFile2 || Kind == rkExplFile3) {
+    if (Node->GetString(3).empty()) return clRed;  // the file does not exist
+    return Kind == rkExplFile ? Color : clActiveCaption;
+  }
+  // Found in a referenced file, not in the active document.
+  if (const std::string Key = TreesActiveDocumentKey(); !Key.empty() && Node->GetString(4) != Key)
+    return clAppWorkSpace;
+  return Color;
+}
+
+void TfmKLVMain::tlCodeExplorerDblClick(TObject*) {
+  TkdTreeListNode* N = SingleSelected(tlCodeExplorer);
+  if (!N || N->GetStateIndex() == rkGroup) return;
+  GoToExplorerEntry(NumberOf(N->GetString(1)), N->GetString(4), NumberOf(N->GetString(2)));
+}
+
+void TfmKLVMain::tlCodeExplorerKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift) {
+  if (Key != VK_RETURN) return;
+  Key = 0;
+  if (Shift.Contains(ssCtrl))
+    tlManualsDblClick(tlCodeExplorer);
+  else
+    tlCodeExplorerDblClick(Sender);
+}
+
+void TfmKLVMain::tlCodeExplorerMouseDown(TObject*, TMouseButton Button, TShiftState, int32_t, int32_t) {
+  if (Button != mbRight) return;
+  PopupTree = tlCodeExplorer;
+  TkdTreeListNode* One = SingleSelected(tlCodeExplorer);
+  const int32_t Kind = One ? One->GetStateIndex() : -1;
+  ShowManualPopup(true, Kind == rkExplFile && !One->GetString(3).empty(),
+                  (Kind == rkExplAddressMail || Kind == rkExplAddress) && !One->GetString(0).empty());
+}
+
+void TfmKLVMain::kdGoToEnteredClick(TObject* Sender) { tlCodeExplorerDblClick(Sender); }
+
+void TfmKLVMain::kdOpenFileClick(TObject*) {
+  const std::string Key = TreesActiveDocumentKey();
+  if (Key.empty() || IsUntitled(Key) || tlCodeExplorer->GetSelectedCount() < 1) return;
+  const std::string Path = tlCodeExplorer->GetSelectedItem(0)->GetString(3);
+  // A file removed since the scan found it is as missing as one never found.
+  if (Path.empty() || !FileExists(Path)) {
+    MessageDlg(Cp1251("Файл не найден!"), mtWarning, TMsgDlgButtons{mbOK}, 0);
+    return;
+  }
+  OpenDocument(false, Path, 0, true, "");
+}
+
+// ---------------------------------------------------------------------------------------
+// The reference tree's handlers and the popup's commands.
+
+void TfmKLVMain::tlManualsClick(TObject*) {
+  // The description panel shows the item alone, its counter at "1".
+  DescribeSelectedReferenceNode(tlManuals);
+}
+
+void TfmKLVMain::tlManualsDblClick(TObject* Sender) {
+  auto* Tree = dynamic_cast<TkdTreeList*>(Sender);
+  TkdTreeListNode* N = SingleSelected(Tree);
+  if (TreesActiveDocumentKey().empty() || !N || N->GetStateIndex() == rkGroup || N->GetStateIndex() == rkExplLine)
+    return;
+  TreesInsertText(StripSurroundingQuotes(N->GetString(0)));
+}
+
+void TfmKLVMain::tlManualsKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift) {
+  if (Key == VK_RETURN) {
+    Key = 0;
+    tlManualsClick(Sender);
+    if (Shift.Contains(ssCtrl)) tlManualsDblClick(tlManuals);
+    return;
+  }
+  ExpandOrCollapseByArrow(SingleSelected(tlManuals), Key);
+}
+
+void TfmKLVMain::tlManualsKeyUp(TObject* Sender, uint16_t&, TShiftState) { tlManualsClick(Sender); }
+
+void TfmKLVMain::tlManualsMouseDown(TObject*, TMouseButton Button, TShiftState, int32_t, int32_t) {
+  if (Button != mbRight) return;
+  PopupTree = tlManuals;
+  ShowManualPopup(false, false, false);
+}
+
+void TfmKLVMain::kdExpandManualClick(TObject*) {
+  if (PopupTree) PopupTree->FullExpand();
+}
+
+void TfmKLVMain::kdCollapseManualClick(TObject*) {
+  if (PopupTree) PopupTree->FullCollapse();
+}
+
+void TfmKLVMain::kdInsFromManualClick(TObject*) { tlManualsDblClick(PopupTree); }

@@ -181,7 +181,6 @@ const std::vector<std::string> kCreateOrder = {
     "FillVRML",
     "AddGlobalCompletionItems",
     "InitCompletion",
-    "BuildManualsTree",
 };
 
 const std::vector<std::string> kShowOrder = {
@@ -363,8 +362,8 @@ TEST_F(MainWindow, BuildsTheReferenceBaseAndFreesEachOfItsListsOnceWithoutHandli
   EXPECT_EQ(OwnedListCount(), 3654);
   EXPECT_NE(ColorList, nullptr);
   EXPECT_GT(Form->KlvCP->GetItemList()->GetCount(), 0);
-  ASSERT_NE(Form->ManualsTree, nullptr);
-  EXPECT_FALSE(Form->ManualsTree->Roots.empty());
+  // The reference tree waits for its panel, hidden at the first start.
+  EXPECT_EQ(Form->ManualsTree, nullptr);
   Show();
 
   // Freeing handles no message: one posted before the close waits for the loop.
@@ -859,9 +858,11 @@ TEST_F(MainWindow, EveryCommandIsAnActionOnTheMenuWithItsShortcut) {
   ASSERT_EQ(Form->barMainMenu->GetCaption(), Cp1251("Главное меню"));
   for (int32_t I = 0; I < Form->alMain->GetActionCount(); ++I) {
     TBasicAction* A = Form->alMain->GetAction(I);
-    // The find results' two commands are in that list's popup menu only, and the
-    // address command in the code explorer's.
-    const bool Popup = A == Form->kdClearSearchList || A == Form->kdSaveSearchList || A == Form->kdGoToAddr;
+    // The find results' two commands are in that list's popup menu only, the address
+    // command in the code explorer's, and the panel trees' five in their shared popup.
+    const bool Popup = A == Form->kdClearSearchList || A == Form->kdSaveSearchList || A == Form->kdGoToAddr ||
+                       A == Form->kdExpandManual || A == Form->kdCollapseManual || A == Form->kdInsFromManual ||
+                       A == Form->kdGoToEntered || A == Form->kdOpenFile;
     EXPECT_EQ(Count(Form->barMainMenu->ItemLinks(), A), Popup ? 0 : 1) << A->GetName();
     ++Actions;
   }
@@ -869,8 +870,9 @@ TEST_F(MainWindow, EveryCommandIsAnActionOnTheMenuWithItsShortcut) {
   // the edit commands (16), the other five panels, the restore and interface commands and
   // the find results' two, the ten of the settings and help dialogs, the description
   // panel's F1, the colour picker and the symbols table, the ten of "П&оиск" with the
-  // address and the two preview commands
-  EXPECT_EQ(Actions, 25 + 9 + 1 + 16 + 5 + 2 + 2 + 10 + 1 + 2 + 10);
+  // address and the two preview commands, the reference window and the legend, and the
+  // five of the panel trees' popup
+  EXPECT_EQ(Actions, 25 + 9 + 1 + 16 + 5 + 2 + 2 + 10 + 1 + 2 + 10 + 2 + 5);
   // Alt+X closes the window as "В&ыход" does.
   Show();
   test::KeyDown(VK_MENU);
