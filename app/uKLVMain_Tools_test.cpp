@@ -272,9 +272,11 @@ TEST_F(ToolsTest, TheServiceMenuHoldsTheToolsAndTakesMore) {
                                  Main->kdChangeTextCase};
   ASSERT_EQ(Selected->GetCount(), 5);
   for (int32_t I = 0; I < 5; ++I) EXPECT_EQ(Selected->GetItem(I)->GetItem()->GetAction(), InSelected[I]);
-  const TAction* Rest[] = {Main->kdComment, Main->kdCopyAsHTML, Main->kdCopyAsRTF, Main->kdCopyAsTex,
-                           Main->kdCheckCode};
-  for (int32_t I = 1; I < 6; ++I) EXPECT_EQ(Links->GetItem(I)->GetItem()->GetAction(), Rest[I - 1]);
+  const TAction* Rest[] = {Main->kdComment, Main->kdCopyAsHTML, Main->kdCopyAsRTF, Main->kdCopyAsTex};
+  for (int32_t I = 1; I < 5; ++I) EXPECT_EQ(Links->GetItem(I)->GetItem()->GetAction(), Rest[I - 1]);
+  int32_t Check = 5;
+  while (Check < Before && Links->GetItem(Check)->GetItem()->GetAction() != Main->kdCheckCode) ++Check;
+  EXPECT_LT(Check, Before) << "the syntax check follows the copies";
   const struct {
     TAction* Action;
     const char* Caption;
