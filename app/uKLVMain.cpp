@@ -282,6 +282,7 @@ TfmKLVMain::TfmKLVMain(TComponent* AOwner) : TForm(AOwner) {
   KlvCPParams->SetName("KlvCPParams");
   KlvMacroRecorder = new TKlvMacroRecorder(this);
   KlvMacroRecorder->SetName("KlvMacroRecorder");
+  SetUpMacroRecorder();
   KlvAutoCorrect = new TKlvAutoCorrect(this);
   KlvAutoCorrect->SetName("KlvAutoCorrect");
   // The pairs it corrects until "ACor.dci" is read (and when there is none).
@@ -365,6 +366,7 @@ void TfmKLVMain::BuildCommands() {
   BuildBars();
   BuildToolsCommands();
   BuildDialogCommands();
+  BuildMacroCommands();
 }
 
 void TfmKLVMain::Dispatch(TMessage& Message) {

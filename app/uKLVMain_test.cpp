@@ -859,15 +859,19 @@ TEST_F(MainWindow, EveryCommandIsAnActionOnTheMenuWithItsShortcut) {
   ASSERT_EQ(Form->barMainMenu->GetCaption(), Cp1251("Главное меню"));
   for (int32_t I = 0; I < Form->alMain->GetActionCount(); ++I) {
     TBasicAction* A = Form->alMain->GetAction(I);
-    // The find results' two commands are in that list's popup menu only.
-    const bool Popup = A == Form->kdClearSearchList || A == Form->kdSaveSearchList;
+    // The find results' two commands are in that list's popup menu only, and so are the
+    // line marks' kinds and their deletion, in the drop-down of "&Метки".
+    const bool Popup = A == Form->kdClearSearchList || A == Form->kdSaveSearchList || A == Form->kdMarkArr ||
+                       A == Form->kdMarkQues || A == Form->kdMarkWar || A == Form->kdMarkBug ||
+                       A == Form->kdMarkErr || A == Form->kdDelMark;
     EXPECT_EQ(Count(Form->barMainMenu->ItemLinks(), A), Popup ? 0 : 1) << A->GetName();
     ++Actions;
   }
   // "Сервис": the text tools (six commands and the seven case changes) and the syntax check
   // the edit commands (16), the other five panels, the restore and interface commands and
-  // the find results' two, and the ten of the settings and help dialogs
-  EXPECT_EQ(Actions, 25 + 13 + 1 + 16 + 5 + 2 + 2 + 10);
+  // the find results' two, the ten of the settings and help dialogs, and the templates,
+  // corrections and macros (6), the bookmarks (20), the line marks (8) and the indent (2)
+  EXPECT_EQ(Actions, 25 + 13 + 1 + 16 + 5 + 2 + 2 + 10 + 6 + 20 + 8 + 2);
   // Alt+X closes the window as "В&ыход" does.
   Show();
   test::KeyDown(VK_MENU);
