@@ -107,9 +107,10 @@ TEST_F(ToolsTest, TheServiceMenuHoldsTheToolsAndTakesMore) {
   EXPECT_EQ(Main->miTools->GetCaption(), Cp1251("С&ервис"));
   TkdBarItemLinks* Links = Main->miTools->ItemLinks();
   const int32_t Before = Links->GetCount();
-  // four commands, the case and recode submenus, then the syntax check
-  EXPECT_EQ(Before, 7);
-  EXPECT_EQ(Links->GetItem(6)->GetItem()->GetAction(), Main->kdCheckCode);
+  // four commands, the case and recode submenus, the macros' submenu, the templates and the
+  // corrections, then the syntax check
+  EXPECT_EQ(Before, 10);
+  EXPECT_EQ(Links->GetItem(9)->GetItem()->GetAction(), Main->kdCheckCode);
   auto* More = new TkdBarButton(Main);
   Links->Add()->SetItem(More);
   EXPECT_EQ(Links->GetItem(Before)->GetItem(), More);
