@@ -1,6 +1,7 @@
 // The code-template editor (see uAutoComplete.h).
 #include "aids/uAutoComplete.h"
 
+#include "aids/DialogControls.h"
 #include "classlib/Dialogs.h"
 #include "classlib/ImageList.h"
 #include "classlib/StdCtrls.h"
@@ -15,31 +16,6 @@ KLV_CLASS_IMPL(TfmAutoComplete)
 using klv::aids::TTemplateEditor;
 
 namespace {
-
-TLabel* AddLabel(TWinControl* Parent, const char* Utf8, int X, int Y, int W) {
-  auto* L = new TLabel(Parent);
-  L->SetCaption(Cp1251(Utf8));
-  L->SetBounds(X, Y, W, 16);
-  L->SetParent(Parent);
-  return L;
-}
-
-TButton* AddButton(TForm* Form, const char* Name, const char* Utf8, int X, int Y) {
-  auto* B = new TButton(Form);
-  B->SetName(Name);
-  B->SetCaption(Cp1251(Utf8));
-  B->SetBounds(X, Y, 90, 25);
-  B->SetParent(Form);
-  return B;
-}
-
-TEdit* AddEdit(TForm* Form, const char* Name, int X, int Y, int W) {
-  auto* E = new TEdit(Form);
-  E->SetName(Name);
-  E->SetBounds(X, Y, W, 21);
-  E->SetParent(Form);
-  return E;
-}
 
 void FocusOn(TWinControl* Control) {
   if (Control->CanFocus()) Control->SetFocus();
@@ -67,11 +43,11 @@ TfmAutoComplete::TfmAutoComplete(TComponent* AOwner, TStrings* List, const std::
   lbAutoComplete->OnClick = MakeEvent(this, &TfmAutoComplete::lbAutoCompleteClick);
   lbAutoComplete->OnKeyDown = TKeyEvent(this, &TfmAutoComplete::lbAutoCompleteKeyDown);
 
-  AddLabel(this, "Описание шаблона", 200, 8, 200);
-  edDescription = AddEdit(this, "edDescription", 200, 26, 390);
-  AddLabel(this, "Текст", 200, 54, 60);
-  AddLabel(this, "заменять", 200, 68, 60);
-  edFrom = AddEdit(this, "edFrom", 264, 58, 160);
+  klv::aids::AddDialogLabel(this, "Описание шаблона", 200, 8, 200);
+  edDescription = klv::aids::AddDialogEdit(this, "edDescription", 200, 26, 390);
+  klv::aids::AddDialogLabel(this, "Текст", 200, 54, 60);
+  klv::aids::AddDialogLabel(this, "заменять", 200, 68, 60);
+  edFrom = klv::aids::AddDialogEdit(this, "edFrom", 264, 58, 160);
 
   seTo = new TKlvEdit(this);
   seTo->SetName("seTo");
@@ -80,18 +56,18 @@ TfmAutoComplete::TfmAutoComplete(TComponent* AOwner, TStrings* List, const std::
   seTo->SetParent(this);
   seTo->OnKeyDown = [this](TObject* S, uint16_t& K, TShiftState Sh) { seToKeyDown(S, K, Sh); };
 
-  btNew = AddButton(this, "btNew", "&Новый", 200, 296);
+  btNew = klv::aids::AddDialogButton(this, "btNew", "&Новый", 200, 296);
   btNew->OnClick = MakeEvent(this, &TfmAutoComplete::btNewClick);
-  btSave = AddButton(this, "btSave", "Со&хранить", 298, 296);
+  btSave = klv::aids::AddDialogButton(this, "btSave", "Со&хранить", 298, 296);
   btSave->SetDefault(true);
   btSave->OnClick = MakeEvent(this, &TfmAutoComplete::btSaveClick);
-  btDel = AddButton(this, "btDel", "&Удалить", 396, 296);
+  btDel = klv::aids::AddDialogButton(this, "btDel", "&Удалить", 396, 296);
   btDel->OnClick = MakeEvent(this, &TfmAutoComplete::btDelClick);
-  btClear = AddButton(this, "btClear", "О&чистить", 494, 296);
+  btClear = klv::aids::AddDialogButton(this, "btClear", "О&чистить", 494, 296);
   btClear->OnClick = MakeEvent(this, &TfmAutoComplete::btClearClick);
 
-  AddLabel(this, "Использование", 200, 326, 390);
-  auto* Usage = AddLabel(this,
+  klv::aids::AddDialogLabel(this, "Использование", 200, 326, 390);
+  auto* Usage = klv::aids::AddDialogLabel(this,
                          "После ввода начальной фразы, дописать код по заготовке можно нажатием клавиш Ctrl+J",
                          200, 344, 390);
   Usage->SetName("lbUsage");

@@ -1,6 +1,7 @@
 // The auto-correct list editor (see uAutoCorrect.h).
 #include "aids/uAutoCorrect.h"
 
+#include "aids/DialogControls.h"
 #include "classlib/Dialogs.h"
 #include "classlib/Graphics.h"
 #include "classlib/ImageList.h"
@@ -12,23 +13,6 @@
 KLV_CLASS_IMPL(TfmAutoCorrect)
 
 namespace {
-
-TButton* AddButton(TForm* Form, const char* Name, const char* Utf8, int X, int Y) {
-  auto* B = new TButton(Form);
-  B->SetName(Name);
-  B->SetCaption(Cp1251(Utf8));
-  B->SetBounds(X, Y, 90, 25);
-  B->SetParent(Form);
-  return B;
-}
-
-TEdit* AddEdit(TForm* Form, const char* Name, int X, int Y, int W) {
-  auto* E = new TEdit(Form);
-  E->SetName(Name);
-  E->SetBounds(X, Y, W, 21);
-  E->SetParent(Form);
-  return E;
-}
 
 // The list's one picture: a small green tick.
 void AddTickImage(TImageList* Images) {
@@ -65,10 +49,7 @@ TfmAutoCorrect::TfmAutoCorrect(TComponent* AOwner, TStrings* Items)
   ilAutoCorrect->SetName("ilAutoCorrect");
   AddTickImage(ilAutoCorrect);
 
-  auto* Caption = new TLabel(this);
-  Caption->SetCaption(Cp1251("Список автозамены"));
-  Caption->SetBounds(8, 8, 300, 16);
-  Caption->SetParent(this);
+  klv::aids::AddDialogLabel(this, "Список автозамены", 8, 8, 300);
   lbWords = new TkdImageListBox(this);
   lbWords->SetName("lbWords");
   lbWords->SetBounds(8, 26, 400, 270);
@@ -78,17 +59,17 @@ TfmAutoCorrect::TfmAutoCorrect(TComponent* AOwner, TStrings* Items)
   lbWords->OnDrawItem = TkdImageDrawItemEvent(this, &TfmAutoCorrect::lbWordsDrawItem);
   lbWords->OnKeyDown = TKeyEvent(this, &TfmAutoCorrect::lbWordsKeyDown);
 
-  edFrom = AddEdit(this, "edFrom", 8, 302, 196);
-  edTo = AddEdit(this, "edTo", 212, 302, 196);
+  edFrom = klv::aids::AddDialogEdit(this, "edFrom", 8, 302, 196);
+  edTo = klv::aids::AddDialogEdit(this, "edTo", 212, 302, 196);
 
-  btNew = AddButton(this, "btNew", "&Новый", 420, 26);
+  btNew = klv::aids::AddDialogButton(this, "btNew", "&Новый", 420, 26);
   btNew->OnClick = MakeEvent(this, &TfmAutoCorrect::btNewClick);
-  btAddEdit = AddButton(this, "btAddEdit", "Со&хранить", 420, 58);
+  btAddEdit = klv::aids::AddDialogButton(this, "btAddEdit", "Со&хранить", 420, 58);
   btAddEdit->SetDefault(true);
   btAddEdit->OnClick = MakeEvent(this, &TfmAutoCorrect::btAddEditClick);
-  btDel = AddButton(this, "btDel", "&Удалить", 420, 90);
+  btDel = klv::aids::AddDialogButton(this, "btDel", "&Удалить", 420, 90);
   btDel->OnClick = MakeEvent(this, &TfmAutoCorrect::btDelClick);
-  btClear = AddButton(this, "btClear", "О&чистить", 420, 122);
+  btClear = klv::aids::AddDialogButton(this, "btClear", "О&чистить", 420, 122);
   btClear->OnClick = MakeEvent(this, &TfmAutoCorrect::btClearClick);
 
   FillList();

@@ -3,6 +3,7 @@
 
 #include "aids/MacroFiles.h"
 #include "classlib/Dialogs.h"
+#include "aids/DialogControls.h"
 #include "classlib/StdCtrls.h"
 #include "classlib/Strings.h"
 #include "classlib/SysUtils.h"
@@ -20,10 +21,7 @@ TfmMacros::TfmMacros(TComponent* AOwner, TCustomKlvMacroRecorder* Recorder, cons
   SetClientWidth(360);
   SetClientHeight(120);
   HelpContext = 18;
-  auto* Label = new TLabel(this);
-  Label->SetCaption(Cp1251("Выбор текущего макроса"));
-  Label->SetBounds(12, 12, 336, 16);
-  Label->SetParent(this);
+  klv::aids::AddDialogLabel(this, "Выбор текущего макроса", 12, 12, 336);
   peMacros = new TkdPickEdit(this);
   peMacros->SetName("peMacros");
   peMacros->SetBounds(12, 32, 336, 21);

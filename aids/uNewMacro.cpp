@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "aids/DialogControls.h"
 #include "classlib/StdCtrls.h"
 #include "classlib/Strings.h"
 #include "dataeditors/kdEditor.h"
@@ -16,10 +17,7 @@ TfmNewMacro::TfmNewMacro(TComponent* AOwner) : TfmDialog(AOwner) {
   SetClientWidth(360);
   SetClientHeight(120);
   HelpContext = 18;
-  auto* Label = new TLabel(this);
-  Label->SetCaption(Cp1251("Задайте имя макросу"));
-  Label->SetBounds(12, 12, 336, 16);
-  Label->SetParent(this);
+  klv::aids::AddDialogLabel(this, "Задайте имя макросу", 12, 12, 336);
   peMacroName = new TkdPickEdit(this);
   peMacroName->SetName("peMacroName");
   peMacroName->SetBounds(12, 32, 336, 21);

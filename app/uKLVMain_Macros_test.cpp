@@ -197,6 +197,29 @@ TEST_F(MacrosTest, AMacroIsRecordedStoredAndPlayedBackAsOneUndo) {
   EXPECT_EQ(Main->KlvMacroRecorder->GetEvent(0)->GetAsText(), "ecChar a") << "the first macro's events, not the other's";
 }
 
+TEST_F(MacrosTest, TheStatusBarMovesWhileRecordingAndAPausedRecorderRefusesToPlay) {
+  Open("p.txt", "");
+  Record("anim");
+  ASSERT_TRUE(Main->pbStatus->GetVisible());
+  Main->pbStatus->SetPosition(98);
+  Main->tmMoveProgressTimer(Main->tmMoveProgress);
+  EXPECT_EQ(Main->pbStatus->GetPosition(), 99);
+  Main->tmMoveProgressTimer(Main->tmMoveProgress);
+  EXPECT_EQ(Main->pbStatus->GetPosition(), 0) << "round again at the maximum";
+  Main->KlvMacroRecorder->Pause();
+  EXPECT_FALSE(Main->pbStatus->GetVisible());
+  EXPECT_FALSE(Main->tmMoveProgress->GetEnabled());
+  Main->pbStatus->SetPosition(5);
+  Main->tmMoveProgressTimer(Main->tmMoveProgress);
+  EXPECT_EQ(Main->pbStatus->GetPosition(), 5) << "a hidden bar is left alone";
+  Shown.clear();
+  Main->kdPlayMacros->Execute();
+  EXPECT_EQ(Shown, std::vector<std::string>{SCannotPlay});
+  Main->kdStopRecord->Execute();
+  EXPECT_EQ(Main->KlvMacroRecorder->GetState(), mrsPaused) << "stop leaves a paused recorder alone";
+  Main->KlvMacroRecorder->Stop();
+}
+
 TEST_F(MacrosTest, RecordRefusesBadNamesAndKeepsAStoredMacroUnlessAllowed) {
   Open("a.txt", "");
   struct {
