@@ -310,6 +310,21 @@ TEST_F(MacrosTest, LineMarksByKindOnTheGutter) {
   E->seEditorGutterClick(Edit, mbLeft, 0, 0, 3, nullptr);
   EXPECT_EQ(LineMarkKinds(Edit, 3), std::vector<int32_t>{11});
   EXPECT_TRUE(Main->kdMarkQues->GetChecked());
+  // A click on the line mark itself opens the kinds' popup.
+  TKlvEditMarks OnLine{};
+  Edit->GetMarks()->GetMarksForLine(3, OnLine);
+  TKlvEditMark* LineMark = OnLine[0] && !OnLine[0]->IsBookmark() ? OnLine[0] : OnLine[1];
+  ASSERT_NE(LineMark, nullptr);
+  int32_t Popups = 0;
+  Main->pmMarks->OnPopup = [&](TObject*) {
+    ++Popups;
+    klv::platform::test::KeyPress(VK_ESCAPE);
+  };
+  E->seEditorGutterClick(Edit, mbLeft, 0, 0, 3, LineMark);
+  Main->pmMarks->OnPopup = nullptr;
+  EXPECT_EQ(Popups, 1);
+  EXPECT_FALSE(Main->pmMarks->IsPoppedUp());
+  EXPECT_EQ(LineMarkKinds(Edit, 3), std::vector<int32_t>{11}) << "the popup alone changes nothing";
   // A kind button gives the mark its kind; cycling from 14 comes round to 10.
   Main->kdMarkErr->Execute();
   EXPECT_EQ(LineMarkKinds(Edit, 3), std::vector<int32_t>{14});
