@@ -110,4 +110,25 @@ TEST_F(AutoCorrectDialog, DeletingAsksFirstAndClosingGivesTheItemsBack) {
   EXPECT_EQ(Pairs.GetCount(), 0);
 }
 
+TEST_F(AutoCorrectDialog, TheCorrectionIsDrawnInItsOwnColumn) {
+  Dialog->Show();
+  Dialog->Repaint();
+  pt::PumpMessages();
+  // The list's rows in the dialog's client area (inside its two-pixel border).
+  const HWND Form = Dialog->Handle();
+  const int32_t Left = Dialog->lbWords->GetLeft() + 2, Top = Dialog->lbWords->GetTop() + 2;
+  const int32_t RowHeight = Dialog->lbWords->TListBox::GetItemHeight();  // the applied height
+  auto Inked = [&](int32_t From, int32_t To) {
+    const uint32_t Back = pt::ClientPixel(Form, Left + 2, Top + RowHeight * 5);  // below the rows
+    for (int32_t X = From; X < To; ++X)
+      for (int32_t Y = 0; Y < RowHeight; ++Y)
+        if (pt::ClientPixel(Form, Left + X, Top + Y) != Back) return true;
+    return false;
+  };
+  EXPECT_TRUE(Inked(20, 60)) << "the wrong word after the picture";
+  EXPECT_FALSE(Inked(80, TfmAutoCorrect::SecondColumn)) << "nothing between the columns";
+  EXPECT_TRUE(Inked(TfmAutoCorrect::SecondColumn, TfmAutoCorrect::SecondColumn + 40)) << "the correction at 160";
+  Dialog->Hide();
+}
+
 }  // namespace

@@ -303,6 +303,7 @@ void TfmKLVMain::kdChooseMacroClick(TObject*) {
 }
 
 void TfmKLVMain::KlvMacroRecorderStateChange(TObject*) {
+  if (Destroying) return;
   const TMacroRecorderState State = KlvMacroRecorder->GetState();
   kdStopRecord->SetEnabled(State == mrsRecording);
   if (State == mrsRecording || State == mrsPlaying) {
