@@ -99,7 +99,10 @@ void TfmEditor::ShowEditorPage() {}
 
 void TfmEditor::FormCreate(TObject*) {
   ErrorLine = -1;
-  if (TfmKLVMain* M = MainForm()) M->ApplyEditorOptions(this);
+  if (TfmKLVMain* M = MainForm()) {
+    M->ApplyEditorOptions(this);
+    M->AttachLineMarks(this);
+  }
 }
 
 void TfmEditor::UpdatePositionPanel() {
@@ -367,10 +370,8 @@ void TfmEditor::seEditorMouseUp(TObject*, TMouseButton Button, TShiftState, int3
 }
 
 void TfmEditor::seEditorGutterClick(TObject*, TMouseButton, int32_t, int32_t, int32_t Line, TKlvEditMark* Mark) {
-  if (seEditor->GetWordWrap()) return;
-  seEditor->SetCaretXY(BufferCoord(1, Line));
-  // A click on a bookmark takes it away: setting bookmark n where it stands toggles it.
-  if (Mark && Mark->IsBookmark()) seEditor->CommandProcessor(ecSetMarker0 + Mark->GetBookmarkNumber(), '\0', nullptr);
+  // The main window sets, cycles or takes away the line's marks.
+  if (TfmKLVMain* M = MainForm()) M->EditorGutterClick(this, Line, Mark);
 }
 
 void TfmEditor::seEditorSpecialLineColors(TObject*, int32_t Line, bool& Special, TColor& FG, TColor& BG) {

@@ -283,6 +283,7 @@ TfmKLVMain::TfmKLVMain(TComponent* AOwner) : TForm(AOwner) {
   KlvCPParams->SetName("KlvCPParams");
   KlvMacroRecorder = new TKlvMacroRecorder(this);
   KlvMacroRecorder->SetName("KlvMacroRecorder");
+  SetUpMacroRecorder();
   KlvAutoCorrect = new TKlvAutoCorrect(this);
   KlvAutoCorrect->SetName("KlvAutoCorrect");
   // The pairs it corrects until "ACor.dci" is read (and when there is none).
@@ -369,6 +370,7 @@ void TfmKLVMain::BuildCommands() {
   BuildColorCommands();
   BuildSearchCommands();
   BuildTreeCommands();
+  BuildMacroCommands();
 }
 
 void TfmKLVMain::Dispatch(TMessage& Message) {

@@ -82,9 +82,13 @@ class TKlvCustomHighlighter;
 class TClipboardHistory;
 class TClipboardViewer;
 class TKlvEdit;
+class TCustomKlvEdit;
+class TKlvEditMark;
 namespace klv::aids {
 struct TSearchState;
 struct TGoToState;
+class TMacroCommands;
+class TLineMarker;
 }  // namespace klv::aids
 
 // Window messages of the main window.
@@ -765,6 +769,73 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   static TFindResultPieces SplitFindResult(const std::string& Text, const std::string& Value);
   void lbFindInFilesDrawItem(TWinControl* Control, int32_t Index, TRect Rect, TOwnerDrawState State);
   void lbFindInFilesClick(TObject* Sender);
+
+  // ---- Code templates, auto-correct, macros, bookmarks and line marks (uKLVMain_Macros.cpp) ----
+  TAction* kdAutoComplete = nullptr;  // "&Заготовки кода..."
+  TAction* kdAutoCorrect = nullptr;   // "Корректировка..."
+  TAction* kdRecord = nullptr;        // the submenu "&Макросы"
+  TAction* kdStopRecord = nullptr;    // Esc: enabled only while recording, so Esc is free otherwise
+  TAction* kdPlayMacros = nullptr;
+  TAction* kdChooseMacro = nullptr;
+  TAction* kdSetMarker[10] = {};  // kdSetMarker0 .. kdSetMarker9
+  TAction* kdGoToMarker[10] = {};
+  TAction* kdMarkArr = nullptr;  // the five kinds of line mark: one check group, Tag the kind
+  TAction* kdMarkQues = nullptr;
+  TAction* kdMarkWar = nullptr;
+  TAction* kdMarkBug = nullptr;
+  TAction* kdMarkErr = nullptr;
+  TAction* kdSetMark = nullptr;
+  TAction* kdDelMark = nullptr;
+  TAction* kdDelMarks = nullptr;
+  TAction* kdIndent = nullptr;
+  TAction* kdUnIndent = nullptr;
+  TkdBarSubItem* miMacros = nullptr;
+  TkdBarSubItem* kdSetMarkerMenu = nullptr;  // "Установить метку"
+  TkdBarSubItem* kdGoToMarkerMenu = nullptr;  // "Перейти к метке"
+  TkdBarSubItem* kdBlockIndent = nullptr;     // "Выделенный текст"
+  TkdBarPopupMenu* pmMarks = nullptr;
+  TImageList* ilGutter = nullptr;  // 0..9 the bookmarks, 10..14 the kinds of line mark
+  TTimer* tmMoveProgress = nullptr;
+  // The record, stop and play commands around the recorder, and the chosen kind of mark.
+  struct TMacroAidsFree {
+    void operator()(klv::aids::TMacroCommands* Commands) const;
+    void operator()(klv::aids::TLineMarker* Marker) const;
+  };
+  std::unique_ptr<klv::aids::TMacroCommands, TMacroAidsFree> MacroCommands;
+  std::unique_ptr<klv::aids::TLineMarker, TMacroAidsFree> LineMarker;
+  void BuildMacroCommands();
+  // The recorder's own shortcuts and its state in the status bar (once it exists).
+  void SetUpMacroRecorder();
+  // A new document's edit control: the gutter pictures and the line mark of every
+  // set-bookmark command.
+  void AttachLineMarks(TfmEditor* Editor);
+  void kdAutoCompleteClick(TObject* Sender);
+  void kdAutoCorrectClick(TObject* Sender);
+  void kdRecordClick(TObject* Sender);
+  void kdStopRecordClick(TObject* Sender);
+  void kdPlayMacrosClick(TObject* Sender);
+  void kdChooseMacroClick(TObject* Sender);
+  void KlvMacroRecorderStateChange(TObject* Sender);
+  void tmMoveProgressTimer(TObject* Sender);
+  void kdSetMarkerClick(TObject* Sender);   // Tag: the bookmark's number
+  void kdGoToMarkerClick(TObject* Sender);  // Tag: the bookmark's number
+  void kdIndentClick(TObject* Sender);
+  void kdUnIndentClick(TObject* Sender);
+  void kdMarkArrClick(TObject* Sender);
+  void kdSetMarkClick(TObject* Sender);
+  void kdDelMarkClick(TObject* Sender);
+  void kdDelMarksClick(TObject* Sender);
+  // The active document shows its editor page and its edit control runs Command as if
+  // typed; nothing without a document.
+  void ExecuteEditorCommand(uint16_t Command);  // a TKlvEditorCommand
+  void ToggleLineMark(TCustomKlvEdit* Edit, int32_t Line, int32_t Kind);
+  void MarkLineOnSetBookmark(TCustomKlvEdit* Edit, uint16_t Command);
+  // The kind whose button is down, and a kind's button pressed.
+  int32_t CurrentMarkKind() const;
+  void ShowMarkKind(int32_t Kind);
+  // A click in a document's gutter (not in word-wrap mode): the caret to the line's start,
+  // then a line mark set or cycled, a bookmark taken away, or the marks' popup.
+  void EditorGutterClick(TfmEditor* Editor, int32_t Line, TKlvEditMark* Mark);
 
   // The code explorer's worker asks for the active document here.
   bool GetActiveDocument(std::string& Text, std::string& Key) override;

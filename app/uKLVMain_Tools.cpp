@@ -95,8 +95,10 @@ void TfmKLVMain::BuildToolsCommands() {
                                 static_cast<TKlvCustomExporter*>(KlvExporterTeX)})
     SetUpCopyExporter(E);
 
+  // One "Выделенный текст" for every command on the selection: the indent commands join
+  // these five (uKLVMain_Macros.cpp).
   miSelectedText = AddSubMenu(miTools, Cp1251("Выделенный текст"));
-  miSelectedText->SetName("miSelectedText");
+  miSelectedText->SetName("kdBlockIndent");
   for (TAction* A : {kdRecode, kdRus2Eng, kdChangeLayout2Rus, kdChangeLayout2Eng, kdChangeTextCase})
     AddMenuItem(miSelectedText, A);
   AddMenuItem(miTools, kdComment);

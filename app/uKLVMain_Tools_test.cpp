@@ -270,7 +270,7 @@ TEST_F(ToolsTest, TheServiceMenuHoldsTheToolsAndTakesMore) {
   TkdBarItemLinks* Selected = Main->miSelectedText->ItemLinks();
   const TAction* InSelected[] = {Main->kdRecode, Main->kdRus2Eng, Main->kdChangeLayout2Rus, Main->kdChangeLayout2Eng,
                                  Main->kdChangeTextCase};
-  ASSERT_EQ(Selected->GetCount(), 5);
+  ASSERT_GE(Selected->GetCount(), 5) << "the indents follow";
   for (int32_t I = 0; I < 5; ++I) EXPECT_EQ(Selected->GetItem(I)->GetItem()->GetAction(), InSelected[I]);
   const TAction* Rest[] = {Main->kdComment, Main->kdCopyAsHTML, Main->kdCopyAsRTF, Main->kdCopyAsTex};
   for (int32_t I = 1; I < 5; ++I) EXPECT_EQ(Links->GetItem(I)->GetItem()->GetAction(), Rest[I - 1]);

@@ -859,10 +859,13 @@ TEST_F(MainWindow, EveryCommandIsAnActionOnTheMenuWithItsShortcut) {
   for (int32_t I = 0; I < Form->alMain->GetActionCount(); ++I) {
     TBasicAction* A = Form->alMain->GetAction(I);
     // The find results' two commands are in that list's popup menu only, the address
-    // command in the code explorer's, and the panel trees' five in their shared popup.
+    // command in the code explorer's, the panel trees' five in their shared popup, and the
+    // line marks' kinds and their deletion in the drop-down of "&Метки".
     const bool Popup = A == Form->kdClearSearchList || A == Form->kdSaveSearchList || A == Form->kdGoToAddr ||
                        A == Form->kdExpandManual || A == Form->kdCollapseManual || A == Form->kdInsFromManual ||
-                       A == Form->kdGoToEntered || A == Form->kdOpenFile;
+                       A == Form->kdGoToEntered || A == Form->kdOpenFile || A == Form->kdMarkArr ||
+                       A == Form->kdMarkQues || A == Form->kdMarkWar || A == Form->kdMarkBug ||
+                       A == Form->kdMarkErr || A == Form->kdDelMark;
     EXPECT_EQ(Count(Form->barMainMenu->ItemLinks(), A), Popup ? 0 : 1) << A->GetName();
     ++Actions;
   }
@@ -870,9 +873,10 @@ TEST_F(MainWindow, EveryCommandIsAnActionOnTheMenuWithItsShortcut) {
   // the edit commands (16), the other five panels, the restore and interface commands and
   // the find results' two, the ten of the settings and help dialogs, the description
   // panel's F1, the colour picker and the symbols table, the ten of "П&оиск" with the
-  // address and the two preview commands, the reference window and the legend, and the
-  // five of the panel trees' popup
-  EXPECT_EQ(Actions, 25 + 9 + 1 + 16 + 5 + 2 + 2 + 10 + 1 + 2 + 10 + 2 + 5);
+  // address and the two preview commands, the reference window and the legend, the five
+  // of the panel trees' popup, and the templates, corrections and macros (6), the
+  // bookmarks (20), the line marks (8) and the indent (2)
+  EXPECT_EQ(Actions, 25 + 9 + 1 + 16 + 5 + 2 + 2 + 10 + 1 + 2 + 10 + 2 + 5 + 6 + 20 + 8 + 2);
   // Alt+X closes the window as "В&ыход" does.
   Show();
   test::KeyDown(VK_MENU);
