@@ -356,8 +356,10 @@ TEST_F(ToolbarTest, EveryToolbarButtonShowsItsPictureAndNoCaption) {
   ASSERT_EQ(Main->kdBarManager->GetImages(), Main->ilMain);
   Document("text");  // the commands on a document can run
   std::set<int32_t> Indexes;
+  size_t Buttons = 0;
   for (TkdBar* Bar : {Main->barStandard, Main->barEdit})
     for (TkdBarItemLink* L : ToolbarLinks(Bar)) {
+      ++Buttons;
       auto* B = dynamic_cast<TkdBarButton*>(L->GetItem());
       ASSERT_NE(B, nullptr);
       SCOPED_TRACE(B->GetName());
@@ -375,7 +377,9 @@ TEST_F(ToolbarTest, EveryToolbarButtonShowsItsPictureAndNoCaption) {
       EXPECT_EQ(Width, Main->kdBarManager->ButtonWidth() + Arrow) << "room for the picture alone";
       if (B->GetEnabled()) EXPECT_GE(PixelsOf(L, ColoursOf(P)), int32_t(P.Opaque.size()) * 9 / 10);
     }
-  EXPECT_EQ(Indexes.size(), 15u);
+  // Files, clipboard and modes (15), and the commands the aids put there (the marks).
+  EXPECT_GE(Buttons, 15u);
+  EXPECT_EQ(Indexes.size(), Buttons);
   // The menus show picture and caption of the same command.
   TkdBarButton* Save = Main->ButtonOf(Main->kdSave);
   EXPECT_EQ(Save->GetImageIndex(), klv::app::MainImageOf("kdSave"));
