@@ -19,6 +19,7 @@
 #include "aids/ParamHints.h"
 #include "aids/ManualsTree.h"
 #include "app/ClipboardViewer.h"
+#include "app/MainImages.h"
 #include "app/uAbout.h"
 #include "app/uConsts.h"
 #include "app/uEditor.h"
@@ -328,6 +329,9 @@ TAction* TfmKLVMain::NewAction(const char* Name, const std::string& Caption, con
   A->SetCaption(Caption);
   if (ShortCutText && *ShortCutText) A->SetShortCut(TextToShortCut(ShortCutText));
   A->OnExecute = TNotifyEvent(this, Handler);
+  // The picture is known by the name: given now, before any bar shows the command, it
+  // costs no relayout of the bars.
+  A->SetImageIndex(klv::app::MainImageOf(Name));
   return A;
 }
 

@@ -55,7 +55,7 @@ copy() {
 snap() { X xwd -silent -id "$WID" -out "$WORK/shot.xwd"; }
 pictures() { snap && python3 "$E2E_HERE/xwd-pixels.py" spots "$WORK/shot.xwd" 9C5A20; }
 # The centre of the caption "Вид" (the third of the menu bar) in the window's coordinates.
-view_caption() { menu_caption "$WID" 3; }
+view_caption() { menu_caption "$WID" 4; }
 
 start_main() {
   KLV_BACKEND=x11 "$KELVORA" "$DOC" >>"$WORK/out" 2>>"$WORK/err" &

@@ -168,6 +168,17 @@ WID=$(wait_window "Kelvora")
 focus "$WID"
 wait_for '[ "$(geometry "$WID")" = "0 0 1024 768 " ]' 50 || note "the first start is not maximized: $(geometry "$WID")"
 wait_for '[ "$(dark_in "${LEFT_LIST[@]}")" -gt 100 ]' 100 || die "the open documents are not listed"
+# "Вид" and "Окно" stand where the captions before them leave room: found on the screen, and
+# their menus' entries moved with them.
+POS=""
+wait_for 'POS=$(menu_caption "$WID" 4); [ -n "$POS" ]' 100 || die "the menu bar's captions were not found"
+read -r x _ <<<"$POS"
+DX=$((x - MENU_VIEW[0]))
+MENU_VIEW[0]=$x
+for v in VIEW_RESTORE VIEW_PARAMS VIEW_HIGHLIGHT; do eval "$v[0]=\$((${v}[0] + DX))"; done
+read -r x _ <<<"$(menu_caption "$WID" 5)"
+WINDOW_VTILE[0]=$((WINDOW_VTILE[0] + x - MENU_WINDOW[0]))
+MENU_WINDOW[0]=$x
 
 [ "$(dark_in "${LIST_ROW3[@]}")" -lt 10 ] || fail "a third document is listed before any was made"
 open_menu "${MENU_FILE[@]}" || fail "a click on \"Файл\" opened no menu"

@@ -205,7 +205,7 @@ close_and_wait() {
 
 # menu_caption WID N: the centre "X Y" of the N-th (from 1) caption of the program's main
 # menu bar, in window WID's coordinates: the first row under the window's own caption whose
-# dark pixels form six runs (the six captions), and the middle of its N-th run. Fails
+# dark pixels form seven runs (the seven captions), and the middle of its N-th run. Fails
 # while the menu bar is not painted.
 menu_caption() {
   X xwd -silent -id "$1" -out "$WORK/menu.xwd" || return 1
@@ -217,7 +217,7 @@ spec.loader.exec_module(xp)
 img = xp.XwdImage(sys.argv[2])
 def runs_at(y):
     runs, start, last = [], None, None
-    for x in range(0, min(420, img.width)):
+    for x in range(0, min(520, img.width)):
         if xp.dark(img.pixel(x, y)):
             if start is None or x - last > 8:
                 if start is not None:
@@ -227,13 +227,13 @@ def runs_at(y):
     if start is not None:
         runs.append((start, last))
     return runs
-# The menu bar's captions are the topmost text: a row of six runs within the first band of
+# The menu bar's captions are the topmost text: a row of seven runs within the first band of
 # text rows (a toolbar's captions below it are not taken while the menu bar is unpainted).
 first = next((y for y in range(10, min(90, img.height)) if len(runs_at(y)) >= 3), None)
 if first is not None:
     for y in range(first, min(first + 12, img.height)):
         runs = runs_at(y)
-        if len(runs) == 6:
+        if len(runs) == 7:
             a, b = runs[int(sys.argv[3]) - 1]
             print((a + b) // 2, y)
             sys.exit(0)

@@ -36,7 +36,7 @@ hex() { od -An -tx1 | tr -d ' \n'; }
 # True when the file holds exactly the bytes given in hexadecimal.
 holds() { [ "$(hex <"$1")" = "$2" ]; }
 # The centre of the caption "Сервис" (the fifth of the menu bar) in the window's coordinates.
-tools_caption() { menu_caption "$WID" 5; }
+tools_caption() { menu_caption "$WID" 6; }
 shown_windows() { X xdotool search --onlyvisible --class kelvora 2>/dev/null | wc -l; }
 # Opens "Сервис" and chooses with the keyboard: KEYS are xdotool key names.
 tools_menu() {
