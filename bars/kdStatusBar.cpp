@@ -148,7 +148,9 @@ int32_t TkdStatusBarPanel::GetMinWidth() const {
 void TkdStatusBarPanel::SetMinWidth(int32_t Value) {
   FMinWidth = std::max<int32_t>(0, Value);
   FIsMinWidthAssigned = true;
-  if (GetWidth() < FMinWidth) {
+  // No width is below 0: a zero minimum leaves the width alone without working it out
+  // (a keyboard-state panel measures its captions for that).
+  if (FMinWidth > 0 && GetWidth() < FMinWidth) {
     FWidth = FMinWidth;
     FIsWidthAssigned = true;
   }
