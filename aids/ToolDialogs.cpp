@@ -5,23 +5,6 @@
 
 namespace klv::aids {
 
-TButton* AddConfirmButton(TfmDialog* Dialog, const std::string& Name, const std::string& Caption) {
-  TButton* Cancel = Dialog->btClose;
-  Cancel->SetCaption(Cp1251("От&мена"));
-  Cancel->SetModalResult(mrCancel);
-  Cancel->SetDefault(false);
-  Cancel->SetCancel(true);
-  auto* Confirm = new TButton(Dialog);
-  Confirm->SetName(Name);
-  Confirm->SetCaption(Caption);
-  Confirm->SetModalResult(mrOk);
-  Confirm->SetDefault(true);
-  Confirm->SetBounds(Cancel->GetLeft() - 88, Cancel->GetTop(), 80, 25);
-  Confirm->SetAnchors(TAnchors{akRight, akBottom});
-  Confirm->SetParent(Dialog);
-  return Confirm;
-}
-
 TLabel* AddDialogLabel(TfmDialog* Dialog, const std::string& Name, const std::string& Caption, int32_t Left,
                        int32_t Top, int32_t Width) {
   auto* Label = new TLabel(Dialog);

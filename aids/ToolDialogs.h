@@ -10,9 +10,6 @@
 
 namespace klv::aids {
 
-// The base's btClose becomes "От&мена" (modal result Cancel, Esc); a new default button of
-// the name and caption (modal result OK, Enter) stands left of it.
-TButton* AddConfirmButton(TfmDialog* Dialog, const std::string& Name, const std::string& Caption);
 TLabel* AddDialogLabel(TfmDialog* Dialog, const std::string& Name, const std::string& Caption, int32_t Left,
                        int32_t Top, int32_t Width);
 TRadioButton* AddDialogOption(TfmDialog* Dialog, const std::string& Name, const std::string& Caption, int32_t Left,

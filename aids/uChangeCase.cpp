@@ -33,7 +33,7 @@ TfmChangeCase::TfmChangeCase(TComponent* AOwner) : TfmDialog(AOwner) {
     Options[I]->OnDblClick = MakeEvent(this, &TfmChangeCase::rbUpperDblClick);
   }
   rbUpper->SetChecked(true);
-  brChange = AddConfirmButton(this, "brChange", Cp1251("&Изменить"));
+  brChange = AddConfirmButton("brChange", Cp1251("&Изменить"));
   brChange->OnClick = MakeEvent(this, &TfmChangeCase::brChangeClick);
 }
 

@@ -37,7 +37,7 @@ TfmComment::TfmComment(TComponent* AOwner) : TfmDialog(AOwner) {
     (*Buttons[I])->OnDblClick = MakeEvent(this, &TfmComment::rb1DblClick);
     lbMarks[size_t(I)] = AddDialogLabel(this, std::string("lbMark") + char('1' + I), kStyles[I].Mark, 204, Top, 100);
   }
-  btOk = AddConfirmButton(this, "btOk", "&OK");
+  btOk = AddConfirmButton("btOk", "&OK");
 }
 
 void TfmComment::SetUncommentMode(bool Uncomment) {

@@ -30,16 +30,7 @@ TfmMacros::TfmMacros(TComponent* AOwner, TCustomKlvMacroRecorder* Recorder, cons
   ListMacros(FDataFolder, peMacros->GetItems());
   if (FRecorder) peMacros->SetText(MacroTitleOf(FRecorder));
 
-  btClose->SetCaption(Cp1251("От&мена"));
-  btClose->SetModalResult(mrCancel);
-  btClose->SetDefault(false);
-  btOK = new TButton(this);
-  btOK->SetName("btOK");
-  btOK->SetCaption("&OK");
-  btOK->SetDefault(true);
-  btOK->SetBounds(btClose->GetLeft() - 88, btClose->GetTop(), 80, 25);
-  btOK->SetAnchors(TAnchors{akRight, akBottom});
-  btOK->SetParent(this);
+  btOK = AddConfirmButton("btOK", "&OK", mrNone);
   btOK->OnClick = MakeEvent(this, &TfmMacros::btOKClick);
   btDelMacro = new TButton(this);
   btDelMacro->SetName("btDelMacro");

@@ -50,7 +50,7 @@ TfmRecode::TfmRecode(TComponent* AOwner) : TfmDialog(AOwner) {
   peCPageFrom = MakeList("peCPageFrom", 44);
   lbArrow = AddDialogLabel(this, "lbArrow", ">>", 154, ListTop + 3, 20);
   peCPageTo = MakeList("peCPageTo", 180);
-  btOk = AddConfirmButton(this, "btOk", "&OK");
+  btOk = AddConfirmButton("btOk", "&OK");
 }
 
 void TfmRecode::AfterConstruction() {

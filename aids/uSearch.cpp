@@ -113,16 +113,7 @@ TfmSearch::TfmSearch(TComponent* AOwner) : TfmDialog(AOwner) {
   lbMask->SetFocusControl(edMask);
 
   // "&OK" searches, "От&мена" (the base's close button) cancels.
-  btClose->SetCaption(Cp1251("От&мена"));
-  btClose->SetModalResult(mrCancel);
-  btClose->SetDefault(false);
-  btSearch = new TButton(this);
-  btSearch->SetName("btSearch");
-  btSearch->SetCaption("&OK");
-  btSearch->SetDefault(true);
-  btSearch->SetBounds(btClose->GetLeft() - 88, btClose->GetTop(), 80, 25);
-  btSearch->SetAnchors(TAnchors{akRight, akBottom});
-  btSearch->SetParent(this);
+  btSearch = AddConfirmButton("btSearch", "&OK", mrNone);
   btSearch->OnClick = MakeEvent(this, &TfmSearch::btSearchClick);
 
   OnKeyDown = MakeEvent(this, &TfmSearch::FormKeyDown);

@@ -73,6 +73,22 @@ TButton* TfmDialog::AddCancelButton() {
   return btCancel;
 }
 
+TButton* TfmDialog::AddConfirmButton(const std::string& Name, const std::string& Caption, TModalResult Result) {
+  btClose->SetCaption(Cp1251("От&мена"));
+  btClose->SetModalResult(mrCancel);
+  btClose->SetDefault(false);
+  btClose->SetCancel(true);
+  auto* Confirm = new TButton(this);
+  Confirm->SetName(Name);
+  Confirm->SetCaption(Caption);
+  Confirm->SetModalResult(Result);
+  Confirm->SetDefault(true);
+  Confirm->SetBounds(btClose->GetLeft() - 88, btClose->GetTop(), 80, 25);
+  Confirm->SetAnchors(TAnchors{akRight, akBottom});
+  Confirm->SetParent(this);
+  return Confirm;
+}
+
 void TfmDialog::AfterConstruction() {
   FormCreate(this);
   TForm::AfterConstruction();

@@ -27,6 +27,10 @@ class TfmDialog : public TForm {
   // A dialog that closes with OK or cancels: the close button becomes "&OK" (Enter only)
   // and a cancel button "От&мена" (Esc) is put beside it, before the help button.
   TButton* AddCancelButton();
+  // A dialog whose own button confirms: the close button becomes "От&мена" (Esc, not the
+  // default) and a button Caption is put beside it as the default, closing with Result
+  // (mrNone for a button whose click decides whether the dialog closes).
+  TButton* AddConfirmButton(const std::string& Name, const std::string& Caption, TModalResult Result = mrOk);
   // Opens the help page of the dialog's topic when it exists; nothing otherwise.
   void btHelpClick(TObject* Sender);
   void AfterConstruction();

@@ -50,18 +50,7 @@ TfmFastOpen::TfmFastOpen(TComponent* AOwner) : TfmDialog(AOwner) {
   beFile->OnButtonClick = MakeEvent(this, &TfmFastOpen::beFileButtonClick);
   lbFile->SetFocusControl(beFile);
 
-  btClose->SetCaption(Cp1251("От&мена"));
-  btClose->SetModalResult(mrCancel);
-  btClose->SetDefault(false);
-
-  btOpen = new TButton(this);
-  btOpen->SetName("btOpen");
-  btOpen->SetCaption(Cp1251("&Открыть"));
-  btOpen->SetModalResult(mrOk);
-  btOpen->SetDefault(true);
-  btOpen->SetBounds(GetClientWidth() - 264, GetClientHeight() - 34, 80, 25);
-  btOpen->SetAnchors(TAnchors{akRight, akBottom});
-  btOpen->SetParent(this);
+  btOpen = AddConfirmButton("btOpen", Cp1251("&Открыть"));
 
   OnShow = MakeEvent(this, &TfmFastOpen::FormShow);
 }

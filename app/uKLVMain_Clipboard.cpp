@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/ClipboardViewer.h"
+#include "app/MainImages.h"
 #include "app/uEditor.h"
 #include "app/uFuncs_Editor.h"
 #include "app/uKLVMain.h"
@@ -42,20 +43,10 @@ void AddClipboardImage(TImageList* Images) {
   Images->AddMasked(&Board, clFuchsia);
 }
 
-// A blank place in the image list, kept for a picture the commands do not draw yet.
-void AddBlankImage(TImageList* Images) {
-  TBitmap Blank;
-  Blank.SetWidth(16);
-  Blank.SetHeight(16);
-  Blank.GetCanvas()->GetBrush()->SetColor(clFuchsia);
-  Blank.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
-  Images->AddMasked(&Blank, clFuchsia);
-}
-
 }  // namespace
 
 void TfmKLVMain::BuildClipboardList() {
-  while (ilMain->GetCount() < TClipboardHistory::kImageIndex) AddBlankImage(ilMain);
+  while (ilMain->GetCount() < TClipboardHistory::kImageIndex) klv::app::AddBlankMainImage(ilMain);
   if (ilMain->GetCount() == TClipboardHistory::kImageIndex) AddClipboardImage(ilMain);
   lbClipboards = new TkdImageListBox(this);
   lbClipboards->SetName("lbClipboards");

@@ -175,16 +175,7 @@ TfmParams::TfmParams(TComponent* AOwner, IParamsHost* Host) : TfmDialog(AOwner),
   SetClientHeight(kHeight);
   btHelp->SetTag(12);  // its help topic
   // The base's close button cancels; OK is a button of its own, the default.
-  btClose->SetCaption(Cp1251("От&мена"));
-  btClose->SetModalResult(mrCancel);
-  btClose->SetDefault(false);
-  btOK = new TButton(this);
-  btOK->SetName("btOK");
-  btOK->SetCaption("&OK");
-  btOK->SetDefault(true);
-  btOK->SetBounds(btClose->GetLeft() - 88, btClose->GetTop(), 80, 25);
-  btOK->SetAnchors(TAnchors{akRight, akBottom});
-  btOK->SetParent(this);
+  btOK = AddConfirmButton("btOK", "&OK", mrNone);
   btOK->OnClick = MakeEvent(this, &TfmParams::btOKClick);
 
   pcParams = new TkcPageControl(this);
