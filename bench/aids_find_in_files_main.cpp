@@ -7,7 +7,8 @@
 // gone (its wind-up delay set to 0, as the tests do). The engine's run is the same search
 // with its findings kept in a vector. Goal: the window within 1.2 times the engine.
 //
-// Its last line: engine_ms=A window_ms=B matches=N listed=M ratio=B/A (medians of runs
+// Its last line: engine_ms=A window_ms=B setup_ms=S matches=N listed=M ratio=B/A (S: the
+// command's own call before the loop takes over, a part of B) (medians of runs
 // made in turn in this one process, the files read once before so both find them cached).
 //
 //   aids_find_in_files_main [--files=N] [Google Benchmark flags]
@@ -38,6 +39,8 @@ namespace test = klv::platform::test;
 using Clock = std::chrono::steady_clock;
 
 const char* const kNeedle = "getElementById";
+
+double Ms(Clock::time_point T0) { return std::chrono::duration<double, std::milli>(Clock::now() - T0).count(); }
 int FileCount = 2000;
 
 // Lines of each kind of file; the needle stands in some of them.
@@ -64,9 +67,16 @@ const char* const kPhpLines[] = {"<?php $title = htmlspecialchars($_GET['title']
 const char* const kTxtLines[] = {"Notes on the page layout and the scripts that drive the menu.",
                                  "Nothing to find in this line of plain text, only words."};
 
+// Count lines drawn from Lines; one line in six may hold the needle (about two matches a
+// file), the others take the next line that does not.
 template <size_t N>
 void WriteLines(std::ofstream& Out, const char* const (&Lines)[N], int Seed, int Count) {
-  for (int L = 0; L < Count; ++L) Out << Lines[size_t(Seed * 7 + L * 3 + L / 5) % N] << "\n";
+  for (int L = 0; L < Count; ++L) {
+    size_t I = size_t(Seed * 7 + L * 3 + L / 5) % N;
+    if ((L + Seed) % 6 != 0)
+      for (size_t K = 0; K < N && std::strstr(Lines[I], kNeedle); ++K) I = (I + 1) % N;
+    Out << Lines[I] << "\n";
+  }
 }
 
 // The tree: FileCount files of about 60 lines in 20 folders.
@@ -130,12 +140,17 @@ class TWindow {
     S.RegularExpression = false;
     S.FileMask = "*.*";
     S.SubFolders = true;
+    const auto T0 = Clock::now();
     Main->FindInFiles(true, Root);
+    SetupMs = Ms(T0);
     const auto Deadline = Clock::now() + std::chrono::seconds(120);
     while (Main->FindInFilesRunning() && Clock::now() < Deadline) Application->HandleMessage();
+    // What the run left to paint is part of it.
+    test::PumpMessages();
     return Main->lbFindInFiles->GetItems()->GetCount();
   }
   TfmKLVMain* Main = nullptr;
+  double SetupMs = 0;  // the command's own call, before the loop takes over
 
  private:
   klv::testing::PrivateRegistry FRegistry;
@@ -158,8 +173,6 @@ void BM_MainWindow(benchmark::State& State) {
   State.counters["listed"] = N;
 }
 BENCHMARK(BM_MainWindow)->Unit(benchmark::kMillisecond);
-
-double Ms(Clock::time_point T0) { return std::chrono::duration<double, std::milli>(Clock::now() - T0).count(); }
 
 }  // namespace
 
@@ -185,7 +198,7 @@ int main(int argc, char** argv) {
   TWindow W;
   size_t Matches = EngineRun(Root);  // both find the files cached
   int32_t Listed = W.Run(Root);
-  std::vector<double> Engine, Window;
+  std::vector<double> Engine, Window, Setup;
   for (int Round = 0; Round < 9; ++Round) {
     auto T0 = Clock::now();
     Matches = EngineRun(Root);
@@ -193,8 +206,10 @@ int main(int argc, char** argv) {
     T0 = Clock::now();
     Listed = W.Run(Root);
     Window.push_back(Ms(T0));
+    Setup.push_back(W.SetupMs);
   }
   const double A = klv::bench::Median(Engine), B = klv::bench::Median(Window);
-  std::printf("engine_ms=%.1f window_ms=%.1f matches=%zu listed=%d ratio=%.2f\n", A, B, Matches, Listed, B / A);
+  std::printf("engine_ms=%.1f window_ms=%.1f setup_ms=%.1f matches=%zu listed=%d ratio=%.2f\n", A, B,
+              klv::bench::Median(Setup), Matches, Listed, B / A);
   return size_t(Listed) == Matches ? 0 : 1;
 }
