@@ -269,7 +269,7 @@ void TfmKLVMain::FindInFiles(bool InFolder, const std::string& Folder) {
   SetLabelTextNow(Run.Wait->lbSearchText, FitTextToWidth(State.SearchText, Run.Wait->lbSearchText->GetWidth()));
   Run.Wait->Show();
   Run.Wait->Repaint();
-  Repaint();
+  Update();  // what the shown list and the wait window left unpainted, not all of it again
   SetEnabled(false);
   lbFindInFiles->GetItems()->BeginUpdate();
   Run.ListOpen = true;
@@ -317,7 +317,7 @@ void TfmKLVMain::FindInFiles(bool InFolder, const std::string& Folder) {
       R.ListOpen = false;
     }
     SetEnabled(true);
-    Repaint();
+    Update();
     if (TfmEditor* First = ActiveEditor()) First->seEditor->Invalidate();
     if (R.Wait) R.Wait->pbFindInFilesProgress->SetPosition(R.Wait->pbFindInFilesProgress->GetMax());
     // The wait window goes after a short pause, outside the worker's call: the box that
