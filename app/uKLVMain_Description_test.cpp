@@ -52,6 +52,12 @@ class DescriptionTest : public AidsMainTest {
     if (E) E->seEditor->SetCaretXY(BufferCoord(Column, 1));
     return E;
   }
+  // A real left click in the middle of a control.
+  static void ClickOn(TControl* C) {
+    const TPoint P = C->ClientToScreen(TPoint{C->GetWidth() / 2, C->GetHeight() / 2});
+    pt::MouseClick(P.x, P.y);
+    Pump();
+  }
   static void Select(TfmEditor* E, int32_t From, int32_t To) {
     E->seEditor->SetCaretAndSelection(BufferCoord(To, 1), BufferCoord(From, 1), BufferCoord(To, 1));
   }
@@ -87,14 +93,46 @@ TEST_F(DescriptionTest, TheCounterListsTheMatchesAndAChosenOneIsShownWithTheCoun
     pt::KeyPress(VK_DOWN);
     pt::KeyPress(VK_RETURN);
   };
-  Main->sbDescCnt->Click();
-  Pump();
+  ClickOn(Main->sbDescCnt);
   std::vector<std::string> Expected;
   for (const auto& M : Matches) Expected.push_back(M.Caption + ": " + M.Name);
   EXPECT_EQ(Listed, Expected);
   ExpectShown(Matches[1]);
   EXPECT_EQ(Counter(), std::to_string(Matches.size()));
   EXPECT_FALSE(Main->pmDesc->IsPoppedUp());
+}
+
+// The strip's two buttons are flat 17 by 17 speed buttons: the describe command's picture,
+// and the counter's bold number; a click on the first describes like F1.
+TEST_F(DescriptionTest, TheStripsSpeedButtonsShowThePictureAndTheCounterAndDescribeOnAClick) {
+  struct {
+    const char* Name;
+    TSpeedButton* Button;
+    const char* Caption;
+  } Cases[] = {{"describe", Main->sbShowDesc, ""}, {"counter", Main->sbDescCnt, "0"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_TRUE(C.Button->GetFlat());
+    EXPECT_EQ(C.Button->GetWidth(), 17);
+    EXPECT_EQ(C.Button->GetHeight(), 17);
+    EXPECT_EQ(C.Button->GetCaption(), C.Caption);
+    EXPECT_TRUE(C.Button->GetShowHint());
+  }
+  EXPECT_EQ(Main->sbShowDesc->GetHint(), Cp1251("Показать информацию о выделенном тексте (F1)"));
+  EXPECT_EQ(Main->sbDescCnt->GetHint(), Cp1251("Найдено элементов - Выбор"));
+  EXPECT_EQ(Main->sbShowDesc->GetGlyph()->GetWidth(), 16) << "the describe command's picture";
+  EXPECT_TRUE(Main->sbDescCnt->GetGlyph()->GetEmpty());
+  EXPECT_TRUE(Main->sbDescCnt->GetFont()->GetStyle().Contains(fsBold));
+  EXPECT_EQ(CounterColor(), clBtnShadow);
+
+  ASSERT_TRUE(Document("page.html", "<table>\n", 3));
+  Main->ShowDockPanel(Main->dpDescriptionHint, 1);
+  Pump();
+  ClickOn(Main->sbShowDesc);
+  std::vector<TReferenceDescription> Matches;
+  DescribeWordInAllKinds("table", &Matches);
+  EXPECT_EQ(Main->lnHintName->GetCaption(), "<table>");
+  EXPECT_EQ(Counter(), std::to_string(Matches.size()));
 }
 
 TEST_F(DescriptionTest, OneMatchOrNoneOpensNoList) {
