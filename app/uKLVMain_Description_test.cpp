@@ -13,6 +13,7 @@
 #include "classlib/Clipbrd.h"
 #include "classlib/Scopes.h"
 #include "docking/kdDockPanel.h"
+#include "editor/KlvEdit.h"
 #include "lookandfeel/kcPC.h"
 #include "platform/CodePages.h"
 
@@ -214,6 +215,47 @@ TEST_F(DescriptionTest, ADocumentsSelectionDroppedOnThePanelIsDescribedAndOnTheC
     Target->DragOver(Main->meHintDesc, 5, 5, dsDragMove, Accept);
     EXPECT_FALSE(Accept) << Target->GetName();
   }
+}
+
+// The same with the real mouse: a selection dragged out of the document onto the panel's
+// memo is described there, onto the clipboard list copied; the document stays unchanged.
+TEST_F(DescriptionTest, ASelectionDraggedWithTheMouseFromADocumentReachesThePanelAndTheClipboardList) {
+  TfmEditor* E = Document("page.html", "<table>\n", 1);
+  ASSERT_TRUE(E);
+  auto* Clipboards = dynamic_cast<TControl*>(Main->FindComponent("lbClipboards"));
+  ASSERT_TRUE(Clipboards);
+  TKlvEdit* Edit = E->seEditor;
+  const int32_t CW = Edit->GetCharWidth(), X0 = Edit->GetGutterWidth() + 2, Y = Edit->GetLineHeight() / 2;
+  int32_t Presses = 0;
+  auto Drag = [&](TControl* Onto) {
+    ASSERT_GT(Onto->GetWidth(), 4);
+    ASSERT_GT(Onto->GetHeight(), 4);
+    Select(E, 1, 8);
+    // Inside the selection, at another place each time: one place twice is a double click.
+    const TPoint From = Edit->ClientToScreen(TPoint{X0 + (2 + 2 * (Presses++ % 2)) * CW + CW / 2, Y});
+    const TPoint To = Onto->ClientToScreen(TPoint{Onto->GetWidth() / 2, Onto->GetHeight() / 2});
+    pt::MouseDown(From.x, From.y);
+    Pump();
+    pt::MouseMove(From.x + 12, From.y + 3);
+    Pump();
+    pt::MouseMove(To.x, To.y);
+    Pump();
+    pt::MouseUp(To.x, To.y);
+    Pump();
+  };
+  // Each panel in front in its turn: they may share a tab container.
+  Main->ShowDockPanel(Main->dpDescriptionHint, 1);
+  Pump();
+  Drag(Main->meHintDesc);
+  EXPECT_EQ(Main->lnHintRazdel->GetCaption(), Cp1251("HTML тег") + ": ");
+  EXPECT_EQ(Main->lnHintName->GetCaption(), "<table>");
+  Clipboard()->SetAsText("before");
+  Main->ShowDockPanel(Main->dpClipboards, 1);
+  Pump();
+  Drag(Clipboards);
+  EXPECT_EQ(Clipboard()->GetAsText(), "<table>");
+  EXPECT_EQ(Edit->GetLines()->GetTextStr(), "<table>\r\n");
+  EXPECT_FALSE(Edit->CanUndo()) << "nothing dropped into the document";
 }
 
 TEST_F(DescriptionTest, AnotherDocumentsTabEmptiesThePanel) {
