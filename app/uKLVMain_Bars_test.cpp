@@ -249,14 +249,18 @@ bool SamePicture(const TPicture& A, const TPicture& B) {
 }
 
 // A picture of one colour filling a square of Size pixels, the rest transparent.
-void AddSquare(TCustomImageList* Images, TColor Colour, int32_t Size) {
-  TBitmap B;
+void DrawSquare(TBitmap& B, TColor Colour, int32_t Size) {
   B.SetWidth(16);
   B.SetHeight(16);
   B.GetCanvas()->GetBrush()->SetColor(clFuchsia);
   B.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
   B.GetCanvas()->GetBrush()->SetColor(Colour);
   B.GetCanvas()->FillRect(TRect{0, 0, Size, Size});
+}
+
+void AddSquare(TCustomImageList* Images, TColor Colour, int32_t Size) {
+  TBitmap B;
+  DrawSquare(B, Colour, Size);
   Images->AddMasked(&B, clFuchsia);
 }
 
@@ -286,12 +290,7 @@ TEST(MainImagesTest, ThePicturesGoAroundThePlacesOtherListsOwn) {
   // list draws its picture over it, and a second loading (a command made later) keeps it.
   EXPECT_TRUE(PictureOf(&Kept, 56).Opaque.empty());
   TBitmap Olive;
-  Olive.SetWidth(16);
-  Olive.SetHeight(16);
-  Olive.GetCanvas()->GetBrush()->SetColor(clFuchsia);
-  Olive.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
-  Olive.GetCanvas()->GetBrush()->SetColor(clOlive);
-  Olive.GetCanvas()->FillRect(TRect{0, 0, 8, 8});
+  DrawSquare(Olive, clOlive, 8);
   Kept.ReplaceMasked(56, &Olive, clFuchsia);
   const TPicture FindResult = PictureOf(&Kept, 56);
   ASSERT_FALSE(FindResult.Opaque.empty());
