@@ -5,6 +5,7 @@
 #include <string>
 
 #include "aids/RefKinds.h"
+#include "classlib/ExtCtrls_Shape.h"
 #include "platform/CodePages.h"
 
 KLV_CLASS_IMPL(TfmLegend)
@@ -56,10 +57,9 @@ TfmLegend::TfmLegend(TComponent* AOwner) : TfmDialog(AOwner) {
   int32_t I = 0;
   auto Add = [&](const TSwatch& S, int32_t X, int32_t Row) {
     const int32_t Y = 28 + Row * 18;
-    auto* P = new TPanel(this);
+    // A filled rectangle in a black frame.
+    auto* P = new TShape(this);
     P->SetName("shKind" + std::to_string(I));
-    P->SetCaption("");
-    P->SetBevelOuter(bvNone);
     P->SetBounds(X, Y + 1, 24, 13);
     P->SetParent(this);
     auto* L = new TLabel(this);
@@ -74,14 +74,14 @@ TfmLegend::TfmLegend(TComponent* AOwner) : TfmDialog(AOwner) {
   for (size_t R = 0; R < std::size(kLeft); ++R) Add(kLeft[R], 8, int32_t(R));
   for (size_t R = 0; R < std::size(kRight); ++R) Add(kRight[R], 152, int32_t(R));
   // The WML swatch is described with its colour; the others take theirs at creation.
-  Swatches[0]->SetColor(kWMLSwatchColor);
+  Swatches[0]->GetBrush()->SetColor(kWMLSwatchColor);
 
   OnCreate = MakeEvent(this, &TfmLegend::FormCreate);
 }
 
 void TfmLegend::FormCreate(TObject*) {
   for (int32_t I = 0; I < SwatchCount; ++I)
-    if (SwatchKinds[I] >= rkHTMLTag && SwatchKinds[I] <= rkVRML) Swatches[I]->SetColor(RefKindColor(SwatchKinds[I]));
+    if (SwatchKinds[I] >= rkHTMLTag && SwatchKinds[I] <= rkVRML) Swatches[I]->GetBrush()->SetColor(RefKindColor(SwatchKinds[I]));
 }
 
 void ShowLegend(TComponent* Owner) { ShowDialogOnce<TfmLegend>(Owner); }

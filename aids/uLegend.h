@@ -7,6 +7,7 @@
 
 #include "app/uDialog.h"
 #include "classlib/ExtCtrls.h"
+#include "classlib/ExtCtrls_Shape.h"
 #include "classlib/StdCtrls.h"
 
 class TfmLegend : public TfmDialog {
@@ -16,7 +17,7 @@ class TfmLegend : public TfmDialog {
 
   static constexpr int32_t SwatchCount = 25;
   TLabel* lbHeading = nullptr;  // "Используемые цвета"
-  TPanel* Swatches[SwatchCount] = {};
+  TShape* Swatches[SwatchCount] = {};  // each filled with its kind's colour
   TLabel* Labels[SwatchCount] = {};
   int32_t SwatchKinds[SwatchCount] = {};  // the kind each swatch shows
 

@@ -31,14 +31,18 @@ TEST(Legend, EachOfTheTwentyFiveSwatchesShowsItsKindsColour) {
 
   std::set<int32_t> Kinds;
   for (int32_t I = 0; I < TfmLegend::SwatchCount; ++I) {
-    TPanel* S = Form->Swatches[I];
+    TShape* S = Form->Swatches[I];
     const int32_t Kind = Form->SwatchKinds[I];
     Kinds.insert(Kind);
     const TColor Want = RefKindColor(Kind);
-    EXPECT_EQ(S->GetColor(), Want) << "swatch " << I;
+    EXPECT_EQ(S->GetBrush()->GetColor(), Want) << "swatch " << I;
     const uint32_t Pixel =
         test::ClientPixel(Form->GetHandle(), S->GetLeft() + S->GetWidth() / 2, S->GetTop() + S->GetHeight() / 2);
     EXPECT_EQ(Pixel, AsRgb(Want)) << "swatch " << I << " of kind " << Kind;
+    // Framed by its pen.
+    EXPECT_EQ(test::ClientPixel(Form->GetHandle(), S->GetLeft(), S->GetTop() + S->GetHeight() / 2),
+              AsRgb(S->GetPen()->GetColor()))
+        << "swatch " << I;
   }
   // Every reference kind once.
   EXPECT_EQ(Kinds.size(), 25u);

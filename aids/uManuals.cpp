@@ -6,6 +6,7 @@
 #include "aids/ManualsTree.h"
 #include "aids/RefKinds.h"
 #include "app/AppSettings.h"
+#include "classlib/Buttons.h"
 #include "classlib/Dialogs.h"
 #include "classlib/ImageList.h"
 #include "classlib/Registry.h"
@@ -134,14 +135,20 @@ TfmManuals::TfmManuals(TComponent* AOwner, const TManualsHost& Host) : TfmDialog
 
   TLabel* Find = NewLabel(this, pnRight, "Поиск", 8, 318, true);
   Find->SetAnchors(TAnchors{akLeft, akBottom});
-  edFind = NewField(this, pnRight, "edFind", 338, W - 90);
+  edFind = NewField(this, pnRight, "edFind", 338, W - 45);
   edFind->SetAnchors(TAnchors{akLeft, akRight, akBottom});
   edFind->OnKeyDown = TKeyEvent(this, &TfmManuals::edFindKeyDown);
-  sbFind = new TButton(this);
+  // A flat button with the magnifier of the find command, right of the box.
+  sbFind = new TSpeedButton(this);
   sbFind->SetName("sbFind");
-  sbFind->SetCaption(Cp1251("Искать"));
+  sbFind->SetFlat(true);
+  sbFind->SetCaption("");
   sbFind->SetHint(Cp1251("Искать"));
-  sbFind->SetBounds(W - 76, 336, 68, 25);
+  sbFind->SetShowHint(true);
+  TBitmap Magnifier;
+  Magnifier.LoadFromResourceName(nullptr, "KLVMAIN_FIND");
+  sbFind->SetGlyph(&Magnifier);
+  sbFind->SetBounds(W - 31, 337, 23, 22);
   sbFind->SetAnchors(TAnchors{akRight, akBottom});
   sbFind->SetParent(pnRight);
   sbFind->OnClick = MakeEvent(this, &TfmManuals::sbFindClick);

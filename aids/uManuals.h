@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/uDialog.h"
+#include "classlib/Buttons.h"
 #include "classlib/ExtCtrls.h"
 #include "classlib/Menus.h"
 #include "classlib/StdCtrls.h"
@@ -48,7 +49,7 @@ class TfmManuals : public TfmDialog {
   TEdit* edCat = nullptr;   // the kind's caption, in the kind's colour
   TMemo* meDesc = nullptr;
   TEdit* edFind = nullptr;
-  TButton* sbFind = nullptr;
+  TSpeedButton* sbFind = nullptr;
   TLabel* lbCnt = nullptr;  // "N из M"
   TProgressBar* pbProgress = nullptr;
   TButton* btClose2 = nullptr;

@@ -117,6 +117,31 @@ TEST_F(ManualsWindow, TheFindBoxKeepsItemsWithAllItsWordsAndCountsThem) {
   EXPECT_EQ(Form->lbCnt->GetCaption(), Cp1251("2705 из 2705"));
 }
 
+// The find button: a flat speed button with the magnifier right of the box; a real click
+// searches the box's words, and does nothing while a build runs (disabled).
+TEST_F(ManualsWindow, AClickOnTheFindButtonSearchesTheBoxsWords) {
+  OpenBuilt();
+  EXPECT_TRUE(Form->sbFind->GetFlat());
+  EXPECT_EQ(Form->sbFind->GetHint(), Cp1251("Искать"));
+  EXPECT_EQ(Form->sbFind->GetCaption(), "");
+  EXPECT_EQ(Form->sbFind->GetGlyph()->GetWidth(), 16);
+  EXPECT_GT(Form->sbFind->GetLeft(), Form->edFind->GetLeft() + Form->edFind->GetWidth());
+  test::PumpMessages();
+  const TPoint At = Form->sbFind->ClientToScreen(TPoint{11, 11});
+  Form->edFind->SetText("strlen");
+  Form->sbFind->SetEnabled(false);
+  test::MouseClick(At.x, At.y);
+  test::PumpMessages();
+  EXPECT_EQ(Form->BuildCount, 1) << "no build while one runs";
+  Form->sbFind->SetEnabled(true);
+  test::MouseClick(At.x, At.y);
+  test::PumpMessages();
+  EXPECT_EQ(Form->BuildCount, 2);
+  EXPECT_NE(FindNode("strlen()"), nullptr);
+  EXPECT_EQ(FindNode("<table>"), nullptr);
+  EXPECT_TRUE(Form->sbFind->GetEnabled());
+}
+
 TEST_F(ManualsWindow, ASearchThatFindsNothingSaysSoAndLeavesTheTreeEmpty) {
   OpenBuilt();
   Search("qqxyzzy");

@@ -82,6 +82,8 @@ constexpr TMainPicture kPictures[] = {
     {53, "KLVMAIN_PREVIEWOREDIT", {"kdPreviewOrEdit"}},
     {54, "KLVMAIN_INDENT", {"kdIndent"}},
     {55, "KLVMAIN_UNINDENT", {"kdUnIndent"}},
+    // After the find result's place, which stays its list's.
+    {57, "KLVMAIN_CHANGECASE", {"kdChangeTextCase"}},
 };
 
 }  // namespace

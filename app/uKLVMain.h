@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "classlib/Actions.h"
+#include "classlib/Buttons.h"
 #include "classlib/ExtCtrls.h"
 #include "classlib/Forms.h"
 #include "classlib/Graphics.h"
@@ -686,8 +687,8 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // ---- The description panel (uKLVMain_Description.cpp) ----
   TAction* kdWhatText = nullptr;  // "&Вывести подсказку", F1
   TPanel* pnHintStrip = nullptr;  // the strip above meHintDesc
-  TButton* sbShowDesc = nullptr;
-  TButton* sbDescCnt = nullptr;  // the number of matches; above 1 it opens pmDesc
+  TSpeedButton* sbShowDesc = nullptr;  // the describe command's picture
+  TSpeedButton* sbDescCnt = nullptr;   // the number of matches; above 1 it opens pmDesc
   TLabel* lnHintRazdel = nullptr;
   TLabel* lnHintName = nullptr;
   TkdBarPopupMenu* pmDesc = nullptr;  // the matches of the last description

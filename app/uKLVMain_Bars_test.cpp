@@ -249,14 +249,18 @@ bool SamePicture(const TPicture& A, const TPicture& B) {
 }
 
 // A picture of one colour filling a square of Size pixels, the rest transparent.
-void AddSquare(TCustomImageList* Images, TColor Colour, int32_t Size) {
-  TBitmap B;
+void DrawSquare(TBitmap& B, TColor Colour, int32_t Size) {
   B.SetWidth(16);
   B.SetHeight(16);
   B.GetCanvas()->GetBrush()->SetColor(clFuchsia);
   B.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
   B.GetCanvas()->GetBrush()->SetColor(Colour);
   B.GetCanvas()->FillRect(TRect{0, 0, Size, Size});
+}
+
+void AddSquare(TCustomImageList* Images, TColor Colour, int32_t Size) {
+  TBitmap B;
+  DrawSquare(B, Colour, Size);
   Images->AddMasked(&B, clFuchsia);
 }
 
@@ -282,12 +286,16 @@ TEST(MainImagesTest, ThePicturesGoAroundThePlacesOtherListsOwn) {
   klv::app::LoadMainImages(&Kept);
   const TPicture Clipboard = PictureOf(&Kept, 34);
   ASSERT_EQ(Clipboard.Opaque.size(), 49u);
-  // The find result's list appends its picture where it belongs, and a second loading
-  // (a command made later) keeps it.
-  AddSquare(&Kept, clOlive, 8);
+  // The find result's place is a blank placeholder between the commands' pictures; its
+  // list draws its picture over it, and a second loading (a command made later) keeps it.
+  EXPECT_TRUE(PictureOf(&Kept, 56).Opaque.empty());
+  TBitmap Olive;
+  DrawSquare(Olive, clOlive, 8);
+  Kept.ReplaceMasked(56, &Olive, clFuchsia);
   const TPicture FindResult = PictureOf(&Kept, 56);
+  ASSERT_FALSE(FindResult.Opaque.empty());
   klv::app::LoadMainImages(&Kept);
-  EXPECT_EQ(Kept.GetCount(), 57);
+  EXPECT_EQ(Kept.GetCount(), klv::app::kMainImagesEnd);
   EXPECT_TRUE(SamePicture(PictureOf(&Kept, 34), Clipboard));
   EXPECT_TRUE(SamePicture(PictureOf(&Kept, 56), FindResult));
 
@@ -319,6 +327,7 @@ TEST(MainImagesTest, CommandsFindTheirPicturesByName) {
       {"kdAutoComplete", 41},
       {"kdDescriptionHint", 40},
       {"kdUnIndent", 55},
+      {"kdChangeTextCase", 57},  // past the find result's place
       {"kdNoSuchCommand", -1},
       {"", -1},
   };
@@ -392,6 +401,23 @@ TEST_F(ToolbarTest, EveryToolbarButtonShowsItsPictureAndNoCaption) {
     for (int32_t Index : Indexes) EXPECT_FALSE(SamePicture(P, PictureOf(Main->ilMain, Index))) << Kept;
   }
   EXPECT_EQ(Main->lbFilesList->GetImageList(), Main->ilMain);
+}
+
+// The case change stands on the edit toolbar ("Правка"), after the modes in a group of
+// its own, with its picture.
+TEST_F(ToolbarTest, TheCaseChangeStandsOnTheEditToolbar) {
+  EXPECT_EQ(Main->barEdit->GetCaption(), Cp1251("Правка"));
+  const std::vector<TkdBarItemLink*> Links = ToolbarLinks(Main->barEdit);
+  auto At = [&](TAction* A) {
+    for (size_t I = 0; I < Links.size(); ++I)
+      if (Links[I]->GetItem()->GetAction() == A) return int32_t(I);
+    return -1;
+  };
+  const int32_t Case = At(Main->kdChangeTextCase);
+  ASSERT_GE(Case, 0);
+  EXPECT_TRUE(Links[Case]->GetBeginGroup());
+  EXPECT_EQ(Links[Case]->GetItem()->GetImageIndex(), klv::app::MainImageOf("kdChangeTextCase"));
+  EXPECT_GT(Case, At(Main->kdReadOnly));
 }
 
 // A command that cannot run shows its picture in greys: none of its colours, but its

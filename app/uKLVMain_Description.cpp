@@ -6,11 +6,13 @@
 #include <string>
 
 #include "aids/RefKinds.h"
+#include "app/MainImages.h"
 #include "app/uEditor.h"
 #include "app/uKLVMain.h"
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarPopupMenu.h"
+#include "classlib/Buttons.h"
 #include "classlib/Clipbrd.h"
 #include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
@@ -25,22 +27,23 @@ constexpr TColor kDescriptionSeveralColor = TColor(0x000000B9);
 // The picture of the describe command and of every match item.
 constexpr int32_t kDescriptionImage = 40;
 
-void SetDescriptionCounter(TButton* Counter, int32_t Count) {
+void SetDescriptionCounter(TSpeedButton* Counter, int32_t Count) {
   if (!Counter) return;
   Counter->SetCaption(std::to_string(Count));
   Counter->GetFont()->SetColor(Count > 1 ? kDescriptionSeveralColor : clBtnShadow);
 }
 
-TButton* DescriptionStripButton(TComponent* Owner, TWinControl* Parent, const char* Name, int32_t Left,
-                                const std::string& Caption, const std::string& Hint) {
-  auto* B = new TButton(Owner);
+// A flat 17 by 17 button of the strip, raised only under the mouse.
+TSpeedButton* DescriptionStripButton(TComponent* Owner, TWinControl* Parent, const char* Name, int32_t Left,
+                                     const std::string& Hint) {
+  auto* B = new TSpeedButton(Owner);
   B->SetName(Name);
   B->SetParent(Parent);
   B->SetBounds(Left, 2, 17, 17);
-  B->SetCaption(Caption);
+  B->SetFlat(true);
+  B->SetCaption("");
   B->SetHint(Hint);
   B->SetShowHint(true);
-  B->SetTabStop(false);
   return B;
 }
 
@@ -59,10 +62,14 @@ void TfmKLVMain::BuildDescriptionPanel() {
   pnHintStrip->SetHeight(21);
   pnHintStrip->SetBevelOuter(bvNone);
   pnHintStrip->SetCaption("");
-  sbShowDesc = DescriptionStripButton(this, pnHintStrip, "sbShowDesc", 2, "?",
+  sbShowDesc = DescriptionStripButton(this, pnHintStrip, "sbShowDesc", 2,
                                       Cp1251("Показать информацию о выделенном тексте (F1)"));
+  // The describe command's picture, as its menu item and the matches show it.
+  TBitmap Picture;
+  Picture.LoadFromResourceName(nullptr, klv::app::MainImageResource(kDescriptionImage));
+  sbShowDesc->SetGlyph(&Picture);
   sbShowDesc->OnClick = MakeEvent(this, &TfmKLVMain::kdWhatTextClick);
-  sbDescCnt = DescriptionStripButton(this, pnHintStrip, "sbDescCnt", 21, "0", Cp1251("Найдено элементов - Выбор"));
+  sbDescCnt = DescriptionStripButton(this, pnHintStrip, "sbDescCnt", 21, Cp1251("Найдено элементов - Выбор"));
   sbDescCnt->GetFont()->SetStyle(TFontStyles{fsBold});
   SetDescriptionCounter(sbDescCnt, 0);
   sbDescCnt->OnClick = MakeEvent(this, &TfmKLVMain::sbDescCntClick);

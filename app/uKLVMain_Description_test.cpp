@@ -13,6 +13,7 @@
 #include "classlib/Clipbrd.h"
 #include "classlib/Scopes.h"
 #include "docking/kdDockPanel.h"
+#include "editor/KlvEdit.h"
 #include "lookandfeel/kcPC.h"
 #include "platform/CodePages.h"
 
@@ -52,6 +53,12 @@ class DescriptionTest : public AidsMainTest {
     if (E) E->seEditor->SetCaretXY(BufferCoord(Column, 1));
     return E;
   }
+  // A real left click in the middle of a control.
+  static void ClickOn(TControl* C) {
+    const TPoint P = C->ClientToScreen(TPoint{C->GetWidth() / 2, C->GetHeight() / 2});
+    pt::MouseClick(P.x, P.y);
+    Pump();
+  }
   static void Select(TfmEditor* E, int32_t From, int32_t To) {
     E->seEditor->SetCaretAndSelection(BufferCoord(To, 1), BufferCoord(From, 1), BufferCoord(To, 1));
   }
@@ -87,14 +94,46 @@ TEST_F(DescriptionTest, TheCounterListsTheMatchesAndAChosenOneIsShownWithTheCoun
     pt::KeyPress(VK_DOWN);
     pt::KeyPress(VK_RETURN);
   };
-  Main->sbDescCnt->Click();
-  Pump();
+  ClickOn(Main->sbDescCnt);
   std::vector<std::string> Expected;
   for (const auto& M : Matches) Expected.push_back(M.Caption + ": " + M.Name);
   EXPECT_EQ(Listed, Expected);
   ExpectShown(Matches[1]);
   EXPECT_EQ(Counter(), std::to_string(Matches.size()));
   EXPECT_FALSE(Main->pmDesc->IsPoppedUp());
+}
+
+// The strip's two buttons are flat 17 by 17 speed buttons: the describe command's picture,
+// and the counter's bold number; a click on the first describes like F1.
+TEST_F(DescriptionTest, TheStripsSpeedButtonsShowThePictureAndTheCounterAndDescribeOnAClick) {
+  struct {
+    const char* Name;
+    TSpeedButton* Button;
+    const char* Caption;
+  } Cases[] = {{"describe", Main->sbShowDesc, ""}, {"counter", Main->sbDescCnt, "0"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_TRUE(C.Button->GetFlat());
+    EXPECT_EQ(C.Button->GetWidth(), 17);
+    EXPECT_EQ(C.Button->GetHeight(), 17);
+    EXPECT_EQ(C.Button->GetCaption(), C.Caption);
+    EXPECT_TRUE(C.Button->GetShowHint());
+  }
+  EXPECT_EQ(Main->sbShowDesc->GetHint(), Cp1251("Показать информацию о выделенном тексте (F1)"));
+  EXPECT_EQ(Main->sbDescCnt->GetHint(), Cp1251("Найдено элементов - Выбор"));
+  EXPECT_EQ(Main->sbShowDesc->GetGlyph()->GetWidth(), 16) << "the describe command's picture";
+  EXPECT_TRUE(Main->sbDescCnt->GetGlyph()->GetEmpty());
+  EXPECT_TRUE(Main->sbDescCnt->GetFont()->GetStyle().Contains(fsBold));
+  EXPECT_EQ(CounterColor(), clBtnShadow);
+
+  ASSERT_TRUE(Document("page.html", "<table>\n", 3));
+  Main->ShowDockPanel(Main->dpDescriptionHint, 1);
+  Pump();
+  ClickOn(Main->sbShowDesc);
+  std::vector<TReferenceDescription> Matches;
+  DescribeWordInAllKinds("table", &Matches);
+  EXPECT_EQ(Main->lnHintName->GetCaption(), "<table>");
+  EXPECT_EQ(Counter(), std::to_string(Matches.size()));
 }
 
 TEST_F(DescriptionTest, OneMatchOrNoneOpensNoList) {
@@ -176,6 +215,47 @@ TEST_F(DescriptionTest, ADocumentsSelectionDroppedOnThePanelIsDescribedAndOnTheC
     Target->DragOver(Main->meHintDesc, 5, 5, dsDragMove, Accept);
     EXPECT_FALSE(Accept) << Target->GetName();
   }
+}
+
+// The same with the real mouse: a selection dragged out of the document onto the panel's
+// memo is described there, onto the clipboard list copied; the document stays unchanged.
+TEST_F(DescriptionTest, ASelectionDraggedWithTheMouseFromADocumentReachesThePanelAndTheClipboardList) {
+  TfmEditor* E = Document("page.html", "<table>\n", 1);
+  ASSERT_TRUE(E);
+  auto* Clipboards = dynamic_cast<TControl*>(Main->FindComponent("lbClipboards"));
+  ASSERT_TRUE(Clipboards);
+  TKlvEdit* Edit = E->seEditor;
+  const int32_t CW = Edit->GetCharWidth(), X0 = Edit->GetGutterWidth() + 2, Y = Edit->GetLineHeight() / 2;
+  int32_t Presses = 0;
+  auto Drag = [&](TControl* Onto) {
+    ASSERT_GT(Onto->GetWidth(), 4);
+    ASSERT_GT(Onto->GetHeight(), 4);
+    Select(E, 1, 8);
+    // Inside the selection, at another place each time: one place twice is a double click.
+    const TPoint From = Edit->ClientToScreen(TPoint{X0 + (2 + 2 * (Presses++ % 2)) * CW + CW / 2, Y});
+    const TPoint To = Onto->ClientToScreen(TPoint{Onto->GetWidth() / 2, Onto->GetHeight() / 2});
+    pt::MouseDown(From.x, From.y);
+    Pump();
+    pt::MouseMove(From.x + 12, From.y + 3);
+    Pump();
+    pt::MouseMove(To.x, To.y);
+    Pump();
+    pt::MouseUp(To.x, To.y);
+    Pump();
+  };
+  // Each panel in front in its turn: they may share a tab container.
+  Main->ShowDockPanel(Main->dpDescriptionHint, 1);
+  Pump();
+  Drag(Main->meHintDesc);
+  EXPECT_EQ(Main->lnHintRazdel->GetCaption(), Cp1251("HTML тег") + ": ");
+  EXPECT_EQ(Main->lnHintName->GetCaption(), "<table>");
+  Clipboard()->SetAsText("before");
+  Main->ShowDockPanel(Main->dpClipboards, 1);
+  Pump();
+  Drag(Clipboards);
+  EXPECT_EQ(Clipboard()->GetAsText(), "<table>");
+  EXPECT_EQ(Edit->GetLines()->GetTextStr(), "<table>\r\n");
+  EXPECT_FALSE(Edit->CanUndo()) << "nothing dropped into the document";
 }
 
 TEST_F(DescriptionTest, AnotherDocumentsTabEmptiesThePanel) {

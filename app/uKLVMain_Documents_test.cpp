@@ -669,3 +669,32 @@ TEST_F(DocsTest, AFileThatCannotBeReadReplacesNothing) {
 }
 
 }  // namespace
+
+namespace {
+// Activating a document with the focus puts the focus in its edit control by the focus
+// call, not by a click into it: caret and selection stay where they were, and no mouse
+// press reaches the control.
+TEST_F(DocsTest, ActivatingWithTheFocusKeepsTheCaretAndTheSelection) {
+  const std::string A = Make("a.html", "<p>first</p>\n<p>second</p>\n"), B = Make("b.html", "b\n");
+  TfmEditor* EA = Main->OpenDocument(false, A, 0, true, "");
+  TfmEditor* EB = Main->OpenDocument(false, B, 0, true, "");
+  ASSERT_TRUE(EA && EB);
+  Pump();
+  TKlvEdit* Edit = EA->seEditor;
+  Edit->SetCaretAndSelection(BufferCoord(4, 2), BufferCoord(4, 2), BufferCoord(10, 2));
+  int32_t Presses = 0;
+  Edit->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { ++Presses; };
+  EB->seEditor->SetFocus();
+  Pump();
+  Main->ActivateEditor(A, true);
+  Pump();
+  EXPECT_EQ(Main->ActiveEditor(), EA);
+  EXPECT_TRUE(Edit->Focused());
+  EXPECT_EQ(Presses, 0);
+  EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(4, 2));
+  EXPECT_EQ(Edit->GetBlockBegin(), BufferCoord(4, 2));
+  EXPECT_EQ(Edit->GetBlockEnd(), BufferCoord(10, 2));
+  EXPECT_EQ(Edit->GetSelText(), "second");
+  Edit->OnMouseDown = nullptr;
+}
+}  // namespace

@@ -18,6 +18,8 @@
 #include "app/uEditor.h"
 #include "app/uFuncs_Editor.h"
 #include "app/uKLVMain.h"
+#include "bars/kdBar.h"
+#include "bars/kdBarLinks.h"
 #include "bars/kdBarSubItems.h"
 #include "editor/KlvEdit.h"
 #include "editor/KlvEditHighlighter.h"
@@ -101,6 +103,10 @@ void TfmKLVMain::BuildToolsCommands() {
   miSelectedText->SetName("kdBlockIndent");
   for (TAction* A : {kdRecode, kdRus2Eng, kdChangeLayout2Rus, kdChangeLayout2Eng, kdChangeTextCase})
     AddMenuItem(miSelectedText, A);
+  // The case change also on the edit toolbar, in a group of its own after the modes.
+  TkdBarItemLink* CaseOnBar = barEdit->ItemLinks()->Add();
+  CaseOnBar->SetItem(AddMenuItem(nullptr, kdChangeTextCase));
+  CaseOnBar->SetBeginGroup(true);
   AddMenuItem(miTools, kdComment);
   AddMenuItem(miTools, kdCopyAsHTML, true);
   for (TAction* A : {kdCopyAsRTF, kdCopyAsTex}) AddMenuItem(miTools, A);

@@ -644,15 +644,12 @@ TDragObject* gDragObject = nullptr;
 
 TDragObject* DragObjectInProgress() { return gDragObject; }
 
-namespace {
-// The control under a screen point that a drag can go to (enabled, visible).
-TControl* DragTargetAt(POINT P) {
-  TWinControl* W = TWinControl::FindControl(WindowFromPoint(P));
+TControl* FindDragTarget(const TPoint& Pos) {
+  TWinControl* W = TWinControl::FindControl(WindowFromPoint(POINT{Pos.x, Pos.y}));
   if (!W) return nullptr;
-  if (TControl* C = W->ControlAtPos(W->ScreenToClient(TPoint{P.x, P.y}), false)) return C;
+  if (TControl* C = W->ControlAtPos(W->ScreenToClient(Pos), false)) return C;
   return W;
 }
-}  // namespace
 
 void TControl::BeginDrag(bool Immediate, int32_t Threshold) {
   if (FDragging) return;
@@ -690,7 +687,7 @@ void TControl::BeginDrag(bool Immediate, int32_t Threshold) {
   auto MoveTo = [&](POINT P) {
     At = P;
     Obj->DragPos = TPoint{P.x, P.y};
-    TControl* C = DragTargetAt(P);
+    TControl* C = FindDragTarget(TPoint{P.x, P.y});
     TDragState State = dsDragMove;
     if (C != Target) {
       Leave();

@@ -158,6 +158,9 @@ class TDragControlObject : public TDragObject {
 
 // The drag object of the drag running now (none when no drag runs).
 TDragObject* DragObjectInProgress();
+// The control under a screen point that a drag can go to (enabled, visible): a graphic
+// control of the window there, else that window's control; none over no control of ours.
+TControl* FindDragTarget(const TPoint& Pos);
 
 using TDragOverEvent =
     TDelegate<void(TObject* Sender, TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept)>;

@@ -758,6 +758,10 @@ void TCustomKlvEdit::Notification(TComponent* AComponent, TOperation Operation) 
   inherited::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
   if (AComponent == FSearchEngine) FSearchEngine = nullptr;
+  if (AComponent == FDragTarget) {
+    FDragTarget = nullptr;
+    FDragAccepted = false;
+  }
   if (AComponent == FHighlighter) {
     FHighlighter = nullptr;
     if (!FDestroying) HandleHighlighterChange();

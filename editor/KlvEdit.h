@@ -448,6 +448,13 @@ class TCustomKlvEdit : public TCustomControl {
   bool DragOver(TCustomKlvEdit* Source, int32_t X, int32_t Y, TShiftState Shift);
   void DragDrop(TCustomKlvEdit* Source, int32_t X, int32_t Y, TShiftState Shift);
   void DragCanceled();
+  // The class library's drag entry points: another edit control's selection is taken as
+  // above (with the keys held now), any other source as the library takes it. A selection
+  // dragged out of this control reaches the other controls of the program through them.
+  void DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) override;
+  void DragDrop(TObject* Source, int32_t X, int32_t Y) override;
+  // The control (not this one) under the pointer while a selection is dragged out.
+  TControl* GetDragTarget() const { return FDragTarget; }
   bool IsDragging() const { return FDragging; }
   TPoint GetScrollDeltas() const { return TPoint{FScrollDeltaX, FScrollDeltaY}; }
   // One auto-scroll tick (the timer's handler).
@@ -801,6 +808,11 @@ class TCustomKlvEdit : public TCustomControl {
   int32_t FScrollDeltaX = 0;
   int32_t FScrollDeltaY = 0;
   bool FDragging = false;
+  // A drag out of the control: the control under the pointer and whether it accepts.
+  TControl* FDragTarget = nullptr;
+  bool FDragAccepted = false;
+  bool TrackDragTarget(int32_t X, int32_t Y, TShiftState Shift);
+  void LeaveDragTarget(int32_t X, int32_t Y);
   TPoint FCaretOffset{0, 0};
 
   TKlvEditorOptions FOptions = KlvDefaultOptions();

@@ -814,6 +814,7 @@ void TCustomKlvEdit::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   inherited::MouseMove(Shift, X, Y);
   if (FDragging) {
     DragOver(this, X, Y, Shift);
+    TrackDragTarget(X, Y, Shift);
     return;
   }
   if (GetMouseCapture() && FStateFlags.Contains(sfWaitForDragging)) {
@@ -822,6 +823,7 @@ void TCustomKlvEdit::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
       FStateFlags.Exclude(sfWaitForDragging);
       FDragging = true;
       DragOver(this, X, Y, Shift);
+      TrackDragTarget(X, Y, Shift);
     }
     return;
   }
@@ -854,7 +856,21 @@ void TCustomKlvEdit::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
   if (FDragging) {
     FDragging = false;
     SetMouseCapture(false);
-    DragDrop(this, X, Y, Shift);
+    // Released over this control: dropped here as ever. Over another control: dropped
+    // there when it accepts, else nothing happens; the document stays as it was.
+    if (TrackDragTarget(X, Y, Shift)) {
+      DragDrop(this, X, Y, Shift);
+    } else if (TControl* Target = FDragTarget; Target && FDragAccepted) {
+      Target->RemoveFreeNotification(this);
+      FDragTarget = nullptr;
+      FDragAccepted = false;
+      const TPoint L = Target->ScreenToClient(ClientToScreen(TPoint{X, Y}));
+      Target->DragDrop(this, L.x, L.y);
+    } else {
+      LeaveDragTarget(X, Y);
+      DragCanceled();
+    }
+    ::SetCursor(CursorHandle(crDefault));
   } else {
     SetMouseCapture(false);
     if (FStateFlags.Contains(sfPossibleGutterClick) && X < FGutterWidth && Button != mbRight) {
@@ -946,6 +962,52 @@ bool TCustomKlvEdit::DragOver(TCustomKlvEdit* Source, int32_t X, int32_t Y, TShi
 void TCustomKlvEdit::DragCanceled() {
   FScrollTimer->SetEnabled(false);
   FDragging = false;
+}
+
+bool TCustomKlvEdit::TrackDragTarget(int32_t X, int32_t Y, TShiftState Shift) {
+  const TPoint At = ClientToScreen(TPoint{X, Y});
+  TControl* Under = FindDragTarget(At);
+  const bool Here = Under == this;
+  if (Here) Under = nullptr;
+  TDragState State = dsDragMove;
+  if (Under != FDragTarget) {
+    LeaveDragTarget(X, Y);
+    FDragTarget = Under;
+    if (Under) Under->FreeNotification(this);
+    State = dsDragEnter;
+  }
+  FDragAccepted = false;
+  if (FDragTarget) {
+    const TPoint L = FDragTarget->ScreenToClient(At);
+    FDragTarget->DragOver(this, L.x, L.y, State, FDragAccepted);
+  }
+  TCursor Cur = FDragAccepted ? crDrag : crNoDrop;
+  if (Here) Cur = Shift.Contains(ssCtrl) ? crMultiDrag : crDrag;
+  ::SetCursor(CursorHandle(Cur));
+  return Here;
+}
+
+void TCustomKlvEdit::LeaveDragTarget(int32_t X, int32_t Y) {
+  TControl* Target = FDragTarget;
+  if (!Target) return;
+  FDragTarget = nullptr;
+  FDragAccepted = false;
+  Target->RemoveFreeNotification(this);
+  bool Ignored = false;
+  const TPoint L = Target->ScreenToClient(ClientToScreen(TPoint{X, Y}));
+  Target->DragOver(this, L.x, L.y, dsDragLeave, Ignored);
+}
+
+void TCustomKlvEdit::DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) {
+  inherited::DragOver(Source, X, Y, State, Accept);
+  auto* Edit = dynamic_cast<TCustomKlvEdit*>(Source);
+  if (!Edit || State == dsDragLeave) return;
+  if (DragOver(Edit, X, Y, KeyboardStateToShiftState())) Accept = true;
+}
+
+void TCustomKlvEdit::DragDrop(TObject* Source, int32_t X, int32_t Y) {
+  inherited::DragDrop(Source, X, Y);
+  if (auto* Edit = dynamic_cast<TCustomKlvEdit*>(Source)) DragDrop(Edit, X, Y, KeyboardStateToShiftState());
 }
 
 void TCustomKlvEdit::DragDrop(TCustomKlvEdit* Source, int32_t X, int32_t Y, TShiftState Shift) {

@@ -1475,3 +1475,88 @@ TEST_F(KlvEditTest, DoubleClickSelectsTheWord) {
   EXPECT_EQ(Edit->GetCaretXY(), BufferCoord(13, 1));
 }
 }  // namespace
+namespace {
+// A selection dragged with the real mouse: within the control it moves as ever; out of it
+// it reaches the control under the pointer, which takes it when it accepts; the document
+// stays as it was after a drop there, a refusal or a release over nothing of ours.
+TEST_F(KlvEditTest, AMouseDragMovesWithinTheControlAndReachesOtherControlsOutsideIt) {
+  namespace pt = klv::platform::test;
+  auto* Panel = new TPanel(Form.get());
+  Panel->SetParent(Form.get());
+  Panel->SetBounds(510, 10, 80, 100);
+  std::vector<TDragState> States;
+  bool Accept = true;
+  std::string Dropped;
+  TPoint DropAt{-1, -1};
+  Panel->OnDragOver = [&](TObject*, TObject* Source, int32_t, int32_t, TDragState State, bool& A) {
+    States.push_back(State);
+    A = Accept && dynamic_cast<TKlvEdit*>(Source) == Edit;
+  };
+  Panel->OnDragDrop = [&](TObject*, TObject* Source, int32_t X, int32_t Y) {
+    Dropped = static_cast<TKlvEdit*>(Source)->GetSelText();
+    DropAt = TPoint{X, Y};
+  };
+  Pump();
+  const int32_t CW = Edit->GetCharWidth(), X0 = Edit->GetGutterWidth() + 2, Y = Edit->GetLineHeight() / 2;
+  int32_t Presses = 0;
+  auto Drag = [&](TPoint To) {
+    // On the selected "abc", on "a" and "c" by turns: two presses in one place would be
+    // a double click.
+    const TPoint From = ScreenPoint(Edit, X0 + (Presses++ % 2) * 2 * CW + CW / 2, Y);
+    pt::MouseDown(From.x, From.y);
+    Pump();
+    pt::MouseMove(From.x + 10, From.y + 2);
+    Pump();
+    EXPECT_TRUE(Edit->IsDragging());
+    pt::MouseMove(To.x, To.y);
+    Pump();
+    pt::MouseUp(To.x, To.y);
+    Pump();
+    EXPECT_FALSE(Edit->IsDragging());
+    EXPECT_EQ(Edit->GetDragTarget(), nullptr);
+  };
+  auto SelectAbc = [&] {
+    SetText("abc def ghi");
+    Select(BufferCoord(1, 1), BufferCoord(4, 1));
+  };
+
+  // Onto the panel that accepts: it gets the selection; the document keeps it.
+  SelectAbc();
+  Drag(ScreenPoint(Panel, 40, 50));
+  EXPECT_EQ(Dropped, "abc");
+  EXPECT_EQ(DropAt.x, 40);
+  EXPECT_EQ(DropAt.y, 50);
+  ASSERT_FALSE(States.empty());
+  EXPECT_EQ(States.front(), dsDragEnter);
+  EXPECT_EQ(Text(), "abc def ghi");
+  EXPECT_EQ(Edit->GetSelText(), "abc");
+  EXPECT_FALSE(Edit->CanUndo());
+
+  // Onto the panel that refuses: it hears the drag leave, nothing is dropped anywhere.
+  Dropped.clear();
+  States.clear();
+  Accept = false;
+  SelectAbc();
+  Drag(ScreenPoint(Panel, 40, 50));
+  EXPECT_EQ(Dropped, "");
+  ASSERT_FALSE(States.empty());
+  EXPECT_EQ(States.back(), dsDragLeave);
+  EXPECT_EQ(Text(), "abc def ghi");
+  EXPECT_EQ(Edit->GetSelText(), "abc");
+
+  // Released over nothing of the program's: nothing happens.
+  SelectAbc();
+  Drag(ScreenPoint(Form.get(), 700, 500));
+  EXPECT_EQ(Dropped, "");
+  EXPECT_EQ(Text(), "abc def ghi");
+  EXPECT_EQ(Edit->GetSelText(), "abc");
+
+  // Within the control: moved to the end, one undo step, as a drop there always did.
+  SelectAbc();
+  Drag(ScreenPoint(Edit, X0 + 11 * CW, Y));
+  EXPECT_EQ(Text(), " def ghiabc");
+  EXPECT_EQ(Edit->GetSelText(), "abc");
+  Edit->Undo();
+  EXPECT_EQ(Text(), "abc def ghi");
+}
+}  // namespace

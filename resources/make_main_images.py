@@ -921,6 +921,29 @@ def p_indent(right):
     return g
 
 
+def p_change_case():
+    """A capital and a small letter with the arrow turning one into the other."""
+    g = new()
+    art(g, 0, 1, [
+        "...bb...........",
+        "..bbbb..........",
+        "..bb.bb.........",
+        ".bb..bb.........",
+        ".bb..bb...RRRR..",
+        ".bbbbbb......RR.",
+        "bb....bb..RRRRR.",
+        "bb....bb.RR..RR.",
+        "bb....bb..RRRRR.",
+        "................",
+        "...N.........N..",
+        "..NN.........NN.",
+        ".NNNNNNNNNNNNNNN",
+        "..NN.........NN.",
+        "...N.........N..",
+    ])
+    return g
+
+
 # The name of each picture (its file is KLVMAIN_<name>.bmp) and its drawing.
 PICTURES = {
     'NEW': p_new,
@@ -976,6 +999,7 @@ PICTURES = {
     'PREVIEWOREDIT': p_preview_or_edit,
     'INDENT': lambda: p_indent(True),
     'UNINDENT': lambda: p_indent(False),
+    'CHANGECASE': p_change_case,
 }
 
 
