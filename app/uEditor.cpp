@@ -115,7 +115,11 @@ void TfmEditor::UpdatePositionPanel() {
 
 void TfmEditor::FormActivate(TObject*) {
   if (Closed) return;
-  if (TfmKLVMain* M = MainForm()) M->SelectInFilesList(GetDocumentName());
+  if (TfmKLVMain* M = MainForm()) {
+    M->SelectInFilesList(GetDocumentName());
+    // The code explorer follows the document in front.
+    if (M->CodeExplorerThread) M->CodeExplorerThread->Wake();
+  }
   seEditorStatusChange(seEditor,
                        TKlvStatusChanges{scCaretX, scCaretY, scInsertMode, scModified, scSelection, scReadOnly});
 }

@@ -202,8 +202,6 @@ void TfmKLVMain::ShowSearchDialog(bool Replace, TfmEditor* Editor, int32_t Page)
   AppExtras.SearchTextHistory = State.SearchTextHistory;
   if (Replace) AppExtras.ReplaceTextHistory = State.ReplaceTextHistory;
   if (State.SearchText.empty()) return;
-  SearchRun->FlushClock = NowMs();
-  SearchRun->FlushCount = 0;
   if (InFiles) {
     FindInFiles(Values.InFolder, Values.Folder);
     return;
@@ -244,6 +242,9 @@ void TfmKLVMain::FindInFiles(bool InFolder, const std::string& Folder) {
   const TSearchState& State = SearchState();
   lbFindInFiles->GetItems()->Clear();
   Run.Values.clear();
+  // Each run shows its list about once a second from its own start.
+  Run.FlushClock = NowMs();
+  Run.FlushCount = 0;
   ShowDockPanel(dpFindInFiles, 1);
 
   TFindOptions Options;

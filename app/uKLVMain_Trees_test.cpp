@@ -250,6 +250,31 @@ TEST_F(PanelTreesTest, TheWorkersFindingsReachTheExplorersTree) {
   EXPECT_EQ(Greet->GetString(4), Php) << "the document it was found in";
 }
 
+TEST_F(PanelTreesTest, ActivatingAnotherDocumentScansItWithoutAKeyPressed) {
+  Main = Run.Start();
+  const std::string A = WriteFile("a.php", "<?php\nfunction greet($name) { return $name; }\n?>\n");
+  const std::string B = WriteFile("b.php", "<?php\nfunction shout($text) { return $text; }\n?>\n");
+  // A function's node begins with its name.
+  auto Shown = [&](const char* Name) {
+    bool Found = false;
+    Main->tlCodeExplorer->ForEachNode([&](TkdTreeListNode* N) { Found = Found || N->GetString(0).rfind(Name, 0) == 0; });
+    return Found;
+  };
+  auto WaitFor = [&](const char* Name) {
+    for (int I = 0; I < 400 && !Shown(Name); ++I) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return Shown(Name);
+  };
+  Main->OpenDocument(false, A, 0, true, "");
+  Main->OpenDocument(false, B, 0, true, "");
+  ASSERT_TRUE(WaitFor("shout")) << "the document opened last is scanned";
+  Main->ActivateEditor(A, false);
+  EXPECT_TRUE(WaitFor("greet")) << "the document brought to the front is scanned";
+  EXPECT_FALSE(Shown("shout"));
+}
+
 TEST_F(PanelTreesTest, OpenBranchesAndTheTopRowSurviveARebuild) {
   Main = Run.Start();
   StopWorker();
