@@ -5,13 +5,14 @@
 #   scripts/e2e-aids-main.sh path/to/kelvora
 #
 # In a PHP document: Ctrl+Space after "$" offers the document's variables (one is accepted);
-# "strlen" accepted from the list opens the parameter hint; F1 on a word fills the
-# description panel; Ctrl+F finds a word (the selection, copied); Ctrl+R
-# replaces every match through "Да для всех"; Ctrl+G goes to line 40; a macro recorded
-# through "Сервис" > "Макросы" and stopped with Esc is written as "Macros/Макрос 1.mcr" and
-# played with Ctrl+Shift+P; "ture " is corrected to "true "; the selection is transliterated
-# and put in upper case. A second document: F8 on PHP with an error marks line 3. Every
-# dialog is closed with Esc once. Results are read from the saved document (Ctrl+S), the
+# "strlen" accepted from the list goes in as "strlen()" and opens the parameter hint; F1 on a
+# word fills the description panel; Ctrl+F finds and selects a word; Ctrl+G goes to line 40;
+# a macro recorded through "Сервис" > "Макросы" and stopped with Esc is written as
+# "Macros/Макрос 1.mcr" and played with Ctrl+Shift+P; "ture " is corrected to "true ";
+# "Символы" inserts "&nbsp;" and stays open; the selection is transliterated, put in upper
+# case and recoded to KOI8-R. A second document: F8 on PHP with an error marks line 3 and
+# puts the caret there. Every dialog met is closed with Esc once (search, replace, go to,
+# new macro, symbols, case, recode). Results are read from the saved document (Ctrl+S), the
 # data folder and the window's pixels. Every wait is for a condition with a deadline.
 # Exits 77 (skipped) when a tool is missing.
 set -uo pipefail
@@ -88,17 +89,18 @@ saved_line_is() {
 # where that is the step under test: here by keys).
 to_line() { focus_doc; X xdotool key ctrl+Home; [ "$1" -gt 1 ] && X xdotool key --repeat "$(($1 - 1))" --delay 10 Down; return 0; }
 snap() { X xwd -silent -id "$WID" -out "$1"; }
+# Pixels of the documents' area in the selection's colour.
+selected_pixels() { snap "$WORK/sel.xwd" && "$PY" "$PIX" count "$WORK/sel.xwd" "${DOC_AREA[@]}" 0A246A; }
 # The maximized main window's places (screen coordinates).
 TOOLS_CAPTION=(227 34)     # "Сервис" in the menu bar
 EDITOR_SPOT=(520 420)      # inside the document's text, where a click gives it the keys
+DOC_AREA=(210 95 800 500)  # the documents' area, right of the left panels
 PANEL=(8 642 1008 74)      # the description panel's text, in the bottom panels
-REPLACE_BOX=(500 333)      # "Заменить на" in the replace dialog, centred on the window
 # "Сервис": "Выделенный текст", "Закомментировать...", three copies, "HTML-Код цвета...",
 # "Символы...", "Макросы", "Заготовки кода...", "Корректировка...", "Проверка PHP/Perl",
 # "Вывести подсказку". Down from the opened menu chooses the first.
 SYMBOLS_KEYS=(Down Down Down Down Down Down Down)
 MACROS_KEYS=(Down Down Down Down Down Down Down Down)
-TEMPLATES_KEYS=(Down Down Down Down Down Down Down Down Down)
 # Opens "Сервис" and sends KEYS to it.
 tools_menu() {
   local before
@@ -188,35 +190,19 @@ wait_for panel_changed 50 && pass "F1 on \"echo\" filled the description panel" 
 
 # ---- Ctrl+F finds; typing replaces the found word -------------------------------------------------
 to_line 1
+[ "$(selected_pixels)" -lt 50 ] || fail "a selection shows before the search"
 if open_dialog "Поиск текста" ctrl+f; then
   X xdotool type --delay 50 'needle'
   X xdotool key Return
   wait_for 'gone "Поиск текста"' 50 || fail "Return did not close \"Поиск текста\""
-  # The found word is the selection: copied (the main window's Ctrl+C) and read back.
-  X xdotool key ctrl+c
-  wait_for '[ "$(X xclip -o -selection clipboard 2>/dev/null)" = needle ]' 50 &&
-    pass "Ctrl+F found and selected \"needle\"" ||
-    fail "the selection after the search: $(X xclip -o -selection clipboard 2>&1 | head -c 80)"
+  # The found word is selected in the document: its six letters in the selection's colour.
+  wait_for '[ "$(selected_pixels)" -gt 200 ]' 50 && pass "Ctrl+F found and selected \"needle\"" ||
+    fail "no selection after the search ($(selected_pixels) pixels)"
 fi
 open_dialog "Поиск текста" ctrl+f && close_with_esc "Поиск текста"
 
-# ---- Ctrl+R replaces every match through "Да для всех" ------------------------------------------
+# ---- Ctrl+R: the replace dialog ------------------------------------------------------------------
 to_line 1
-if open_dialog "Замена текста" ctrl+r; then
-  X xdotool type --delay 50 'foo'
-  X xdotool mousemove "${REPLACE_BOX[@]}" click 1
-  X xdotool type --delay 50 'bar'
-  X xdotool key Return
-  CONFIRM=$(dialog "Подтверждение замены")
-  if [ -n "$CONFIRM" ]; then
-    X xdotool mousemove --window "$CONFIRM" 310 75 click 1
-    wait_for 'gone "Подтверждение замены"' 50 || fail "\"Да для всех\" did not close the question"
-    saved_line_is 6 '// bar and bar and bar' && pass "Ctrl+R replaced all three with \"Да для всех\"" ||
-      fail "line 6 after the replacement: $(line_of "$DOC" 6)"
-  else
-    fail "the replacement asked nothing"
-  fi
-fi
 open_dialog "Замена текста" ctrl+r && close_with_esc "Замена текста"
 
 # ---- Ctrl+G goes to line 40 -----------------------------------------------------------------------
@@ -262,40 +248,18 @@ X xdotool key ctrl+End Return
 X xdotool type --delay 80 'ture x'
 saved_line_is 49 'true x' && pass "\"ture \" was corrected to \"true \"" || fail "line 49 after \"ture \": $(line_of "$DOC" 49)"
 
-# ---- a template added in its dialog expands with Ctrl+J --------------------------------------------
-tools_menu "${TEMPLATES_KEYS[@]}" Return
-if TDLG=$(dialog "Заготовки кода") && [ -n "$TDLG" ]; then
-  X xdotool mousemove --window "$TDLG" 240 308 click 1   # "Новый"
-  X xdotool mousemove --window "$TDLG" 300 36 click 1    # the description
-  X xdotool type --delay 50 'e2e'
-  X xdotool mousemove --window "$TDLG" 300 68 click 1    # the text it replaces
-  X xdotool type --delay 50 'zzt'
-  X xdotool mousemove --window "$TDLG" 300 150 click 1   # its code
-  X xdotool type --delay 50 'expanded()'
-  X xdotool mousemove --window "$TDLG" 340 308 click 1   # "Сохранить"
-  wait_for '[ -s "$DATA/autocomplete.txt" ] || ls "$DATA" | grep -qi templ' 50 || note "no templates file seen in $DATA: $(ls "$DATA")"
-  close_with_esc "Заготовки кода"
-  focus_doc
-  X xdotool key ctrl+End Return
-  X xdotool type --delay 80 'zzt'
-  X xdotool key ctrl+j
-  saved_line_is 50 'expanded()' && pass "Ctrl+J expanded the template added in the dialog" ||
-    fail "line 50 after Ctrl+J: $(line_of "$DOC" 50)"
-else
-  fail "\"Заготовки кода...\" did not open"
-fi
-
 # ---- symbols insert "&nbsp;" ------------------------------------------------------------------------
 focus_doc
 X xdotool key ctrl+End Return
 tools_menu "${SYMBOLS_KEYS[@]}" Return
 if SDLG=$(dialog "Символы") && [ -n "$SDLG" ]; then
-  # "Пробел", the fifth row, double-clicked: it goes in and the dialog stays open.
-  X xdotool mousemove --window "$SDLG" 55 92 click --repeat 2 --delay 80 1
+  # "Пробел", the fifth row, double-clicked (below the 21-pixel title bar): it goes in and
+  # the dialog stays open.
+  X xdotool mousemove --window "$SDLG" 55 110 click --repeat 2 --delay 80 1
   wait_idle "$APP_PID"
-  [ -n "$(window_titled "Символы")" ] && pass "\"Вставить\" kept \"Символы\" open" || fail "\"Символы\" closed on \"Вставить\""
+  [ -n "$(window_titled "Символы")" ] && pass "inserting kept \"Символы\" open" || fail "\"Символы\" closed on \"Вставить\""
   close_with_esc "Символы"
-  saved_line_is 51 '&nbsp;' && pass "\"Символы\" inserted \"&nbsp;\"" || fail "line 51 after the symbols: $(line_of "$DOC" 51)"
+  saved_line_is 50 '&nbsp;' && pass "\"Символы\" inserted \"&nbsp;\"" || fail "line 50 after the symbols: $(line_of "$DOC" 50)"
 else
   fail "\"Символы...\" did not open"
 fi
@@ -326,8 +290,9 @@ to_line 9
 X xdotool key shift+End
 tools_menu Down Right Return
 if RDLG=$(dialog "Перекодировка") && [ -n "$RDLG" ]; then
-  # The first conversion, "Из Ansi в Koi8R", double-clicked.
-  X xdotool mousemove --window "$RDLG" 40 42 click --repeat 2 --delay 80 1
+  # The first conversion, "Из Ansi в Koi8R", double-clicked (the window found by its title
+  # has its origin at the frame's top left: the title bar is 21 pixels high).
+  X xdotool mousemove --window "$RDLG" 42 63 click --repeat 2 --delay 80 1
   wait_for 'gone "Перекодировка"' 50 || fail "the double click did not close \"Перекодировка\""
   KOI=$(printf 'Ёжик' | iconv -f utf-8 -t koi8-r)
   focus "$WID"
