@@ -212,16 +212,9 @@ if open_dialog "Перейти на строку" ctrl+g; then
   X xdotool type --delay 50 '40'
   X xdotool key Return
   wait_for 'gone "Перейти на строку"' 50 || fail "Return did not close \"Перейти на строку\""
-  # The caret's line is indented by the main window's command (Ctrl+Shift+I acts on the
-  # active document wherever the keyboard focus is): line 40 alone moves right.
-  X xdotool key ctrl+shift+i
-  X xdotool key ctrl+s
-  indented_40() {
-    [[ "$(line_of "$DOC" 40)" =~ ^[[:space:]]+//\ line\ 40$ ]] && [ "$(line_of "$DOC" 39)" = "// line 39" ] &&
-      [ "$(line_of "$DOC" 41)" = "// line 41" ]
-  }
-  wait_for indented_40 50 && pass "Ctrl+G went to line 40" ||
-    fail "lines 39 to 41 after going to line 40: $(sed -n 39,41p "$DOC" | tr '\n' '|')"
+  # The keys are back in the document at the start of line 40: a letter typed goes there.
+  X xdotool type --delay 50 'G'
+  saved_line_is 40 'G// line 40' && pass "Ctrl+G went to line 40" || fail "line 40 after going to it: $(line_of "$DOC" 40)"
 fi
 open_dialog "Перейти на строку" ctrl+g && close_with_esc "Перейти на строку"
 
