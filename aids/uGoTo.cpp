@@ -62,6 +62,11 @@ TfmGoTo::TfmGoTo(TComponent* AOwner) : TfmDialog(AOwner) {
   btOK->SetBounds(btClose->GetLeft() - 88, btClose->GetTop(), 80, 25);
   btOK->SetAnchors(TAnchors{akRight, akBottom});
   btOK->SetParent(this);
+  // The line number is typed first: the box, not the close button made before it, has
+  // the keys when the dialog shows.
+  OnShow = [this](TObject*) {
+    if (AsControl(peLine)->CanFocus()) AsControl(peLine)->SetFocus();
+  };
 }
 
 void TfmGoTo::peLineEnter(TObject*) { rbOtn->SetChecked(true); }

@@ -58,6 +58,19 @@ TEST(GoToDialog, ControlsAndTheRadioButtonOfTheFieldEntered) {
   EXPECT_TRUE(D->rbOtn->GetChecked());
 }
 
+// The line number is what a person types first: the dialog opens with its box focused,
+// not the close button the base dialog made before it (Enter there would cancel).
+TEST(GoToDialog, OpensWithTheLineBoxFocused) {
+  TGoToState State;
+  TGoToTarget Target;
+  RunGoTo(State, Target, [](TfmGoTo* D) {
+    TWinControl* Line = AsControl(D->peLine);
+    TWinControl* Active = D->GetActiveControl();
+    EXPECT_TRUE(Active == Line || (Active && Active->GetParent() == Line))
+        << (Active ? Active->GetName() : std::string("nothing")) << " is focused";
+  }, false);
+}
+
 TEST(GoToDialog, OkGoesWhereWholeNumbersSayAndRemembersThem) {
   TGoToState State;
   State.LineHistory = "5\r\n";
