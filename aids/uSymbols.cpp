@@ -72,6 +72,10 @@ TfmSymbols::TfmSymbols(TComponent* AOwner, ITextInsertHost* Host) : TfmDialog(AO
 
   btOk = AddInsertButton(this, MakeEvent(this, &TfmSymbols::btOkClick));
   btClose->SetModalResult(mrCancel);
+  // The list takes the keys from the start: arrows choose, Enter inserts.
+  OnShow = [this](TObject*) {
+    if (lbSymbols->CanFocus()) lbSymbols->SetFocus();
+  };
 }
 
 void TfmSymbols::AfterConstruction() {

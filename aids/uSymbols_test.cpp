@@ -138,6 +138,14 @@ TEST_F(SymbolsTest, ARowShowsPictureNameAndTheEntityInBoldShadowAtX190) {
   EXPECT_GT(PictureInk, 3) << "the picture on the left";
 }
 
+TEST_F(SymbolsTest, OpensWithTheListFocused) {
+  TfmSymbols& D = Open();
+  D.Show();
+  Pump();
+  EXPECT_EQ(D.GetActiveControl(), D.lbSymbols)
+      << (D.GetActiveControl() ? D.GetActiveControl()->GetName() : std::string("nothing")) << " is focused";
+}
+
 TEST_F(SymbolsTest, InsertsTheEntityOfTheChosenRowAndStaysOpen) {
   TfmSymbols& D = Open();
   D.Show();
