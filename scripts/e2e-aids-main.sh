@@ -212,7 +212,10 @@ if open_dialog "Перейти на строку" ctrl+g; then
   X xdotool type --delay 50 '40'
   X xdotool key Return
   wait_for 'gone "Перейти на строку"' 50 || fail "Return did not close \"Перейти на строку\""
-  # The keys are back in the document at the start of line 40: a letter typed goes there.
+  # The keys are back in the document at the start of line 40 once the main window is active
+  # again and the program has handled the close: a letter typed then goes there.
+  wait_for '[ "$(X xdotool getactivewindow 2>/dev/null)" = "$WID" ]' 50
+  wait_idle "$APP_PID"
   X xdotool type --delay 50 'G'
   saved_line_is 40 'G// line 40' && pass "Ctrl+G went to line 40" || fail "line 40 after going to it: $(line_of "$DOC" 40)"
 fi
