@@ -1,6 +1,9 @@
-// The small controls the aids' dialogs place in code: a label, a button and an edit, each
-// with its text given in UTF-8 (Windows-1251 on screen), placed and parented at once.
+// The small controls the aids' dialogs place in code: labels, buttons, edits and option
+// buttons, placed and parented at once; texts given in UTF-8 (Windows-1251 on screen), or
+// already in Windows-1251 where a name comes with them.
 #pragma once
+
+#include <string>
 
 #include "classlib/Forms.h"
 #include "classlib/StdCtrls.h"
@@ -14,6 +17,26 @@ inline TLabel* AddDialogLabel(TWinControl* Parent, const char* Utf8, int X, int 
   L->SetBounds(X, Y, W, 16);
   L->SetParent(Parent);
   return L;
+}
+
+inline TLabel* AddDialogLabel(TWinControl* Parent, const std::string& Name, const std::string& Caption, int32_t Left,
+                              int32_t Top, int32_t Width) {
+  auto* L = new TLabel(Parent);
+  L->SetName(Name);
+  L->SetCaption(Caption);
+  L->SetBounds(Left, Top, Width, 16);
+  L->SetParent(Parent);
+  return L;
+}
+
+inline TRadioButton* AddDialogOption(TWinControl* Parent, const std::string& Name, const std::string& Caption,
+                                     int32_t Left, int32_t Top, int32_t Width) {
+  auto* Option = new TRadioButton(Parent);
+  Option->SetName(Name);
+  Option->SetCaption(Caption);
+  Option->SetBounds(Left, Top, Width, 17);
+  Option->SetParent(Parent);
+  return Option;
 }
 
 inline TButton* AddDialogButton(TForm* Form, const char* Name, const char* Utf8, int X, int Y, int W = 90) {

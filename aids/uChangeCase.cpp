@@ -1,7 +1,7 @@
 // The case-change dialog (see uChangeCase.h).
 #include "aids/uChangeCase.h"
 
-#include "aids/ToolDialogs.h"
+#include "aids/DialogControls.h"
 #include "platform/CodePages.h"
 
 KLV_CLASS_IMPL(TfmChangeCase)

@@ -2,7 +2,7 @@
 #include "aids/uComment.h"
 
 #include "aids/Comments.h"
-#include "aids/ToolDialogs.h"
+#include "aids/DialogControls.h"
 #include "platform/CodePages.h"
 
 KLV_CLASS_IMPL(TfmComment)

@@ -1,7 +1,7 @@
 // The recode dialog (see uRecode.h).
 #include "aids/uRecode.h"
 
-#include "aids/ToolDialogs.h"
+#include "aids/DialogControls.h"
 #include "dataeditors/kdEditor.h"
 #include "platform/CodePages.h"
 
