@@ -568,6 +568,9 @@ void TCustomForm::FocusControl(TWinControl* Control) {
 
 void TCustomForm::SetFocusedControl(TWinControl* Control) {
   if (FFrame && FFrame->FClient && FFrame->FClient->Active() != this) FFrame->FClient->Activate(this);
+  // The keys went into a document: the frame's own control that had them before is not the
+  // one to give them back to when the frame is activated again (after a dialog, say).
+  if (FFrame && FFrame != this && Control) FFrame->FActiveControl = nullptr;
   if (Control) Control->FreeNotification(this);
   TWinControl* Old = FFocusedControl;
   FActiveControl = Control;
@@ -629,8 +632,11 @@ void TCustomForm::Dispatch(TMessage& Message) {
         Activate();
         // A notice passed on by another window (its caption shown active) leaves the focus.
         if (::GetActiveWindow() != GetHandle()) return;
+        TCustomForm* Child = FClient ? FClient->Active() : nullptr;
         if (FActiveControl && FActiveControl->CanFocus() && ContainsControl(FActiveControl))
           ::SetFocus(FActiveControl->GetHandle());
+        else if (Child && Child->FActiveControl && Child->FActiveControl->CanFocus())
+          ::SetFocus(Child->FActiveControl->GetHandle());
         else if (TWinControl* First = FindNextControl(nullptr, true, true, false))
           ::SetFocus(First->GetHandle());
       } else {

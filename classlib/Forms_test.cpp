@@ -525,6 +525,35 @@ TEST_F(MdiTest, WhileActivationIsHeldOnlyTheLastShownIsActivatedAtTheEnd) {
   EXPECT_EQ(Log, "-A +C -C +A ");
 }
 
+// A dialog closed gives the keys back to where they were: into the document when it had
+// them last, though a control of the frame had them before.
+TEST_F(MdiTest, AfterADialogTheKeysGoBackToTheChildsControlThatHadThemLast) {
+  auto* FrameEdit = new TEdit(Frame.get());
+  FrameEdit->SetParent(Frame.get());
+  FrameEdit->SetAlign(alTop);
+  TForm* A = Child("A");
+  auto* ChildEdit = new TEdit(A);
+  ChildEdit->SetParent(A);
+  Pump();
+  struct Case {
+    const char* Name;
+    TWinControl* Last;
+  } const Cases[] = {{"the frame's own control", FrameEdit}, {"the document's control", ChildEdit}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    FrameEdit->SetFocus();
+    Pump();
+    C.Last->SetFocus();
+    Pump();
+    ASSERT_EQ(GetFocus(), C.Last->Handle());
+    auto D = Dialog();
+    IdleScript Script({[&] { D->SetModalResult(mrOk); }});
+    EXPECT_EQ(D->ShowModal(), mrOk);
+    Pump();
+    EXPECT_EQ(GetFocus(), C.Last->Handle());
+  }
+}
+
 TEST_F(MdiTest, CascadeAndTileArrangeTheChildren) {
   TForm* A = Child("A");
   TForm* B = Child("B");
