@@ -181,8 +181,11 @@ else
 fi
 
 # ---- Delete, confirmed: the file in the Trash ----------------------------------------------------
+# The move above changed proj: its rows are read again when the change is noticed. The
+# click waits for that, so the rows are not rebuilt between the click and the key.
+wait_for '! has_row "   copy.txt"' 50 || note "proj still lists copy.txt after the move"
 focus "$MAIN"
-reach_row del.txt Down && click_row del.txt && X xdotool key Delete
+reach_row del.txt Down && click_row del.txt && wait_idle "$APP_PID" && X xdotool key Delete
 ASK=$(wait_window "Move to Trash")
 if [ -n "$ASK" ]; then
   pass "Delete asks first"
