@@ -1,0 +1,136 @@
+// The real browser helper on a real X display: a local HTML file loads in a view embedded
+// into a plain X window this test makes, the page's bytes come back as they are on disk,
+// and a print to a PDF file writes the file whole. Skipped without a display (ctest runs it
+// under xvfb-run as preview_helper_x11) or without the helper built.
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/PreviewHelperEngine.h"
+#include "classlib/Threads.h"
+#include "platform/Process.h"
+#include "platform/TestSupport.h"
+
+namespace klv::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TSink : IPreviewSink {
+  std::vector<std::string> Events;
+  std::string Bytes;
+  bool Printed = false, PrintOk = false;
+  std::string PrintError;
+  void PreviewReady() override { Events.push_back("ready"); }
+  void PreviewNavigating(const std::string& Url) override { Events.push_back("navigating " + Url); }
+  void PreviewLoadFinished(const std::string& Url) override { Events.push_back("finished " + Url); }
+  void PreviewPageBytes(int32_t, const std::string& B) override {
+    Bytes = B;
+    Events.push_back("bytes");
+  }
+  void PreviewPrinted(int32_t, bool Ok, const std::string& Error) override {
+    Printed = true, PrintOk = Ok, PrintError = Error;
+  }
+  void PreviewLost() override { Events.push_back("lost"); }
+  bool Saw(const std::string& E) const { return std::find(Events.begin(), Events.end(), E) != Events.end(); }
+};
+
+// A browser's first start on a loaded machine takes seconds: a generous bound, which only
+// stops a broken run.
+bool PumpUntil(const std::function<bool()>& Done) {
+  const klv::testing::Deadline Limit(std::chrono::seconds(90));
+  while (!Done()) {
+    if (Limit.Expired()) return false;
+    klv::classlib::CheckSynchronize(20);
+  }
+  return true;
+}
+
+std::string ReadFile(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::stringstream S;
+  S << In.rdbuf();
+  return S.str();
+}
+
+class PreviewHelperX11Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Helper = std::string(klv::testing::BinaryDir()) + "/app/kelvora-preview";
+    if (access(Helper.c_str(), X_OK) != 0) GTEST_SKIP() << "kelvora-preview is not built";
+    if (!std::getenv("DISPLAY") || !(Display = XOpenDisplay(nullptr))) GTEST_SKIP() << "no X display";
+    Host = XCreateSimpleWindow(Display, DefaultRootWindow(Display), 0, 0, 640, 480, 0, 0, 0xFFFFFF);
+    XMapWindow(Display, Host);
+    XSync(Display, False);
+    Folder = fs::path(klv::testing::BinaryDir()) / "preview_x11_test";
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+  }
+  void TearDown() override {
+    if (Display) XCloseDisplay(Display);
+    if (!Folder.empty()) fs::remove_all(Folder);
+  }
+  std::string Helper;
+  ::Display* Display = nullptr;
+  ::Window Host = 0;
+  fs::path Folder;
+};
+
+TEST_F(PreviewHelperX11Test, ALocalPageLoadsInAnEmbeddedViewAndPrintsToAWholePdf) {
+  const std::string Html = "<html><head><meta charset=\"utf-8\"></head><body><h1 style=\"color:red\">"
+                           "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82</h1><p>page</p></body></html>\n";
+  const fs::path Page = Folder / "page.html";
+  std::ofstream(Page, std::ios::binary) << Html;
+  const std::string Url = "file://" + Page.string();
+
+  TPreviewHelperEngine::TOptions Options;
+  Options.HelperPath = Helper;
+  auto Engine = std::make_unique<TPreviewHelperEngine>(Options);
+  TSink Sink;
+  const int32_t View = Engine->CreateView(Host, &Sink);
+  ASSERT_NE(View, 0);
+  Engine->Navigate(View, Url, false);
+  ASSERT_TRUE(PumpUntil([&] { return Sink.Saw("finished " + Url) || Sink.Saw("lost"); })) << Engine->LastLossReason();
+  ASSERT_FALSE(Sink.Saw("lost")) << Engine->LastLossReason();
+  EXPECT_TRUE(Sink.Saw("ready"));
+  EXPECT_TRUE(Sink.Saw("navigating " + Url));
+
+  // The plug is a child of our window now.
+  ::Window Root, Parent, *Children = nullptr;
+  unsigned Count = 0;
+  ASSERT_TRUE(XQueryTree(Display, Host, &Root, &Parent, &Children, &Count));
+  EXPECT_EQ(Count, 1u);
+  if (Children) XFree(Children);
+
+  Engine->RequestPageBytes(View);
+  ASSERT_TRUE(PumpUntil([&] { return Sink.Saw("bytes"); }));
+  EXPECT_EQ(Sink.Bytes, Html);
+
+  const fs::path Pdf = Folder / "page.pdf";
+  Engine->Print(View, TPreviewPrintTarget{"", Pdf.string(), false});
+  ASSERT_TRUE(PumpUntil([&] { return Sink.Printed; }));
+  EXPECT_TRUE(Sink.PrintOk) << Sink.PrintError;
+  EXPECT_EQ(ReadFile(Pdf).substr(0, 5), "%PDF-");
+  const platform::RunResult Text = platform::RunCaptured({"pdftotext", Pdf.string(), "-"});
+  if (Text.Started) EXPECT_NE(Text.Out.find("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"), std::string::npos) << Text.Out;
+  for (const auto& Entry : fs::directory_iterator(Folder))
+    EXPECT_EQ(Entry.path().filename().string().find(".part-"), std::string::npos) << "a temporary file was left";
+
+  const int Pid = Engine->HelperPid();
+  Engine.reset();
+  EXPECT_TRUE(waitpid(Pid, nullptr, WNOHANG) < 0 && errno == ECHILD);
+}
+
+}  // namespace
+}  // namespace klv::app
