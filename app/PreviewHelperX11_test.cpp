@@ -132,5 +132,49 @@ TEST_F(PreviewHelperX11Test, ALocalPageLoadsInAnEmbeddedViewAndPrintsToAWholePdf
   EXPECT_TRUE(waitpid(Pid, nullptr, WNOHANG) < 0 && errno == ECHILD);
 }
 
+// kill -9 of the real helper in the middle of a load or a print: the view is lost, the
+// helper reaped, and the next view runs in a new helper that loads the page.
+TEST_F(PreviewHelperX11Test, AHelperKilledMidWayIsLostAndTheNextViewLoads) {
+  const fs::path Page = Folder / "page.html";
+  std::ofstream(Page, std::ios::binary) << "<html><body><p>" << std::string(200000, 'x') << "</p></body></html>";
+  const std::string Url = "file://" + Page.string();
+  struct TCase {
+    const char* Name;
+    std::function<void(TPreviewHelperEngine&, int32_t View)> Start;
+  };
+  const TCase Cases[] = {
+      {"during a load", [&](TPreviewHelperEngine& E, int32_t View) { E.Navigate(View, Url, true); }},
+      {"during a print", [&](TPreviewHelperEngine& E, int32_t View) {
+         E.Print(View, TPreviewPrintTarget{"", (Folder / "out.pdf").string(), false});
+       }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TPreviewHelperEngine::TOptions Options;
+    Options.HelperPath = Helper;
+    TPreviewHelperEngine Engine(Options);
+    TSink First;
+    const int32_t View = Engine.CreateView(Host, &First);
+    ASSERT_TRUE(PumpUntil([&] { return First.Saw("ready"); }));
+    if (std::string(C.Name) == "during a print") {
+      Engine.Navigate(View, Url, false);
+      ASSERT_TRUE(PumpUntil([&] { return First.Saw("finished " + Url); }));
+    }
+    C.Start(Engine, View);
+    const int Pid = Engine.HelperPid();
+    kill(Pid, SIGKILL);
+    ASSERT_TRUE(PumpUntil([&] { return First.Saw("lost"); }));
+    EXPECT_TRUE(waitpid(Pid, nullptr, WNOHANG) < 0 && errno == ECHILD);
+    EXPECT_FALSE(fs::exists(Folder / "out.pdf"));
+    TSink Second;
+    const int32_t Again = Engine.CreateView(Host, &Second);
+    ASSERT_NE(Again, 0);
+    Engine.Navigate(Again, Url, false);
+    ASSERT_TRUE(PumpUntil([&] { return Second.Saw("finished " + Url) || Second.Saw("lost"); }));
+    EXPECT_TRUE(Second.Saw("finished " + Url));
+    EXPECT_EQ(Engine.HelperStarts(), 2);
+  }
+}
+
 }  // namespace
 }  // namespace klv::app
