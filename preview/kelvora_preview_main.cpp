@@ -3,6 +3,7 @@
 // WebKitGTK web view in a GtkPlug embedded into the editor's window given by its id (or an
 // off-screen window when the id is 0); what the view does comes back as events. The
 // program ends when the channel closes, which is also what happens when the editor dies.
+// Alone (--load-alone=URL), it times loads of one page for the benchmark.
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <glib/gstdio.h>
@@ -12,11 +13,14 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "preview/PreviewProtocol.h"
 
@@ -387,12 +391,61 @@ gboolean OnChannel(gint Fd, GIOCondition, gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
+// For the benchmark: the helper alone loads Url Count times in an off-screen view (each
+// time as a new address, Url?n=I), after one load that warms it, and prints the median
+// time from the load's start to its end, to set beside the same loads through the editor.
+struct TLoadAlone {
+  std::string Url;
+  int Count = 0, Done = -1;
+  gint64 Started = 0;
+  std::vector<double> Ms;
+  WebKitWebView* Web = nullptr;
+  void Next() {
+    Started = g_get_monotonic_time();
+    webkit_web_view_load_uri(Web, (Url + "?n=" + std::to_string(Done + 1)).c_str());
+  }
+};
+
+void OnAloneLoadChanged(WebKitWebView*, WebKitLoadEvent Event, gpointer Data) {
+  auto* A = static_cast<TLoadAlone*>(Data);
+  if (Event != WEBKIT_LOAD_FINISHED) return;
+  if (A->Done >= 0) A->Ms.push_back((g_get_monotonic_time() - A->Started) / 1000.0);
+  if (++A->Done >= A->Count) {
+    gtk_main_quit();
+    return;
+  }
+  A->Next();
+}
+
+int LoadAlone(const std::string& Url, int Count) {
+  TLoadAlone A;
+  A.Url = Url;
+  A.Count = Count < 1 ? 1 : Count;
+  GtkWidget* Top = gtk_offscreen_window_new();
+  gtk_window_set_default_size(GTK_WINDOW(Top), 800, 600);
+  A.Web = WEBKIT_WEB_VIEW(webkit_web_view_new_with_settings(SharedSettings()));
+  gtk_container_add(GTK_CONTAINER(Top), GTK_WIDGET(A.Web));
+  g_signal_connect(A.Web, "load-changed", G_CALLBACK(OnAloneLoadChanged), &A);
+  gtk_widget_show_all(Top);
+  A.Next();
+  gtk_main();
+  std::sort(A.Ms.begin(), A.Ms.end());
+  std::printf("loads=%zu load_ms=%.2f\n", A.Ms.size(), A.Ms.empty() ? 0.0 : A.Ms[A.Ms.size() / 2]);
+  gtk_widget_destroy(Top);
+  return 0;
+}
+
 }  // namespace
 
 int main(int Argc, char** Argv) {
-  for (int I = 1; I < Argc; ++I)
+  std::string Alone;
+  int Count = 20;
+  for (int I = 1; I < Argc; ++I) {
     if (std::strncmp(Argv[I], "--channel-fd=", 13) == 0) gFd = std::atoi(Argv[I] + 13);
-  if (gFd < 0) {
+    if (std::strncmp(Argv[I], "--load-alone=", 13) == 0) Alone = Argv[I] + 13;
+    if (std::strncmp(Argv[I], "--count=", 8) == 0) Count = std::atoi(Argv[I] + 8);
+  }
+  if (gFd < 0 && Alone.empty()) {
     g_printerr("kelvora-preview: started by the editor only (--channel-fd=N missing)\n");
     return 2;
   }
@@ -405,6 +458,7 @@ int main(int Argc, char** Argv) {
     g_printerr("kelvora-preview: cannot open the X display\n");
     return 3;
   }
+  if (!Alone.empty()) return LoadAlone(Alone, Count);
   klv::preview::TPreviewReader Reader(klv::preview::TPreviewSide::psHelper);
   gReader = &Reader;
   g_unix_fd_add(gFd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), OnChannel, nullptr);
