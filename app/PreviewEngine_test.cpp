@@ -18,6 +18,7 @@
 #include "classlib/Threads.h"
 #include "platform/CodePages.h"
 #include "platform/TestSupport.h"
+#include "platform/win32_user.h"
 
 namespace klv::app {
 namespace {
@@ -283,6 +284,21 @@ TEST(PreviewHelperEngineTest, AMissingHelperGivesNoViewAndIsGivenUpOnTheSecondTr
   EXPECT_NE(Engine.LastLossReason().find("no-such-helper"), std::string::npos) << Engine.LastLossReason();
   EXPECT_EQ(Engine.CreateView(0, &Sink), 0);
   EXPECT_FALSE(Engine.Available());
+}
+
+// The program's engine on a display that cannot host the helper's windows is one that is
+// never available; a test's engine stands in for it until taken back.
+TEST(PreviewEngineTest, TheProgramsEngineOnTheHeadlessDisplayIsNeverAvailableAndTestsReplaceIt) {
+  ASSERT_STREQ(platform::DisplayBackendName(), "headless");
+  IPreviewEngine& Own = PreviewEngine();
+  TSinkLog Sink;
+  EXPECT_FALSE(Own.Available());
+  EXPECT_EQ(Own.CreateView(0x400001, &Sink), 0);
+  auto Fake = MakeEngine();
+  SetPreviewEngineForTesting(Fake.get());
+  EXPECT_EQ(&PreviewEngine(), Fake.get());
+  SetPreviewEngineForTesting(nullptr);
+  EXPECT_EQ(&PreviewEngine(), &Own);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +23,9 @@
 #include "classlib/Threads.h"
 #include "platform/Process.h"
 #include "platform/TestSupport.h"
+#include "preview/PreviewProtocol.h"
+
+extern char** environ;
 
 namespace klv::app {
 namespace {
@@ -174,6 +179,39 @@ TEST_F(PreviewHelperX11Test, AHelperKilledMidWayIsLostAndTheNextViewLoads) {
     EXPECT_TRUE(Second.Saw("finished " + Url));
     EXPECT_EQ(Engine.HelperStarts(), 2);
   }
+}
+
+// The helper ends by itself, cleanly, when the editor's end of the channel closes (as when
+// the editor dies), also with a view open.
+TEST_F(PreviewHelperX11Test, TheHelperEndsWhenTheChannelCloses) {
+  int Fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, Fds), 0);
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_adddup2(&Actions, Fds[1], 3);
+  std::vector<std::string> Args{Helper, "--channel-fd=3"};
+  std::vector<char*> Argv{Args[0].data(), Args[1].data(), nullptr};
+  pid_t Pid = 0;
+  ASSERT_EQ(posix_spawn(&Pid, Helper.c_str(), &Actions, nullptr, Argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&Actions);
+  close(Fds[1]);
+  preview::TPreviewMessage Create;
+  Create.Kind = preview::TPreviewKind::pkCreate, Create.View = 1, Create.Host = Host;
+  const std::string Frame = preview::EncodePreviewMessage(Create);
+  ASSERT_EQ(write(Fds[0], Frame.data(), Frame.size()), static_cast<ssize_t>(Frame.size()));
+  char Ready[64];
+  EXPECT_GT(read(Fds[0], Ready, sizeof Ready), 0) << "the view reports ready";
+  close(Fds[0]);
+  int ExitStatus = 0;
+  const klv::testing::Deadline Limit(std::chrono::seconds(90));
+  pid_t W = 0;
+  while ((W = waitpid(Pid, &ExitStatus, WNOHANG)) == 0 && !Limit.Expired()) usleep(10000);
+  if (W == 0) {
+    kill(Pid, SIGKILL);
+    waitpid(Pid, &ExitStatus, 0);
+    FAIL() << "the helper did not end";
+  }
+  EXPECT_TRUE(WIFEXITED(ExitStatus) && WEXITSTATUS(ExitStatus) == 0) << ExitStatus;
 }
 
 }  // namespace
