@@ -132,6 +132,13 @@ TEST_F(PreviewHelperX11Test, ALocalPageLoadsInAnEmbeddedViewAndPrintsToAWholePdf
   for (const auto& Entry : fs::directory_iterator(Folder))
     EXPECT_EQ(Entry.path().filename().string().find(".part-"), std::string::npos) << "a temporary file was left";
 
+  // A printer that does not exist: a failure with its reason, not a hang or a silent success.
+  Sink.Printed = false;
+  Engine->Print(View, TPreviewPrintTarget{"kelvora-no-such-printer", "", false});
+  ASSERT_TRUE(PumpUntil([&] { return Sink.Printed; }));
+  EXPECT_FALSE(Sink.PrintOk);
+  EXPECT_FALSE(Sink.PrintError.empty());
+
   const int Pid = Engine->HelperPid();
   Engine.reset();
   EXPECT_TRUE(waitpid(Pid, nullptr, WNOHANG) < 0 && errno == ECHILD);
