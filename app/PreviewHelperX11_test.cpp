@@ -118,6 +118,14 @@ TEST_F(PreviewHelperX11Test, ALocalPageLoadsInAnEmbeddedViewAndPrintsToAWholePdf
   EXPECT_EQ(Count, 1u);
   if (Children) XFree(Children);
 
+  // Loads that bypass the cache: the page shown again, and another address.
+  for (const std::string& Again : {Url, Url + "?fresh=1"}) {
+    Sink.Events.clear();
+    Engine->Navigate(View, Again, true);
+    ASSERT_TRUE(PumpUntil([&] { return Sink.Saw("finished " + Again) || Sink.Saw("lost"); }));
+    EXPECT_TRUE(Sink.Saw("finished " + Again)) << Again;
+  }
+
   Engine->RequestPageBytes(View);
   ASSERT_TRUE(PumpUntil([&] { return Sink.Saw("bytes"); }));
   EXPECT_EQ(Sink.Bytes, Html);
