@@ -196,6 +196,29 @@ TEST_F(PreviewHelperX11Test, AHelperKilledMidWayIsLostAndTheNextViewLoads) {
   }
 }
 
+// The window a view is embedded in goes away under it (the editor closed the document
+// window before the view was destroyed): that view is lost, the helper and the other views
+// live on.
+TEST_F(PreviewHelperX11Test, AViewWhoseWindowIsDestroyedIsLostAloneAndTheHelperLivesOn) {
+  ::Window Other = XCreateSimpleWindow(Display, DefaultRootWindow(Display), 0, 0, 320, 240, 0, 0, 0xFFFFFF);
+  XMapWindow(Display, Other);
+  XSync(Display, False);
+  TPreviewHelperEngine::TOptions Options;
+  Options.HelperPath = Helper;
+  TPreviewHelperEngine Engine(Options);
+  TSink Doomed, Kept;
+  Engine.CreateView(Other, &Doomed);
+  const int32_t KeptView = Engine.CreateView(Host, &Kept);
+  ASSERT_TRUE(PumpUntil([&] { return Doomed.Saw("ready") && Kept.Saw("ready"); }));
+  XDestroyWindow(Display, Other);
+  XSync(Display, False);
+  ASSERT_TRUE(PumpUntil([&] { return Doomed.Saw("lost"); }));
+  Engine.Navigate(KeptView, "about:blank", false);
+  ASSERT_TRUE(PumpUntil([&] { return Kept.Saw("finished about:blank") || Kept.Saw("lost"); }));
+  EXPECT_FALSE(Kept.Saw("lost"));
+  EXPECT_EQ(Engine.HelperStarts(), 1);
+}
+
 // The helper ends by itself, cleanly, when the editor's end of the channel closes (as when
 // the editor dies), also with a view open.
 TEST_F(PreviewHelperX11Test, TheHelperEndsWhenTheChannelCloses) {

@@ -458,6 +458,11 @@ int main(int Argc, char** Argv) {
     g_printerr("kelvora-preview: cannot open the X display\n");
     return 3;
   }
+  // The windows the views live in belong to the editor and may go at any moment (a
+  // document window closed before its view): the X errors that follow are those of a
+  // view that is gone, not a reason to end every other view with the helper. GTK ends the
+  // program on an X error outside a trap, so one trap stays open for the whole run.
+  gdk_x11_display_error_trap_push(gdk_display_get_default());
   if (!Alone.empty()) return LoadAlone(Alone, Count);
   klv::preview::TPreviewReader Reader(klv::preview::TPreviewSide::psHelper);
   gReader = &Reader;
