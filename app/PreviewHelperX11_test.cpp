@@ -197,8 +197,8 @@ TEST_F(PreviewHelperX11Test, AHelperKilledMidWayIsLostAndTheNextViewLoads) {
 }
 
 // The window a view is embedded in goes away under it (the editor closed the document
-// window before the view was destroyed): that view is lost, the helper and the other views
-// live on.
+// window before the view was destroyed), or never was: that view is lost, the helper and
+// the other views live on.
 TEST_F(PreviewHelperX11Test, AViewWhoseWindowIsDestroyedIsLostAloneAndTheHelperLivesOn) {
   ::Window Other = XCreateSimpleWindow(Display, DefaultRootWindow(Display), 0, 0, 320, 240, 0, 0, 0xFFFFFF);
   XMapWindow(Display, Other);
@@ -213,6 +213,11 @@ TEST_F(PreviewHelperX11Test, AViewWhoseWindowIsDestroyedIsLostAloneAndTheHelperL
   XDestroyWindow(Display, Other);
   XSync(Display, False);
   ASSERT_TRUE(PumpUntil([&] { return Doomed.Saw("lost"); }));
+  // A window id that names no window at all.
+  TSink Nowhere;
+  Engine.CreateView(0x7FFFFF01, &Nowhere);
+  ASSERT_TRUE(PumpUntil([&] { return Nowhere.Saw("lost"); }));
+  EXPECT_FALSE(Nowhere.Saw("ready"));
   Engine.Navigate(KeptView, "about:blank", false);
   ASSERT_TRUE(PumpUntil([&] { return Kept.Saw("finished about:blank") || Kept.Saw("lost"); }));
   EXPECT_FALSE(Kept.Saw("lost"));

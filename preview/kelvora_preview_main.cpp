@@ -168,18 +168,18 @@ void CreateView(const TPreviewMessage& C) {
   V->Web = WEBKIT_WEB_VIEW(webkit_web_view_new_with_settings(SharedSettings()));
   bool Ready = false;
   if (C.Host != 0) {
+    // No such window to embed into (gone already, or never was): the view cannot be shown.
     GdkDisplay* Display = gdk_display_get_default();
     gdk_x11_display_error_trap_push(Display);
-    V->Top = gtk_plug_new(static_cast<Window>(C.Host));
-    gdk_display_sync(Display);
-    if (gdk_x11_display_error_trap_pop(Display) != 0) {
-      // No such window to embed into: the view cannot be shown.
-      gtk_widget_destroy(V->Top);
+    XWindowAttributes Attributes;
+    const int Found = XGetWindowAttributes(gdk_x11_display_get_xdisplay(Display), static_cast<Window>(C.Host), &Attributes);
+    if (gdk_x11_display_error_trap_pop(Display) != 0 || !Found) {
       gtk_widget_destroy(GTK_WIDGET(V->Web));
       delete V;
       SendSimple(TPreviewKind::evViewLost, C.View);
       return;
     }
+    V->Top = gtk_plug_new(static_cast<Window>(C.Host));
     g_signal_connect(V->Top, "embedded", G_CALLBACK(OnEmbedded), V);
     Ready = gtk_plug_get_embedded(GTK_PLUG(V->Top));
   } else {
