@@ -163,10 +163,6 @@ WebKitSettings* SharedSettings() {
 
 void CreateView(const TPreviewMessage& C) {
   if (ViewOf(C.View)) return;
-  auto* V = new TView;
-  V->Id = C.View;
-  V->Web = WEBKIT_WEB_VIEW(webkit_web_view_new_with_settings(SharedSettings()));
-  bool Ready = false;
   if (C.Host != 0) {
     // No such window to embed into (gone already, or never was): the view cannot be shown.
     GdkDisplay* Display = gdk_display_get_default();
@@ -174,11 +170,15 @@ void CreateView(const TPreviewMessage& C) {
     XWindowAttributes Attributes;
     const int Found = XGetWindowAttributes(gdk_x11_display_get_xdisplay(Display), static_cast<Window>(C.Host), &Attributes);
     if (gdk_x11_display_error_trap_pop(Display) != 0 || !Found) {
-      gtk_widget_destroy(GTK_WIDGET(V->Web));
-      delete V;
       SendSimple(TPreviewKind::evViewLost, C.View);
       return;
     }
+  }
+  auto* V = new TView;
+  V->Id = C.View;
+  V->Web = WEBKIT_WEB_VIEW(webkit_web_view_new_with_settings(SharedSettings()));
+  bool Ready = false;
+  if (C.Host != 0) {
     V->Top = gtk_plug_new(static_cast<Window>(C.Host));
     g_signal_connect(V->Top, "embedded", G_CALLBACK(OnEmbedded), V);
     Ready = gtk_plug_get_embedded(GTK_PLUG(V->Top));
