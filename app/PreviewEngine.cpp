@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -124,6 +125,7 @@ struct TPreviewHelperEngine::TSession {
   bool Overflowed = false;  // (under Lock)
   std::atomic<bool> Ending{false};  // the engine ends this run: close and reap, report nothing
   std::atomic<bool> KillOnEnd{false};  // ... without giving the helper its moment to end itself
+  int HangLimitMs = 20000;  // set before the worker starts
 
   ~TSession() {
     CloseFd(Fd);
@@ -146,19 +148,44 @@ void QueueOnWindowThread(std::function<void()> Call) { TThread::Queue(nullptr, T
 }  // namespace
 
 // The worker: writes what is queued, reads events and hands them over in batches, until
-// the helper goes away or the engine ends the run.
+// the helper goes away, stops answering, or the engine ends the run.
 void TPreviewHelperEngine::TSession::Run(const std::shared_ptr<TSession>& Self) {
+  using TClock = std::chrono::steady_clock;
   preview::TPreviewReader Reader(preview::TPreviewSide::psEditor);
   std::string Why;
   char Buffer[64 * 1024];
+  // Whether the helper lives: any byte read or written shows it does; after half the
+  // limit without one it is pinged, and a ping unanswered for the whole limit ends it.
+  const auto Limit = std::chrono::milliseconds(HangLimitMs > 1 ? HangLimitMs : 2);
+  auto LastSign = TClock::now();
+  bool Pinged = false;
+  TClock::time_point PingedAt;
+  int32_t Pings = 0;
   while (!Ending) {
+    const auto Now = TClock::now();
+    if (Pinged && Now - PingedAt >= Limit) {
+      Why = "the helper stopped answering";
+      break;
+    }
     bool HasOut;
     {
       std::lock_guard<std::mutex> G(Lock);
+      if (!Pinged && Now - LastSign >= Limit / 2) {
+        TPreviewMessage Ping;
+        Ping.Kind = TPreviewKind::pkPing;
+        Ping.Request = ++Pings;
+        preview::EncodePreviewMessage(Ping, Out);
+        Pinged = true;
+        PingedAt = Now;
+      }
       HasOut = OutStart < Out.size();
     }
+    const auto Due = Pinged ? PingedAt + Limit : LastSign + Limit / 2;
+    const int WaitMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Due - Now).count()) + 1;
     pollfd P[2] = {{Fd, static_cast<short>(POLLIN | (HasOut ? POLLOUT : 0)), 0}, {Wake, POLLIN, 0}};
-    if (poll(P, 2, -1) < 0) {
+    const int Ready = poll(P, 2, WaitMs > 1 ? WaitMs : 1);
+    if (Ready == 0) continue;
+    if (Ready < 0) {
       if (errno == EINTR) continue;
       Why = std::string("poll: ") + std::strerror(errno);
       break;
@@ -177,6 +204,7 @@ void TPreviewHelperEngine::TSession::Run(const std::shared_ptr<TSession>& Self) 
       std::lock_guard<std::mutex> G(Lock);
       const ssize_t N = send(Fd, Out.data() + OutStart, Out.size() - OutStart, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (N > 0) {
+        LastSign = TClock::now(), Pinged = false;
         OutStart += static_cast<size_t>(N);
         if (OutStart == Out.size()) {
           Out.clear();
@@ -201,6 +229,7 @@ void TPreviewHelperEngine::TSession::Run(const std::shared_ptr<TSession>& Self) 
         Why = std::string("read from the helper: ") + std::strerror(errno);
         break;
       }
+      LastSign = TClock::now(), Pinged = false;
       Reader.Feed(Buffer, static_cast<size_t>(N));
       std::vector<TPreviewMessage> Batch;
       TPreviewMessage M;
@@ -324,6 +353,7 @@ bool TPreviewHelperEngine::StartHelper() {
   }
   ++FStarts;
   Session->Pid = Pid;
+  Session->HangLimitMs = FOptions.HangLimitMs;
   Session->Engine = this;
   Session->Worker = std::thread([S = Session.get(), Self = std::weak_ptr<TSession>(Session)] {
     // The worker holds its session only while it hands calls over; the engine owns it.

@@ -218,20 +218,56 @@ TEST(PreviewHelperEngineTest, TwoDeathsInARowMakeTheEngineUnavailable) {
   }
 }
 
-// A stopped helper reads nothing: calls still return at once (they only queue), and once
-// the queue passes its bound the helper is given up, killed and reaped, and its views lost.
-TEST(PreviewHelperEngineTest, AStoppedHelperDoesNotHoldTheWindowThread) {
-  auto Engine = MakeEngine(size_t{4} << 20);
+// A stopped helper reads nothing: calls still return at once (they only queue). It is given
+// up, killed and reaped, and its views lost, once it has not answered for the hang limit,
+// or sooner when the commands queued for it pass their bound.
+TEST(PreviewHelperEngineTest, AStoppedHelperDoesNotHoldTheWindowThreadAndIsGivenUp) {
+  struct TCase {
+    const char* Name;
+    int HangLimitMs;
+    int MegabytesSent;
+    const char* Reason;
+  };
+  const TCase Cases[] = {
+      {"it stops answering", 300, 0, "stopped answering"},
+      {"its queue passes the bound", 600000, 8, "stopped reading"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TPreviewHelperEngine::TOptions Options;
+    Options.HelperPath = FakeHelper();
+    Options.MaxQueuedBytes = size_t{4} << 20;
+    Options.HangLimitMs = C.HangLimitMs;
+    TPreviewHelperEngine Engine(Options);
+    TSinkLog Sink;
+    const int32_t View = Engine.CreateView(0, &Sink);
+    ASSERT_TRUE(PumpUntil([&] { return Sink.Saw("ready"); }));
+    const int Pid = Engine.HelperPid();
+    ASSERT_EQ(kill(Pid, SIGSTOP), 0);
+    const std::string Page(1 << 20, 'x');
+    for (int I = 0; I < C.MegabytesSent; ++I) Engine.LoadHtml(View, Page, "about:blank");
+    ASSERT_TRUE(PumpUntil([&] { return Sink.Lost == 1; }));
+    EXPECT_NE(Engine.LastLossReason().find(C.Reason), std::string::npos) << Engine.LastLossReason();
+    EXPECT_TRUE(Reaped(Pid));
+  }
+}
+
+// A helper that keeps answering is never taken for hung, however short the limit: the pings
+// it answers keep it alive while nothing else happens.
+TEST(PreviewHelperEngineTest, AnIdleHelperThatAnswersIsKept) {
+  TPreviewHelperEngine::TOptions Options;
+  Options.HelperPath = FakeHelper();
+  Options.HangLimitMs = 200;
+  TPreviewHelperEngine Engine(Options);
   TSinkLog Sink;
-  const int32_t View = Engine->CreateView(0, &Sink);
+  const int32_t View = Engine.CreateView(0, &Sink);
   ASSERT_TRUE(PumpUntil([&] { return Sink.Saw("ready"); }));
-  const int Pid = Engine->HelperPid();
-  ASSERT_EQ(kill(Pid, SIGSTOP), 0);
-  const std::string Page(1 << 20, 'x');
-  for (int I = 0; I < 8; ++I) Engine->LoadHtml(View, Page, "about:blank");
-  ASSERT_TRUE(PumpUntil([&] { return Sink.Lost == 1; }));
-  EXPECT_NE(Engine->LastLossReason().find("stopped reading"), std::string::npos) << Engine->LastLossReason();
-  EXPECT_TRUE(Reaped(Pid));
+  // Idle for five limits, the window thread serving what arrives.
+  const klv::testing::Deadline Idle(std::chrono::milliseconds(1000));
+  while (!Idle.Expired()) klv::classlib::CheckSynchronize(50);
+  Engine.Navigate(View, "file:///after.html", false);
+  ASSERT_TRUE(PumpUntil([&] { return Sink.Saw("finished file:///after.html") || Sink.Lost; }));
+  EXPECT_EQ(Sink.Lost, 0) << Engine.LastLossReason();
 }
 
 // Ending the engine ends the helper, whether it is running, stopped, or hung on a command:

@@ -60,6 +60,9 @@ void Loaded(int32_t View, const std::string& Url) {
 void Handle(const TPreviewMessage& C) {
   switch (C.Kind) {
     case TPreviewKind::pkCreate: Event(TPreviewKind::evPlugReady, C.View, nullptr, C); break;
+    case TPreviewKind::pkPing:
+      Event(TPreviewKind::evPong, 0, [](TPreviewMessage& M, const TPreviewMessage& From) { M.Request = From.Request; }, C);
+      break;
     case TPreviewKind::pkNavigate:
       if (C.Text == "fake:crash") std::abort();
       if (C.Text == "fake:hang") {

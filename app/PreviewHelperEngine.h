@@ -32,6 +32,10 @@ class TPreviewHelperEngine : public IPreviewEngine {
     // Commands waiting for a helper that does not read: past this many bytes the helper is
     // taken for hung, killed, and its views lost.
     size_t MaxQueuedBytes = size_t{96} << 20;
+    // A helper that neither reads nor answers for this long (stopped, or stuck in a loop) is
+    // taken for hung, killed, and its views lost. It is asked whether it lives (a ping)
+    // after half this long without a word either way.
+    int HangLimitMs = 20000;
   };
 
   explicit TPreviewHelperEngine(TOptions Options);

@@ -31,6 +31,7 @@ const TKindInfo kKinds[] = {
     {pkPageBytes, "page bytes", TPreviewSide::psHelper, {fView, fRequest}},
     {pkPrint, "print", TPreviewSide::psHelper, {fView, fRequest, fText, fText2, fPreview}},
     {pkDestroy, "destroy", TPreviewSide::psHelper, {fView}},
+    {pkPing, "ping", TPreviewSide::psHelper, {fRequest}},
     {evPlugReady, "plug ready", TPreviewSide::psEditor, {fView}},
     {evNavigating, "navigating", TPreviewSide::psEditor, {fView, fText}},
     {evProgress, "progress", TPreviewSide::psEditor, {fView, fPosition, fMaximum}},
@@ -39,6 +40,7 @@ const TKindInfo kKinds[] = {
     {evPageBytes, "page bytes", TPreviewSide::psEditor, {fView, fRequest, fText}},
     {evPrinted, "printed", TPreviewSide::psEditor, {fView, fRequest, fOk, fText}},
     {evViewLost, "view lost", TPreviewSide::psEditor, {fView}},
+    {evPong, "pong", TPreviewSide::psEditor, {fRequest}},
 };
 
 const TKindInfo* InfoOf(TPreviewKind Kind) {

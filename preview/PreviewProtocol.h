@@ -30,6 +30,7 @@ enum class TPreviewKind : uint16_t {
   pkPageBytes = 7,  // View, Request
   pkPrint = 8,      // View, Request, Text (printer, empty for a PDF file), Text2 (PDF path), Preview
   pkDestroy = 9,    // View
+  pkPing = 10,      // Request: answered by a pong with the same number (the helper is alive)
   // Events (helper to editor)
   evPlugReady = 101,    // View
   evNavigating = 102,   // View, Text (address): a top-level navigation starts
@@ -39,6 +40,7 @@ enum class TPreviewKind : uint16_t {
   evPageBytes = 106,    // View, Request, Text (the bytes)
   evPrinted = 107,      // View, Request, Ok, Text (why not)
   evViewLost = 108,     // View: the browser behind this one view died
+  evPong = 109,         // Request: the answer to a ping
 };
 
 // Which side a reader stands on: the helper reads commands, the editor reads events.

@@ -47,6 +47,7 @@ std::vector<TRoundTripCase> RoundTripCases() {
       {"print to a PDF file as a preview", TPreviewSide::psHelper,
        Make(K::pkPrint, [](TPreviewMessage& M) { M.View = 5, M.Request = 100, M.Text2 = "/tmp/a b.pdf", M.Preview = true; })},
       {"destroy", TPreviewSide::psHelper, Make(K::pkDestroy, [](TPreviewMessage& M) { M.View = -1; })},
+      {"ping", TPreviewSide::psHelper, Make(K::pkPing, [](TPreviewMessage& M) { M.Request = 77; })},
       {"plug ready", TPreviewSide::psEditor, Make(K::evPlugReady, [](TPreviewMessage& M) { M.View = 8; })},
       {"navigating", TPreviewSide::psEditor,
        Make(K::evNavigating, [](TPreviewMessage& M) { M.View = 8, M.Text = "http://example.org/?a=1&b=x+y%26z"; })},
@@ -65,6 +66,7 @@ std::vector<TRoundTripCase> RoundTripCases() {
       {"printed", TPreviewSide::psEditor,
        Make(K::evPrinted, [](TPreviewMessage& M) { M.View = 8, M.Request = 5, M.Ok = true; })},
       {"view lost", TPreviewSide::psEditor, Make(K::evViewLost, [](TPreviewMessage& M) { M.View = 9; })},
+      {"pong", TPreviewSide::psEditor, Make(K::evPong, [](TPreviewMessage& M) { M.Request = 77; })},
   };
 }
 

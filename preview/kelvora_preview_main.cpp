@@ -347,6 +347,12 @@ void Handle(const TPreviewMessage& C) {
     CreateView(C);
     return;
   }
+  if (C.Kind == TPreviewKind::pkPing) {
+    TPreviewMessage M;
+    M.Kind = TPreviewKind::evPong, M.Request = C.Request;
+    SendEvent(M);
+    return;
+  }
   TView* V = ViewOf(C.View);
   if (!V) {
     // A view that is gone (its browser died, or its window): answer what waits for an answer.
