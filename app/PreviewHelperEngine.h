@@ -4,9 +4,10 @@
 //
 // The window thread never waits on the helper: commands go to a queue that a worker writes
 // out; the same worker reads the events and hands them to the window thread through the
-// class library's queued calls. When the helper dies every live view hears PreviewLost and
-// the next CreateView starts a new one; dying twice without a page loaded in between makes
-// the engine unavailable for the rest of the run.
+// class library's queued calls. When the helper dies (or hangs: it neither reads nor
+// answers pings) every live view hears PreviewLost and the next CreateView starts a new
+// one; dying twice without a page loaded in between makes the engine unavailable for the
+// rest of the run.
 #pragma once
 
 #include <cstddef>
