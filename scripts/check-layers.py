@@ -32,9 +32,11 @@ LAYERS = {
     "treeview": ["classlib"],
     "shell": ["treeview"],
     "refbase": ["classlib"],
+    # the channel to the browser helper: pure code that the program and the helper share
+    "preview": [],
     # the program and its editing aids call each other; both sit on everything else
     "app": ["editor", "highlight", "lookandfeel", "bars", "docking", "dataeditors",
-            "treelist", "treeview", "shell", "refbase", "aids"],
+            "treelist", "treeview", "shell", "refbase", "aids", "preview"],
     "aids": ["editor", "highlight", "lookandfeel", "bars", "docking", "dataeditors",
              "treelist", "treeview", "shell", "refbase", "app"],
 }
@@ -127,6 +129,8 @@ SELF_TEST_CASES = [
     ("the aids into the main window", "aids/RefKinds.cpp", "app/demo_form.h", True),
     ("the aids into the settings record", "aids/EditorTools.cpp", "app/AppSettings.h", False),
     ("the aids into the main window's header", "aids/EditorTools.cpp", "app/uKLVMain.h", True),
+    ("the program into the browser channel", "app/PreviewEngine.cpp", "preview/PreviewProtocol.h", False),
+    ("the browser channel into the platform", "preview/PreviewProtocol.cpp", "platform/win32.h", True),
 ]
 
 

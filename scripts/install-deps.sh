@@ -50,6 +50,8 @@ PACKAGES=(
   php-cli  # the PHP function table is checked against php's own reflection
   # file associations read back as the desktop reads them
   libglib2.0-bin shared-mime-info
+  # the preview page's browser helper (kelvora-preview: WebKitGTK on GTK 3, for XEmbed)
+  libwebkit2gtk-4.1-dev
 )
 
 # Installed packages among `$@`, one per line.

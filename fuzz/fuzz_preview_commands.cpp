@@ -1,0 +1,10 @@
+// Feeds arbitrary bytes, in pieces whose sizes the input picks, to the browser helper's
+// reader of the editor's commands. Nothing may crash or read past the end; only commands
+// come out; each message read encodes back to exactly the bytes it came from; after an
+// error nothing more is read.
+#include "fuzz_preview_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  klv::fuzz::FeedPreviewReader(Data, Size, klv::preview::TPreviewSide::psHelper);
+  return 0;
+}
