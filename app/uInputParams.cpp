@@ -44,7 +44,6 @@ TfmInputParams::TfmInputParams(TComponent* AOwner) : TfmDialog(AOwner) {
   btOK = AddConfirmButton("btOK", Cp1251("&OK"), mrNone);
   btOK->OnClick = [this](TObject* S) { btOKClick(S); };
   btHelp->SetVisible(false);
-  SetActiveControl(edParamName);
 }
 
 void TfmInputParams::btOKClick(TObject*) {
