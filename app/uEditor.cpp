@@ -121,6 +121,8 @@ void TfmEditor::FormActivate(TObject*) {
   if (Closed) return;
   if (TfmKLVMain* M = MainForm()) {
     M->SelectInFilesList(GetDocumentName());
+    // The switch between the pages shows the page of the document in front.
+    if (M->kdPreviewOrEdit) M->kdPreviewOrEdit->SetChecked(FActivePage == 1);
     // The code explorer follows the document in front.
     if (M->CodeExplorerThread) M->CodeExplorerThread->Wake();
   }

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "app/PreviewEngine.h"
@@ -337,6 +339,9 @@ void TfmEditor::ShowPage(int32_t Page) {
   FActivePage = Page;
   pnPreview->SetVisible(Page == 1);
   seEditor->SetVisible(Page == 0);
+  // The bar's keys (Esc, F5, Alt+Left, Alt+Right) belong to the page only while it shows:
+  // on the editor page they are the edit control's.
+  barBrowser->SetVisible(Page == 1);
   if (TabSet->GetTabIndex() != Page) {
     TabSet->LockEvents();
     TabSet->SetTabIndex(Page);
@@ -595,6 +600,8 @@ void TfmEditor::PrintPreviewPage(const TPreviewPrintTarget& Target) {
     static int32_t Counter = 0;
     const std::string Native = klv::classlib::UserCacheFolder() + "/preview-" + std::to_string(getpid()) + "-" +
                                std::to_string(++Counter) + ".pdf";
+    std::error_code Ignored;
+    std::filesystem::create_directories(klv::classlib::UserCacheFolder(), Ignored);
     FPrintTarget.PdfFile = klv::platform::PathFromNative(Native).value_or("");
   }
   FPrintRequest = PreviewEngine().Print(FView, FPrintTarget);

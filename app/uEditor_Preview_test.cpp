@@ -500,3 +500,26 @@ TEST_F(PreviewPageTest, TheInterfaceStylesReachEveryPreviewPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PreviewPageTest, TheBarsKeysBelongToThePreviewPageOnlyWhileItShows) {
+  TfmEditor* E = Doc("keys.html");
+  E->seEditor->SetFocus();
+  Pump();
+  pt::KeyPress(VK_F5);
+  Pump();
+  EXPECT_TRUE(Fake.CallsOf("Reload").empty()) << "F5 on the editor page is the edit control's";
+  Preview(E);
+  pt::KeyPress(VK_F5);
+  Pump();
+  EXPECT_EQ(Fake.CallsOf("Reload").size(), 1u) << "F5 on the preview page refreshes it";
+  E->TabSetChange(0);
+  E->seEditor->SetFocus();
+  Pump();
+  pt::KeyPress(VK_F5);
+  Pump();
+  EXPECT_EQ(Fake.CallsOf("Reload").size(), 1u);
+}
+
+}  // namespace
