@@ -213,6 +213,8 @@ void TfmEditor::BuildPreviewPage() {
   barBrowser->SetAllowQuickCustomizing(false);
   barBrowser->NotDocking = AllDockingStyles();
   barBrowser->SetUseRestSpace(true);
+  // A narrow window wraps the bar rather than hiding the address box behind its mark.
+  barBrowser->SetMultiLine(true);
   TkdBarItemLinks* Items = barBrowser->ItemLinks();
   Link(Items, kdBack);
   Link(Items, kdForward);

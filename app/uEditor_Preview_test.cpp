@@ -5,6 +5,7 @@
 // closed while its page loads.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -520,6 +521,33 @@ TEST_F(PreviewPageTest, TheBarsKeysBelongToThePreviewPageOnlyWhileItShows) {
   pt::KeyPress(VK_F5);
   Pump();
   EXPECT_EQ(Fake.CallsOf("Reload").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PreviewPageTest, ThePageLaysOutItsBarListAndStatusBar) {
+  TfmEditor* E = Doc("layout.html");
+  E->SetBounds(0, 0, 640, 400);
+  Fake.IsAvailable = false;
+  E->TabSetChange(1);
+  E->SetAddress("http://h/p?a=1");
+  E->NavigateToAddress();
+  Pump();
+  if (const char* Out = std::getenv("KLV_PREVIEW_PNG")) pt::SaveWindowPng(E->GetHandle(), Out);
+  const TRect Page = E->pnPreview->GetClientRect();
+  EXPECT_EQ(E->dcBrowser->GetTop(), 0);
+  EXPECT_GT(E->dcBrowser->GetHeight(), 0) << "the bar stands in its dock";
+  EXPECT_EQ(E->kdStatusBarBrowser->GetTop() + E->kdStatusBarBrowser->GetHeight(), Page.bottom - Page.top);
+  EXPECT_EQ(E->lbInput->GetLeft(), 0);
+  EXPECT_EQ(E->lbInput->GetWidth(), 115);
+  EXPECT_EQ(E->lbInput->GetTop(), E->dcBrowser->GetHeight());
+  EXPECT_GE(E->WebBrowser->GetLeft(), E->lbInput->GetWidth());
+  EXPECT_GT(E->WebBrowser->GetWidth(), 300);
+  EXPECT_TRUE(E->WebBrowser->GetNoticeShown());
+  EXPECT_TRUE(E->TabSet->GetVisible());
+  EXPECT_GT(E->TabSet->GetTop(), E->pnPreview->GetTop());
 }
 
 }  // namespace
