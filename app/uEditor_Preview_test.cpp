@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -548,6 +549,34 @@ TEST_F(PreviewPageTest, ThePageLaysOutItsBarListAndStatusBar) {
   EXPECT_TRUE(E->WebBrowser->GetNoticeShown());
   EXPECT_TRUE(E->TabSet->GetVisible());
   EXPECT_GT(E->TabSet->GetTop(), E->pnPreview->GetTop());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PreviewPageTest, TheParametersButtonAndSplitterShowAndRememberTheListsWidth) {
+  TfmEditor* E = Doc("w2.html");
+  Preview(E);
+  struct Step {
+    const char* Name;
+    std::function<void()> Act;
+    int32_t Width, Remembered;
+    bool Down;
+  } Steps[] = {
+      {"shown at the default width", [&] { E->kdInputClick(nullptr); }, 115, 1, true},
+      {"dragged wider", [&] { E->lbInput->SetWidth(160); E->spInputMovedMoved(nullptr); }, 160, 160, true},
+      {"hidden", [&] { E->kdInputClick(nullptr); }, 1, 160, false},
+      {"shown again at its width", [&] { E->kdInputClick(nullptr); }, 160, 160, true},
+      {"dragged shut", [&] { E->lbInput->SetWidth(1); E->spInputMovedMoved(nullptr); }, 1, 1, false},
+      {"shown at the default again", [&] { E->kdInputClick(nullptr); }, 115, 1, true},
+  };
+  for (const Step& S : Steps) {
+    S.Act();
+    EXPECT_EQ(E->lbInput->GetWidth(), S.Width) << S.Name;
+    EXPECT_EQ(E->ParamsWidth, S.Remembered) << S.Name;
+    EXPECT_EQ(E->kdInput->GetDown(), S.Down) << S.Name;
+  }
 }
 
 }  // namespace
