@@ -83,6 +83,8 @@ constexpr int32_t kProgressWidth = 100;
 KLV_CLASS_IMPL(TPreviewBrowser)
 
 TPreviewBrowser::TPreviewBrowser(TComponent* AOwner) : TCustomControl(AOwner) {
+  // The host takes the focus like a control, and hands it to the embedded view.
+  SetTabStop(true);
   btOpenOutside = new TButton(AOwner);
   btOpenOutside->SetName("btOpenOutside");
   btOpenOutside->SetCaption(Cp1251("Открыть в браузере"));
@@ -349,6 +351,12 @@ void TfmEditor::ShowPage(int32_t Page) {
     TabSet->SetTabIndex(Page);
     TabSet->UnlockEvents();
   }
+  // The keys go to the page shown: the edit control, or the browser's view. (Hiding the
+  // control that had the focus leaves it nowhere.)
+  TfmKLVMain* M = MainForm();
+  if (!M || M->ActiveEditor() != this) return;
+  TWinControl* Target = Page == 0 ? static_cast<TWinControl*>(seEditor) : WebBrowser;
+  if (Target->CanFocus()) Target->SetFocus();
 }
 
 void TfmEditor::ShowEditorPage() {

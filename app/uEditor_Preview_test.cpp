@@ -517,11 +517,14 @@ TEST_F(PreviewPageTest, TheBarsKeysBelongToThePreviewPageOnlyWhileItShows) {
   Pump();
   EXPECT_EQ(Fake.CallsOf("Reload").size(), 1u) << "F5 on the preview page refreshes it";
   E->TabSetChange(0);
-  E->seEditor->SetFocus();
   Pump();
   pt::KeyPress(VK_F5);
   Pump();
   EXPECT_EQ(Fake.CallsOf("Reload").size(), 1u);
+  // Back on the editor page the typing goes into the text again.
+  pt::TypeText("z");
+  Pump();
+  EXPECT_EQ(E->seEditor->GetLines()->Get(0).substr(0, 1), "z");
 }
 
 }  // namespace
