@@ -699,8 +699,11 @@ void TfmEditor::kdParamsExecClick(TObject*) {
 }
 
 void TfmEditor::btOpenOutsideClick(TObject*) {
+  // A local file opens without its query: the desktop's opener takes a file, not an address.
+  const std::string Address = GetAddress();
+  const std::string Target = IsLocalPath(Address) ? AddressWithoutQuery(Address) : Address;
   std::string Message;
-  if (klv::aids::OpenPreviewTarget(GetAddress(), &Message) != klv::aids::TOpenResult::Opened && !Message.empty())
+  if (klv::aids::OpenPreviewTarget(Target, &Message) != klv::aids::TOpenResult::Opened && !Message.empty())
     MessageDlg(Message, mtInformation, TMsgDlgButtons{mbOK}, 0);
 }
 

@@ -470,6 +470,12 @@ TEST_F(PreviewPageTest, TheEngineLostShowsTheNoticeAndTheNextSwitchStartsItAgain
   EXPECT_EQ(E->History.Entries().back(), "http://h/p?a=1&b=2");
   EXPECT_EQ(E->Params(), (std::vector<std::string>{"a=1", "b=2"}));
   EXPECT_TRUE(E->kdBack->GetEnabled());
+  // The notice's button hands the address to the desktop's opener, which refuses this one.
+  E->SetAddress(Cp1251("about:Документ%20не%20сохранялся!"));
+  Shown.clear();
+  E->btOpenOutsideClick(E->WebBrowser->btOpenOutside);
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_NE(Shown[0].find(Cp1251("не открывается")), std::string::npos) << Shown[0];
 }
 
 TEST_F(PreviewPageTest, ClosingTheWindowWhileItsPageLoads) {
