@@ -86,18 +86,22 @@ TfmEditor::TfmEditor(TComponent* AOwner) : TForm(AOwner) {
   seEditor->OnGutterClick = [this](TObject* S, TMouseButton B, int32_t X, int32_t Y, int32_t L, TKlvEditMark* M) {
     seEditorGutterClick(S, B, X, Y, L, M);
   };
+  BuildPreviewPage();
   FormCreate(this);
 }
 
-TfmEditor::~TfmEditor() = default;
+TfmEditor::~TfmEditor() { FreePreviewView(); }
 
 std::string TfmEditor::GetDocumentName() const { return FileName.empty() ? GetCaption() : FileName; }
 
 TfmKLVMain* TfmEditor::MainForm() const { return fmKLVMain; }
 
-void TfmEditor::ShowEditorPage() {}
-
 void TfmEditor::FormCreate(TObject*) {
+  ShowPage(0);
+  // The preview page starts with its parameter list hidden, no history, at "about:blank".
+  ParamsWidth = 1;
+  SetAddress("about:blank");
+  NavigateToAddress();
   ErrorLine = -1;
   if (TfmKLVMain* M = MainForm()) {
     M->ApplyEditorOptions(this);
@@ -117,6 +121,8 @@ void TfmEditor::FormActivate(TObject*) {
   if (Closed) return;
   if (TfmKLVMain* M = MainForm()) {
     M->SelectInFilesList(GetDocumentName());
+    // The switch between the pages shows the page of the document in front.
+    if (M->kdPreviewOrEdit) M->kdPreviewOrEdit->SetChecked(FActivePage == 1);
     // The code explorer follows the document in front.
     if (M->CodeExplorerThread) M->CodeExplorerThread->Wake();
   }
@@ -165,6 +171,7 @@ void TfmEditor::FormClose(TObject*, TCloseAction& Action) {
   Action = caFree;
   if (Application) Application->SetTitle("Kelvora");
   Closed = true;
+  FreePreviewView();
   if (TfmKLVMain* M = MainForm()) {
     M->RemoveFromFilesList(GetDocumentName());
     M->ClearDescriptionHint();

@@ -1,7 +1,10 @@
-// A document window: a child form of the main window holding the document's edit control
-// `seEditor`. Its key (GetDocumentName) is the file's path, or the untitled caption.
-// The editor page's behaviour (panels, keys, pair characters, bracket highlight, line
-// colours, links and the close question) lives in uEditor.cpp. Texts are Windows-1251.
+// A document window: a child form of the main window with two pages, the editor page
+// (page 0, the document's edit control `seEditor`) and the preview page (page 1, the
+// document in a browser view with its address box, history, query parameters and status
+// bar), chosen by the tab set at its bottom. Its key (GetDocumentName) is the file's path,
+// or the untitled caption. The editor page's behaviour (panels, keys, pair characters,
+// bracket highlight, line colours, links and the close question) lives in uEditor.cpp, the
+// preview page's in uEditor_Preview.cpp. Texts are Windows-1251.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +12,47 @@
 #include <vector>
 
 #include "app/DirMonitor.h"
+#include "app/PreviewAddress.h"
+#include "app/PreviewEngine.h"
 #include "app/uFuncs.h"
 #include "classlib/Forms.h"
 #include "editor/KlvEdit.h"
 
 class TfmKLVMain;
 class TfmEditor;
+class TButton;
+class TPanel;
+class TProgressBar;
+class TSplitter;
+class TkcTabControl;
+class TkdBar;
+class TkdBarButton;
+class TkdBarCombo;
+class TkdBarDockControl;
+class TkdBarManager;
+class TkdBarPopupMenu;
+class TkdImageListBox;
+class TkdStatusBar;
+
+// The preview page's browser area: the host of the engine's view, or, when no engine can
+// show the page, a notice with a button that opens the address with the desktop's opener.
+class TPreviewBrowser : public TCustomControl {
+  KLV_CLASS(TPreviewBrowser, TCustomControl)
+ public:
+  explicit TPreviewBrowser(TComponent* AOwner);
+  // The native window the engine embeds its view into (0 when this display has none).
+  uint64_t HostId();
+  // Shows the notice (and its button) instead of the view, or hides it again.
+  void SetNoticeShown(bool Value);
+  bool GetNoticeShown() const { return FNoticeShown; }
+  TButton* btOpenOutside = nullptr;  // "Открыть в браузере"
+
+ protected:
+  void Paint() override;
+
+ private:
+  bool FNoticeShown = false;
+};
 
 // The name a document shows in the program's title and print header: its key, reduced to
 // the file name for a saved document; on the preview page (Page 1, or -1 for the window's
@@ -33,7 +71,7 @@ struct TBracketHighlight {
 };
 TBracketHighlight FindBracketHighlight(TKlvEdit* Edit);
 
-class TfmEditor : public TForm {
+class TfmEditor : public TForm, public klv::app::IPreviewSink {
   KLV_CLASS(TfmEditor, TForm)
  public:
   explicit TfmEditor(TComponent* AOwner);
@@ -75,9 +113,112 @@ class TfmEditor : public TForm {
   void seEditorGutterClick(TObject* Sender, TMouseButton Button, int32_t X, int32_t Y, int32_t Line,
                            TKlvEditMark* Mark);
   bool Closed = false;  // closed and waiting to be freed: no longer a document
-  int32_t ActivePage() const { return 0; }  // 0 the editor page, 1 the preview page
+  int32_t ActivePage() const { return FActivePage; }  // 0 the editor page, 1 the preview page
+  // Back to the editor page when the preview page shows.
   void ShowEditorPage();
+
+  // ---- The preview page (uEditor_Preview.cpp)
+  TkcTabControl* TabSet = nullptr;  // "Редактор", "Просмотр"
+  TPanel* Notebook = nullptr;       // holds the two pages
+  TPanel* pnPreview = nullptr;      // page 1
+  TkdBarManager* kdBarManager_Browser = nullptr;
+  TkdBarDockControl* dcBrowser = nullptr;  // where the bar "Просмотр" stands, at the page's top
+  TkdBar* barBrowser = nullptr;
+  TkdBarButton *kdBack = nullptr, *kdForward = nullptr, *kdBrowserOptions = nullptr, *kdFindIE = nullptr,
+               *kdSaveHTML = nullptr, *kdShowHTML = nullptr, *kdInput = nullptr, *kdStop = nullptr,
+               *kdRefresh = nullptr;
+  TkdBarCombo* cbURLs = nullptr;  // "Адрес"
+  TkdImageListBox* lbInput = nullptr;
+  TSplitter* spInputMoved = nullptr;
+  TPreviewBrowser* WebBrowser = nullptr;
+  TkdStatusBar* kdStatusBarBrowser = nullptr;
+  TProgressBar* pbBrowser = nullptr;
+  TkdBarPopupMenu *pmHistoryBack = nullptr, *pmHistoryForward = nullptr, *pmInParams = nullptr;
+  TkdBarButton *kdInParamAdd = nullptr, *kdInParamEdit = nullptr, *kdInParamDel = nullptr,
+               *kdInParamClear = nullptr, *kdRemember = nullptr, *kdParamsExec = nullptr;
+
+  klv::app::TPreviewHistory History;  // addresses navigated at the top level
+  int32_t ParamsWidth = 1;            // the parameter list's width to show it with
+  std::string RememberedQuery;        // kept by "&Запомнить" while the editor page shows
+
+  // The address box's text (what is typed in it, while it is being edited).
+  std::string GetAddress() const;
+  void SetAddress(const std::string& Value);
+  // The parameter list's items in order.
+  std::vector<std::string> Params() const;
+  // The engine's view of this window, 0 while there is none.
+  int32_t PreviewView() const { return FView; }
+
+  void TabSetChange(int32_t NewPage);
+  void NavigateToAddress();
+  // A top-level navigation to Url is starting.
+  void WebBrowserBeforeNavigate2(const std::string& Url);
+  void WebBrowserProgressChange(int32_t Progress, int32_t ProgressMax);
+  void WebBrowserStatusTextChange(const std::string& Text);
+  void EditParam(bool Edit);
+  void ShowParams();
+  void HideParams();
+  // The bar manager and status bar of the page take the main window's styles.
+  void ApplyBrowserBarsStyle();
+  // Prints the page shown (a preview goes to a temporary PDF file that the desktop's
+  // viewer opens); a failure is reported when the engine answers.
+  void PrintPreviewPage(const klv::app::TPreviewPrintTarget& Target);
+
+  void kdBackClick(TObject* Sender);
+  void kdForwardClick(TObject* Sender);
+  void pmHistoryBackPopup(TObject* Sender);
+  void pmHistoryForwardPopup(TObject* Sender);
+  void HistoryItemClick(TObject* Sender);
+  void kdStopClick(TObject* Sender);
+  void kdRefreshClick(TObject* Sender);
+  void cbURLsKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void cbURLsChange(TObject* Sender);
+  void cbURLsKeyPress(TObject* Sender, char& Key);
+  void kdSaveHTMLClick(TObject* Sender);
+  void kdShowHTMLClick(TObject* Sender);
+  void kdFindIEClick(TObject* Sender);
+  void kdInputClick(TObject* Sender);
+  void spInputMovedMoved(TObject* Sender);
+  void lbInputMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  void lbInputKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  void lbInputDblClick(TObject* Sender);
+  void kdInParamAddClick(TObject* Sender);
+  void kdInParamEditClick(TObject* Sender);
+  void kdInParamDelClick(TObject* Sender);
+  void kdInParamClearClick(TObject* Sender);
+  void kdParamsExecClick(TObject* Sender);
+  void btOpenOutsideClick(TObject* Sender);
+
+  // What the engine reports for this window's view.
+  void PreviewReady() override;
+  void PreviewNavigating(const std::string& Url) override;
+  void PreviewProgress(int32_t Position, int32_t Maximum) override;
+  void PreviewStatusText(const std::string& Text) override;
+  void PreviewLoadFinished(const std::string& Url) override;
+  void PreviewPageBytes(int32_t Request, const std::string& Bytes) override;
+  void PreviewPrinted(int32_t Request, bool Ok, const std::string& Error) override;
+  void PreviewLost() override;
 
  protected:
   TfmKLVMain* MainForm() const;
+
+ private:
+  void BuildPreviewPage();
+  void FreePreviewView();
+  // Makes the engine's view when the engine can, and there is none yet.
+  bool EnsureView();
+  void ShowPage(int32_t Page);
+  // Fills a history menu with one item per address.
+  void FillHistoryMenu(TkdBarPopupMenu* Menu, const std::vector<std::string>& Addresses);
+  void SetParamsList(const std::vector<std::string>& Items);
+  void SavePageBytes(const std::string& Bytes);
+
+  int32_t FActivePage = 0;
+  int32_t FView = 0;
+  bool FSettingAddress = false;  // the address is being set by the page, not typed
+  int32_t FSaveRequest = 0, FSourceRequest = 0, FPrintRequest = 0;
+  std::string FSaveTarget;  // the file the page's bytes go to
+  klv::app::TPreviewPrintTarget FPrintTarget;
+  std::string FFindText;
+  std::vector<TkdBarButton*> FHistoryItems;  // the history menus' items, made at each opening
 };

@@ -10,6 +10,7 @@
 #include "app/HostStatusBar.h"
 #include "app/uConsts.h"
 #include "app/uDialog.h"
+#include "app/uEditor.h"
 #include "app/uKLVMain.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarPopupMenu.h"
@@ -363,9 +364,9 @@ void TfmKLVMain::SaveStyle(const std::string& Key) {
 }
 
 void TfmKLVMain::ApplyBrowserBarsStyle() {
-  // The document windows have no bars of their own yet; their status follows the main
-  // status bar's when they come. The dialogs' page controls take the tab strip's look
-  // each time one opens.
+  // Every document's preview page takes the main bars' and status bar's look. The
+  // dialogs' page controls take the tab strip's look each time one opens.
+  for (TfmEditor* E : EditorList()) E->ApplyBrowserBarsStyle();
 }
 
 // ---------------------------------------------------------------------------------------

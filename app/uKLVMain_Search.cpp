@@ -108,8 +108,6 @@ void TfmKLVMain::BuildSearchCommands() {
   kdGoToAddr = NewAction("kdGoToAddr", Cp1251("Перейти по &адресу"), "", &M::kdGoToAddrClick);
   kdFastOpen = NewAction("kdFastOpen", Cp1251("&Быстрое открытие..."), "", &M::kdFastOpenClick);
   kdPreviewOrEdit = NewAction("kdPreviewOrEdit", Cp1251("Прос&мотреть"), "F9", &M::kdPreviewOrEditClick);
-  // The document window has no preview page yet: the switch waits for it.
-  kdPreviewOrEdit->SetEnabled(false);
   kdPreviewInBrowser = NewAction("kdPreviewInBrowser", Cp1251("Вне&шний просмотр"), "Ctrl+F9",
                                  &M::kdPreviewInBrowserClick);
 
@@ -423,10 +421,10 @@ void TfmKLVMain::kdFastOpenClick(TObject*) {
 }
 
 void TfmKLVMain::kdPreviewOrEditClick(TObject*) {
-  // The document window has only its editor page: the check stays up with it.
+  // The active document shows its other page; the check follows the page shown.
   TfmEditor* Editor = ActiveEditor();
   if (!Editor) return;
-  Editor->ShowEditorPage();
+  Editor->TabSetChange(Editor->ActivePage() == 1 ? 0 : 1);
   kdPreviewOrEdit->SetChecked(Editor->ActivePage() == 1);
 }
 

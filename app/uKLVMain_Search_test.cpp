@@ -115,8 +115,8 @@ TEST_F(SearchTest, TheSearchMenuStandsBetweenEditAndViewWithItsShortcuts) {
     EXPECT_EQ(C.Action->GetShortCut(), *C.Keys ? TextToShortCut(C.Keys) : TShortCut(0)) << C.Caption;
     EXPECT_EQ(C.Action->GetTag(), C.Tag) << C.Caption;
   }
-  // The preview page does not exist yet: its switch is off.
-  EXPECT_FALSE(Main->kdPreviewOrEdit->GetEnabled());
+  // The switch to the document's other page is on.
+  EXPECT_TRUE(Main->kdPreviewOrEdit->GetEnabled());
 }
 
 TEST_F(SearchTest, FindThenRepeatForwardsAndBackwards) {
