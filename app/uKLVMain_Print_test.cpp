@@ -3,6 +3,8 @@
 // file and onto a printer of a fake spooler, the preview window's pages and status, and
 // the message when the printer list offers nothing.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <memory>
 
@@ -319,6 +321,63 @@ TEST_F(PrintMainTest, ThePreviewShowsThePagesAndTheStatusAndPagesThroughThem) {
   EXPECT_EQ(Zooms, (std::vector<int32_t>{-1, -2, 25, 50, 75, 100, 200, 300, 400}));
   EXPECT_EQ(Main->PreviewWindow, nullptr) << "freed when closed";
   EXPECT_EQ(Find<TfmPreview>("fmPreview"), nullptr);
+}
+
+TEST_F(PrintMainTest, ThePreviewsPrintButtonPrintsEveryPageAndItsHintPanelShowsHints) {
+  OpenLines("long.txt", 400);
+  std::string HintShown;
+  int32_t PagesAfter = 0;
+  IdleScript Script({[&] {
+    TfmPreview* P = Main->PreviewWindow;
+    ASSERT_NE(P, nullptr);
+    Application->SetHint(Cp1251("Подсказка"));
+    HintShown = P->kdStatusBarPrint->GetPanels()->GetItem(1)->GetText();
+    P->kdPrint->Click();
+    PagesAfter = P->KlvEditPrintPreview->GetPageCount();
+    P->kdClose->Click();
+  }});
+  Main->kdPreview->Execute();
+  EXPECT_EQ(HintShown, Cp1251("Подсказка"));
+  const auto Jobs = Spooler.Jobs();
+  ASSERT_EQ(Jobs.size(), 1u);
+  EXPECT_EQ(Jobs[0].state, pr::FakeSpooler::JobState::Printed);
+  EXPECT_EQ(PagesAfter, Main->KlvEditPrint->GetPageCount()) << "laid out again after printing";
+}
+
+// The file size limit stands for a full disk: a write past it fails as ENOSPC would.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t Bytes) {
+    getrlimit(RLIMIT_FSIZE, &FSaved);
+    FSignal = signal(SIGXFSZ, SIG_IGN);
+    rlimit Limit = FSaved;
+    Limit.rlim_cur = Bytes;
+    setrlimit(RLIMIT_FSIZE, &Limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FSaved);
+    signal(SIGXFSZ, FSignal);
+  }
+
+ private:
+  rlimit FSaved{};
+  sighandler_t FSignal;
+};
+
+TEST_F(PrintMainTest, AFullDiskLeavesNoPartOfThePdfFile) {
+  OpenLines("long.txt", 2000);
+  std::filesystem::create_directories(Dir / "out");
+  const std::string Out = D() + "out/long.pdf";
+  {
+    FileSizeLimit Full(8192);
+    PrintWith([&](TfmPrint* P) {
+      P->cbPrinter->SetItemIndex(Printer()->GetPdfFileIndex());
+      P->edFileName->SetText(Out);
+    });
+  }
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].rfind(Cp1251("Не удалось напечатать документ!"), 0), 0u) << Shown[0];
+  EXPECT_TRUE(std::filesystem::is_empty(Dir / "out")) << "neither the file nor its temporary copy";
 }
 
 TEST_F(PrintMainTest, TheScaleButtonAndTheZoomMenuSetThePreviewsScale) {
