@@ -4,6 +4,7 @@
 // preview page is printed by the browser instead of the printer object.
 #include <memory>
 
+#include "app/HostStatusBar.h"
 #include "app/PreviewEngine.h"
 #include "app/uEditor.h"
 #include "app/uKLVMain.h"
@@ -12,7 +13,6 @@
 #include "app/uPrintDialog.h"
 #include "bars/kdBarManager.h"
 #include "bars/kdStatusBar.h"
-#include "app/HostStatusBar.h"
 #include "classlib/Dialogs.h"
 #include "classlib/Printers.h"
 #include "classlib/Scopes.h"
@@ -21,13 +21,13 @@
 #include "platform/CodePages.h"
 #include "platform/win32_kernel.h"
 
-// Hands the active preview page's printing to the browser.
+namespace {
+
+// Hands the printing of a document window's preview page to its browser.
 void PrintBrowserPage(TfmEditor* Editor, const klv::app::TPreviewPrintTarget& Target) {
   // TODO(lead): Editor->PrintPreviewPage(Target) once the document window has it.
   (void)Editor, (void)Target;
 }
-
-namespace {
 
 std::vector<std::string> PrinterNames() {
   TStrings* List = Printer()->GetPrinters();
