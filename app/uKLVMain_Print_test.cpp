@@ -344,6 +344,26 @@ TEST_F(PrintMainTest, ThePreviewsPrintButtonPrintsEveryPageAndItsHintPanelShowsH
   EXPECT_EQ(PagesAfter, Main->KlvEditPrint->GetPageCount()) << "laid out again after printing";
 }
 
+TEST_F(PrintMainTest, ThePdfFileHasThePagesThePreviewShowed) {
+  OpenLines("long.txt", 400);
+  int32_t InPreview = 0;
+  IdleScript Script({[&] {
+    InPreview = Main->PreviewWindow->KlvEditPrintPreview->GetPageCount();
+    Main->PreviewWindow->kdClose->Click();
+  }});
+  Main->kdPreview->Execute();
+  const std::string Out = D() + "long.pdf";
+  PrintWith([&](TfmPrint* P) {
+    P->cbPrinter->SetItemIndex(Printer()->GetPdfFileIndex());
+    P->edFileName->SetText(Out);
+  });
+  const std::string Info = klv::testing::PdfInfo(*klv::platform::NativePath(Out), FFolder.Path()).value_or("");
+  const size_t At = Info.find("Pages:");
+  ASSERT_NE(At, std::string::npos) << Info;
+  EXPECT_GE(InPreview, 3);
+  EXPECT_EQ(std::stoi(Info.substr(At + 6)), InPreview);
+}
+
 // The file size limit stands for a full disk: a write past it fails as ENOSPC would.
 class FileSizeLimit {
  public:
