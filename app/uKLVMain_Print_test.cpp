@@ -13,6 +13,7 @@
 #include "app/uPageSetup.h"
 #include "app/uPreview.h"
 #include "app/uPrintDialog.h"
+#include "lookandfeel/kcPC.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarItems.h"
 #include "bars/kdBarManager.h"
@@ -38,6 +39,8 @@ class PrintMainTest : public DocsTest {
     // A printer object that lists the fake spooler's printers.
     Saved = SetPrinter(std::make_unique<TPrinter>());
     DocsTest::SetUp();
+    // The documents' font as the program sets it: Courier New, 10 points.
+    Main->AppOptions = DefaultAppOptions();
   }
   void TearDown() override {
     DocsTest::TearDown();
