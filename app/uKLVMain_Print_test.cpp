@@ -13,7 +13,6 @@
 #include "app/uPageSetup.h"
 #include "app/uPreview.h"
 #include "app/uPrintDialog.h"
-#include "lookandfeel/kcPC.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarItems.h"
 #include "bars/kdBarManager.h"
