@@ -104,6 +104,9 @@ TfmPageSetup::TfmPageSetup(TComponent* AOwner) : TfmDialog(AOwner) {
   cbHighlight = Box("cbHighlight", "Подсвечивать синтаксис", 92);
   cbWrap = Box("cbWrap", "Переносить строки", 116);
   cbColontituls = Box("cbColontituls", "Печатать колонтитулы", 140);
+  // The keys go to the first margin, the pages' tabs right after the fields.
+  pcPageSetup->SetTabOrder(0);
+  OnShow = [this](TObject*) { SetActiveControl(edMarginLeft); };
 }
 
 void TfmPageSetup::SetValues(const TPageSetupValues& V) {

@@ -156,7 +156,10 @@ class PageSetupDialogTest : public testing::Test {
     D->OnApply = [&R, Dialog = D.get()](const TPageSetupValues& V) {
       R.Applied = true, R.Values = V, R.LeftField = Dialog->edMarginLeft->GetText();
     };
-    IdleScript Script({[&] { Steps(D.get()); },
+    IdleScript Script({[&] {
+                         EXPECT_EQ(D->GetActiveControl(), D->edMarginLeft) << "the keys go to the first margin";
+                         Steps(D.get());
+                       },
                        [&] { D->btClose->Click(); },
                        [&] {
                          if (D->GetVisible()) D->btCancel->Click();

@@ -59,6 +59,10 @@ TfmPrint::TfmPrint(TComponent* AOwner, const std::vector<std::string>& Printers,
   edFileName->SetName("edFileName");
   edFileName->SetBounds(110, 44, 278, 21);
   edFileName->SetParent(this);
+  // The keys go to the printer first, then in the order the fields stand.
+  cbPrinter->SetTabOrder(0);
+  edFileName->SetTabOrder(1);
+  OnShow = [this](TObject*) { SetActiveControl(cbPrinter); };
   if (Setup) return;
 
   AddLabel(this, Cp1251("Копий"), 12, 81);
@@ -72,6 +76,8 @@ TfmPrint::TfmPrint(TComponent* AOwner, const std::vector<std::string>& Printers,
   Pages->SetCaption(Cp1251("Страницы"));
   Pages->SetBounds(8, 108, 384, 90);
   Pages->SetParent(this);
+  edCopies->SetTabOrder(2);
+  Pages->SetTabOrder(3);
   rbAllPages = new TRadioButton(this);
   rbAllPages->SetName("rbAllPages");
   rbAllPages->SetCaption(Cp1251("&Все"));
