@@ -60,7 +60,7 @@ class PrintMainTest : public DocsTest {
     IdleScript Script({[&] {
       TfmPrint* D = Find<TfmPrint>("fmPrint");
       ASSERT_NE(D, nullptr);
-      EXPECT_EQ(D->GetActiveControl(), D->cbPrinter) << "the keys go to the printer first";
+      EXPECT_EQ(::GetFocus(), D->cbPrinter->Handle()) << "the keys go to the printer first";
       Choose(D);
       D->btClose->Click();
     }});

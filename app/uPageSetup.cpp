@@ -106,7 +106,9 @@ TfmPageSetup::TfmPageSetup(TComponent* AOwner) : TfmDialog(AOwner) {
   cbColontituls = Box("cbColontituls", "Печатать колонтитулы", 140);
   // The keys go to the first margin, the pages' tabs right after the fields.
   pcPageSetup->SetTabOrder(0);
-  OnShow = [this](TObject*) { SetActiveControl(edMarginLeft); };
+  OnShow = [this](TObject*) {
+    if (edMarginLeft->CanFocus()) edMarginLeft->SetFocus();
+  };
 }
 
 void TfmPageSetup::SetValues(const TPageSetupValues& V) {

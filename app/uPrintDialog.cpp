@@ -62,7 +62,9 @@ TfmPrint::TfmPrint(TComponent* AOwner, const std::vector<std::string>& Printers,
   // The keys go to the printer first, then in the order the fields stand.
   cbPrinter->SetTabOrder(0);
   edFileName->SetTabOrder(1);
-  OnShow = [this](TObject*) { SetActiveControl(cbPrinter); };
+  OnShow = [this](TObject*) {
+    if (cbPrinter->CanFocus()) cbPrinter->SetFocus();
+  };
   if (Setup) return;
 
   AddLabel(this, Cp1251("Копий"), 12, 81);
