@@ -157,7 +157,7 @@ class PageSetupDialogTest : public testing::Test {
       R.Applied = true, R.Values = V, R.LeftField = Dialog->edMarginLeft->GetText();
     };
     IdleScript Script({[&] {
-                         EXPECT_EQ(D->GetActiveControl(), D->edMarginLeft) << "the keys go to the first margin";
+                         EXPECT_EQ(::GetFocus(), D->edMarginLeft->Handle()) << "the keys go to the first margin";
                          Steps(D.get());
                        },
                        [&] { D->btClose->Click(); },
