@@ -365,6 +365,7 @@ void TfmKLVMain::BuildCommands() {
   kdNextWindow = NewAction("kdNextWindow", Cp1251("&Следующее окно"), "Ctrl+F6", &M::kdNextWindowClick);
   kdPriorWindow = NewAction("kdPriorWindow", Cp1251("&Предыдущее"), "Ctrl+Shift+F6", &M::kdPriorWindowClick);
   kdAbout = NewAction("kdAbout", Cp1251("&О программе..."), "", &M::kdAboutClick);
+  BuildPrintCommands();  // before the bars: the File menu shows them
 
   BuildEditCommands();
   BuildLayoutCommands();
@@ -544,11 +545,6 @@ void TfmKLVMain::SaveSettings() {
   AppTrace("SaveSettings.8 SaveAutoCorrect");
   SaveAutoCorrect();
 }
-
-// The page setup has no owner on this window until printing moves onto it; its steps
-// keep their places in the orders.
-void TfmKLVMain::LoadPageSetup() {}
-void TfmKLVMain::SavePageSetup() {}
 
 void TfmKLVMain::LoadAutoCorrect() {
   // Without a file (or with an unreadable one) the built-in pairs stay.

@@ -37,11 +37,16 @@
 #include "classlib/Threads.h"
 #include "aids/CodeExplorerScan.h"
 #include "app/AppSettings.h"
+#include "app/PageSetupValues.h"
 #include "aids/CodeExplorerTree.h"
 #include "aids/SyntaxCheck.h"
 #include "app/uInterface.h"
 
 class TfmEditor;
+class TfmPageSetup;
+class TfmPreview;
+class TKlvEditPrint;
+struct TPrintChoice;
 class TDirMonitor;
 class TProgressBar;
 class TCompletionLists;
@@ -837,6 +842,38 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // A click in a document's gutter (not in word-wrap mode): the caret to the line's start,
   // then a line mark set or cycled, a bookmark taken away, or the marks' popup.
   void EditorGutterClick(TfmEditor* Editor, int32_t Line, TKlvEditMark* Mark);
+
+  // ---- Printing, page setup and print preview (uKLVMain_Print.cpp) ----
+  TAction* kdPrinterSetup = nullptr;
+  TAction* kdPageSetup = nullptr;
+  TAction* kdPrint = nullptr;
+  TAction* kdPreview = nullptr;
+  TKlvEditPrint* KlvEditPrint = nullptr;  // the one printer object; holds the page setup
+  bool Colontituls = true;                 // a header and a footer on every page
+  std::string PrintPdfFile;                // the PDF file chosen last (the program's path text)
+  TfmPreview* PreviewWindow = nullptr;     // while the print preview is shown
+  // How many devices the printer list offers (tests put none in its place).
+  std::function<int32_t()> PrinterCount;
+  void BuildPrintCommands();
+  void kdPrinterSetupClick(TObject* Sender);
+  void kdPageSetupClick(TObject* Sender);
+  void kdPrintClick(TObject* Sender);
+  void kdPreviewClick(TObject* Sender);
+  // False, after telling the user, when the printer list offers nothing.
+  bool CheckPrinters();
+  // The header and footer items for Window (none without one or with Colontituls off).
+  void SetUpPrintHeaderFooter(TfmEditor* Window);
+  void FillPageSetupDialog(TfmPageSetup* Dialog);
+  void ApplyPageSetupDialog(TfmPageSetup* Dialog);
+  TPageSetupValues GetPageSetup() const;
+  void SetPageSetup(const TPageSetupValues& Values);
+  // The print (or, Setup, the printer set-up) dialog from the current printer; the
+  // printer chosen is selected. False when cancelled.
+  bool ChoosePrinter(bool Setup, TPrintChoice& Choice);
+  void PreparePrint(TfmEditor* Window);
+  // The printer object's pages on the selected printer; false after an error message.
+  bool PrintPages(int32_t FromPage, int32_t ToPage, int32_t Copies);
+  void PrintFromPreview();
 
   // The code explorer's worker asks for the active document here.
   bool GetActiveDocument(std::string& Text, std::string& Key) override;

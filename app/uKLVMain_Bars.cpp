@@ -136,6 +136,8 @@ void TfmKLVMain::BuildBars() {
   ClearLink->SetBeginGroup(true);
   AddMenuItem(miFile, kdSaveWG, true);
   AddMenuItem(miFile, kdLoadWG);
+  AddMenuItem(miFile, kdPrinterSetup, true);
+  for (TAction* A : {kdPageSetup, kdPrint, kdPreview}) AddMenuItem(miFile, A);
   AddMenuItem(miFile, kdClose, true);
   AddMenuItem(miFile, kdExit);
 
