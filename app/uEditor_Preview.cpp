@@ -612,7 +612,7 @@ void TfmEditor::PrintPreviewPage(const TPreviewPrintTarget& Target) {
                                std::to_string(++Counter) + ".pdf";
     std::error_code Ignored;
     std::filesystem::create_directories(klv::classlib::UserCacheFolder(), Ignored);
-    FPrintTarget.PdfFile = klv::platform::PathFromNative(Native).value_or("");
+    FPrintTarget.PdfFile = Native;  // the engine writes to a native path
   }
   FPrintRequest = PreviewEngine().Print(FView, FPrintTarget);
 }
@@ -757,7 +757,8 @@ void TfmEditor::PreviewPrinted(int32_t Request, bool Ok, const std::string& Erro
   }
   if (!FPrintTarget.Preview || FPrintTarget.PdfFile.empty()) return;
   std::string Message;
-  if (klv::aids::OpenPreviewTarget(FPrintTarget.PdfFile, &Message) != klv::aids::TOpenResult::Opened &&
+  const std::string Shown = klv::platform::PathFromNative(FPrintTarget.PdfFile).value_or("");
+  if (!Shown.empty() && klv::aids::OpenPreviewTarget(Shown, &Message) != klv::aids::TOpenResult::Opened &&
       !Message.empty())
     MessageDlg(Message, mtInformation, TMsgDlgButtons{mbOK}, 0);
 }

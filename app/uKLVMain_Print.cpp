@@ -23,12 +23,6 @@
 
 namespace {
 
-// Hands the printing of a document window's preview page to its browser.
-void PrintBrowserPage(TfmEditor* Editor, const klv::app::TPreviewPrintTarget& Target) {
-  // TODO(lead): Editor->PrintPreviewPage(Target) once the document window has it.
-  (void)Editor, (void)Target;
-}
-
 std::vector<std::string> PrinterNames() {
   TStrings* List = Printer()->GetPrinters();
   std::vector<std::string> Names;
@@ -200,7 +194,7 @@ void TfmKLVMain::kdPrintClick(TObject*) {
       Target.PdfFile = klv::platform::NativePath(Choice.FileName).value_or(std::string());
     else
       Target.Printer = PrinterNames()[size_t(Choice.PrinterIndex)];
-    PrintBrowserPage(E, Target);
+    E->PrintPreviewPage(Target);
     return;
   }
   PreparePrint(E);
@@ -224,7 +218,7 @@ void TfmKLVMain::kdPreviewClick(TObject*) {
   if (E->ActivePage() == 1) {
     klv::app::TPreviewPrintTarget Target;
     Target.Preview = true;
-    PrintBrowserPage(E, Target);
+    E->PrintPreviewPage(Target);
     return;
   }
   PreparePrint(E);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/HostStatusBar.h"
+#include "app/PreviewEngineFake.h"
 #include "app/uDocsTestUtil.h"
 #include "app/uPageSetup.h"
 #include "app/uPreview.h"
@@ -19,6 +20,7 @@
 #include "bars/kdBarSubItems.h"
 #include "bars/kdStatusBar.h"
 #include "classlib/Printers.h"
+#include "classlib/SafeSave.h"
 #include "editor/KlvEditPrint.h"
 #include "editor/KlvEditPrintPreview.h"
 #include "platform/PdfTestTools.h"
@@ -210,6 +212,38 @@ TEST_F(PrintMainTest, PrintingIntoAPdfFileWritesThePagesWithOrWithoutHeaderAndFo
   }
   EXPECT_TRUE(Spooler.Jobs().empty()) << "a PDF file never reaches the spooler";
   EXPECT_TRUE(Shown.empty());
+}
+
+// While a document shows its preview page, both commands go to the browser: the printer or
+// the PDF file chosen (as a native path), or a preview into a temporary PDF file.
+TEST_F(PrintMainTest, OnThePreviewPageBothCommandsPrintTheBrowsersPage) {
+  klv::app::testutil::TPreviewEngineFake Fake;
+  klv::app::testutil::TPreviewEngineScope Scope{Fake};
+  TfmEditor* E = OpenLines("page.html", 3);
+  E->TabSetChange(1);
+  Fake.Deliver();
+  ASSERT_EQ(E->ActivePage(), 1);
+  const std::string Out = D() + "Страница.pdf";
+  PrintWith([&](TfmPrint* P) {
+    P->cbPrinter->SetItemIndex(Printer()->GetPdfFileIndex());
+    P->edFileName->SetText(Out);
+  });
+  Fake.Deliver();
+  PrintWith([&](TfmPrint* P) { P->cbPrinter->SetItemIndex(0); });
+  Fake.Deliver();
+  Fake.PrintOk = false;  // the preview's file is then never opened outside
+  Main->kdPreview->Execute();
+  Fake.Deliver();
+  const auto Prints = Fake.CallsOf("Print");
+  ASSERT_EQ(Prints.size(), 3u);
+  EXPECT_EQ(Prints[0].Text, *klv::platform::NativePath(Out));
+  EXPECT_EQ(Prints[0].Extra, "");
+  EXPECT_EQ(Prints[1].Text, "Office");
+  EXPECT_EQ(Prints[2].Extra, "preview");
+  EXPECT_EQ(Prints[2].Text.rfind(klv::classlib::UserCacheFolder(), 0), 0u) << Prints[2].Text;
+  EXPECT_TRUE(Spooler.Jobs().empty()) << "the document's own text was not printed";
+  EXPECT_EQ(Find<TfmPreview>("fmPreview"), nullptr);
+  E->TabSetChange(0);
 }
 
 TEST_F(PrintMainTest, PrintingOnAPrinterSendsOneJobWithTheCopiesAndPagesChosen) {
