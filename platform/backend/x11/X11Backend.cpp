@@ -134,6 +134,8 @@ bool X11Backend::Init(std::string& error) {
       {&a_.wmS0, "WM_S0"},
       {&a_.netWmIcon, "_NET_WM_ICON"},
       {&a_.typeDropdownMenu, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"},
+      {&xembed_, "_XEMBED"},
+      {&xembedInfo_, "_XEMBED_INFO"},
   };
   for (auto& n : names) *n.atom = XInternAtom(dpy_, n.name, False);
 
@@ -479,6 +481,7 @@ bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& e
 }
 
 void X11Backend::DestroyNativeWindow(HWND hwnd) {
+  ReleaseForeignHostsOf(hwnd);
   Window w = 0;
   Cursor c = 0;
   {
@@ -1611,6 +1614,7 @@ void X11Backend::Dispatch(XEvent& ev) {
   }
   if ((ev.type == ClientMessage || (ev.type >= SelectionClear && ev.type <= SelectionNotify)) && DispatchDnd(ev))
     return;
+  if (DispatchForeign(ev)) return;
   HWND hwnd = HwndOf(ev.xany.window);
   if (!hwnd) return;
   switch (ev.type) {
@@ -1818,6 +1822,7 @@ void X11Backend::Dispatch(XEvent& ev) {
         if (focus != ev.xfocus.window && HwndOf(focus)) break;
       }
       input::FocusEvent(hwnd, ev.type == FocusIn);
+      if (ev.type == FocusIn) RefocusForeign(hwnd);
       break;
     case ClientMessage:
       if (ev.xclient.message_type == a_.wmProtocols) {
