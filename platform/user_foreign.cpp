@@ -22,12 +22,14 @@ struct Host {
   DWORD threadId = 0;
   uint64_t id = 0;
   ForeignFocus arrival = ForeignFocus::Current;  // how the focus came to the control last
+  unsigned arrivals = 0;                         // how many times it came
   // What the display was told last.
   bool placed = false;
   HWND top = nullptr;
   RECT rect{0, 0, 0, 0};
   std::vector<RECT> shown;
   bool focused = false;
+  unsigned arrivalsTold = 0;
   bool active = false;
 };
 
@@ -124,11 +126,14 @@ void SyncForeignHosts(ThreadQueue& q) {
       backend.ForeignHostActive(h.control, active);
       h.active = active;
     }
+    // The focus come again since (it left and came back between two looks, by Tab say)
+    // enters the other window anew, where it came from.
     const bool focused = q.focus == h.control;
-    if (focused != h.focused) {
+    if (focused != h.focused || (focused && h.arrivals != h.arrivalsTold)) {
       backend.ForeignHostFocus(h.control, focused, h.arrival);
       h.focused = focused;
     }
+    h.arrivalsTold = h.arrivals;
     std::lock_guard<std::mutex> lk(g_hostsMutex);
     if (Host* kept = FindLocked(h.control)) {
       kept->placed = h.placed;
@@ -137,6 +142,7 @@ void SyncForeignHosts(ThreadQueue& q) {
       kept->shown = h.shown;
       kept->active = h.active;
       kept->focused = h.focused;
+      kept->arrivalsTold = h.arrivalsTold;
     }
   }
 }
@@ -156,6 +162,7 @@ void NoteForeignFocus(ThreadQueue& q, HWND focus) {
   const bool tab = (q.keyState[VK_TAB] & 0x80) != 0;
   const bool shift = (q.keyState[VK_SHIFT] & 0x80) != 0;
   h->arrival = !tab ? ForeignFocus::Current : shift ? ForeignFocus::Last : ForeignFocus::First;
+  ++h->arrivals;
 }
 
 void CookForeignInput(ThreadQueue& q, const RawInput& r) {

@@ -57,7 +57,8 @@ uint64_t X11Backend::CreateForeignHost(HWND control, HWND top) {
   h.top = top;
   h.xwin = w;
   hosts_[control] = h;
-  Flush();
+  // The id goes to another program, whose requests on it must find the window made.
+  XSync(dpy_, False);
   return w;
 }
 
