@@ -638,21 +638,18 @@ void FocusEvent(HWND hwnd, bool gained) {
   PushRaw(QueueForWindow(hwnd), r);
 }
 
-void ForeignFocusRequest(HWND control) {
+// The embedded window's focus requests: take it (move false) or hand it on.
+static void ForeignFocusInput(HWND control, bool move, bool next) {
   RawInput r;
   r.kind = RawInput::Foreign;
   r.over = control;
-  PushRaw(QueueForWindow(control), r);
-}
-
-void ForeignFocusMove(HWND control, bool next) {
-  RawInput r;
-  r.kind = RawInput::Foreign;
-  r.over = control;
-  r.flag1 = true;
+  r.flag1 = move;
   r.flag2 = next;
   PushRaw(QueueForWindow(control), r);
 }
+
+void ForeignFocusRequest(HWND control) { ForeignFocusInput(control, false, false); }
+void ForeignFocusMove(HWND control, bool next) { ForeignFocusInput(control, true, next); }
 
 void ConfigureEvent(HWND hwnd, const RECT& rect) {
   RawInput r;

@@ -1808,6 +1808,11 @@ void X11Backend::Dispatch(XEvent& ev) {
       break;
     case FocusIn:
     case FocusOut:
+      // The X focus put on the top-level window itself (by a window manager, or come back
+      // from a part of it) while a host there has our focus: the keys are the embedded
+      // window's.
+      if (ev.type == FocusIn && ev.xfocus.mode == NotifyNormal && ev.xfocus.detail != NotifyPointer)
+        RefocusForeign(hwnd);
       // Focus moving between a window and its own parts, or to the pointer's window while
       // the focus is on the root, is not activation.
       if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior || ev.xfocus.mode == NotifyGrab ||
@@ -1822,7 +1827,6 @@ void X11Backend::Dispatch(XEvent& ev) {
         if (focus != ev.xfocus.window && HwndOf(focus)) break;
       }
       input::FocusEvent(hwnd, ev.type == FocusIn);
-      if (ev.type == FocusIn) RefocusForeign(hwnd);
       break;
     case ClientMessage:
       if (ev.xclient.message_type == a_.wmProtocols) {

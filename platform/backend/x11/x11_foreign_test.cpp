@@ -394,6 +394,12 @@ TEST_F(X11Foreign, FocusGoesInAndOut) {
   SetActiveWindow(top_);
   SetFocus(host_);
   EXPECT_TRUE(Pump([&] { return client_->Last(kWindowActivate) && XFocus() == client_->W(); }));
+  // A window manager puts the X focus on our top-level window (its frame was clicked):
+  // the control still has our focus, so the keys go on to the client.
+  XSetInputFocus(client_->D(), topX, RevertToParent, CurrentTime);
+  XSync(client_->D(), False);
+  EXPECT_TRUE(Pump([&] { return XFocus() == client_->W(); }));
+  EXPECT_EQ(GetFocus(), host_);
 }
 
 TEST_F(X11Foreign, HostEmptiesWhenTheClientLeaves) {
