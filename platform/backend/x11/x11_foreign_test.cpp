@@ -196,10 +196,10 @@ class X11Foreign : public ::testing::Test {
     return id;
   }
 
-  // The host control's client rectangle in its top-level window's coordinates.
-  RECT ControlInTop(HWND control) {
+  // A control's client rectangle in the coordinates of the top-level window `top`.
+  RECT ControlInTop(HWND control, HWND top = nullptr) {
     RECT wr{}, cr{};
-    GetWindowRect(top_, &wr);
+    GetWindowRect(top ? top : top_, &wr);
     GetClientRect(control, &cr);
     POINT o{0, 0};
     ClientToScreen(control, &o);
@@ -247,6 +247,29 @@ class X11Foreign : public ::testing::Test {
     return parent;
   }
   Window Parent(Window w) { return TopX(w); }
+  // Our top-level window's X window, by its title.
+  Window XOf(HWND top) {
+    char title[64] = {};
+    GetWindowText(top, title, sizeof title);
+    Atom name = XInternAtom(client_->D(), "_NET_WM_NAME", False);
+    Window root = DefaultRootWindow(client_->D()), parent = 0, *children = nullptr, found = 0;
+    unsigned count = 0;
+    if (!XQueryTree(client_->D(), root, &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long n = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(client_->D(), children[i], name, 0, 64, False, AnyPropertyType, &type, &format, &n,
+                             &after, &data) == Success &&
+          data) {
+        if (std::string(reinterpret_cast<char*>(data), n) == title) found = children[i];
+        XFree(data);
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
   static bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
   }
@@ -260,23 +283,44 @@ TEST_F(X11Foreign, EmbeddedClientFollowsTheControl) {
   Window host = Embed();
   EXPECT_EQ(client_->Embedder(), host) << "EMBEDDED_NOTIFY names the host";
   EXPECT_EQ(client_->Last(kEmbeddedNotify)->data2, 0) << "protocol version";
-  // The host lies on the control's client area, the client fills the host and shows.
+  // The host lies on the control's client area in the top-level window that holds it now,
+  // the client fills the host and shows.
+  HWND holder = top_;
   auto placed = [&] {
-    RECT want = ControlInTop(host_);
+    RECT want = ControlInTop(host_, holder);
     RECT h = Geometry(host), c = Geometry(client_->W());
-    return SameRect(h, want) && c.left == 0 && c.top == 0 && c.right == want.right - want.left &&
-           c.bottom == want.bottom - want.top && MapState(client_->W()) == IsViewable;
+    return TopX(host) == XOf(holder) && SameRect(h, want) && c.left == 0 && c.top == 0 &&
+           c.right == want.right - want.left && c.bottom == want.bottom - want.top &&
+           MapState(client_->W()) == IsViewable;
   };
   EXPECT_TRUE(Pump(placed)) << "embedded";
-  // Moved and sized by its form, and the form moved in its top-level window.
-  MoveWindow(host_, 30, 50, 250, 180, TRUE);
-  EXPECT_TRUE(Pump(placed)) << "control moved and sized";
-  MoveWindow(form_, 0, 0, 460, 340, TRUE);
-  EXPECT_TRUE(Pump(placed)) << "form moved";
-  // The client asking for another size keeps the host's.
-  XResizeWindow(client_->D(), client_->W(), 20, 20);
-  XSync(client_->D(), False);
-  EXPECT_TRUE(Pump(placed)) << "client's own resize";
+  HWND floating = CreateWindowEx(0, "KlvTestWnd", "floating", WS_POPUP | WS_VISIBLE, 200, 150, 480, 380, nullptr,
+                                 nullptr, nullptr, nullptr);
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"control moved and sized", [&] { MoveWindow(host_, 30, 50, 250, 180, TRUE); }},
+      {"form moved", [&] { MoveWindow(form_, 0, 0, 460, 340, TRUE); }},
+      {"form scrolled",
+       [&] { ScrollWindowEx(form_, 0, -25, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE); }},
+      {"client resizes itself",
+       [&] {
+         XResizeWindow(client_->D(), client_->W(), 20, 20);
+         XSync(client_->D(), False);
+       }},
+      {"form put into another top-level window",
+       [&] {
+         SetParent(form_, floating);
+         holder = floating;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    EXPECT_TRUE(Pump(placed));
+  }
+  EXPECT_TRUE(ForeignWindowEmbedded(host_));
 }
 
 TEST_F(X11Foreign, ShapeLeavesOutOurWindowsOverIt) {
