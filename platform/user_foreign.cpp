@@ -31,6 +31,7 @@ struct Host {
   bool focused = false;
   unsigned arrivalsTold = 0;
   bool active = false;
+  bool modal = false;
 };
 
 // Few: one per preview page. Each entry is used by its control's thread only; the list
@@ -126,6 +127,11 @@ void SyncForeignHosts(ThreadQueue& q) {
       backend.ForeignHostActive(h.control, active);
       h.active = active;
     }
+    const bool modal = (top->style & WS_DISABLED) != 0;
+    if (modal != h.modal) {
+      backend.ForeignHostModal(h.control, modal);
+      h.modal = modal;
+    }
     // The focus come again since (it left and came back between two looks, by Tab say)
     // enters the other window anew, where it came from.
     const bool focused = q.focus == h.control;
@@ -141,6 +147,7 @@ void SyncForeignHosts(ThreadQueue& q) {
       kept->rect = h.rect;
       kept->shown = h.shown;
       kept->active = h.active;
+      kept->modal = h.modal;
       kept->focused = h.focused;
       kept->arrivalsTold = h.arrivalsTold;
     }
@@ -173,8 +180,10 @@ void CookForeignInput(ThreadQueue& q, const RawInput& r) {
     if (!FindLocked(r.over)) return;
   }
   if (!r.flag1) {
-    // A click or a widget taking the focus inside the other window.
-    if (IsVisibleChain(w) && IsWindowEnabled(r.over)) SetFocus(r.over);
+    // A click or a widget taking the focus inside the other window; not while a modal
+    // dialog of ours keeps its window disabled.
+    Window* top = TopLevelOf(w);
+    if (IsVisibleChain(w) && IsWindowEnabled(r.over) && top && !(top->style & WS_DISABLED)) SetFocus(r.over);
     return;
   }
   // Handing the focus on is only for the host that has it: a late request after the user

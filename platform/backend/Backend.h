@@ -291,6 +291,9 @@ class Backend {
     (void)control, (void)focused, (void)how;
   }
   virtual void ForeignHostActive(HWND control, bool active) { (void)control, (void)active; }
+  // The top-level window holding the host is disabled (a modal dialog of ours is up) or
+  // enabled again: the embedded window takes no input meanwhile.
+  virtual void ForeignHostModal(HWND control, bool modal) { (void)control, (void)modal; }
   // True while another program's window is embedded in the host.
   virtual bool ForeignHostEmbedded(HWND control) {
     (void)control;

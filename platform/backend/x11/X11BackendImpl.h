@@ -129,6 +129,7 @@ class X11Backend final : public Backend {
   void PlaceForeignHost(HWND control, HWND top, const RECT& rect, const std::vector<RECT>& shown) override;
   void ForeignHostFocus(HWND control, bool focused, ForeignFocus how) override;
   void ForeignHostActive(HWND control, bool active) override;
+  void ForeignHostModal(HWND control, bool modal) override;
   bool ForeignHostEmbedded(HWND control) override;
 
   // The program switched layouts itself: follow with the X keyboard group.
@@ -187,6 +188,7 @@ class X11Backend final : public Backend {
     std::vector<RECT> shown;     // what shows of it, host coordinates
     bool focused = false;        // the control has our focus
     bool active = false;         // its top-level window is active
+    bool modal = false;          // its top-level window is disabled
   };
   // The XEmbed events of hosts and their clients; true when `ev` was one.
   bool DispatchForeign(XEvent& ev);

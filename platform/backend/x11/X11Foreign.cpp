@@ -19,7 +19,7 @@ namespace {
 // The XEmbed protocol's numbers.
 constexpr long kXEmbedVersion = 0;
 constexpr long kEmbeddedNotify = 0, kWindowActivate = 1, kWindowDeactivate = 2, kRequestFocus = 3, kFocusIn = 4,
-               kFocusOut = 5, kFocusNext = 6, kFocusPrev = 7;
+               kFocusOut = 5, kFocusNext = 6, kFocusPrev = 7, kModalityOn = 10, kModalityOff = 11;
 constexpr long kFocusCurrent = 0, kFocusFirst = 1, kFocusLast = 2;
 constexpr unsigned long kXEmbedMapped = 1;
 
@@ -154,6 +154,17 @@ void X11Backend::ForeignHostActive(HWND control, bool active) {
   Flush();
 }
 
+void X11Backend::ForeignHostModal(HWND control, bool modal) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = hosts_.find(control);
+  if (it == hosts_.end()) return;
+  ForeignHost& h = it->second;
+  h.modal = modal;
+  if (!h.embedded) return;
+  SendXEmbed(h.client, modal ? kModalityOn : kModalityOff, 0, 0, 0);
+  Flush();
+}
+
 bool X11Backend::ForeignHostEmbedded(HWND control) {
   std::lock_guard<std::mutex> lock(mu_);
   auto it = hosts_.find(control);
@@ -279,6 +290,7 @@ void X11Backend::EmbedClient(HWND control, ForeignHost& h, Window client) {
   h.embedded = true;
   if (h.active) SendXEmbed(client, kWindowActivate, 0, 0, 0);
   if (h.focused) SendXEmbed(client, kFocusIn, kFocusCurrent, 0, 0);
+  if (h.modal) SendXEmbed(client, kModalityOn, 0, 0, 0);
   ApplyForeignMapping(h);
 }
 

@@ -39,6 +39,8 @@ enum : long {
   kFocusOut = 5,
   kFocusNext = 6,
   kFocusPrev = 7,
+  kModalityOn = 10,
+  kModalityOff = 11,
 };
 enum : long { kFocusCurrent = 0, kFocusFirst = 1, kFocusLast = 2 };
 
@@ -55,12 +57,9 @@ class PlainClient {
     d_ = XOpenDisplay(display.c_str());
     if (!d_) return;
     xembed_ = XInternAtom(d_, "_XEMBED", False);
-    Atom info = XInternAtom(d_, "_XEMBED_INFO", False);
     w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 40, 30, 0, 0, 0xFF0000);
     XSelectInput(d_, w_, StructureNotifyMask);
-    long value[2] = {0, 1 /* XEMBED_MAPPED */};
-    XChangeProperty(d_, w_, info, info, 32, PropModeReplace, reinterpret_cast<unsigned char*>(value), 2);
-    XSync(d_, False);
+    SetMapped(true);
   }
   ~PlainClient() {
     if (!d_) return;
@@ -71,6 +70,13 @@ class PlainClient {
   Display* D() const { return d_; }
   Window W() const { return w_; }
 
+  // Asks to be shown or hidden (XEMBED_MAPPED in _XEMBED_INFO).
+  void SetMapped(bool mapped) {
+    Atom info = XInternAtom(d_, "_XEMBED_INFO", False);
+    long value[2] = {0, mapped ? 1 : 0};
+    XChangeProperty(d_, w_, info, info, 32, PropModeReplace, reinterpret_cast<unsigned char*>(value), 2);
+    XSync(d_, False);
+  }
   void EmbedInto(Window host) {
     XReparentWindow(d_, w_, host, 0, 0);
     XSync(d_, False);
@@ -444,6 +450,29 @@ TEST_F(X11Foreign, FocusGoesInAndOut) {
   XSync(client_->D(), False);
   EXPECT_TRUE(Pump([&] { return XFocus() == client_->W(); }));
   EXPECT_EQ(GetFocus(), host_);
+}
+
+TEST_F(X11Foreign, ModalWhileOurWindowIsDisabled) {
+  Embed();
+  SetFocus(after_);
+  ASSERT_TRUE(Pump([&] { return GetFocus() == after_; }));
+  // A modal dialog of ours disables the window: the client takes no input and its asking
+  // for the focus changes nothing.
+  EnableWindow(top_, FALSE);
+  EXPECT_TRUE(Pump([&] { return client_->Last(kModalityOn) != nullptr; }));
+  client_->Send(kRequestFocus);
+  // Its next request, seen come, says the one before has been seen too.
+  client_->SetMapped(false);
+  EXPECT_TRUE(Pump([&] { return MapState(client_->W()) == IsUnmapped; })) << "hidden as its flags say";
+  Pump([] { return true; });
+  EXPECT_NE(GetFocus(), host_);
+  client_->SetMapped(true);
+  EXPECT_TRUE(Pump([&] { return MapState(client_->W()) == IsViewable; })) << "shown as its flags say";
+  EnableWindow(top_, TRUE);
+  EXPECT_TRUE(Pump([&] { return client_->Last(kModalityOff) != nullptr; }));
+  EXPECT_NE(GetFocus(), host_);
+  client_->Send(kRequestFocus);
+  EXPECT_TRUE(Pump([&] { return GetFocus() == host_; })) << "enabled again, it may";
 }
 
 TEST_F(X11Foreign, HostEmptiesWhenTheClientLeaves) {
