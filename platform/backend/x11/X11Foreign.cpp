@@ -1,7 +1,8 @@
 // Hosts of other programs' windows in the x11 backend: an X child window of our top-level
 // window per host control, kept where the user layer places it and shaped to what shows of
 // it, and the embedder side of the XEmbed protocol for the client window another program
-// puts into it (a GtkPlug made with the host's id, or any window reparented there).
+// puts into it (a window its program reparents there, or creates there: a GtkPlug made
+// with the host's id).
 //
 // The client is kept at the host's size and mapped as its _XEMBED_INFO asks; the host is
 // mapped only while a client is there and something of it shows, so that without one the
@@ -386,10 +387,19 @@ bool X11Backend::DispatchForeign(XEvent& ev) {
       if (message == kFocusNext || message == kFocusPrev) input::ForeignFocusMove(control, message == kFocusNext);
       return true;
     }
+    case CreateNotify: {
+      // A client made as the host's child from the start (a GtkPlug given the host's id
+      // creates its window there rather than reparenting it).
+      const XCreateWindowEvent& c = ev.xcreatewindow;
+      ForeignHost* h = HostOfX(c.parent, &control);
+      if (!h || h->xwin != c.parent) return HostOfX(c.window, nullptr) != nullptr;
+      if (!h->client) EmbedClient(control, *h, c.window);
+      Flush();
+      return true;
+    }
     case MapNotify:
     case UnmapNotify:
     case ConfigureNotify:
-    case CreateNotify:
     case GravityNotify:
       // Our own requests coming back, on the host or on its client.
       return HostOfX(ev.xany.window, nullptr) != nullptr;

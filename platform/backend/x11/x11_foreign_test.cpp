@@ -53,13 +53,15 @@ struct XEmbedMessage {
 // embedder tells it.
 class PlainClient {
  public:
-  explicit PlainClient(const std::string& display) {
+  // Made on the root, to be reparented into the host, or (`parent`) inside the host from
+  // the start, first hidden, as a GtkPlug does it.
+  explicit PlainClient(const std::string& display, Window parent = 0) {
     d_ = XOpenDisplay(display.c_str());
     if (!d_) return;
     xembed_ = XInternAtom(d_, "_XEMBED", False);
-    w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 40, 30, 0, 0, 0xFF0000);
+    w_ = XCreateSimpleWindow(d_, parent ? parent : DefaultRootWindow(d_), 0, 0, 40, 30, 0, 0, 0xFF0000);
     XSelectInput(d_, w_, StructureNotifyMask);
-    SetMapped(true);
+    SetMapped(parent == 0);
   }
   ~PlainClient() {
     if (!d_) return;
@@ -495,6 +497,23 @@ TEST_F(X11Foreign, HostEmptiesWhenTheClientLeaves) {
     DetachForeignHost(host_);
     EXPECT_FALSE(ForeignWindowEmbedded(host_));
   }
+}
+
+TEST_F(X11Foreign, ClientMadeInsideTheHost) {
+  Window host = Window(AttachForeignHost(host_));
+  ASSERT_NE(host, 0u);
+  client_ = std::make_unique<PlainClient>(XvfbServer::Get().Display(), host);
+  EXPECT_TRUE(Pump([&] { return ForeignWindowEmbedded(host_) && client_->Last(kEmbeddedNotify); }));
+  EXPECT_EQ(client_->Embedder(), host);
+  Pump([] { return true; });
+  EXPECT_NE(MapState(client_->W()), IsViewable) << "hidden until it asks to be shown";
+  client_->SetMapped(true);
+  EXPECT_TRUE(Pump([&] {
+    RECT want = ControlInTop(host_);
+    RECT c = Geometry(client_->W());
+    return MapState(client_->W()) == IsViewable && c.right == want.right - want.left &&
+           c.bottom == want.bottom - want.top;
+  }));
 }
 
 TEST_F(X11Foreign, ClientHandedBackWhenTheControlGoes) {
