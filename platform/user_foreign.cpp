@@ -191,18 +191,20 @@ void CookForeignInput(ThreadQueue& q, const RawInput& r) {
   if (q.focus != r.over) return;
   // The same keys through the same path as Tab pressed on the control, so that whatever
   // moves the focus among our controls (a form, a dialog) does it. Keys still down for us
-  // were let go while the other window had the keyboard; only Shift may stay, and only
-  // for Shift+Tab.
+  // (as this thread saw them, or as the display last told) were let go while the other
+  // window had the keyboard; only Shift may stay, and only for Shift+Tab.
   const bool next = r.flag2;
-  auto down = [](int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; };
-  for (UINT vk : {UINT(VK_CONTROL), UINT(VK_MENU)})
-    if (down(int(vk))) input::KeyEvent(vk, 0, false, false);
-  const bool shiftWasDown = down(VK_SHIFT);
-  if (next && shiftWasDown) input::KeyEvent(VK_SHIFT, 0, false, false);
-  if (!next && !shiftWasDown) input::KeyEvent(VK_SHIFT, 0, true, false);
+  auto threadDown = [](int vk) { return (GetKeyState(vk) & 0x8000) != 0; };
+  auto displayDown = [](int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; };
+  for (int vk : {VK_CONTROL, VK_MENU})
+    if (threadDown(vk) || displayDown(vk)) input::KeyEvent(UINT(vk), 0, false, false);
+  const bool shiftHeld = displayDown(VK_SHIFT);
+  if (next && (shiftHeld || threadDown(VK_SHIFT))) input::KeyEvent(VK_SHIFT, 0, false, false);
+  const bool pressShift = !next && !threadDown(VK_SHIFT);
+  if (pressShift) input::KeyEvent(VK_SHIFT, 0, true, false);
   input::KeyEvent(VK_TAB, 0, true, false);
   input::KeyEvent(VK_TAB, 0, false, false);
-  if (!next && !shiftWasDown) input::KeyEvent(VK_SHIFT, 0, false, false);
+  if (pressShift && !shiftHeld) input::KeyEvent(VK_SHIFT, 0, false, false);
 }
 
 }  // namespace klv::platform::user

@@ -205,6 +205,8 @@ class X11Backend final : public Backend {
   void ApplyForeignMapping(ForeignHost& h);
   void SizeClient(const ForeignHost& h, bool tell);
   bool FocusInside(Window ancestor);
+  // The X focus on the host's top-level window itself goes on into its client.
+  void FocusClientIfOurs(ForeignHost& h);
   ForeignHost* HostOfX(Window w, HWND* control);
   void Dispatch(XEvent& ev);
   void DispatchKey(XKeyEvent& ev, bool down);

@@ -134,7 +134,7 @@ void X11Backend::ForeignHostFocus(HWND control, bool focused, ForeignFocus how) 
   if (!h.embedded) return;
   if (focused) {
     SendXEmbed(h.client, kFocusIn, FocusDetail(how), 0, 0);
-    if (h.hostMapped && h.clientMapped) XSetInputFocus(dpy_, h.client, RevertToParent, CurrentTime);
+    FocusClientIfOurs(h);
   } else {
     SendXEmbed(h.client, kFocusOut, 0, 0, 0);
     // The keys come back to us, unless another program has taken the X focus meanwhile.
@@ -175,8 +175,8 @@ bool X11Backend::ForeignHostEmbedded(HWND control) {
 void X11Backend::RefocusForeign(HWND top) {
   std::lock_guard<std::mutex> lock(mu_);
   for (auto& [control, h] : hosts_) {
-    if (h.top != top || !h.focused || !h.embedded || !h.hostMapped || !h.clientMapped) continue;
-    if (!FocusInside(h.xwin)) XSetInputFocus(dpy_, h.client, RevertToParent, CurrentTime);
+    if (h.top != top || !h.focused) continue;
+    FocusClientIfOurs(h);
     Flush();
     return;
   }
@@ -277,7 +277,19 @@ void X11Backend::ApplyForeignMapping(ForeignHost& h) {
   }
   XMapWindow(dpy_, h.xwin);
   // Shown again while the control has the focus (its form came back): the keys go in.
-  if (h.focused && h.embedded) XSetInputFocus(dpy_, h.client, RevertToParent, CurrentTime);
+  if (h.focused) FocusClientIfOurs(h);
+}
+
+void X11Backend::FocusClientIfOurs(ForeignHost& h) {
+  if (!h.embedded || !h.hostMapped || !h.clientMapped) return;
+  auto t = wins_.find(h.top);
+  if (t == wins_.end()) return;
+  // Only from our own top-level window: the keyboard another program has now (its FocusIn
+  // for us may still be on its way, or old) is not taken from it.
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(dpy_, &focus, &revert);
+  if (focus == t->second.xwin) XSetInputFocus(dpy_, h.client, RevertToParent, CurrentTime);
 }
 
 void X11Backend::EmbedClient(HWND control, ForeignHost& h, Window client) {

@@ -436,6 +436,16 @@ TEST_F(X11Foreign, FocusGoesInAndOut) {
       EXPECT_TRUE(Pump([&] { return XFocus() == topX; }));
   }
 
+  // Ctrl went down for us before the keyboard went into the client, and up there: handed
+  // on, the focus moves as by Tab (not Ctrl+Tab), and Ctrl is up for us again.
+  klv::platform::test::KeyDown(VK_CONTROL);
+  ASSERT_TRUE(Pump([&] { return GetKeyState(VK_CONTROL) < 0; }));
+  client_->Send(kFocusNext);
+  EXPECT_TRUE(Pump([&] { return GetFocus() == after_; }));
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+  SetFocus(host_);
+  ASSERT_TRUE(Pump([&] { return XFocus() == client_->W(); }));
+
   // Another program takes the X focus: our window is deactivated, and so is the client's.
   client_->Forget();
   XSetInputFocus(client_->D(), None, RevertToNone, CurrentTime);
