@@ -74,15 +74,18 @@ void X11Backend::DestroyForeignHost(HWND control) {
 }
 
 void X11Backend::ReleaseForeignHostsOf(HWND top) {
+  // The top-level window's X window goes while its hosts still stand (a floating form
+  // docked becomes a child window; a thread's windows taken away at its end): they wait on
+  // the root, hidden and with their clients, for their controls' next place.
   std::lock_guard<std::mutex> lock(mu_);
-  for (auto it = hosts_.begin(); it != hosts_.end();) {
-    if (it->second.top != top) {
-      ++it;
-      continue;
+  for (auto& [control, h] : hosts_) {
+    if (h.top != top) continue;
+    if (h.hostMapped) {
+      XUnmapWindow(dpy_, h.xwin);
+      h.hostMapped = false;
     }
-    LoseClient(it->second, true);
-    XDestroyWindow(dpy_, it->second.xwin);
-    it = hosts_.erase(it);
+    XReparentWindow(dpy_, h.xwin, root_, 0, 0);
+    h.top = nullptr;
   }
 }
 
@@ -94,11 +97,12 @@ void X11Backend::PlaceForeignHost(HWND control, HWND top, const RECT& rect, cons
   const int width = std::max(1, int(rect.right - rect.left));
   const int height = std::max(1, int(rect.bottom - rect.top));
   if (top != h.top) {
-    // The control went into another top-level window (a panel made floating).
+    // The control went into another top-level window (its form made floating or docked).
     auto t = wins_.find(top);
     if (t == wins_.end()) return;
     XReparentWindow(dpy_, h.xwin, t->second.xwin, rect.left, rect.top);
     h.top = top;
+    h.rect = RECT{rect.left, rect.top, rect.left, rect.top};  // moved and sized below
   }
   const bool sized = (h.rect.right - h.rect.left) != (rect.right - rect.left) ||
                      (h.rect.bottom - h.rect.top) != (rect.bottom - rect.top);
@@ -297,6 +301,9 @@ void X11Backend::EmbedClient(HWND control, ForeignHost& h, Window client) {
   if (h.client) LoseClient(h, true);  // a second client takes the place of the first
   h.client = client;
   XSelectInput(dpy_, client, StructureNotifyMask | PropertyChangeMask);
+  // Should this program end without handing it back, the server does: the client's window
+  // outlives our host.
+  XAddToSaveSet(dpy_, client);
   ReadXEmbedInfo(h);
   SizeClient(h, false);
   SendXEmbed(client, kEmbeddedNotify, 0, long(h.xwin), kXEmbedVersion);
@@ -319,6 +326,7 @@ void X11Backend::LoseClient(ForeignHost& h, bool handBack) {
     XSelectInput(dpy_, client, NoEventMask);
     XUnmapWindow(dpy_, client);
     XReparentWindow(dpy_, client, root_, 0, 0);
+    XRemoveFromSaveSet(dpy_, client);
   }
   if (h.hostMapped) {
     XUnmapWindow(dpy_, h.xwin);

@@ -322,6 +322,11 @@ TEST_F(X11Foreign, EmbeddedClientFollowsTheControl) {
          SetParent(form_, floating);
          holder = floating;
        }},
+      {"that window docked into the first",
+       [&] {
+         SetParent(floating, top_);
+         holder = top_;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
