@@ -1051,22 +1051,27 @@ void X11Backend::SetNativeShape(HWND hwnd, const std::vector<RECT>* rects) {
     if (it == wins_.end()) return;
     w = it->second.xwin;
   }
+  ShapeXWindow(w, rects);
+  Flush();
+}
+
+void X11Backend::ShapeXWindow(Window w, const std::vector<RECT>* rects) {
+  if (!shape_.combineRectangles) return;
   if (!rects) {
     shape_.combineMask(dpy_, w, kShapeBounding, 0, 0, 0 /* None */, kShapeSet);
-  } else {
-    // A region's rectangles come in bands from top to bottom, left to right in a band.
-    std::vector<XRectangle> xr;
-    xr.reserve(rects->size());
-    for (const RECT& r : *rects) {
-      if (r.right <= r.left || r.bottom <= r.top) continue;
-      xr.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
-                              static_cast<unsigned short>(r.right - r.left),
-                              static_cast<unsigned short>(r.bottom - r.top)});
-    }
-    shape_.combineRectangles(dpy_, w, kShapeBounding, 0, 0, xr.data(), static_cast<int>(xr.size()), kShapeSet,
-                             kShapeYXBanded);
+    return;
   }
-  Flush();
+  // A region's rectangles come in bands from top to bottom, left to right in a band.
+  std::vector<XRectangle> xr;
+  xr.reserve(rects->size());
+  for (const RECT& r : *rects) {
+    if (r.right <= r.left || r.bottom <= r.top) continue;
+    xr.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                            static_cast<unsigned short>(r.right - r.left),
+                            static_cast<unsigned short>(r.bottom - r.top)});
+  }
+  shape_.combineRectangles(dpy_, w, kShapeBounding, 0, 0, xr.data(), static_cast<int>(xr.size()), kShapeSet,
+                           kShapeYXBanded);
 }
 
 // ---- shared-memory images ------------------------------------------------------------------

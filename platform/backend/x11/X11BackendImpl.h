@@ -246,6 +246,9 @@ class X11Backend final : public Backend {
   void WatchClipboardOwner();
   void LoadShm();
   void LoadShape();
+  // Sets an X window's bounding shape to rectangles in its coordinates (band order); null
+  // gives it its whole rectangle back. Nothing without the SHAPE extension.
+  void ShapeXWindow(Window w, const std::vector<RECT>* rects);
   void FreeOverlay();
   bool CreateShmImage(ShmImage& shm, bool argb, int width, int height);
   void FreeShmImage(ShmImage& shm);

@@ -24,9 +24,6 @@ constexpr long kEmbeddedNotify = 0, kWindowActivate = 1, kWindowDeactivate = 2, 
 constexpr long kFocusCurrent = 0, kFocusFirst = 1, kFocusLast = 2;
 constexpr unsigned long kXEmbedMapped = 1;
 
-// Values of the SHAPE protocol (X11/extensions/shapeconst.h).
-constexpr int kShapeSet = 0, kShapeBounding = 0, kShapeYXBanded = 3;
-
 long FocusDetail(Backend::ForeignFocus how) {
   switch (how) {
     case Backend::ForeignFocus::First: return kFocusFirst;
@@ -109,20 +106,10 @@ void X11Backend::PlaceForeignHost(HWND control, HWND top, const RECT& rect, cons
   if (!SameRect(h.rect, rect)) XMoveResizeWindow(dpy_, h.xwin, rect.left, rect.top, unsigned(width), unsigned(height));
   h.rect = rect;
   h.shown = shown;
-  if (shape_.combineRectangles && !shown.empty()) {
+  if (!shown.empty()) {
     const bool whole = shown.size() == 1 && shown[0].left <= 0 && shown[0].top <= 0 && shown[0].right >= width &&
                        shown[0].bottom >= height;
-    if (whole) {
-      shape_.combineMask(dpy_, h.xwin, kShapeBounding, 0, 0, 0 /* None */, kShapeSet);
-    } else {
-      std::vector<XRectangle> xr;
-      xr.reserve(shown.size());
-      for (const RECT& r : shown)
-        xr.push_back(XRectangle{short(r.left), short(r.top), static_cast<unsigned short>(r.right - r.left),
-                                static_cast<unsigned short>(r.bottom - r.top)});
-      shape_.combineRectangles(dpy_, h.xwin, kShapeBounding, 0, 0, xr.data(), int(xr.size()), kShapeSet,
-                               kShapeYXBanded);
-    }
+    ShapeXWindow(h.xwin, whole ? nullptr : &shown);
   }
   if (sized && h.client) SizeClient(h, true);
   ApplyForeignMapping(h);
