@@ -21,7 +21,8 @@
 namespace klv::platform {
 
 // Makes Control a host and returns the native window id the other process embeds into;
-// 0 when this display has no native child windows. Calling it again returns the same id.
+// 0 when this display has no native child windows (or Control is no child window of this
+// thread). Calling it again returns the same id. All three are called on Control's thread.
 uint64_t AttachForeignHost(HWND Control);
 // Ends hosting (also done when Control is destroyed); the embedded window is released.
 void DetachForeignHost(HWND Control);

@@ -376,6 +376,7 @@ bool CookInput(ThreadQueue& q) {
       return true;
     }
     case RawInput::Clipboard: ClipboardNativeChanged(); return true;
+    case RawInput::Foreign: CookForeignInput(q, r); return true;
     case RawInput::Screen: {
       // The display mode or the work area changed: every top-level window hears of what
       // changed (WM_DISPLAYCHANGE with the depth and size, WM_SETTINGCHANGE with
@@ -637,6 +638,19 @@ void FocusEvent(HWND hwnd, bool gained) {
   PushRaw(QueueForWindow(hwnd), r);
 }
 
+// The embedded window's focus requests: take it (move false) or hand it on.
+static void ForeignFocusInput(HWND control, bool move, bool next) {
+  RawInput r;
+  r.kind = RawInput::Foreign;
+  r.over = control;
+  r.flag1 = move;
+  r.flag2 = next;
+  PushRaw(QueueForWindow(control), r);
+}
+
+void ForeignFocusRequest(HWND control) { ForeignFocusInput(control, false, false); }
+void ForeignFocusMove(HWND control, bool next) { ForeignFocusInput(control, true, next); }
+
 void ConfigureEvent(HWND hwnd, const RECT& rect) {
   RawInput r;
   r.kind = RawInput::Configure;
@@ -856,6 +870,7 @@ HWND SetFocus(HWND hwnd) {
     if (HaveHooks(*q, WH_CBT) && CallHooks(*q, WH_CBT, HCBT_SETFOCUS, 0, reinterpret_cast<LPARAM>(old))) return nullptr;
   }
   q->focus = hwnd;
+  NoteForeignFocus(*q, hwnd);
   if (old && IsWindow(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   if (hwnd && q->focus == hwnd && IsWindow(hwnd)) SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;

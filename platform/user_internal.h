@@ -165,7 +165,7 @@ struct SentMessage {
 };
 
 struct RawInput {
-  enum Kind { Mouse, Key, Focus, Configure, State, Maximize, Clipboard, Screen } kind = Mouse;
+  enum Kind { Mouse, Key, Focus, Configure, State, Maximize, Clipboard, Screen, Foreign } kind = Mouse;
   input::MouseAction action = input::MouseAction::Move;
   HWND over = nullptr;
   POINT pt{0, 0};
@@ -405,6 +405,16 @@ void SetCursorFromHandle(Window* over, HCURSOR cursor);
 bool IconPixels(HICON icon, int& width, int& height, POINT& hotSpot, std::vector<uint32_t>& px);
 // Gives the backend the window's icons (WM_SETICON's, else its class's).
 void UpdateNativeIcon(Window* w);
+
+// Hosts of other programs' windows (user_foreign.cpp). Before this thread's windows are
+// presented, every host it owns is placed on its control, shown or hidden, and told of
+// the focus and activation; a window that goes ends its host; SetFocus notes how the focus
+// arrived (Tab, Shift+Tab, otherwise); the embedded window's focus requests come as
+// RawInput::Foreign (over: the control, flag1: a move, flag2: to the next control).
+void SyncForeignHosts(ThreadQueue& q);
+void ForeignWindowGone(Window* w);
+void NoteForeignFocus(ThreadQueue& q, HWND focus);
+void CookForeignInput(ThreadQueue& q, const RawInput& r);
 
 // Non-client drawing and the scroll bar machinery (user_defproc.cpp, user_scrollbar.cpp).
 void DrawNonClient(Window* w, HDC windowDC);

@@ -161,6 +161,7 @@ void MarkDirty(Window* top, const Region& rgn) {
 }
 
 void PresentDirty(ThreadQueue& q) {
+  SyncForeignHosts(q);
   std::vector<Window*> tops;
   {
     std::lock_guard<std::recursive_mutex> lk(G().m);

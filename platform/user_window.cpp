@@ -554,6 +554,7 @@ void FinishDestroy(Window* w) {
   KillWindowTimers(w);
   CaretWindowGone(w);
   ClipboardWindowGone(w);
+  ForeignWindowGone(w);
   Global& g = G();
   if (w->nativeCreated) {
     GetBackend().DestroyNativeWindow(w->hwnd);

@@ -267,6 +267,39 @@ class Backend {
     (void)rects;
   }
 
+  // Hosts for another program's window shown inside one of ours (platform/ForeignWindow.h).
+  // The user layer keeps each host on its control and tells the backend where it lies and
+  // what shows of it; a display without native child windows makes none (0).
+  enum class ForeignFocus { Current, First, Last };  // where the focus enters the other window
+  // Makes a native child window for the child window `control` inside the native window of
+  // its top-level window `top`, not shown yet; its native id, or 0.
+  virtual uint64_t CreateForeignHost(HWND control, HWND top) {
+    (void)control, (void)top;
+    return 0;
+  }
+  // Ends the host (the embedded window is handed back to the display's root, not destroyed).
+  virtual void DestroyForeignHost(HWND control) { (void)control; }
+  // The host's place: the top-level window it lies in now, its rectangle there (window
+  // coordinates of `top`), and the parts of it that show, in host coordinates (band order).
+  // Nothing shows: the host is hidden.
+  virtual void PlaceForeignHost(HWND control, HWND top, const RECT& rect, const std::vector<RECT>& shown) {
+    (void)control, (void)top, (void)rect, (void)shown;
+  }
+  // The host control gained or lost the keyboard focus; its top-level window was activated
+  // or deactivated.
+  virtual void ForeignHostFocus(HWND control, bool focused, ForeignFocus how) {
+    (void)control, (void)focused, (void)how;
+  }
+  virtual void ForeignHostActive(HWND control, bool active) { (void)control, (void)active; }
+  // The top-level window holding the host is disabled (a modal dialog of ours is up) or
+  // enabled again: the embedded window takes no input meanwhile.
+  virtual void ForeignHostModal(HWND control, bool modal) { (void)control, (void)modal; }
+  // True while another program's window is embedded in the host.
+  virtual bool ForeignHostEmbedded(HWND control) {
+    (void)control;
+    return false;
+  }
+
   // A drag of this program outside its windows (platform/TextDrop.h); none by default.
   virtual bool ForeignDragOver(POINT screenPt, const ForeignDragData& data) {
     (void)screenPt, (void)data;
@@ -359,6 +392,13 @@ void ScreenChanged();
 // focus): GetKeyState's toggle bit of Caps, Num and Scroll Lock follows them from here on.
 // Insert has no lock on the display and keeps the program's own toggle.
 void LockKeysEvent(bool capsLock, bool numLock, bool scrollLock);
+// The window embedded in a foreign host asks for the keyboard focus: the host control
+// takes it (and its top-level window is activated).
+void ForeignFocusRequest(HWND control);
+// The embedded window hands the focus on past its last (next true) or first part: the
+// focus moves from the host control to our next or previous control, as Tab or Shift+Tab
+// pressed there would move it.
+void ForeignFocusMove(HWND control, bool next);
 // The connection to the display is lost: the session's end is announced at once, on this
 // thread (see platform/SessionEnd.h); the backend then ends the process, since nothing
 // can be shown any more. May be called from inside the display library's error handler:

@@ -219,6 +219,9 @@ class HeadlessBackend final : public Backend {
     it->second.shaped = rects != nullptr;
     it->second.shape = rects ? *rects : std::vector<RECT>();
   }
+  // Memory has no native child windows: nothing of another program can be shown here,
+  // and the user layer shows what it shows without it.
+  uint64_t CreateForeignHost(HWND, HWND) override { return 0; }
   void ShowScreenOverlay(const ScreenOverlay& overlay) override {
     std::lock_guard<std::mutex> lk(m_);
     overlay_ = overlay.region;

@@ -134,6 +134,8 @@ bool X11Backend::Init(std::string& error) {
       {&a_.wmS0, "WM_S0"},
       {&a_.netWmIcon, "_NET_WM_ICON"},
       {&a_.typeDropdownMenu, "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"},
+      {&xembed_, "_XEMBED"},
+      {&xembedInfo_, "_XEMBED_INFO"},
   };
   for (auto& n : names) *n.atom = XInternAtom(dpy_, n.name, False);
 
@@ -479,6 +481,7 @@ bool X11Backend::CreateNativeWindow(const NativeWindowInfo& info, std::string& e
 }
 
 void X11Backend::DestroyNativeWindow(HWND hwnd) {
+  ReleaseForeignHostsOf(hwnd);
   Window w = 0;
   Cursor c = 0;
   {
@@ -1048,22 +1051,27 @@ void X11Backend::SetNativeShape(HWND hwnd, const std::vector<RECT>* rects) {
     if (it == wins_.end()) return;
     w = it->second.xwin;
   }
+  ShapeXWindow(w, rects);
+  Flush();
+}
+
+void X11Backend::ShapeXWindow(Window w, const std::vector<RECT>* rects) {
+  if (!shape_.combineRectangles) return;
   if (!rects) {
     shape_.combineMask(dpy_, w, kShapeBounding, 0, 0, 0 /* None */, kShapeSet);
-  } else {
-    // A region's rectangles come in bands from top to bottom, left to right in a band.
-    std::vector<XRectangle> xr;
-    xr.reserve(rects->size());
-    for (const RECT& r : *rects) {
-      if (r.right <= r.left || r.bottom <= r.top) continue;
-      xr.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
-                              static_cast<unsigned short>(r.right - r.left),
-                              static_cast<unsigned short>(r.bottom - r.top)});
-    }
-    shape_.combineRectangles(dpy_, w, kShapeBounding, 0, 0, xr.data(), static_cast<int>(xr.size()), kShapeSet,
-                             kShapeYXBanded);
+    return;
   }
-  Flush();
+  // A region's rectangles come in bands from top to bottom, left to right in a band.
+  std::vector<XRectangle> xr;
+  xr.reserve(rects->size());
+  for (const RECT& r : *rects) {
+    if (r.right <= r.left || r.bottom <= r.top) continue;
+    xr.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                            static_cast<unsigned short>(r.right - r.left),
+                            static_cast<unsigned short>(r.bottom - r.top)});
+  }
+  shape_.combineRectangles(dpy_, w, kShapeBounding, 0, 0, xr.data(), static_cast<int>(xr.size()), kShapeSet,
+                           kShapeYXBanded);
 }
 
 // ---- shared-memory images ------------------------------------------------------------------
@@ -1611,6 +1619,7 @@ void X11Backend::Dispatch(XEvent& ev) {
   }
   if ((ev.type == ClientMessage || (ev.type >= SelectionClear && ev.type <= SelectionNotify)) && DispatchDnd(ev))
     return;
+  if (DispatchForeign(ev)) return;
   HWND hwnd = HwndOf(ev.xany.window);
   if (!hwnd) return;
   switch (ev.type) {
@@ -1804,6 +1813,11 @@ void X11Backend::Dispatch(XEvent& ev) {
       break;
     case FocusIn:
     case FocusOut:
+      // The X focus put on the top-level window itself (by a window manager, or come back
+      // from a part of it) while a host there has our focus: the keys are the embedded
+      // window's.
+      if (ev.type == FocusIn && ev.xfocus.mode == NotifyNormal && ev.xfocus.detail != NotifyPointer)
+        RefocusForeign(hwnd);
       // Focus moving between a window and its own parts, or to the pointer's window while
       // the focus is on the root, is not activation.
       if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior || ev.xfocus.mode == NotifyGrab ||

@@ -123,6 +123,14 @@ class X11Backend final : public Backend {
   void ForeignDragLeave() override;
   // The screen overlay (X11Overlay.cpp).
   void ShowScreenOverlay(const ScreenOverlay& overlay) override;
+  // Hosts of other programs' windows, the embedder side of XEmbed (X11Foreign.cpp).
+  uint64_t CreateForeignHost(HWND control, HWND top) override;
+  void DestroyForeignHost(HWND control) override;
+  void PlaceForeignHost(HWND control, HWND top, const RECT& rect, const std::vector<RECT>& shown) override;
+  void ForeignHostFocus(HWND control, bool focused, ForeignFocus how) override;
+  void ForeignHostActive(HWND control, bool active) override;
+  void ForeignHostModal(HWND control, bool modal) override;
+  bool ForeignHostEmbedded(HWND control) override;
 
   // The program switched layouts itself: follow with the X keyboard group.
   void FollowProgramLayout(HKL now);
@@ -166,6 +174,40 @@ class X11Backend final : public Backend {
 
   Window XWindowOf(HWND hwnd);
   HWND HwndOf(Window w);
+  // A host of another program's window: our X child window inside a top-level window, and
+  // the client window embedded in it.
+  struct ForeignHost {
+    HWND top = nullptr;
+    Window xwin = 0;
+    Window client = 0;
+    bool embedded = false;       // XEMBED_EMBEDDED_NOTIFY sent to `client`
+    bool clientWants = true;     // _XEMBED_INFO's XEMBED_MAPPED (true when it has none)
+    bool clientMapped = false;   // we mapped the client
+    bool hostMapped = false;     // we mapped the host
+    RECT rect{0, 0, 0, 0};       // in the top-level window
+    std::vector<RECT> shown;     // what shows of it, host coordinates
+    bool focused = false;        // the control has our focus
+    bool active = false;         // its top-level window is active
+    bool modal = false;          // its top-level window is disabled
+  };
+  // The XEmbed events of hosts and their clients; true when `ev` was one.
+  bool DispatchForeign(XEvent& ev);
+  // Our top-level window got the X focus back: the keys belong to the embedded window of the
+  // host that has our focus there.
+  void RefocusForeign(HWND top);
+  // The hosts inside a top-level window that goes hand their clients back first.
+  void ReleaseForeignHostsOf(HWND top);
+  // These run with mu_ held.
+  void SendXEmbed(Window to, long message, long detail, long data1, long data2);
+  void EmbedClient(HWND control, ForeignHost& h, Window client);
+  void LoseClient(ForeignHost& h, bool handBack);
+  void ReadXEmbedInfo(ForeignHost& h);
+  void ApplyForeignMapping(ForeignHost& h);
+  void SizeClient(const ForeignHost& h, bool tell);
+  bool FocusInside(Window ancestor);
+  // The X focus on the host's top-level window itself goes on into its client.
+  void FocusClientIfOurs(ForeignHost& h);
+  ForeignHost* HostOfX(Window w, HWND* control);
   void Dispatch(XEvent& ev);
   void DispatchKey(XKeyEvent& ev, bool down);
   void DispatchButton(XButtonEvent& ev, bool down);
@@ -204,6 +246,9 @@ class X11Backend final : public Backend {
   void WatchClipboardOwner();
   void LoadShm();
   void LoadShape();
+  // Sets an X window's bounding shape to rectangles in its coordinates (band order); null
+  // gives it its whole rectangle back. Nothing without the SHAPE extension.
+  void ShapeXWindow(Window w, const std::vector<RECT>* rects);
   void FreeOverlay();
   bool CreateShmImage(ShmImage& shm, bool argb, int width, int height);
   void FreeShmImage(ShmImage& shm);
@@ -290,6 +335,9 @@ class X11Backend final : public Backend {
     size_t offset;
   };
   std::deque<IncrTransfer> incr_;
+  // Hosts of other programs' windows, by control.
+  std::unordered_map<HWND, ForeignHost> hosts_;
+  Atom xembed_ = 0, xembedInfo_ = 0;
 };
 
 }  // namespace klv::platform::x11
