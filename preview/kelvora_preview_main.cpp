@@ -59,6 +59,7 @@ struct TView {
   int LastProgress = -1;
   std::string LastStatus;
   bool Closing = false;
+  bool Committed = false;  // the current load has its address
 };
 
 std::map<int32_t, TView*> gViews;
@@ -77,10 +78,16 @@ const char* UriOf(TView* V) {
 
 void OnEmbedded(GtkPlug*, gpointer Data) { SendSimple(TPreviewKind::evPlugReady, static_cast<TView*>(Data)->Id); }
 
+// The address is known for sure once the load is committed: at its start a followed link
+// still shows the page it left. A load that fails before committing is reported with the
+// address that failed, so the page's history and address box follow it too.
 void OnLoadChanged(WebKitWebView*, WebKitLoadEvent Event, gpointer Data) {
   TView* V = static_cast<TView*>(Data);
   if (Event == WEBKIT_LOAD_STARTED) {
     V->LastProgress = -1;
+    V->Committed = false;
+  } else if (Event == WEBKIT_LOAD_COMMITTED) {
+    V->Committed = true;
     SendSimple(TPreviewKind::evNavigating, V->Id, UriOf(V));
   } else if (Event == WEBKIT_LOAD_FINISHED) {
     TPreviewMessage M;
@@ -88,6 +95,12 @@ void OnLoadChanged(WebKitWebView*, WebKitLoadEvent Event, gpointer Data) {
     SendEvent(M);
     SendSimple(TPreviewKind::evLoadFinished, V->Id, UriOf(V));
   }
+}
+
+gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* FailingUri, GError*, gpointer Data) {
+  TView* V = static_cast<TView*>(Data);
+  if (!V->Committed && FailingUri) SendSimple(TPreviewKind::evNavigating, V->Id, FailingUri);
+  return FALSE;  // the engine shows its error page
 }
 
 // A move inside the page (an anchor, history.pushState) changes the address without a
@@ -190,12 +203,17 @@ void CreateView(const TPreviewMessage& C) {
   gtk_container_add(GTK_CONTAINER(V->Top), GTK_WIDGET(V->Web));
   g_signal_connect(V->Top, "destroy", G_CALLBACK(OnWindowDestroyed), V);
   g_signal_connect(V->Web, "load-changed", G_CALLBACK(OnLoadChanged), V);
+  g_signal_connect(V->Web, "load-failed", G_CALLBACK(OnLoadFailed), V);
   g_signal_connect(V->Web, "notify::uri", G_CALLBACK(OnUriChanged), V);
   g_signal_connect(V->Web, "notify::estimated-load-progress", G_CALLBACK(OnProgress), V);
   g_signal_connect(V->Web, "mouse-target-changed", G_CALLBACK(OnMouseTarget), V);
   g_signal_connect(V->Web, "decide-policy", G_CALLBACK(OnDecidePolicy), V);
   g_signal_connect(V->Web, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), V);
   gtk_widget_show_all(V->Top);
+  // The page is the plug's focus widget from the start: when the editor gives the plug the
+  // keys, they land in the page, not nowhere.
+  gtk_widget_set_can_focus(GTK_WIDGET(V->Web), TRUE);
+  gtk_widget_grab_focus(GTK_WIDGET(V->Web));
   gViews[V->Id] = V;
   if (Ready) SendSimple(TPreviewKind::evPlugReady, V->Id);
 }
