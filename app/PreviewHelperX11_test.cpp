@@ -152,6 +152,36 @@ TEST_F(PreviewHelperX11Test, ALocalPageLoadsInAnEmbeddedViewAndPrintsToAWholePdf
   EXPECT_TRUE(waitpid(Pid, nullptr, WNOHANG) < 0 && errno == ECHILD);
 }
 
+// The address a top-level navigation reports is where it goes: a page that moves on by
+// itself (as a followed link does) reports the next page, not the one it leaves; an address
+// that fails to load is reported too, so the history and the address box follow it.
+TEST_F(PreviewHelperX11Test, ANavigationReportsTheAddressItGoesTo) {
+  std::ofstream(Folder / "second.html", std::ios::binary) << "<html><body>second</body></html>\n";
+  std::ofstream(Folder / "first.html", std::ios::binary)
+      << "<html><body><script>location.href = 'second.html';</script></body></html>\n";
+  const std::string First = "file://" + (Folder / "first.html").string();
+  const std::string Second = "file://" + (Folder / "second.html").string();
+  const std::string Missing = "file://" + (Folder / "missing.html").string();
+  TPreviewHelperEngine::TOptions Options;
+  Options.HelperPath = Helper;
+  TPreviewHelperEngine Engine(Options);
+  TSink Sink;
+  const int32_t View = Engine.CreateView(Host, &Sink);
+  ASSERT_NE(View, 0);
+  const struct {
+    const char* Name;
+    std::string Address, Reported;
+  } Cases[] = {{"a page that moves on", First, Second}, {"an address that fails", Missing, Missing}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Sink.Events.clear();
+    Engine.Navigate(View, C.Address, false);
+    ASSERT_TRUE(PumpUntil([&] { return Sink.Saw("navigating " + C.Reported) || Sink.Saw("lost"); }))
+        << ::testing::PrintToString(Sink.Events);
+    EXPECT_FALSE(Sink.Saw("lost"));
+  }
+}
+
 // kill -9 of the real helper in the middle of a load or a print: the view is lost, the
 // helper reaped, and the next view runs in a new helper that loads the page.
 TEST_F(PreviewHelperX11Test, AHelperKilledMidWayIsLostAndTheNextViewLoads) {
