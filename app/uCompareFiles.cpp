@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "aids/DialogControls.h"
 #include "aids/uFindInFilesWait.h"
 #include "app/uKLVMain.h"
 #include "classlib/Dialogs.h"
@@ -30,13 +31,11 @@ bool SameDocumentKey(const std::string& A, const std::string& B) {
   return UA ? klv::platform::Cp1251SameText(A, B) : A == B;
 }
 
+// A label of fixed width (the results are fitted to it, not it to them).
 TLabel* AddLabel(TForm* Form, const char* Name, const std::string& Caption, int32_t X, int32_t Y, int32_t W) {
-  auto* L = new TLabel(Form);
-  L->SetName(Name);
+  TLabel* L = klv::aids::AddDialogLabel(Form, Name, Caption, X, Y, W);
   L->SetAutoSize(false);
-  L->SetCaption(Caption);
-  L->SetBounds(X, Y, W, 17);
-  L->SetParent(Form);
+  L->SetBounds(X, Y, W, 17);  // the width the caption had shrunk it to
   return L;
 }
 
@@ -73,13 +72,11 @@ TfmCompareFiles::TfmCompareFiles(TComponent* AOwner, TfmKLVMain* AMainForm) : Tf
   cbDoc2 = AddPicker("cbDoc2", 56);
   sbOpen1 = AddButton(this, "sbOpen1", Cp1251("Выбрать файл"), 384, 29);
   sbOpen2 = AddButton(this, "sbOpen2", Cp1251("Выбрать файл"), 384, 55);
-  // The picture of the main window's open command, when it has one.
-  if (FMainForm && FMainForm->ilMain && FMainForm->kdOpen && FMainForm->kdOpen->GetImageIndex() >= 0)
-    for (TSpeedButton* B : {sbOpen1, sbOpen2})
-      if (!FMainForm->ilMain->GetBitmap(FMainForm->kdOpen->GetImageIndex(), B->GetGlyph())) B->SetCaption("...");
-  if (sbOpen1->GetGlyph()->GetEmpty()) {
-    sbOpen1->SetCaption("...");
-    sbOpen2->SetCaption("...");
+  // The picture of the main window's open command; without one, three dots.
+  for (TSpeedButton* B : {sbOpen1, sbOpen2}) {
+    const bool Picture = FMainForm && FMainForm->ilMain && FMainForm->kdOpen &&
+                         FMainForm->ilMain->GetBitmap(FMainForm->kdOpen->GetImageIndex(), B->GetGlyph());
+    if (!Picture) B->SetCaption("...");
   }
   sbOpen1->OnClick = MakeEvent(this, &TfmCompareFiles::sbOpen1Click);
   sbOpen2->OnClick = MakeEvent(this, &TfmCompareFiles::sbOpen2Click);

@@ -15,9 +15,11 @@
 #include <string>
 
 #include "app/uEditor.h"
+#include "app/MainWindowTestUtil.h"
 #include "app/uKLVMain.h"
 #include "bench/headless_bench.h"
 #include "platform/TestSupport.h"
+#include "platform/user_testing.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 class TPair {
  public:
   explicit TPair(int Lines) : FDir("bench-compare-lines") {
-    std::mt19937 Random(uint32_t(Lines));
+    std::mt19937 Random{uint32_t(Lines)};
     auto Line = [&](const char* Kind, int N) {
       return "<tr><td class=\"" + std::string(Kind) + std::to_string(N % 13) + "\">" + Kind + " cell " +
              std::to_string(N) + "</td><td>&nbsp;</td></tr>";
@@ -56,20 +58,25 @@ const TPair& Pair(int Lines) {
   return Lines == 100000 ? P100 : P200;
 }
 
+// A registry and program folder of the benchmark's own, for as long as a main window runs.
+struct TSandbox {
+  TSandbox() { SetProgramFolderForTests(Program.Path()); }
+  ~TSandbox() { SetProgramFolderForTests(""); }
+  klv::testing::PrivateRegistry Registry{"bench-compare-reg"};
+  klv::testing::TempFolder Program{"bench-compare-program"};
+};
+
+// The main window as the program shows it, without documents.
 TfmKLVMain* NewMain() {
-  auto* M = new TfmKLVMain(nullptr);
-  Application->SetMainForm(M);
-  M->Show();
-  Application->ProcessMessages();
+  TfmKLVMain* M = klv::app::testutil::StartMainWindow();
   while (M->EditorCount() > 0) M->Editors(0)->Close();
   Application->ProcessMessages();
   return M;
 }
 
 void FreeMain(TfmKLVMain* M) {
-  TObject::Free(M);
+  klv::app::testutil::StopMainWindow(M);
   fmKLVMain = nullptr;
-  Application->SetMainForm(nullptr);
 }
 
 // Both files read into edit controls of document windows.
@@ -110,6 +117,7 @@ class TOpenPair {
 };
 
 void BM_ReadIntoEditControls(benchmark::State& State) {
+  TSandbox Sandbox;
   TfmKLVMain* M = NewMain();
   for (auto _ : State) benchmark::DoNotOptimize(ReadSeconds(M, int(State.range(0))));
   FreeMain(M);
@@ -117,6 +125,7 @@ void BM_ReadIntoEditControls(benchmark::State& State) {
 BENCHMARK(BM_ReadIntoEditControls)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_MarkEqualLines(benchmark::State& State) {
+  TSandbox Sandbox;
   TfmKLVMain* M = NewMain();
   {
     TOpenPair Open(M, int(State.range(0)));
@@ -130,7 +139,11 @@ BENCHMARK(BM_MarkEqualLines)->Arg(100000)->Arg(200000)->Iterations(3)->Unit(benc
 
 int main(int argc, char** argv) {
   klv::bench::StartHeadless();
+  // Nothing asks: a message box would wait for no one.
+  klv::platform::test::SetMessageBoxAnswer([](const char*, const char*, UINT) { return IDOK; });
+  SetProgramArguments({"kelvora"});
   if (!klv::bench::RunBenchmarks(argc, argv)) return 1;
+  TSandbox Sandbox;
   TfmKLVMain* M = NewMain();
   double Read = 1e9, Mark = 1e9, Mark200 = 1e9;
   {

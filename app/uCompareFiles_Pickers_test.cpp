@@ -1,4 +1,5 @@
-// The comparison dialog's pickers for the tests (see CompareTestUtil.h).
+// The comparison dialog's pickers for the tests of the comparison (see CompareTestUtil.h);
+// a source of its own, apart from the document window's names.
 #include "app/CompareTestUtil.h"
 
 #include "app/uCompareFiles.h"
