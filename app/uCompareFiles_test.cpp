@@ -144,6 +144,8 @@ TEST_F(CompareTest, MarksTheSharedLinesOfTheShorterDocumentAndCountsTheOthersLin
     EXPECT_EQ(Main->MarkEqualLines(A->GetDocumentName() + "\r\n" + B->GetDocumentName()), C.Result);
     EXPECT_EQ(A->DiffLines, C.FirstMarks);
     EXPECT_EQ(B->DiffLines, C.SecondMarks);
+    if (!C.First.empty() && !C.Second.empty())
+      EXPECT_EQ(Main->pbStatus->GetPosition(), 100) << "the progress bar ends full";
     // The window draws a marked line green on the window text colour.
     if (!C.FirstMarks.empty()) {
       bool Special = false;
@@ -229,6 +231,16 @@ TEST_F(CompareTest, EqualTextsAreReportedWithoutMarks) {
   EXPECT_EQ(NormalWindows(), Sorted({A->FileName, B->FileName})) << "the others are minimized";
   EXPECT_TRUE(Main->CompareLaidOut);
   EXPECT_TRUE(Main->GetStatusText(TfmKLVMain::StatusOperation).empty()) << "the status message is cleared";
+}
+
+TEST_F(CompareTest, PathsThatDifferOnlyInCaseAreTwoDocuments) {
+  TfmEditor* Upper = OpenFile("Page.html", "x\r\nsame");
+  TfmEditor* Lower = OpenFile("page.html", "y\r\nsame");
+  Compare(Upper->FileName, Lower->FileName);
+  EXPECT_TRUE(Shown.empty()) << "neither the same saved document nor a refused pair";
+  EXPECT_EQ(NormalWindows(), Sorted({Upper->FileName, Lower->FileName}));
+  EXPECT_EQ(Main->EditorCount(), 2) << "no copy of a file opened";
+  EXPECT_EQ(Dialog->lbLines->GetCaption(), Lines(1, 2));
 }
 
 TEST_F(CompareTest, AFileThatIsNotOpenIsOpenedAndCompared) {
