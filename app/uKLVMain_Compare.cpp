@@ -191,6 +191,7 @@ void TfmKLVMain::WMCompareFiles(TMessage& Message) {
 void TfmKLVMain::ClearEqualLineMarks() {
   for (TfmEditor* E : EditorList()) {
     E->DiffLines.clear();
+    E->DiffLines.shrink_to_fit();  // a large comparison's lists are given back
     E->seEditor->Invalidate();
   }
 }
