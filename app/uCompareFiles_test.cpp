@@ -388,6 +388,28 @@ TEST(InsertEditorLines, SourceLinesGoAboveTheCaretLine) {
     InsertEditorLines(Source.get(), Target.get());
     EXPECT_EQ(Target->GetAllText(), C.Expected);
   }
+  // One edit: undo takes it back whole, and an earlier edit still undoes where it was.
+  std::unique_ptr<TKlvEdit> Source(new TKlvEdit(nullptr)), Target(new TKlvEdit(nullptr));
+  Source->SetAllText("S1\r\nS2");
+  Target->SetAllText("a\r\nb\r\nc");
+  Target->SetCaretXY(BufferCoord(1, 3));
+  Target->SetSelText("X");
+  Target->SetCaretXY(BufferCoord(1, 2));
+  Target->SetSelectionMode(smColumn);
+  Target->SetReadOnly(true);
+  InsertEditorLines(Source.get(), Target.get());
+  EXPECT_EQ(Target->GetAllText(), "a\r\nS1\r\nS2\r\nb\r\nXc");
+  EXPECT_TRUE(Target->GetReadOnly());
+  EXPECT_EQ(Target->GetSelectionMode(), smColumn);
+  Target->SetReadOnly(false);
+  // (The control may take adjacent edits back together.)
+  const std::vector<std::string> States = {"a\r\nS1\r\nS2\r\nb\r\nXc", "a\r\nb\r\nXc", "a\r\nb\r\nc"};
+  for (int Step = 0; Step < 4 && Target->CanUndo(); ++Step) {
+    Target->Undo();
+    EXPECT_NE(std::find(States.begin(), States.end(), Target->GetAllText()), States.end()) << Target->GetAllText();
+  }
+  EXPECT_EQ(Target->GetAllText(), States.back());
+
   std::unique_ptr<TKlvEdit> Self(new TKlvEdit(nullptr));
   Self->SetAllText("a\r\nb");
   Self->SetCaretXY(BufferCoord(1, 2));

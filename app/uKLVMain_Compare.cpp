@@ -102,14 +102,30 @@ bool DocumentTextsEqual(const TfmKLVMain* Main, const std::string& A, const std:
 void InsertEditorLines(TCustomKlvEdit* Source, TCustomKlvEdit* Target) {
   if (!Source || !Target) return;
   // Copied first: the source may be the target itself.
-  std::vector<std::string> Lines;
   const TKlvEditStringList* From = Source->GetLines();
-  Lines.reserve(size_t(From->GetCount()));
-  for (int32_t I = 0; I < From->GetCount(); ++I) Lines.emplace_back(From->GetLineView(I));
-  TKlvEditStringList* To = Target->GetLines();
-  const int32_t At = std::clamp(Target->GetCaretXY().Line - 1, 0, To->GetCount());
-  TUpdateScope Batch(To);
-  for (size_t I = 0; I < Lines.size(); ++I) To->Insert(At + int32_t(I), Lines[I]);
+  if (From->GetCount() == 0) return;
+  std::string Text;
+  for (int32_t I = 0; I < From->GetCount(); ++I) {
+    Text += From->GetLineView(I);
+    Text += "\r\n";
+  }
+  const int32_t Count = Target->GetLines()->GetCount();
+  // Into an empty control the last line ends the text: no empty line after it.
+  if (Count == 0) Text.resize(Text.size() - 2);
+  const TBufferCoord At = BufferCoord(1, std::clamp(Target->GetCaretXY().Line, 1, std::max(Count, 1)));
+  // Made as one edit of the control, in its normal selection mode and whether or not it is
+  // read-only: undo then takes it back whole, and the steps before it keep their places
+  // (lines put straight into the list would shift the text under them).
+  const bool ReadOnly = Target->GetReadOnly();
+  const TKlvSelectionMode Mode = Target->GetSelectionMode();
+  TScopeExit Restore([Target, ReadOnly, Mode] {
+    Target->SetSelectionMode(Mode);
+    Target->SetReadOnly(ReadOnly);
+  });
+  Target->SetReadOnly(false);
+  Target->SetSelectionMode(smNormal);
+  Target->SetCaretAndSelection(At, At, At);
+  Target->SetSelText(Text);
 }
 
 void TfmKLVMain::BuildCompareCommand() {
