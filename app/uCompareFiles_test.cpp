@@ -64,9 +64,11 @@ TEST(MatchEqualLines, AgreesWithTheRuleOnRandomTexts) {
   std::mt19937 Random(41);
   const std::vector<std::string> Alphabet = {"a", "b", "c", "", "a "};
   for (int Round = 0; Round < 3000; ++Round) {
+    // Mostly small texts, then longer ones that fill larger tables.
     auto Text = [&] {
-      std::vector<std::string> T(Random() % 9);
-      for (std::string& L : T) L = Alphabet[Random() % Alphabet.size()];
+      std::vector<std::string> T(Random() % (Round < 2500 ? 9 : 300));
+      for (std::string& L : T)
+        L = Round < 2500 || Random() % 2 ? Alphabet[Random() % Alphabet.size()] : std::to_string(Random() % 80);
       return T;
     };
     const std::vector<std::string> W = Text(), O = Text();

@@ -9,8 +9,8 @@
 // window messages through while lines are matched, so no compared window can close (and
 // no line view go stale) under the matcher.
 #include <algorithm>
+#include <cstring>
 #include <memory>
-#include <unordered_map>
 
 #include "app/uCompareFiles.h"
 #include "app/uEditor.h"
@@ -41,10 +41,99 @@ std::string EqualLinesText(int32_t Matches, int32_t Of) {
   return Cp1251("Одинаковых строк: ") + Format(Cp1251("%d из %d"), {Matches, Of});
 }
 
-std::vector<std::string_view> LineViews(const TKlvEditStringList* Lines) {
-  std::vector<std::string_view> Views(size_t(Lines->GetCount()));
-  for (int32_t I = 0; I < Lines->GetCount(); ++I) Views[size_t(I)] = Lines->GetLineView(I);
-  return Views;
+}  // namespace
+
+namespace {
+
+// A quick hash of a line's bytes, eight at a time: every line of both texts is hashed, so
+// this runs over as many bytes as reading the two files does.
+uint64_t LineHash(std::string_view S) {
+  uint64_t H = 0x9E3779B97F4A7C15ull ^ S.size();
+  const char* P = S.data();
+  size_t N = S.size();
+  for (; N >= 8; P += 8, N -= 8) {
+    uint64_t W;
+    std::memcpy(&W, P, 8);
+    H = (H ^ W) * 0xBF58476D1CE4E5B9ull;
+    H ^= H >> 29;
+  }
+  if (N > 0) {
+    uint64_t W = 0;
+    std::memcpy(&W, P, N);
+    H = (H ^ W) * 0x94D049BB133111EBull;
+  }
+  H ^= H >> 32;
+  H *= 0xD6E8FEB86659FD93ull;
+  return H ^ (H >> 32);
+}
+
+// The matcher over any two texts that give their lines (0-based) as views.
+//
+// Long texts do not fit the processor's caches: a table slot and the text it points to are
+// each a miss on memory, and waiting for them one line at a time would take several times
+// as long as reading the files. So every line is hashed first (a walk straight through
+// the text), and the slots and texts a line will need are asked for some lines ahead
+// (prefetched), so that the waits overlap.
+template <class TWalkedLine, class TOtherLine>
+std::vector<TLineMatch> MatchLines(size_t WalkedCount, TWalkedLine WalkedLine, size_t OtherCount,
+                                   TOtherLine OtherLine, const std::function<void(int32_t Done)>& Progress) {
+  std::vector<TLineMatch> Matches;
+  if (WalkedCount == 0 || OtherCount == 0) return Matches;
+  // One slot per distinct text of the other, found by open addressing. Head: the text's
+  // first line not taken yet (-1 when all are); Next[j]: the next line after j with j's text.
+  struct TSlot {
+    uint64_t Hash = 0;
+    const char* Text = nullptr;
+    int32_t Length = -1;  // -1 for a free slot
+    int32_t Head = -1;
+  };
+  size_t Size = 16;
+  while (Size < OtherCount * 2) Size *= 2;
+  const size_t Mask = Size - 1;
+  std::vector<TSlot> Slots(Size);
+  std::vector<int32_t> Next(OtherCount, -1);
+  std::vector<uint64_t> OtherHash(OtherCount), WalkedHash(WalkedCount);
+  for (size_t J = 0; J < OtherCount; ++J) OtherHash[J] = LineHash(OtherLine(J));
+  for (size_t K = 0; K < WalkedCount; ++K) WalkedHash[K] = LineHash(WalkedLine(K));
+
+  auto Find = [&](std::string_view Text, uint64_t Hash) -> TSlot& {
+    for (size_t I = size_t(Hash) & Mask;; I = (I + 1) & Mask) {
+      TSlot& S = Slots[I];
+      if (S.Length < 0 ||
+          (S.Hash == Hash && std::string_view(S.Text, size_t(S.Length)) == Text))
+        return S;
+    }
+  };
+  constexpr size_t Ahead = 16;
+  auto PrefetchSlot = [&](uint64_t Hash) { __builtin_prefetch(&Slots[size_t(Hash) & Mask]); };
+  auto PrefetchText = [&](uint64_t Hash) {
+    const TSlot& S = Slots[size_t(Hash) & Mask];
+    if (S.Hash == Hash && S.Text) __builtin_prefetch(S.Text);
+  };
+
+  // From the last line up, so that each chain runs in ascending order.
+  for (size_t J = OtherCount; J-- > 0;) {
+    if (J >= 2 * Ahead) PrefetchSlot(OtherHash[J - 2 * Ahead]);
+    if (J >= Ahead) PrefetchText(OtherHash[J - Ahead]);
+    const std::string_view Text = OtherLine(J);
+    TSlot& S = Find(Text, OtherHash[J]);
+    if (S.Length >= 0) Next[J] = S.Head;
+    S = {OtherHash[J], Text.data(), int32_t(Text.size()), int32_t(J)};
+  }
+  Matches.reserve(std::min(WalkedCount, OtherCount));
+  constexpr size_t ProgressStep = 8192;
+  for (size_t K = 0; K < WalkedCount; ++K) {
+    if (Progress && K % ProgressStep == 0) Progress(int32_t(K));
+    if (K + 2 * Ahead < WalkedCount) PrefetchSlot(WalkedHash[K + 2 * Ahead]);
+    if (K + Ahead < WalkedCount) PrefetchText(WalkedHash[K + Ahead]);
+    TSlot& S = Find(WalkedLine(K), WalkedHash[K]);
+    if (S.Length < 0 || S.Head < 0) continue;
+    const int32_t J = S.Head;
+    S.Head = Next[size_t(J)];
+    Matches.push_back({int32_t(K) + 1, J + 1});
+  }
+  if (Progress) Progress(int32_t(WalkedCount));
+  return Matches;
 }
 
 }  // namespace
@@ -52,32 +141,9 @@ std::vector<std::string_view> LineViews(const TKlvEditStringList* Lines) {
 std::vector<TLineMatch> MatchEqualLines(std::span<const std::string_view> Walked,
                                         std::span<const std::string_view> Other,
                                         const std::function<void(int32_t Done)>& Progress) {
-  std::vector<TLineMatch> Matches;
-  if (Walked.empty() || Other.empty()) return Matches;
-  // Next[j]: the next line after j (0-based) with j's text, -1 at the chain's end; Head: a
-  // text's first line not taken yet.
-  std::vector<int32_t> Next(Other.size(), -1);
-  std::unordered_map<std::string_view, int32_t> Head;
-  Head.reserve(Other.size());
-  for (size_t J = Other.size(); J-- > 0;) {
-    auto [It, New] = Head.try_emplace(Other[J], int32_t(J));
-    if (!New) {
-      Next[J] = It->second;
-      It->second = int32_t(J);
-    }
-  }
-  Matches.reserve(std::min(Walked.size(), Other.size()));
-  constexpr size_t ProgressStep = 8192;
-  for (size_t K = 0; K < Walked.size(); ++K) {
-    if (Progress && K % ProgressStep == 0) Progress(int32_t(K));
-    auto It = Head.find(Walked[K]);
-    if (It == Head.end() || It->second < 0) continue;
-    const int32_t J = It->second;
-    It->second = Next[size_t(J)];
-    Matches.push_back({int32_t(K) + 1, J + 1});
-  }
-  if (Progress) Progress(int32_t(Walked.size()));
-  return Matches;
+  return MatchLines(
+      Walked.size(), [Walked](size_t K) { return Walked[K]; }, Other.size(), [Other](size_t J) { return Other[J]; },
+      Progress);
 }
 
 std::vector<std::string> NormalDocumentKeys(const TfmKLVMain* Main) {
@@ -221,12 +287,12 @@ std::string TfmKLVMain::MarkEqualLines(const std::string& Keys) {
   TfmEditor* W = A;
   TfmEditor* O = B;
   if (B->seEditor->GetLines()->GetCount() < A->seEditor->GetLines()->GetCount()) std::swap(W, O);
-  const std::vector<std::string_view> WLines = LineViews(W->seEditor->GetLines());
-  const std::vector<std::string_view> OLines = LineViews(O->seEditor->GetLines());
+  const TKlvEditStringList* WLines = W->seEditor->GetLines();
+  const TKlvEditStringList* OLines = O->seEditor->GetLines();
 
   // The progress bar is painted at once as it moves; no message is let through.
   int32_t Shown = -1;
-  auto Progress = [this, &Shown, Count = int32_t(WLines.size())](int32_t Done) {
+  auto Progress = [this, &Shown, Count = WLines->GetCount()](int32_t Done) {
     if (!pbStatus || Count == 0) return;
     const int32_t Percent = int32_t(int64_t(Done) * 100 / Count);
     if (Percent == Shown) return;
@@ -234,7 +300,9 @@ std::string TfmKLVMain::MarkEqualLines(const std::string& Keys) {
     pbStatus->SetPosition(Percent);
     if (pbStatus->GetVisible() && pbStatus->HandleAllocated()) pbStatus->Repaint();
   };
-  const std::vector<TLineMatch> Matches = MatchEqualLines(WLines, OLines, Progress);
+  const std::vector<TLineMatch> Matches = MatchLines(
+      size_t(WLines->GetCount()), [WLines](size_t K) { return WLines->GetLineView(int32_t(K)); },
+      size_t(OLines->GetCount()), [OLines](size_t J) { return OLines->GetLineView(int32_t(J)); }, Progress);
   W->DiffLines.reserve(W->DiffLines.size() + Matches.size());
   O->DiffLines.reserve(O->DiffLines.size() + Matches.size());
   for (const TLineMatch& M : Matches) {
@@ -243,5 +311,5 @@ std::string TfmKLVMain::MarkEqualLines(const std::string& Keys) {
   }
   W->seEditor->Invalidate();
   O->seEditor->Invalidate();
-  return EqualLinesText(int32_t(Matches.size()), int32_t(OLines.size()));
+  return EqualLinesText(int32_t(Matches.size()), OLines->GetCount());
 }

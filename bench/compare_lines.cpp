@@ -4,7 +4,7 @@
 // same at 200,000 lines, to show the marking grows with the lines and no faster.
 //
 // Its last line: read_s=A mark_s=B ratio=R mark200k_s=C growth=G (R = B / A, which should
-// stay within 2; G = C / B, within 2.3; the best of five, alternating, in this run).
+// stay within 2; G = C / B, within 2.3; the best of seven, taken in turn, in this run).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -147,15 +147,14 @@ int main(int argc, char** argv) {
   TfmKLVMain* M = NewMain();
   double Read = 1e9, Mark = 1e9, Mark200 = 1e9;
   {
-    TOpenPair Open100(M, 100000);
-    for (int I = 0; I < 5; ++I) {
+    // Both pairs open at once, the three measured in turn, so that a busy moment of the
+    // machine falls on all of them alike.
+    TOpenPair Open100(M, 100000), Open200(M, 200000);
+    for (int I = 0; I < 7; ++I) {
       Read = std::min(Read, ReadSeconds(M, 100000));
       Mark = std::min(Mark, Open100.MarkSeconds());
+      Mark200 = std::min(Mark200, Open200.MarkSeconds());
     }
-  }
-  {
-    TOpenPair Open200(M, 200000);
-    for (int I = 0; I < 5; ++I) Mark200 = std::min(Mark200, Open200.MarkSeconds());
   }
   FreeMain(M);
   std::printf("read_s=%.4f mark_s=%.4f ratio=%.2f mark200k_s=%.4f growth=%.2f\n", Read, Mark, Mark / Read, Mark200,
