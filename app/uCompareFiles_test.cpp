@@ -168,9 +168,14 @@ TEST_F(CompareTest, MatchingLetsNoMessageCloseAComparedWindow) {
   TfmEditor* A = NewUntitled("a\r\nb");
   TfmEditor* B = NewUntitled("b\r\na");
   A->seEditor->SetModified(false);
+  // The progress bar shows (and is painted as it moves) as in a comparison.
+  Main->SetStatusProgress(Cp1251("Сравнение..."), 0);
+  ASSERT_TRUE(Main->pbStatus->GetVisible());
   PostMessage(A->GetHandle(), WM_CLOSE, 0, 0);
   EXPECT_EQ(Main->MarkEqualLines(U(1) + "\r" + U(2)), Lines(2, 2));
-  EXPECT_FALSE(A->Closed) << "the close waits until the marks are made";
+  EXPECT_EQ(Main->pbStatus->GetPosition(), 100);
+  EXPECT_EQ(Main->FindEditorByName(U(1)), A) << "the close waits until the marks are made";
+  EXPECT_FALSE(A->Closed);
   Pump();
   EXPECT_EQ(Main->FindEditorByName(U(1)), nullptr);
   EXPECT_EQ(B->DiffLines, (std::vector<int32_t>{2, 1}));
