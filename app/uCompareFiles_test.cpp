@@ -4,7 +4,9 @@
 // cleared, and the copy of one edit control's lines into another.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -78,6 +80,31 @@ TEST(MatchEqualLines, AgreesWithTheRuleOnRandomTexts) {
     ASSERT_EQ(Got, BruteForceMatch(W, O)) << "round " << Round;
     if (!W.empty() && !O.empty()) ASSERT_EQ(LastDone, int32_t(W.size())) << "progress ends at the walked count";
   }
+}
+
+TEST(MatchEqualLines, AgreesWithAQueuePerTextOnLongTexts) {
+  // Long enough for the matcher's parallel hashing and large table; checked against the
+  // rule kept as a queue of the other text's free lines per text (the first free line is
+  // the queue's front).
+  std::mt19937 Random(879);
+  auto Text = [&](size_t Lines) {
+    std::vector<std::string> T(Lines);
+    for (std::string& L : T) L = "<li>" + std::to_string(Random() % 700) + (Random() % 3 ? "" : " ");
+    return T;
+  };
+  const std::vector<std::string> W = Text(40000), O = Text(45000);
+  std::map<std::string, std::deque<int32_t>> Free;
+  for (size_t J = 0; J < O.size(); ++J) Free[O[J]].push_back(int32_t(J) + 1);
+  std::vector<TLineMatch> Expected;
+  for (size_t K = 0; K < W.size(); ++K)
+    if (auto It = Free.find(W[K]); It != Free.end() && !It->second.empty()) {
+      Expected.push_back({int32_t(K) + 1, It->second.front()});
+      It->second.pop_front();
+    }
+  const auto WV = Views(W), OV = Views(O);
+  const std::vector<TLineMatch> Got = MatchEqualLines(WV, OV);
+  ASSERT_GT(Expected.size(), 30000u);
+  EXPECT_EQ(Got, Expected);
 }
 
 class CompareTest : public DocsTest {

@@ -10,6 +10,7 @@
 // no line view go stale) under the matcher.
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <memory>
 
 #include "app/uCompareFiles.h"
@@ -93,8 +94,20 @@ std::vector<TLineMatch> MatchLines(size_t WalkedCount, TWalkedLine WalkedLine, s
   std::vector<TSlot> Slots(Size);
   std::vector<int32_t> Next(OtherCount, -1);
   std::vector<uint64_t> OtherHash(OtherCount), WalkedHash(WalkedCount);
-  for (size_t J = 0; J < OtherCount; ++J) OtherHash[J] = LineHash(OtherLine(J));
-  for (size_t K = 0; K < WalkedCount; ++K) WalkedHash[K] = LineHash(WalkedLine(K));
+  {
+    // Long texts: the other text is hashed on a second thread meanwhile (nothing changes
+    // either text while they are matched).
+    auto HashOther = [&] {
+      for (size_t J = 0; J < OtherCount; ++J) OtherHash[J] = LineHash(OtherLine(J));
+    };
+    constexpr size_t ParallelLines = 32768;
+    std::jthread Helper;
+    if (OtherCount + WalkedCount >= ParallelLines)
+      Helper = std::jthread(HashOther);
+    else
+      HashOther();
+    for (size_t K = 0; K < WalkedCount; ++K) WalkedHash[K] = LineHash(WalkedLine(K));
+  }
 
   auto Find = [&](std::string_view Text, uint64_t Hash) -> TSlot& {
     for (size_t I = size_t(Hash) & Mask;; I = (I + 1) & Mask) {
