@@ -81,11 +81,12 @@ void FreeMain(TfmKLVMain* M) {
 
 // Both files read into edit controls of document windows.
 double ReadSeconds(TfmKLVMain* M, int Lines) {
+  const TPair& Files = Pair(Lines);  // made (the first time) before the clock starts
   auto* A = new TfmEditor(M);
   auto* B = new TfmEditor(M);
   const auto T0 = Clock::now();
-  A->seEditor->GetLines()->LoadFromFile(Pair(Lines).Name(0));
-  B->seEditor->GetLines()->LoadFromFile(Pair(Lines).Name(1));
+  A->seEditor->GetLines()->LoadFromFile(Files.Name(0));
+  B->seEditor->GetLines()->LoadFromFile(Files.Name(1));
   const double S = std::chrono::duration<double>(Clock::now() - T0).count();
   TObject::Free(A);
   TObject::Free(B);
@@ -119,21 +120,23 @@ class TOpenPair {
 void BM_ReadIntoEditControls(benchmark::State& State) {
   TSandbox Sandbox;
   TfmKLVMain* M = NewMain();
-  for (auto _ : State) benchmark::DoNotOptimize(ReadSeconds(M, int(State.range(0))));
+  // Only the reading is timed, not making and freeing the windows around it.
+  for (auto _ : State) State.SetIterationTime(ReadSeconds(M, int(State.range(0))));
   FreeMain(M);
 }
-BENCHMARK(BM_ReadIntoEditControls)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadIntoEditControls)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_MarkEqualLines(benchmark::State& State) {
   TSandbox Sandbox;
   TfmKLVMain* M = NewMain();
   {
     TOpenPair Open(M, int(State.range(0)));
-    for (auto _ : State) benchmark::DoNotOptimize(Open.MarkSeconds());
+    // Only the marking is timed, not clearing the marks before it.
+    for (auto _ : State) State.SetIterationTime(Open.MarkSeconds());
   }
   FreeMain(M);
 }
-BENCHMARK(BM_MarkEqualLines)->Arg(100000)->Arg(200000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkEqualLines)->Arg(100000)->Arg(200000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
