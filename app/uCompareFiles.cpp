@@ -104,17 +104,14 @@ void TfmCompareFiles::FormCreate(TObject*) {
 
 void TfmCompareFiles::FillDocumentLists(bool Select) {
   if (!FMainForm) return;
-  const std::string Keys = FMainForm->ListOpenDocuments();
+  const std::vector<std::string> Keys = SplitDocumentKeys(FMainForm->ListOpenDocuments());
   for (TkdPickEdit* P : {cbDoc1, cbDoc2}) {
     const std::string Text = P->GetText();
-    TStrings* Items = P->GetItems();
-    TUpdateScope Batch(Items);
-    Items->Clear();
-    for (size_t Start = 0; Start < Keys.size();) {
-      size_t End = Keys.find('\r', Start);
-      if (End == std::string::npos) End = Keys.size();
-      if (End > Start) Items->Add(Keys.substr(Start, End - Start));
-      Start = End + 1;
+    {
+      TStrings* Items = P->GetItems();
+      TUpdateScope Batch(Items);
+      Items->Clear();
+      for (const std::string& Key : Keys) Items->Add(Key);
     }
     if (!Select) P->SetText(Text);
   }

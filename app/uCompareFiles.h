@@ -36,6 +36,9 @@ std::vector<TLineMatch> MatchEqualLines(std::span<const std::string_view> Walked
                                         std::span<const std::string_view> Other,
                                         const std::function<void(int32_t Done)>& Progress = nullptr);
 
+// The document keys of a text, split at every line break (CR, LF or both); empty pieces
+// dropped.
+std::vector<std::string> SplitDocumentKeys(std::string_view Text);
 // The keys of the document windows in the normal state, in window order (after the
 // comparison's layout, the two compared ones).
 std::vector<std::string> NormalDocumentKeys(const TfmKLVMain* Main);

@@ -26,18 +26,6 @@
 
 namespace {
 
-// The keys of a text split at every line break (CR, LF or both); empty pieces dropped.
-std::vector<std::string> SplitKeys(std::string_view Text) {
-  std::vector<std::string> Keys;
-  for (size_t Start = 0; Start < Text.size();) {
-    size_t End = Text.find_first_of("\r\n", Start);
-    if (End == std::string_view::npos) End = Text.size();
-    if (End > Start) Keys.emplace_back(Text.substr(Start, End - Start));
-    Start = End + 1;
-  }
-  return Keys;
-}
-
 std::string EqualLinesText(int32_t Matches, int32_t Of) {
   return Cp1251("Одинаковых строк: ") + Format(Cp1251("%d из %d"), {Matches, Of});
 }
@@ -159,6 +147,17 @@ std::vector<TLineMatch> MatchEqualLines(std::span<const std::string_view> Walked
       Progress);
 }
 
+std::vector<std::string> SplitDocumentKeys(std::string_view Text) {
+  std::vector<std::string> Keys;
+  for (size_t Start = 0; Start < Text.size();) {
+    size_t End = Text.find_first_of("\r\n", Start);
+    if (End == std::string_view::npos) End = Text.size();
+    if (End > Start) Keys.emplace_back(Text.substr(Start, End - Start));
+    Start = End + 1;
+  }
+  return Keys;
+}
+
 std::vector<std::string> NormalDocumentKeys(const TfmKLVMain* Main) {
   std::vector<std::string> Keys;
   for (TfmEditor* E : Main->EditorList())
@@ -239,7 +238,7 @@ void TfmKLVMain::WMCompareFiles(TMessage& Message) {
     Message.Result = 1;
   });
   const char* Text = reinterpret_cast<const char*>(Message.LParam);
-  const std::vector<std::string> Keys = SplitKeys(Text ? std::string_view(Text) : std::string_view());
+  const std::vector<std::string> Keys = SplitDocumentKeys(Text ? std::string_view(Text) : std::string_view());
   std::string LaidOut;
   auto Keep = [&LaidOut](TfmEditor* E) {
     if (!LaidOut.empty()) LaidOut += '\r';
@@ -292,7 +291,7 @@ void TfmKLVMain::ClearEqualLineMarks() {
 }
 
 std::string TfmKLVMain::MarkEqualLines(const std::string& Keys) {
-  const std::vector<std::string> Names = SplitKeys(Keys);
+  const std::vector<std::string> Names = SplitDocumentKeys(Keys);
   TfmEditor* A = Names.size() >= 1 ? FindEditorByName(Names[0]) : nullptr;
   TfmEditor* B = Names.size() >= 2 ? FindEditorByName(Names[1]) : nullptr;
   if (!A || !B) return EqualLinesText(0, 0);
