@@ -376,11 +376,13 @@ void TfmKLVMain::BuildCommands() {
   BuildSearchCommands();
   BuildTreeCommands();
   BuildMacroCommands();
+  BuildCompareCommand();
 }
 
 void TfmKLVMain::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_FILESTOOPEN: WMFilesToOpen(Message); return;
+    case WM_COMPAREFILES: WMCompareFiles(Message); return;
     case WM_DROPFILES: WMDropFiles(Message); return;
     case WM_DRAWCLIPBOARD: WMDrawClipboard(Message); return;
     case WM_BUILDMANUALSTREE: BuildManualsTreeNow(); return;

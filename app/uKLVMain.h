@@ -874,6 +874,25 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // The printer object's pages on the selected printer; false after an error message.
   bool PrintPages(int32_t FromPage, int32_t ToPage, int32_t Copies);
   void PrintFromPreview();
+  // ---- Document comparison (uKLVMain_Compare.cpp) ----
+  // Sent by the comparison dialog: WParam 1 when both keys name the same saved document,
+  // LParam a zero-terminated text of two document keys split by CR; result 1.
+  static constexpr UINT WM_COMPAREFILES = WM_USER + 879;
+  TAction* kdCompareFiles = nullptr;  // "Сра&внение файлов..."
+  bool CompareLaidOut = false;        // set when the compared documents are open and laid out
+  void BuildCompareCommand();
+  void kdCompareFilesClick(TObject* Sender);
+  void ShowCompareDialog();
+  // The keys of all open documents in window order, each but the last followed by CR.
+  std::string ListOpenDocuments() const;
+  // Opens (or brings forward) the documents of the keys and lays them out side by side;
+  // with WParam 1, the first one's file is opened beside it as a modified untitled copy.
+  void WMCompareFiles(TMessage& Message);
+  // Every document window loses its equal-line marks.
+  void ClearEqualLineMarks();
+  // Marks the lines the documents of two keys (split by a line break) share; the count as
+  // "Одинаковых строк: N из M", M the other document's line count.
+  std::string MarkEqualLines(const std::string& Keys);
 
   // The code explorer's worker asks for the active document here.
   bool GetActiveDocument(std::string& Text, std::string& Key) override;

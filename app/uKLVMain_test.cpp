@@ -875,8 +875,9 @@ TEST_F(MainWindow, EveryCommandIsAnActionOnTheMenuWithItsShortcut) {
   // panel's F1, the colour picker and the symbols table, the ten of "П&оиск" with the
   // address and the two preview commands, the reference window and the legend, the five
   // of the panel trees' popup, and the templates, corrections and macros (6), the
-  // bookmarks (20), the line marks (8) and the indent (2); printing's four in "&Файл"
-  EXPECT_EQ(Actions, 25 + 9 + 1 + 16 + 5 + 2 + 2 + 10 + 1 + 2 + 10 + 2 + 5 + 6 + 20 + 8 + 2 + 4);
+  // bookmarks (20), the line marks (8) and the indent (2); printing's four in "&Файл"; the
+  // comparison of documents
+  EXPECT_EQ(Actions, 25 + 9 + 1 + 16 + 5 + 2 + 2 + 10 + 1 + 2 + 10 + 2 + 5 + 6 + 20 + 8 + 2 + 4 + 1);
   // Alt+X closes the window as "В&ыход" does.
   Show();
   test::KeyDown(VK_MENU);
