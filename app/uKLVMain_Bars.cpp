@@ -6,6 +6,7 @@
 
 #include "app/HostStatusBar.h"
 #include "app/MainImages.h"
+#include "app/uCompareFiles.h"
 #include "app/uEditor.h"
 #include "app/uFuncs.h"
 #include "app/uFuncs_Editor.h"
@@ -496,13 +497,20 @@ void TfmKLVMain::InsertFileIntoDocument(TfmEditor* E, const std::string& Path, b
     Ed->SetSelText(Lines->GetTextStr());
     Ed->SetCaretXY(At);
   } else if (Insert) {
+    // One edit of the control, so undo takes it back whole and the steps before it keep
+    // their places.
     const int32_t Line = Ed->GetCaretXY().Line;
-    for (int32_t I = Lines->GetCount() - 1; I >= 0; --I) Ed->GetLines()->Insert(Line - 1, Lines->Get(I));
+    InsertEditorLines(Reader.get(), Ed);
     Ed->SetCaretXY(BufferCoord(1, Line > 1 ? Line - 1 : 1));
-  } else {
-    const int32_t First = Ed->GetLines()->GetCount() + 1;
-    for (int32_t I = 0; I < Lines->GetCount(); ++I) Ed->GetLines()->Add(Lines->Get(I));
-    Ed->SetCaretXY(BufferCoord(1, First));
+  } else if (Lines->GetCount() > 0) {
+    TKlvEditStringList* Into = Ed->GetLines();
+    const int32_t Count = Into->GetCount();
+    std::string Text;
+    for (int32_t I = 0; I < Lines->GetCount(); ++I) Text += (Count > 0 || I > 0 ? "\r\n" : "") + Lines->Get(I);
+    const TBufferCoord End =
+        Count == 0 ? BufferCoord(1, 1) : BufferCoord(static_cast<int32_t>(Into->Get(Count - 1).size()) + 1, Count);
+    InsertEditorText(Ed, End, Text);
+    Ed->SetCaretXY(BufferCoord(1, Count + 1));
   }
   Ed->SetModified(true);
   SetDocumentModified(E->GetDocumentName(), true);

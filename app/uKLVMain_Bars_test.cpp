@@ -151,6 +151,12 @@ TEST_F(EditCommandsTest, FilesAreInsertedAboveTheCaretOrAppendedAndMarkTheDocume
   Main->InsertFileIntoDocument(E, A, false);
   EXPECT_EQ(E->seEditor->GetLines()->Get(Count), "A1");
   EXPECT_EQ(E->seEditor->GetCaretXY(), BufferCoord(1, Count + 1));
+  // Each file went in as one edit: undo takes them back one by one, to the text before.
+  for (const char* Before : {"L1\r\nB1\r\nL2\r\nA1\r\nA2\r\nL3\r\nL4", "L1\r\nL2\r\nA1\r\nA2\r\nL3\r\nL4",
+                             "L1\r\nL2\r\nL3\r\nL4"}) {
+    E->seEditor->Undo();
+    EXPECT_EQ(E->seEditor->GetLines()->GetTextStr(), Before);
+  }
 
   // A selection that holds more than blanks is replaced; the caret stays where it was.
   TfmEditor* S = Document("one two three", "two");

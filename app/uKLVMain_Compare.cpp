@@ -22,6 +22,7 @@
 #include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
 #include "editor/KlvEdit.h"
+#include "editor/KlvEditUndo.h"
 #include "platform/CodePages.h"
 
 namespace {
@@ -190,7 +191,10 @@ void InsertEditorLines(TCustomKlvEdit* Source, TCustomKlvEdit* Target) {
   const int32_t Count = Target->GetLines()->GetCount();
   // Into an empty control the last line ends the text: no empty line after it.
   if (Count == 0) Text.resize(Text.size() - 2);
-  const TBufferCoord At = BufferCoord(1, std::clamp(Target->GetCaretXY().Line, 1, std::max(Count, 1)));
+  InsertEditorText(Target, BufferCoord(1, std::clamp(Target->GetCaretXY().Line, 1, std::max(Count, 1))), Text);
+}
+
+void InsertEditorText(TCustomKlvEdit* Target, TBufferCoord At, const std::string& Text) {
   // Made as one edit of the control, in its normal selection mode and whether or not it is
   // read-only: undo then takes it back whole, and the steps before it keep their places
   // (lines put straight into the list would shift the text under them).
@@ -203,6 +207,8 @@ void InsertEditorLines(TCustomKlvEdit* Source, TCustomKlvEdit* Target) {
   Target->SetReadOnly(false);
   Target->SetSelectionMode(smNormal);
   Target->SetCaretAndSelection(At, At, At);
+  // Its own step: an insert right after another is not undone together with it.
+  Target->GetUndoList()->AddGroupBreak();
   Target->SetSelText(Text);
 }
 
