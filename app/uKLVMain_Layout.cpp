@@ -19,6 +19,7 @@
 #include "dataeditors/dximctrl.h"
 #include "classlib/Registry.h"
 #include "classlib/SafeSave.h"
+#include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
 #include "docking/kdDockControl.h"
 #include "docking/kdDockPanel.h"
@@ -239,6 +240,9 @@ void TfmKLVMain::RestackBottom() {
   // Only when the status bar no longer ends at the window's bottom: from the bottom up
   // come the status bar, the bottom dock site and the tab strip.
   if (!kdStatusBar || !kdDockSiteBottom || !tcChildrenTabs) return;
+  // While a stored layout is read the window's alignment is held and the positions are
+  // not yet those the user will see; whoever read it restacks once alignment is back.
+  if (AlignDisabled()) return;
   // The docking re-aligns the bottom site when its panels come and go, which can put it
   // above the tab strip: that too is put back.
   const bool StatusLeft = GetHeight() - (kdStatusBar->GetTop() + kdStatusBar->GetHeight()) >= 50;
@@ -463,6 +467,16 @@ void ReadDocks(TkdDockingManager* Manager, const std::string& Key) {
   kdDockingController()->FreeQueued();
 }
 
+// Every bar and panel that comes and goes while the stores are read would line up the
+// window's edges again: the window lines them up once, when both are read.
+void ReadStores(TWinControl* Window, TkdBarManager* Bars, TkdDockingManager* Docks, const std::string& ToolbarsKey,
+                const std::string& LayoutKeyPath) {
+  Window->DisableAlign();
+  TScopeExit Held([Window] { Window->EnableAlign(); });
+  ReadToolbars(Bars, ToolbarsKey);
+  ReadDocks(Docks, LayoutKeyPath);
+}
+
 void WriteStores(TkdBarManager* Bars, TkdDockingManager* Docks, const std::string& ToolbarsKey,
                  const std::string& LayoutKeyPath) {
   try {
@@ -481,8 +495,7 @@ void TfmKLVMain::LoadLayout() {
     HideSecondaryPanels();
     return;
   }
-  ReadToolbars(kdBarManager, LayoutKey("Toolbars"));
-  ReadDocks(kdDockingManager, LayoutKey("Layout"));
+  ReadStores(this, kdBarManager, kdDockingManager, LayoutKey("Toolbars"), LayoutKey("Layout"));
   LoadStyle(LayoutKey("Style"));
 }
 
@@ -570,8 +583,7 @@ void TfmKLVMain::kdLayoutRestoreClick(TObject*) {
                  mtConfirmation, TMsgDlgButtons{mbOK, mbCancel}, 0) != mrOk)
     return;
   LoadStyle(LayoutKey("Style_first"));
-  ReadToolbars(kdBarManager, LayoutKey("Toolbars_first"));
-  ReadDocks(kdDockingManager, LayoutKey("Layout_first"));
+  ReadStores(this, kdBarManager, kdDockingManager, LayoutKey("Toolbars_first"), LayoutKey("Layout_first"));
   ApplyBrowserBarsStyle();
   RestackBottom();
 }

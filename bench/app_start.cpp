@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <sys/resource.h>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -87,6 +88,14 @@ double ThreadCpuSeconds() {
   return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
 }
 
+// The page faults the calling thread has taken: memory touched for the first time (new
+// surfaces, fresh heap) costs processor time that no instruction count shows.
+long ThreadFaults() {
+  rusage U{};
+  getrusage(RUSAGE_THREAD, &U);
+  return U.ru_minflt + U.ru_majflt;
+}
+
 struct TStartTime {
   double Wall = 0, Cpu = 0;
 };
@@ -138,6 +147,7 @@ int main(int argc, char** argv) {
     // does (fonts, caches), as the timed starts find it.
     static auto T0 = Clock::now();
     static double C0 = 0;
+    static long F0 = 0;
     static std::string Last = "begin";
     TInstallation Setup(std::string_view(Phases) == "empty" ? 0 : kDocuments);
     Setup.Use();
@@ -146,14 +156,18 @@ int main(int argc, char** argv) {
       const auto Now = Clock::now();
       const double Ms = std::chrono::duration<double, std::milli>(Now - T0).count();
       const double Cpu = ThreadCpuSeconds();
+      const long Faults = ThreadFaults();
       // The processor time beside it: a step that took much longer waited (a lock, the disk).
-      if (Ms > 0.3) std::printf("%7.2f ms (cpu %6.2f)  %s\n", Ms, (Cpu - C0) * 1000, Last.c_str());
+      if (Ms > 0.3)
+        std::printf("%7.2f ms (cpu %6.2f, %5ld faults)  %s\n", Ms, (Cpu - C0) * 1000, Faults - F0, Last.c_str());
       T0 = Now;
       C0 = Cpu;
+      F0 = Faults;
       Last = std::string(Step);
     });
     T0 = Clock::now();
     C0 = ThreadCpuSeconds();
+    F0 = ThreadFaults();
     TfmKLVMain* Form = TracedStart();
     AppTrace("end");
     SetAppTraceSink(nullptr);
