@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "classlib/Actions.h"
@@ -450,6 +451,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   TkdBarPopupMenu* pmNewTemplates = nullptr;
   // The bar button of an action (the first made for it).
   TkdBarButton* ButtonOf(TAction* Action) const;
+  // The button AddMenuItem made for each action: the bars look each command up as they
+  // are built, several hundred times.
+  std::unordered_map<const TAction*, TkdBarButton*> MenuButtons;
   void BuildEditCommands();
   void BuildStatusBar();
   void miEditPopup(TObject* Sender);

@@ -253,6 +253,10 @@ void TfmKLVMain::RestackBottom() {
 
 void TfmKLVMain::StackBottom() {
   TControl* const Stack[] = {kdStatusBar, kdDockSiteBottom, tcChildrenTabs};
+  // Each of the steps below would line the window's edges up again; they are lined up
+  // once, in the new order.
+  DisableAlign();
+  TScopeExit Held([this] { EnableAlign(); });
   for (TControl* C : Stack) C->SetAlign(alNone);
   // Bottom-aligned controls stack in their order among the window's controls, the first
   // lowest.

@@ -12,7 +12,8 @@
 // bench/compare_app_start.sh sets two builds' figures side by side. With KLV_START_PHASES
 // set in the environment it prints instead the steps of one reopening start that took
 // longer than 0.3 ms, with the main thread's processor time in each (of an empty start
-// with KLV_START_PHASES=empty).
+// with KLV_START_PHASES=empty, of a new installation's first start with
+// KLV_START_PHASES=first).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <sys/resource.h>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,9 +151,16 @@ int main(int argc, char** argv) {
     static double C0 = 0;
     static long F0 = 0;
     static std::string Last = "begin";
-    TInstallation Setup(std::string_view(Phases) == "empty" ? 0 : kDocuments);
+    const std::string_view Kind = Phases;
+    TInstallation Setup(Kind == "empty" || Kind == "first" ? 0 : kDocuments);
     Setup.Use();
     TInstallation::Stop(TInstallation::Start());
+    // A first start: in an installation of its own that no start has seen.
+    std::optional<TInstallation> Fresh;
+    if (Kind == "first") {
+      Fresh.emplace(0, true);
+      Fresh->Use();
+    }
     SetAppTraceSink([](std::string_view Step) {
       const auto Now = Clock::now();
       const double Ms = std::chrono::duration<double, std::milli>(Now - T0).count();
