@@ -383,6 +383,7 @@ void TfmKLVMain::Dispatch(TMessage& Message) {
     case WM_DROPFILES: WMDropFiles(Message); return;
     case WM_DRAWCLIPBOARD: WMDrawClipboard(Message); return;
     case WM_BUILDMANUALSTREE: BuildManualsTreeNow(); return;
+    case WM_INSTALLHELPFILES: InstallPendingHelpFiles(); return;
     case WM_CHANGECBCHAIN:
       TForm::Dispatch(Message);
       Message.Result = ClipboardViewer ? ClipboardViewer->ChangeChain(reinterpret_cast<HWND>(Message.WParam),
@@ -416,7 +417,8 @@ void TfmKLVMain::CreateSteps() {
   AppTrace("FirstRunOrNewVersion");
   if (IsFirstRun() || CheckNewVersion()) {
     RegisterFilePropsExtension(false, true);
-    InstallHelpFiles();
+    // Nothing of the first showing needs the pages: they are written after it.
+    HelpFilesPending = true;
   }
   AppTrace("StoreAppVersion");
   StoreAppVersion();
@@ -439,6 +441,10 @@ void TfmKLVMain::RegisterFilePropsExtension(bool, bool Silent) {
   if (!Silent)
     MessageDlg(Cp1251("Возможность не поддерживается данной операционной системой!"), mtWarning, TMsgDlgButtons{mbOK},
                0);
+}
+
+void TfmKLVMain::InstallPendingHelpFiles() {
+  if (std::exchange(HelpFilesPending, false)) InstallHelpFiles();
 }
 
 void TfmKLVMain::InstallHelpFiles() {
@@ -678,6 +684,7 @@ void TfmKLVMain::FormShow(TObject*) {
   AppTrace("FormShow.StartupComplete");
   StartupComplete = true;
   if (std::exchange(ManualsTreeAskedEarly, false)) RequestManualsTree();
+  if (HelpFilesPending) PostMessage(Handle(), WM_INSTALLHELPFILES, 0, 0);
 }
 
 void TfmKLVMain::OpenAtStartup() {
@@ -742,6 +749,9 @@ void TfmKLVMain::FormClose(TObject*, TCloseAction&) {
 void TfmKLVMain::ShutdownMainForm() {
   AppTrace("ShutdownMainForm");
   ShutdownStarted = true;
+  // Closed before the message posted at the first showing came: the pages are written
+  // now, since the next start (no longer the first) would not write them.
+  InstallPendingHelpFiles();
   // Each save below opens and closes its own keys: the registry file is written once, here
   // at the end, with all of them.
   klv::platform::RegistryWriteBatch OneSettingsWrite;

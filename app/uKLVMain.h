@@ -451,9 +451,6 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   TkdBarPopupMenu* pmNewTemplates = nullptr;
   // The bar button of an action (the first made for it).
   TkdBarButton* ButtonOf(TAction* Action) const;
-  // The button AddMenuItem made for each action: the bars look each command up as they
-  // are built, several hundred times.
-  std::unordered_map<const TAction*, TkdBarButton*> MenuButtons;
   void BuildEditCommands();
   void BuildStatusBar();
   void miEditPopup(TObject* Sender);
@@ -478,6 +475,14 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   int32_t GetStatusPanelWidth(int32_t Panel) const;
   void RegisterFilePropsExtension(bool Unregister, bool Silent);
   void InstallHelpFiles();
+  // A first start or a new version writes the help pages after the first showing, from a
+  // message posted at its end (or at the close, when no message was handled before it).
+  static constexpr UINT WM_INSTALLHELPFILES = WM_USER + 1208;
+  bool HelpFilesPending = false;
+  void InstallPendingHelpFiles();
+  // The button AddMenuItem made for each action (ButtonOf's first answer): the bars look
+  // each command up as they are built, several hundred times.
+  std::unordered_map<const TAction*, TkdBarButton*> MenuButtons;
   void kdExitClick(TObject* Sender);
   void kdAboutClick(TObject* Sender);
   void kdFilesManagerClick(TObject* Sender);
