@@ -383,7 +383,14 @@ void TfmKLVMain::Dispatch(TMessage& Message) {
     case WM_DROPFILES: WMDropFiles(Message); return;
     case WM_DRAWCLIPBOARD: WMDrawClipboard(Message); return;
     case WM_BUILDMANUALSTREE: BuildManualsTreeNow(); return;
-    case WM_INSTALLHELPFILES: InstallPendingHelpFiles(); return;
+    case WM_TIMER:
+      if (Message.WParam != HelpFilesTimer) {
+        TForm::Dispatch(Message);
+        return;
+      }
+      KillTimer(Handle(), HelpFilesTimer);
+      InstallPendingHelpFiles();
+      return;
     case WM_CHANGECBCHAIN:
       TForm::Dispatch(Message);
       Message.Result = ClipboardViewer ? ClipboardViewer->ChangeChain(reinterpret_cast<HWND>(Message.WParam),
@@ -684,7 +691,8 @@ void TfmKLVMain::FormShow(TObject*) {
   AppTrace("FormShow.StartupComplete");
   StartupComplete = true;
   if (std::exchange(ManualsTreeAskedEarly, false)) RequestManualsTree();
-  if (HelpFilesPending) PostMessage(Handle(), WM_INSTALLHELPFILES, 0, 0);
+  // A timer comes after the window's painting, as a posted message would not.
+  if (HelpFilesPending) SetTimer(Handle(), HelpFilesTimer, 0, nullptr);
 }
 
 void TfmKLVMain::OpenAtStartup() {
@@ -749,8 +757,8 @@ void TfmKLVMain::FormClose(TObject*, TCloseAction&) {
 void TfmKLVMain::ShutdownMainForm() {
   AppTrace("ShutdownMainForm");
   ShutdownStarted = true;
-  // Closed before the message posted at the first showing came: the pages are written
-  // now, since the next start (no longer the first) would not write them.
+  // Closed before the timer set at the first showing came: the pages are written now,
+  // since the next start (no longer the first) would not write them.
   InstallPendingHelpFiles();
   // Each save below opens and closes its own keys: the registry file is written once, here
   // at the end, with all of them.

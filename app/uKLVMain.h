@@ -475,9 +475,10 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   int32_t GetStatusPanelWidth(int32_t Panel) const;
   void RegisterFilePropsExtension(bool Unregister, bool Silent);
   void InstallHelpFiles();
-  // A first start or a new version writes the help pages after the first showing, from a
-  // message posted at its end (or at the close, when no message was handled before it).
-  static constexpr UINT WM_INSTALLHELPFILES = WM_USER + 1208;
+  // A first start or a new version writes the help pages after the first showing has
+  // painted the window, from a timer set at its end (or at the close, when the timer has
+  // not come before it).
+  static constexpr UINT_PTR HelpFilesTimer = 1208;
   bool HelpFilesPending = false;
   void InstallPendingHelpFiles();
   // The button AddMenuItem made for each action (ButtonOf's first answer): the bars look

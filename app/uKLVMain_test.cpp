@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "aids/ManualsTree.h"
@@ -94,6 +96,9 @@ class MainWindow : public testing::Test {
   }
   void Show() {
     Form->Show();
+    Pump();
+    // The timers the first showing sets (the help pages of a first start) come too.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     Pump();
   }
   // Closes as the user does; the application stays (no quit message for the test run).
@@ -194,7 +199,8 @@ const std::vector<std::string> kShowOrder = {
     "FormShow.AutoSaveTimer",
     "FormShow.RefreshTabContainers",
     "FormShow.StartupComplete",
-    // Posted at the first showing's end, on a first start.
+    // From a timer set at the first showing's end, on a first start (the fixture's
+    // showing waits for it).
     "InstallHelpFiles",
 };
 
@@ -268,16 +274,17 @@ TEST_F(MainWindow, RunsCreationShowingShutdownAndDestructionInTheirOrders) {
   EXPECT_EQ(Trace, kDestroyOrder);
 }
 
-// A first start writes the help pages after its first showing, from the message posted at
-// its end; a window closed before that message came writes them at its close, since the
-// next start, no longer the first, would not. A later start writes none.
+// A first start writes the help pages after its first showing, from a timer set at its end
+// (it comes after the window's painting); a window closed before the timer came writes them
+// at its close, since the next start, no longer the first, would not. A later start writes
+// none.
 TEST_F(MainWindow, AFirstStartWritesTheHelpPagesAfterItsFirstShowingOrAtItsClose) {
   const std::string Index = HelpIndexFileIn(DataFolder());
   Create();
   Form->Show();
   EXPECT_FALSE(FileExists(Index)) << "not during the first showing";
   Trace.clear();
-  Pump();
+  Show();
   EXPECT_EQ(Trace, std::vector<std::string>{"InstallHelpFiles"});
   EXPECT_TRUE(FileExists(Index));
   Close();
@@ -305,6 +312,7 @@ TEST_F(MainWindow, AFirstStartWritesTheHelpPagesAfterItsFirstShowingOrAtItsClose
   EXPECT_EQ(TraceFrom("ShutdownMainForm").at(1), "InstallHelpFiles");
   EXPECT_TRUE(FileExists(Index));
   Trace.clear();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   Pump();
   EXPECT_EQ(std::count(Trace.begin(), Trace.end(), "InstallHelpFiles"), 0) << "written once";
 }
