@@ -55,8 +55,22 @@ std::vector<TfmEditor*> TfmKLVMain::EditorList() const {
 }
 
 struct TfmKLVMain::TOpenBatch {
-  explicit TOpenBatch(TfmKLVMain* AMain) : Main(AMain) { Main->HoldMDIActivation(); }
+  explicit TOpenBatch(TfmKLVMain* AMain) : Main(AMain) {
+    Main->HoldMDIActivation();
+    // The tab strip and the open-documents list take the batch's documents and are laid
+    // out once, at its end, instead of once per document.
+    if (Main->tcChildrenTabs) {
+      Tabs = Main->tcChildrenTabs->GetTabs();
+      Tabs->BeginUpdate();
+    }
+    if (Main->lbFilesList) {
+      Files = Main->lbFilesList->GetItems();
+      Files->BeginUpdate();
+    }
+  }
   ~TOpenBatch() {
+    if (Files) Files->EndUpdate();
+    if (Tabs) Tabs->EndUpdate();
     // The last document opened is activated here: its handlers may fail like any
     // activation's, and are reported as such.
     try {
@@ -68,6 +82,8 @@ struct TfmKLVMain::TOpenBatch {
   TOpenBatch(const TOpenBatch&) = delete;
   TOpenBatch& operator=(const TOpenBatch&) = delete;
   TfmKLVMain* Main;
+  TStrings* Tabs = nullptr;
+  TStrings* Files = nullptr;
   std::unordered_map<std::string, TFileIdentity> Identities;  // by document path
 };
 

@@ -16,6 +16,8 @@
 #include "bars/kdBarSubItems.h"
 #include "classlib/Registry.h"
 #include "classlib/SafeSave.h"
+#include "dataeditors/dximctrl.h"
+#include "lookandfeel/kcPC.h"
 #include "editor/KlvEditHighlighter.h"
 #include "platform/FileDrop.h"
 #include "platform/win32_shell.h"
@@ -238,6 +240,38 @@ TEST_F(DocsTest, DroppedFilesOpenInTheDropOrder) {
   Pump();
   EXPECT_EQ(ListItems(), (std::vector<std::string>{B, C, A})) << "the open one is only activated";
   EXPECT_EQ(Main->ActiveEditor()->FileName, A);
+}
+
+// Files opened together (a drop, the command line, a working set) reach the tab strip and
+// the open-documents list held, laid out once at the end: while the batch runs a tab is
+// chosen with both in their update state; afterwards both are out of it, one entry per
+// document in the opening order, the last one's tab chosen.
+TEST_F(DocsTest, FilesOpenedTogetherReachTheTabsAndTheListHeldUntilTheEnd) {
+  const std::string A = Make("a.html"), B = Make("b.css"), C = Make("c.js");
+  TStrings* Tabs = Main->tcChildrenTabs->GetTabs();
+  TStrings* Files = Main->lbFilesList->GetItems();
+  // Each document's tab is chosen as it comes: the strip tells its change.
+  std::vector<int32_t> HeldWhileOpening;
+  const TNotifyEvent Own = Main->tcChildrenTabs->OnChange;
+  Main->tcChildrenTabs->OnChange = [&, Own](TObject* Sender) {
+    HeldWhileOpening.push_back(Tabs->GetUpdateCount() + Files->GetUpdateCount());
+    if (Own) Own(Sender);
+  };
+  DragAcceptFiles(Main->GetHandle(), TRUE);
+  POINT At{100, 100};
+  ClientToScreen(Main->GetHandle(), &At);
+  ASSERT_TRUE(klv::platform::FileDropAt(At, {A, B, C}));
+  Pump();
+  Main->tcChildrenTabs->OnChange = Own;
+  ASSERT_FALSE(HeldWhileOpening.empty());
+  EXPECT_EQ(HeldWhileOpening.front(), 2) << "the first tab chosen while both were held";
+  EXPECT_EQ(Tabs->GetUpdateCount(), 0);
+  EXPECT_EQ(Files->GetUpdateCount(), 0);
+  EXPECT_EQ(ListItems(), (std::vector<std::string>{A, B, C}));
+  ASSERT_EQ(Tabs->GetCount(), 3);
+  EXPECT_EQ(Tabs->Get(2), "c.js");
+  EXPECT_EQ(Main->tcChildrenTabs->GetTabIndex(), 2);
+  EXPECT_EQ(Main->ActiveEditor()->FileName, C);
 }
 
 // ---------------------------------------------------------------------------------------
