@@ -278,12 +278,14 @@ void TfmKLVMain::AddToFilesList(const std::string& Key, bool Modified) {
   if (!lbFilesList) return;
   // The item's image: 0 not modified, 1 modified.
   lbFilesList->AddItem(Key, Modified ? 1 : 0);
-  lbFilesList->SetItemIndex(lbFilesList->GetItems()->GetCount() - 1);
-  // The tab at the same index, its caption the file name part; made active, which
-  // activates the window.
+  // The tab at the same index, its caption the file name part.
   TkcTabs* Tabs = tcChildrenTabs->GetTabs();
   Tabs->Add(EscapeHotkeys(IsUntitled(Key) ? Key : ExtractFileName(Key)));
   Tabs->GetTab(Tabs->GetCount() - 1)->SetImageIndex(Modified ? 1 : 0);
+  // Chosen in the list and made active, which activates the window; in a batch of files
+  // opened together the document activated at its end chooses its own, once.
+  if (!OpenBatch.expired()) return;
+  lbFilesList->SetItemIndex(lbFilesList->GetItems()->GetCount() - 1);
   tcChildrenTabs->SetTabIndex(Tabs->GetCount() - 1);
 }
 

@@ -243,18 +243,19 @@ TEST_F(DocsTest, DroppedFilesOpenInTheDropOrder) {
 }
 
 // Files opened together (a drop, the command line, a working set) reach the tab strip and
-// the open-documents list held, laid out once at the end: while the batch runs a tab is
-// chosen with both in their update state; afterwards both are out of it, one entry per
-// document in the opening order, the last one's tab chosen.
-TEST_F(DocsTest, FilesOpenedTogetherReachTheTabsAndTheListHeldUntilTheEnd) {
+// the open-documents list held, laid out once at the end, and the tab is chosen once, for
+// the document activated at the end, when all the tabs are there: not once per document.
+TEST_F(DocsTest, FilesOpenedTogetherChooseTheirTabOnceAtTheEnd) {
   const std::string A = Make("a.html"), B = Make("b.css"), C = Make("c.js");
   TStrings* Tabs = Main->tcChildrenTabs->GetTabs();
   TStrings* Files = Main->lbFilesList->GetItems();
-  // Each document's tab is chosen as it comes: the strip tells its change.
-  std::vector<int32_t> HeldWhileOpening;
+  struct TChoice {
+    int32_t Tabs, Held;
+  };
+  std::vector<TChoice> Choices;
   const TNotifyEvent Own = Main->tcChildrenTabs->OnChange;
   Main->tcChildrenTabs->OnChange = [&, Own](TObject* Sender) {
-    HeldWhileOpening.push_back(Tabs->GetUpdateCount() + Files->GetUpdateCount());
+    Choices.push_back({Tabs->GetCount(), Tabs->GetUpdateCount() + Files->GetUpdateCount()});
     if (Own) Own(Sender);
   };
   DragAcceptFiles(Main->GetHandle(), TRUE);
@@ -263,11 +264,13 @@ TEST_F(DocsTest, FilesOpenedTogetherReachTheTabsAndTheListHeldUntilTheEnd) {
   ASSERT_TRUE(klv::platform::FileDropAt(At, {A, B, C}));
   Pump();
   Main->tcChildrenTabs->OnChange = Own;
-  ASSERT_FALSE(HeldWhileOpening.empty());
-  EXPECT_EQ(HeldWhileOpening.front(), 2) << "the first tab chosen while both were held";
+  ASSERT_EQ(Choices.size(), 1u);
+  EXPECT_EQ(Choices[0].Tabs, 3) << "chosen when all three were there";
+  EXPECT_EQ(Choices[0].Held, 0) << "after the strip and the list were laid out";
   EXPECT_EQ(Tabs->GetUpdateCount(), 0);
   EXPECT_EQ(Files->GetUpdateCount(), 0);
   EXPECT_EQ(ListItems(), (std::vector<std::string>{A, B, C}));
+  EXPECT_EQ(Main->lbFilesList->GetItemIndex(), 2);
   ASSERT_EQ(Tabs->GetCount(), 3);
   EXPECT_EQ(Tabs->Get(2), "c.js");
   EXPECT_EQ(Main->tcChildrenTabs->GetTabIndex(), 2);
