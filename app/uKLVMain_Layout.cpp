@@ -26,6 +26,7 @@
 #include "lookandfeel/kcPC.h"
 #include "lookandfeel/kcPCPaintersFactory.h"
 #include "platform/CodePages.h"
+#include "platform/win32_registry.h"
 
 namespace {
 
@@ -510,6 +511,8 @@ void TfmKLVMain::SaveLayout() {
 
 void TfmKLVMain::SaveFactoryLayout() {
   if (RegKeyExists(LayoutKey("Layout_first"))) return;
+  // The three snapshots reach the registry file in one write, not one write each.
+  klv::platform::RegistryWriteBatch OneWrite;
   SaveStyle(LayoutKey("Style_first"));
   WriteStores(kdBarManager, kdDockingManager, LayoutKey("Toolbars_first"), LayoutKey("Layout_first"));
 }
