@@ -88,12 +88,16 @@ constexpr TMainPicture kPictures[] = {
 
 }  // namespace
 
-void AddBlankMainImage(TCustomImageList* Images) {
+void AddBlankMainImagesUpTo(TCustomImageList* Images, int32_t Count) {
+  const int32_t Missing = Count - Images->GetCount();
+  if (Missing <= 0) return;
+  // One strip of them all: the list cuts it into pictures, one bitmap read instead of one
+  // per place.
   TBitmap Blank;
-  Blank.SetWidth(16);
+  Blank.SetWidth(16 * Missing);
   Blank.SetHeight(16);
   Blank.GetCanvas()->GetBrush()->SetColor(clFuchsia);
-  Blank.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
+  Blank.GetCanvas()->FillRect(TRect{0, 0, 16 * Missing, 16});
   Images->AddMasked(&Blank, clFuchsia);
 }
 
@@ -125,7 +129,7 @@ void LoadMainImages(TCustomImageList* Images) {
       Images->ReplaceMasked(P.Index, &Picture, clFuchsia);
       continue;
     }
-    while (Images->GetCount() < P.Index) AddBlankMainImage(Images);
+    AddBlankMainImagesUpTo(Images, P.Index);
     Images->AddMasked(&Picture, clFuchsia);
   }
 }

@@ -27,9 +27,9 @@ int32_t MainImageOf(std::string_view Command);
 // holds no picture of the commands.
 std::string_view MainImageResource(int32_t Index);
 
-// Appends a blank 16x16 picture (all mask colour) to Images: a placeholder that keeps a
-// place for a picture added later.
-void AddBlankMainImage(TCustomImageList* Images);
+// Appends blank 16x16 pictures (all mask colour) to Images until it holds Count:
+// placeholders that keep places for pictures added later.
+void AddBlankMainImagesUpTo(TCustomImageList* Images, int32_t Count);
 
 // Puts every command picture at its place in Images (16x16): a place the list already has
 // is drawn over, a missing one is appended, with blank placeholders before it when the

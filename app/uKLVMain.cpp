@@ -386,6 +386,14 @@ void TfmKLVMain::Dispatch(TMessage& Message) {
     case WM_DROPFILES: WMDropFiles(Message); return;
     case WM_DRAWCLIPBOARD: WMDrawClipboard(Message); return;
     case WM_BUILDMANUALSTREE: BuildManualsTreeNow(); return;
+    case WM_TIMER:
+      if (Message.WParam != HelpFilesTimer) {
+        TForm::Dispatch(Message);
+        return;
+      }
+      KillTimer(Handle(), HelpFilesTimer);
+      InstallPendingHelpFiles();
+      return;
     case WM_CHANGECBCHAIN:
       TForm::Dispatch(Message);
       Message.Result = ClipboardViewer ? ClipboardViewer->ChangeChain(reinterpret_cast<HWND>(Message.WParam),
@@ -419,7 +427,8 @@ void TfmKLVMain::CreateSteps() {
   AppTrace("FirstRunOrNewVersion");
   if (IsFirstRun() || CheckNewVersion()) {
     RegisterFilePropsExtension(false, true);
-    InstallHelpFiles();
+    // Nothing of the first showing needs the pages: they are written after it.
+    HelpFilesPending = true;
   }
   AppTrace("StoreAppVersion");
   StoreAppVersion();
@@ -442,6 +451,10 @@ void TfmKLVMain::RegisterFilePropsExtension(bool, bool Silent) {
   if (!Silent)
     MessageDlg(Cp1251("Возможность не поддерживается данной операционной системой!"), mtWarning, TMsgDlgButtons{mbOK},
                0);
+}
+
+void TfmKLVMain::InstallPendingHelpFiles() {
+  if (std::exchange(HelpFilesPending, false)) InstallHelpFiles();
 }
 
 void TfmKLVMain::InstallHelpFiles() {
@@ -676,6 +689,8 @@ void TfmKLVMain::FormShow(TObject*) {
   AppTrace("FormShow.StartupComplete");
   StartupComplete = true;
   if (std::exchange(ManualsTreeAskedEarly, false)) RequestManualsTree();
+  // A timer comes after the window's painting, as a posted message would not.
+  if (HelpFilesPending) SetTimer(Handle(), HelpFilesTimer, 0, nullptr);
 }
 
 void TfmKLVMain::OpenAtStartup() {
@@ -740,6 +755,9 @@ void TfmKLVMain::FormClose(TObject*, TCloseAction&) {
 void TfmKLVMain::ShutdownMainForm() {
   AppTrace("ShutdownMainForm");
   ShutdownStarted = true;
+  // Closed before the timer set at the first showing came: the pages are written now,
+  // since the next start (no longer the first) would not write them.
+  InstallPendingHelpFiles();
   // Each save below opens and closes its own keys: the registry file is written once, here
   // at the end, with all of them.
   klv::platform::RegistryWriteBatch OneSettingsWrite;

@@ -35,6 +35,15 @@ constexpr int32_t kPanelWidths[TfmKLVMain::StatusPanelCount] = {60, 0, 0, 150, 7
 
 TkdBarButton* TfmKLVMain::ButtonOf(TAction* Action) const {
   if (!kdBarManager || !Action) return nullptr;
+  // The button AddMenuItem made, while the manager still holds it for that action; any
+  // other is looked for item by item.
+  if (auto It = MenuButtons.find(Action); It != MenuButtons.end()) {
+    for (int32_t I = 0; I < kdBarManager->GetItemCount(); ++I)
+      if (kdBarManager->GetItem(I) == It->second) {
+        if (It->second->GetAction() == Action) return It->second;
+        break;
+      }
+  }
   for (int32_t I = 0; I < kdBarManager->GetItemCount(); ++I)
     if (auto* B = dynamic_cast<TkdBarButton*>(kdBarManager->GetItem(I)); B && B->GetAction() == Action) return B;
   return nullptr;
@@ -50,7 +59,10 @@ bool TfmKLVMain::IsCheckCommand(TAction* Action) const {
 TkdBarButton* TfmKLVMain::AddMenuItem(TkdBarSubItem* Parent, TAction* Action, bool BeginGroup) {
   // One item per command: the menu and the toolbars show links of the same item, so a
   // check or a caption changes everywhere at once.
-  TkdBarButton* Button = ButtonOf(Action);
+  // Commands get their buttons here (the toolbar's new-document button, made later, is a
+  // second one): a command not met here before has none yet.
+  const auto Made = MenuButtons.find(Action);
+  TkdBarButton* Button = Made != MenuButtons.end() ? ButtonOf(Action) : nullptr;
   if (!Button) {
     Button = new TkdBarButton(this);
     Button->SetBarManager(kdBarManager);
@@ -61,6 +73,7 @@ TkdBarButton* TfmKLVMain::AddMenuItem(TkdBarSubItem* Parent, TAction* Action, bo
     if (Action->GetGroupIndex() != 0 || Action->GetAutoCheck() || IsCheckCommand(Action))
       Button->SetButtonStyle(bsChecked);
     Button->SetGroupIndex(Action->GetGroupIndex());
+    MenuButtons[Action] = Button;
   }
   if (Parent) {
     TkdBarItemLink* Link = Parent->ItemLinks()->Add();

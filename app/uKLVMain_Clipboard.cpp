@@ -46,7 +46,7 @@ void AddClipboardImage(TImageList* Images) {
 }  // namespace
 
 void TfmKLVMain::BuildClipboardList() {
-  while (ilMain->GetCount() < TClipboardHistory::kImageIndex) klv::app::AddBlankMainImage(ilMain);
+  klv::app::AddBlankMainImagesUpTo(ilMain, TClipboardHistory::kImageIndex);
   if (ilMain->GetCount() == TClipboardHistory::kImageIndex) AddClipboardImage(ilMain);
   lbClipboards = new TkdImageListBox(this);
   lbClipboards->SetName("lbClipboards");

@@ -5,7 +5,9 @@
 
 #include "app/AppTestUtil.h"
 #include "app/MainWindowTestUtil.h"
+#include "app/uConsts.h"
 #include "app/uKLVMain.h"
+#include "classlib/Registry.h"
 #include "bars/kdBarToolbars.h"
 #include "docking/kdDockControl.h"
 #include "docking/kdDockPanel.h"
@@ -70,6 +72,26 @@ TEST_F(CloseTest, TheCloseWritesTheRegistryFileOnceWithTheWholeLayout) {
   Start();
   EXPECT_EQ(Main->barEdit->GetDockingStyle(), dsLeft);
   EXPECT_EQ(Main->dpFilesList->GetDockSite(), Main->kdDockSiteRight);
+}
+
+// The factory snapshot of the first showing ("Style_first", "Toolbars_first",
+// "Layout_first") reaches the registry file in one write too.
+TEST_F(CloseTest, TheFactorySnapshotIsWrittenInOneWrite) {
+  Start();
+  Stop();
+  Start();
+  {
+    TRegistry Reg;
+    ASSERT_TRUE(Reg.DeleteKey(std::string(KLVRegKey) + "\\Layout_first"));
+  }
+  ASSERT_TRUE(klv::platform::RegistryFlushAll());
+  int Renames = 0;
+  klv::platform::registry::SetWriteStepHookForTests([&](int Step) { Renames += Step == 3; });
+  Main->SaveFactoryLayout();
+  klv::platform::registry::SetWriteStepHookForTests(nullptr);
+  EXPECT_EQ(Renames, 1);
+  for (const char* Key : {"Style_first", "Toolbars_first", "Layout_first"})
+    EXPECT_TRUE(RegKeyExists(std::string(KLVRegKey) + "\\" + Key)) << Key;
 }
 
 }  // namespace

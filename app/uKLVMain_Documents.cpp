@@ -55,8 +55,22 @@ std::vector<TfmEditor*> TfmKLVMain::EditorList() const {
 }
 
 struct TfmKLVMain::TOpenBatch {
-  explicit TOpenBatch(TfmKLVMain* AMain) : Main(AMain) { Main->HoldMDIActivation(); }
+  explicit TOpenBatch(TfmKLVMain* AMain) : Main(AMain) {
+    Main->HoldMDIActivation();
+    // The tab strip and the open-documents list take the batch's documents and are laid
+    // out once, at its end, instead of once per document.
+    if (Main->tcChildrenTabs) {
+      Tabs = Main->tcChildrenTabs->GetTabs();
+      Tabs->BeginUpdate();
+    }
+    if (Main->lbFilesList) {
+      Files = Main->lbFilesList->GetItems();
+      Files->BeginUpdate();
+    }
+  }
   ~TOpenBatch() {
+    if (Files) Files->EndUpdate();
+    if (Tabs) Tabs->EndUpdate();
     // The last document opened is activated here: its handlers may fail like any
     // activation's, and are reported as such.
     try {
@@ -68,6 +82,8 @@ struct TfmKLVMain::TOpenBatch {
   TOpenBatch(const TOpenBatch&) = delete;
   TOpenBatch& operator=(const TOpenBatch&) = delete;
   TfmKLVMain* Main;
+  TStrings* Tabs = nullptr;
+  TStrings* Files = nullptr;
   std::unordered_map<std::string, TFileIdentity> Identities;  // by document path
 };
 
@@ -262,12 +278,14 @@ void TfmKLVMain::AddToFilesList(const std::string& Key, bool Modified) {
   if (!lbFilesList) return;
   // The item's image: 0 not modified, 1 modified.
   lbFilesList->AddItem(Key, Modified ? 1 : 0);
-  lbFilesList->SetItemIndex(lbFilesList->GetItems()->GetCount() - 1);
-  // The tab at the same index, its caption the file name part; made active, which
-  // activates the window.
+  // The tab at the same index, its caption the file name part.
   TkcTabs* Tabs = tcChildrenTabs->GetTabs();
   Tabs->Add(EscapeHotkeys(IsUntitled(Key) ? Key : ExtractFileName(Key)));
   Tabs->GetTab(Tabs->GetCount() - 1)->SetImageIndex(Modified ? 1 : 0);
+  // Chosen in the list and made active, which activates the window; in a batch of files
+  // opened together the document activated at its end chooses its own, once.
+  if (!OpenBatch.expired()) return;
+  lbFilesList->SetItemIndex(lbFilesList->GetItems()->GetCount() - 1);
   tcChildrenTabs->SetTabIndex(Tabs->GetCount() - 1);
 }
 

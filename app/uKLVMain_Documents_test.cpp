@@ -16,6 +16,8 @@
 #include "bars/kdBarSubItems.h"
 #include "classlib/Registry.h"
 #include "classlib/SafeSave.h"
+#include "dataeditors/dximctrl.h"
+#include "lookandfeel/kcPC.h"
 #include "editor/KlvEditHighlighter.h"
 #include "platform/FileDrop.h"
 #include "platform/win32_shell.h"
@@ -238,6 +240,41 @@ TEST_F(DocsTest, DroppedFilesOpenInTheDropOrder) {
   Pump();
   EXPECT_EQ(ListItems(), (std::vector<std::string>{B, C, A})) << "the open one is only activated";
   EXPECT_EQ(Main->ActiveEditor()->FileName, A);
+}
+
+// Files opened together (a drop, the command line, a working set) reach the tab strip and
+// the open-documents list held, laid out once at the end, and the tab is chosen once, for
+// the document activated at the end, when all the tabs are there: not once per document.
+TEST_F(DocsTest, FilesOpenedTogetherChooseTheirTabOnceAtTheEnd) {
+  const std::string A = Make("a.html"), B = Make("b.css"), C = Make("c.js");
+  TStrings* Tabs = Main->tcChildrenTabs->GetTabs();
+  TStrings* Files = Main->lbFilesList->GetItems();
+  struct TChoice {
+    int32_t Tabs, Held;
+  };
+  std::vector<TChoice> Choices;
+  const TNotifyEvent Own = Main->tcChildrenTabs->OnChange;
+  Main->tcChildrenTabs->OnChange = [&, Own](TObject* Sender) {
+    Choices.push_back({Tabs->GetCount(), Tabs->GetUpdateCount() + Files->GetUpdateCount()});
+    if (Own) Own(Sender);
+  };
+  DragAcceptFiles(Main->GetHandle(), TRUE);
+  POINT At{100, 100};
+  ClientToScreen(Main->GetHandle(), &At);
+  ASSERT_TRUE(klv::platform::FileDropAt(At, {A, B, C}));
+  Pump();
+  Main->tcChildrenTabs->OnChange = Own;
+  ASSERT_EQ(Choices.size(), 1u);
+  EXPECT_EQ(Choices[0].Tabs, 3) << "chosen when all three were there";
+  EXPECT_EQ(Choices[0].Held, 0) << "after the strip and the list were laid out";
+  EXPECT_EQ(Tabs->GetUpdateCount(), 0);
+  EXPECT_EQ(Files->GetUpdateCount(), 0);
+  EXPECT_EQ(ListItems(), (std::vector<std::string>{A, B, C}));
+  EXPECT_EQ(Main->lbFilesList->GetItemIndex(), 2);
+  ASSERT_EQ(Tabs->GetCount(), 3);
+  EXPECT_EQ(Tabs->Get(2), "c.js");
+  EXPECT_EQ(Main->tcChildrenTabs->GetTabIndex(), 2);
+  EXPECT_EQ(Main->ActiveEditor()->FileName, C);
 }
 
 // ---------------------------------------------------------------------------------------

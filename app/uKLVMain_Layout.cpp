@@ -20,12 +20,14 @@
 #include "dataeditors/dximctrl.h"
 #include "classlib/Registry.h"
 #include "classlib/SafeSave.h"
+#include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
 #include "docking/kdDockControl.h"
 #include "docking/kdDockPanel.h"
 #include "lookandfeel/kcPC.h"
 #include "lookandfeel/kcPCPaintersFactory.h"
 #include "platform/CodePages.h"
+#include "platform/win32_registry.h"
 
 namespace {
 
@@ -240,6 +242,9 @@ void TfmKLVMain::RestackBottom() {
   // Only when the status bar no longer ends at the window's bottom: from the bottom up
   // come the status bar, the bottom dock site and the tab strip.
   if (!kdStatusBar || !kdDockSiteBottom || !tcChildrenTabs) return;
+  // While a stored layout is read the window's alignment is held and the positions are
+  // not yet those the user will see; whoever read it restacks once alignment is back.
+  if (AlignDisabled()) return;
   // The docking re-aligns the bottom site when its panels come and go, which can put it
   // above the tab strip: that too is put back.
   const bool StatusLeft = GetHeight() - (kdStatusBar->GetTop() + kdStatusBar->GetHeight()) >= 50;
@@ -250,6 +255,10 @@ void TfmKLVMain::RestackBottom() {
 
 void TfmKLVMain::StackBottom() {
   TControl* const Stack[] = {kdStatusBar, kdDockSiteBottom, tcChildrenTabs};
+  // Each of the steps below would line the window's edges up again; they are lined up
+  // once, in the new order.
+  DisableAlign();
+  TScopeExit Held([this] { EnableAlign(); });
   for (TControl* C : Stack) C->SetAlign(alNone);
   // Bottom-aligned controls stack in their order among the window's controls, the first
   // lowest.
@@ -464,6 +473,16 @@ void ReadDocks(TkdDockingManager* Manager, const std::string& Key) {
   kdDockingController()->FreeQueued();
 }
 
+// Every bar and panel that comes and goes while the stores are read would line up the
+// window's edges again: the window lines them up once, when both are read.
+void ReadStores(TWinControl* Window, TkdBarManager* Bars, TkdDockingManager* Docks, const std::string& ToolbarsKey,
+                const std::string& LayoutKeyPath) {
+  Window->DisableAlign();
+  TScopeExit Held([Window] { Window->EnableAlign(); });
+  ReadToolbars(Bars, ToolbarsKey);
+  ReadDocks(Docks, LayoutKeyPath);
+}
+
 void WriteStores(TkdBarManager* Bars, TkdDockingManager* Docks, const std::string& ToolbarsKey,
                  const std::string& LayoutKeyPath) {
   try {
@@ -482,8 +501,7 @@ void TfmKLVMain::LoadLayout() {
     HideSecondaryPanels();
     return;
   }
-  ReadToolbars(kdBarManager, LayoutKey("Toolbars"));
-  ReadDocks(kdDockingManager, LayoutKey("Layout"));
+  ReadStores(this, kdBarManager, kdDockingManager, LayoutKey("Toolbars"), LayoutKey("Layout"));
   LoadStyle(LayoutKey("Style"));
 }
 
@@ -494,6 +512,8 @@ void TfmKLVMain::SaveLayout() {
 
 void TfmKLVMain::SaveFactoryLayout() {
   if (RegKeyExists(LayoutKey("Layout_first"))) return;
+  // The three snapshots reach the registry file in one write, not one write each.
+  klv::platform::RegistryWriteBatch OneWrite;
   SaveStyle(LayoutKey("Style_first"));
   WriteStores(kdBarManager, kdDockingManager, LayoutKey("Toolbars_first"), LayoutKey("Layout_first"));
 }
@@ -571,8 +591,7 @@ void TfmKLVMain::kdLayoutRestoreClick(TObject*) {
                  mtConfirmation, TMsgDlgButtons{mbOK, mbCancel}, 0) != mrOk)
     return;
   LoadStyle(LayoutKey("Style_first"));
-  ReadToolbars(kdBarManager, LayoutKey("Toolbars_first"));
-  ReadDocks(kdDockingManager, LayoutKey("Layout_first"));
+  ReadStores(this, kdBarManager, kdDockingManager, LayoutKey("Toolbars_first"), LayoutKey("Layout_first"));
   ApplyBrowserBarsStyle();
   RestackBottom();
 }

@@ -425,6 +425,49 @@ TEST_F(LayoutTest, TheBottomIsRestackedOnlyWhenTheStatusBarLeftIt) {
       << "a panel hidden";
 }
 
+// A stored layout is read with the window's edges held: the bottom dock site changes
+// while its panels are docked again, the window lines its edges up once the toolbars and
+// the panels are all read, and the bottom is stacked after that (status bar, bottom dock
+// site, tab strip from the bottom up). The restore command reads the snapshot alike.
+TEST_F(LayoutTest, AStoredLayoutIsReadWithTheWindowsEdgesHeldAndTheBottomStackedAfter) {
+  Start();
+  Main->ShowDockPanel(Main->dpDescriptionHint, 1);
+  Stop();
+  // Made as StartMainWindow makes it, with a watch on the bottom site before the steps of
+  // its creation run.
+  auto* Form = new TfmKLVMain(Application);
+  Run.Main = Main = Form;
+  std::vector<bool> HeldAtChange;
+  const TkdDockControlNotifyEvent Own = Form->kdDockSiteBottom->OnLayoutChanged;
+  Form->kdDockSiteBottom->OnLayoutChanged = [&HeldAtChange, Form, Own](TkdCustomDockControl* Sender) {
+    HeldAtChange.push_back(Form->AlignDisabled());
+    if (Own) Own(Sender);
+  };
+  Application->SetMainForm(Form);
+  Form->AfterConstruction();
+  Form->Show();
+  Pump();
+  ASSERT_FALSE(HeldAtChange.empty()) << "the bottom site changed while the layout was read";
+  EXPECT_TRUE(HeldAtChange.front()) << "the first change came with the window's edges held";
+  EXPECT_FALSE(Form->AlignDisabled()) << "and lined up again afterwards";
+  auto ExpectStacked = [Form](const char* When) {
+    EXPECT_EQ(Form->kdStatusBar->GetTop() + Form->kdStatusBar->GetHeight(), Form->GetClientHeight()) << When;
+    EXPECT_GT(Form->kdDockSiteBottom->GetHeight(), 0) << When;
+    EXPECT_EQ(Form->kdDockSiteBottom->GetTop() + Form->kdDockSiteBottom->GetHeight(), Form->kdStatusBar->GetTop())
+        << When;
+    EXPECT_EQ(Form->tcChildrenTabs->GetTop() + Form->tcChildrenTabs->GetHeight(), Form->kdDockSiteBottom->GetTop())
+        << When;
+  };
+  ExpectStacked("after the start");
+  HeldAtChange.clear();
+  Form->kdLayoutRestore->Execute();
+  Pump();
+  ASSERT_FALSE(HeldAtChange.empty());
+  EXPECT_TRUE(HeldAtChange.front()) << "the snapshot too is read with the edges held";
+  EXPECT_FALSE(Form->AlignDisabled());
+  ExpectStacked("after the restore command");
+}
+
 // The tab strip follows the open-documents list item for item: captions, images, the
 // active one; a tab chosen activates its document, and the dialogs take its look.
 TEST_F(LayoutTest, TheTabStripHoldsOneTabPerOpenDocumentAndActivatesItsDocument) {

@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "aids/ManualsTree.h"
@@ -20,6 +22,7 @@
 #include "app/uDialog.h"
 #include "app/uEditor.h"
 #include "app/uFuncs.h"
+#include "app/uHelp.h"
 #include "app/uKLVMain.h"
 #include "app/HostStatusBar.h"
 #include "bars/kdBar.h"
@@ -94,6 +97,9 @@ class MainWindow : public testing::Test {
   void Show() {
     Form->Show();
     Pump();
+    // The timers the first showing sets (the help pages of a first start) come too.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Pump();
   }
   // Closes as the user does; the application stays (no quit message for the test run).
   void Close() {
@@ -127,7 +133,6 @@ const std::vector<std::string> kCreateOrder = {
     "EnsureDataFolder",
     "FirstRunOrNewVersion",
     "RegisterFilePropsExtension",
-    "InstallHelpFiles",
     "StoreAppVersion",
     "InitMainForm",
     "InitMainForm.Counters",
@@ -194,6 +199,9 @@ const std::vector<std::string> kShowOrder = {
     "FormShow.AutoSaveTimer",
     "FormShow.RefreshTabContainers",
     "FormShow.StartupComplete",
+    // From a timer set at the first showing's end, on a first start (the fixture's
+    // showing waits for it).
+    "InstallHelpFiles",
 };
 
 const std::vector<std::string> kCloseOrder = {
@@ -264,6 +272,49 @@ TEST_F(MainWindow, RunsCreationShowingShutdownAndDestructionInTheirOrders) {
   Trace.clear();
   Free();
   EXPECT_EQ(Trace, kDestroyOrder);
+}
+
+// A first start writes the help pages after its first showing, from a timer set at its end
+// (it comes after the window's painting); a window closed before the timer came writes them
+// at its close, since the next start, no longer the first, would not. A later start writes
+// none.
+TEST_F(MainWindow, AFirstStartWritesTheHelpPagesAfterItsFirstShowingOrAtItsClose) {
+  const std::string Index = HelpIndexFileIn(DataFolder());
+  Create();
+  Form->Show();
+  EXPECT_FALSE(FileExists(Index)) << "not during the first showing";
+  Trace.clear();
+  Show();
+  EXPECT_EQ(Trace, std::vector<std::string>{"InstallHelpFiles"});
+  EXPECT_TRUE(FileExists(Index));
+  Close();
+  Free();
+
+  ASSERT_TRUE(DeleteFile(Index));
+  Trace.clear();
+  Create();
+  Show();
+  Close();
+  EXPECT_EQ(std::count(Trace.begin(), Trace.end(), "InstallHelpFiles"), 0) << "a later start";
+  EXPECT_FALSE(FileExists(Index));
+  Free();
+
+  // A new version, closed before its loop handled anything.
+  {
+    TRegistry Reg;
+    ASSERT_TRUE(Reg.OpenKey(KLVRegKey, true));
+    Reg.WriteString("AppVersion", "0.0.0.1");
+  }
+  Create();
+  Form->Show();
+  Trace.clear();
+  Close();
+  EXPECT_EQ(TraceFrom("ShutdownMainForm").at(1), "InstallHelpFiles");
+  EXPECT_TRUE(FileExists(Index));
+  Trace.clear();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Pump();
+  EXPECT_EQ(std::count(Trace.begin(), Trace.end(), "InstallHelpFiles"), 0) << "written once";
 }
 
 // The main block ends the application's loop for good, so it runs in a process of its own.

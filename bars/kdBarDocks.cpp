@@ -348,9 +348,17 @@ void TkdDockControl::StoreBarPositions() {
 
 void TkdDockControl::Realign() {
   if (!FBarManager || FBarManager->IsDestroying() || FAligningBars) return;
+  if (FRealignHeld > 0) {
+    FRealignWanted = true;
+    return;
+  }
   TScopedValue Guard(FAligningBars, true);
   AlignBars();
   UpdateSize();
+}
+
+void TkdDockControl::ReleaseRealign() {
+  if (FRealignHeld > 0 && --FRealignHeld == 0 && std::exchange(FRealignWanted, false)) Realign();
 }
 
 void TkdDockControl::AlignControls(TControl*, TRect&) {

@@ -72,6 +72,9 @@ class TkdDockControl : public TCustomControl {
   virtual void MoveBar(TkdBarControl* ABarControl, POINT ScreenPoint);
   // Re-lays out the rows (after loading, a change of bars or of the dock's size).
   virtual void Realign();
+  // While held, a Realign is only remembered; the last release does it, once.
+  void HoldRealign() { ++FRealignHeld; }
+  void ReleaseRealign();
   // Re-derives the colour from the manager (the form's colour with AutoDockColor, else
   // the manager's DockColor) and repaints.
   virtual void UpdateColors();
@@ -118,6 +121,8 @@ class TkdDockControl : public TCustomControl {
   void AlignBars();
   void UpdateSize();
   bool FAligningBars = false;
+  int32_t FRealignHeld = 0;
+  bool FRealignWanted = false;
 
  protected:
   TkdBarManager* FBarManager = nullptr;

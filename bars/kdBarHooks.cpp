@@ -325,7 +325,16 @@ HWND TopLevelFormWindow(HWND Window) {
   return Found;
 }
 
-TkdBarManager* ManagerOfFormWindow(HWND Window) { return ManagerOfForm(FormOfWindow(Window)); }
+TkdBarManager* ManagerOfFormWindow(HWND Window) {
+  // Asked for every message sent on the thread: the window's control is compared with the
+  // managers' forms as it is, without first asking whether it is a form at all.
+  const TWinControl* Control = TWinControl::FindControl(Window);
+  if (!Control) return nullptr;
+  const TkdBarManagerList& L = BarManagerList();
+  for (int32_t I = 0; I < L.Count(); ++I)
+    if (const TCustomForm* Form = L.GetManager(I)->GetOwnerForm(); Form && Form == Control) return L.GetManager(I);
+  return nullptr;
+}
 
 bool IsChildWindowOf(HWND Child, HWND Parent) {
   for (HWND W = Child; W; W = GetParent(W))

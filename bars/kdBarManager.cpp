@@ -585,6 +585,13 @@ void TkdBarManager::SetLockUpdate(bool Value) {
     Dock->Realign();
     SendMessage(Dock->GetHandle(), WM_NCPAINT, 0, 0);
   }
+  // Each dock lines its bars up once, after all of them are made again, instead of once
+  // per bar.
+  const std::vector<TkdDockControl*> Docks = FDockControls;
+  for (TkdDockControl* Dock : Docks) Dock->HoldRealign();
+  TScopeExit Release([&Docks] {
+    for (TkdDockControl* Dock : Docks) Dock->ReleaseRealign();
+  });
   for (int32_t I = 0; I < FBars->Count(); ++I) {
     TkdBar* Bar = FBars->GetItem(I);
     if (Bar->GetDockingStyle() != dsNone)

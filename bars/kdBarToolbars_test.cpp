@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "bars/BarsTestUtil.h"
+#include "bars/kdBarDocks.h"
+#include "bars/kdBarWindows.h"
 #include "platform/user_testing.h"
 
 namespace {
@@ -106,6 +108,47 @@ TEST_F(ToolbarTest, ShowingMakesAWindowAndHidingFreesIt) {
   EXPECT_EQ(B->ItemLinks()->GetItem(0)->GetControl(), nullptr);
   EXPECT_EQ(BarControlCount(), Windows);
   EXPECT_EQ(Log, (std::vector<std::string>{"Standard:shown", "Standard:hidden"}));
+}
+
+// A held dock only remembers that its bars are to be lined up and does it once, at the
+// last release; unlocking the manager, which holds the docks while it makes every docked
+// bar's views again, leaves them lined up and released.
+TEST_F(ToolbarTest, AHeldDockLinesItsBarsUpOnceAtTheRelease) {
+  TkdBar* First = Bar("First");
+  Link(First, Button("A"));
+  First->SetDockingStyle(dsTop);
+  First->SetVisible(true);
+  klv::platform::test::PumpMessages();
+  TkdDockControl* Dock = Manager->Bars()->GetDockControl(dsTop);
+  TkdBarControl* Control = First->GetControl();
+  ASSERT_NE(Control, nullptr);
+  const int32_t Short = Control->GetWidth();
+
+  Manager->SetLockUpdate(true);
+  Link(First, Button("Bb"));
+  Dock->HoldRealign();
+  Dock->HoldRealign();
+  Dock->Realign();
+  EXPECT_EQ(Control->GetWidth(), Short) << "held: nothing moves";
+  Dock->ReleaseRealign();
+  EXPECT_EQ(Control->GetWidth(), Short) << "still held once";
+  Dock->ReleaseRealign();
+  EXPECT_GT(Control->GetWidth(), Short) << "lined up at the last release";
+  const int32_t Long = Control->GetWidth();
+  Dock->ReleaseRealign();  // one release too many changes nothing
+  EXPECT_EQ(Control->GetWidth(), Long);
+
+  Manager->SetLockUpdate(false);
+  ASSERT_EQ(First->GetControl(), Control);
+  const int32_t Unlocked = Control->GetWidth();
+  Dock->Realign();
+  EXPECT_EQ(Control->GetWidth(), Unlocked) << "the unlock left the dock lined up";
+  // And holds it no longer: a hold and release of its own lines it up at once.
+  Link(First, Button("Cc"));
+  Dock->HoldRealign();
+  Dock->Realign();
+  Dock->ReleaseRealign();
+  EXPECT_GT(Control->GetWidth(), Unlocked);
 }
 
 TEST_F(ToolbarTest, DockingStyleEvents) {

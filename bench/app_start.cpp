@@ -12,14 +12,18 @@
 // bench/compare_app_start.sh sets two builds' figures side by side. With KLV_START_PHASES
 // set in the environment it prints instead the steps of one reopening start that took
 // longer than 0.3 ms, with the main thread's processor time in each (of an empty start
-// with KLV_START_PHASES=empty).
+// with KLV_START_PHASES=empty, of a new installation's first start with
+// KLV_START_PHASES=first).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,7 +81,16 @@ class TInstallation {
 
 // The start the phases are printed of, a call of its own so that a profiler can collect it
 // alone (valgrind --tool=callgrind --toggle-collect='*TracedStart*').
-[[gnu::noinline]] TfmKLVMain* TracedStart() { return TInstallation::Start(); }
+// The thread is named "klv-traced" meanwhile, so that a sampling profiler's samples of it
+// are told apart (perf script shows the name).
+[[gnu::noinline]] TfmKLVMain* TracedStart() {
+  char Name[16] = {};
+  prctl(PR_GET_NAME, Name);
+  prctl(PR_SET_NAME, "klv-traced");
+  TfmKLVMain* Form = TInstallation::Start();
+  prctl(PR_SET_NAME, Name);
+  return Form;
+}
 
 // The processor time the calling thread has used, in seconds: on a busy machine a start's
 // own work, without the time it waited for a processor.
@@ -85,6 +98,22 @@ double ThreadCpuSeconds() {
   timespec T{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
   return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
+}
+
+// The page faults the calling thread has taken: memory touched for the first time (new
+// surfaces, fresh heap) costs processor time that no instruction count shows.
+long ThreadFaults() {
+  rusage U{};
+  getrusage(RUSAGE_THREAD, &U);
+  return U.ru_minflt + U.ru_majflt;
+}
+
+// The part of the calling thread's processor time spent in the kernel (system calls, page
+// faults), in seconds.
+double ThreadSystemSeconds() {
+  rusage U{};
+  getrusage(RUSAGE_THREAD, &U);
+  return double(U.ru_stime.tv_sec) + double(U.ru_stime.tv_usec) * 1e-6;
 }
 
 struct TStartTime {
@@ -138,22 +167,39 @@ int main(int argc, char** argv) {
     // does (fonts, caches), as the timed starts find it.
     static auto T0 = Clock::now();
     static double C0 = 0;
+    static long F0 = 0;
+    static double S0 = 0;
     static std::string Last = "begin";
-    TInstallation Setup(std::string_view(Phases) == "empty" ? 0 : kDocuments);
+    const std::string_view Kind = Phases;
+    TInstallation Setup(Kind == "empty" || Kind == "first" ? 0 : kDocuments);
     Setup.Use();
     TInstallation::Stop(TInstallation::Start());
+    // A first start: in an installation of its own that no start has seen.
+    std::optional<TInstallation> Fresh;
+    if (Kind == "first") {
+      Fresh.emplace(0, true);
+      Fresh->Use();
+    }
     SetAppTraceSink([](std::string_view Step) {
       const auto Now = Clock::now();
       const double Ms = std::chrono::duration<double, std::milli>(Now - T0).count();
       const double Cpu = ThreadCpuSeconds();
+      const long Faults = ThreadFaults();
+      const double Sys = ThreadSystemSeconds();
       // The processor time beside it: a step that took much longer waited (a lock, the disk).
-      if (Ms > 0.3) std::printf("%7.2f ms (cpu %6.2f)  %s\n", Ms, (Cpu - C0) * 1000, Last.c_str());
+      if (Ms > 0.3)
+        std::printf("%7.2f ms (cpu %6.2f, sys %5.2f, %5ld faults)  %s\n", Ms, (Cpu - C0) * 1000, (Sys - S0) * 1000,
+                    Faults - F0, Last.c_str());
       T0 = Now;
       C0 = Cpu;
+      F0 = Faults;
+      S0 = Sys;
       Last = std::string(Step);
     });
     T0 = Clock::now();
     C0 = ThreadCpuSeconds();
+    F0 = ThreadFaults();
+    S0 = ThreadSystemSeconds();
     TfmKLVMain* Form = TracedStart();
     AppTrace("end");
     SetAppTraceSink(nullptr);

@@ -1300,6 +1300,10 @@ class TkdDockingController : public TObject {
   // allows, values in range, names free or naming a dock control of the form, auto-hide
   // only where allowed. Raises with the library's message; changes nothing.
   void CheckLayout(TRegistryIniFile* Ini, TCustomForm* Form);
+  // Whether a checked stored layout of Form names its arrangement as it stands (the same
+  // dock sites, layout sites, tab containers and panels, docked alike, nothing floating
+  // or auto-hidden): the load then gives each control its stored values in place.
+  bool DescribesFormAsItStands(TRegistryIniFile* Ini, TCustomForm* Form) const;
 
  private:
   bool TakesPart(const TkdCustomDockControl* C, const TCustomForm* Form) const;

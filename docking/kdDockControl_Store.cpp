@@ -61,6 +61,49 @@ void SaveChildSections(TRegistryIniFile* Ini, TkdCustomDockControl* C) {
 
 bool InRange(int32_t V, int32_t Lo, int32_t Hi) { return V >= Lo && V <= Hi; }
 
+// Set while a stored layout that names the arrangement as it stands is read onto it: the
+// controls keep their places (and their windows) and take the stored values only.
+bool GReadingInPlace = false;
+
+// Whether Section describes C as it stands: a dock site, a layout site, a tab container or
+// a panel of the same class and name, docked the same way, with the same children in the
+// same order; nothing auto-hidden.
+bool DescribesAsItStands(TRegistryIniFile* Ini, const std::string& Section, TkdCustomDockControl* C, bool Root,
+                         int32_t Depth) {
+  const TClass Class = C->ClassType();
+  if (Depth > 64 || Ini->ReadString(Section, "ClassName", "") != Class->ClassName()) return false;
+  if (Class != TkdDockSite::StaticClass() && Class != TkdLayoutDockSite::StaticClass() &&
+      Class != TkdTabContainerDockSite::StaticClass() && Class != TkdDockPanel::StaticClass())
+    return false;
+  if (Ini->ReadString(Section, "Name", "") != C->GetName()) return false;
+  if (C->GetAutoHide() || Ini->ReadBool(Section, "AutoHide", false)) return false;
+  // The permissions as they are: a setter that refused the present docking would move the
+  // control while it is read.
+  if (ReadTypes(Ini, Section, "AllowDockClients", C->GetAllowDockClients()) != C->GetAllowDockClients()) return false;
+  if (!Root && (ReadTypes(Ini, Section, "AllowDock", C->GetAllowDock()) != C->GetAllowDock() ||
+                Ini->ReadBool(Section, "AllowFloating", C->GetAllowFloating()) != C->GetAllowFloating() ||
+                Ini->ReadBool(Section, "Dockable", C->GetDockable()) != C->GetDockable()))
+    return false;
+  if (!Root && Ini->ReadInteger(Section, "DockType", 0) != C->GetDockType()) return false;
+  if (Ini->ReadInteger(Section, "ChildCount", 0) != C->GetChildCount()) return false;
+  for (int32_t I = 0; I < C->GetChildCount(); ++I)
+    if (!DescribesAsItStands(Ini, Ini->ReadString(Section, "Children" + std::to_string(I), ""), C->GetChild(I), false,
+                             Depth + 1))
+      return false;
+  return true;
+}
+
+// A child of a control being read: in place, the one standing there; else found by name
+// or made.
+void LoadChild(TRegistryIniFile* Ini, TCustomForm* AForm, const std::string& Section, TkdCustomDockControl* Parent,
+               int32_t Index) {
+  const std::string Child = Ini->ReadString(Section, "Children" + std::to_string(Index), "");
+  if (GReadingInPlace)
+    Parent->GetChild(Index)->LoadLayoutFromCustomIni(Ini, AForm, Child, Parent);
+  else
+    kdDockingController()->LoadControlFromCustomIni(Ini, AForm, Child, Parent);
+}
+
 // ---------------------------------------------------------------------------------------
 // Checking a stored layout before anything changes.
 
@@ -223,7 +266,7 @@ void TkdCustomDockControl::LoadLayoutFromCustomIni(TRegistryIniFile* Ini, TCusto
   FOriginalWidth = Ini->ReadInteger(Section, "OriginalWidth", FOriginalWidth);
   FOriginalHeight = Ini->ReadInteger(Section, "OriginalHeight", FOriginalHeight);
   SetVisible(Ini->ReadBool(Section, "Visible", GetVisible()));
-  if (AParent) {
+  if (AParent && !GReadingInPlace) {
     // The permission setters above may have floated a docked control: a control is
     // never put into a second parent.
     if (FParentDockControl) UnDock();
@@ -231,9 +274,7 @@ void TkdCustomDockControl::LoadLayoutFromCustomIni(TRegistryIniFile* Ini, TCusto
     IncludeToDock(AParent, T, -1);
   }
   int32_t Count = Ini->ReadInteger(Section, "ChildCount", 0);
-  for (int32_t I = 0; I < Count; ++I)
-    kdDockingController()->LoadControlFromCustomIni(Ini, AForm,
-                                                    Ini->ReadString(Section, "Children" + std::to_string(I), ""), this);
+  for (int32_t I = 0; I < Count; ++I) LoadChild(Ini, AForm, Section, this, I);
   FAutoHide = Ini->ReadBool(Section, "AutoHide", false);
   if (FAutoHide)
     if (TkdDockSite* Site = GetDockSite()) {
@@ -298,9 +339,7 @@ void TkdDockSite::LoadLayoutFromCustomIni(TRegistryIniFile* Ini, TCustomForm* AF
   SetAllowDockClients(ReadTypes(Ini, Section, "AllowDockClients", FAllowDockClients));
   SetVisible(Ini->ReadBool(Section, "Visible", GetVisible()));
   int32_t Count = Ini->ReadInteger(Section, "ChildCount", 0);
-  for (int32_t I = 0; I < Count; ++I)
-    kdDockingController()->LoadControlFromCustomIni(Ini, AForm,
-                                                    Ini->ReadString(Section, "Children" + std::to_string(I), ""), this);
+  for (int32_t I = 0; I < Count; ++I) LoadChild(Ini, AForm, Section, this, I);
   const int32_t W = Ini->ReadInteger(Section, "Width", GetWidth());
   const int32_t H = Ini->ReadInteger(Section, "Height", GetHeight());
   SetWidth(W);
@@ -430,10 +469,45 @@ void TkdDockingController::CheckLayout(TRegistryIniFile* Ini, TCustomForm* Form)
   }
 }
 
+bool TkdDockingController::DescribesFormAsItStands(TRegistryIniFile* Ini, TCustomForm* Form) const {
+  if (!Form) return false;
+  TStringList List;
+  Ini->ReadSections(&List);
+  std::set<const TkdCustomDockControl*> Described;
+  for (int32_t I = 0; I < List.GetCount(); ++I) {
+    const std::string Class = Ini->ReadString(List[I], "ClassName", "");
+    if (Class != TkdDockSite::StaticClass()->ClassName() && Class != TkdFloatDockSite::StaticClass()->ClassName())
+      continue;
+    if (FindFormByName(Ini->ReadString(List[I], "ParentForm", "")) != Form) continue;
+    auto* Site = dynamic_cast<TkdDockSite*>(Form->FindComponent(Ini->ReadString(List[I], "Name", "")));
+    if (!Site || !DescribesAsItStands(Ini, List[I], Site, true, 0)) return false;
+    Described.insert(Site);
+  }
+  // A control the store leaves out would have been undocked by the reading.
+  for (const TkdCustomDockControl* C : FDockControls) {
+    if (C->IsDestroying() || C->GetDockParentForm() != Form) continue;
+    if (dynamic_cast<const TkdFloatDockSite*>(C)) return false;
+    if (dynamic_cast<const TkdDockSite*>(C) && C->GetChildCount() > 0 && !Described.count(C)) return false;
+  }
+  return true;
+}
+
 void TkdDockingController::LoadLayoutFromCustomIni(TRegistryIniFile* Ini, TCustomForm* Form) {
   // All or nothing: the whole key is checked before the first change.
   CheckLayout(Ini, Form);
-  {
+  if (DescribesFormAsItStands(Ini, Form)) {
+    // The arrangement stands as stored (the usual start): each control takes its stored
+    // values where it is, instead of every panel undocked and docked again into new
+    // containers, all their windows made anew.
+    TUpdateScope Lock(this);
+    TScopedValue InPlace(GReadingInPlace, true);
+    TStringList List;
+    Ini->ReadSections(&List);
+    for (int32_t I = 0; I < List.GetCount(); ++I)
+      if (FindClass(Ini->ReadString(List[I], "ClassName", "")) == TkdDockSite::StaticClass() &&
+          FindFormByName(Ini->ReadString(List[I], "ParentForm", "")) == Form)
+        LoadControlFromCustomIni(Ini, Form, List[I], nullptr);
+  } else {
     TUpdateScope Lock(this);
     for (;;) {
       TkdCustomDockControl* Docked = nullptr;

@@ -110,6 +110,63 @@ TEST_F(LayoutStore, ARoundTripDocksTheSamePanelsAgain) {
   EXPECT_EQ(TreeProblem(), "");
 }
 
+// A stored layout that names the arrangement as it stands (sites, layout sites and tab
+// containers docked alike) is read in place: the containers and the panels' windows stay,
+// the stored values come back. Any other tree is read whole, as before.
+TEST_F(LayoutStore, AStoredLayoutOfTheArrangementAsItStandsIsReadInPlace) {
+  Form->HandleNeeded();
+  P(1)->DockTo(Site, dtLeft, -1);
+  P(2)->DockTo(P(1), dtClient, -1);
+  P(3)->DockTo(P(2), dtClient, -1);
+  kdDockingController()->FreeQueued();
+  auto* T = P(1)->GetTabContainer();
+  ASSERT_NE(T, nullptr);
+  T->SetActiveChild(P(2));
+  T->SetTabsPosition(tctpTop);
+  P(3)->SetVisible(false);
+  const std::string Before = Tree();
+  Save();
+  {
+    TRegistryIniFile Ini(kKey);
+    EXPECT_TRUE(kdDockingController()->DescribesFormAsItStands(&Ini, Form.get()));
+  }
+  T->SetActiveChild(P(1));
+  T->SetTabsPosition(tctpBottom);
+  P(3)->SetVisible(true);
+  ASSERT_TRUE(P(1)->HandleAllocated());
+  const HWND Window = P(1)->GetHandle();
+  Load();
+  EXPECT_EQ(P(1)->GetTabContainer(), T) << "the same container";
+  EXPECT_EQ(P(1)->GetHandle(), Window) << "the panel's window kept";
+  EXPECT_EQ(Tree(), Before);
+  EXPECT_EQ(TreeProblem(), "");
+  EXPECT_EQ(T->GetActiveChild(), P(2));
+  EXPECT_EQ(T->GetTabsPosition(), tctpTop);
+  EXPECT_FALSE(P(3)->GetVisible());
+
+  // A panel docked elsewhere since: the store is read whole and puts it back.
+  P(3)->SetVisible(true);
+  P(3)->DockTo(Site, dtRight, -1);
+  kdDockingController()->FreeQueued();
+  {
+    TRegistryIniFile Ini(kKey);
+    EXPECT_FALSE(kdDockingController()->DescribesFormAsItStands(&Ini, Form.get()));
+  }
+  Load();
+  kdDockingController()->FreeQueued();
+  EXPECT_EQ(Tree(), Before);
+  EXPECT_EQ(TreeProblem(), "");
+  EXPECT_FALSE(P(3)->GetVisible());
+
+  // Side containers are always read whole.
+  for (int32_t I = 1; I <= 3; ++I) P(I)->UnDock();
+  kdDockingController()->FreeQueued();
+  Build();
+  Save();
+  TRegistryIniFile Ini(kKey);
+  EXPECT_FALSE(kdDockingController()->DescribesFormAsItStands(&Ini, Form.get()));
+}
+
 // The first panel docked into an empty site is its client, beside the empty layout site,
 // in a fixed-size site as in an auto-size one; the stored layout reads back either way,
 // and the site takes the stored auto-size setting.
