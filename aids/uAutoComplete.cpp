@@ -75,6 +75,9 @@ TfmAutoComplete::TfmAutoComplete(TComponent* AOwner, TStrings* List, const std::
 
   OnCreate = MakeEvent(this, &TfmAutoComplete::FormCreate);
   OnClose = TCloseEvent(this, &TfmAutoComplete::FormClose);
+  // The names take the keys first, not the close button made before them: arrows choose
+  // a template at once.
+  OnShow = [this](TObject*) { FocusOn(lbAutoComplete); };
 }
 
 void TfmAutoComplete::FormCreate(TObject*) { RefillList(true); }
@@ -192,6 +195,11 @@ void TfmAutoComplete::seToKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
   if (Key == VK_RETURN && Shift.Contains(ssCtrl)) {
     Key = 0;
     btSave->Click();
+  } else if (Key == VK_ESCAPE && Shift.Empty()) {
+    // The body wants every key, Esc too, so the dialog never sees it: it is passed on
+    // here, and Esc closes the dialog from the body as from any other field.
+    Key = 0;
+    btClose->Click();
   }
 }
 
