@@ -71,7 +71,10 @@ TfmAutoComplete::TfmAutoComplete(TComponent* AOwner, TStrings* List, const std::
                          "После ввода начальной фразы, дописать код по заготовке можно нажатием клавиш Ctrl+J",
                          200, 344, 390);
   Usage->SetName("lbUsage");
+  // Wrapped in its box: sized to its text it ran on one line past the dialog's edge.
+  Usage->SetAutoSize(false);
   Usage->SetWordWrap(true);
+  Usage->SetBounds(200, 344, 390, 32);
 
   OnCreate = MakeEvent(this, &TfmAutoComplete::FormCreate);
   OnClose = TCloseEvent(this, &TfmAutoComplete::FormClose);

@@ -161,6 +161,16 @@ TEST_F(AutoCompleteDialog, ClosingWritesTheFileOnlyWhenTheFolderIsWritable) {
   EXPECT_TRUE(Shown.empty());
 }
 
+// The usage note wraps inside the dialog, above the line over its buttons.
+TEST_F(AutoCompleteDialog, TheUsageNoteWrapsInsideTheDialog) {
+  Open();
+  auto* Usage = dynamic_cast<TLabel*>(Dialog->FindComponent("lbUsage"));
+  ASSERT_TRUE(Usage);
+  EXPECT_LE(Usage->GetLeft() + Usage->GetWidth(), Dialog->GetClientWidth());
+  EXPECT_LE(Usage->GetTop() + Usage->GetHeight(), Dialog->Panel1->GetTop());
+  EXPECT_GE(Usage->GetHeight(), 2 * 13) << "room for two lines of the dialog font";
+}
+
 // The names have the keys when the dialog shows, not the close button; Esc closes the
 // dialog (and writes the file) from every field, the body too, which wants all other keys.
 TEST_F(AutoCompleteDialog, OpensWithTheNamesFocusedAndEscClosesFromEveryField) {

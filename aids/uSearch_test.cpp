@@ -281,6 +281,17 @@ TEST_F(SearchDialogs, TheQuestionStandsAboveOrBelowTheOccurrence) {
   EXPECT_EQ(Q->GetWidth(), W);
 }
 
+// The question reads across the window beside its picture, in at most two lines that end
+// above the buttons: not a word per line running under them.
+TEST_F(SearchDialogs, TheQuestionFitsAboveTheButtons) {
+  std::unique_ptr<TfmConfirmReplace> Q(new TfmConfirmReplace(Application));
+  Q->PrepareShow(TRect{0, 0, 900, 600}, 100, 100, 116, "bar");
+  TLabel* L = Q->lblConfirmation;
+  EXPECT_GE(L->GetWidth(), Q->GetClientWidth() / 2) << "the question's width";
+  for (TButton* B : {Q->btnReplace, Q->btnSkip, Q->btnCancel, Q->btnReplaceAll})
+    EXPECT_LE(L->GetTop() + L->GetHeight(), B->GetTop()) << B->GetName();
+}
+
 TEST_F(SearchDialogs, CancellingTheWaitWindowTellsTheSearchOnceAndKeepsTheWindow) {
   auto W = Make<TfmFindInFilesWait>();
   EXPECT_EQ(W->GetCaption(), Cp1251("Поиск в файлах"));
