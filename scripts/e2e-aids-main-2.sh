@@ -155,6 +155,23 @@ if open_dialog "Замена текста" ctrl+r; then
     fail "Ctrl+R asked nothing before replacing"
   fi
 fi
+# Esc on the question stops there: nothing more is replaced.
+to_line 1
+if open_dialog "Замена текста" ctrl+r; then
+  X xdotool type --delay 50 'bar'
+  X xdotool mousemove --window "$DWID" 218 135 click 1
+  X xdotool type --delay 50 'baz'
+  X xdotool key Return
+  if dialog "Подтверждение замены" >/dev/null; then
+    close_with_esc "Подтверждение замены"
+    X xdotool key ctrl+s
+    wait_idle "$APP_PID"
+    [ "$(line_of "$DOC" 3)" = "// bar and bar and bar" ] && pass "Esc on the question replaced nothing" ||
+      fail "Esc on the question left: $(line_of "$DOC" 3)"
+  else
+    fail "the second replacement asked nothing"
+  fi
+fi
 open_dialog "Замена текста" ctrl+r && close_with_esc "Замена текста"
 
 # ---- a template added in "Заготовки кода" expands with Ctrl+J ---------------------------------------
@@ -202,8 +219,11 @@ root_snap "$WORK/before-pick.xwd"
 PICKED="#$("$PY" "$PIX" pixel "$WORK/before-pick.xwd" "${PICK_SPOT[@]}")"
 tools_menu "${COLORS_KEYS[@]}" Return
 if KDLG=$(dialog "Выбор цвета") && [ -n "$KDLG" ]; then
-  # Row 3 of the named colours, "Синий", double-clicked.
-  X xdotool mousemove --window "$KDLG" 80 90 click --repeat 2 --delay 80 1
+  # The named colours have the keys: three rows down is "Синий", Enter inserts "aqua".
+  X xdotool key --delay 80 Down Down Down Return
+  wait_idle "$APP_PID"
+  # Row 4, "Аквамарин", double-clicked.
+  X xdotool mousemove --window "$KDLG" 80 105 click --repeat 2 --delay 80 1
   wait_idle "$APP_PID"
   [ -n "$(window_titled "Выбор цвета")" ] && pass "inserting kept \"Выбор цвета\" open" || fail "\"Выбор цвета\" closed on inserting"
   # "Настройка", the picker's button, then a click outside the dialog; "Вставить".
@@ -218,7 +238,8 @@ if KDLG=$(dialog "Выбор цвета") && [ -n "$KDLG" ]; then
   wait_idle "$APP_PID"
   focus "$KDLG"
   close_with_esc "Выбор цвета"
-  saved_last_line_is "aqua$PICKED" && pass "\"Выбор цвета\" inserted \"aqua\" and the picked pixel's $PICKED" ||
+  saved_last_line_is "aquaaquamarine$PICKED" &&
+    pass "\"Выбор цвета\" inserted \"aqua\" by keys, \"aquamarine\" by a double click and the picked pixel's $PICKED" ||
     fail "the last line after the colours: $(tail -n 1 "$DOC") (the picked pixel was $PICKED)"
 else
   fail "\"HTML-Код цвета...\" did not open"
@@ -240,6 +261,11 @@ if open_dialog "Поиск текста" ctrl+shift+f; then
   wait_for '[ -n "$(window_titled "Поиск в файлах")" ]' 50 || note "the wait window was not seen"
   wait_for 'gone "Поиск в файлах"' 100 || fail "the wait window stayed"
   wait_idle "$APP_PID"
+  # Each line is drawn in pieces: its file and line number in dark grey, then the text.
+  RESULT_ROWS=(8 645 990 64)
+  root_snap "$WORK/results.xwd"
+  [ "$("$PY" "$PIX" count "$WORK/results.xwd" "${RESULT_ROWS[@]}" 404040)" -gt 50 ] &&
+    pass "the result lines show their file and line in dark grey" || fail "the result lines are not drawn in their pieces"
   # The result list saved through its popup ("Сохранить как...", the second entry).
   RESULTS="$WORK/results.txt"
   RESULTS_AT=(100 660)
