@@ -257,15 +257,16 @@ if open_dialog "Поиск текста" ctrl+shift+f; then
   wait_idle "$APP_PID"
   X xdotool key Return
   wait_for 'gone "Поиск текста"' 50 || fail "Return did not start the find in files"
-  # The wait window comes and goes; the main window takes input again.
-  wait_for '[ -n "$(window_titled "Поиск в файлах")" ]' 50 || note "the wait window was not seen"
-  wait_for 'gone "Поиск в файлах"' 100 || fail "the wait window stayed"
-  wait_idle "$APP_PID"
-  # Each line is drawn in pieces: its file and line number in dark grey, then the text.
+  # The search is over when its lines are in the list and the wait window has gone. Each
+  # line is drawn in pieces: its file and line number in dark grey, then the text.
   RESULT_ROWS=(8 645 990 64)
-  root_snap "$WORK/results.xwd"
-  [ "$("$PY" "$PIX" count "$WORK/results.xwd" "${RESULT_ROWS[@]}" 404040)" -gt 50 ] &&
-    pass "the result lines show their file and line in dark grey" || fail "the result lines are not drawn in their pieces"
+  results_drawn() {
+    root_snap "$WORK/results.xwd" && [ "$("$PY" "$PIX" count "$WORK/results.xwd" "${RESULT_ROWS[@]}" 404040)" -gt 50 ]
+  }
+  wait_for 'results_drawn && gone "Поиск в файлах"' 100 &&
+    pass "the result lines show their file and line in dark grey, the wait window gone" ||
+    fail "no result lines drawn in their pieces, or the wait window stayed"
+  wait_idle "$APP_PID"
   # The result list saved through its popup ("Сохранить как...", the second entry).
   RESULTS="$WORK/results.txt"
   RESULTS_AT=(100 660)
@@ -273,7 +274,7 @@ if open_dialog "Поиск текста" ctrl+shift+f; then
   wait_idle "$APP_PID"
   X xdotool key --delay 80 Down Down Return
   wait_for '[ "$(X xdotool getwindowname "$(X xdotool getactivewindow)" 2>/dev/null)" = "Save As" ]' 50 ||
-    note "the save dialog is not the active window"
+    fail "the save dialog is not the active window"
   X xdotool type --delay 30 "$RESULTS"
   X xdotool key Return
   WANT=$(grep -rFoI zebra "$TREE" | wc -l)
