@@ -53,6 +53,9 @@ TfmAutoComplete::TfmAutoComplete(TComponent* AOwner, TStrings* List, const std::
   seTo->SetName("seTo");
   seTo->SetBounds(200, 88, 390, 200);
   seTo->SetHighlighter(Highlighter);
+  // A click past the end of a line puts the caret at its end: the body of a template gets
+  // no blanks in front of the text typed after a click into its empty box.
+  seTo->SetOptions(seTo->GetOptions().Exclude(eoScrollPastEol));
   seTo->SetParent(this);
   seTo->OnKeyDown = [this](TObject* S, uint16_t& K, TShiftState Sh) { seToKeyDown(S, K, Sh); };
 

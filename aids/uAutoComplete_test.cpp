@@ -161,6 +161,19 @@ TEST_F(AutoCompleteDialog, ClosingWritesTheFileOnlyWhenTheFolderIsWritable) {
   EXPECT_TRUE(Shown.empty());
 }
 
+// A click anywhere in the empty body starts the text at its first column: the template
+// gets no blanks in front of what is typed.
+TEST_F(AutoCompleteDialog, AClickPastTheEndOfTheBodyTypesAtTheEndOfTheLine) {
+  Open();
+  EscIn([this] {
+    TKlvEdit* Body = Dialog->seTo;
+    const TPoint P = Body->ClientToScreen(TPoint{Body->GetClientWidth() / 2, 5});
+    pt::MouseClick(P.x, P.y);
+    pt::TypeText("Hi");
+  });
+  EXPECT_EQ(Dialog->seTo->GetAllText(), "Hi");
+}
+
 // The usage note wraps inside the dialog, above the line over its buttons.
 TEST_F(AutoCompleteDialog, TheUsageNoteWrapsInsideTheDialog) {
   Open();

@@ -185,10 +185,8 @@ if TDLG=$(dialog "Заготовки кода") && [ -n "$TDLG" ]; then
   X xdotool type --delay 50 'Greeting'
   X xdotool mousemove --window "$TDLG" 345 89 click 1
   X xdotool type --delay 50 'hlw'
-  # The click leaves the caret where it fell, past the end of the empty line: Ctrl+Home
-  # puts it at the start.
+  # The click falls past the end of the empty line: the text still starts the line.
   X xdotool mousemove --window "$TDLG" 390 188 click 1
-  X xdotool key ctrl+Home
   X xdotool type --delay 50 'Hello|World'
   X xdotool mousemove --window "$TDLG" 344 329 click 1
   wait_idle "$APP_PID"
