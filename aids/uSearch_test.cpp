@@ -283,6 +283,33 @@ TEST_F(SearchDialogs, TheQuestionStandsAboveOrBelowTheOccurrence) {
 
 // The question reads across the window beside its picture, in at most two lines that end
 // above the buttons: not a word per line running under them.
+// The search text has the keys when the search or replace dialog shows, on either page
+// of the search dialog: the text is typed at once and Enter searches.
+TEST_F(SearchDialogs, OpenWithTheSearchTextFocused) {
+  const struct {
+    const char* Name;
+    std::unique_ptr<TfmSearch> (*Make)();
+    int32_t Page;
+  } Cases[] = {
+      {"search", [] { return std::unique_ptr<TfmSearch>(Make<TfmSearch>()); }, 0},
+      {"find in files", [] { return std::unique_ptr<TfmSearch>(Make<TfmSearch>()); }, 1},
+      {"replace", [] { return std::unique_ptr<TfmSearch>(Make<TfmReplace>()); }, 0},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::unique_ptr<TfmSearch> D = C.Make();
+    D->SetPage(C.Page);
+    TWinControl* Focused = nullptr;
+    ShowWith(D.get(), [&] {
+      Focused = D->GetActiveControl();
+      D->btClose->Click();
+    });
+    TWinControl* Text = AsControl(D->peSearchText);
+    EXPECT_TRUE(Focused == Text || (Focused && Focused->GetParent() == Text))
+        << (Focused ? Focused->GetName() : std::string("nothing")) << " is focused";
+  }
+}
+
 TEST_F(SearchDialogs, TheQuestionFitsAboveTheButtons) {
   std::unique_ptr<TfmConfirmReplace> Q(new TfmConfirmReplace(Application));
   Q->PrepareShow(TRect{0, 0, 900, 600}, 100, 100, 116, "bar");
