@@ -162,7 +162,8 @@ if open_dialog "Замена текста" ctrl+r; then
   X xdotool mousemove --window "$DWID" 218 135 click 1
   X xdotool type --delay 50 'baz'
   X xdotool key Return
-  if dialog "Подтверждение замены" >/dev/null; then
+  if QDLG=$(dialog "Подтверждение замены") && [ -n "$QDLG" ]; then
+    active_dialog "$QDLG"
     close_with_esc "Подтверждение замены"
     X xdotool key ctrl+s
     wait_idle "$APP_PID"
@@ -217,6 +218,7 @@ root_snap "$WORK/before-pick.xwd"
 PICKED="#$("$PY" "$PIX" pixel "$WORK/before-pick.xwd" "${PICK_SPOT[@]}")"
 tools_menu "${COLORS_KEYS[@]}" Return
 if KDLG=$(dialog "Выбор цвета") && [ -n "$KDLG" ]; then
+  active_dialog "$KDLG"
   # The named colours have the keys: three rows down is "Синий", Enter inserts "aqua".
   X xdotool key --delay 80 Down Down Down Return
   wait_idle "$APP_PID"

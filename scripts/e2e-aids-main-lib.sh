@@ -32,9 +32,11 @@ open_dialog() {
     fail "\"$title\" did not open"
     return 1
   fi
-  wait_for '[ "$(X xdotool getactivewindow 2>/dev/null)" = "$DWID" ]' 50 || focus "$DWID"
+  active_dialog "$DWID"
   return 0
 }
+# Waits until the window $1 (a dialog just found) is the active one: its keys are sent next.
+active_dialog() { wait_for "[ \"\$(X xdotool getactivewindow 2>/dev/null)\" = '$1' ]" 50 || focus "$1"; }
 # close_with_esc TITLE: Esc closes the dialog titled TITLE.
 close_with_esc() {
   X xdotool key Escape
