@@ -158,8 +158,11 @@ fi
 # Esc on the question stops there: nothing more is replaced.
 to_line 1
 if open_dialog "Замена текста" ctrl+r; then
+  # The boxes hold the last texts: each is selected whole before typing over it.
+  X xdotool key End shift+Home
   X xdotool type --delay 50 'bar'
   X xdotool mousemove --window "$DWID" 218 135 click 1
+  X xdotool key End shift+Home
   X xdotool type --delay 50 'baz'
   X xdotool key Return
   if QDLG=$(dialog "Подтверждение замены") && [ -n "$QDLG" ]; then
@@ -198,7 +201,10 @@ if TDLG=$(dialog "Заготовки кода") && [ -n "$TDLG" ]; then
   ac_has() { tr -d '\r' <"$ACDCI" 2>/dev/null | grep -qxF "$1"; }
   wait_for 'ac_has "[hlw | Greeting]" && ac_has "Hello|World"' 50 &&
     pass "the template typed in \"Заготовки кода\" is in AC.dci" || fail "AC.dci lacks the template: $(grep -n hlw "$ACDCI" 2>&1)"
-  focus_doc
+  # The keys are back in the document once the main window is active again and the
+  # program has handled the close: no click gives them back.
+  wait_for '[ "$(X xdotool getactivewindow 2>/dev/null)" = "$WID" ]' 50 || fail "the main window is not active after the dialog"
+  wait_idle "$APP_PID"
   X xdotool key ctrl+End Return
   X xdotool type --delay 80 'hlw'
   X xdotool key ctrl+j
@@ -248,6 +254,7 @@ fi
 # ---- Ctrl+Shift+F lists what grep lists, and a result opens its file at its place ---------------
 to_line 1
 if open_dialog "Поиск текста" ctrl+shift+f; then
+  X xdotool key End shift+Home
   X xdotool type --delay 50 'zebra'
   # "Искать в каталоге", the folder box, "Поиск в поддиректориях".
   X xdotool mousemove --window "$DWID" 29 262 click 1
