@@ -310,6 +310,33 @@ TEST_F(SearchDialogs, OpenWithTheSearchTextFocused) {
   }
 }
 
+// Typed texts, the boxes holding their histories, then Return: the dialog closes with OK.
+TEST_F(SearchDialogs, ReturnAfterTypingInTheBoxesPressesOk) {
+  auto D = Make<TfmReplace>();
+  TSearchDialogValues V = D->GetValues();
+  V.SearchText = "foo";
+  V.SearchHistory = {"foo"};
+  V.ReplaceText = "bar";
+  V.ReplaceHistory = {"bar"};
+  D->SetValues(V);
+  int Step = 0;
+  Application->OnIdle = [&](TObject*, bool& Done) {
+    switch (Step++) {
+      case 0: pt::TypeText("bar"); break;
+      case 1: AsControl(D->peReplaceText)->SetFocus(); break;
+      case 2: pt::KeyPress(VK_END); pt::TypeText("baz"); break;
+      case 3: pt::KeyPress(VK_RETURN); break;
+      case 4: D->SetModalResult(mrAbort); break;
+      default: break;
+    }
+    Done = false;
+    PostMessage(D->Handle(), WM_NULL, 0, 0);
+  };
+  TScopeExit NoIdle([] { Application->OnIdle = nullptr; });
+  EXPECT_EQ(D->ShowModal(), mrOk) << "Return did not press OK";
+  EXPECT_EQ(D->GetReplaceText(), "barbaz");
+}
+
 TEST_F(SearchDialogs, TheQuestionFitsAboveTheButtons) {
   std::unique_ptr<TfmConfirmReplace> Q(new TfmConfirmReplace(Application));
   Q->PrepareShow(TRect{0, 0, 900, 600}, 100, 100, 116, "bar");

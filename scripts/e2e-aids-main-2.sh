@@ -57,6 +57,15 @@ SEVERAL=B90000             # the counter's colour for more than one match
 SHADOW=808080              # its colour for one match or none
 # The newest program window that was not among the "before" list $1.
 new_window() { comm -13 <(echo "$1") <(X xdotool search --onlyvisible --class kelvora 2>/dev/null | sort) | tail -n 1; }
+# Return in the dialog titled $1 (window $2) presses its OK: the dialog goes. When it stays,
+# that is a fault, and its OK button at ($3, $4) is clicked so the steps after it still run.
+return_presses_ok() {
+  X xdotool key Return
+  wait_for "gone '$1'" 50 && return 0
+  fail "Return did not press OK in \"$1\""
+  X xdotool mousemove --window "$2" "$3" "$4" click 1
+  wait_for "gone '$1'" 50
+}
 program_windows() { X xdotool search --onlyvisible --class kelvora 2>/dev/null | sort; }
 root_snap() { X xwd -silent -root -out "$1"; }
 counter_pixels() { root_snap "$WORK/cnt.xwd" && "$PY" "$PIX" count "$WORK/cnt.xwd" "${COUNTER[@]}" "$1"; }
@@ -142,7 +151,7 @@ if open_dialog "Замена текста" ctrl+r; then
   X xdotool type --delay 50 'foo'
   X xdotool mousemove --window "$DWID" 218 135 click 1
   X xdotool type --delay 50 'bar'
-  X xdotool key Return
+  return_presses_ok "Замена текста" "$DWID" 213 350
   if CDLG=$(dialog "Подтверждение замены") && [ -n "$CDLG" ]; then
     # "Да для всех", the fourth button.
     X xdotool mousemove --window "$CDLG" 312 97 click 1
@@ -164,7 +173,7 @@ if open_dialog "Замена текста" ctrl+r; then
   X xdotool mousemove --window "$DWID" 218 135 click 1
   X xdotool key End shift+Home
   X xdotool type --delay 50 'baz'
-  X xdotool key Return
+  return_presses_ok "Замена текста" "$DWID" 213 350
   if QDLG=$(dialog "Подтверждение замены") && [ -n "$QDLG" ]; then
     active_dialog "$QDLG"
     close_with_esc "Подтверждение замены"
@@ -262,8 +271,7 @@ if open_dialog "Поиск текста" ctrl+shift+f; then
   X xdotool type --delay 30 "$TREE"
   X xdotool mousemove --window "$DWID" 29 316 click 1
   wait_idle "$APP_PID"
-  X xdotool key Return
-  wait_for 'gone "Поиск текста"' 50 || fail "Return did not start the find in files"
+  return_presses_ok "Поиск текста" "$DWID" 213 368
   # The search is over when its lines are in the list and the wait window has gone. Each
   # line is drawn in pieces: its file and line number in dark grey, then the text.
   RESULT_ROWS=(8 645 990 64)
