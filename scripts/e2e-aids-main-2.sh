@@ -7,10 +7,12 @@
 # F1 on a word found under several kinds fills the description panel and its counter: the
 # counter's number in dark red, and a click on it lists as many matches as it reads; a
 # second match chosen is shown with the counter kept; a word found once counts "1" in grey
-# and its counter opens nothing. Ctrl+R replaces every "foo" after "Да для всех". A template
-# added in "Заготовки кода" is written to "AC.dci" and expanded by Ctrl+J with the caret at
-# its mark. "Выбор цвета" inserts "aqua" from its named colours and, on its tuning page, the
-# code of a screen pixel picked outside the dialog. Ctrl+Shift+F in a folder tree lists
+# and its counter opens nothing. Ctrl+R replaces every "foo" after "Да для всех"; Esc on the
+# question stops a second replacement. A template added in "Заготовки кода" is written to
+# "AC.dci" when Esc closes the dialog from the template's body, and expanded by Ctrl+J, typed
+# without a click after the dialog, with the caret at its mark. "Выбор цвета" inserts "aqua"
+# by keys and "aquamarine" by a double click from its named colours and, on its tuning page,
+# the code of a screen pixel picked outside the dialog. Ctrl+Shift+F in a folder tree lists
 # what grep lists (the list saved through its popup), and a click on a result opens its
 # file at its line and column. Every dialog met closes with Esc. Results are read from the
 # saved documents, the data folder and the window's pixels; every wait is for a condition
