@@ -53,6 +53,9 @@ TfmAutoComplete::TfmAutoComplete(TComponent* AOwner, TStrings* List, const std::
   seTo->SetName("seTo");
   seTo->SetBounds(200, 88, 390, 200);
   seTo->SetHighlighter(Highlighter);
+  // A click past the end of a line puts the caret at its end: the body of a template gets
+  // no blanks in front of the text typed after a click into its empty box.
+  seTo->SetOptions(seTo->GetOptions().Exclude(eoScrollPastEol));
   seTo->SetParent(this);
   seTo->OnKeyDown = [this](TObject* S, uint16_t& K, TShiftState Sh) { seToKeyDown(S, K, Sh); };
 
@@ -71,10 +74,16 @@ TfmAutoComplete::TfmAutoComplete(TComponent* AOwner, TStrings* List, const std::
                          "После ввода начальной фразы, дописать код по заготовке можно нажатием клавиш Ctrl+J",
                          200, 344, 390);
   Usage->SetName("lbUsage");
+  // Wrapped in its box: sized to its text it ran on one line past the dialog's edge.
+  Usage->SetAutoSize(false);
   Usage->SetWordWrap(true);
+  Usage->SetBounds(200, 344, 390, 32);
 
   OnCreate = MakeEvent(this, &TfmAutoComplete::FormCreate);
   OnClose = TCloseEvent(this, &TfmAutoComplete::FormClose);
+  // The names take the keys first, not the close button made before them: arrows choose
+  // a template at once.
+  OnShow = [this](TObject*) { FocusOn(lbAutoComplete); };
 }
 
 void TfmAutoComplete::FormCreate(TObject*) { RefillList(true); }
@@ -192,6 +201,11 @@ void TfmAutoComplete::seToKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
   if (Key == VK_RETURN && Shift.Contains(ssCtrl)) {
     Key = 0;
     btSave->Click();
+  } else if (Key == VK_ESCAPE && Shift.Empty()) {
+    // The body wants every key, Esc too, so the dialog never sees it: it is passed on
+    // here, and Esc closes the dialog from the body as from any other field.
+    Key = 0;
+    btClose->Click();
   }
 }
 

@@ -49,6 +49,23 @@ class AutoCompleteDialog : public AidsDialogTest {
     Dialog.reset();
     AidsDialogTest::TearDown();
   }
+  // Shows the dialog, runs Act in it, then presses Esc; a dialog still open after that is
+  // closed with mrAbort, so a lost Esc fails instead of hanging.
+  TModalResult EscIn(std::function<void()> Act) {
+    int Step = 0;
+    Application->OnIdle = [&](TObject*, bool&) {
+      switch (Step++) {
+        case 0: Act(); break;
+        case 1: pt::KeyPress(VK_ESCAPE); break;
+        case 2: if (Dialog->GetVisible()) Dialog->SetModalResult(mrAbort); break;
+        default: break;
+      }
+      if (TCustomForm* F = Screen->GetActiveForm()) PostMessage(F->Handle(), WM_NULL, 0, 0);
+    };
+    const TModalResult R = Dialog->ShowModal();
+    Application->OnIdle = nullptr;
+    return R;
+  }
   TStringList List;
   std::unique_ptr<TfmAutoComplete> Dialog;
 };
@@ -142,6 +159,59 @@ TEST_F(AutoCompleteDialog, ClosingWritesTheFileOnlyWhenTheFolderIsWritable) {
   EXPECT_EQ(ShowActing(Dialog.get(), [this] { Dialog->btSave->Click(); }, VK_ESCAPE), mrOk);
   EXPECT_EQ(Read(File()), "[keep | me]\r\nk\r\n\r\n[new | one]\r\nn\r\n");
   EXPECT_TRUE(Shown.empty());
+}
+
+// A click anywhere in the empty body starts the text at its first column: the template
+// gets no blanks in front of what is typed.
+TEST_F(AutoCompleteDialog, AClickPastTheEndOfTheBodyTypesAtTheEndOfTheLine) {
+  Open();
+  EscIn([this] {
+    TKlvEdit* Body = Dialog->seTo;
+    const TPoint P = Body->ClientToScreen(TPoint{Body->GetClientWidth() / 2, 5});
+    pt::MouseClick(P.x, P.y);
+    pt::TypeText("Hi");
+  });
+  EXPECT_EQ(Dialog->seTo->GetAllText(), "Hi");
+}
+
+// The usage note wraps inside the dialog, above the line over its buttons.
+TEST_F(AutoCompleteDialog, TheUsageNoteWrapsInsideTheDialog) {
+  Open();
+  auto* Usage = dynamic_cast<TLabel*>(Dialog->FindComponent("lbUsage"));
+  ASSERT_TRUE(Usage);
+  EXPECT_LE(Usage->GetLeft() + Usage->GetWidth(), Dialog->GetClientWidth());
+  EXPECT_LE(Usage->GetTop() + Usage->GetHeight(), Dialog->Panel1->GetTop());
+  EXPECT_GE(Usage->GetHeight(), 2 * 13) << "room for two lines of the dialog font";
+}
+
+// The names have the keys when the dialog shows, not the close button; Esc closes the
+// dialog (and writes the file) from every field, the body too, which wants all other keys.
+TEST_F(AutoCompleteDialog, OpensWithTheNamesFocusedAndEscClosesFromEveryField) {
+  Write(File(), "[keep | me]\r\nk\r\n");
+  Open();
+  TWinControl* Focused = nullptr;
+  EscIn([&] { Focused = Dialog->GetActiveControl(); });
+  EXPECT_EQ(Focused, Dialog->lbAutoComplete) << (Focused ? Focused->GetName() : std::string("nothing")) << " is focused";
+
+  const struct {
+    const char* Field;
+    TWinControl* (*Of)(TfmAutoComplete&);
+  } Cases[] = {
+      {"names", [](TfmAutoComplete& D) -> TWinControl* { return D.lbAutoComplete; }},
+      {"description", [](TfmAutoComplete& D) -> TWinControl* { return D.edDescription; }},
+      {"name", [](TfmAutoComplete& D) -> TWinControl* { return D.edFrom; }},
+      {"body", [](TfmAutoComplete& D) -> TWinControl* { return D.seTo; }},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Field);
+    Open();
+    Fill(std::string("t") + C.Field, "d", "b");
+    Dialog->btSave->Click();
+    TWinControl* Field = C.Of(*Dialog);
+    EXPECT_EQ(EscIn([Field] { Field->SetFocus(); }), mrOk) << "Esc did not close the dialog";
+    EXPECT_NE(Read(File()).find(std::string("[t") + C.Field + " | d]\r\nb\r\n"), std::string::npos)
+        << "closing wrote the template";
+  }
 }
 
 TEST_F(AutoCompleteDialog, AnUnreadableFileIsReportedAndTheTemplatesStay) {

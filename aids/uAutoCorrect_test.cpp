@@ -63,6 +63,13 @@ TEST_F(AutoCorrectDialog, ControlsAndThePairsShown) {
   EXPECT_EQ(Dialog->edTo->GetText(), "lonely");
 }
 
+// The word to correct has the keys when the dialog shows, not the close button.
+TEST_F(AutoCorrectDialog, OpensWithTheWordFocused) {
+  TWinControl* Focused = nullptr;
+  ShowActing(Dialog.get(), [&] { Focused = Dialog->GetActiveControl(); }, VK_ESCAPE);
+  EXPECT_EQ(Focused, Dialog->edFrom) << (Focused ? Focused->GetName() : std::string("nothing")) << " is focused";
+}
+
 TEST_F(AutoCorrectDialog, SavingAddsOrChangesAPair) {
   struct TCase {
     const char* Name;

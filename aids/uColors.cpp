@@ -187,6 +187,11 @@ TfmColors::TfmColors(TComponent* AOwner, IColorsHost* Host) : TfmDialog(AOwner),
     }
   }
   OnClose = MakeEvent(this, &TfmColors::FormClose);
+  // The named colours take the keys first, not the close button made before them: arrows
+  // choose and Enter inserts at once.
+  OnShow = [this](TObject*) {
+    if (lbColorsNamed->CanFocus()) lbColorsNamed->SetFocus();
+  };
 }
 
 TfmColors::~TfmColors() {

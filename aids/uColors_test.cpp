@@ -183,6 +183,14 @@ TEST_F(ColorsTest, TheHtmlCodeIsTakenInEitherCaseWithOrWithoutTheHashAndABadOneR
   }
 }
 
+// The named colours have the keys when the dialog shows, not the close button: arrows
+// choose and Enter inserts at once.
+TEST_F(ColorsTest, OpensWithTheNamedColoursFocused) {
+  TfmColors& D = Show();
+  EXPECT_EQ(D.GetActiveControl(), D.lbColorsNamed)
+      << (D.GetActiveControl() ? D.GetActiveControl()->GetName() : std::string("nothing")) << " is focused";
+}
+
 TEST_F(ColorsTest, InsertsTheKeywordTheCodeOrTheTunedColourAndStaysOpen) {
   TfmColors& D = Show();
   D.lbColorsNamed->SetItemIndex(2);

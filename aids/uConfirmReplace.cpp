@@ -35,6 +35,9 @@ TfmConfirmReplace::TfmConfirmReplace(TComponent* AOwner) : TForm(AOwner) {
   Image1->SetParent(this);
   lblConfirmation = new TLabel(this);
   lblConfirmation->SetName("lblConfirmation");
+  // A fixed box: sized to its text, an empty word-wrapped label would shrink to nothing
+  // and then wrap the question a word per line down over the buttons.
+  lblConfirmation->SetAutoSize(false);
   lblConfirmation->SetWordWrap(true);
   lblConfirmation->SetBounds(56, 12, GetClientWidth() - 68, 40);
   lblConfirmation->SetParent(this);

@@ -18,6 +18,10 @@ TkdPickEdit* NewPickEdit(TComponent* Owner, TWinControl* Parent, const char* Nam
                          int32_t DropDownRows) {
   auto* Edit = Place(new TkdPickEdit(Owner), Parent, Name, Bounds);
   Edit->SetDropDownRows(DropDownRows);
+  // Typing does not drop the earlier texts down: Enter after a typed text presses the
+  // dialog's OK instead of closing a list that typing opened. The button and Alt+Down
+  // still open it.
+  Edit->SetImmediateDropDown(false);
   return Edit;
 }
 

@@ -281,6 +281,71 @@ TEST_F(SearchDialogs, TheQuestionStandsAboveOrBelowTheOccurrence) {
   EXPECT_EQ(Q->GetWidth(), W);
 }
 
+// The question reads across the window beside its picture, in at most two lines that end
+// above the buttons: not a word per line running under them.
+// The search text has the keys when the search or replace dialog shows, on either page
+// of the search dialog: the text is typed at once and Enter searches.
+TEST_F(SearchDialogs, OpenWithTheSearchTextFocused) {
+  const struct {
+    const char* Name;
+    std::unique_ptr<TfmSearch> (*Make)();
+    int32_t Page;
+  } Cases[] = {
+      {"search", [] { return std::unique_ptr<TfmSearch>(Make<TfmSearch>()); }, 0},
+      {"find in files", [] { return std::unique_ptr<TfmSearch>(Make<TfmSearch>()); }, 1},
+      {"replace", [] { return std::unique_ptr<TfmSearch>(Make<TfmReplace>()); }, 0},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::unique_ptr<TfmSearch> D = C.Make();
+    D->SetPage(C.Page);
+    TWinControl* Focused = nullptr;
+    ShowWith(D.get(), [&] {
+      Focused = D->GetActiveControl();
+      D->btClose->Click();
+    });
+    TWinControl* Text = AsControl(D->peSearchText);
+    EXPECT_TRUE(Focused == Text || (Focused && Focused->GetParent() == Text))
+        << (Focused ? Focused->GetName() : std::string("nothing")) << " is focused";
+  }
+}
+
+// Typed texts, the boxes holding their histories, then Return: the dialog closes with OK.
+TEST_F(SearchDialogs, ReturnAfterTypingInTheBoxesPressesOk) {
+  auto D = Make<TfmReplace>();
+  TSearchDialogValues V = D->GetValues();
+  V.SearchText = "foo";
+  V.SearchHistory = {"foo"};
+  V.ReplaceText = "bar";
+  V.ReplaceHistory = {"bar"};
+  D->SetValues(V);
+  int Step = 0;
+  Application->OnIdle = [&](TObject*, bool& Done) {
+    switch (Step++) {
+      case 0: pt::TypeText("bar"); break;
+      case 1: AsControl(D->peReplaceText)->SetFocus(); break;
+      case 2: pt::KeyPress(VK_END); pt::TypeText("baz"); break;
+      case 3: pt::KeyPress(VK_RETURN); break;
+      case 4: D->SetModalResult(mrAbort); break;
+      default: break;
+    }
+    Done = false;
+    PostMessage(D->Handle(), WM_NULL, 0, 0);
+  };
+  TScopeExit NoIdle([] { Application->OnIdle = nullptr; });
+  EXPECT_EQ(D->ShowModal(), mrOk) << "Return did not press OK";
+  EXPECT_EQ(D->GetReplaceText(), "barbaz");
+}
+
+TEST_F(SearchDialogs, TheQuestionFitsAboveTheButtons) {
+  std::unique_ptr<TfmConfirmReplace> Q(new TfmConfirmReplace(Application));
+  Q->PrepareShow(TRect{0, 0, 900, 600}, 100, 100, 116, "bar");
+  TLabel* L = Q->lblConfirmation;
+  EXPECT_GE(L->GetWidth(), Q->GetClientWidth() / 2) << "the question's width";
+  for (TButton* B : {Q->btnReplace, Q->btnSkip, Q->btnCancel, Q->btnReplaceAll})
+    EXPECT_LE(L->GetTop() + L->GetHeight(), B->GetTop()) << B->GetName();
+}
+
 TEST_F(SearchDialogs, CancellingTheWaitWindowTellsTheSearchOnceAndKeepsTheWindow) {
   auto W = Make<TfmFindInFilesWait>();
   EXPECT_EQ(W->GetCaption(), Cp1251("Поиск в файлах"));

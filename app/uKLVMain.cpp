@@ -270,6 +270,7 @@ TfmKLVMain::TfmKLVMain(TComponent* AOwner) : TForm(AOwner) {
 
   BuildStatusBar();
   BuildDocking();
+  HookFindResultList();
   BuildDescriptionPanel();
 
   tmAutoSave = new TTimer(this);

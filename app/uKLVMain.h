@@ -754,6 +754,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   std::unique_ptr<TSearchRun, TSearchRunFree> SearchRun;
   int32_t FindInFilesWindUpMs = 1000;  // the wait window stays this long after the search
   void BuildSearchCommands();
+  // The result list of the find in files draws and opens its lines (the list is made
+  // with the dock panels, after the commands).
+  void HookFindResultList();
   klv::aids::TSearchState& SearchState();
   klv::aids::TGoToState& GoToState();
   void kdFindClick(TObject* Sender);

@@ -125,14 +125,15 @@ void TfmKLVMain::BuildSearchCommands() {
   AddMenuItem(miSearch, kdFastOpen);
   AddMenuItem(miView, kdPreviewOrEdit, true);
   AddMenuItem(miView, kdPreviewInBrowser);
+}
 
+void TfmKLVMain::HookFindResultList() {
   // The result list draws its lines in four pieces and opens them on a click.
-  if (lbFindInFiles) {
-    lbFindInFiles->SetStyle(lbOwnerDrawFixed);
-    lbFindInFiles->OnDrawItem = MakeEvent(this, &TfmKLVMain::lbFindInFilesDrawItem);
-    lbFindInFiles->OnClick = MakeEvent(this, &TfmKLVMain::lbFindInFilesClick);
-    lbFindInFiles->OnDblClick = MakeEvent(this, &TfmKLVMain::lbFindInFilesClick);
-  }
+  if (!lbFindInFiles) return;
+  lbFindInFiles->SetStyle(lbOwnerDrawFixed);
+  lbFindInFiles->OnDrawItem = MakeEvent(this, &TfmKLVMain::lbFindInFilesDrawItem);
+  lbFindInFiles->OnClick = MakeEvent(this, &TfmKLVMain::lbFindInFilesClick);
+  lbFindInFiles->OnDblClick = MakeEvent(this, &TfmKLVMain::lbFindInFilesClick);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -400,6 +400,29 @@ TEST_F(SearchTest, FindInTheOpenDocumentsNamesUntitledOnesByCaption) {
   EXPECT_EQ(CaretLine(U), 2);
 }
 
+// A person clicks a result row: its file opens at the match, and the letter typed next
+// goes there, before the match.
+TEST_F(SearchTest, AClickOnAResultRowOpensItsFileAtTheMatchWithTheKeys) {
+  Make("tree/a.txt", "zebra one\nzebra and zebra\n");
+  Open("page.txt", "x\n");
+  Main->SearchState().SearchText = "zebra";
+  Main->FindInFiles(true, D() + "tree");
+  ASSERT_TRUE(PumpUntil([&] { return !Main->FindInFilesRunning(); }));
+  ASSERT_EQ(Results().size(), 3u);
+  const TRect Row = Main->lbFindInFiles->ItemRect(2);
+  const TPoint P = Main->lbFindInFiles->ClientToScreen(TPoint{Row.left + 40, (Row.top + Row.bottom) / 2});
+  pt::MouseClick(P.x, P.y);
+  Pump();
+  TfmEditor* E = Main->ActiveEditor();
+  ASSERT_TRUE(E);
+  EXPECT_EQ(E->GetDocumentName(), D() + "tree/a.txt");
+  EXPECT_EQ(CaretLine(E), 2);
+  EXPECT_EQ(CaretChar(E), 11);
+  pt::TypeText("Q");
+  Pump();
+  EXPECT_EQ(E->seEditor->GetLines()->Get(1), "zebra and Qzebra");
+}
+
 TEST_F(SearchTest, CancelStopsTheRunKeepsItsFindingsAndASecondRunIsRefused) {
   for (int I = 0; I < 400; ++I) Make("many/f" + std::to_string(1000 + I) + ".txt", "needle\n");
   Main->SearchState().SearchText = "needle";

@@ -1,0 +1,95 @@
+# Shared parts of the end-to-end tests of the editing aids in the main window (sourced after
+# e2e-lib.sh, not run): finding the program's windows and dialogs, its menu "Сервис", the
+# document's keys and saved lines, and the main window's places on the maximized screen.
+# The sourcing script sets DOC (the document the saved-line checks read), WID and APP_PID
+# (start_main sets them), WORK, PY and PIX.
+cp1251() { printf '%s' "$1" | iconv -f utf-8 -t cp1251; }
+line_of() { sed -n "$2p" "$1"; }
+shown_windows() { X xdotool search --onlyvisible --class kelvora 2>/dev/null | wc -l; }
+# The visible window titled exactly $1 (compared as text: xdotool's name patterns miss
+# UTF-8 titles); empty when none.
+window_titled() {
+  local w
+  for w in $(X xdotool search --onlyvisible --name "." 2>/dev/null); do
+    [ "$(X xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && echo "$w"
+  done | tail -n 1
+}
+dialog() {
+  local title=$1 found=""
+  wait_for 'found=$(window_titled "$title"); [ -n "$found" ]' 150
+  echo "$found"
+}
+gone() { [ -z "$(window_titled "$1")" ]; }
+# open_dialog TITLE KEYS...: sends KEYS to the main window and waits for the dialog titled
+# TITLE to be the active window; leaves it in DWID (empty when none came). The main window
+# is not activated again first: that gives its first control, not the document, the keys.
+open_dialog() {
+  local title=$1
+  shift
+  X xdotool key --delay 80 "$@"
+  DWID=$(dialog "$title")
+  if [ -z "$DWID" ]; then
+    fail "\"$title\" did not open"
+    return 1
+  fi
+  active_dialog "$DWID"
+  return 0
+}
+# Waits until the window $1 (a dialog just found) is the active one: its keys are sent next.
+active_dialog() { wait_for "[ \"\$(X xdotool getactivewindow 2>/dev/null)\" = '$1' ]" 50 || focus "$1"; }
+# close_with_esc TITLE: Esc closes the dialog titled TITLE.
+close_with_esc() {
+  X xdotool key Escape
+  wait_for "gone '$1'" 50 && pass "Esc closed \"$1\"" || fail "Esc did not close \"$1\""
+}
+# The document saved (Ctrl+S) and its line N equal to TEXT (Windows-1251 bytes compared).
+saved_line_is() {
+  local n=$1 want
+  want=$(cp1251 "$2")
+  X xdotool key ctrl+s
+  wait_for "[ \"\$(line_of '$DOC' $n)\" = \"\$want\" ]" 50
+}
+# Puts the caret at the start of line N of the active document (through "go to" only
+# where that is the step under test: here by keys).
+to_line() { focus_doc; X xdotool key ctrl+Home; [ "$1" -gt 1 ] && X xdotool key --repeat "$(($1 - 1))" --delay 10 Down; return 0; }
+snap() { X xwd -silent -id "$WID" -out "$1"; }
+# Pixels of the documents' area in the selection's colour.
+selected_pixels() { snap "$WORK/sel.xwd" && "$PY" "$PIX" count "$WORK/sel.xwd" "${DOC_AREA[@]}" 0A246A; }
+# The maximized main window's places (screen coordinates).
+TOOLS_CAPTION=(227 34)     # "Сервис" in the menu bar
+EDITOR_SPOT=(520 420)      # inside the document's text, where a click gives it the keys
+DOC_AREA=(210 95 800 500)  # the documents' area, right of the left panels
+PANEL=(8 642 1008 74)      # the description panel's text, in the bottom panels
+# "Сервис": "Выделенный текст", "Закомментировать...", three copies, "HTML-Код цвета...",
+# "Символы...", "Макросы", "Заготовки кода...", "Корректировка...", "Проверка PHP/Perl",
+# "Вывести подсказку". Down from the opened menu chooses the first.
+SYMBOLS_KEYS=(Down Down Down Down Down Down Down)
+MACROS_KEYS=(Down Down Down Down Down Down Down Down)
+# Opens "Сервис" and sends KEYS to it.
+tools_menu() {
+  local before
+  focus "$WID"
+  before=$(shown_windows)
+  X xdotool mousemove "${TOOLS_CAPTION[@]}" click 1
+  wait_for '[ "$(shown_windows)" -gt "$before" ]' 50 || fail "the menu \"Сервис\" did not drop down"
+  X xdotool key --delay 80 "$@"
+}
+geometry() { X xdotool getwindowgeometry --shell "$1" | awk -F= '/^X=|^Y=|^WIDTH=|^HEIGHT=/{printf "%s ", $2}'; }
+# The document takes the keys: a click in its text (the caret is placed by keys after).
+focus_doc() {
+  focus "$WID"
+  X xdotool mousemove "${EDITOR_SPOT[@]}" click 1
+  wait_idle "$APP_PID"
+}
+
+start_main() {
+  KLV_BACKEND=x11 "$KELVORA" "$@" >>"$WORK/out" 2>>"$WORK/err" &
+  APP_PID=$!
+  APP_PIDS+=("$APP_PID")
+  WID=$(wait_window "Kelvora")
+  [ -n "$WID" ] || die "no visible Kelvora window"
+  focus "$WID"
+  wait_for '[ "$(geometry "$WID")" = "0 0 1024 768 " ]' 50 || note "the main window is not maximized: $(geometry "$WID")"
+  wait_idle "$APP_PID"
+  focus_doc
+}
