@@ -3,7 +3,8 @@
 // the page loaded, for a 200 KB local page, beside the helper loading the same page alone
 // (kelvora-preview --load-alone). The main window runs whole on the X backend, its loop
 // handling messages as the program's does, with the real helper behind the page.
-// After Google Benchmark's report, medians of 20 of each in the same run.
+// After Google Benchmark's report, 20 switches beside the helper's loads, taken in turns in
+// the same run.
 // Last line: switch_warm_ms=A helper_alone_ms=B ratio=A/B
 #include <benchmark/benchmark.h>
 
@@ -35,6 +36,7 @@ using klv::app::TPreviewHelperEngine;
 using klv::app::TPreviewPrintTarget;
 
 constexpr int kRuns = 20;
+constexpr int kRounds = 4;
 
 std::string Helper() { return std::string(klv::testing::BinaryDir()) + "/app/kelvora-preview"; }
 
@@ -197,29 +199,33 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (!Session || !Session->Ok) return 0;
-  std::vector<double> Switches;
-  for (int I = 0; I < kRuns; ++I) {
-    Session->Leave();
-    const auto T0 = std::chrono::steady_clock::now();
-    if (!Session->Switch()) {
-      std::fprintf(stderr, "preview_switch: the helper died\n");
-      return 1;
-    }
-    Switches.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
-  }
-  const double Switch = klv::bench::Median(Switches);
-  Session.reset();
+  // Side by side in rounds, so that a machine busier at one moment than another weighs on
+  // both: each round times some switches, then the helper alone loading the page 20 times
+  // (as warm as the session's helper, whose view idles meanwhile); the median of the
+  // rounds' medians stands beside the switches' median.
+  std::vector<double> Switches, Alone;
   klv::platform::RunOptions Options;
   Options.TimeoutMs = 120000;
-  // The session's helper is gone first: the two never share the processor.
-  const klv::platform::RunResult Alone = klv::platform::RunCaptured(
-      {Helper(), "--load-alone=file://" + Page.Path, "--count=" + std::to_string(kRuns)}, Options);
-  const size_t At = Alone.Out.find("load_ms=");
-  if (At == std::string::npos) {
-    std::fprintf(stderr, "the helper alone reported nothing: %s%s\n", Alone.Error.c_str(), Alone.Err.c_str());
-    return 1;
+  for (int Round = 0; Round < kRounds; ++Round) {
+    for (int I = 0; I < kRuns / kRounds; ++I) {
+      Session->Leave();
+      const auto T0 = std::chrono::steady_clock::now();
+      if (!Session->Switch()) {
+        std::fprintf(stderr, "preview_switch: the helper died\n");
+        return 1;
+      }
+      Switches.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
+    }
+    const klv::platform::RunResult R = klv::platform::RunCaptured(
+        {Helper(), "--load-alone=file://" + Page.Path, "--count=" + std::to_string(kRuns)}, Options);
+    const size_t At = R.Out.find("load_ms=");
+    if (At == std::string::npos) {
+      std::fprintf(stderr, "the helper alone reported nothing: %s%s\n", R.Error.c_str(), R.Err.c_str());
+      return 1;
+    }
+    Alone.push_back(std::atof(R.Out.c_str() + At + 8));
   }
-  const double HelperMs = std::atof(Alone.Out.c_str() + At + 8);
+  const double Switch = klv::bench::Median(Switches), HelperMs = klv::bench::Median(Alone);
   std::printf("switch_warm_ms=%.2f helper_alone_ms=%.2f ratio=%.2f\n", Switch, HelperMs, Switch / HelperMs);
   return 0;
 }
