@@ -995,12 +995,13 @@ def p_save_page():
 
 def p_show_html():
     g = page(lines=False)
+    # A tag's brackets, red to tell it from the code templates' braces.
     art(g, 4, 6, [
-        "..B..B..",
-        ".BB..BB.",
-        "BB....BB",
-        ".BB..BB.",
-        "..B..B..",
+        "..R..R..",
+        ".RR..RR.",
+        "RR....RR",
+        ".RR..RR.",
+        "..R..R..",
     ])
     return g
 
