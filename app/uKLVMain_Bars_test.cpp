@@ -572,6 +572,14 @@ TEST_F(PreviewBarTest, EveryItemShowsItsPictureAloneAndTheAddressBoxFillsTheOneR
     EXPECT_EQ(Address.right, Client.right) << "the address box reaches the bar's end";
     EXPECT_GT(Address.right - Address.left, 60);
   }
+  // Narrower still, the bar wraps rather than hide the address box behind its mark: the
+  // box stands whole on a line below the buttons.
+  E->SetBounds(0, 0, 220, 400);
+  Pump();
+  const RECT Address = Links.back()->ItemRect;
+  EXPECT_GE(Address.top, Links[0]->ItemRect.bottom);
+  EXPECT_EQ(Address.right, Links[0]->GetControl()->Parent()->GetClientRect().right);
+  EXPECT_GT(Address.right - Address.left, 100);
 }
 
 }  // namespace
