@@ -965,9 +965,10 @@ def p_browser_options():
     g = new()
     window(g, 0, 1, 15, 13)
     for y, knob in ((7, 4), (10, 9)):
-        g.rect(2, y, 12, y, C['D'])
-        g.rect(knob, y - 1, knob + 1, y + 1, C['B'])
-        g.set(knob, y - 1, C['c'])
+        # Dark enough to read greyed: the command is disabled where no engine has options.
+        g.rect(2, y, 12, y, C['K'])
+        g.rect(knob, y - 1, knob + 1, y + 1, C['b'])
+        g.set(knob, y - 1, C['B'])
     return g
 
 
