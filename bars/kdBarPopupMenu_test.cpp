@@ -155,6 +155,37 @@ TEST_F(PopupMenuTest, ADropDownButtonOpensItsMenuBelowWithTheButtonAsOwnerRectan
   EXPECT_EQ(Seen, (std::vector<std::string>{"popup", "at 200,200 free", "closeup"}));
 }
 
+// The menu's filling may change an item of a shown bar, which rebuilds the bar and with it
+// the button's view: the open menu lets go of the view it dropped from instead of keeping a
+// view that is gone, and still closes as usual.
+TEST_F(PopupMenuTest, ABarRebuiltWhileItsButtonsMenuOpensLeavesTheMenuWithoutTheOldView) {
+  TkdBar* B = Bar("Tools");
+  auto* Drop = Button("New");
+  Drop->SetButtonStyle(bsDropDown);
+  Drop->SetDropDownMenu(Popup);
+  Link(B, Drop);
+  B->SetDockingStyle(dsTop);
+  B->SetVisible(true);
+  pt::PumpMessages();
+  Popup->OnPopup = [this](TObject*) {
+    Seen.push_back("popup");
+    Manager->SetLockUpdate(true);
+    Manager->SetLockUpdate(false);  // every docked bar rebuilt
+  };
+  auto* View = dynamic_cast<TkdBarButtonControl*>(B->ItemLinks()->GetItem(0)->GetControl());
+  ASSERT_NE(View, nullptr);
+  View->DropDown(false);
+  TkdBarSubMenuControl* M = Popup->GetSubMenuControl();
+  ASSERT_NE(M, nullptr);
+  EXPECT_NE(B->ItemLinks()->GetItem(0)->GetControl(), nullptr) << "the bar has a new view";
+  EXPECT_EQ(M->DropDownOwner, nullptr);
+  EXPECT_EQ(Popup->MenuOpenerItem(), nullptr);
+  SendMessage(M->GetHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  pt::PumpMessages();
+  EXPECT_EQ(Popup->GetSubMenuControl(), nullptr);
+  EXPECT_EQ(Seen, (std::vector<std::string>{"popup", "closeup"}));
+}
+
 TEST_F(PopupMenuTest, ADropDownButtonInsideItsOwnMenuOrAnyCycleOfDropDownMenusIsRefused) {
   auto* Self = Button("Self");
   Popup->ItemLinks()->Add()->SetItem(Self);
