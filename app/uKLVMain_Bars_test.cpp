@@ -1,7 +1,7 @@
 // The main window's edit commands on the active document and the status bar's panel
 // clicks: appending to the clipboard, inserting and adding files, the check states the
-// menus show, the selection mode stepped by its panel; the toolbars' pictures and the
-// new-document button's template list.
+// menus show, the selection mode stepped by its panel; the toolbars' pictures, the
+// new-document button's template list, and the preview page's bar of pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>

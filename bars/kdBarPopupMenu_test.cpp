@@ -82,6 +82,17 @@ class PopupMenuTest : public BarTest {
     pt::FreezeClock(false);
     BarTest::TearDown();
   }
+  // A docked bar whose one button drops the popup menu down: the button's view.
+  TkdBarButtonControl* DropDownButton(TkdBar* B, const char* Caption) {
+    auto* Drop = Button(Caption);
+    Drop->SetButtonStyle(bsDropDown);
+    Drop->SetDropDownMenu(Popup);
+    Link(B, Drop);
+    B->SetDockingStyle(dsTop);
+    B->SetVisible(true);
+    pt::PumpMessages();
+    return dynamic_cast<TkdBarButtonControl*>(B->ItemLinks()->GetItem(0)->GetControl());
+  }
   HWND MakeHelper() {
     static bool Registered = false;
     if (!Registered) {
@@ -122,16 +133,9 @@ TEST_F(PopupMenuTest, TheMenuOpensAtThePointAndASecondOpeningWhileOpenIsIgnored)
 
 TEST_F(PopupMenuTest, ADropDownButtonOpensItsMenuBelowWithTheButtonAsOwnerRectangleForThatOpeningOnly) {
   TkdBar* B = Bar("Tools");
-  auto* Drop = Button("Paste special");
-  Drop->SetButtonStyle(bsDropDown);
-  Drop->SetDropDownMenu(Popup);
-  Link(B, Drop);
-  B->SetDockingStyle(dsTop);
-  B->SetVisible(true);
-  pt::PumpMessages();
-  TkdBarControl* W = B->GetControl();
-  auto* View = dynamic_cast<TkdBarButtonControl*>(B->ItemLinks()->GetItem(0)->GetControl());
+  TkdBarButtonControl* View = DropDownButton(B, "Paste special");
   ASSERT_NE(View, nullptr);
+  TkdBarControl* W = B->GetControl();
   W->EnterKeyboardMode(View);
   SendMessage(W->GetHandle(), WM_KEYDOWN, VK_DOWN, 0);
   pt::PumpMessages();
@@ -160,20 +164,13 @@ TEST_F(PopupMenuTest, ADropDownButtonOpensItsMenuBelowWithTheButtonAsOwnerRectan
 // view that is gone, and still closes as usual.
 TEST_F(PopupMenuTest, ABarRebuiltWhileItsButtonsMenuOpensLeavesTheMenuWithoutTheOldView) {
   TkdBar* B = Bar("Tools");
-  auto* Drop = Button("New");
-  Drop->SetButtonStyle(bsDropDown);
-  Drop->SetDropDownMenu(Popup);
-  Link(B, Drop);
-  B->SetDockingStyle(dsTop);
-  B->SetVisible(true);
-  pt::PumpMessages();
+  TkdBarButtonControl* View = DropDownButton(B, "New");
+  ASSERT_NE(View, nullptr);
   Popup->OnPopup = [this](TObject*) {
     Seen.push_back("popup");
     Manager->SetLockUpdate(true);
     Manager->SetLockUpdate(false);  // every docked bar rebuilt
   };
-  auto* View = dynamic_cast<TkdBarButtonControl*>(B->ItemLinks()->GetItem(0)->GetControl());
-  ASSERT_NE(View, nullptr);
   View->DropDown(false);
   TkdBarSubMenuControl* M = Popup->GetSubMenuControl();
   ASSERT_NE(M, nullptr);
