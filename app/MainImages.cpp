@@ -84,6 +84,17 @@ constexpr TMainPicture kPictures[] = {
     {55, "KLVMAIN_UNINDENT", {"kdUnIndent"}},
     // After the find result's place, which stays its list's.
     {57, "KLVMAIN_CHANGECASE", {"kdChangeTextCase"}},
+    // The preview page's bar, which each document window's bar manager shows from this
+    // list.
+    {58, "KLVMAIN_BACK", {"kdBack"}},
+    {59, "KLVMAIN_FORWARD", {"kdForward"}},
+    {60, "KLVMAIN_BROWSEROPTIONS", {"kdBrowserOptions"}},
+    {61, "KLVMAIN_FINDTEXT", {"kdFindIE"}},
+    {62, "KLVMAIN_SAVEPAGE", {"kdSaveHTML"}},
+    {63, "KLVMAIN_SHOWHTML", {"kdShowHTML"}},
+    {64, "KLVMAIN_INPUTPARAMS", {"kdInput"}},
+    {65, "KLVMAIN_STOP", {"kdStop"}},
+    {66, "KLVMAIN_REFRESH", {"kdRefresh"}},
 };
 
 }  // namespace

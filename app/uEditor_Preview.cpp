@@ -14,6 +14,7 @@
 #include "app/PreviewEngine.h"
 #include "app/uEditor.h"
 #include "app/HostStatusBar.h"
+#include "app/MainImages.h"
 #include "app/uInputParams.h"
 #include "app/uKLVMain.h"
 #include "aids/OpenAddress.h"
@@ -22,6 +23,7 @@
 #include "bars/kdStatusBar.h"
 #include "classlib/Dialogs.h"
 #include "classlib/ExtCtrls.h"
+#include "classlib/Menus.h"
 #include "classlib/SafeSave.h"
 #include "classlib/StdCtrls.h"
 #include "classlib/SysUtils.h"
@@ -61,7 +63,8 @@ TkdBarButton* NewBarButton(TComponent* Owner, TkdBarManager* Manager, const char
   B->SetBarManager(Manager);
   B->SetName(Name);
   B->SetCaption(Cp1251(Caption));
-  B->SetHint(B->GetCaption());
+  // The bar shows the picture alone; the hint names the command without its hot key.
+  B->SetHint(StripHotkey(B->GetCaption()));
   return B;
 }
 
@@ -204,6 +207,8 @@ void TfmEditor::BuildPreviewPage() {
   cbURLs->SetCaption(Cp1251("Адрес"));
   cbURLs->SetShowCaption(true);
   cbURLs->SetWidth(300);
+  // The address box takes the rest of the bar's row.
+  cbURLs->SetAlign(iaClient);
   cbURLs->OnKeyDown = [this](TObject* S, uint16_t& K, TShiftState Sh) { cbURLsKeyDown(S, K, Sh); };
   cbURLs->OnKeyPress = [this](TObject* S, char& K) { cbURLsKeyPress(S, K); };
   cbURLs->OnChange = [this](TObject* S) { cbURLsChange(S); };
@@ -228,6 +233,12 @@ void TfmEditor::BuildPreviewPage() {
   Link(Items, kdStop, true);
   Link(Items, kdRefresh);
   Link(Items, cbURLs, true);
+  // The items show their pictures from the main image list, as a browser's bar does, so
+  // the bar and its address box stand on one row.
+  if (TfmKLVMain* M = MainForm(); M && M->ilMain) {
+    BM->SetImages(M->ilMain);
+    ApplyMainImages(nullptr, BM);
+  }
   barBrowser->SetDockControl(dcBrowser);
   barBrowser->SetVisible(true);
 

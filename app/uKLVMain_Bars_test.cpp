@@ -1,16 +1,18 @@
 // The main window's edit commands on the active document and the status bar's panel
 // clicks: appending to the clipboard, inserting and adding files, the check states the
-// menus show, the selection mode stepped by its panel; the toolbars' pictures and the
-// new-document button's template list.
+// menus show, the selection mode stepped by its panel; the toolbars' pictures, the
+// new-document button's template list, and the preview page's bar of pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 
 #include "app/DocumentTemplates.h"
 #include "app/HostStatusBar.h"
 #include "app/MainImages.h"
+#include "app/PreviewEngineFake.h"
 #include "app/uDocsTestUtil.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarPopupMenu.h"
@@ -20,6 +22,7 @@
 #include "bars/kdBarWindows.h"
 #include "classlib/Clipbrd.h"
 #include "classlib/ImageList.h"
+#include "classlib/Menus.h"
 #include "platform/CodePages.h"
 #include "platform/user_testing.h"
 #include "shell/VxExplorerTree.h"
@@ -334,6 +337,8 @@ TEST(MainImagesTest, CommandsFindTheirPicturesByName) {
       {"kdDescriptionHint", 40},
       {"kdUnIndent", 55},
       {"kdChangeTextCase", 57},  // past the find result's place
+      {"kdBack", 58},            // the preview page's bar
+      {"kdRefresh", 66},
       {"kdNoSuchCommand", -1},
       {"", -1},
   };
@@ -488,6 +493,99 @@ TEST_F(ToolbarTest, TheNewButtonsArrowDropsTheTemplates) {
   ASSERT_EQ(Main->EditorCount(), 2);
   EXPECT_EQ(Main->ActiveEditor()->seEditor->GetLines()->GetTextStr(), "<?php echo 2; ?>\r\n");
   EXPECT_EQ(Main->pmNewTemplates->GetSubMenuControl(), nullptr) << "the entry closed the list";
+}
+
+
+// The document window's preview page: its bar shows a picture for each command, alone,
+// the caption as the hint, so that the bar stands on one row with the address box taking
+// the rest of the row.
+class PreviewBarTest : public ToolbarTest {
+ protected:
+  void TearDown() override {
+    // The documents go while the fake still stands in for the engine.
+    CloseAllQuietly();
+    ToolbarTest::TearDown();
+  }
+  klv::app::testutil::TPreviewEngineFake Fake;
+  klv::app::testutil::TPreviewEngineScope Scope{Fake};
+};
+
+TEST_F(PreviewBarTest, EveryItemShowsItsPictureAloneAndTheAddressBoxFillsTheOneRow) {
+  Fake.IsAvailable = false;  // the page shows its notice; the bar is the same
+  TfmEditor* E = Document("<p>x</p>");
+  E->TabSetChange(1);
+  Pump();
+  TkdBarManager* BM = E->kdBarManager_Browser;
+  ASSERT_EQ(BM->GetImages(), Main->ilMain);
+  const std::vector<TkdBarItemLink*> Links = ToolbarLinks(E->barBrowser);
+  ASSERT_EQ(Links.size(), 10u);
+  ASSERT_EQ(Links.back()->GetItem(), E->cbURLs);
+
+  std::set<int32_t> Indexes;
+  for (size_t I = 0; I + 1 < Links.size(); ++I) {
+    TkdBarItemLink* L = Links[I];
+    auto* B = dynamic_cast<TkdBarButton*>(L->GetItem());
+    ASSERT_NE(B, nullptr);
+    SCOPED_TRACE(B->GetName());
+    const int32_t Index = B->GetImageIndex();
+    ASSERT_TRUE(B->HasImage()) << Index;
+    EXPECT_EQ(Index, klv::app::MainImageOf(B->GetName()));
+    EXPECT_TRUE(Indexes.insert(Index).second) << "a picture of its own";
+    auto* View = dynamic_cast<TkdBarButtonControl*>(L->GetControl());
+    ASSERT_NE(View, nullptr);
+    EXPECT_FALSE(View->ShowsCaption());
+    EXPECT_EQ(B->GetHint(), StripHotkey(B->GetCaption()));
+    EXPECT_EQ(B->GetHint().find('&'), std::string::npos);
+    const int32_t Arrow = B->GetButtonStyle() == bsDropDown ? BM->ArrowWidth() : 0;
+    EXPECT_EQ(L->ItemRect.right - L->ItemRect.left, BM->ButtonWidth() + Arrow) << "room for the picture alone";
+    // Drawn in its colours (back, forward and the options start disabled: lit for the look).
+    const bool Enabled = B->GetEnabled();
+    B->SetEnabled(true);
+    const TPicture P = PictureOf(Main->ilMain, Index);
+    EXPECT_GT(P.Opaque.size(), 30u);
+    EXPECT_GE(PixelsOf(L, ColoursOf(P)), int32_t(P.Opaque.size()) * 9 / 10);
+    B->SetEnabled(Enabled);
+  }
+
+  // At the window's default size, at the least width promised and wider: one row, the
+  // address box from its group's start to the bar's end.
+  struct TCase {
+    const char* Name;
+    int32_t Width;  // 0: as the window opened
+  };
+  const TCase Cases[] = {{"default size", 0}, {"400 pixels", 400}, {"wide", 900}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Width) E->SetBounds(0, 0, C.Width, 400);
+    Pump();
+    if (!C.Width) EXPECT_GE(E->GetWidth(), 400);
+    auto* BarWindow = Links[0]->GetControl()->Parent();
+    const TRect Client = BarWindow->GetClientRect();
+    // One line: every item's middle within the first button's height.
+    for (TkdBarItemLink* L : Links) {
+      ASSERT_TRUE(L->GetControl() != nullptr);
+      const int32_t Middle = (L->ItemRect.top + L->ItemRect.bottom) / 2;
+      EXPECT_GE(Middle, Links[0]->ItemRect.top) << L->GetItem()->GetName();
+      EXPECT_LT(Middle, Links[0]->ItemRect.bottom) << L->GetItem()->GetName();
+    }
+    if (const char* Out = std::getenv("KLV_PREVIEW_BAR_PNG"))
+      pt::SaveWindowPng(E->GetHandle(), std::string(Out) + "-" + std::to_string(E->GetWidth()) + ".png");
+    EXPECT_EQ(E->dcBrowser->GetHeight(), BarWindow->GetHeight()) << "one bar row in the dock";
+    EXPECT_LT(BarWindow->GetHeight(), 2 * (Links[0]->ItemRect.bottom - Links[0]->ItemRect.top));
+    EXPECT_EQ(BarWindow->GetWidth(), E->dcBrowser->GetWidth()) << "the bar takes its row";
+    const RECT Address = Links.back()->ItemRect;
+    EXPECT_GT(Address.left, Links[Links.size() - 2]->ItemRect.right) << "a group of its own";
+    EXPECT_EQ(Address.right, Client.right) << "the address box reaches the bar's end";
+    EXPECT_GT(Address.right - Address.left, 60);
+  }
+  // Narrower still, the bar wraps rather than hide the address box behind its mark: the
+  // box stands whole on a line below the buttons.
+  E->SetBounds(0, 0, 220, 400);
+  Pump();
+  const RECT Address = Links.back()->ItemRect;
+  EXPECT_GE(Address.top, Links[0]->ItemRect.bottom);
+  EXPECT_EQ(Address.right, Links[0]->GetControl()->Parent()->GetClientRect().right);
+  EXPECT_GT(Address.right - Address.left, 100);
 }
 
 }  // namespace

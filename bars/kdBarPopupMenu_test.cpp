@@ -82,6 +82,17 @@ class PopupMenuTest : public BarTest {
     pt::FreezeClock(false);
     BarTest::TearDown();
   }
+  // A docked bar whose one button drops the popup menu down: the button's view.
+  TkdBarButtonControl* DropDownButton(TkdBar* B, const char* Caption) {
+    auto* Drop = Button(Caption);
+    Drop->SetButtonStyle(bsDropDown);
+    Drop->SetDropDownMenu(Popup);
+    Link(B, Drop);
+    B->SetDockingStyle(dsTop);
+    B->SetVisible(true);
+    pt::PumpMessages();
+    return dynamic_cast<TkdBarButtonControl*>(B->ItemLinks()->GetItem(0)->GetControl());
+  }
   HWND MakeHelper() {
     static bool Registered = false;
     if (!Registered) {
@@ -122,16 +133,9 @@ TEST_F(PopupMenuTest, TheMenuOpensAtThePointAndASecondOpeningWhileOpenIsIgnored)
 
 TEST_F(PopupMenuTest, ADropDownButtonOpensItsMenuBelowWithTheButtonAsOwnerRectangleForThatOpeningOnly) {
   TkdBar* B = Bar("Tools");
-  auto* Drop = Button("Paste special");
-  Drop->SetButtonStyle(bsDropDown);
-  Drop->SetDropDownMenu(Popup);
-  Link(B, Drop);
-  B->SetDockingStyle(dsTop);
-  B->SetVisible(true);
-  pt::PumpMessages();
-  TkdBarControl* W = B->GetControl();
-  auto* View = dynamic_cast<TkdBarButtonControl*>(B->ItemLinks()->GetItem(0)->GetControl());
+  TkdBarButtonControl* View = DropDownButton(B, "Paste special");
   ASSERT_NE(View, nullptr);
+  TkdBarControl* W = B->GetControl();
   W->EnterKeyboardMode(View);
   SendMessage(W->GetHandle(), WM_KEYDOWN, VK_DOWN, 0);
   pt::PumpMessages();
@@ -153,6 +157,30 @@ TEST_F(PopupMenuTest, ADropDownButtonOpensItsMenuBelowWithTheButtonAsOwnerRectan
   PostMessage(MakeHelper(), WM_APP + 1, 0, 0);
   Popup->PopupAt(200, 200);
   EXPECT_EQ(Seen, (std::vector<std::string>{"popup", "at 200,200 free", "closeup"}));
+}
+
+// The menu's filling may change an item of a shown bar, which rebuilds the bar and with it
+// the button's view: the open menu lets go of the view it dropped from instead of keeping a
+// view that is gone, and still closes as usual.
+TEST_F(PopupMenuTest, ABarRebuiltWhileItsButtonsMenuOpensLeavesTheMenuWithoutTheOldView) {
+  TkdBar* B = Bar("Tools");
+  TkdBarButtonControl* View = DropDownButton(B, "New");
+  ASSERT_NE(View, nullptr);
+  Popup->OnPopup = [this](TObject*) {
+    Seen.push_back("popup");
+    Manager->SetLockUpdate(true);
+    Manager->SetLockUpdate(false);  // every docked bar rebuilt
+  };
+  View->DropDown(false);
+  TkdBarSubMenuControl* M = Popup->GetSubMenuControl();
+  ASSERT_NE(M, nullptr);
+  EXPECT_NE(B->ItemLinks()->GetItem(0)->GetControl(), nullptr) << "the bar has a new view";
+  EXPECT_EQ(M->DropDownOwner, nullptr);
+  EXPECT_EQ(Popup->MenuOpenerItem(), nullptr);
+  SendMessage(M->GetHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
+  pt::PumpMessages();
+  EXPECT_EQ(Popup->GetSubMenuControl(), nullptr);
+  EXPECT_EQ(Seen, (std::vector<std::string>{"popup", "closeup"}));
 }
 
 TEST_F(PopupMenuTest, ADropDownButtonInsideItsOwnMenuOrAnyCycleOfDropDownMenusIsRefused) {

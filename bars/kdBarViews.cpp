@@ -176,6 +176,15 @@ TkdBarButtonControl::TkdBarButtonControl(TCustomkdBarControl* AParent, TkdBarIte
 
 TkdBarButton* TkdBarButtonControl::Button() const { return dynamic_cast<TkdBarButton*>(Item()); }
 
+TkdBarButtonControl::~TkdBarButtonControl() {
+  // The bar may be rebuilt while this view's menu is open (the menu's filling changed an
+  // item of a shown bar): the menu stays, no longer tied to a view that is gone. An item
+  // going away has no button part left here, so nothing of it is touched.
+  if (TkdBarButton* B = Button(); B && B->GetDropDownMenu())
+    if (TkdBarSubMenuControl* Menu = B->GetDropDownMenu()->GetSubMenuControl(); Menu && Menu->DropDownOwner == this)
+      Menu->DropDownOwner = nullptr;
+}
+
 void TkdBarButtonControl::GlyphChanged() {
   if (AdjustPaintStyle() == psStandard)
     Realign();

@@ -152,6 +152,7 @@ class TkdBarButtonControl : public TkdBarItemControl {
   KLV_CLASS(TkdBarButtonControl, TkdBarItemControl)
  public:
   TkdBarButtonControl(TCustomkdBarControl* AParent, TkdBarItemLink* AItemLink);
+  ~TkdBarButtonControl() override;
 
   TkdBarButton* Button() const;
   virtual void ButtonStyleChanged() { Realign(); }

@@ -944,6 +944,130 @@ def p_change_case():
     return g
 
 
+# The preview page's bar: a browser's back, forward, options, find on the page, save the
+# page, its source, the query parameters, stop and refresh.
+
+def p_back():
+    g = new()
+    disc(g, 7.5, 7.5, 7.2, C['n'])
+    disc(g, 7.5, 7.5, 6.2, C['N'])
+    arrow(g, 'left', 12, 7, 10, 'P', 'n')
+    # The disc's edge already rings the arrow where they meet.
+    g.set(0, 15, FUCHSIA)
+    return g
+
+
+def p_forward():
+    return mirrored(p_back())
+
+
+def p_browser_options():
+    g = new()
+    window(g, 0, 1, 15, 13)
+    for y, knob in ((7, 4), (10, 9)):
+        # Dark enough to read greyed: the command is disabled where no engine has options.
+        g.rect(2, y, 12, y, C['K'])
+        g.rect(knob, y - 1, knob + 1, y + 1, C['b'])
+        g.set(knob, y - 1, C['B'])
+    return g
+
+
+def p_find_text():
+    g = new()
+    window(g, 0, 0, 13, 12)
+    text_rows(g, 2, [8, 6, 9], y0=5, step=2)
+    magnifier(g, 9.5, 9.5, 3.8, 3)
+    return g
+
+
+def p_save_page():
+    g = new()
+    diskette(g, 0, 4)
+    disc(g, 11.5, 4.5, 4.2, C['b'])
+    disc(g, 11.5, 4.5, 3.3, C['B'])
+    art(g, 9, 2, [
+        ".NN..",
+        "NNN.N",
+        ".N...",
+        ".NN.N",
+    ])
+    return g
+
+
+def p_show_html():
+    g = page(lines=False)
+    # A tag's brackets, red to tell it from the code templates' braces.
+    art(g, 4, 6, [
+        "..R..R..",
+        ".RR..RR.",
+        "RR....RR",
+        ".RR..RR.",
+        "..R..R..",
+    ])
+    return g
+
+
+def p_input_params():
+    g = new()
+    g.rect(1, 1, 14, 14, C['P'])
+    g.frame(1, 1, 14, 14, C['K'])
+    g.rect(2, 2, 5, 13, C['c'])
+    g.rect(6, 2, 6, 13, C['G'])
+    for y in (4, 7, 10):
+        g.rect(3, y, 4, y, C['b'])
+        g.rect(8, y, 12, y, C['L'])
+        g.rect(2, y + 2, 13, y + 2, C['S'])
+    return g
+
+
+def p_stop():
+    g = new()
+    art(g, 0, 0, [
+        "................",
+        ".....rrrrrr.....",
+        "....rRRRRRRr....",
+        "...rRRRRRRRRr...",
+        "..rRRRRRRRRRRr..",
+        ".rRRPPRRRRPPRRr.",
+        ".rRRRPPRRPPRRRr.",
+        ".rRRRRPPPPRRRRr.",
+        ".rRRRRRPPRRRRRr.",
+        ".rRRRRPPPPRRRRr.",
+        ".rRRRPPRRPPRRRr.",
+        "..rRPPRRRRPPRr..",
+        "...rRRRRRRRRr...",
+        "....rRRRRRRr....",
+        ".....rrrrrr.....",
+        "................",
+    ])
+    return g
+
+
+def p_refresh():
+    g = new()
+    art(g, 0, 0, [
+        "................",
+        "......NNNN......",
+        "....NNNNNNNN.N..",
+        "...NNN....NNNN..",
+        "..NNN......NNN..",
+        "..NN......NNNN..",
+        ".NN.............",
+        ".NN.............",
+        ".............NN.",
+        ".............NN.",
+        "..NNNN......NN..",
+        "..NNN......NNN..",
+        "..NNNN....NNN...",
+        "..N.NNNNNNNN....",
+        "......NNNN......",
+        "................",
+    ])
+    outline(g, 'N', 'n', diagonal=False)
+    g.set(0, 15, FUCHSIA)
+    return g
+
+
 # The name of each picture (its file is KLVMAIN_<name>.bmp) and its drawing.
 PICTURES = {
     'NEW': p_new,
@@ -1000,6 +1124,15 @@ PICTURES = {
     'INDENT': lambda: p_indent(True),
     'UNINDENT': lambda: p_indent(False),
     'CHANGECASE': p_change_case,
+    'BACK': p_back,
+    'FORWARD': p_forward,
+    'BROWSEROPTIONS': p_browser_options,
+    'FINDTEXT': p_find_text,
+    'SAVEPAGE': p_save_page,
+    'SHOWHTML': p_show_html,
+    'INPUTPARAMS': p_input_params,
+    'STOP': p_stop,
+    'REFRESH': p_refresh,
 }
 
 
