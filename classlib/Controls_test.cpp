@@ -434,6 +434,30 @@ TEST_F(ControlsTest, ParentFontAndColorFollowTheParentUntilSetOwnValues) {
   EXPECT_EQ(L->GetColor(), clAqua);
 }
 
+// A label that sizes itself: a single-line one fits its text both ways; a wrapping one keeps
+// its width and fits its height, also after it was empty.
+TEST_F(ControlsTest, AnAutoSizedLabelFitsItsTextAndAWrappingOneKeepsItsWidth) {
+  auto F = PlainForm(300, 200);
+  auto* Single = new TLabel(F.get());
+  Single->SetParent(F.get());
+  Single->SetCaption("one two");
+  const int32_t Short = Single->GetWidth();
+  Single->SetCaption("one two three four");
+  EXPECT_GT(Single->GetWidth(), Short);
+  auto* Wrapping = new TLabel(F.get());
+  Wrapping->SetParent(F.get());
+  Wrapping->SetWordWrap(true);
+  Wrapping->SetBounds(0, 50, 120, 10);
+  Wrapping->SetCaption("");
+  EXPECT_EQ(Wrapping->GetWidth(), 120);
+  const int32_t OneLine = Wrapping->GetHeight();
+  Wrapping->SetCaption("one two three four five six seven eight nine ten");
+  EXPECT_EQ(Wrapping->GetWidth(), 120);
+  EXPECT_GT(Wrapping->GetHeight(), OneLine);
+  // Not a word a line: the text takes fewer lines than it has words.
+  EXPECT_LT(Wrapping->GetHeight(), OneLine * 10);
+}
+
 // ---------------------------------------------------------------------------------------
 // Freeing
 

@@ -88,6 +88,12 @@ void TLabel::AdjustBounds() {
   DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &R, TextFlags() | DT_CALCRECT);
   SelectObject(DC, Old);
   ReleaseDC(nullptr, DC);
+  // A wrapping label keeps its width and fits its height: shrunk to its text, an empty one
+  // would wrap every word of a later text on a line of its own.
+  if (FWordWrap) {
+    SetBounds(FLeft, FTop, FWidth, R.bottom);
+    return;
+  }
   int32_t X = FLeft;
   if (FAlignment == taRightJustify) X = FLeft + FWidth - R.right;
   SetBounds(X, FTop, R.right, R.bottom);
