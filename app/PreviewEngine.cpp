@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -553,6 +554,12 @@ IPreviewEngine& PreviewEngine() {
       return std::make_unique<TNoPreviewEngine>();
     TPreviewHelperEngine::TOptions Options;
     Options.HelperPath = std::move(Helper);
+    // For the end-to-end test only: a stopped helper given up in seconds, not tens of them.
+    if (const char* Limit = std::getenv("KLV_PREVIEW_HANG_LIMIT_MS")) {
+      char* End = nullptr;
+      const long Ms = std::strtol(Limit, &End, 10);
+      if (End && *End == '\0' && Ms >= 500 && Ms <= 600000) Options.HangLimitMs = static_cast<int>(Ms);
+    }
     return std::make_unique<TPreviewHelperEngine>(std::move(Options));
   }();
   return *Engine;
