@@ -73,6 +73,7 @@ cat >"$SITE/first.html" <<'HTML'
 <div id="q" style="height:30px"></div>
 <script>
 var q = document.getElementById("q");
+q.textContent = location.search;
 if (location.search == "?a=1&b=x+y%26z") q.style.background = "#ffff00";
 else if (location.search != "") q.style.background = "#ff8000";
 </script>
@@ -177,13 +178,20 @@ add_param() {
   before=$(shown_windows)
   X xdotool mousemove "$((PX + 40))" "$((PY0 + 60))" click 3
   wait_for '[ "$(shown_windows)" -gt "$before" ]' 50 || { fail "the parameter list's popup did not open"; return 1; }
-  X xdotool key Down Return
+  # "&Добавить...", the popup's first item, by the mouse: the keys are the page's.
+  X xdotool mousemove "$((PX + 90))" "$((PY0 + 71))" click 1
   dlg=""
   wait_for 'dlg=$(window_titled "Параметр"); [ -n "$dlg" ]' 100 || { fail "\"Параметр\" did not open"; return 1; }
   focus "$dlg"
+  wait_idle "$APP_PID"
+  # The name's and the value's boxes (below the 21-pixel title bar), each clicked first.
+  X xdotool mousemove --window "$dlg" 200 68 click 1
+  wait_idle "$APP_PID"
   X xdotool type --delay 40 "$1"
-  X xdotool key Tab
+  X xdotool mousemove --window "$dlg" 200 100 click 1
+  wait_idle "$APP_PID"
   X xdotool type --delay 40 "$2"
+  wait_idle "$APP_PID"
   X xdotool key Return
   wait_for '[ -z "$(window_titled "Параметр")" ]' 50 || fail "Return did not close \"Параметр\""
   wait_idle "$APP_PID"
@@ -192,8 +200,8 @@ add_param a 1 && add_param b 'x y&z'
 BEFORE=$(shown_windows)
 X xdotool mousemove "$((PX + 40))" "$((PY0 + 60))" click 3
 if wait_for '[ "$(shown_windows)" -gt "$BEFORE" ]' 50; then
-  # "&Выполнить", the popup's sixth item.
-  X xdotool key Down Down Down Down Down Down Return
+  # "&Выполнить", the popup's last item.
+  X xdotool mousemove "$((PX + 90))" "$((PY0 + 196))" click 1
   wait_for "has_colour $YELLOW" 100 && pass "the parameters ran as ?a=1&b=x+y%26z" ||
     fail "the page did not get ?a=1&b=x+y%26z ($(colour_pixels $YELLOW) yellow, $(colour_pixels $ORANGE) orange pixels)"
 else
