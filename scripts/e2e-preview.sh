@@ -52,7 +52,8 @@ class H(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
                 time.sleep(0.1)
         except OSError:
-            pass
+            with open(sys.argv[2], "a") as log:
+                log.write("closed " + self.path + "\n")
 class S(http.server.ThreadingHTTPServer):
     daemon_threads = True
 s = S(("127.0.0.1", 0), H)
@@ -207,4 +208,73 @@ if wait_for '[ "$(shown_windows)" -gt "$BEFORE" ]' 50; then
 else
   fail "the parameter list's popup did not open for \"Выполнить\""
 fi
-snap "$WORK/shot.xwd"; png params
+
+# ---- 5. a document window over the page hides what it covers ------------------------------------------
+read -r _ _ _ _ < <(box_of $MAGENTA)
+ALL=$(colour_pixels $MAGENTA)
+# "Новый", the toolbar's first button: a new untitled window cascaded over this one.
+X xdotool mousemove 25 59 click 1
+wait_for "[ \"\$(colour_pixels $MAGENTA)\" -lt $((ALL * 3 / 4)) ]" 100 &&
+  pass "a new window over the page hides the part it covers ($ALL magenta pixels before, $(colour_pixels $MAGENTA) after)" ||
+  fail "the page shows through the window over it ($(colour_pixels $MAGENTA) of $ALL magenta pixels)"
+png covered
+X xdotool key ctrl+F4
+wait_for "[ \"\$(colour_pixels $MAGENTA)\" -ge $ALL ]" 100 && pass "closing the window over the page shows it whole again" ||
+  fail "the page did not show whole again ($(colour_pixels $MAGENTA) of $ALL magenta pixels)"
+
+# ---- 6. a window closed while its page loads ----------------------------------------------------------
+HELPER1=$(helper_pid)
+# The tab "slow.html" in the window tabs under the documents' area.
+X xdotool mousemove 148 611 click 1
+wait_idle "$APP_PID"
+f9
+wait_for "has_colour $CYAN && grep -q '^/slow.png' '$WORK/requests'" 100 && pass "the slow page is loading" ||
+  fail "the slow page did not start loading ($(colour_pixels $CYAN) cyan pixels; requests: $(cat "$WORK/requests" 2>/dev/null))"
+X xdotool key ctrl+F4
+wait_for "no_colour $CYAN && grep -q '^closed /slow.png' '$WORK/requests'" 100 &&
+  pass "closing the window mid-load ended its load" || fail "the slow load went on after its window closed"
+kill -0 "$APP_PID" 2>/dev/null && pass "the program runs on" || die "the program ended when a loading window closed"
+[ "$(helper_pid)" = "$HELPER1" ] && pass "the helper runs on" || fail "the helper changed: $HELPER1 -> $(helper_pid)"
+cmp -s "$SITE/second.html" "$WORK/second.orig" && grep -q ff00ff "$SITE/first.html" &&
+  pass "the other documents are intact" || fail "a document changed on disk"
+wait_for "has_colour $MAGENTA" 100 && pass "the other window's page still shows" || fail "the other window's page is gone"
+
+# ---- 7. the helper killed, then stopped ----------------------------------------------------------------
+read -r PX PY0 PW PH < <(box_of $MAGENTA)
+notice_shown() { no_colour $MAGENTA && [ "$("$PY" "$PIX" darkcount "$WORK/shot.xwd" "$PX" "$PY0" "$PW" "$PH")" -gt 50 ]; }
+kill -KILL "$HELPER1"
+wait_for notice_shown 100 && pass "the helper killed: the page shows its notice" || fail "no notice after the helper was killed"
+png killed
+kill -0 "$APP_PID" 2>/dev/null || die "the program ended with its helper"
+focus "$WID"
+f9
+f9
+wait_for "has_colour $MAGENTA" 100 && pass "F9 twice started a new helper and showed the page again" ||
+  { png restart; fail "the page did not come back after the helper was killed"; }
+HELPER2=$(helper_pid)
+[ -n "$HELPER2" ] && [ "$HELPER2" != "$HELPER1" ] || fail "no new helper ($HELPER1 -> $HELPER2)"
+
+kill -STOP "$HELPER2"
+focus "$WID"
+f9
+f9
+# The program answers while its helper hangs: its menu "Файл" opens and closes.
+BEFORE=$(shown_windows)
+X xdotool mousemove 33 34 click 1
+wait_for '[ "$(shown_windows)" -gt "$BEFORE" ]' 50 && pass "a menu opens while the helper is stopped" ||
+  fail "the menu did not open while the helper was stopped"
+X xdotool mousemove 33 34 click 1
+wait_for '[ "$(shown_windows)" -le "$BEFORE" ]' 50 || X xdotool key Escape
+wait_for "notice_shown && ! kill -0 $HELPER2 2>/dev/null" 100 &&
+  pass "the stopped helper was given up after the hang limit: the notice shows" ||
+  fail "the stopped helper was not given up (helper $(kill -0 "$HELPER2" 2>/dev/null && echo runs || echo gone))"
+focus "$WID"
+f9
+f9
+wait_for "has_colour $MAGENTA" 100 && pass "the next switch started a helper again" ||
+  fail "the page did not come back after the stopped helper"
+
+X xdotool key F9
+wait_idle "$APP_PID"
+close_and_wait "$WID" "$APP_PID"
+e2e_finish
