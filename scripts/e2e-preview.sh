@@ -249,7 +249,12 @@ kill -0 "$APP_PID" 2>/dev/null || die "the program ended with its helper"
 focus "$WID"
 f9
 f9
-wait_for "has_colour $MAGENTA" 100 && pass "F9 twice started a new helper and showed the page again" ||
+# Loaded, not only painted: the progress bar (the page status bar's left panel) has gone. Two
+# helpers lost in a row without a page loaded between them would make the program give up.
+loaded() {
+  snap "$WORK/shot.xwd" && [ "$("$PY" "$PIX" count "$WORK/shot.xwd" "$((PX - 130))" "$((PY0 + 100))" 140 25 0A246A)" = 0 ]
+}
+wait_for "has_colour $MAGENTA && loaded" 100 && pass "F9 twice started a new helper and showed the page again" ||
   { png restart; fail "the page did not come back after the helper was killed"; }
 HELPER2=$(helper_pid)
 [ -n "$HELPER2" ] && [ "$HELPER2" != "$HELPER1" ] || fail "no new helper ($HELPER1 -> $HELPER2)"
@@ -272,7 +277,7 @@ focus "$WID"
 f9
 f9
 wait_for "has_colour $MAGENTA" 100 && pass "the next switch started a helper again" ||
-  fail "the page did not come back after the stopped helper"
+  { png restart2; fail "the page did not come back after the stopped helper"; }
 
 X xdotool key F9
 wait_idle "$APP_PID"
