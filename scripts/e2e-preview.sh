@@ -258,6 +258,10 @@ wait_for "has_colour $MAGENTA && loaded" 100 && pass "F9 twice started a new hel
   { png restart; fail "the page did not come back after the helper was killed"; }
 HELPER2=$(helper_pid)
 [ -n "$HELPER2" ] && [ "$HELPER2" != "$HELPER1" ] || fail "no new helper ($HELPER1 -> $HELPER2)"
+# The helper has told the program its page loaded (it is idle after the load): a helper
+# lost before any page loaded would count as a second death in a row.
+[ -n "$HELPER2" ] && wait_idle "$HELPER2"
+wait_idle "$APP_PID"
 
 kill -STOP "$HELPER2"
 focus "$WID"
@@ -273,6 +277,8 @@ wait_for '[ "$(shown_windows)" -le "$BEFORE" ]' 50 || X xdotool key Escape
 wait_for "notice_shown && ! kill -0 $HELPER2 2>/dev/null" 100 &&
   pass "the stopped helper was given up after the hang limit: the notice shows" ||
   fail "the stopped helper was not given up (helper $(kill -0 "$HELPER2" 2>/dev/null && echo runs || echo gone))"
+# The menu bar may still be chosen after the click that closed "Файл": Esc leaves it.
+X xdotool key Escape
 focus "$WID"
 f9
 f9
