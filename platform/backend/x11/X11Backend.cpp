@@ -1504,7 +1504,8 @@ void X11Backend::DispatchKey(XKeyEvent& ev, bool down) {
   // us, and a modifier left down would make the next F9 a Ctrl+F9.
   const bool modifier = key.vk == VK_SHIFT || key.vk == VK_CONTROL || key.vk == VK_MENU ||
                         (key.vk >= VK_LSHIFT && key.vk <= VK_RMENU);
-  if (down && !modifier) {
+  // (AltGr held is Ctrl with Alt for us, whatever the event's Control and Mod1 say.)
+  if (down && !modifier && !(ev.state & level3Mask_)) {
     static constexpr struct {
       unsigned mask;
       UINT vk, scan;
