@@ -171,7 +171,9 @@ window_titled() {
   done | tail -n 1
 }
 read -r PX PY0 PW _ < <(box_of $MAGENTA)
-# "Входные параметры" shows the list at the page's left (the bar's third row in this layout).
+# "Входные параметры" shows the list at the page's left (the bar's third row in this layout);
+# "Обновить" is two buttons on.
+REFRESH=($((PX + 222)) $((PY0 - 39)))
 X xdotool mousemove "$((PX + 60))" "$((PY0 - 39))" click 1
 wait_idle "$APP_PID"
 add_param() {
@@ -264,9 +266,10 @@ HELPER2=$(helper_pid)
 wait_idle "$APP_PID"
 
 kill -STOP "$HELPER2"
-focus "$WID"
-f9
-f9
+# A load asked of the stopped helper ("Обновить", by the mouse: the keys are the page's, and
+# the page's program is stopped).
+X xdotool mousemove "${REFRESH[@]}" click 1
+wait_idle "$APP_PID"
 # The program answers while its helper hangs: its menu "Файл" opens and closes.
 BEFORE=$(shown_windows)
 X xdotool mousemove 33 34 click 1
