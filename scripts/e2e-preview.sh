@@ -94,10 +94,11 @@ cp "$SITE/second.html" "$WORK/second.orig"
 shown_windows() { X xdotool search --onlyvisible --class kelvora 2>/dev/null | wc -l; }
 geometry() { X xdotool getwindowgeometry --shell "$1" | awk -F= '/^X=|^Y=|^WIDTH=|^HEIGHT=/{printf "%s ", $2}'; }
 snap() { X xwd -silent -root -out "$1"; }
-# Pixels of exactly colour $1 on the screen.
+# Pixels of exactly colour $1 in the documents' area (where this layout cascades the
+# document windows; counting the whole screen would only be slower).
 colour_pixels() {
   snap "$WORK/shot.xwd" || { echo 0; return; }
-  "$PY" "$PIX" count "$WORK/shot.xwd" 0 0 1024 768 "$1"
+  "$PY" "$PIX" count "$WORK/shot.xwd" 204 72 820 528 "$1"
 }
 has_colour() { [ "$(colour_pixels "$1")" -gt 5000 ]; }
 no_colour() { [ "$(colour_pixels "$1")" -lt 50 ]; }
