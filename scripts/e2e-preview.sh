@@ -137,16 +137,17 @@ wait_for "has_colour $BLUE && no_colour $RED" 100 && pass "a click on the link s
 address_row addr2 >/dev/null
 "$PY" "$PIX" same "$WORK/addr1.xwd" "$WORK/addr2.xwd" "${ADDR[@]}" >/dev/null &&
   fail "the address box did not change with the page" || pass "the address box followed the link"
+# Alt+Left typed in the page (the keys are the page's: the helper hands the window's own
+# keys back), then once more by the bar's button "Назад" after the link again.
 X xdotool key alt+Left
-if wait_for "has_colour $RED && no_colour $BLUE" 50; then
-  pass "Alt+Left went back to the red page"
-else
-  note "Alt+Left with the keys in the page did not go back"
-  # "Назад", the bar's first button, above the address row.
-  X xdotool mousemove "$((PX + 20))" "$((PY0 - 110))" click 1
-  wait_for "has_colour $RED && no_colour $BLUE" 100 && pass "\"Назад\" went back to the red page" ||
-    fail "neither Alt+Left nor \"Назад\" went back"
-fi
+wait_for "has_colour $RED && no_colour $BLUE" 100 && pass "Alt+Left in the page went back to the red page" ||
+  fail "Alt+Left in the page did not go back"
+read -r LX LY < <(spot_of $GREEN)
+X xdotool mousemove "$LX" "$LY" click 1
+wait_for "has_colour $BLUE && no_colour $RED" 100 || fail "the link did not show the other page again"
+X xdotool mousemove "$((PX + 20))" "$((PY0 - 117))" click 1
+wait_for "has_colour $RED && no_colour $BLUE" 100 && pass "\"Назад\" went back to the red page" ||
+  fail "\"Назад\" did not go back"
 address_row addr3 >/dev/null
 "$PY" "$PIX" same "$WORK/addr1.xwd" "$WORK/addr3.xwd" "${ADDR[@]}" >/dev/null &&
   pass "the address box shows the first page again" || fail "the address box after going back is not the first page's"
