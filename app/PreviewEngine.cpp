@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -154,8 +155,10 @@ void TPreviewHelperEngine::TSession::Run(const std::shared_ptr<TSession>& Self) 
   preview::TPreviewReader Reader(preview::TPreviewSide::psEditor);
   std::string Why;
   char Buffer[64 * 1024];
-  // Whether the helper lives: any byte read or written shows it does; after half the
-  // limit without one it is pinged, and a ping unanswered for the whole limit ends it.
+  // Whether the helper lives: any byte read shows it does; after half the limit without a
+  // byte either way it is pinged, and a ping unanswered for the whole limit ends it. A byte
+  // written is no answer: the kernel takes it for a stopped helper too, until its buffer
+  // is full.
   const auto Limit = std::chrono::milliseconds(HangLimitMs > 1 ? HangLimitMs : 2);
   auto LastSign = TClock::now();
   bool Pinged = false;
@@ -204,7 +207,7 @@ void TPreviewHelperEngine::TSession::Run(const std::shared_ptr<TSession>& Self) 
       std::lock_guard<std::mutex> G(Lock);
       const ssize_t N = send(Fd, Out.data() + OutStart, Out.size() - OutStart, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (N > 0) {
-        LastSign = TClock::now(), Pinged = false;
+        LastSign = TClock::now();
         OutStart += static_cast<size_t>(N);
         if (OutStart == Out.size()) {
           Out.clear();
@@ -553,6 +556,12 @@ IPreviewEngine& PreviewEngine() {
       return std::make_unique<TNoPreviewEngine>();
     TPreviewHelperEngine::TOptions Options;
     Options.HelperPath = std::move(Helper);
+    // For the end-to-end test only: a stopped helper given up in seconds, not tens of them.
+    if (const char* Limit = std::getenv("KLV_PREVIEW_HANG_LIMIT_MS")) {
+      char* End = nullptr;
+      const long Ms = std::strtol(Limit, &End, 10);
+      if (End && *End == '\0' && Ms >= 500 && Ms <= 600000) Options.HangLimitMs = static_cast<int>(Ms);
+    }
     return std::make_unique<TPreviewHelperEngine>(std::move(Options));
   }();
   return *Engine;

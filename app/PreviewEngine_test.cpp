@@ -227,9 +227,11 @@ TEST(PreviewHelperEngineTest, AStoppedHelperDoesNotHoldTheWindowThreadAndIsGiven
     int HangLimitMs;
     int MegabytesSent;
     const char* Reason;
+    bool KeepSending = false;  // small commands go out all along, as a busy window sends them
   };
   const TCase Cases[] = {
       {"it stops answering", 300, 0, "stopped answering"},
+      {"it stops answering while commands still go out", 300, 0, "stopped answering", true},
       {"its queue passes the bound", 600000, 8, "stopped reading"},
   };
   for (const TCase& C : Cases) {
@@ -246,7 +248,10 @@ TEST(PreviewHelperEngineTest, AStoppedHelperDoesNotHoldTheWindowThreadAndIsGiven
     ASSERT_EQ(kill(Pid, SIGSTOP), 0);
     const std::string Page(1 << 20, 'x');
     for (int I = 0; I < C.MegabytesSent; ++I) Engine.LoadHtml(View, Page, "about:blank");
-    ASSERT_TRUE(PumpUntil([&] { return Sink.Lost == 1; }));
+    ASSERT_TRUE(PumpUntil([&] {
+      if (C.KeepSending && Sink.Lost == 0) Engine.Stop(View);
+      return Sink.Lost == 1;
+    }));
     EXPECT_NE(Engine.LastLossReason().find(C.Reason), std::string::npos) << Engine.LastLossReason();
     EXPECT_TRUE(Reaped(Pid));
   }

@@ -60,6 +60,7 @@ struct TView {
   std::string LastStatus;
   bool Closing = false;
   bool Committed = false;  // the current load has its address
+  Window Host = 0;  // the editor's window the plug is in (0: off screen)
 };
 
 std::map<int32_t, TView*> gViews;
@@ -131,6 +132,52 @@ void OnMouseTarget(WebKitWebView*, WebKitHitTestResult* Hit, guint, gpointer Dat
   SendSimple(TPreviewKind::evStatusText, V->Id, std::move(Text));
 }
 
+// The keys the editor's window owns: its commands' function keys, Alt with anything (Alt+Left
+// is "back", Alt alone the menu), Esc, Ctrl+Tab, and the modifiers themselves so that the
+// editor knows them held. The page has the X keyboard focus, yet F9 must still take the
+// user back to the editor page.
+bool IsEditorKey(const GdkEventKey* E) {
+  const guint K = E->keyval;
+  if (K >= GDK_KEY_F1 && K <= GDK_KEY_F35) return true;
+  switch (K) {
+    case GDK_KEY_Escape:
+    case GDK_KEY_Shift_L:
+    case GDK_KEY_Shift_R:
+    case GDK_KEY_Control_L:
+    case GDK_KEY_Control_R:
+    case GDK_KEY_Alt_L:
+    case GDK_KEY_Alt_R:
+    case GDK_KEY_Meta_L:
+    case GDK_KEY_Meta_R: return true;
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab: return (E->state & GDK_CONTROL_MASK) != 0;
+    default: return (E->state & GDK_MOD1_MASK) != 0;
+  }
+}
+
+// Such a key goes to the editor's host window as the X key event it was; the page never
+// sees it.
+gboolean OnKey(GtkWidget*, GdkEventKey* E, gpointer Data) {
+  TView* V = static_cast<TView*>(Data);
+  if (V->Host == 0 || !IsEditorKey(E)) return FALSE;
+  GdkDisplay* Gdk = gdk_display_get_default();
+  ::Display* D = gdk_x11_display_get_xdisplay(Gdk);
+  XEvent X{};
+  X.xkey.type = E->type == GDK_KEY_PRESS ? KeyPress : KeyRelease;
+  X.xkey.display = D;
+  X.xkey.window = V->Host;
+  X.xkey.root = DefaultRootWindow(D);
+  X.xkey.time = E->time;
+  X.xkey.state = (E->state & 0xFF) | (static_cast<unsigned>(E->group & 3) << 13);
+  X.xkey.keycode = E->hardware_keycode;
+  X.xkey.same_screen = True;
+  gdk_x11_display_error_trap_push(Gdk);
+  XSendEvent(D, V->Host, False, NoEventMask, &X);
+  XFlush(D);
+  gdk_x11_display_error_trap_pop_ignored(Gdk);
+  return TRUE;
+}
+
 // Links that ask for a new window open in the same view: the preview page has one view.
 gboolean OnDecidePolicy(WebKitWebView* Web, WebKitPolicyDecision* Decision, WebKitPolicyDecisionType Type, gpointer) {
   if (Type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
@@ -194,6 +241,9 @@ void CreateView(const TPreviewMessage& C) {
   if (C.Host != 0) {
     V->Top = gtk_plug_new(static_cast<Window>(C.Host));
     g_signal_connect(V->Top, "embedded", G_CALLBACK(OnEmbedded), V);
+    V->Host = static_cast<Window>(C.Host);
+    g_signal_connect(V->Top, "key-press-event", G_CALLBACK(OnKey), V);
+    g_signal_connect(V->Top, "key-release-event", G_CALLBACK(OnKey), V);
     Ready = gtk_plug_get_embedded(GTK_PLUG(V->Top));
   } else {
     V->Top = gtk_offscreen_window_new();

@@ -16,6 +16,9 @@ questions the end-to-end test asks about their pixels. Coordinates are image pix
   xwd-pixels.py spots IMG RRGGBB                  prints "X Y" (the centre) of each band of
                                                   adjoining rows that hold that colour, top
                                                   to bottom
+  xwd-pixels.py box IMG RRGGBB                    prints "X Y W H", the smallest rectangle
+                                                  holding every pixel of that colour (exit 1
+                                                  when there is none)
 A malformed file is reported (exit 2), never guessed at.
 """
 import struct
@@ -124,6 +127,19 @@ def main(argv):
             x, y, w, h = map(int, args[1:5])
             colour = int(args[5], 16)
             print(sum(1 for j in range(h) for i in range(w) if img.pixel(x + i, y + j) == colour))
+            return 0
+        if cmd == "box":
+            img = XwdImage(args[0])
+            colour = int(args[1], 16)
+            xs, ys = [], []
+            for y in range(img.height):
+                row = [x for x in range(img.width) if img.pixel(x, y) == colour]
+                if row:
+                    xs += (row[0], row[-1])
+                    ys.append(y)
+            if not ys:
+                return 1
+            print(min(xs), ys[0], max(xs) - min(xs) + 1, ys[-1] - ys[0] + 1)
             return 0
         if cmd == "spots":
             img = XwdImage(args[0])

@@ -16,6 +16,7 @@
 
 #include "platform/Surface.h"
 #include "platform/backend/x11/X11BackendImpl.h"
+#include "platform/win32_user.h"
 
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
@@ -1497,6 +1498,20 @@ void X11Backend::DispatchKey(XKeyEvent& ev, bool down) {
     }
     if (packet) input::KeyEvent(VK_PACKET, UINT(ch <= 0xFFFF ? ch : x11::kUnknownCharacter), down, false, t, text);
     return;
+  }
+  // The modifiers as the event says they are held. A release the user gave another
+  // program's window (an embedded page that went away while Ctrl was held) never reached
+  // us, and a modifier left down would make the next F9 a Ctrl+F9.
+  const bool modifier = key.vk == VK_SHIFT || key.vk == VK_CONTROL || key.vk == VK_MENU ||
+                        (key.vk >= VK_LSHIFT && key.vk <= VK_RMENU);
+  // (AltGr held is Ctrl with Alt for us, whatever the event's Control and Mod1 say.)
+  if (down && !modifier && !(ev.state & level3Mask_)) {
+    static constexpr struct {
+      unsigned mask;
+      UINT vk, scan;
+    } kHeld[] = {{ShiftMask, VK_SHIFT, 0x2A}, {ControlMask, VK_CONTROL, 0x1D}, {Mod1Mask, VK_MENU, 0x38}};
+    for (const auto& m : kHeld)
+      if (!(ev.state & m.mask) && (GetAsyncKeyState(int(m.vk)) & 0x8000)) input::KeyEvent(m.vk, m.scan, false, false, t);
   }
   input::KeyEvent(key.vk, key.scan, down, key.extended, t, text);
 }

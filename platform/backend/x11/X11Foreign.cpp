@@ -7,7 +7,7 @@
 // The client is kept at the host's size and mapped as its _XEMBED_INFO asks; the host is
 // mapped only while a client is there and something of it shows, so that without one the
 // control's own painting shows. While the host control has our focus the X keyboard focus
-// is the client's: its keys never reach our windows.
+// is the client's: its keys reach our windows only as the client sends them back.
 #include <algorithm>
 #include <mutex>
 
@@ -323,6 +323,20 @@ void X11Backend::LoseClient(ForeignHost& h, bool handBack) {
 
 bool X11Backend::DispatchForeign(XEvent& ev) {
   HWND control = nullptr;
+  if ((ev.type == KeyPress || ev.type == KeyRelease) && ev.xkey.send_event) {
+    // A key the client hands back to us (the window's own keys, typed while the client
+    // had the focus): as if typed here, where the host control has our focus. Dispatched
+    // outside the lock, which the key's handling takes.
+    bool fromClient;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      ForeignHost* h = hosts_.empty() ? nullptr : HostOfX(ev.xkey.window, &control);
+      fromClient = h && h->xwin == ev.xkey.window && h->client && h->embedded;
+    }
+    if (!fromClient) return false;
+    DispatchKey(ev.xkey, ev.type == KeyPress);
+    return true;
+  }
   std::lock_guard<std::mutex> lock(mu_);
   if (hosts_.empty()) return false;
   switch (ev.type) {

@@ -17,6 +17,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 #undef CursorShape
@@ -467,6 +468,35 @@ TEST_F(X11Foreign, FocusGoesInAndOut) {
   XSync(client_->D(), False);
   EXPECT_TRUE(Pump([&] { return XFocus() == client_->W(); }));
   EXPECT_EQ(GetFocus(), host_);
+}
+
+// The window's own keys typed in the client come back as the key events they were, sent to
+// the host: they reach the control with our focus. Their modifier state is the truth: Ctrl
+// held for us, but released where we never saw it, is up again when F9 comes back alone.
+TEST_F(X11Foreign, KeysTheClientHandsBackReachTheControl) {
+  Embed();
+  SetFocus(host_);
+  ASSERT_TRUE(Pump([&] { return XFocus() == client_->W(); }));
+  klv::platform::test::KeyDown(VK_CONTROL);
+  ASSERT_TRUE(Pump([&] { return GetKeyState(VK_CONTROL) < 0; }));
+  auto HandBack = [&](bool press) {
+    XEvent ev{};
+    ev.xkey.type = press ? KeyPress : KeyRelease;
+    ev.xkey.display = client_->D();
+    ev.xkey.window = client_->Embedder();
+    ev.xkey.root = DefaultRootWindow(client_->D());
+    ev.xkey.keycode = XKeysymToKeycode(client_->D(), XK_F9);
+    ev.xkey.state = 0;
+    ev.xkey.same_screen = True;
+    XSendEvent(client_->D(), client_->Embedder(), False, NoEventMask, &ev);
+    XSync(client_->D(), False);
+  };
+  HandBack(true);
+  EXPECT_TRUE(Pump([&] { return GetKeyState(VK_F9) < 0; })) << "F9 reached us";
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0) << "Ctrl, up in the event, is up for us";
+  EXPECT_EQ(GetFocus(), host_);
+  HandBack(false);
+  EXPECT_TRUE(Pump([&] { return GetKeyState(VK_F9) >= 0; }));
 }
 
 TEST_F(X11Foreign, ModalWhileOurWindowIsDisabled) {

@@ -1,0 +1,296 @@
+#!/usr/bin/env bash
+# End-to-end test of the document window's preview page on the real browser engine (the
+# helper kelvora-preview beside the program), on a virtual X display with a window manager.
+#
+#   scripts/e2e-preview.sh path/to/kelvora
+#
+# F9 shows an HTML file's page (its red heading in the pixels); a click on its link shows the
+# other page (blue), Alt+Left goes back (red again) and the address box follows; a change typed
+# on the editor page is saved by the next F9 and shows; the parameters "a=1" and "b=x y&z"
+# added through the list's popup and run load the page with "?a=1&b=x+y%26z" (the page turns
+# green only for exactly that query); a new document window over the page hides it; a window
+# closed while its page loads from a slow source leaves the program running and the other
+# documents intact; the helper killed shows the notice and the next switch starts a new one;
+# the helper stopped leaves the program answering and is given up after the hang limit.
+# Every wait is for a condition with a deadline. Exits 77 (skipped) when a tool or the
+# helper is missing.
+set -uo pipefail
+
+KELVORA=$(realpath "${1:?usage: e2e-preview.sh path/to/kelvora}")
+E2E_HERE=$(cd "$(dirname "$0")" && pwd)
+E2E_NAME=e2e-preview
+# shellcheck source=e2e-lib.sh
+. "$E2E_HERE/e2e-lib.sh"
+e2e_init Xvfb xdotool python3 openbox xprop xwd
+HELPER="$(dirname "$KELVORA")/kelvora-preview"
+[ -x "$HELPER" ] || { echo "$E2E_NAME: $HELPER is not built (webkit2gtk-4.1 missing); skipped"; exit $SKIP; }
+
+start_display
+[ "$HAVE_WM" = 1 ] || die "no window manager: the windows' activation cannot be checked"
+private_home
+PY=$(python3 -c 'import sys; print(sys.executable)')
+PIX="$E2E_HERE/xwd-pixels.py"
+# A stopped helper is given up after 3 s rather than the program's 20.
+export KLV_PREVIEW_HANG_LIMIT_MS=3000
+
+# ---- fixtures ---------------------------------------------------------------------------------
+SITE="$WORK/site"
+# The slow source: a page the server trickles out over a minute, its requests logged.
+cat >"$WORK/slow.py" <<'PY'
+import http.server, sys, time
+class H(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *a): pass
+    def do_GET(self):
+        with open(sys.argv[2], "a") as log:
+            log.write(self.path + "\n")
+        self.send_response(200)
+        self.send_header("Content-Type", "image/png")
+        self.end_headers()
+        try:
+            for _ in range(600):
+                self.wfile.write(b"x" * 16)
+                self.wfile.flush()
+                time.sleep(0.1)
+        except OSError:
+            with open(sys.argv[2], "a") as log:
+                log.write("closed " + self.path + "\n")
+class S(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+s = S(("127.0.0.1", 0), H)
+open(sys.argv[1], "w").write(str(s.server_address[1]))
+s.serve_forever()
+PY
+"$PY" "$WORK/slow.py" "$WORK/port" "$WORK/requests" &
+APP_PIDS+=("$!")
+wait_for '[ -s "$WORK/port" ]' 100 || die "the slow server did not start"
+PORT=$(cat "$WORK/port")
+
+# The page under test: a red heading, a green link block, and, when its query is exactly the
+# one the parameters make, a yellow block (orange for any other query).
+cat >"$SITE/first.html" <<'HTML'
+<html><head><style>body{margin:0} h1{background:#ff0000;height:40px;margin:0;font-size:20px}</style></head>
+<body><h1>First</h1>
+<a href="second.html" style="display:block;background:#00ff00;height:30px;width:300px">next</a>
+<div id="q" style="height:30px"></div>
+<script>
+var q = document.getElementById("q");
+q.textContent = location.search;
+if (location.search == "?a=1&b=x+y%26z") q.style.background = "#ffff00";
+else if (location.search != "") q.style.background = "#ff8000";
+</script>
+</body></html>
+HTML
+cat >"$SITE/second.html" <<'HTML'
+<html><head><style>body{margin:0} h1{background:#0000ff;height:40px;margin:0;font-size:20px}</style></head>
+<body><h1>Second</h1></body></html>
+HTML
+cat >"$SITE/slow.html" <<HTML
+<html><body style="margin:0"><h1 style="background:#00ffff;height:40px;margin:0">Slow</h1>
+<img src="http://127.0.0.1:$PORT/slow.png"></body></html>
+HTML
+cp "$SITE/second.html" "$WORK/second.orig"
+
+# ---- helpers ----------------------------------------------------------------------------------
+shown_windows() { X xdotool search --onlyvisible --class kelvora 2>/dev/null | wc -l; }
+geometry() { X xdotool getwindowgeometry --shell "$1" | awk -F= '/^X=|^Y=|^WIDTH=|^HEIGHT=/{printf "%s ", $2}'; }
+snap() { X xwd -silent -root -out "$1"; }
+# Pixels of exactly colour $1 in the documents' area (where this layout cascades the
+# document windows; counting the whole screen would only be slower).
+colour_pixels() {
+  snap "$WORK/shot.xwd" || { echo 0; return; }
+  "$PY" "$PIX" count "$WORK/shot.xwd" 204 72 820 528 "$1"
+}
+has_colour() { [ "$(colour_pixels "$1")" -gt 5000 ]; }
+no_colour() { [ "$(colour_pixels "$1")" -lt 50 ]; }
+RED=FF0000 BLUE=0000FF GREEN=00FF00 YELLOW=FFFF00 ORANGE=FF8000 MAGENTA=FF00FF CYAN=00FFFF
+# The centre "X Y" of the band of colour $1 on the screen.
+spot_of() { snap "$WORK/spot.xwd" && "$PY" "$PIX" spots "$WORK/spot.xwd" "$1" | head -n 1; }
+helper_pid() { pgrep -P "$APP_PID" -x kelvora-preview | head -n 1; }
+png() { [ -n "${KEEP_E2E:-}" ] && "$PY" "$PIX" png "$WORK/shot.xwd" "$WORK/$1.png"; return 0; }
+f9() { X xdotool key F9; wait_idle "$APP_PID"; }
+
+KLV_BACKEND=x11 "$KELVORA" "$SITE/second.html" "$SITE/slow.html" "$SITE/first.html" >>"$WORK/out" 2>>"$WORK/err" &
+APP_PID=$!
+APP_PIDS+=("$APP_PID")
+WID=$(wait_window "Kelvora.*")
+[ -n "$WID" ] || die "no visible Kelvora window"
+focus "$WID"
+wait_idle "$APP_PID"
+
+# ---- 1. F9 shows the page --------------------------------------------------------------------
+no_colour $RED || fail "red shows before the preview"
+f9
+wait_for "has_colour $RED" 100 && pass "F9 showed the page with its red heading" || { png step1; die "no red heading after F9 ($(colour_pixels $RED) red pixels)"; }
+[ -n "$(helper_pid)" ] && pass "the helper runs as the program's child" || fail "no helper process"
+# Where the page's first band is (its heading's rectangle "X Y W H" on the screen), and the
+# address box's text row above it, as this layout places it.
+box_of() { snap "$WORK/box.xwd" && "$PY" "$PIX" box "$WORK/box.xwd" "$1"; }
+read -r PX PY0 PW _ < <(box_of $RED)
+address_row() { snap "$WORK/$1.xwd" && echo "$((PX + PW / 2 - 100)) $((PY0 - 16)) 200 10"; }
+ADDR=($(address_row addr1))
+
+# ---- 2. a link followed, the history and the address box follow, back goes back -----------------
+read -r LX LY < <(spot_of $GREEN)
+X xdotool mousemove "$LX" "$LY" click 1
+wait_for "has_colour $BLUE && no_colour $RED" 100 && pass "a click on the link showed the other page" ||
+  fail "no blue page after the click on the link ($(colour_pixels $BLUE) blue pixels)"
+address_row addr2 >/dev/null
+"$PY" "$PIX" same "$WORK/addr1.xwd" "$WORK/addr2.xwd" "${ADDR[@]}" >/dev/null &&
+  fail "the address box did not change with the page" || pass "the address box followed the link"
+# Alt+Left typed in the page (the keys are the page's: the helper hands the window's own
+# keys back), then once more by the bar's button "Назад" after the link again.
+X xdotool key alt+Left
+wait_for "has_colour $RED && no_colour $BLUE" 100 && pass "Alt+Left in the page went back to the red page" ||
+  fail "Alt+Left in the page did not go back"
+read -r LX LY < <(spot_of $GREEN)
+X xdotool mousemove "$LX" "$LY" click 1
+wait_for "has_colour $BLUE && no_colour $RED" 100 || fail "the link did not show the other page again"
+X xdotool mousemove "$((PX + 20))" "$((PY0 - 117))" click 1
+wait_for "has_colour $RED && no_colour $BLUE" 100 && pass "\"Назад\" went back to the red page" ||
+  fail "\"Назад\" did not go back"
+address_row addr3 >/dev/null
+"$PY" "$PIX" same "$WORK/addr1.xwd" "$WORK/addr3.xwd" "${ADDR[@]}" >/dev/null &&
+  pass "the address box shows the first page again" || fail "the address box after going back is not the first page's"
+
+# ---- 3. a change typed on the editor page is saved and shown by the next F9 -----------------------
+focus "$WID"
+f9
+wait_for "no_colour $RED" 100 || fail "F9 did not go back to the editor page"
+X xdotool key ctrl+End
+X xdotool type --delay 30 '<style>h1{background:#ff00ff}</style>'
+wait_idle "$APP_PID"
+f9
+wait_for "grep -q 'ff00ff' '$SITE/first.html'" 100 && pass "F9 saved the document first" ||
+  fail "the document was not saved by F9: $(tail -n 2 "$SITE/first.html")"
+wait_for "has_colour $MAGENTA && no_colour $RED" 100 && pass "the page shows the changed text" ||
+  fail "the changed heading does not show ($(colour_pixels $MAGENTA) magenta pixels)"
+
+# ---- 4. parameters added through the list's popup and run ------------------------------------------
+window_titled() {
+  local w
+  for w in $(X xdotool search --onlyvisible --name "." 2>/dev/null); do
+    [ "$(X xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && echo "$w"
+  done | tail -n 1
+}
+read -r PX PY0 PW _ < <(box_of $MAGENTA)
+# "Входные параметры" shows the list at the page's left (the bar's third row in this layout);
+# "Обновить" is two buttons on.
+REFRESH=($((PX + 222)) $((PY0 - 39)))
+X xdotool mousemove "$((PX + 60))" "$((PY0 - 39))" click 1
+wait_idle "$APP_PID"
+add_param() {
+  local before dlg
+  before=$(shown_windows)
+  X xdotool mousemove "$((PX + 40))" "$((PY0 + 60))" click 3
+  wait_for '[ "$(shown_windows)" -gt "$before" ]' 50 || { fail "the parameter list's popup did not open"; return 1; }
+  # "&Добавить...", the popup's first item, by the mouse: the keys are the page's.
+  X xdotool mousemove "$((PX + 90))" "$((PY0 + 71))" click 1
+  dlg=""
+  wait_for 'dlg=$(window_titled "Параметр"); [ -n "$dlg" ]' 100 || { fail "\"Параметр\" did not open"; return 1; }
+  focus "$dlg"
+  wait_idle "$APP_PID"
+  # The name's and the value's boxes (below the 21-pixel title bar), each clicked first.
+  X xdotool mousemove --window "$dlg" 200 68 click 1
+  wait_idle "$APP_PID"
+  X xdotool type --delay 40 "$1"
+  X xdotool mousemove --window "$dlg" 200 100 click 1
+  wait_idle "$APP_PID"
+  X xdotool type --delay 40 "$2"
+  wait_idle "$APP_PID"
+  X xdotool key Return
+  wait_for '[ -z "$(window_titled "Параметр")" ]' 50 || fail "Return did not close \"Параметр\""
+  wait_idle "$APP_PID"
+}
+add_param a 1 && add_param b 'x y&z'
+BEFORE=$(shown_windows)
+X xdotool mousemove "$((PX + 40))" "$((PY0 + 60))" click 3
+if wait_for '[ "$(shown_windows)" -gt "$BEFORE" ]' 50; then
+  # "&Выполнить", the popup's last item.
+  X xdotool mousemove "$((PX + 90))" "$((PY0 + 196))" click 1
+  wait_for "has_colour $YELLOW" 100 && pass "the parameters ran as ?a=1&b=x+y%26z" ||
+    fail "the page did not get ?a=1&b=x+y%26z ($(colour_pixels $YELLOW) yellow, $(colour_pixels $ORANGE) orange pixels)"
+else
+  fail "the parameter list's popup did not open for \"Выполнить\""
+fi
+
+# ---- 5. a document window over the page hides what it covers ------------------------------------------
+read -r _ _ _ _ < <(box_of $MAGENTA)
+ALL=$(colour_pixels $MAGENTA)
+# "Новый", the toolbar's first button: a new untitled window cascaded over this one.
+X xdotool mousemove 25 59 click 1
+wait_for "[ \"\$(colour_pixels $MAGENTA)\" -lt $((ALL * 3 / 4)) ]" 100 &&
+  pass "a new window over the page hides the part it covers ($ALL magenta pixels before, $(colour_pixels $MAGENTA) after)" ||
+  fail "the page shows through the window over it ($(colour_pixels $MAGENTA) of $ALL magenta pixels)"
+png covered
+X xdotool key ctrl+F4
+wait_for "[ \"\$(colour_pixels $MAGENTA)\" -ge $ALL ]" 100 && pass "closing the window over the page shows it whole again" ||
+  fail "the page did not show whole again ($(colour_pixels $MAGENTA) of $ALL magenta pixels)"
+
+# ---- 6. a window closed while its page loads ----------------------------------------------------------
+HELPER1=$(helper_pid)
+# The tab "slow.html" in the window tabs under the documents' area.
+X xdotool mousemove 148 611 click 1
+wait_idle "$APP_PID"
+f9
+wait_for "has_colour $CYAN && grep -q '^/slow.png' '$WORK/requests'" 100 && pass "the slow page is loading" ||
+  fail "the slow page did not start loading ($(colour_pixels $CYAN) cyan pixels; requests: $(cat "$WORK/requests" 2>/dev/null))"
+X xdotool key ctrl+F4
+wait_for "no_colour $CYAN && grep -q '^closed /slow.png' '$WORK/requests'" 100 &&
+  pass "closing the window mid-load ended its load" || fail "the slow load went on after its window closed"
+kill -0 "$APP_PID" 2>/dev/null && pass "the program runs on" || die "the program ended when a loading window closed"
+[ "$(helper_pid)" = "$HELPER1" ] && pass "the helper runs on" || fail "the helper changed: $HELPER1 -> $(helper_pid)"
+cmp -s "$SITE/second.html" "$WORK/second.orig" && grep -q ff00ff "$SITE/first.html" &&
+  pass "the other documents are intact" || fail "a document changed on disk"
+wait_for "has_colour $MAGENTA" 100 && pass "the other window's page still shows" || fail "the other window's page is gone"
+
+# ---- 7. the helper killed, then stopped ----------------------------------------------------------------
+read -r PX PY0 PW PH < <(box_of $MAGENTA)
+notice_shown() { no_colour $MAGENTA && [ "$("$PY" "$PIX" darkcount "$WORK/shot.xwd" "$PX" "$PY0" "$PW" "$PH")" -gt 50 ]; }
+kill -KILL "$HELPER1"
+wait_for notice_shown 100 && pass "the helper killed: the page shows its notice" || fail "no notice after the helper was killed"
+png killed
+kill -0 "$APP_PID" 2>/dev/null || die "the program ended with its helper"
+focus "$WID"
+f9
+f9
+# Loaded, not only painted: the progress bar (the page status bar's left panel) has gone. Two
+# helpers lost in a row without a page loaded between them would make the program give up.
+loaded() {
+  snap "$WORK/shot.xwd" && [ "$("$PY" "$PIX" count "$WORK/shot.xwd" "$((PX - 130))" "$((PY0 + 100))" 140 25 0A246A)" = 0 ]
+}
+wait_for "has_colour $MAGENTA && loaded" 100 && pass "F9 twice started a new helper and showed the page again" ||
+  { png restart; fail "the page did not come back after the helper was killed"; }
+HELPER2=$(helper_pid)
+[ -n "$HELPER2" ] && [ "$HELPER2" != "$HELPER1" ] || fail "no new helper ($HELPER1 -> $HELPER2)"
+# The helper has told the program its page loaded (it is idle after the load): a helper
+# lost before any page loaded would count as a second death in a row.
+[ -n "$HELPER2" ] && wait_idle "$HELPER2"
+wait_idle "$APP_PID"
+
+kill -STOP "$HELPER2"
+# A load asked of the stopped helper ("Обновить", by the mouse: the keys are the page's, and
+# the page's program is stopped).
+X xdotool mousemove "${REFRESH[@]}" click 1
+wait_idle "$APP_PID"
+# The program answers while its helper hangs: its menu "Файл" opens and closes.
+BEFORE=$(shown_windows)
+X xdotool mousemove 33 34 click 1
+wait_for '[ "$(shown_windows)" -gt "$BEFORE" ]' 50 && pass "a menu opens while the helper is stopped" ||
+  fail "the menu did not open while the helper was stopped"
+X xdotool mousemove 33 34 click 1
+wait_for '[ "$(shown_windows)" -le "$BEFORE" ]' 50 || X xdotool key Escape
+wait_for "notice_shown && ! kill -0 $HELPER2 2>/dev/null" 100 &&
+  pass "the stopped helper was given up after the hang limit: the notice shows" ||
+  fail "the stopped helper was not given up (helper $(kill -0 "$HELPER2" 2>/dev/null && echo runs || echo gone))"
+# The menu bar may still be chosen after the click that closed "Файл": Esc leaves it.
+X xdotool key Escape
+focus "$WID"
+f9
+f9
+wait_for "has_colour $MAGENTA" 100 && pass "the next switch started a helper again" ||
+  { png restart2; fail "the page did not come back after the stopped helper"; }
+
+X xdotool key F9
+wait_idle "$APP_PID"
+close_and_wait "$WID" "$APP_PID"
+e2e_finish
