@@ -6,19 +6,6 @@
 cp1251() { printf '%s' "$1" | iconv -f utf-8 -t cp1251; }
 line_of() { sed -n "$2p" "$1"; }
 shown_windows() { X xdotool search --onlyvisible --class kelvora 2>/dev/null | wc -l; }
-# The visible window titled exactly $1 (compared as text: xdotool's name patterns miss
-# UTF-8 titles); empty when none.
-window_titled() {
-  local w
-  for w in $(X xdotool search --onlyvisible --name "." 2>/dev/null); do
-    [ "$(X xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && echo "$w"
-  done | tail -n 1
-}
-dialog() {
-  local title=$1 found=""
-  wait_for 'found=$(window_titled "$title"); [ -n "$found" ]' 150
-  echo "$found"
-}
 gone() { [ -z "$(window_titled "$1")" ]; }
 # open_dialog TITLE KEYS...: sends KEYS to the main window and waits for the dialog titled
 # TITLE to be the active window; leaves it in DWID (empty when none came). The main window

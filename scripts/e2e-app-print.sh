@@ -28,14 +28,6 @@ DOC="$WORK/site/doc.txt"
 for i in $(seq 1 150); do echo "line $i of the document"; done >"$DOC"
 PDF="$WORK/site/doc-printed.pdf"
 
-# The visible window titled exactly $1 (compared as text: xdotool's name patterns miss
-# UTF-8 titles); empty when none.
-window_titled() {
-  local w
-  for w in $(X xdotool search --onlyvisible --name "." 2>/dev/null); do
-    [ "$(X xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && echo "$w"
-  done | tail -n 1
-}
 # Ctrl+P in the main window; the print dialog's window, active, in DWID (false when none
 # came).
 open_print() {

@@ -138,20 +138,6 @@ open_menu() {
 }
 # choose X Y: clicks a command of the open menu.
 choose() { X xdotool mousemove "$1" "$2" click 1; }
-# The visible window titled exactly $1 (compared as text: xdotool's name patterns miss
-# UTF-8 titles); empty when none.
-window_titled() {
-  local w
-  for w in $(X xdotool search --onlyvisible --name "." 2>/dev/null); do
-    [ "$(X xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && echo "$w"
-  done | tail -n 1
-}
-# The window titled $1 once it shows (empty when none came).
-dialog() {
-  local title=$1 found=""
-  wait_for 'found=$(window_titled "$title"); [ -n "$found" ]' 150
-  echo "$found"
-}
 # click_in WID X Y: a click at a place of a window (its own coordinates).
 click_in() { X xdotool mousemove --window "$1" "$2" "$3" click 1; }
 gone() { [ -z "$(window_titled "$1")" ]; }

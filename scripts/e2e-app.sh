@@ -46,13 +46,6 @@ edit_and_save() {
 }
 # A visible window other than the main one (a question or a notice); empty when none.
 other_window() { X xdotool search --onlyvisible --name "." 2>/dev/null | grep -vx "$WID" | tail -n 1; }
-# The visible window titled exactly $1 (compared as text, UTF-8 included); empty when none.
-window_titled() {
-  local w
-  for w in $(X xdotool search --onlyvisible --name "." 2>/dev/null); do
-    [ "$(X xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && echo "$w"
-  done | tail -n 1
-}
 start_main() {
   KLV_BACKEND=x11 "$KELVORA" "$@" >>"$WORK/out" 2>>"$WORK/err" &
   APP_PID=$!

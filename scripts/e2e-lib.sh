@@ -243,3 +243,18 @@ PY
 
 # The last report line of a kind ("edit", "status") in $1 (default: $WORK/out).
 last_report() { grep "^$1 " "${2:-$WORK/out}" | tail -n 1; }
+
+# The visible window titled exactly $1 (compared as text: xdotool's name patterns miss UTF-8
+# titles); empty when none.
+window_titled() {
+  local w
+  for w in $(X xdotool search --onlyvisible --name "." 2>/dev/null); do
+    [ "$(X xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && echo "$w"
+  done | tail -n 1
+}
+# The window titled $1 once it shows (empty when none came).
+dialog() {
+  local title=$1 found=""
+  wait_for 'found=$(window_titled "$title"); [ -n "$found" ]' 150
+  echo "$found"
+}

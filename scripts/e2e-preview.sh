@@ -182,13 +182,6 @@ wait_for "grep -q 'ff00ff' '$SITE/first.html'" 100 && pass "F9 saved the documen
 wait_for "has_colour $MAGENTA && no_colour $RED" 100 && pass "the page shows the changed text" ||
   fail "the changed heading does not show ($(colour_pixels $MAGENTA) magenta pixels)"
 
-# ---- 4. parameters added through the list's popup and run ------------------------------------------
-window_titled() {
-  local w
-  for w in $(X xdotool search --onlyvisible --name "." 2>/dev/null); do
-    [ "$(X xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && echo "$w"
-  done | tail -n 1
-}
 read -r PX PY0 PW _ < <(box_of $MAGENTA)
 # "Входные параметры" shows the list at the page's left; "Обновить" is two buttons on (the
 # bar's one row of pictures, as this layout places it).
