@@ -198,17 +198,12 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
   void PreviewPageBytes(int32_t Request, const std::string& Bytes) override;
   void PreviewPrinted(int32_t Request, bool Ok, const std::string& Error) override;
   void PreviewLost() override;
-  // The page's bars, lists, status bar and browser area are made on the first switch to
-  // it (most documents are never previewed); this makes them now when they are not yet.
-  void EnsureBrowserPage();
-  bool BrowserPageBuilt() const { return kdBarManager_Browser != nullptr; }
 
  protected:
   TfmKLVMain* MainForm() const;
 
  private:
   void BuildPreviewPage();
-  void BuildBrowserControls();
   void FreePreviewView();
   // Makes the engine's view when the engine can, and there is none yet.
   bool EnsureView();
@@ -221,7 +216,6 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
   int32_t FActivePage = 0;
   int32_t FView = 0;
   bool FSettingAddress = false;  // the address is being set by the page, not typed
-  std::string FAddress;          // the address while the page's controls are not made
   int32_t FSaveRequest = 0, FSourceRequest = 0, FPrintRequest = 0;
   std::string FSaveTarget;  // the file the page's bytes go to
   klv::app::TPreviewPrintTarget FPrintTarget;

@@ -150,19 +150,6 @@ void TfmEditor::BuildPreviewPage() {
   pnPreview->SetParent(Notebook);
   pnPreview->SetAlign(alClient);
 
-}
-
-void TfmEditor::EnsureBrowserPage() {
-  if (BrowserPageBuilt()) return;
-  BuildBrowserControls();
-  ApplyBrowserBarsStyle();
-  // The state the page was made in: no parameters, its history and the address it holds.
-  const std::string Address = FAddress;
-  SetAddress(Address);
-  WebBrowserBeforeNavigate2(Address);
-}
-
-void TfmEditor::BuildBrowserControls() {
   // The bar "Просмотр" in a dock site of its own at the page's top.
   kdBarManager_Browser = new TkdBarManager(this);
   kdBarManager_Browser->SetName("kdBarManager_Browser");
@@ -327,11 +314,9 @@ void TfmEditor::BuildBrowserControls() {
 // ---------------------------------------------------------------------------------------
 // The address box, the parameter list and the view.
 
-std::string TfmEditor::GetAddress() const { return cbURLs ? cbURLs->GetCurText() : FAddress; }
+std::string TfmEditor::GetAddress() const { return cbURLs ? cbURLs->GetCurText() : std::string(); }
 
 void TfmEditor::SetAddress(const std::string& Value) {
-  FAddress = Value;
-  if (!cbURLs) return;
   FSettingAddress = true;
   cbURLs->SetText(Value);
   cbURLs->SetCurText(Value);
@@ -340,21 +325,18 @@ void TfmEditor::SetAddress(const std::string& Value) {
 
 std::vector<std::string> TfmEditor::Params() const {
   std::vector<std::string> Out;
-  if (!lbInput) return Out;
   TStrings* Items = lbInput->GetItems();
   for (int32_t I = 0; I < Items->GetCount(); ++I) Out.push_back(Items->Get(I));
   return Out;
 }
 
 void TfmEditor::SetParamsList(const std::vector<std::string>& Items) {
-  if (!lbInput) return;
   lbInput->GetItems()->Clear();
   for (const std::string& S : Items) lbInput->AddItem(S, 0);
 }
 
 bool TfmEditor::EnsureView() {
   if (FView != 0) return true;
-  EnsureBrowserPage();
   IPreviewEngine& Engine = PreviewEngine();
   if (!Engine.Available()) return false;
   FView = Engine.CreateView(WebBrowser->HostId(), this);
@@ -374,7 +356,7 @@ void TfmEditor::ShowPage(int32_t Page) {
   seEditor->SetVisible(Page == 0);
   // The bar's keys (Esc, F5, Alt+Left, Alt+Right) belong to the page only while it shows:
   // on the editor page they are the edit control's.
-  if (barBrowser) barBrowser->SetVisible(Page == 1);
+  barBrowser->SetVisible(Page == 1);
   if (TabSet->GetTabIndex() != Page) {
     TabSet->LockEvents();
     TabSet->SetTabIndex(Page);
@@ -397,14 +379,13 @@ void TfmEditor::ShowEditorPage() {
 
 void TfmEditor::TabSetChange(int32_t NewPage) {
   if (NewPage != 0 && NewPage != 1) return;
-  if (NewPage == 1) EnsureBrowserPage();
   TfmKLVMain* M = MainForm();
   if (Application) Application->SetTitle("Kelvora - [" + DocumentDisplayName(this, NewPage) + "]");
   ShowPage(NewPage);
   if (M && M->kdPreviewOrEdit) M->kdPreviewOrEdit->SetChecked(NewPage == 1);
   if (NewPage == 0) {
     kdStopClick(this);
-    if (kdRemember && kdRemember->GetDown()) RememberedQuery = JoinParams(Params(), "&");
+    if (kdRemember->GetDown()) RememberedQuery = JoinParams(Params(), "&");
     return;
   }
   ApplyBrowserBarsStyle();
@@ -431,7 +412,7 @@ void TfmEditor::TabSetChange(int32_t NewPage) {
 void TfmEditor::NavigateToAddress() {
   const std::string Address = GetAddress();
   if (FActivePage == 1) EnsureView();
-  if (WebBrowser) WebBrowser->SetNoticeShown(FView == 0 && FActivePage == 1);
+  WebBrowser->SetNoticeShown(FView == 0 && FActivePage == 1);
   if (FView == 0) {
     // Without a browser the page still keeps its address, history and parameters.
     WebBrowserBeforeNavigate2(Address);
@@ -452,11 +433,6 @@ void TfmEditor::WebBrowserBeforeNavigate2(const std::string& Url) {
   const std::string Address = M ? M->MapPathToURL(Local) : Local;
   if (Address.find("mailto:") != std::string::npos) return;
   History.Navigated(Address);
-  // Before the page's controls are made, the history and the address are all it holds.
-  if (!BrowserPageBuilt()) {
-    FAddress = Address;
-    return;
-  }
   TStrings* Urls = cbURLs->GetItems();
   if (const int32_t I = Urls->IndexOf(Address); I != 0) {
     if (I > 0) Urls->Delete(I);
@@ -479,7 +455,6 @@ void TfmEditor::WebBrowserBeforeNavigate2(const std::string& Url) {
 }
 
 void TfmEditor::WebBrowserProgressChange(int32_t Progress, int32_t ProgressMax) {
-  if (!BrowserPageBuilt()) return;
   TkdStatusBarPanel* Panel = kdStatusBarBrowser->GetPanels()->GetItem(0);
   if (Progress != 0 && Progress < ProgressMax) {
     Panel->SetWidth(kProgressWidth);
@@ -493,13 +468,12 @@ void TfmEditor::WebBrowserProgressChange(int32_t Progress, int32_t ProgressMax) 
 }
 
 void TfmEditor::WebBrowserStatusTextChange(const std::string& Text) {
-  if (!BrowserPageBuilt()) return;
   kdStatusBarBrowser->GetPanels()->GetItem(1)->SetText(Text);
 }
 
 void TfmEditor::ApplyBrowserBarsStyle() {
   TfmKLVMain* M = MainForm();
-  if (!M || !M->kdBarManager || !M->kdStatusBar || !BrowserPageBuilt()) return;
+  if (!M || !M->kdBarManager || !M->kdStatusBar) return;
   kdBarManager_Browser->SetStyle(M->kdBarManager->GetStyle());
   kdBarManager_Browser->GetLookAndFeel()->Assign(M->kdBarManager->GetLookAndFeel());
   kdStatusBarBrowser->SetPaintStyle(M->kdStatusBar->GetPaintStyleProperty());
@@ -811,5 +785,5 @@ void TfmEditor::PreviewLost() {
   if (Saving) MessageDlg(Cp1251("Не удалось сохранить HTML-страницу!"), mtError, TMsgDlgButtons{mbOK, mbHelp}, 42);
   if (Printing) MessageDlg(Cp1251("Не удалось напечатать страницу!"), mtError, TMsgDlgButtons{mbOK}, 0);
   WebBrowserProgressChange(0, 0);
-  if (WebBrowser) WebBrowser->SetNoticeShown(FActivePage == 1);
+  WebBrowser->SetNoticeShown(FActivePage == 1);
 }

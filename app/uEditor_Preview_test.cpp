@@ -81,22 +81,9 @@ TEST_F(PreviewPageTest, AWindowStartsOnItsEditorPageAtAboutBlankWithoutStartingT
   EXPECT_EQ(E->History.Entries(), (std::vector<std::string>{"about:blank"}));
   EXPECT_EQ(E->GetAddress(), "about:blank");
   EXPECT_EQ(E->ParamsWidth, 1);
+  EXPECT_EQ(E->lbInput->GetWidth(), 1);
   EXPECT_FALSE(E->pnPreview->GetVisible());
   EXPECT_TRUE(Fake.Calls.empty()) << "no view (and no helper) before the first preview";
-  // The page's controls wait for the page: most documents are never previewed. Made, they
-  // hold the state the page was made in.
-  EXPECT_FALSE(E->BrowserPageBuilt());
-  E->EnsureBrowserPage();
-  ASSERT_TRUE(E->BrowserPageBuilt());
-  EXPECT_EQ(E->History.Entries(), (std::vector<std::string>{"about:blank"}));
-  EXPECT_EQ(E->GetAddress(), "about:blank");
-  EXPECT_EQ(E->cbURLs->GetItems()->Get(0), "about:blank");
-  EXPECT_EQ(E->lbInput->GetWidth(), 1);
-  EXPECT_EQ(E->ParamsWidth, 1);
-  EXPECT_FALSE(E->kdBack->GetEnabled());
-  EXPECT_FALSE(E->kdForward->GetEnabled());
-  EXPECT_EQ(E->kdStatusBarBrowser->GetPanels()->GetItem(1)->GetText(), "about:blank");
-  EXPECT_TRUE(Fake.Calls.empty());
   // The bar's items in their order, the status bar's text panel.
   std::vector<std::string> Captions;
   for (int32_t I = 0; I < E->barBrowser->ItemLinks()->Count(); ++I)
@@ -264,7 +251,6 @@ TEST_F(PreviewPageTest, TheParameterDialogNeedsANameAndDeletingAsksFirst) {
 TEST_F(PreviewPageTest, RememberKeepsTheParametersOverASwitch) {
   TfmEditor* E = Doc("r.php");
   Main->PreviewWarningShown = true;
-  E->EnsureBrowserPage();  // "&Запомнить" is pressed on the page's popup
   E->kdRemember->SetDown(true);
   Preview(E);
   AnswerParam("b", "x y&z");
@@ -509,11 +495,9 @@ TEST_F(PreviewPageTest, ClosingTheWindowWhileItsPageLoads) {
 TEST_F(PreviewPageTest, TheInterfaceStylesReachEveryPreviewPage) {
   TfmEditor* A = Doc("s1.html");
   TfmEditor* B = Doc("s2.html");
-  B->EnsureBrowserPage();  // a page made before the change; A's is made after it
   Main->kdBarManager->SetStyle(bmsFlat);
   Main->kdStatusBar->SetPaintStyle(stpsOffice11);
   Main->PropagateStyles();
-  A->EnsureBrowserPage();
   for (TfmEditor* E : {A, B}) {
     EXPECT_EQ(E->kdBarManager_Browser->GetStyle(), bmsFlat);
     EXPECT_EQ(E->kdStatusBarBrowser->GetPaintStyleProperty(), stpsOffice11);
