@@ -16,7 +16,6 @@
 #include "app/uDialog.h"
 #include "classlib/Buttons.h"
 #include "classlib/StdCtrls.h"
-#include "editor/KlvEditTypes.h"
 
 class TfmKLVMain;
 class TkdPickEdit;
@@ -50,9 +49,6 @@ bool DocumentTextsEqual(const TfmKLVMain* Main, const std::string& A, const std:
 // Inserts all lines of Source into Target before Target's caret line, in their order (the
 // first of them takes the caret line's old number); nothing when either is missing.
 void InsertEditorLines(TCustomKlvEdit* Source, TCustomKlvEdit* Target);
-// Puts Text into Target at At as one edit its undo takes back whole, also into a read-only
-// control or one in column mode.
-void InsertEditorText(TCustomKlvEdit* Target, TBufferCoord At, const std::string& Text);
 
 class TfmCompareFiles : public TfmDialog {
   KLV_CLASS(TfmCompareFiles, TfmDialog)

@@ -4,6 +4,9 @@
 #include "app/uEditor.h"
 #include "app/uFuncs.h"
 #include "app/uKLVMain.h"
+#include "classlib/Scopes.h"
+#include "editor/KlvEdit.h"
+#include "editor/KlvEditUndo.h"
 #include "classlib/Graphics.h"
 #include "classlib/SysUtils.h"
 #include "classlib/StdCtrls.h"
@@ -108,4 +111,22 @@ bool IsUSKeyboardLayout() { return reinterpret_cast<uintptr_t>(GetKeyboardLayout
 
 void EnsureUSKeyboardLayout() {
   if (!IsUSKeyboardLayout()) ActivateKeyboardLayout(LoadKeyboardLayout("00000409", 0), 0);
+}
+
+void InsertEditorText(TCustomKlvEdit* Target, TBufferCoord At, const std::string& Text) {
+  // Made as one edit of the control, in its normal selection mode and whether or not it is
+  // read-only: undo then takes it back whole, and the steps before it keep their places
+  // (lines put straight into the list would shift the text under them).
+  const bool ReadOnly = Target->GetReadOnly();
+  const TKlvSelectionMode Mode = Target->GetSelectionMode();
+  TScopeExit Restore([Target, ReadOnly, Mode] {
+    Target->SetSelectionMode(Mode);
+    Target->SetReadOnly(ReadOnly);
+  });
+  Target->SetReadOnly(false);
+  Target->SetSelectionMode(smNormal);
+  Target->SetCaretAndSelection(At, At, At);
+  // Its own step: an insert right after another is not undone together with it.
+  Target->GetUndoList()->AddGroupBreak();
+  Target->SetSelText(Text);
 }

@@ -10,12 +10,16 @@
 
 class TfmEditor;
 class TKlvEdit;
+class TCustomKlvEdit;
 
 // Inserts Text at the caret of the window's edit control, replacing its selection. With
 // Select the inserted text stays selected; without, the caret stands after it, or between
 // the parentheses when it ends in "()" (a function name, or "()" alone).
 // The window shows its editor page. Nothing for an empty text or no window.
 void InsertTextInEditor(TfmEditor* Window, const std::string& Text, bool Select);
+// Puts Text into Target at At as one edit its undo takes back whole, also into a read-only
+// control or one in column mode.
+void InsertEditorText(TCustomKlvEdit* Target, TBufferCoord At, const std::string& Text);
 // Gives the edit control the focus the way a click into it would (the main window's
 // skip flag set first), without a click at a fixed point that might land on a link or
 // the gutter. Nothing for none.

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/uCompareFiles.h"
+#include "app/uFuncs_Editor.h"
 #include "app/uEditor.h"
 #include "app/uKLVMain.h"
 #include "classlib/Dialogs.h"
@@ -192,24 +193,6 @@ void InsertEditorLines(TCustomKlvEdit* Source, TCustomKlvEdit* Target) {
   // Into an empty control the last line ends the text: no empty line after it.
   if (Count == 0) Text.resize(Text.size() - 2);
   InsertEditorText(Target, BufferCoord(1, std::clamp(Target->GetCaretXY().Line, 1, std::max(Count, 1))), Text);
-}
-
-void InsertEditorText(TCustomKlvEdit* Target, TBufferCoord At, const std::string& Text) {
-  // Made as one edit of the control, in its normal selection mode and whether or not it is
-  // read-only: undo then takes it back whole, and the steps before it keep their places
-  // (lines put straight into the list would shift the text under them).
-  const bool ReadOnly = Target->GetReadOnly();
-  const TKlvSelectionMode Mode = Target->GetSelectionMode();
-  TScopeExit Restore([Target, ReadOnly, Mode] {
-    Target->SetSelectionMode(Mode);
-    Target->SetReadOnly(ReadOnly);
-  });
-  Target->SetReadOnly(false);
-  Target->SetSelectionMode(smNormal);
-  Target->SetCaretAndSelection(At, At, At);
-  // Its own step: an insert right after another is not undone together with it.
-  Target->GetUndoList()->AddGroupBreak();
-  Target->SetSelText(Text);
 }
 
 void TfmKLVMain::BuildCompareCommand() {
