@@ -129,6 +129,7 @@ class X11Backend final : public Backend {
   void PlaceForeignHost(HWND control, HWND top, const RECT& rect, const std::vector<RECT>& shown) override;
   void ForeignHostFocus(HWND control, bool focused, ForeignFocus how) override;
   void ForeignHostActive(HWND control, bool active) override;
+  void ForeignHostKeysHeld(HWND control, bool held) override;
   void ForeignHostModal(HWND control, bool modal) override;
   bool ForeignHostEmbedded(HWND control) override;
 
@@ -189,6 +190,7 @@ class X11Backend final : public Backend {
     bool focused = false;        // the control has our focus
     bool active = false;         // its top-level window is active
     bool modal = false;          // its top-level window is disabled
+    bool keysGrabbed = false;    // our keyboard grab on its top-level window, for a menu
   };
   // The XEmbed events of hosts and their clients; true when `ev` was one.
   bool DispatchForeign(XEvent& ev);
@@ -204,6 +206,7 @@ class X11Backend final : public Backend {
   void ReadXEmbedInfo(ForeignHost& h);
   void ApplyForeignMapping(ForeignHost& h);
   void SizeClient(const ForeignHost& h, bool tell);
+  void UngrabForeignKeys(ForeignHost& h);
   bool FocusInside(Window ancestor);
   // The X focus on the host's top-level window itself goes on into its client.
   void FocusClientIfOurs(ForeignHost& h);

@@ -19,6 +19,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 #undef CursorShape
 
@@ -27,6 +28,7 @@ namespace {
 using klv::platform::AttachForeignHost;
 using klv::platform::DetachForeignHost;
 using klv::platform::ForeignWindowEmbedded;
+using klv::platform::MenuKeysHold;
 using klv::platform::xtest::XvfbServer;
 using namespace klv::platform::testutil;
 
@@ -61,7 +63,7 @@ class PlainClient {
     if (!d_) return;
     xembed_ = XInternAtom(d_, "_XEMBED", False);
     w_ = XCreateSimpleWindow(d_, parent ? parent : DefaultRootWindow(d_), 0, 0, 40, 30, 0, 0, 0xFF0000);
-    XSelectInput(d_, w_, StructureNotifyMask);
+    XSelectInput(d_, w_, StructureNotifyMask | KeyPressMask);
     SetMapped(parent == 0);
   }
   ~PlainClient() {
@@ -109,6 +111,7 @@ class PlainClient {
     while (XPending(d_)) {
       XEvent ev;
       XNextEvent(d_, &ev);
+      if (ev.type == KeyPress) ++keys_;
       if (ev.type != ClientMessage || ev.xclient.message_type != xembed_) continue;
       XEmbedMessage m{ev.xclient.data.l[1], ev.xclient.data.l[2], ev.xclient.data.l[3], ev.xclient.data.l[4]};
       if (m.message == kEmbeddedNotify) embedder_ = Window(m.data1);
@@ -121,7 +124,12 @@ class PlainClient {
       if (it->message == message) return &*it;
     return nullptr;
   }
-  void Forget() { got_.clear(); }
+  void Forget() {
+    got_.clear();
+    keys_ = 0;
+  }
+  // Key presses that reached its window since the last Forget.
+  int Keys() const { return keys_; }
   Window Embedder() const { return embedder_; }
 
  private:
@@ -130,6 +138,7 @@ class PlainClient {
   Atom xembed_ = 0;
   Window embedder_ = 0;
   std::vector<XEmbedMessage> got_;
+  int keys_ = 0;
 };
 
 // Errors on the test's own connection (a query of a window that went) are results, not
@@ -497,6 +506,88 @@ TEST_F(X11Foreign, KeysTheClientHandsBackReachTheControl) {
   EXPECT_EQ(GetFocus(), host_);
   HandBack(false);
   EXPECT_TRUE(Pump([&] { return GetKeyState(VK_F9) >= 0; }));
+}
+
+// Our menus take no focus: they read our keys. While one is open the embedded window gives
+// the keyboard up, even with the pointer resting over it (where the keys would otherwise go
+// to it), and has it back where it was once the menu closes.
+TEST_F(X11Foreign, OpenMenuTakesTheKeysFromTheClient) {
+  Embed();
+  Window topX = TopX(Window(AttachForeignHost(host_)));
+  int major = 0, minor = 0, event = 0, error = 0;
+  if (!XTestQueryExtension(client_->D(), &event, &error, &major, &minor)) GTEST_SKIP() << "no XTEST";
+  SetFocus(host_);
+  ASSERT_TRUE(Pump([&] { return XFocus() == client_->W() && MapState(client_->W()) == IsViewable; }));
+  // The pointer over the client's window.
+  XWarpPointer(client_->D(), None, client_->W(), 0, 0, 0, 0, 15, 15);
+  XSync(client_->D(), False);
+  // F5: a key the test's dialog-style loop leaves to the control.
+  const KeyCode f5 = XKeysymToKeycode(client_->D(), XK_F5);
+  auto Type = [&] {
+    XTestFakeKeyEvent(client_->D(), f5, True, CurrentTime);
+    XTestFakeKeyEvent(client_->D(), f5, False, CurrentTime);
+    XSync(client_->D(), False);
+  };
+  // Without a menu the keys are the client's.
+  client_->Forget();
+  rec_.seen.clear();
+  Type();
+  EXPECT_TRUE(Pump([&] { return client_->Keys() == 1; }));
+  EXPECT_EQ(rec_.Count(WM_KEYDOWN), 0);
+
+  struct Case {
+    const char* name;
+    int menus;  // nested: a sub-menu's hold inside its parent's
+  } cases[] = {{"one menu", 1}, {"a menu and its sub-menu", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client_->Forget();
+    rec_.seen.clear();
+    {
+      std::vector<std::unique_ptr<MenuKeysHold>> holds;
+      for (int i = 0; i < c.menus; ++i) holds.push_back(std::make_unique<MenuKeysHold>());
+      EXPECT_TRUE(klv::platform::MenusHoldKeys());
+      EXPECT_TRUE(Pump([&] { return client_->Last(kFocusOut) != nullptr; })) << "the client hears it lost the keys";
+      EXPECT_EQ(GetFocus(), host_) << "our focus stays where it was";
+      Type();
+      EXPECT_TRUE(Pump([&] { return rec_.Count(WM_KEYDOWN, host_) == 1; })) << "the key reached our focus";
+      ASSERT_FALSE(rec_.Of(WM_KEYDOWN).empty());
+      EXPECT_EQ(rec_.Of(WM_KEYDOWN)[0].wParam, WPARAM(VK_F5));
+      EXPECT_EQ(client_->Keys(), 0);
+      holds.pop_back();
+      Pump([] { return true; });
+      if (c.menus > 1) EXPECT_EQ(client_->Last(kFocusIn), nullptr) << "the outer menu is still open";
+    }
+    EXPECT_FALSE(klv::platform::MenusHoldKeys());
+    EXPECT_TRUE(Pump([&] { return client_->Last(kFocusIn) && XFocus() == client_->W(); }));
+    ASSERT_NE(client_->Last(kFocusIn), nullptr);
+    EXPECT_EQ(client_->Last(kFocusIn)->detail, kFocusCurrent) << "back where it was";
+    rec_.seen.clear();
+    Type();
+    EXPECT_TRUE(Pump([&] { return client_->Keys() == 1; })) << "the keys are the client's again";
+    EXPECT_EQ(rec_.Count(WM_KEYDOWN), 0);
+  }
+
+  // A menu whose command moves our focus elsewhere: the client gets no focus back, and the
+  // keys stay ours.
+  client_->Forget();
+  {
+    MenuKeysHold hold;
+    ASSERT_TRUE(Pump([&] { return client_->Last(kFocusOut) != nullptr; }));
+    SetFocus(after_);
+  }
+  Pump([] { return true; });
+  EXPECT_EQ(client_->Last(kFocusIn), nullptr);
+  EXPECT_TRUE(Pump([&] { return XFocus() == topX; }));
+  // A menu opened while a control of ours has the focus changes nothing for the client.
+  client_->Forget();
+  {
+    MenuKeysHold hold;
+    Pump([] { return true; });
+  }
+  Pump([] { return true; });
+  EXPECT_EQ(client_->Last(kFocusIn), nullptr);
+  EXPECT_EQ(client_->Last(kFocusOut), nullptr);
 }
 
 TEST_F(X11Foreign, ModalWhileOurWindowIsDisabled) {
