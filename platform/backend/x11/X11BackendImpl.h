@@ -319,6 +319,11 @@ class X11Backend final : public Backend {
   std::vector<uintptr_t> groupLayouts_;
   char32_t pendingDead_ = 0;                // the accent of a dead key waiting for the next key
   std::unordered_set<KeyCode> packetKeys_;  // down as VK_PACKET: their release goes so too
+  // Keys we reported down, by key code, as reported (the event thread's own).
+  std::unordered_map<KeyCode, x11::KeyInfo> downKeys_;
+  // Keys we reported down that the server has up now: their releases went to an embedded
+  // window (or nowhere) while it had the keyboard. Reported released, but `except`.
+  void ReleaseKeysUpOnServer(KeyCode except, DWORD time);
   Cursor cursors_[int(CursorShape::Custom) + 1] = {};
   Window grabbed_ = 0;  // the window holding our active pointer grab (0: none)
   bool ownClipboard_ = false;

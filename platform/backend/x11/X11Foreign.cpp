@@ -364,6 +364,10 @@ bool X11Backend::DispatchForeign(XEvent& ev) {
       fromClient = h && h->xwin == ev.xkey.window && h->client && h->embedded;
     }
     if (!fromClient) return false;
+    // Keys the user let go of while the client had the keyboard are up for us again before
+    // this one comes (an Alt released alone chooses the menu bar only with nothing else
+    // down): the release of a key pressed here went to the client, which keeps most keys.
+    ReleaseKeysUpOnServer(KeyCode(ev.xkey.keycode), DWORD(ev.xkey.time));
     DispatchKey(ev.xkey, ev.type == KeyPress);
     return true;
   }
@@ -436,6 +440,10 @@ bool X11Backend::DispatchForeign(XEvent& ev) {
       if (!h->embedded) return true;
       if (message == kRequestFocus) input::ForeignFocusRequest(control);
       if (message == kFocusNext || message == kFocusPrev) input::ForeignFocusMove(control, message == kFocusNext);
+      // Anything else is used up and changes nothing: the accelerators a client registers
+      // (REGISTER/UNREGISTER_ACCELERATOR) are never run from here, since the keys it owns
+      // reach it while it has the focus and ours come back to us; messages of a later
+      // version of the protocol are unknown here.
       return true;
     }
     case CreateNotify: {

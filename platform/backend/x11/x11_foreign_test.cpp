@@ -96,7 +96,7 @@ class PlainClient {
     XSync(d_, False);
   }
   // A message to the embedder (the window EMBEDDED_NOTIFY named).
-  void Send(long message) {
+  void Send(long message, long detail = 0, long data1 = 0, long data2 = 0) {
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = embedder_;
@@ -104,6 +104,9 @@ class PlainClient {
     ev.xclient.format = 32;
     ev.xclient.data.l[0] = CurrentTime;
     ev.xclient.data.l[1] = message;
+    ev.xclient.data.l[2] = detail;
+    ev.xclient.data.l[3] = data1;
+    ev.xclient.data.l[4] = data2;
     XSendEvent(d_, embedder_, False, NoEventMask, &ev);
     XSync(d_, False);
   }
@@ -588,6 +591,77 @@ TEST_F(X11Foreign, OpenMenuTakesTheKeysFromTheClient) {
   Pump([] { return true; });
   EXPECT_EQ(client_->Last(kFocusIn), nullptr);
   EXPECT_EQ(client_->Last(kFocusOut), nullptr);
+}
+
+// A key pressed while our window had the keyboard and let go of after it went into the
+// client: its release is the client's. The next key the client hands back finds it up for
+// us again (else Alt released alone would not choose a menu bar, with a key "held").
+TEST_F(X11Foreign, KeysLetGoInTheClientAreUpForUsAgain) {
+  Embed();
+  int major = 0, minor = 0, event = 0, error = 0;
+  if (!XTestQueryExtension(client_->D(), &event, &error, &major, &minor)) GTEST_SKIP() << "no XTEST";
+  // The pointer away from our window: the keys go where the X focus is.
+  XWarpPointer(client_->D(), None, DefaultRootWindow(client_->D()), 0, 0, 0, 0, 5, 5);
+  SetFocus(after_);
+  ASSERT_TRUE(Pump([&] { return XFocus() == TopX(Window(AttachForeignHost(host_))); }));
+  const KeyCode f5 = XKeysymToKeycode(client_->D(), XK_F5);
+  XTestFakeKeyEvent(client_->D(), f5, True, CurrentTime);
+  XSync(client_->D(), False);
+  ASSERT_TRUE(Pump([&] { return GetKeyState(VK_F5) < 0; })) << "F5 down for us";
+  SetFocus(host_);
+  ASSERT_TRUE(Pump([&] { return XFocus() == client_->W(); }));
+  client_->Forget();
+  XTestFakeKeyEvent(client_->D(), f5, False, CurrentTime);
+  XSync(client_->D(), False);
+  Pump([] { return true; });
+  EXPECT_LT(GetKeyState(VK_F5), 0) << "its release went to the client";
+  // The client hands F9 back.
+  XEvent ev{};
+  ev.xkey.type = KeyPress;
+  ev.xkey.display = client_->D();
+  ev.xkey.window = client_->Embedder();
+  ev.xkey.root = DefaultRootWindow(client_->D());
+  ev.xkey.keycode = XKeysymToKeycode(client_->D(), XK_F9);
+  ev.xkey.same_screen = True;
+  XSendEvent(client_->D(), client_->Embedder(), False, NoEventMask, &ev);
+  XSync(client_->D(), False);
+  EXPECT_TRUE(Pump([&] { return GetKeyState(VK_F9) < 0; })) << "F9 reached us";
+  EXPECT_GE(GetKeyState(VK_F5), 0) << "F5 is up for us again";
+  EXPECT_GE(GetAsyncKeyState(VK_F5), 0);
+  ev.xkey.type = KeyRelease;
+  XSendEvent(client_->D(), client_->Embedder(), False, NoEventMask, &ev);
+  XSync(client_->D(), False);
+  EXPECT_TRUE(Pump([&] { return GetKeyState(VK_F9) >= 0; }));
+}
+
+// Messages the embedder does not act on (the client's accelerators, a later version's
+// messages, wild details) are used up: nothing moves, and the embedding goes on.
+TEST_F(X11Foreign, OtherMessagesFromTheClientChangeNothing) {
+  Embed();
+  SetFocus(after_);
+  ASSERT_TRUE(Pump([&] { return GetFocus() == after_; }));
+  struct Case {
+    const char* name;
+    long message, detail, data1, data2;
+  } cases[] = {{"REGISTER_ACCELERATOR", 12, 1, XK_F5, 0xFFFF},
+               {"ACTIVATE_ACCELERATOR", 14, 1, -1, 0},
+               {"UNREGISTER_ACCELERATOR", 13, 1, 0, 0},
+               {"unknown", 99, -7, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client_->Forget();
+    client_->Send(c.message, c.detail, c.data1, c.data2);
+    // Its next request, seen come, says the message before has been seen too.
+    client_->SetMapped(false);
+    EXPECT_TRUE(Pump([&] { return MapState(client_->W()) == IsUnmapped; }));
+    EXPECT_EQ(GetFocus(), after_);
+    EXPECT_TRUE(ForeignWindowEmbedded(host_));
+    EXPECT_EQ(client_->Last(kFocusIn), nullptr);
+    client_->SetMapped(true);
+    EXPECT_TRUE(Pump([&] { return MapState(client_->W()) == IsViewable; }));
+  }
+  client_->Send(kRequestFocus);
+  EXPECT_TRUE(Pump([&] { return GetFocus() == host_; })) << "its requests are still heard";
 }
 
 TEST_F(X11Foreign, ModalWhileOurWindowIsDisabled) {
