@@ -165,8 +165,7 @@ void X11Backend::ForeignHostKeysHeld(HWND control, bool held) {
   // embedded window, the keys go to the part of the focus window under it, the other
   // program's. Grabbed, they all come to us. Should another program hold a grab now, the
   // focus on our window has to do.
-  h.keysGrabbed =
-      XGrabKeyboard(dpy_, t->second.xwin, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+  h.keysGrabbed = XGrabKeyboard(dpy_, t->second.xwin, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
   Flush();
 }
 
