@@ -107,6 +107,50 @@ TEST(MatchEqualLines, AgreesWithAQueuePerTextOnLongTexts) {
   EXPECT_EQ(Got, Expected);
 }
 
+// Lines of every length up to two hundred bytes, many alike, others differing in one byte at
+// its start, its middle or its end, or in length alone (a blank more, a byte cut off), some
+// of them with bytes above 127: only exactly equal lines match.
+TEST(MatchEqualLines, LinesOfEveryLengthMatchOnlyWhenEqual) {
+  std::mt19937 Random(1903);
+  std::vector<std::string> Bases;
+  for (size_t Length = 0; Length <= 200; ++Length) {
+    std::string L(Length, 'x');
+    for (char& C : L) C = char("ab\xE0\xFF "[Random() % 5]);
+    Bases.push_back(L);
+  }
+  auto Variant = [&](const std::string& L) {
+    std::string V = L;
+    switch (Random() % 6) {
+      case 0:
+        if (!V.empty()) V.front() ^= 1;
+        break;
+      case 1:
+        if (!V.empty()) V[V.size() / 2] ^= 1;
+        break;
+      case 2:
+        if (!V.empty()) V.back() ^= 1;
+        break;
+      case 3: V += ' '; break;
+      case 4:
+        if (!V.empty()) V.pop_back();
+        break;
+      default: break;  // the line itself
+    }
+    return V;
+  };
+  auto Text = [&](size_t Lines) {
+    std::vector<std::string> T(Lines);
+    for (std::string& L : T) L = Variant(Bases[Random() % Bases.size()]);
+    return T;
+  };
+  for (size_t Lines : {50u, 3000u}) {
+    SCOPED_TRACE(Lines);
+    const std::vector<std::string> W = Text(Lines), O = Text(Lines + 7);
+    const auto WV = Views(W), OV = Views(O);
+    EXPECT_EQ(MatchEqualLines(WV, OV), BruteForceMatch(W, O));
+  }
+}
+
 class CompareTest : public DocsTest {
  protected:
   void TearDown() override {
@@ -148,7 +192,9 @@ class CompareTest : public DocsTest {
     std::sort(V.begin(), V.end());
     return V;
   }
-  static std::string Lines(int N, int Of) { return Cp1251("Одинаковых строк: ") + std::to_string(N) + Cp1251(" из ") + std::to_string(Of); }
+  static std::string Lines(int N, int Of) {
+    return Cp1251("Одинаковых строк: ") + std::to_string(N) + Cp1251(" из ") + std::to_string(Of);
+  }
   std::unique_ptr<TfmCompareFiles> Dialog;
 };
 

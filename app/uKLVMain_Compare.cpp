@@ -10,8 +10,8 @@
 // no line view go stale) under the matcher.
 #include <algorithm>
 #include <cstring>
-#include <thread>
 #include <memory>
+#include <thread>
 
 #include "app/uCompareFiles.h"
 #include "app/uFuncs_Editor.h"
@@ -36,101 +36,146 @@ std::string EqualLinesText(int32_t Matches, int32_t Of) {
 
 namespace {
 
-// A quick hash of a line's bytes, eight at a time: every line of both texts is hashed, so
-// this runs over as many bytes as reading the two files does.
+// A quick hash of a line's bytes, sixteen at a time in two independent lanes: every line
+// of both texts is hashed, so this runs over as many bytes as reading the two files does.
+// The bytes after the last whole sixteen are read as the line's last eight (and four), which
+// may overlap bytes already taken: equal lines still hash alike, and no call for a few
+// bytes is made.
+uint64_t Load64(const char* P) {
+  uint64_t W;
+  std::memcpy(&W, P, 8);
+  return W;
+}
+
+uint64_t Load32(const char* P) {
+  uint32_t W;
+  std::memcpy(&W, P, 4);
+  return W;
+}
+
 uint64_t LineHash(std::string_view S) {
-  uint64_t H = 0x9E3779B97F4A7C15ull ^ S.size();
+  constexpr uint64_t K1 = 0x9E3779B97F4A7C15ull, K2 = 0xBF58476D1CE4E5B9ull, K3 = 0x94D049BB133111EBull;
   const char* P = S.data();
-  size_t N = S.size();
-  for (; N >= 8; P += 8, N -= 8) {
-    uint64_t W;
-    std::memcpy(&W, P, 8);
-    H = (H ^ W) * 0xBF58476D1CE4E5B9ull;
-    H ^= H >> 29;
+  const size_t Size = S.size();
+  uint64_t A = Size * K1, B = ~Size;
+  if (Size >= 8) {
+    size_t N = Size;
+    for (; N > 16; P += 16, N -= 16) {
+      A = (A + Load64(P)) * K1;
+      B = (B + Load64(P + 8)) * K2;
+    }
+    if (N > 8) A = (A + Load64(P)) * K1;
+    B = (B + Load64(P + N - 8)) * K2;
+  } else if (Size >= 4) {
+    B = (B + (Load32(P) | Load32(P + Size - 4) << 32)) * K2;
+  } else if (Size > 0) {
+    const auto Byte = [P](size_t I) { return uint64_t(uint8_t(P[I])); };
+    B = (B + (Byte(0) | Byte(Size / 2) << 8 | Byte(Size - 1) << 16)) * K2;
   }
-  if (N > 0) {
-    uint64_t W = 0;
-    std::memcpy(&W, P, N);
-    H = (H ^ W) * 0x94D049BB133111EBull;
-  }
+  uint64_t H = A ^ (B + (B >> 29));
   H ^= H >> 32;
-  H *= 0xD6E8FEB86659FD93ull;
+  H *= K3;
+  H ^= H >> 29;
+  H *= K1;
   return H ^ (H >> 32);
 }
 
-// The matcher over any two texts that give their lines (0-based) as views.
+// The lines of a text as the matcher reads them: each line's text and its hash, taken in
+// one walk straight through the text (the text's own list is asked once per line).
+struct TKeyedLines {
+  explicit TKeyedLines(size_t ACount)
+      : Count(ACount),
+        // Written whole when read: nothing to clear first.
+        Text(std::make_unique_for_overwrite<std::string_view[]>(ACount)),
+        Hash(std::make_unique_for_overwrite<uint64_t[]>(ACount)) {}
+  template <class TLine>
+  void Read(TLine Line) {
+    for (size_t I = 0; I < Count; ++I) {
+      const std::string_view V = Line(I);
+      Text[I] = V;
+      Hash[I] = LineHash(V);
+    }
+  }
+  size_t Count;
+  std::unique_ptr<std::string_view[]> Text;
+  std::unique_ptr<uint64_t[]> Hash;
+};
+
+// Both texts read; long ones side by side, the other text on a second thread (nothing
+// changes either text while they are matched, and nothing is allocated there).
+template <class TWalkedLine, class TOtherLine>
+void ReadBoth(TKeyedLines& Walked, TWalkedLine WalkedLine, TKeyedLines& Other, TOtherLine OtherLine) {
+  constexpr size_t ParallelLines = 32768;
+  std::jthread Helper;
+  if (Walked.Count + Other.Count >= ParallelLines && Walked.Count > 0 && Other.Count > 0)
+    Helper = std::jthread([&] { Other.Read(OtherLine); });
+  else
+    Other.Read(OtherLine);
+  Walked.Read(WalkedLine);
+}
+
+// The matcher over two texts read.
 //
 // Long texts do not fit the processor's caches: a table slot and the text it points to are
 // each a miss on memory, and waiting for them one line at a time would take several times
-// as long as reading the files. So every line is hashed first (a walk straight through
-// the text), and the slots and texts a line will need are asked for some lines ahead
-// (prefetched), so that the waits overlap.
-template <class TWalkedLine, class TOtherLine>
-std::vector<TLineMatch> MatchLines(size_t WalkedCount, TWalkedLine WalkedLine, size_t OtherCount,
-                                   TOtherLine OtherLine, const std::function<void(int32_t Done)>& Progress) {
+// as long as reading the files. So the slots and texts a line will need are asked for some
+// lines ahead (prefetched), so that the waits overlap.
+std::vector<TLineMatch> MatchKeyedLines(const TKeyedLines& Walked, const TKeyedLines& Other,
+                                        const std::function<void(int32_t Done)>& Progress) {
   std::vector<TLineMatch> Matches;
+  const size_t WalkedCount = Walked.Count, OtherCount = Other.Count;
   if (WalkedCount == 0 || OtherCount == 0) return Matches;
-  // One slot per distinct text of the other, found by open addressing. Head: the text's
-  // first line not taken yet (-1 when all are); Next[j]: the next line after j with j's text.
+  // One slot per distinct text of the other, found by open addressing; all zero is a free
+  // slot (an empty line's text points at a byte of its own). Head: the text's first line
+  // not taken yet (-1 when all are); Next[j]: the next line after j with j's text.
   struct TSlot {
-    uint64_t Hash = 0;
-    const char* Text = nullptr;
-    int32_t Length = -1;  // -1 for a free slot
-    int32_t Head = -1;
+    uint64_t Hash;
+    const char* Text;
+    int32_t Length;
+    int32_t Head;
   };
+  static constexpr char EmptyText = 0;
   size_t Size = 16;
   while (Size < OtherCount * 2) Size *= 2;
   const size_t Mask = Size - 1;
-  std::vector<TSlot> Slots(Size);
-  std::vector<int32_t> Next(OtherCount, -1);
-  std::vector<uint64_t> OtherHash(OtherCount), WalkedHash(WalkedCount);
-  {
-    // Long texts: the other text is hashed on a second thread meanwhile (nothing changes
-    // either text while they are matched).
-    auto HashOther = [&] {
-      for (size_t J = 0; J < OtherCount; ++J) OtherHash[J] = LineHash(OtherLine(J));
-    };
-    constexpr size_t ParallelLines = 32768;
-    std::jthread Helper;
-    if (OtherCount + WalkedCount >= ParallelLines)
-      Helper = std::jthread(HashOther);
-    else
-      HashOther();
-    for (size_t K = 0; K < WalkedCount; ++K) WalkedHash[K] = LineHash(WalkedLine(K));
-  }
+  const std::unique_ptr<TSlot[]> Slots(new TSlot[Size]());
+  const auto Next = std::make_unique_for_overwrite<int32_t[]>(OtherCount);
 
   auto Find = [&](std::string_view Text, uint64_t Hash) -> TSlot& {
     for (size_t I = size_t(Hash) & Mask;; I = (I + 1) & Mask) {
       TSlot& S = Slots[I];
-      if (S.Length < 0 ||
-          (S.Hash == Hash && std::string_view(S.Text, size_t(S.Length)) == Text))
-        return S;
+      if (!S.Text || (S.Hash == Hash && std::string_view(S.Text, size_t(S.Length)) == Text)) return S;
     }
   };
   constexpr size_t Ahead = 16;
   auto PrefetchSlot = [&](uint64_t Hash) { __builtin_prefetch(&Slots[size_t(Hash) & Mask]); };
   auto PrefetchText = [&](uint64_t Hash) {
     const TSlot& S = Slots[size_t(Hash) & Mask];
-    if (S.Hash == Hash && S.Text) __builtin_prefetch(S.Text);
+    if (S.Hash == Hash && S.Text) {
+      __builtin_prefetch(S.Text);
+      if (S.Head >= 0) __builtin_prefetch(&Next[size_t(S.Head)]);
+    }
   };
 
   // From the last line up, so that each chain runs in ascending order.
+  const uint64_t* OtherHash = Other.Hash.get();
   for (size_t J = OtherCount; J-- > 0;) {
     if (J >= 2 * Ahead) PrefetchSlot(OtherHash[J - 2 * Ahead]);
     if (J >= Ahead) PrefetchText(OtherHash[J - Ahead]);
-    const std::string_view Text = OtherLine(J);
+    const std::string_view Text = Other.Text[J];
     TSlot& S = Find(Text, OtherHash[J]);
-    if (S.Length >= 0) Next[J] = S.Head;
-    S = {OtherHash[J], Text.data(), int32_t(Text.size()), int32_t(J)};
+    Next[J] = S.Text ? S.Head : -1;
+    S = {OtherHash[J], Text.data() ? Text.data() : &EmptyText, int32_t(Text.size()), int32_t(J)};
   }
   Matches.reserve(std::min(WalkedCount, OtherCount));
+  const uint64_t* WalkedHash = Walked.Hash.get();
   constexpr size_t ProgressStep = 8192;
   for (size_t K = 0; K < WalkedCount; ++K) {
     if (Progress && K % ProgressStep == 0) Progress(int32_t(K));
     if (K + 2 * Ahead < WalkedCount) PrefetchSlot(WalkedHash[K + 2 * Ahead]);
     if (K + Ahead < WalkedCount) PrefetchText(WalkedHash[K + Ahead]);
-    TSlot& S = Find(WalkedLine(K), WalkedHash[K]);
-    if (S.Length < 0 || S.Head < 0) continue;
+    TSlot& S = Find(Walked.Text[K], WalkedHash[K]);
+    if (!S.Text || S.Head < 0) continue;
     const int32_t J = S.Head;
     S.Head = Next[size_t(J)];
     Matches.push_back({int32_t(K) + 1, J + 1});
@@ -144,9 +189,10 @@ std::vector<TLineMatch> MatchLines(size_t WalkedCount, TWalkedLine WalkedLine, s
 std::vector<TLineMatch> MatchEqualLines(std::span<const std::string_view> Walked,
                                         std::span<const std::string_view> Other,
                                         const std::function<void(int32_t Done)>& Progress) {
-  return MatchLines(
-      Walked.size(), [Walked](size_t K) { return Walked[K]; }, Other.size(), [Other](size_t J) { return Other[J]; },
-      Progress);
+  TKeyedLines W(Walked.size()), O(Other.size());
+  ReadBoth(
+      W, [Walked](size_t K) { return Walked[K]; }, O, [Other](size_t J) { return Other[J]; });
+  return MatchKeyedLines(W, O, Progress);
 }
 
 std::vector<std::string> SplitDocumentKeys(std::string_view Text) {
@@ -301,15 +347,18 @@ std::string TfmKLVMain::MarkEqualLines(const std::string& Keys) {
     pbStatus->SetPosition(Percent);
     if (pbStatus->GetVisible() && pbStatus->HandleAllocated()) pbStatus->Repaint();
   };
-  const std::vector<TLineMatch> Matches = MatchLines(
-      size_t(WLines->GetCount()), [WLines](size_t K) { return WLines->GetLineView(int32_t(K)); },
-      size_t(OLines->GetCount()), [OLines](size_t J) { return OLines->GetLineView(int32_t(J)); }, Progress);
-  W->DiffLines.reserve(W->DiffLines.size() + Matches.size());
-  O->DiffLines.reserve(O->DiffLines.size() + Matches.size());
-  for (const TLineMatch& M : Matches) {
-    W->DiffLines.push_back(M.Walked);
-    O->DiffLines.push_back(M.Other);
-  }
+  TKeyedLines WKeyed(size_t(WLines->GetCount())), OKeyed(size_t(OLines->GetCount()));
+  ReadBoth(
+      WKeyed, [WLines](size_t K) { return WLines->GetLineView(int32_t(K)); }, OKeyed,
+      [OLines](size_t J) { return OLines->GetLineView(int32_t(J)); });
+  const std::vector<TLineMatch> Matches = MatchKeyedLines(WKeyed, OKeyed, Progress);
+  // Appended in one piece each (one after the other: both may be the same window's list).
+  const size_t WFrom = W->DiffLines.size();
+  W->DiffLines.resize(WFrom + Matches.size());
+  for (size_t I = 0; I < Matches.size(); ++I) W->DiffLines[WFrom + I] = Matches[I].Walked;
+  const size_t OFrom = O->DiffLines.size();
+  O->DiffLines.resize(OFrom + Matches.size());
+  for (size_t I = 0; I < Matches.size(); ++I) O->DiffLines[OFrom + I] = Matches[I].Other;
   W->seEditor->Invalidate();
   O->seEditor->Invalidate();
   return EqualLinesText(int32_t(Matches.size()), OLines->GetCount());

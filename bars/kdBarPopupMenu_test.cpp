@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "bars/kdBarMenuWindow.h"
 #include "bars/kdBarViews.h"
 #include "classlib/ControlsTestUtil.h"
+#include "platform/ForeignWindow.h"
 #include "platform/Keyboard.h"
 #include "platform/win32.h"
 #include "platform/user_testing.h"
@@ -51,6 +53,12 @@ LRESULT HelperProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
       gDriven->PopupAt(10, 10);
       SendMessage(M->GetHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
     }
+    return 0;
+  }
+  if (Msg == WM_APP + 2) {
+    // Whether the open menu holds the thread's keys, then Esc.
+    gSeen->push_back(klv::platform::MenusHoldKeys() ? "keys held" : "keys free");
+    if (TkdBarSubMenuControl* M = gDriven->GetSubMenuControl()) SendMessage(M->GetHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
     return 0;
   }
   return DefWindowProc(Wnd, Msg, WParam, LParam);
@@ -157,6 +165,44 @@ TEST_F(PopupMenuTest, ADropDownButtonOpensItsMenuBelowWithTheButtonAsOwnerRectan
   PostMessage(MakeHelper(), WM_APP + 1, 0, 0);
   Popup->PopupAt(200, 200);
   EXPECT_EQ(Seen, (std::vector<std::string>{"popup", "at 200,200 free", "closeup"}));
+}
+
+// An open menu and a bar in keyboard mode read the thread's keys without the focus: the
+// chain holds them (an embedded window of another program gives them up) from its first
+// window active to its last one closed.
+TEST_F(PopupMenuTest, TheActiveChainHoldsTheKeysUntilItsLastWindowCloses) {
+  ASSERT_FALSE(klv::platform::MenusHoldKeys());
+  PostMessage(MakeHelper(), WM_APP + 2, 0, 0);
+  Popup->PopupAt(120, 140);
+  EXPECT_EQ(Seen, (std::vector<std::string>{"popup", "keys held", "closeup"}));
+  EXPECT_FALSE(klv::platform::MenusHoldKeys()) << "a popup menu closed";
+
+  TkdBar* B = Bar("Tools");
+  TkdBarButtonControl* View = DropDownButton(B, "Paste special");
+  ASSERT_NE(View, nullptr);
+  TkdBarControl* W = B->GetControl();
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    bool held;
+  } steps[] = {
+      {"bar in keyboard mode", [&] { W->EnterKeyboardMode(View); }, true},
+      {"keyboard mode left", [&] { W->LeaveKeyboardMode(); }, false},
+      {"in keyboard mode again", [&] { W->EnterKeyboardMode(View); }, true},
+      {"its drop-down menu open", [&] { SendMessage(W->GetHandle(), WM_KEYDOWN, VK_DOWN, 0); }, true},
+      {"the menu closed, and the bar with it",
+       [&] {
+         if (TkdBarSubMenuControl* M = Popup->GetSubMenuControl())
+           SendMessage(M->GetHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
+       },
+       false},
+  };
+  for (const Step& S : steps) {
+    SCOPED_TRACE(S.name);
+    S.act();
+    pt::PumpMessages();
+    EXPECT_EQ(klv::platform::MenusHoldKeys(), S.held);
+  }
 }
 
 // The menu's filling may change an item of a shown bar, which rebuilds the bar and with it

@@ -16,6 +16,7 @@
 #include "bars/kdBarViews.h"
 #include "classlib/Forms.h"
 #include "classlib/Resources.h"
+#include "platform/ForeignWindow.h"
 #include "platform/Keyboard.h"
 #include "platform/win32.h"
 
@@ -23,6 +24,18 @@ KLV_CLASS_IMPL(TCustomkdBarControl)
 
 namespace {
 TCustomkdBarControl* gActiveBarControl = nullptr;
+
+// An active chain (an open menu, a bar in keyboard mode) reads the thread's keys without
+// taking the focus: an embedded window of another program that has the keyboard gives it
+// up meanwhile (one hold for the whole chain, however deep).
+bool gChainHoldsKeys = false;
+
+void FollowActiveChain() {
+  const bool Holds = gActiveBarControl != nullptr;
+  if (Holds == gChainHoldsKeys) return;
+  gChainHoldsKeys = Holds;
+  klv::platform::HoldKeysForMenus(Holds);
+}
 }  // namespace
 
 TCustomkdBarControl* TCustomkdBarControl::ActiveBarControl() { return gActiveBarControl; }
@@ -53,6 +66,7 @@ TCustomkdBarControl::~TCustomkdBarControl() {
     if (gActiveBarControl && !IsLiveBarControl(gActiveBarControl)) gActiveBarControl = nullptr;
   }
   if (gActiveBarControl == this) gActiveBarControl = nullptr;
+  FollowActiveChain();
   TkdBarManager* Manager = GetBarManager();
   if (Manager && Manager->GetSelectedItem() && Manager->GetSelectedItem()->Parent() == this)
     Manager->SetSelectedItem(nullptr);
@@ -278,6 +292,7 @@ void TCustomkdBarControl::SetActive(bool Value) {
         gActiveBarControl = nullptr;
     }
   }
+  FollowActiveChain();
 }
 
 bool TCustomkdBarControl::IsInActiveChain() const {

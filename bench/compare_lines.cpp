@@ -4,7 +4,7 @@
 // same at 200,000 lines, to show the marking grows with the lines and no faster.
 //
 // Its last line: read_s=A mark_s=B ratio=R mark200k_s=C growth=G (R = B / A, which should
-// stay within 2; G = C / B, within 2.3; the best of eleven, taken in turn, in this run).
+// stay within 2; G = C / B, within 2.3; the best of 25, taken in turn, in this run).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     // Both pairs open at once, the three measured in turn, so that a busy moment of the
     // machine falls on all of them alike.
     TOpenPair Open100(M, 100000), Open200(M, 200000);
-    for (int I = 0; I < 11; ++I) {
+    for (int I = 0; I < 25; ++I) {
       Read = std::min(Read, ReadSeconds(M, 100000));
       Mark = std::min(Mark, Open100.MarkSeconds());
       Mark200 = std::min(Mark200, Open200.MarkSeconds());

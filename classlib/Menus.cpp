@@ -4,6 +4,7 @@
 
 #include "classlib/Forms.h"
 #include "classlib/SysUtils.h"
+#include "platform/ForeignWindow.h"
 #include "platform/ModalLoop.h"
 
 KLV_CLASS_IMPL(TMenuItem)
@@ -375,6 +376,8 @@ TMenuItem* TPopupMenu::Popup(int32_t X, int32_t Y) {
   if (auto W = OpenMenuWindow(GetItems(), X, Y, FAlignment)) Open.push_back(std::move(W));
   if (Open.empty()) return nullptr;
   FWindow = Open.front().get();
+  // The loop below reads the thread's keys: an embedded window that has them gives them up.
+  klv::platform::MenuKeysHold KeysHeld;
   TMenuItem* Chosen = nullptr;
   bool Tracking = true;
   auto Deepest = [&] { return Open.back().get(); };

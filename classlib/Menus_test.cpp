@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/StdCtrls.h"
+#include "platform/ForeignWindow.h"
 
 using namespace klv::classlib::testutil;
 
@@ -174,6 +176,24 @@ TEST_F(MenusTest, TheSelectedItemsHintIsTheApplicationsWhileTheMenuIsOpen) {
   M->Popup(100, 100);
   Application->OnHint = nullptr;
   EXPECT_EQ(Hints, (std::vector<std::string>{"Moves the selection to the clipboard", "Selects the whole text", ""}));
+}
+
+// The menu reads the thread's keys without the focus: it holds them for as long as it is
+// open (an embedded window of another program gives them up meanwhile).
+TEST_F(MenusTest, AnOpenPopupHoldsTheKeys) {
+  auto F = PlainForm(300, 200, 10, 10);
+  F->Show();
+  Pump();
+  TOwned<TPopupMenu> M(new TPopupMenu(nullptr));
+  Item(M.get(), "Cu&t");
+  Item(M.get(), "&Copy");
+  std::vector<bool> Held;
+  M->OnPopup = [&Held](TObject*) { Held.push_back(klv::platform::MenusHoldKeys()); };
+  M->OnItemSelect = [&Held](TMenuItem*, bool) { Held.push_back(klv::platform::MenusHoldKeys()); };
+  for (UINT K : {VK_DOWN, VK_RETURN}) pt::KeyPress(K);
+  ASSERT_NE(M->Popup(100, 100), nullptr);
+  EXPECT_EQ(Held, (std::vector<bool>{false, true})) << "not before it shows; while its item is selected";
+  EXPECT_FALSE(klv::platform::MenusHoldKeys()) << "closed";
 }
 
 TEST_F(MenusTest, QuitDuringAPopupEndsItAndIsPostedOnceMore) {

@@ -29,4 +29,20 @@ void DetachForeignHost(HWND Control);
 // True once the other process's window is embedded in Control's host.
 bool ForeignWindowEmbedded(HWND Control);
 
+// Our menus never take the focus: they read their thread's keys. While one is open, an
+// embedded window that has the keyboard gives it back to our window (it hears it lost the
+// focus), and gets it again, where it was, when the last menu closes, unless our focus
+// moved meanwhile. Counted per thread: every true is followed by one false.
+void HoldKeysForMenus(bool Held);
+bool MenusHoldKeys();
+
+// Holds the keys for a menu for as long as it lives.
+class MenuKeysHold {
+ public:
+  MenuKeysHold() { HoldKeysForMenus(true); }
+  ~MenuKeysHold() { HoldKeysForMenus(false); }
+  MenuKeysHold(const MenuKeysHold&) = delete;
+  MenuKeysHold& operator=(const MenuKeysHold&) = delete;
+};
+
 }  // namespace klv::platform

@@ -32,6 +32,7 @@ struct Host {
   unsigned arrivalsTold = 0;
   bool active = false;
   bool modal = false;
+  bool heldOut = false;  // told it lost the focus only because our menus took the keys
 };
 
 // Few: one per preview page. Each entry is used by its control's thread only; the list
@@ -39,6 +40,9 @@ struct Host {
 std::mutex g_hostsMutex;
 std::vector<Host> g_hosts;
 std::atomic<int> g_hostCount{0};
+
+// Menus of this thread open now that read its keys (they never take the focus).
+thread_local int t_menuKeyHolds = 0;
 
 Host* FindLocked(HWND control) {
   auto it = std::find_if(g_hosts.begin(), g_hosts.end(), [&](const Host& h) { return h.control == control; });
@@ -133,12 +137,21 @@ void SyncForeignHosts(ThreadQueue& q) {
       h.modal = modal;
     }
     // The focus come again since (it left and came back between two looks, by Tab say)
-    // enters the other window anew, where it came from.
-    const bool focused = q.focus == h.control;
-    if (focused != h.focused || (focused && h.arrivals != h.arrivalsTold)) {
-      backend.ForeignHostFocus(h.control, focused, h.arrival);
+    // enters the other window anew, where it came from. While a menu of ours is open the
+    // keys are the menu's: the other window hears it lost the focus, and gets it back where
+    // it was once the menu closes, unless the focus went elsewhere meanwhile.
+    const bool held = t_menuKeyHolds > 0;
+    const bool focused = q.focus == h.control && !held;
+    const bool heldOut = held && q.focus == h.control;
+    const bool cameAgain = h.arrivals != h.arrivalsTold;
+    if (h.heldOut && !heldOut) backend.ForeignHostKeysHeld(h.control, false);
+    if (focused != h.focused || (focused && cameAgain)) {
+      const ForeignFocus how = focused && h.heldOut && !cameAgain ? ForeignFocus::Current : h.arrival;
+      backend.ForeignHostFocus(h.control, focused, how);
       h.focused = focused;
     }
+    if (heldOut && !h.heldOut) backend.ForeignHostKeysHeld(h.control, true);
+    h.heldOut = heldOut;
     h.arrivalsTold = h.arrivals;
     std::lock_guard<std::mutex> lk(g_hostsMutex);
     if (Host* kept = FindLocked(h.control)) {
@@ -149,6 +162,7 @@ void SyncForeignHosts(ThreadQueue& q) {
       kept->active = h.active;
       kept->modal = h.modal;
       kept->focused = h.focused;
+      kept->heldOut = h.heldOut;
       kept->arrivalsTold = h.arrivalsTold;
     }
   }
@@ -242,6 +256,17 @@ uint64_t AttachForeignHost(HWND control) {
 }
 
 void DetachForeignHost(HWND control) { EndHost(control); }
+
+void HoldKeysForMenus(bool held) {
+  if (held)
+    ++t_menuKeyHolds;
+  else if (t_menuKeyHolds > 0)
+    --t_menuKeyHolds;
+  // At once: the menu's first key may already be on its way.
+  if (g_hostCount.load() > 0) SyncForeignHosts(*CurrentQueue());
+}
+
+bool MenusHoldKeys() { return t_menuKeyHolds > 0; }
 
 bool ForeignWindowEmbedded(HWND control) {
   {

@@ -11,7 +11,8 @@
 # green only for exactly that query); a new document window over the page hides it; a window
 # closed while its page loads from a slow source leaves the program running and the other
 # documents intact; the helper killed shows the notice and the next switch starts a new one;
-# the helper stopped leaves the program answering and is given up after the hang limit.
+# the helper stopped leaves the program answering and is given up after the hang limit; the
+# main menu is chosen, opened and run by the keys typed while the page has them.
 # Every wait is for a condition with a deadline. Exits 77 (skipped) when a tool or the
 # helper is missing.
 set -uo pipefail
@@ -299,6 +300,37 @@ f9
 f9
 wait_for "has_colour $MAGENTA" 100 && pass "the next switch started a helper again" ||
   { png restart2; fail "the page did not come back after the stopped helper"; }
+
+# ---- 8. our menus by the keys while the page has them --------------------------------------------
+# A click on the page's empty part gives it the keys; the pointer stays over the page, where
+# the keys would go to the page's window were ours only given the focus.
+read -r PX PY0 PW PH < <(box_of $MAGENTA)
+X xdotool mousemove "$((PX + 300))" "$((PY0 + 150))" click 1
+wait_idle "$APP_PID"
+ALL=$(colour_pixels $MAGENTA)
+BEFORE=$(shown_windows)
+# Alt alone (the page hands it back) chooses the menu bar; Down opens "Файл", Esc twice
+# leaves both.
+X xdotool key alt
+wait_idle "$APP_PID"
+X xdotool key Down
+wait_for '[ "$(shown_windows)" -gt "$BEFORE" ]' 50 && pass "Alt, then Down typed in the page opened the menu \"Файл\"" ||
+  fail "Down after Alt in the page opened no menu"
+X xdotool key Escape
+wait_idle "$APP_PID"
+X xdotool key Escape
+wait_for '[ "$(shown_windows)" -le "$BEFORE" ]' 50 && pass "Esc closed the menu" || fail "Esc did not close the menu"
+# Once more, and Return runs the menu's first item, "Новый": a new window over the page.
+X xdotool key alt
+wait_idle "$APP_PID"
+X xdotool key Down
+wait_for '[ "$(shown_windows)" -gt "$BEFORE" ]' 50 || fail "the menu did not open again"
+X xdotool key Return
+wait_for "[ \"\$(colour_pixels $MAGENTA)\" -lt $((ALL * 3 / 4)) ]" 100 &&
+  pass "Return in the open menu ran its first item (a new window over the page)" ||
+  fail "Return in the open menu ran nothing ($(colour_pixels $MAGENTA) of $ALL magenta pixels)"
+X xdotool key ctrl+F4
+wait_for "[ \"\$(colour_pixels $MAGENTA)\" -ge $ALL ]" 100 || fail "the new window did not close"
 
 X xdotool key F9
 wait_idle "$APP_PID"

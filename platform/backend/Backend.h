@@ -291,6 +291,10 @@ class Backend {
     (void)control, (void)focused, (void)how;
   }
   virtual void ForeignHostActive(HWND control, bool active) { (void)control, (void)active; }
+  // A menu of ours reads the keys while the host control has our focus (the host was told
+  // it lost the focus just before): every key goes to the host's top-level window, wherever
+  // the pointer is, until `held` is false again (just before the focus comes back).
+  virtual void ForeignHostKeysHeld(HWND control, bool held) { (void)control, (void)held; }
   // The top-level window holding the host is disabled (a modal dialog of ours is up) or
   // enabled again: the embedded window takes no input meanwhile.
   virtual void ForeignHostModal(HWND control, bool modal) { (void)control, (void)modal; }

@@ -1513,7 +1513,26 @@ void X11Backend::DispatchKey(XKeyEvent& ev, bool down) {
     for (const auto& m : kHeld)
       if (!(ev.state & m.mask) && (GetAsyncKeyState(int(m.vk)) & 0x8000)) input::KeyEvent(m.vk, m.scan, false, false, t);
   }
+  if (down)
+    downKeys_[kc] = key;
+  else
+    downKeys_.erase(kc);
   input::KeyEvent(key.vk, key.scan, down, key.extended, t, text);
+}
+
+void X11Backend::ReleaseKeysUpOnServer(KeyCode except, DWORD time) {
+  if (downKeys_.empty()) return;
+  char keys[32] = {};
+  XQueryKeymap(dpy_, keys);
+  for (auto it = downKeys_.begin(); it != downKeys_.end();) {
+    const KeyCode kc = it->first;
+    if (kc == except || (keys[kc / 8] & (1 << (kc % 8)))) {
+      ++it;
+      continue;
+    }
+    input::KeyEvent(it->second.vk, it->second.scan, false, it->second.extended, time);
+    it = downKeys_.erase(it);
+  }
 }
 
 void X11Backend::DispatchButton(XButtonEvent& ev, bool down) {

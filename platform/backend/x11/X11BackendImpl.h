@@ -129,6 +129,7 @@ class X11Backend final : public Backend {
   void PlaceForeignHost(HWND control, HWND top, const RECT& rect, const std::vector<RECT>& shown) override;
   void ForeignHostFocus(HWND control, bool focused, ForeignFocus how) override;
   void ForeignHostActive(HWND control, bool active) override;
+  void ForeignHostKeysHeld(HWND control, bool held) override;
   void ForeignHostModal(HWND control, bool modal) override;
   bool ForeignHostEmbedded(HWND control) override;
 
@@ -189,6 +190,7 @@ class X11Backend final : public Backend {
     bool focused = false;        // the control has our focus
     bool active = false;         // its top-level window is active
     bool modal = false;          // its top-level window is disabled
+    bool keysGrabbed = false;    // our keyboard grab on its top-level window, for a menu
   };
   // The XEmbed events of hosts and their clients; true when `ev` was one.
   bool DispatchForeign(XEvent& ev);
@@ -204,6 +206,7 @@ class X11Backend final : public Backend {
   void ReadXEmbedInfo(ForeignHost& h);
   void ApplyForeignMapping(ForeignHost& h);
   void SizeClient(const ForeignHost& h, bool tell);
+  void UngrabForeignKeys(ForeignHost& h);
   bool FocusInside(Window ancestor);
   // The X focus on the host's top-level window itself goes on into its client.
   void FocusClientIfOurs(ForeignHost& h);
@@ -316,6 +319,11 @@ class X11Backend final : public Backend {
   std::vector<uintptr_t> groupLayouts_;
   char32_t pendingDead_ = 0;                // the accent of a dead key waiting for the next key
   std::unordered_set<KeyCode> packetKeys_;  // down as VK_PACKET: their release goes so too
+  // Keys we reported down, by key code, as reported (the event thread's own).
+  std::unordered_map<KeyCode, x11::KeyInfo> downKeys_;
+  // Keys we reported down that the server has up now: their releases went to an embedded
+  // window (or nowhere) while it had the keyboard. Reported released, but `except`.
+  void ReleaseKeysUpOnServer(KeyCode except, DWORD time);
   Cursor cursors_[int(CursorShape::Custom) + 1] = {};
   Window grabbed_ = 0;  // the window holding our active pointer grab (0: none)
   bool ownClipboard_ = false;

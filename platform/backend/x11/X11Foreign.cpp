@@ -65,6 +65,7 @@ void X11Backend::DestroyForeignHost(HWND control) {
   auto it = hosts_.find(control);
   if (it == hosts_.end()) return;
   LoseClient(it->second, true);
+  UngrabForeignKeys(it->second);
   XDestroyWindow(dpy_, it->second.xwin);
   hosts_.erase(it);
   Flush();
@@ -77,6 +78,7 @@ void X11Backend::ReleaseForeignHostsOf(HWND top) {
   std::lock_guard<std::mutex> lock(mu_);
   for (auto& [control, h] : hosts_) {
     if (h.top != top) continue;
+    UngrabForeignKeys(h);  // its window goes, and the grab with it
     if (h.hostMapped) {
       XUnmapWindow(dpy_, h.xwin);
       h.hostMapped = false;
@@ -143,6 +145,27 @@ void X11Backend::ForeignHostActive(HWND control, bool active) {
   h.active = active;
   if (!h.embedded) return;
   SendXEmbed(h.client, active ? kWindowActivate : kWindowDeactivate, 0, 0, 0);
+  Flush();
+}
+
+void X11Backend::ForeignHostKeysHeld(HWND control, bool held) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = hosts_.find(control);
+  if (it == hosts_.end()) return;
+  ForeignHost& h = it->second;
+  if (!held) {
+    UngrabForeignKeys(h);
+    Flush();
+    return;
+  }
+  if (h.keysGrabbed || !h.embedded) return;
+  auto t = wins_.find(h.top);
+  if (t == wins_.end()) return;
+  // The X focus on our top-level window is not enough: while the pointer rests over the
+  // embedded window, the keys go to the part of the focus window under it, the other
+  // program's. Grabbed, they all come to us. Should another program hold a grab now, the
+  // focus on our window has to do.
+  h.keysGrabbed = XGrabKeyboard(dpy_, t->second.xwin, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
   Flush();
 }
 
@@ -228,6 +251,12 @@ void X11Backend::ReadXEmbedInfo(ForeignHost& h) {
     if (format == 32 && count >= 2) h.clientWants = (reinterpret_cast<unsigned long*>(data)[1] & kXEmbedMapped) != 0;
     XFree(data);
   }
+}
+
+void X11Backend::UngrabForeignKeys(ForeignHost& h) {
+  if (!h.keysGrabbed) return;
+  h.keysGrabbed = false;
+  XUngrabKeyboard(dpy_, CurrentTime);
 }
 
 void X11Backend::SizeClient(const ForeignHost& h, bool tell) {
@@ -334,6 +363,10 @@ bool X11Backend::DispatchForeign(XEvent& ev) {
       fromClient = h && h->xwin == ev.xkey.window && h->client && h->embedded;
     }
     if (!fromClient) return false;
+    // Keys the user let go of while the client had the keyboard are up for us again before
+    // this one comes (an Alt released alone chooses the menu bar only with nothing else
+    // down): the release of a key pressed here went to the client, which keeps most keys.
+    ReleaseKeysUpOnServer(KeyCode(ev.xkey.keycode), DWORD(ev.xkey.time));
     DispatchKey(ev.xkey, ev.type == KeyPress);
     return true;
   }
@@ -406,6 +439,10 @@ bool X11Backend::DispatchForeign(XEvent& ev) {
       if (!h->embedded) return true;
       if (message == kRequestFocus) input::ForeignFocusRequest(control);
       if (message == kFocusNext || message == kFocusPrev) input::ForeignFocusMove(control, message == kFocusNext);
+      // Anything else is used up and changes nothing: the accelerators a client registers
+      // (REGISTER/UNREGISTER_ACCELERATOR) are never run from here, since the keys it owns
+      // reach it while it has the focus and ours come back to us; messages of a later
+      // version of the protocol are unknown here.
       return true;
     }
     case CreateNotify: {

@@ -19,6 +19,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 #undef CursorShape
 
@@ -27,6 +28,7 @@ namespace {
 using klv::platform::AttachForeignHost;
 using klv::platform::DetachForeignHost;
 using klv::platform::ForeignWindowEmbedded;
+using klv::platform::MenuKeysHold;
 using klv::platform::xtest::XvfbServer;
 using namespace klv::platform::testutil;
 
@@ -61,7 +63,7 @@ class PlainClient {
     if (!d_) return;
     xembed_ = XInternAtom(d_, "_XEMBED", False);
     w_ = XCreateSimpleWindow(d_, parent ? parent : DefaultRootWindow(d_), 0, 0, 40, 30, 0, 0, 0xFF0000);
-    XSelectInput(d_, w_, StructureNotifyMask);
+    XSelectInput(d_, w_, StructureNotifyMask | KeyPressMask);
     SetMapped(parent == 0);
   }
   ~PlainClient() {
@@ -94,7 +96,7 @@ class PlainClient {
     XSync(d_, False);
   }
   // A message to the embedder (the window EMBEDDED_NOTIFY named).
-  void Send(long message) {
+  void Send(long message, long detail = 0, long data1 = 0, long data2 = 0) {
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = embedder_;
@@ -102,6 +104,9 @@ class PlainClient {
     ev.xclient.format = 32;
     ev.xclient.data.l[0] = CurrentTime;
     ev.xclient.data.l[1] = message;
+    ev.xclient.data.l[2] = detail;
+    ev.xclient.data.l[3] = data1;
+    ev.xclient.data.l[4] = data2;
     XSendEvent(d_, embedder_, False, NoEventMask, &ev);
     XSync(d_, False);
   }
@@ -109,6 +114,7 @@ class PlainClient {
     while (XPending(d_)) {
       XEvent ev;
       XNextEvent(d_, &ev);
+      if (ev.type == KeyPress) ++keys_;
       if (ev.type != ClientMessage || ev.xclient.message_type != xembed_) continue;
       XEmbedMessage m{ev.xclient.data.l[1], ev.xclient.data.l[2], ev.xclient.data.l[3], ev.xclient.data.l[4]};
       if (m.message == kEmbeddedNotify) embedder_ = Window(m.data1);
@@ -121,7 +127,12 @@ class PlainClient {
       if (it->message == message) return &*it;
     return nullptr;
   }
-  void Forget() { got_.clear(); }
+  void Forget() {
+    got_.clear();
+    keys_ = 0;
+  }
+  // Key presses that reached its window since the last Forget.
+  int Keys() const { return keys_; }
   Window Embedder() const { return embedder_; }
 
  private:
@@ -130,6 +141,7 @@ class PlainClient {
   Atom xembed_ = 0;
   Window embedder_ = 0;
   std::vector<XEmbedMessage> got_;
+  int keys_ = 0;
 };
 
 // Errors on the test's own connection (a query of a window that went) are results, not
@@ -497,6 +509,159 @@ TEST_F(X11Foreign, KeysTheClientHandsBackReachTheControl) {
   EXPECT_EQ(GetFocus(), host_);
   HandBack(false);
   EXPECT_TRUE(Pump([&] { return GetKeyState(VK_F9) >= 0; }));
+}
+
+// Our menus take no focus: they read our keys. While one is open the embedded window gives
+// the keyboard up, even with the pointer resting over it (where the keys would otherwise go
+// to it), and has it back where it was once the menu closes.
+TEST_F(X11Foreign, OpenMenuTakesTheKeysFromTheClient) {
+  Embed();
+  Window topX = TopX(Window(AttachForeignHost(host_)));
+  int major = 0, minor = 0, event = 0, error = 0;
+  if (!XTestQueryExtension(client_->D(), &event, &error, &major, &minor)) GTEST_SKIP() << "no XTEST";
+  SetFocus(host_);
+  ASSERT_TRUE(Pump([&] { return XFocus() == client_->W() && MapState(client_->W()) == IsViewable; }));
+  // The pointer over the client's window.
+  XWarpPointer(client_->D(), None, client_->W(), 0, 0, 0, 0, 15, 15);
+  XSync(client_->D(), False);
+  // F5: a key the test's dialog-style loop leaves to the control.
+  const KeyCode f5 = XKeysymToKeycode(client_->D(), XK_F5);
+  auto Type = [&] {
+    XTestFakeKeyEvent(client_->D(), f5, True, CurrentTime);
+    XTestFakeKeyEvent(client_->D(), f5, False, CurrentTime);
+    XSync(client_->D(), False);
+  };
+  // Without a menu the keys are the client's.
+  client_->Forget();
+  rec_.seen.clear();
+  Type();
+  EXPECT_TRUE(Pump([&] { return client_->Keys() == 1; }));
+  EXPECT_EQ(rec_.Count(WM_KEYDOWN), 0);
+
+  struct Case {
+    const char* name;
+    int menus;  // nested: a sub-menu's hold inside its parent's
+  } cases[] = {{"one menu", 1}, {"a menu and its sub-menu", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client_->Forget();
+    rec_.seen.clear();
+    {
+      std::vector<std::unique_ptr<MenuKeysHold>> holds;
+      for (int i = 0; i < c.menus; ++i) holds.push_back(std::make_unique<MenuKeysHold>());
+      EXPECT_TRUE(klv::platform::MenusHoldKeys());
+      EXPECT_TRUE(Pump([&] { return client_->Last(kFocusOut) != nullptr; })) << "the client hears it lost the keys";
+      EXPECT_EQ(GetFocus(), host_) << "our focus stays where it was";
+      Type();
+      EXPECT_TRUE(Pump([&] { return rec_.Count(WM_KEYDOWN, host_) == 1; })) << "the key reached our focus";
+      ASSERT_FALSE(rec_.Of(WM_KEYDOWN).empty());
+      EXPECT_EQ(rec_.Of(WM_KEYDOWN)[0].wParam, WPARAM(VK_F5));
+      EXPECT_EQ(client_->Keys(), 0);
+      holds.pop_back();
+      Pump([] { return true; });
+      if (c.menus > 1) EXPECT_EQ(client_->Last(kFocusIn), nullptr) << "the outer menu is still open";
+    }
+    EXPECT_FALSE(klv::platform::MenusHoldKeys());
+    EXPECT_TRUE(Pump([&] { return client_->Last(kFocusIn) && XFocus() == client_->W(); }));
+    ASSERT_NE(client_->Last(kFocusIn), nullptr);
+    EXPECT_EQ(client_->Last(kFocusIn)->detail, kFocusCurrent) << "back where it was";
+    rec_.seen.clear();
+    Type();
+    EXPECT_TRUE(Pump([&] { return client_->Keys() == 1; })) << "the keys are the client's again";
+    EXPECT_EQ(rec_.Count(WM_KEYDOWN), 0);
+  }
+
+  // A menu whose command moves our focus elsewhere: the client gets no focus back, and the
+  // keys stay ours.
+  client_->Forget();
+  {
+    MenuKeysHold hold;
+    ASSERT_TRUE(Pump([&] { return client_->Last(kFocusOut) != nullptr; }));
+    SetFocus(after_);
+  }
+  Pump([] { return true; });
+  EXPECT_EQ(client_->Last(kFocusIn), nullptr);
+  EXPECT_TRUE(Pump([&] { return XFocus() == topX; }));
+  // A menu opened while a control of ours has the focus changes nothing for the client.
+  client_->Forget();
+  {
+    MenuKeysHold hold;
+    Pump([] { return true; });
+  }
+  Pump([] { return true; });
+  EXPECT_EQ(client_->Last(kFocusIn), nullptr);
+  EXPECT_EQ(client_->Last(kFocusOut), nullptr);
+}
+
+// A key pressed while our window had the keyboard and let go of after it went into the
+// client: its release is the client's. The next key the client hands back finds it up for
+// us again (else Alt released alone would not choose a menu bar, with a key "held").
+TEST_F(X11Foreign, KeysLetGoInTheClientAreUpForUsAgain) {
+  Embed();
+  int major = 0, minor = 0, event = 0, error = 0;
+  if (!XTestQueryExtension(client_->D(), &event, &error, &major, &minor)) GTEST_SKIP() << "no XTEST";
+  // The pointer away from our window: the keys go where the X focus is.
+  XWarpPointer(client_->D(), None, DefaultRootWindow(client_->D()), 0, 0, 0, 0, 5, 5);
+  SetFocus(after_);
+  ASSERT_TRUE(Pump([&] { return XFocus() == TopX(Window(AttachForeignHost(host_))); }));
+  const KeyCode f5 = XKeysymToKeycode(client_->D(), XK_F5);
+  XTestFakeKeyEvent(client_->D(), f5, True, CurrentTime);
+  XSync(client_->D(), False);
+  ASSERT_TRUE(Pump([&] { return GetKeyState(VK_F5) < 0; })) << "F5 down for us";
+  SetFocus(host_);
+  ASSERT_TRUE(Pump([&] { return XFocus() == client_->W(); }));
+  client_->Forget();
+  XTestFakeKeyEvent(client_->D(), f5, False, CurrentTime);
+  XSync(client_->D(), False);
+  Pump([] { return true; });
+  EXPECT_LT(GetKeyState(VK_F5), 0) << "its release went to the client";
+  // The client hands F9 back.
+  XEvent ev{};
+  ev.xkey.type = KeyPress;
+  ev.xkey.display = client_->D();
+  ev.xkey.window = client_->Embedder();
+  ev.xkey.root = DefaultRootWindow(client_->D());
+  ev.xkey.keycode = XKeysymToKeycode(client_->D(), XK_F9);
+  ev.xkey.same_screen = True;
+  XSendEvent(client_->D(), client_->Embedder(), False, NoEventMask, &ev);
+  XSync(client_->D(), False);
+  EXPECT_TRUE(Pump([&] { return GetKeyState(VK_F9) < 0; })) << "F9 reached us";
+  EXPECT_GE(GetKeyState(VK_F5), 0) << "F5 is up for us again";
+  EXPECT_GE(GetAsyncKeyState(VK_F5), 0);
+  ev.xkey.type = KeyRelease;
+  XSendEvent(client_->D(), client_->Embedder(), False, NoEventMask, &ev);
+  XSync(client_->D(), False);
+  EXPECT_TRUE(Pump([&] { return GetKeyState(VK_F9) >= 0; }));
+}
+
+// Messages the embedder does not act on (the client's accelerators, a later version's
+// messages, wild details) are used up: nothing moves, and the embedding goes on.
+TEST_F(X11Foreign, OtherMessagesFromTheClientChangeNothing) {
+  Embed();
+  SetFocus(after_);
+  ASSERT_TRUE(Pump([&] { return GetFocus() == after_; }));
+  struct Case {
+    const char* name;
+    long message, detail, data1, data2;
+  } cases[] = {{"REGISTER_ACCELERATOR", 12, 1, XK_F5, 0xFFFF},
+               {"ACTIVATE_ACCELERATOR", 14, 1, -1, 0},
+               {"UNREGISTER_ACCELERATOR", 13, 1, 0, 0},
+               {"unknown", 99, -7, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client_->Forget();
+    client_->Send(c.message, c.detail, c.data1, c.data2);
+    // Its next request, seen come, says the message before has been seen too.
+    client_->SetMapped(false);
+    EXPECT_TRUE(Pump([&] { return MapState(client_->W()) == IsUnmapped; }));
+    EXPECT_EQ(GetFocus(), after_);
+    EXPECT_TRUE(ForeignWindowEmbedded(host_));
+    EXPECT_EQ(client_->Last(kFocusIn), nullptr);
+    client_->SetMapped(true);
+    EXPECT_TRUE(Pump([&] { return MapState(client_->W()) == IsViewable; }));
+  }
+  client_->Send(kRequestFocus);
+  EXPECT_TRUE(Pump([&] { return GetFocus() == host_; })) << "its requests are still heard";
 }
 
 TEST_F(X11Foreign, ModalWhileOurWindowIsDisabled) {
