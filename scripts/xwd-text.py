@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Reads the layout of text out of window images written by xwd, for the end-to-end tests
+that have no other way to see a text the program only paints. Coordinates are image pixels.
+
+  xwd-text.py words IMG X Y W H        one line per word of the one text line in the region:
+                                       "X WIDTH SIGNATURE", left to right. Words are runs of
+                                       glyph columns split by three or more empty columns;
+                                       the signature is the word's cropped bitmap, so two
+                                       words that read the same in one font compare equal.
+  xwd-text.py marks IMG RRGGBB         one line per edit control that has lines of that
+                                       background colour: "X LINES MARKED", where X is the
+                                       left of its text area, LINES the count of numbered
+                                       lines in its gutter and MARKED the numbers (from 1,
+                                       comma-separated) of the lines painted in the colour.
+  xwd-text.py inkrows IMG X Y W H      the rows of the region that hold ink (pixels well
+                                       darker than the region's background), as
+                                       "FIRST-LAST" bands, top to bottom, relative to Y.
+
+Text pixels are those clearly darker than the region's commonest colour, so a text on a
+coloured background (a dark green one included) is read as well as one on white.
+A malformed file is reported (exit 2), never guessed at.
+"""
+import collections
+import hashlib
+import importlib.util
+import os
+import sys
+
+_spec = importlib.util.spec_from_file_location(
+    "xwdpixels", os.path.join(os.path.dirname(os.path.abspath(__file__)), "xwd-pixels.py"))
+xp = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(xp)
+
+
+def luma(rgb):
+    return ((rgb >> 16) * 30 + ((rgb >> 8) & 0xFF) * 59 + (rgb & 0xFF) * 11) // 100
+
+
+def ink_mask(img, x, y, w, h):
+    """The region's text pixels as rows of booleans."""
+    if x < 0 or y < 0 or w <= 0 or h <= 0 or x + w > img.width or y + h > img.height:
+        raise ValueError(f"region {x},{y} {w}x{h} is outside the {img.width}x{img.height} image")
+    pixels = [[img.pixel(x + i, y + j) for i in range(w)] for j in range(h)]
+    background = collections.Counter(p for row in pixels for p in row).most_common(1)[0][0]
+    limit = luma(background) - 60
+    return [[luma(p) < limit for p in row] for row in pixels]
+
+
+def bands(flags):
+    """(first, last) of each run of true flags."""
+    out, start = [], None
+    for i, f in enumerate(flags + [False]):
+        if f and start is None:
+            start = i
+        elif not f and start is not None:
+            out.append((start, i - 1))
+            start = None
+    return out
+
+
+def words(img, x, y, w, h, gap=3):
+    mask = ink_mask(img, x, y, w, h)
+    columns = [any(mask[j][i] for j in range(h)) for i in range(w)]
+    runs = bands(columns)
+    grouped = []
+    for a, b in runs:
+        if grouped and a - grouped[-1][1] - 1 < gap:
+            grouped[-1] = (grouped[-1][0], b)
+        else:
+            grouped.append((a, b))
+    out = []
+    for a, b in grouped:
+        rows = [j for j in range(h) if any(mask[j][a:b + 1])]
+        bitmap = "/".join("".join("#" if mask[j][i] else "." for i in range(a, b + 1))
+                          for j in range(rows[0], rows[-1] + 1))
+        out.append((x + a, b - a + 1, hashlib.sha1(bitmap.encode()).hexdigest()[:12]))
+    return out
+
+
+def marks(img, colour):
+    """The edit controls with lines of the colour: their text area's left, line count and
+    marked lines. An edit control is a run of columns holding the colour; its gutter is the
+    strip just left of it, where each numbered line's digits make one band of ink rows."""
+    columns = [False] * img.width
+    top = [img.height] * img.width
+    for yy in range(img.height):
+        for xx in range(img.width):
+            if img.pixel(xx, yy) == colour:
+                columns[xx] = True
+                top[xx] = min(top[xx], yy)
+    out = []
+    for a, b in bands(columns):
+        if b - a < 20 or a < 14:
+            continue  # not a line's background: too narrow, or no room for a gutter
+        first = min(top[a:b + 1])
+        # The gutter's digits, from the first coloured row down (the first line of every
+        # compared document is expected marked) to the first long empty stretch.
+        strip_x, strip_w = a - 12, 10
+        mask = ink_mask(img, strip_x, first, strip_w, img.height - first)
+        rows = [any(r) for r in mask]
+        lines = []
+        for s, e in bands(rows):
+            if lines and s - lines[-1][1] > 20:
+                break
+            lines.append((s, e))
+        if not lines:
+            continue
+        # A line is marked when the right end of its row (past any text) has the colour.
+        marked = [str(n + 1) for n, (s, e) in enumerate(lines)
+                  if img.pixel(b - 1, first + (s + e) // 2) == colour]
+        out.append((a, len(lines), ",".join(marked) or "-"))
+    return out
+
+
+def main(argv):
+    if len(argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    cmd, args = argv[1], argv[2:]
+    try:
+        img = xp.XwdImage(args[0])
+        if cmd == "words":
+            x, y, w, h = map(int, args[1:5])
+            for wx, ww, sig in words(img, x, y, w, h):
+                print(wx, ww, sig)
+            return 0
+        if cmd == "marks":
+            for a, n, m in marks(img, int(args[1], 16)):
+                print(a, n, m)
+            return 0
+        if cmd == "inkrows":
+            x, y, w, h = map(int, args[1:5])
+            mask = ink_mask(img, x, y, w, h)
+            for s, e in bands([any(r) for r in mask]):
+                print(f"{s}-{e}")
+            return 0
+    except (OSError, ValueError, IndexError) as e:
+        print(f"xwd-text: {e}", file=sys.stderr)
+        return 2
+    print(f"xwd-text: unknown command {cmd}", file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
