@@ -12,6 +12,12 @@ that have no other way to see a text the program only paints. Coordinates are im
                                        left of its text area, LINES the count of numbered
                                        lines in its gutter and MARKED the numbers (from 1,
                                        comma-separated) of the lines painted in the colour.
+  xwd-text.py pagebox IMG              "X Y W H" of the print preview's white page
+  xwd-text.py samepage IMG X Y W H PGM the page in the region against a printed page
+                                       rasterized to W x H (pdftoppm -gray): exit 0 when
+                                       each text row (its top, bottom, left and right end)
+                                       of either has a match in the other, a pixel or two
+                                       apart; prints the rows without one
   xwd-text.py inkrows IMG X Y W H      the rows of the region that hold ink (pixels well
                                        darker than the region's background), as
                                        "FIRST-LAST" bands, top to bottom, relative to Y.
@@ -112,6 +118,80 @@ def marks(img, colour):
     return out
 
 
+def page_box(img):
+    """The preview's page: the widest run of white on any row of the image's middle third,
+    and, along a column just inside its left edge (the margin, where no text is), how far
+    the white goes up and down. (x, y, w, h), or None."""
+    white = 0xFFFFFF
+    best = (0, 0, -1)  # (length, x0, y)
+    for y in range(img.height // 3, img.height * 2 // 3):
+        run = 0
+        for x in range(img.width + 1):
+            if x < img.width and img.pixel(x, y) == white:
+                run += 1
+                continue
+            if run > best[0]:
+                best = (run, x - run, y)
+            run = 0
+    length, x0, y = best
+    if length < 100:
+        return None
+    cx = x0 + 2
+    top = y
+    while top > 0 and img.pixel(cx, top - 1) == white:
+        top -= 1
+    bottom = y
+    while bottom + 1 < img.height and img.pixel(cx, bottom + 1) == white:
+        bottom += 1
+    return x0, top, length, bottom - top + 1
+
+
+def read_pgm(path):
+    """A binary greyscale PGM (as pdftoppm -gray writes it) as rows of 0..255."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at)
+            continue
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    at += 1
+    if fields[0] != b"P5" or int(fields[3]) > 255:
+        raise ValueError(f"{path}: not an 8-bit binary PGM")
+    w, h = int(fields[1]), int(fields[2])
+    if len(data) < at + w * h:
+        raise ValueError(f"{path}: pixel data is cut short")
+    return [list(data[at + y * w:at + (y + 1) * w]) for y in range(h)]
+
+
+def text_lines(mask):
+    """The rows of text of a page: (top, bottom, left, right) of each band of ink rows."""
+    rows = [any(r) for r in mask]
+    out = []
+    for s, e in bands(rows):
+        xs = [i for j in range(s, e + 1) for i, v in enumerate(mask[j]) if v]
+        out.append((s, e, min(xs), max(xs)))
+    return out
+
+
+def lines_agree(a, b, slack=2, tolerance=6):
+    """The bands of a that no band of b matches. Two bands match when they overlap (with
+    SLACK rows to spare) and their left and right ends lie within TOLERANCE pixels: the
+    two rasters place glyphs a pixel or two apart, and a rule line may join the text under
+    it on one and not on the other, but a line moved by a whole line's height, a missing
+    header or a line of other length finds no match."""
+    return [x for x in a
+            if not any(x[0] - slack <= y[1] and y[0] - slack <= x[1] and abs(x[2] - y[2]) <= tolerance and
+                       abs(x[3] - y[3]) <= tolerance for y in b)]
+
+
 def main(argv):
     if len(argv) < 3:
         print(__doc__, file=sys.stderr)
@@ -128,6 +208,29 @@ def main(argv):
             for a, n, m in marks(img, int(args[1], 16)):
                 print(a, n, m)
             return 0
+        if cmd == "pagebox":
+            box = page_box(img)
+            if not box:
+                return 1
+            print(*box)
+            return 0
+        if cmd == "samepage":
+            # The preview's page in the region against the printed page rasterized to the
+            # region's size: exit 0 when every text row of each has its match in the other.
+            x, y, w, h = map(int, args[1:5])
+            pgm = read_pgm(args[5])
+            if len(pgm) != h or len(pgm[0]) != w:
+                raise ValueError(f"{args[5]} is {len(pgm[0])}x{len(pgm)}, not {w}x{h}")
+            shown = text_lines(ink_mask(img, x, y, w, h))
+            limit = collections.Counter(v for row in pgm for v in row).most_common(1)[0][0] - 60
+            printed = text_lines([[v < limit for v in row] for row in pgm])
+            print(f"{len(shown)} rows shown, {len(printed)} printed")
+            only_shown, only_printed = lines_agree(shown, printed), lines_agree(printed, shown)
+            for band in only_shown:
+                print("only in the preview:", *band)
+            for band in only_printed:
+                print("only in the printout:", *band)
+            return 0 if shown and printed and not only_shown and not only_printed else 1
         if cmd == "inkrows":
             x, y, w, h = map(int, args[1:5])
             mask = ink_mask(img, x, y, w, h)
