@@ -106,6 +106,13 @@ expect_marks() {
     fail "$what: the marks are '$got', not '$want' (lines, marked per window)"
   fi
 }
+# Gives the files to the running program (a second start hands them over and ends).
+hand_over() {
+  KLV_BACKEND=x11 timeout "$E2E_MIN_WAIT" "$KELVORA" "$@" >>"$WORK/out2" 2>>"$WORK/err2" && return 0
+  [ -n "${KEEP_E2E:-}" ] && X xwd -silent -root -out "$WORK/handover.xwd" &&
+    python3 "$E2E_HERE/xwd-pixels.py" png "$WORK/handover.xwd" "$WORK/handover.png"
+  die "handing $* to the running program did not end"
+}
 word() { sed -n "$2p" "$1" | awk '{print $3}'; }
 
 # The preview window's image in $WORK/$1.xwd, and the words of its status panel 0 in
@@ -187,7 +194,7 @@ X xdotool key ctrl+F4
 wait_idle "$APP_PID"
 
 # The documents to compare, given to the running program.
-KLV_BACKEND=x11 "$KELVORA" "$WORK/site/b.txt" "$WORK/site/c.txt" >>"$WORK/out2" 2>>"$WORK/err2"
+hand_over "$WORK/site/b.txt" "$WORK/site/c.txt"
 wait_idle "$APP_PID"
 POS=""
 wait_for 'POS=$(menu_caption "$WID" 6); [ -n "$POS" ]' 100 || die "the menu bar's captions were not found"
@@ -206,7 +213,7 @@ close_compare
 expect_marks "3 1,2;5 1,4" "two documents with two equal lines"
 
 # ---- the second pair, opened beside them (the running program takes them) ----------------------------
-KLV_BACKEND=x11 "$KELVORA" "$WORK/site/a.txt" "$WORK/site/d.txt" >>"$WORK/out2" 2>>"$WORK/err2"
+hand_over "$WORK/site/a.txt" "$WORK/site/d.txt"
 wait_idle "$APP_PID"
 open_compare || die "the comparison dialog did not open the second time"
 compare_into "$WORK/cmp2.words"

@@ -18,6 +18,11 @@ that have no other way to see a text the program only paints. Coordinates are im
                                        each text row (its top, bottom, left and right end)
                                        of either has a match in the other, a pixel or two
                                        apart; prints the rows without one
+  xwd-text.py covered IMG X Y W H RRGGBB
+                                       a region of one colour partly covered: "X Y W H N",
+                                       the smallest rectangle holding all its pixels of
+                                       another colour and N, the pixels of the colour
+                                       inside that rectangle (exit 1 when there are none)
   xwd-text.py inkrows IMG X Y W H      the rows of the region that hold ink (pixels well
                                        darker than the region's background), as
                                        "FIRST-LAST" bands, top to bottom, relative to Y.
@@ -30,12 +35,39 @@ import collections
 import hashlib
 import importlib.util
 import os
+import struct
 import sys
 
 _spec = importlib.util.spec_from_file_location(
     "xwdpixels", os.path.join(os.path.dirname(os.path.abspath(__file__)), "xwd-pixels.py"))
 xp = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(xp)
+
+
+class Pixels:
+    """The image's pixels as rows of 0xRRGGBB, decoded a row at a time (and kept): the
+    common 32-bit layout in one unpack per row, any other through the image's pixel()."""
+
+    def __init__(self, img):
+        self.img, self.width, self.height = img, img.width, img.height
+        self._rows = {}
+        self._fast = (img._bytes == 4 and img._masks == (0xFF0000, 0xFF00, 0xFF))
+
+    def row(self, y):
+        r = self._rows.get(y)
+        if r is None:
+            img = self.img
+            if self._fast:
+                start = img._offset + y * img._bpl
+                r = [v & 0xFFFFFF for v in struct.unpack_from(("<" if img._little else ">") + "%dI" % img.width,
+                                                              img._data, start)]
+            else:
+                r = [img.pixel(x, y) for x in range(img.width)]
+            self._rows[y] = r
+        return r
+
+    def pixel(self, x, y):
+        return self.row(y)[x]
 
 
 def luma(rgb):
@@ -46,7 +78,7 @@ def ink_mask(img, x, y, w, h):
     """The region's text pixels as rows of booleans."""
     if x < 0 or y < 0 or w <= 0 or h <= 0 or x + w > img.width or y + h > img.height:
         raise ValueError(f"region {x},{y} {w}x{h} is outside the {img.width}x{img.height} image")
-    pixels = [[img.pixel(x + i, y + j) for i in range(w)] for j in range(h)]
+    pixels = [img.row(y + j)[x:x + w] for j in range(h)]
     background = collections.Counter(p for row in pixels for p in row).most_common(1)[0][0]
     limit = luma(background) - 60
     return [[luma(p) < limit for p in row] for row in pixels]
@@ -90,8 +122,11 @@ def marks(img, colour):
     columns = [False] * img.width
     top = [img.height] * img.width
     for yy in range(img.height):
-        for xx in range(img.width):
-            if img.pixel(xx, yy) == colour:
+        row = img.row(yy)
+        if colour not in row:
+            continue
+        for xx, p in enumerate(row):
+            if p == colour:
                 columns[xx] = True
                 top[xx] = min(top[xx], yy)
     out = []
@@ -126,8 +161,9 @@ def page_box(img):
     best = (0, 0, -1)  # (length, x0, y)
     for y in range(img.height // 3, img.height * 2 // 3):
         run = 0
+        row = img.row(y)
         for x in range(img.width + 1):
-            if x < img.width and img.pixel(x, y) == white:
+            if x < img.width and row[x] == white:
                 run += 1
                 continue
             if run > best[0]:
@@ -198,7 +234,7 @@ def main(argv):
         return 2
     cmd, args = argv[1], argv[2:]
     try:
-        img = xp.XwdImage(args[0])
+        img = Pixels(xp.XwdImage(args[0]))
         if cmd == "words":
             x, y, w, h = map(int, args[1:5])
             for wx, ww, sig in words(img, x, y, w, h):
@@ -231,6 +267,26 @@ def main(argv):
             for band in only_printed:
                 print("only in the printout:", *band)
             return 0 if shown and printed and not only_shown and not only_printed else 1
+        if cmd == "covered":
+            # A page of one colour partly covered by another window: "RX RY RW RH SHOWN"
+            # for the smallest rectangle holding every pixel of the region not of the
+            # colour, and the count of pixels of the colour inside it (the page showing
+            # through what covers it). Exit 1 when nothing in the region differs.
+            x, y, w, h = map(int, args[1:5])
+            colour = int(args[5], 16)
+            xs, ys = [], []
+            for j in range(h):
+                row = img.row(y + j)[x:x + w]
+                other = [i for i, p in enumerate(row) if p != colour]
+                if other:
+                    xs += (other[0], other[-1])
+                    ys.append(j)
+            if not ys:
+                return 1
+            rx, ry, rw, rh = min(xs), ys[0], max(xs) - min(xs) + 1, ys[-1] - ys[0] + 1
+            shown = sum(1 for j in range(ry, ry + rh) for p in img.row(y + j)[x + rx:x + rx + rw] if p == colour)
+            print(x + rx, y + ry, rw, rh, shown)
+            return 0
         if cmd == "inkrows":
             x, y, w, h = map(int, args[1:5])
             mask = ink_mask(img, x, y, w, h)
