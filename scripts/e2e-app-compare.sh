@@ -16,7 +16,8 @@
 # glyphs: on the last page N has the glyph of M, on the first another.
 #
 # Two documents with some equal lines are compared through "Сервис" > "Сравнение файлов..."
-# (Enter: the default button "Сравнить"): the two windows are tiled side by side and the
+# (Enter: the default button "Сравнить"), the dialog keeps the keys while the documents are
+# laid out under it; the two windows are tiled side by side and the
 # green marks stand on exactly the equal lines of each (read from the screen: the gutter's
 # numbered lines and the colour at the end of each), and the dialog's result reads
 # "Одинаковых строк: 2 из 5". A second pair, the same two lines in the other order, gives
