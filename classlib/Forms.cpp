@@ -110,7 +110,13 @@ class TMDIClient : public TWinControl {
     }
     Child->FActive = true;
     Child->Activate();
-    if (!Child->ContainsControl(TWinControl::FindControl(::GetFocus())) && Child->HandleAllocated()) {
+    // The keys move into the child only while the frame's window has them (or nobody
+    // has): a modal dialog that has documents brought forward keeps its keys, and the
+    // frame gives them to the child in front when it is active again.
+    const HWND Focus = ::GetFocus();
+    if (Focus && FFrame->HandleAllocated() && GetAncestor(Focus, GA_ROOT) != GetAncestor(FFrame->Handle(), GA_ROOT))
+      return;
+    if (!Child->ContainsControl(TWinControl::FindControl(Focus)) && Child->HandleAllocated()) {
       if (TWinControl* C = Child->GetActiveControl(); C && C->CanFocus())
         ::SetFocus(C->Handle());
       else if (TWinControl* First = Child->FindNextControl(nullptr, true, true, false))

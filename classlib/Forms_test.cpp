@@ -554,6 +554,38 @@ TEST_F(MdiTest, AfterADialogTheKeysGoBackToTheChildsControlThatHadThemLast) {
   }
 }
 
+// A modal dialog that has the frame bring another document forward (to lay documents out
+// for it) keeps the keys; the document brought forward gets them when the dialog closes.
+TEST_F(MdiTest, AChildActivatedUnderAModalDialogLeavesTheKeysInTheDialog) {
+  TForm* A = Child("A");
+  auto* EditA = new TEdit(A);
+  EditA->SetParent(A);
+  TForm* B = Child("B", 250, 100);
+  auto* EditB = new TEdit(B);
+  EditB->SetParent(B);
+  Pump();
+  EditB->SetFocus();
+  Pump();
+  EditA->SetFocus();  // A's control is the one A gives the keys to
+  Pump();
+  EditB->SetFocus();
+  Pump();
+  ASSERT_EQ(Frame->GetActiveMDIChild(), B);
+  auto D = Dialog();
+  HWND FocusAfterActivation = nullptr;
+  IdleScript Script({[&] {
+                       SendMessage(Frame->GetClientHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(A->Handle()), 0);
+                       FocusAfterActivation = GetFocus();
+                     },
+                     [&] { D->SetModalResult(mrOk); }});
+  EXPECT_EQ(D->ShowModal(), mrOk);
+  Pump();
+  EXPECT_TRUE(FocusAfterActivation == D->Handle() || D->ContainsControl(TWinControl::FindControl(FocusAfterActivation)))
+      << "the activation took the keys out of the dialog";
+  EXPECT_EQ(Frame->GetActiveMDIChild(), A);
+  EXPECT_EQ(GetFocus(), EditA->Handle());
+}
+
 TEST_F(MdiTest, CascadeAndTileArrangeTheChildren) {
   TForm* A = Child("A");
   TForm* B = Child("B");

@@ -217,8 +217,10 @@ LPCSTR StdCursorFor(LRESULT hit) {
   return IDC_ARROW;
 }
 
-// Moves or sizes a top-level window with the mouse (when the backend leaves it to us):
-// the frame follows the pointer until the button is released; Esc puts it back.
+// Moves or sizes a top-level or document window with the mouse (when the backend leaves it
+// to us): the frame follows the pointer until the button is released; Esc puts it back.
+// The rectangle is in the parent's client coordinates and moves by the pointer's distance,
+// so a child's works as a top-level window's does.
 void MoveSizeLoop(Window* w, int hit, POINT start) {
   HWND hwnd = w->hwnd;
   RECT orig = w->rect;
@@ -467,7 +469,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case HTTOPRIGHT:
         case HTBOTTOMLEFT:
         case HTBOTTOMRIGHT:
-          if (Window* top = TopLevelOf(w); top && !(top->style & WS_MAXIMIZE)) {
+          // A document window (MDI child) has a frame of its own: it moves and sizes inside
+          // its parent, not the top-level window it lives in.
+          if (Window* top = (w->exStyle & WS_EX_MDICHILD) ? w : TopLevelOf(w); top && !(top->style & WS_MAXIMIZE)) {
             if (wParam != HTCAPTION && !(top->style & WS_THICKFRAME)) return 0;
             if (!top->nativeCreated || !GetBackend().BeginNativeMoveSize(top->hwnd, static_cast<int>(wParam), pt))
               MoveSizeLoop(top, static_cast<int>(wParam), pt);

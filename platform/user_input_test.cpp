@@ -684,6 +684,52 @@ TEST_F(InputTest, DraggingTheCaptionMovesAndTheFrameSizes) {
   }
 }
 
+// A document window (an MDI child) moves and sizes inside its frame by its own caption and
+// edges; the frame stays where it is, maximized or not.
+TEST_F(InputTest, DraggingADocumentWindowsCaptionMovesItInsideTheFrame) {
+  struct Frame {
+    const char* name;
+    DWORD style;
+  } const frames[] = {{"a maximized frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_MAXIMIZE},
+                      {"a frame in its normal state", WS_OVERLAPPEDWINDOW | WS_VISIBLE}};
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.name);
+    HWND top = Top(f.style, RECT{100, 100, 600, 500});
+    HWND doc = CreateWindowEx(WS_EX_MDICHILD, "KlvTestWnd", "Doc", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, 20, 30,
+                              200, 150, top, nullptr, nullptr, nullptr);
+    kt::PumpMessages();
+    RECT frameBefore, r;
+    GetWindowRect(top, &frameBefore);
+    struct Case {
+      POINT from;  // the document window's coordinates
+      int dx, dy;
+      RECT expected;  // in the frame's client coordinates
+    };
+    const std::vector<Case> cases = {
+        {{100, 12}, 40, 25, {60, 55, 260, 205}},  // caption: moves
+        {{199, 75}, 30, 0, {60, 55, 290, 205}},   // right edge: wider
+    };
+    for (const Case& c : cases) {
+      GetWindowRect(doc, &r);
+      POINT p{r.left + c.from.x, r.top + c.from.y};
+      kt::MouseMove(p.x, p.y);
+      kt::MouseDown(p.x, p.y);
+      kt::MouseMove(p.x + c.dx / 2, p.y + c.dy / 2);
+      kt::MouseMove(p.x + c.dx, p.y + c.dy);
+      kt::MouseUp(p.x + c.dx, p.y + c.dy);
+      kt::PumpMessages();
+      GetWindowRect(doc, &r);
+      MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&r), 2);
+      EXPECT_TRUE(EqualRect(&r, &c.expected)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+      kt::AdvanceClock(1000);
+    }
+    GetWindowRect(top, &r);
+    EXPECT_TRUE(EqualRect(&r, &frameBefore)) << "the frame moved: " << r.left << "," << r.top;
+    DestroyWindow(top);
+    kt::PumpMessages();
+  }
+}
+
 // WM_SIZING names the edge or corner being dragged, so that a window sizing in steps can
 // keep the other edges where they are.
 TEST_F(InputTest, SizingTellsTheDraggedEdge) {

@@ -258,3 +258,21 @@ dialog() {
   wait_for 'found=$(window_titled "$title"); [ -n "$found" ]' 150
   echo "$found"
 }
+
+# Ctrl+P in the main window $WID; the print dialog's window, active, in DWID (false when none
+# came).
+open_print() {
+  DWID=""
+  focus "$WID"
+  X xdotool key ctrl+p
+  wait_for 'DWID=$(window_titled "Печать"); [ -n "$DWID" ]' 150 || return 1
+  wait_for '[ "$(X xdotool getactivewindow 2>/dev/null)" = "$DWID" ]' 50 || focus "$DWID"
+}
+# In the open print dialog, whose printer list has the keys: the PDF file device (the
+# list's last entry), the file's name NAME typed over the one proposed, Enter.
+print_into() {
+  X xdotool key --delay 80 End Tab
+  X xdotool key --delay 40 End shift+Home
+  X xdotool type --delay 20 "$1"
+  X xdotool key Return
+}
