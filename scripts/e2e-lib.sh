@@ -19,6 +19,7 @@ e2e_cleanup() {
   for p in "${APP_PIDS[@]}"; do [ -n "$p" ] && wait "$p" 2>/dev/null; done
   [ -n "$WM_PID" ] && wait "$WM_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && wait "$XVFB_PID" 2>/dev/null
+  [ -n "$E2E_PYTHON_PID" ] && wait "$E2E_PYTHON_PID" 2>/dev/null
   if [ -n "${KEEP_E2E:-}" ]; then echo "$E2E_NAME: files kept in $WORK"; else rm -rf "$WORK"; fi
 }
 
@@ -39,17 +40,30 @@ e2e_init() {
   mkdir -p "$XDG_CONFIG_HOME"
   # python3 may be a launcher that chooses the interpreter anew at every call (a version
   # manager's shim: a few processes and seconds of processor time each on a busy machine),
-  # and the tests call it in polls. The interpreter it chooses is asked for once and put
-  # first on the path, for the script, its helpers and `timeout python3` alike.
-  local py
-  if py=$(python3 -c 'import sys; print(sys.executable)' 2>/dev/null) && [ -x "$py" ]; then
-    mkdir -p "$WORK/bin" && ln -s "$py" "$WORK/bin/python3" && export PATH="$WORK/bin:$PATH"
+  # and the tests call it in polls. The interpreter it chooses is asked for once, while the
+  # display starts, and put first on the path (python_found) for the script, its helpers
+  # and `timeout python3` alike; until then python3 is the launcher, as before.
+  if command -v python3 >/dev/null 2>&1; then
+    python3 -c 'import sys; print(sys.executable)' >"$WORK/python" 2>/dev/null &
+    E2E_PYTHON_PID=$!
   fi
   trap e2e_cleanup EXIT
   trap 'exit 1' INT TERM
   # A pipe nobody writes to: reading it with a time limit pauses the polls below without
   # starting a process for every pause.
   mkfifo "$WORK/pause" && exec {E2E_PAUSE_FD}<>"$WORK/pause"
+}
+E2E_PYTHON_PID=""
+# Puts the interpreter python3 chose first on the path, once it is known.
+python_found() {
+  local py=""
+  [ -n "$E2E_PYTHON_PID" ] || return 0
+  wait "$E2E_PYTHON_PID" 2>/dev/null
+  E2E_PYTHON_PID=""
+  read -r py <"$WORK/python" 2>/dev/null
+  if [ -n "$py" ] && [ -x "$py" ]; then
+    mkdir -p "$WORK/bin" && ln -s "$py" "$WORK/bin/python3" && export PATH="$WORK/bin:$PATH"
+  fi
 }
 # e2e_pause SECONDS: a pause without a process of its own (sleep when the pipe is missing).
 E2E_PAUSE_FD=""
@@ -184,6 +198,7 @@ start_display() {
   wait_for '[ -s "$WORK/display" ]' 100 || die "Xvfb did not start: $(tail -n 5 "$WORK/xvfb.log")"
   export DISPLAY=":$(head -n 1 "$WORK/display")"
   unset XAUTHORITY
+  python_found
   HAVE_WM=0
   if [ -z "${E2E_NO_WM:-}" ] && command -v openbox >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1; then
     openbox --sm-disable >"$WORK/wm.log" 2>&1 &
