@@ -24,18 +24,30 @@ e2e_init Xvfb xdotool xprop xwininfo python3 openbox
 # mark=X,Y fmt=X,Y font=NAME cpage=N cmd=X,Y" (the Customize dialog's page, -1 while it is
 # closed, and its first command's row).
 bars() { grep '^bars ' "$OUT" | tail -n 1; }
-field() { bars | tr ' ' '\n' | grep "^$1=" | cut -d= -f2; }
+field() {
+  local words w v
+  read -r -a words <<<"$(bars)"
+  for w in "${words[@]}"; do
+    [[ $w == "$1="* ]] || continue
+    v=${w#*=}
+    echo "${v%%=*}"
+  done
+}
 xy() { field "$1" | tr ',' ' '; }
 # select_entry NAME KEY: presses KEY (at most 15 times) until the open menu's selected
 # entry matches NAME (a shell pattern: a long path is shown shortened).
 select_entry() {
-  local i j
-  for i in $(seq 15); do
-    # The report comes every 100 ms: a second for the selection to show.
-    for j in $(seq 10); do
-      [[ "$(field sel)" == $1 ]] && return 0
-      sleep 0.1
+  local i j sel prev=""
+  for ((i = 0; i < 15; i++)); do
+    # The report comes every 100 ms: a second for the selection to show, but the next key
+    # goes as soon as the report shows the last one moved it (another entry selected).
+    for ((j = 0; j < 10; j++)); do
+      sel=$(field sel)
+      [[ "$sel" == $1 ]] && return 0
+      [ -n "$sel" ] && [ "$sel" != "$prev" ] && break
+      e2e_pause 0.1
     done
+    prev=$sel
     X xdotool key "$2"
   done
   wait_for "[[ \"\$(field sel)\" == $1 ]]" 50

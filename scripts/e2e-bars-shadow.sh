@@ -29,8 +29,10 @@ popups() {
   local id info type
   for id in $(X xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ { print $1 }'); do
     info=$(X xwininfo -id "$id" 2>/dev/null) || continue
-    grep -q 'Map State: IsViewable' <<<"$info" || continue
-    grep -q 'Override Redirect State: yes' <<<"$info" || continue
+    # (Matched by the shell: most of the root's children are the window manager's frames,
+    # and a poll asks about every one.)
+    [[ $info == *"Map State: IsViewable"* ]] || continue
+    [[ $info == *"Override Redirect State: yes"* ]] || continue
     type=$(X xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | sed -n 's/.*= //p')
     awk -v id="$id" -v type="${type:-none}" '
       /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }

@@ -26,7 +26,16 @@ export XDG_CONFIG_HOME="$WORK/config"
 
 # The panel's last report line ("dock NAME site=... ..."), and one of its fields.
 dock_line() { grep "^dock $1 " "${2:-$WORK/out}" | tail -n 1; }
-field() { dock_line "$1" "${3:-$WORK/out}" | tr ' ' '\n' | grep "^$2=" | cut -d= -f2; }
+# (Read by the shell: the restart's comparison alone asks for eight fields.)
+field() {
+  local words w v
+  read -r -a words <<<"$(dock_line "$1" "${3:-$WORK/out}")"
+  for w in "${words[@]}"; do
+    [[ $w == "$2="* ]] || continue
+    v=${w#*=}
+    echo "${v%%=*}"
+  done
+}
 reports() { grep -c '^docks end' "${1:-$WORK/out}"; }
 # The middle of a rectangle "L,T,R,B".
 middle() {
@@ -120,12 +129,14 @@ X xdotool mousemove "$BX" "$BY"
 wait_for '[ "$(slid out)" -gt '"$OUT"' ]' 50 && pass "pointing at its hide-bar button slid it out" ||
   fail "it did not slide out over its button at $BX,$BY"
 wait_report_after "$N"
-# Out, its caption shows the pin again: a click docks it back.
+# Out, its caption shows the pin again: a click docks it back. (The count is taken before the
+# click: the wait below is for the whole of the report the click brings, which the
+# condition may see before its end.)
 IFS=, read -r L T R B <<<"$(field dpDescriptionHint caption)"
+N=$(reports)
 X xdotool mousemove "$((R - 24))" "$(((T + B) / 2))" click 1
 wait_for '[ "$(field dpDescriptionHint autohide)" = 0 ] && [ "$(field dpDescriptionHint site)" = dsRight ]' 50 &&
   pass "unpinned, it is docked at the right edge again" || fail "after unpinning: $(dock_line dpDescriptionHint)"
-N=$(reports)
 
 # ---- onto the panels on the left: a new tab; a click on another tab switches ---------------
 wait_report_after "$N"
@@ -163,12 +174,7 @@ drag "$HX" "$HY" 820 600
 wait_for '[ "$(field dpDescriptionHint site)" = float ]' 50 && pass "dropped away from every zone: floating" ||
   fail "after the drop away: $(dock_line dpDescriptionHint)"
 # The shown window titled with the panel's caption (named as the window manager reads it).
-float_window() {
-  local w
-  for w in $(X xdotool search --onlyvisible --name . 2>/dev/null); do
-    [ "$(X xdotool getwindowname "$w" 2>/dev/null)" = "Подсказка" ] && echo "$w"
-  done | tail -n 1
-}
+float_window() { window_titled "Подсказка"; }
 FLOAT=""
 wait_for 'FLOAT=$(float_window); [ -n "$FLOAT" ]' 50
 if [ -n "$FLOAT" ]; then

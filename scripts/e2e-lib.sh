@@ -19,6 +19,7 @@ e2e_cleanup() {
   for p in "${APP_PIDS[@]}"; do [ -n "$p" ] && wait "$p" 2>/dev/null; done
   [ -n "$WM_PID" ] && wait "$WM_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && wait "$XVFB_PID" 2>/dev/null
+  [ -n "$E2E_PYTHON_PID" ] && wait "$E2E_PYTHON_PID" 2>/dev/null
   if [ -n "${KEEP_E2E:-}" ]; then echo "$E2E_NAME: files kept in $WORK"; else rm -rf "$WORK"; fi
 }
 
@@ -37,8 +38,41 @@ e2e_init() {
   # may still choose its own folder afterwards.
   export XDG_CONFIG_HOME="$WORK/config"
   mkdir -p "$XDG_CONFIG_HOME"
+  # python3 may be a launcher that chooses the interpreter anew at every call (a version
+  # manager's shim: a few processes and seconds of processor time each on a busy machine),
+  # and the tests call it in polls. The interpreter it chooses is asked for once, while the
+  # display starts, and put first on the path (python_found) for the script, its helpers
+  # and `timeout python3` alike; until then python3 is the launcher, as before.
+  if command -v python3 >/dev/null 2>&1; then
+    python3 -c 'import sys; print(sys.executable)' >"$WORK/python" 2>/dev/null &
+    E2E_PYTHON_PID=$!
+  fi
   trap e2e_cleanup EXIT
   trap 'exit 1' INT TERM
+  # A pipe nobody writes to: reading it with a time limit pauses the polls below without
+  # starting a process for every pause.
+  mkfifo "$WORK/pause" && exec {E2E_PAUSE_FD}<>"$WORK/pause"
+}
+E2E_PYTHON_PID=""
+# Puts the interpreter python3 chose first on the path, once it is known.
+python_found() {
+  local py=""
+  [ -n "$E2E_PYTHON_PID" ] || return 0
+  wait "$E2E_PYTHON_PID" 2>/dev/null
+  E2E_PYTHON_PID=""
+  read -r py <"$WORK/python" 2>/dev/null
+  if [ -n "$py" ] && [ -x "$py" ]; then
+    mkdir -p "$WORK/bin" && ln -s "$py" "$WORK/bin/python3" && export PATH="$WORK/bin:$PATH"
+  fi
+}
+# e2e_pause SECONDS: a pause without a process of its own (sleep when the pipe is missing).
+E2E_PAUSE_FD=""
+e2e_pause() {
+  if [ -n "$E2E_PAUSE_FD" ]; then
+    read -r -t "$1" -u "$E2E_PAUSE_FD" _ || true
+  else
+    sleep "$1"
+  fi
 }
 
 fail() { echo "$E2E_NAME: FAIL: $*" >&2; FAILED=1; }
@@ -75,25 +109,44 @@ e2e_finish() {
 # a core, and a deadline sized for an idle machine fails a correct program. A passing
 # run waits only as long as the condition takes.
 E2E_MIN_WAIT=${E2E_MIN_WAIT:-60}
+# The clock is the shell's own (microseconds), and the pause is e2e_pause: a poll starts no
+# process but the condition's. After the first second the poll backs off to a quarter of a
+# second: what is slow to come is not hurried by asking more often, and each asking costs
+# the busy machine processor time. (The locals have names no condition uses: the condition
+# is evaluated in this function's scope.)
 wait_for() {
-  local cond=$1 tenths=$2 deadline
+  local cond=$1 tenths=$2 _wf_start _wf_now _wf_pause=0.1
   ((tenths < E2E_MIN_WAIT * 10)) && tenths=$((E2E_MIN_WAIT * 10))
-  deadline=$(($(date +%s%N) / 100000000 + tenths))
-  while (($(date +%s%N) / 100000000 < deadline)); do
+  _wf_start=${EPOCHREALTIME//[.,]/}
+  while _wf_now=${EPOCHREALTIME//[.,]/}; ((_wf_now - _wf_start < tenths * 100000)); do
     eval "$cond" && return 0
-    sleep 0.1
+    ((_wf_now - _wf_start > 1000000)) && _wf_pause=0.25
+    e2e_pause $_wf_pause
   done
   eval "$cond"
 }
 # Waits (at most about 20 s) until process $1 has used no processor time for half a second:
-# it has handled the input sent to it, however busy the machine is.
+# it has handled the input sent to it, however busy the machine is. Its counters are read
+# every tenth of a second by the shell itself, so the wait ends half a second after the
+# last change seen rather than on a half-second step.
 wait_idle() {
-  local pid=$1 last="" now i
-  for ((i = 0; i < 40; i++)); do
-    now=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null) || return 0
-    [ -n "$last" ] && [ "$now" = "$last" ] && return 0
-    last=$now
-    sleep 0.5
+  local pid=$1 _wi_stat _wi_fields _wi_used _wi_last="" _wi_since=0 _wi_t _wi_start
+  _wi_start=${EPOCHREALTIME//[.,]/}
+  while :; do
+    { read -r _wi_stat <"/proc/$pid/stat"; } 2>/dev/null || return 0
+    # The fields after the command's name: state first, so user and system time (the
+    # 14th and 15th of the whole line) are the 12th and 13th.
+    read -r -a _wi_fields <<<"${_wi_stat##*) }"
+    _wi_used=$((_wi_fields[11] + _wi_fields[12]))
+    _wi_t=${EPOCHREALTIME//[.,]/}
+    if [ "$_wi_used" != "$_wi_last" ]; then
+      _wi_last=$_wi_used
+      _wi_since=$_wi_t
+    elif ((_wi_t - _wi_since >= 500000)); then
+      return 0
+    fi
+    ((_wi_t - _wi_start >= 20000000)) && return 0
+    e2e_pause 0.1
   done
 }
 # X tools get as generous a limit: one call only hangs when its peer does.
@@ -145,6 +198,7 @@ start_display() {
   wait_for '[ -s "$WORK/display" ]' 100 || die "Xvfb did not start: $(tail -n 5 "$WORK/xvfb.log")"
   export DISPLAY=":$(head -n 1 "$WORK/display")"
   unset XAUTHORITY
+  python_found
   HAVE_WM=0
   if [ -z "${E2E_NO_WM:-}" ] && command -v openbox >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1; then
     openbox --sm-disable >"$WORK/wm.log" 2>&1 &
@@ -246,11 +300,22 @@ last_report() { grep "^$1 " "${2:-$WORK/out}" | tail -n 1; }
 
 # The visible window titled exactly $1 (compared as text: xdotool's name patterns miss UTF-8
 # titles); empty when none.
+# The names are asked for in one call of xdotool (its commands chain); when a window went
+# between the two calls, the names no longer pair with the windows and each is asked alone.
 window_titled() {
-  local w
-  for w in $(X xdotool search --onlyvisible --name "." 2>/dev/null); do
-    [ "$(X xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && echo "$w"
-  done | tail -n 1
+  local ids=() names=() args=() w i
+  read -r -d '' -a ids < <(X xdotool search --onlyvisible --name "." 2>/dev/null)
+  ((${#ids[@]})) || return 0
+  for w in "${ids[@]}"; do args+=(getwindowname "$w"); done
+  mapfile -t names < <(X xdotool "${args[@]}" 2>/dev/null)
+  if ((${#names[@]} != ${#ids[@]})); then
+    names=()
+    for w in "${ids[@]}"; do names+=("$(X xdotool getwindowname "$w" 2>/dev/null)"); done
+  fi
+  for ((i = ${#ids[@]} - 1; i >= 0; i--)); do
+    [ "${names[i]}" = "$1" ] && { echo "${ids[i]}"; return 0; }
+  done
+  return 0
 }
 # The window titled $1 once it shows (empty when none came).
 dialog() {

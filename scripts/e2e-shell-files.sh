@@ -78,7 +78,8 @@ menu_open() {
   local id info
   for id in $(X xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ { print $1 }'); do
     info=$(X xwininfo -id "$id" 2>/dev/null) || continue
-    grep -q 'Map State: IsViewable' <<<"$info" && grep -q 'Override Redirect State: yes' <<<"$info" &&
+    # (Matched by the shell: a poll asks about every one of the window manager's frames.)
+    [[ $info == *"Map State: IsViewable"* ]] && [[ $info == *"Override Redirect State: yes"* ]] &&
       awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { exit !(w > 40 && h > 60) }' <<<"$info" && return 0
   done
   return 1
