@@ -18,6 +18,8 @@ class Surface {
   Surface() = default;
   // Owned, zero-filled (black) pixels.
   Surface(int width, int height);
+  // Owned pixels, every one `rgb` (written once, not cleared first).
+  Surface(int width, int height, uint32_t rgb);
   // Borrowed pixels: `stride` is the distance between rows in pixels and may be
   // negative (bottom-up memory such as a DIB section).
   Surface(uint32_t* pixels, int width, int height, ptrdiff_t stride);

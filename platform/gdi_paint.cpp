@@ -180,6 +180,18 @@ Painter MakePainter(DCObj* dc, const char* call) {
 
 void FillRectRop3(const Painter& p, const RECT& r, const BrushSource& b, uint8_t rop) {
   LONG top = std::max<LONG>(r.top, 0), bottom = std::min<LONG>(r.bottom, p.s->Height());
+  if (rop == 0xF0 && !b.IsNull() && b.brush->style == BS_SOLID) {
+    // A plain fill, the most common call there is (every background): the clip is looked
+    // up once for the rectangle rather than once for each of its rows.
+    const uint32_t color = b.solid & kRgbMask;
+    p.clip->ForEachRectIn(top, bottom, r.left, r.right, [&](const RECT& part) {
+      for (LONG y = part.top; y < part.bottom; ++y) {
+        uint32_t* row = p.s->Row(static_cast<int>(y));
+        std::fill(row + part.left, row + part.right, color);
+      }
+    });
+    return;
+  }
   for (LONG y = top; y < bottom; ++y) BrushSpanRop3(p, y, r.left, r.right, b, rop);
 }
 
