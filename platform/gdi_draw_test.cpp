@@ -370,6 +370,29 @@ TEST(Clipping, NothingChangesOutsideTheClip) {
   DeleteObject(red);
 }
 
+// FillPixels writes exactly the pixels asked for, whatever the count and however the
+// start is aligned: the ones before and after keep their value.
+TEST(Fills, FillPixelsWritesExactlyItsRun) {
+  struct Case {
+    const char* Name;
+    size_t Offset, Count;
+  };
+  const Case Cases[] = {
+      {"none", 3, 0},        {"one", 0, 1},          {"short of a store", 1, 3},
+      {"one store", 0, 8},   {"a store and one", 5, 9}, {"several stores, odd start", 7, 45},
+      {"the whole buffer", 0, 64},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::vector<uint32_t> Buffer(64, 0x11223344u);
+    klv::platform::FillPixels(Buffer.data() + C.Offset, C.Count, 0x00ABCDEFu);
+    for (size_t I = 0; I < Buffer.size(); ++I) {
+      const bool Inside = I >= C.Offset && I < C.Offset + C.Count;
+      ASSERT_EQ(Buffer[I], Inside ? 0x00ABCDEFu : 0x11223344u) << "at " << I;
+    }
+  }
+}
+
 // A solid fill under clips of every shape paints exactly the pixels inside both the clip
 // and the rectangle: each pixel is checked against PtInRegion of the same clip, and a
 // patterned fill of the same rectangle agrees with it pixel for pixel.
