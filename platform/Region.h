@@ -70,6 +70,19 @@ class Region {
     }
   }
 
+  // Visits, in band order, the rectangles the region has inside [xmin, xmax) x [top,
+  // bottom): one band lookup for a whole area, where ForEachRun makes one per row.
+  template <class F>
+  void ForEachRectIn(LONG top, LONG bottom, LONG xmin, LONG xmax, F&& f) const {
+    if (top >= bottom || xmin >= xmax) return;
+    for (size_t i = FirstRectAtOrBelow(top); i < rects_.size() && rects_[i].top < bottom; ++i) {
+      const RECT& r = rects_[i];
+      if (r.right <= xmin || r.left >= xmax) continue;
+      f(RECT{r.left > xmin ? r.left : xmin, r.top > top ? r.top : top, r.right < xmax ? r.right : xmax,
+             r.bottom < bottom ? r.bottom : bottom});
+    }
+  }
+
  private:
   enum class Op { And, Or, Diff, Xor };
   static Region Combine(const Region& a, const Region& b, Op op);

@@ -100,6 +100,10 @@ struct OpenKey {
   size_t Root;
   std::vector<std::string> Path;
   REGSAM Access;
+  // The key Path led to when the trees had the shape CachedShape (Registry::Shape): a
+  // handle used many times walks its path once, not at every call.
+  RegKey* Cached = nullptr;
+  uint64_t CachedShape = 0;
 };
 
 struct Registry {
@@ -117,6 +121,9 @@ struct Registry {
   klv::platform::RegistryWriteError LastWriteError KLV_GUARDED_BY(Lock);
   bool AtExitRegistered KLV_GUARDED_BY(Lock) = false;
   int OpenBatches KLV_GUARDED_BY(Lock) = 0;
+  // Changes whenever a key may have moved or gone (a key added, deleted or emptied, a tree
+  // loaded, merged or dropped): keys live in vectors, so an added sibling moves them.
+  uint64_t Shape KLV_GUARDED_BY(Lock) = 1;
 };
 
 Registry& Reg() {
@@ -172,6 +179,7 @@ RootState& Loaded(Registry& R, RootState& Root) KLV_REQUIRES(R.Lock) {
   if (!Root.Loaded) {
     LoadResult L = LoadRootFile(Directory(R), Root.Name);
     Root.Tree = std::move(L.Tree);
+    ++R.Shape;
     Root.Stamp = L.Stamp;
     Root.Loaded = true;
     Report(R, L.Problem);
@@ -185,6 +193,7 @@ bool FlushRoot(Registry& R, RootState& Root) KLV_REQUIRES(R.Lock) {
   WriteFailure Failure;
   const bool Ok =
       MergeIntoRootFile(Directory(R), Root.Name, Root.Journal.Ops(), Root.Tree, Root.Stamp, Problem, Failure);
+  ++R.Shape;  // the merge may have rebuilt the tree from the file
   Report(R, Problem);
   if (!Ok) {
     // The changes stay in the journal and are tried again at the next flush.
@@ -198,7 +207,7 @@ bool FlushRoot(Registry& R, RootState& Root) KLV_REQUIRES(R.Lock) {
 // A resolved key handle; Key is null when the key no longer exists.
 struct Resolved {
   RootState* Root = nullptr;
-  std::vector<std::string> Path;
+  const std::vector<std::string>* Path = nullptr;  // the handle's own, valid while the lock is held
   REGSAM Access = 0;
   RegKey* Key = nullptr;
 };
@@ -207,8 +216,9 @@ LONG Resolve(Registry& R, HKEY H, Resolved& Out) KLV_REQUIRES(R.Lock) {
   const auto V = reinterpret_cast<uintptr_t>(H);
   for (auto& Root : R.Roots) {
     if (Root.Predefined == V) {
+      static const std::vector<std::string> NoPath;
       Out.Root = &Loaded(R, Root);
-      Out.Path.clear();
+      Out.Path = &NoPath;
       Out.Access = KEY_ALL_ACCESS;
       Out.Key = &Root.Tree;
       return ERROR_SUCCESS;
@@ -216,14 +226,22 @@ LONG Resolve(Registry& R, HKEY H, Resolved& Out) KLV_REQUIRES(R.Lock) {
   }
   auto It = R.Handles.find(V);
   if (It == R.Handles.end()) return ERROR_INVALID_HANDLE;
-  Out.Root = &Loaded(R, R.Roots[It->second.Root]);
-  Out.Path = It->second.Path;
-  Out.Access = It->second.Access;
+  OpenKey& Open = It->second;
+  Out.Root = &Loaded(R, R.Roots[Open.Root]);
+  Out.Path = &Open.Path;
+  Out.Access = Open.Access;
+  if (Open.Cached && Open.CachedShape == R.Shape) {
+    Out.Key = Open.Cached;
+    return ERROR_SUCCESS;
+  }
+  Open.Cached = nullptr;
   Out.Key = &Out.Root->Tree;
-  for (const auto& N : Out.Path) {
+  for (const auto& N : Open.Path) {
     Out.Key = Out.Key->FindSubKey(N);
     if (!Out.Key) return ERROR_KEY_DELETED;
   }
+  Open.Cached = Out.Key;
+  Open.CachedShape = R.Shape;
   return ERROR_SUCCESS;
 }
 
@@ -250,10 +268,12 @@ LONG SplitPath(LPCSTR SubKey, std::vector<std::string>& Names) {
 
 size_t RootIndex(Registry& R, RootState* Root) { return static_cast<size_t>(Root - R.Roots); }
 
-HKEY NewHandle(Registry& R, RootState* Root, std::vector<std::string> Path, REGSAM Access) KLV_REQUIRES(R.Lock) {
+// Key: the key Path leads to now, so the handle's first use need not walk the path again.
+HKEY NewHandle(Registry& R, RootState* Root, std::vector<std::string> Path, REGSAM Access, RegKey* Key)
+    KLV_REQUIRES(R.Lock) {
   const uintptr_t H = R.NextHandle;
   R.NextHandle += 4;
-  R.Handles.emplace(H, OpenKey{RootIndex(R, Root), std::move(Path), Access});
+  R.Handles.emplace(H, OpenKey{RootIndex(R, Root), std::move(Path), Access, Key, R.Shape});
   if (Access & kWriteRights) ++Root->WriteHandles;
   return reinterpret_cast<HKEY>(H);
 }
@@ -311,19 +331,20 @@ LONG OpenOrCreate(HKEY Key, LPCSTR SubKey, REGSAM Access, bool Create, HKEY* Res
   if (LONG E = Resolve(R, Key, P)) return E;
   std::vector<std::string> Names;
   if (LONG E = SplitPath(SubKey, Names)) return E;
-  if (P.Path.size() + Names.size() > kMaxDepth) return ERROR_INVALID_PARAMETER;
-  if (PathLength(P.Path) + (P.Path.empty() || Names.empty() ? 0 : 1) + PathLength(Names) > kMaxPathLength)
+  if (P.Path->size() + Names.size() > kMaxDepth) return ERROR_INVALID_PARAMETER;
+  if (PathLength(*P.Path) + (P.Path->empty() || Names.empty() ? 0 : 1) + PathLength(Names) > kMaxPathLength)
     return ERROR_INVALID_PARAMETER;
   Access = NormalizeAccess(Access);
   RegKey* K = P.Key;
   bool CreatedAny = false;
-  std::vector<std::string> Path = P.Path;
+  std::vector<std::string> Path = *P.Path;
   for (const auto& N : Names) {
     RegKey* Next = K->FindSubKey(N);
     if (!Next) {
       if (!Create) return ERROR_FILE_NOT_FOUND;
       if (!(P.Access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
       Next = &K->SubKey(N);
+      ++R.Shape;
       CreatedAny = true;
     }
     Path.push_back(Next->Name);
@@ -331,7 +352,7 @@ LONG OpenOrCreate(HKEY Key, LPCSTR SubKey, REGSAM Access, bool Create, HKEY* Res
   }
   if (CreatedAny) P.Root->Journal.CreateKey(Path);
   if (Disposition) *Disposition = CreatedAny ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-  *Result = NewHandle(R, P.Root, std::move(Path), Access);
+  *Result = NewHandle(R, P.Root, std::move(Path), Access, K);
   return ERROR_SUCCESS;
 }
 
@@ -392,7 +413,7 @@ LONG RegSetValueEx(HKEY Key, LPCSTR ValueNameText, DWORD, DWORD Type, const BYTE
   if (!(P.Access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
   RegValue V{Name, Type, std::string(reinterpret_cast<const char*>(Data), DataSize)};
   P.Key->SetValue(V);
-  P.Root->Journal.SetValue(P.Path, std::move(V));
+  P.Root->Journal.SetValue(*P.Path, std::move(V));
   return ERROR_SUCCESS;
 }
 
@@ -418,7 +439,7 @@ LONG RegDeleteValue(HKEY Key, LPCSTR ValueNameText) {
   const RegValue* V = P.Key->FindValue(ValueName(ValueNameText));
   if (!V) return ERROR_FILE_NOT_FOUND;
   const std::string Name = V->Name;  // as stored; V goes with the value
-  P.Root->Journal.DeleteValue(P.Path, Name);
+  P.Root->Journal.DeleteValue(*P.Path, Name);
   P.Key->DeleteValue(Name);
   return ERROR_SUCCESS;
 }
@@ -434,7 +455,7 @@ LONG DeleteKeyImpl(HKEY Key, LPCSTR SubKey, bool Tree) {
   if (!(P.Access & kWriteRights)) return ERROR_ACCESS_DENIED;
   std::vector<std::string> Names;
   if (LONG E = SplitPath(SubKey, Names)) return E;
-  std::vector<std::string> Path = P.Path;
+  std::vector<std::string> Path = *P.Path;
   RegKey* K = P.Key;
   for (const auto& N : Names) {
     K = K->FindSubKey(N);
@@ -450,11 +471,13 @@ LONG DeleteKeyImpl(HKEY Key, LPCSTR SubKey, bool Tree) {
       P.Root->Journal.DeleteKey(std::move(SubPath));
     }
     K->Clear();
+    ++R.Shape;
     return ERROR_SUCCESS;
   }
   if (Path.empty()) return ERROR_ACCESS_DENIED;  // a root key cannot be deleted
   if (!Tree && !K->SubKeys().empty()) return ERROR_ACCESS_DENIED;
   Apply(P.Root->Tree, RegOp{RegOp::DeleteKey, Path, {}});
+  ++R.Shape;
   P.Root->Journal.DeleteKey(std::move(Path));
   return ERROR_SUCCESS;
 }
@@ -540,6 +563,7 @@ void RegistrySetDirectory(const std::string& NativeDirectory) {
   for (auto& Root : R.Roots) {
     Root.Loaded = false;
     Root.Tree = RegKey{};
+    ++R.Shape;
     Root.Stamp = FileStamp{};
     Root.Journal.clear();
   }
@@ -557,6 +581,7 @@ void RegistryReset() {
   for (auto& Root : R.Roots) {
     Root.Loaded = false;
     Root.Tree = RegKey{};
+    ++R.Shape;
     Root.Stamp = FileStamp{};
     Root.Journal.clear();
     Root.WriteHandles = 0;

@@ -286,6 +286,77 @@ TEST_F(RegistryTest, ErrorsOfTheCalls) {
   EXPECT_EQ(RegOpenKeyEx(reinterpret_cast<HKEY>(uintptr_t{0x1234}), "x", 0, KEY_READ, &Out), ERROR_INVALID_HANDLE);
 }
 
+// A handle held across changes elsewhere in the tree still reaches its own key: keys
+// added beside it or above it (which move keys in memory), others deleted or emptied, the
+// tree written and merged with the file.
+TEST_F(RegistryTest, AHeldHandleFollowsItsKeyThroughChangesElsewhere) {
+  struct Case {
+    const char* Name;
+    void (*Change)();
+  };
+  const Case Cases[] = {
+      {"many siblings added",
+       [] {
+         for (int I = 0; I < 200; ++I) {
+           HKEY S = nullptr;
+           const std::string Name = "Held\\Sibling" + std::to_string(I);
+           ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, Name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &S,
+                                    nullptr),
+                     ERROR_SUCCESS);
+           RegCloseKey(S);
+         }
+       }},
+      {"keys added above", [] {
+         for (int I = 0; I < 50; ++I) {
+           HKEY S = nullptr;
+           const std::string Name = "Top" + std::to_string(I);
+           ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, Name.c_str(), &S), ERROR_SUCCESS);
+           RegCloseKey(S);
+         }
+       }},
+      {"a sibling deleted", [] { ASSERT_EQ(RegDeleteTree(HKEY_CURRENT_USER, "Held\\Before"), ERROR_SUCCESS); }},
+      {"a sibling emptied", [] {
+         HKEY S = nullptr;
+         ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, "Held\\Before", &S), ERROR_SUCCESS);
+         ASSERT_EQ(RegDeleteTree(S, nullptr), ERROR_SUCCESS);
+         RegCloseKey(S);
+       }},
+      {"written and merged", [] { ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS); }},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    RegistryReset();
+    HKEY Before = Create("Held\\Before\\Inner");
+    RegCloseKey(Before);
+    HKEY K = Create("Held\\Mine");
+    ASSERT_EQ(RegSetValueEx(K, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("one"), 3), ERROR_SUCCESS);
+    C.Change();
+    EXPECT_EQ(Query(K, "v"), "one");
+    ASSERT_EQ(RegSetValueEx(K, "w", 0, REG_SZ, reinterpret_cast<const BYTE*>("two"), 3), ERROR_SUCCESS);
+    HKEY Again = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "held\\MINE", 0, KEY_READ, &Again), ERROR_SUCCESS);
+    EXPECT_EQ(Query(Again, "w"), "two");
+    RegCloseKey(Again);
+    RegCloseKey(K);
+  }
+}
+
+// A handle whose key another handle deleted says so, and reaches the key again once it is
+// made anew under the same name.
+TEST_F(RegistryTest, AHandleToADeletedKeyFindsItAgainWhenMadeAnew) {
+  HKEY K = Create("Gone\\Key");
+  ASSERT_EQ(RegSetValueEx(K, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("old"), 3), ERROR_SUCCESS);
+  EXPECT_EQ(Query(K, "v"), "old");
+  ASSERT_EQ(RegDeleteTree(HKEY_CURRENT_USER, "Gone"), ERROR_SUCCESS);
+  DWORD Size = 0;
+  EXPECT_EQ(RegQueryValueEx(K, "v", nullptr, nullptr, nullptr, &Size), ERROR_KEY_DELETED);
+  HKEY New = Create("GONE\\key");
+  ASSERT_EQ(RegSetValueEx(New, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("new"), 3), ERROR_SUCCESS);
+  EXPECT_EQ(Query(K, "v"), "new");
+  RegCloseKey(New);
+  RegCloseKey(K);
+}
+
 TEST_F(RegistryTest, DeleteTreeOfAKeyItselfEmptiesIt) {
   HKEY K = Create("Tree\\A\\B");
   RegCloseKey(K);

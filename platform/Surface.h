@@ -18,6 +18,8 @@ class Surface {
   Surface() = default;
   // Owned, zero-filled (black) pixels.
   Surface(int width, int height);
+  // Owned pixels, every one `rgb` (written once, not cleared first).
+  Surface(int width, int height, uint32_t rgb);
   // Borrowed pixels: `stride` is the distance between rows in pixels and may be
   // negative (bottom-up memory such as a DIB section).
   Surface(uint32_t* pixels, int width, int height, ptrdiff_t stride);
@@ -53,6 +55,20 @@ class Surface {
   int height_ = 0;
   ptrdiff_t stride_ = 0;
 };
+
+// Sets `count` pixels from `dst` on to `value`, sixteen bytes a store: the plain loop the
+// compiler makes of std::fill at this optimisation level stores one pixel at a time, and
+// fills (backgrounds, new surfaces) are most of what painting writes.
+inline void FillPixels(uint32_t* dst, size_t count, uint32_t value) {
+  typedef uint32_t Quad __attribute__((vector_size(16)));
+  const Quad q = {value, value, value, value};
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __builtin_memcpy(dst + i, &q, sizeof q);
+    __builtin_memcpy(dst + i + 4, &q, sizeof q);
+  }
+  for (; i < count; ++i) dst[i] = value;
+}
 
 // Pixel value <-> COLORREF (0x00BBGGRR).
 constexpr uint32_t ColorRefToPixel(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }

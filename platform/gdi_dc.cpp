@@ -12,6 +12,14 @@ namespace klv::platform {
 
 Surface::Surface(int width, int height) { Resize(width, height); }
 
+Surface::Surface(int width, int height, uint32_t rgb) : width_(std::max(0, width)), height_(std::max(0, height)) {
+  const size_t n = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+  owned_.reset(new uint32_t[n ? n : 1]);
+  pixels_ = owned_.get();
+  stride_ = width_;
+  FillPixels(pixels_, n ? n : 1, rgb);
+}
+
 Surface::Surface(uint32_t* pixels, int width, int height, ptrdiff_t stride)
     : pixels_(pixels), width_(width), height_(height), stride_(stride) {}
 
@@ -25,7 +33,7 @@ void Surface::Resize(int width, int height) {
 }
 
 void Surface::Fill(uint32_t rgb) {
-  for (int y = 0; y < height_; ++y) std::fill_n(Row(y), width_, rgb);
+  for (int y = 0; y < height_; ++y) FillPixels(Row(y), static_cast<size_t>(width_), rgb);
 }
 
 namespace {

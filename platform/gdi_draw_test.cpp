@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "platform/gdi_test_util.h"
 #include "platform/user_testing.h"
@@ -367,6 +368,82 @@ TEST(Clipping, NothingChangesOutsideTheClip) {
   EXPECT_EQ(gb, (RECT{0, 0, 3, 3}));
   DeleteObject(got);
   DeleteObject(red);
+}
+
+// FillPixels writes exactly the pixels asked for, whatever the count and however the
+// start is aligned: the ones before and after keep their value.
+TEST(Fills, FillPixelsWritesExactlyItsRun) {
+  struct Case {
+    const char* Name;
+    size_t Offset, Count;
+  };
+  const Case Cases[] = {
+      {"none", 3, 0},        {"one", 0, 1},          {"short of a store", 1, 3},
+      {"one store", 0, 8},   {"a store and one", 5, 9}, {"several stores, odd start", 7, 45},
+      {"the whole buffer", 0, 64},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::vector<uint32_t> Buffer(64, 0x11223344u);
+    klv::platform::FillPixels(Buffer.data() + C.Offset, C.Count, 0x00ABCDEFu);
+    for (size_t I = 0; I < Buffer.size(); ++I) {
+      const bool Inside = I >= C.Offset && I < C.Offset + C.Count;
+      ASSERT_EQ(Buffer[I], Inside ? 0x00ABCDEFu : 0x11223344u) << "at " << I;
+    }
+  }
+}
+
+// A solid fill under clips of every shape paints exactly the pixels inside both the clip
+// and the rectangle: each pixel is checked against PtInRegion of the same clip, and a
+// patterned fill of the same rectangle agrees with it pixel for pixel.
+TEST(Clipping, SolidFillsKeepToClipsOfEveryShape) {
+  struct Case {
+    const char* Name;
+    RECT Fill;
+    std::vector<RECT> Clip;  // united; empty: an empty clip
+  };
+  const Case Cases[] = {
+      {"one rectangle", {0, 0, 40, 40}, {{10, 10, 20, 20}}},
+      {"fill inside the clip", {12, 12, 18, 18}, {{10, 10, 20, 20}}},
+      {"fill across bands", {3, 5, 37, 33}, {{0, 0, 40, 8}, {5, 8, 15, 20}, {25, 8, 35, 20}, {0, 30, 40, 40}}},
+      {"ring", {0, 0, 40, 40}, {{5, 5, 35, 10}, {5, 10, 10, 30}, {30, 10, 35, 30}, {5, 30, 35, 35}}},
+      {"fill beside the clip", {0, 0, 9, 40}, {{10, 0, 20, 40}}},
+      {"fill past the surface", {-10, -10, 60, 60}, {{30, 30, 50, 50}, {0, 0, 4, 4}}},
+      {"empty fill", {20, 20, 20, 30}, {{0, 0, 40, 40}}},
+      {"empty clip", {0, 0, 40, 40}, {}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    HRGN Clip = CreateRectRgn(0, 0, 0, 0);
+    for (const RECT& R : C.Clip) {
+      HRGN Part = CreateRectRgnIndirect(&R);
+      CombineRgn(Clip, Clip, Part, RGN_OR);
+      DeleteObject(Part);
+    }
+    Canvas Solid(40, 40), Patterned(40, 40);
+    Solid.Fill(kWhite);
+    Patterned.Fill(kWhite);
+    SelectClipRgn(Solid.dc(), Clip);
+    SelectClipRgn(Patterned.dc(), Clip);
+    HBRUSH Red = CreateSolidBrush(kRed);
+    FillRect(Solid.dc(), &C.Fill, Red);
+    // A hatch whose background is opaque and of the same colour paints like a solid brush
+    // through the row-by-row path.
+    HBRUSH Hatch = CreateHatchBrush(HS_CROSS, kRed);
+    SetBkColor(Patterned.dc(), kRed);
+    SetBkMode(Patterned.dc(), OPAQUE);
+    FillRect(Patterned.dc(), &C.Fill, Hatch);
+    for (int Y = 0; Y < 40; ++Y)
+      for (int X = 0; X < 40; ++X) {
+        POINT P{X, Y};
+        const bool Inside = PtInRegion(Clip, X, Y) && PtInRect(&C.Fill, P);
+        ASSERT_EQ(Solid.At(X, Y), Inside ? kRed : kWhite) << X << "," << Y;
+        ASSERT_EQ(Patterned.At(X, Y), Solid.At(X, Y)) << X << "," << Y;
+      }
+    DeleteObject(Red);
+    DeleteObject(Hatch);
+    DeleteObject(Clip);
+  }
 }
 
 TEST(Clipping, SurfaceDCDrawsRelativeToItsOriginInsideItsClip) {

@@ -3,6 +3,7 @@
 // glyphs, and the metrics are derived the way Windows derives them for TrueType.
 #include "platform/gdi_font.h"
 
+#include <charconv>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -144,12 +146,25 @@ bool FcFind(const std::string& family, bool bold, bool italic, Match* m) {
 }
 
 std::string KeyOf(const LOGFONTA& lf) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "%s|%d|%d|%d|%d|%d|%d|%d|%d|%d|%d", Lower(lf.lfFaceName).c_str(), lf.lfHeight,
-                lf.lfWidth, lf.lfWeight, lf.lfItalic ? 1 : 0, lf.lfUnderline ? 1 : 0, lf.lfStrikeOut ? 1 : 0,
-                lf.lfCharSet, lf.lfPitchAndFamily, lf.lfQuality == NONANTIALIASED_QUALITY ? 1 : 0,
-                static_cast<int>(((lf.lfEscapement % 3600) + 3600) % 3600 + 450) / 900 % 4);
-  return buf;
+  // Put together by hand: every font a control asks for is looked up by it, and a
+  // formatted print cost more than the lookup itself.
+  std::string key = Lower(lf.lfFaceName);
+  const long fields[] = {lf.lfHeight,
+                         lf.lfWidth,
+                         lf.lfWeight,
+                         lf.lfItalic ? 1 : 0,
+                         lf.lfUnderline ? 1 : 0,
+                         lf.lfStrikeOut ? 1 : 0,
+                         lf.lfCharSet,
+                         lf.lfPitchAndFamily,
+                         lf.lfQuality == NONANTIALIASED_QUALITY ? 1 : 0,
+                         static_cast<long>(((lf.lfEscapement % 3600) + 3600) % 3600 + 450) / 900 % 4};
+  char num[24];
+  for (long v : fields) {
+    key.push_back('|');
+    key.append(num, std::to_chars(num, num + sizeof num, v).ptr);
+  }
+  return key;
 }
 
 std::map<std::string, std::unique_ptr<FontInstance>>& Cache() {

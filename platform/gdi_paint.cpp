@@ -74,7 +74,7 @@ void SolidSpan(const Painter& p, LONG y, LONG x0, LONG x1, uint32_t color, int r
   uint32_t* row = p.s->Row(static_cast<int>(y));
   p.clip->ForEachRun(y, x0, x1, [&](LONG a, LONG b) {
     if (rop2 == R2_COPYPEN) {
-      std::fill(row + a, row + b, color & kRgbMask);
+      FillPixels(row + a, static_cast<size_t>(b - a), color & kRgbMask);
     } else if (rop2 == R2_NOP) {
     } else if (rop2 == R2_XORPEN) {
       for (LONG x = a; x < b; ++x) row[x] = (row[x] ^ color) & kRgbMask;
@@ -157,7 +157,7 @@ void BrushSpanRop3(const Painter& p, LONG y, LONG x0, LONG x1, const BrushSource
   uint32_t sc = usesPat ? b.solid : 0;
   p.clip->ForEachRun(y, x0, x1, [&](LONG a, LONG e) {
     if (solid && rop == 0xF0) {
-      std::fill(row + a, row + e, sc & kRgbMask);
+      FillPixels(row + a, static_cast<size_t>(e - a), sc & kRgbMask);
       return;
     }
     for (LONG x = a; x < e; ++x) {
@@ -180,6 +180,18 @@ Painter MakePainter(DCObj* dc, const char* call) {
 
 void FillRectRop3(const Painter& p, const RECT& r, const BrushSource& b, uint8_t rop) {
   LONG top = std::max<LONG>(r.top, 0), bottom = std::min<LONG>(r.bottom, p.s->Height());
+  if (rop == 0xF0 && !b.IsNull() && b.brush->style == BS_SOLID) {
+    // A plain fill, the most common call there is (every background): the clip is looked
+    // up once for the rectangle rather than once for each of its rows.
+    const uint32_t color = b.solid & kRgbMask;
+    p.clip->ForEachRectIn(top, bottom, r.left, r.right, [&](const RECT& part) {
+      for (LONG y = part.top; y < part.bottom; ++y) {
+        uint32_t* row = p.s->Row(static_cast<int>(y));
+        FillPixels(row + part.left, static_cast<size_t>(part.right - part.left), color);
+      }
+    });
+    return;
+  }
   for (LONG y = top; y < bottom; ++y) BrushSpanRop3(p, y, r.left, r.right, b, rop);
 }
 

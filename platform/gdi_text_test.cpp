@@ -46,6 +46,51 @@ class TextTest : public ::testing::Test {
   TEXTMETRIC tm{};
 };
 
+// Realized fonts are shared by the logical fonts that differ only in what does not change
+// the glyphs (the face name's case, the escapement within the same quarter turn), and kept
+// apart by every attribute that does.
+TEST(FontCache, OneRealizedFontPerDistinctLogicalFont) {
+  LOGFONTA Base{};
+  Base.lfHeight = -13;
+  Base.lfWeight = FW_NORMAL;
+  Base.lfCharSet = DEFAULT_CHARSET;
+  Base.lfQuality = NONANTIALIASED_QUALITY;
+  std::strcpy(Base.lfFaceName, "Courier New");
+  struct Case {
+    const char* Name;
+    void (*Change)(LOGFONTA&);
+    bool Same;
+  };
+  const Case Cases[] = {
+      {"face name in another case", [](LOGFONTA& L) { std::strcpy(L.lfFaceName, "COURIER new"); }, true},
+      {"escapement within the quarter", [](LOGFONTA& L) { L.lfEscapement = 300; }, true},
+      {"another face", [](LOGFONTA& L) { std::strcpy(L.lfFaceName, "Arial"); }, false},
+      {"height", [](LOGFONTA& L) { L.lfHeight = -14; }, false},
+      {"height sign", [](LOGFONTA& L) { L.lfHeight = 13; }, false},
+      {"width", [](LOGFONTA& L) { L.lfWidth = 7; }, false},
+      {"weight", [](LOGFONTA& L) { L.lfWeight = FW_BOLD; }, false},
+      {"italic", [](LOGFONTA& L) { L.lfItalic = 1; }, false},
+      {"underline", [](LOGFONTA& L) { L.lfUnderline = 1; }, false},
+      {"strike-out", [](LOGFONTA& L) { L.lfStrikeOut = 1; }, false},
+      {"character set", [](LOGFONTA& L) { L.lfCharSet = RUSSIAN_CHARSET; }, false},
+      {"pitch and family", [](LOGFONTA& L) { L.lfPitchAndFamily = FIXED_PITCH | FF_MODERN; }, false},
+      {"smoothing", [](LOGFONTA& L) { L.lfQuality = ANTIALIASED_QUALITY; }, false},
+      {"a quarter turn", [](LOGFONTA& L) { L.lfEscapement = 900; }, false},
+  };
+  klv::platform::gdi::FontInstance* Plain = klv::platform::gdi::RealizeFont(Base);
+  ASSERT_NE(Plain, nullptr);
+  EXPECT_EQ(klv::platform::gdi::RealizeFont(Base), Plain);
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    LOGFONTA Other = Base;
+    C.Change(Other);
+    klv::platform::gdi::FontInstance* Got = klv::platform::gdi::RealizeFont(Other);
+    ASSERT_NE(Got, nullptr);
+    EXPECT_EQ(Got == Plain, C.Same);
+    EXPECT_EQ(klv::platform::gdi::RealizeFont(Other), Got);
+  }
+}
+
 TEST_F(TextTest, CourierNewTenPointMetrics) {
   // 10 pt at 96 dpi is a character height of 13 pixels.
   EXPECT_EQ(10 * GetDeviceCaps(c.dc(), LOGPIXELSY) / 72, 13);

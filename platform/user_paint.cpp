@@ -146,8 +146,7 @@ void EnsureSurface(Window* top) {
   int wdt = std::max<LONG>(1, top->rect.right - top->rect.left);
   int hgt = std::max<LONG>(1, top->rect.bottom - top->rect.top);
   if (top->surface && top->surface->Width() == wdt && top->surface->Height() == hgt) return;
-  auto s = std::make_unique<Surface>(wdt, hgt);
-  s->Fill(ColorRefToPixel(GetSysColor(COLOR_3DFACE)));
+  auto s = std::make_unique<Surface>(wdt, hgt, ColorRefToPixel(GetSysColor(COLOR_3DFACE)));
   if (top->surface) {
     int cw = std::min(wdt, top->surface->Width()), ch = std::min(hgt, top->surface->Height());
     for (int y = 0; y < ch; ++y) std::memcpy(s->Row(y), top->surface->Row(y), cw * sizeof(uint32_t));

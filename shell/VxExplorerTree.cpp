@@ -348,9 +348,11 @@ void TCustomVxExplorerTree::SetUpWindow() { CreateWnd(); }
 
 void TCustomVxExplorerTree::CreateWnd() {
   TCustomVxStringTree::CreateWnd();
-  // A new window: the registrations name the old one, so they are made again.
+  // A new window: the icon thread's registration names the old one, so it is made again.
+  // The change notifier's does not (it posts to the tree's window as it stands at each
+  // change): kept, its threads go on; dropped, the last registration's end would stop
+  // them and this one start them again, at each window the tree is given.
   if (FImageThreadRegistered) SetImageThreadRegistration(false);
-  if (FNotifierRegistered) SetNotifierRegistration(false);
   SetImageThreadRegistration(HasImageOption(toThreadedImages));
   SetNotifierRegistration(HasMiscOption(toChangeNotifierThread));
   AcceptFileDrags();

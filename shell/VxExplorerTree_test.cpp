@@ -15,6 +15,7 @@
 #include "platform/CodePages.h"
 #include "platform/TestSupport.h"
 #include "shell/ShellTestSupport.h"
+#include "shell/VxShellNotifier.h"
 
 using klv::classlib::testutil::ControlTest;
 using klv::classlib::testutil::PlainForm;
@@ -465,6 +466,37 @@ TEST_F(ExplorerTree, FilesMadeAndRemovedOnDiskFollowThroughTheNotifier) {
   EXPECT_TRUE(klv::testing::WaitUntil([&] {
     Pump();
     return Child(A, "made.txt") == nullptr;
+  })) << Children(A);
+}
+
+// A tree registered with the change notifier before it has a window (as a form sets it up)
+// keeps its registration when the window is made: the notifier's threads and hub go on
+// without a stop and a start, and changes made on disk reach the tree through the window.
+TEST_F(ExplorerTree, MakingTheWindowKeepsTheNotifierRunningAndItsChangesArriving) {
+  delete Tree;
+  Tree = new TVxExplorerTree(Form.get());
+  Tree->GetTreeOptions()->SetKETMiscOptions(Tree->GetTreeOptions()->GetKETMiscOptions() + toChangeNotifierThread);
+  ASSERT_TRUE(Tree->NotifierRegistered());
+  ASSERT_FALSE(Tree->HandleAllocated());
+  auto* Impl = dynamic_cast<TVxChangeNotifier*>(ChangeNotifier());
+  ASSERT_NE(Impl, nullptr);
+  const HWND Hub = Impl->HubWindow();
+  ASSERT_NE(Hub, nullptr);
+  Tree->SetParent(Form.get());
+  Tree->SetBounds(0, 0, 300, 400);
+  Tree->HandleNeeded();
+  ASSERT_TRUE(Tree->HandleAllocated());
+  EXPECT_TRUE(Tree->NotifierRegistered());
+  EXPECT_TRUE(Impl->ShellWatcherRunning());
+  EXPECT_EQ(Impl->HubWindow(), Hub);
+  Open(TFileObjects{foFolders, foNonFolders});
+  PVxNode A = Child(Top(), "a");
+  ASSERT_NE(A, nullptr);
+  Tree->SetExpanded(A, true);
+  Home.MakeFiles({"a/made.txt"});
+  EXPECT_TRUE(klv::testing::WaitUntil([&] {
+    Pump();
+    return Child(A, "made.txt") != nullptr;
   })) << Children(A);
 }
 
