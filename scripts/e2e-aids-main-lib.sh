@@ -7,6 +7,14 @@ cp1251() { printf '%s' "$1" | iconv -f utf-8 -t cp1251; }
 line_of() { sed -n "$2p" "$1"; }
 shown_windows() { X xdotool search --onlyvisible --class kelvora 2>/dev/null | wc -l; }
 gone() { [ -z "$(window_titled "$1")" ]; }
+# The window titled $1 among those the window manager manages (the program's top-level
+# windows: few to ask, so found quickly while the program is busy); empty when none.
+top_window_titled() {
+  local w
+  for w in $(X xprop -root _NET_CLIENT_LIST | sed 's/.*#//' | tr -d ' ' | tr ',' ' '); do
+    [ "$(X xdotool getwindowname "$((w))" 2>/dev/null)" = "$1" ] && echo "$((w))"
+  done | tail -n 1
+}
 # open_dialog TITLE KEYS...: sends KEYS to the main window and waits for the dialog titled
 # TITLE to be the active window; leaves it in DWID (empty when none came). The main window
 # is not activated again first: that gives its first control, not the document, the keys.
