@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstring>
 
@@ -117,11 +118,15 @@ bool ReadWholeFile(const std::string& NativePath, std::string& Buffer) {
   }
   Buffer.resize(size_t(St.st_size));
   size_t Got = 0;
+  // The end is seen by a read into a small spare block: growing the buffer for that read
+  // would clear far more bytes than most files hold.
+  char Spare[4096];
   for (;;) {
-    if (Got == Buffer.size()) Buffer.resize(Buffer.size() + 65536);  // it grew since
-    const ssize_t N = ::read(Fd, Buffer.data() + Got, Buffer.size() - Got);
+    const bool Full = Got == Buffer.size();
+    const ssize_t N = Full ? ::read(Fd, Spare, sizeof Spare) : ::read(Fd, Buffer.data() + Got, Buffer.size() - Got);
     if (N < 0 && errno == EINTR) continue;
     if (N <= 0) break;
+    if (Full) Buffer.append(Spare, size_t(N));  // it grew since
     Got += size_t(N);
   }
   ::close(Fd);
@@ -130,18 +135,49 @@ bool ReadWholeFile(const std::string& NativePath, std::string& Buffer) {
 }
 
 namespace {
-std::string LinePrefix(const TFindHit& Hit) { return Hit.File() + "(" + std::to_string(Hit.Line) + "): "; }
+// Appends N in decimal.
+void AppendNumber(std::string& To, int64_t N) {
+  char Digits[24];
+  const auto R = std::to_chars(Digits, Digits + sizeof Digits, N);
+  To.append(Digits, R.ptr);
+}
 }  // namespace
 
+void FormFindResult(const TFindHit& Hit, const std::function<std::string(const std::string&)>& Fit,
+                    std::string& Text, std::string* Value) {
+  // Each hit of a large search passes here on the window thread: the line and the value are
+  // formed together, from one prefix, without passing through temporary texts.
+  Text.clear();
+  Text.reserve(Hit.File().size() + 16 + Hit.LineText.size());
+  Text += Hit.File();
+  Text += '(';
+  AppendNumber(Text, Hit.Line);
+  Text += "): ";
+  const size_t PrefixLength = Text.size();
+  if (PrefixLength + Hit.LineText.size() > 256 && Fit)
+    Text += Fit(Hit.LineText);
+  else
+    Text += Hit.LineText;
+  if (!Value) return;
+  Value->clear();
+  *Value += '(';
+  AppendNumber(*Value, int64_t(Hit.Column) + int64_t(PrefixLength));
+  *Value += ')';
+  AppendNumber(*Value, Hit.Length);
+  *Value += '-';
+  AppendNumber(*Value, Hit.Column);
+}
+
 std::string FindResultLine(const TFindHit& Hit, const std::function<std::string(const std::string&)>& Fit) {
-  const std::string Prefix = LinePrefix(Hit);
-  if (Prefix.size() + Hit.LineText.size() > 256 && Fit) return Prefix + Fit(Hit.LineText);
-  return Prefix + Hit.LineText;
+  std::string Text;
+  FormFindResult(Hit, Fit, Text, nullptr);
+  return Text;
 }
 
 std::string FindItemValue(const TFindHit& Hit) {
-  const size_t Position = size_t(Hit.Column) + LinePrefix(Hit).size();
-  return "(" + std::to_string(Position) + ")" + std::to_string(Hit.Length) + "-" + std::to_string(Hit.Column);
+  std::string Text, Value;
+  FormFindResult(Hit, nullptr, Text, &Value);
+  return Value;
 }
 
 bool ParseFindResult(std::string_view Text, std::string_view Value, std::string& File, int32_t& Line, int32_t& Column) {
@@ -259,7 +295,7 @@ void TFindInFilesThread::Flush(bool Force) {
   Synchronize(TThreadMethod([&] {
     if (!Batch.empty() && OnHits) OnHits(std::move(Batch));
     if (OnProgress) OnProgress(Done, Total, Current);
-  }));
+}));
 }
 
 void TFindInFilesThread::Execute() {

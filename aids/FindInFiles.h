@@ -73,6 +73,10 @@ std::string FindResultLine(const TFindHit& Hit, const std::function<std::string(
 // The item value: "(" the 1-based position of the occurrence in the full (unshortened)
 // result line ")" the match length "-" the column.
 std::string FindItemValue(const TFindHit& Hit);
+// Both at once, into texts the caller keeps (the result list's way: one prefix formed per
+// hit); Value may be null.
+void FormFindResult(const TFindHit& Hit, const std::function<std::string(const std::string&)>& Fit,
+                    std::string& Text, std::string* Value);
 // Going to a result: the file is the text before the "(" that opens the line number (the
 // last "(" before the first "): "), the line the number between, the column the number
 // after the value's "-". False when the text holds no "): ".

@@ -114,6 +114,77 @@ TEST(FindInFiles, ResultLinesAndItemValues) {
   EXPECT_EQ(FindItemValue(H), "(217)3-200");
 }
 
+// The list forms every hit into the same two texts, kept from hit to hit: what a longer
+// hit left must not show in a shorter one's.
+TEST(FindInFiles, ResultsFormedIntoKeptTextsMatchTheOneByOneForms) {
+  auto Hit = [](const std::string& File, int32_t Line, int32_t Column, int32_t Length, std::string LineText) {
+    TFindHit H;
+    H.Source = std::make_shared<const TFindSourceFile>(TFindSourceFile{File, ""});
+    H.Line = Line;
+    H.Column = Column;
+    H.Length = Length;
+    H.LineText = std::move(LineText);
+    return H;
+  };
+  struct Row {
+    const char* Name;
+    TFindHit H;
+    const char* Text;
+    const char* Value;
+  };
+  const auto Fit = [](const std::string& T) { return T.substr(0, 4) + "..."; };
+  const Row Rows[] = {
+      {"long path, big numbers", Hit("/a/very/long/path/to/the/file.html", 1234567, 98765, 14, "the line"),
+       "/a/very/long/path/to/the/file.html(1234567): the line", "(98810)14-98765"},
+      {"short after long", Hit("b", 1, 1, 1, "x"), "b(1): x", "(7)1-1"},
+      {"fitted line", Hit("c", 2, 250, 3, std::string(300, 'y')), "c(2): yyyy...", "(256)3-250"},
+      {"empty line text", Hit(Cp1251("Документ 2"), 7, 1, 0, ""), nullptr, "(16)0-1"},
+  };
+  std::string Text = "left from before", Value = "(999)999-999";
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    FormFindResult(R.H, Fit, Text, &Value);
+    EXPECT_EQ(Text, R.Text ? std::string(R.Text) : Cp1251("Документ 2(7): "));
+    EXPECT_EQ(Value, R.Value);
+    EXPECT_EQ(Text, FindResultLine(R.H, Fit));
+    EXPECT_EQ(Value, FindItemValue(R.H));
+  }
+}
+
+// Files are read whole whatever their size says: the size seen first, none at all (as the
+// system's own status files give), or more than the first read block.
+TEST(FindInFiles, FilesReadWhole) {
+  const fs::path Dir = fs::temp_directory_path() / ("klv_fif_read_" + std::to_string(::getpid()));
+  fs::create_directories(Dir);
+  struct Row {
+    const char* Name;
+    std::string Content;
+  };
+  const Row Rows[] = {
+      {"empty", ""},
+      {"small", "one\ntwo\n"},
+      {"one spare block", std::string(4096, 'a')},
+      {"larger than the spare block", std::string(70000, 'b') + "end"},
+  };
+  std::string Buffer = "left from before";
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const fs::path P = Dir / "f.txt";
+    std::ofstream(P, std::ios::binary | std::ios::trunc) << R.Content;
+    ASSERT_TRUE(ReadWholeFile(P.string(), Buffer));
+    EXPECT_EQ(Buffer, R.Content);
+  }
+  // A file whose size reads 0 while it holds text.
+  std::string Status;
+  ASSERT_TRUE(ReadWholeFile("/proc/self/status", Status));
+  EXPECT_NE(Status.find("Name:"), std::string::npos);
+  EXPECT_GT(Status.size(), 100u);
+  // A folder and a missing file cannot be read, and say so.
+  EXPECT_FALSE(ReadWholeFile(Dir.string(), Buffer));
+  EXPECT_FALSE(ReadWholeFile((Dir / "missing").string(), Buffer));
+  fs::remove_all(Dir);
+}
+
 class FindOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -351,6 +351,42 @@ TEST_F(EditorPageTest, MeasuredTextsAndPathsShortenOnlyWhenTooWide) {
   EXPECT_LT(Cut.size(), 60u);
   EXPECT_EQ(Cut.substr(Cut.size() - 3), "...");
   EXPECT_EQ(FitTextToWidth("   ", 1), "   ");
+  // The cut is the first of those three characters apart, from the end, that fits: the
+  // same whichever way the cuts are looked through, for short and very long texts.
+  const auto CutOneByOne = [](const std::string& Text, int32_t Width) {
+    const int32_t Limit = Width > 10 ? Width - 10 : Width;
+    std::string S = Text;
+    bool Cut = false;
+    while (MeasureTextWidth(S, "", false, false) > Limit) {
+      if (S.size() < 4) return S;
+      S.resize(S.size() - 3);
+      Cut = true;
+    }
+    return Cut ? S + "..." : S;
+  };
+  struct Row {
+    const char* Name;
+    std::string Text;
+    int32_t Width;
+  };
+  std::string Mixed;
+  for (int I = 0; Mixed.size() < 3000; ++I) Mixed += (I % 7 == 0 ? "W" : I % 5 == 0 ? "i " : "ab");
+  const Row Rows[] = {
+      {"fits", "abc", 1000},
+      {"one cut", "abcdefghij", MeasureTextWidth("abcdefg", "", false, false) + 10},
+      {"below four characters", "wwwww", 1},
+      {"exactly four", "wwww", 1},
+      {"long mixed line", Mixed, 350},
+      {"long line of one letter", std::string(2000, 'm'), 350},
+      {"narrow", Mixed.substr(0, 200), 25},
+      {"lengths of each remainder", Mixed.substr(0, 301), 120},
+      {"", Mixed.substr(0, 302), 120},
+      {"", Mixed.substr(0, 303), 120},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name + std::string(" ") + std::to_string(R.Text.size()));
+    EXPECT_EQ(FitTextToWidth(R.Text, R.Width), CutOneByOne(R.Text, R.Width));
+  }
   EXPECT_EQ(FitPathToWidth("/f.txt", 1), "/f.txt") << "a file in the root stays, however narrow";
   EXPECT_EQ(FitPathToWidth("/a/b/c/d/f.txt", 1), "/.../f.txt") << "the shortest form";
   EXPECT_EQ(FitPathToWidth("/a/b/c/d/f.txt", 10000), "/a/b/c/d/f.txt");

@@ -77,14 +77,21 @@ std::string FitTextToWidth(const std::string& Text, int32_t Width) {
   if (Trim(Text).empty()) return Text;
   const int32_t Limit = Width > 10 ? Width - 10 : Width;
   TMeasure M(1, 1);
-  std::string S = Text;
-  bool Cut = false;
-  while (M.Canvas()->TextWidth(S) > Limit) {
-    if (S.size() < 4) return S;
-    S.resize(S.size() - 3);
-    Cut = true;
+  // The text is cut three characters at a time from its end until it fits (a cut below
+  // four characters that still does not fit is given as it is). The cuts are looked
+  // through by halves, not one by one: a long line (a minified script's, in the find in
+  // files' list) would take thousands of measures of the whole line, each hit of it.
+  const auto Length = [&](size_t Cuts) { return Text.size() - 3 * Cuts; };
+  const auto Fits = [&](size_t Cuts) { return M.Canvas()->TextWidth(Text.substr(0, Length(Cuts))) <= Limit; };
+  if (Fits(0)) return Text;
+  const size_t Last = Text.size() < 4 ? 0 : (Text.size() - 4) / 3 + 1;  // the first cut below four
+  if (!Fits(Last)) return Text.substr(0, Length(Last));
+  size_t Low = 0, High = Last;  // Low does not fit, High does
+  while (High - Low > 1) {
+    const size_t Mid = Low + (High - Low) / 2;
+    (Fits(Mid) ? High : Low) = Mid;
   }
-  return Cut ? S + "..." : S;
+  return Text.substr(0, Length(High)) + "...";
 }
 
 std::string FitPathToWidth(const std::string& Path, int32_t Width) {

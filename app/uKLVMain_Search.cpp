@@ -57,6 +57,9 @@ struct TfmKLVMain::TSearchRun {
   bool ListOpen = false;  // the result list's update is open
   int64_t FlushClock = 0;
   int32_t FlushCount = 0;
+  std::function<void()> WindUpNow;  // what the wind-up timer does
+  // Gone with the window: a wind-up queued without a pause finds it expired then.
+  std::shared_ptr<char> Alive = std::make_shared<char>();
 };
 
 void TfmKLVMain::TSearchRunFree::operator()(TSearchRun* Run) const {
@@ -86,14 +89,15 @@ void TfmKLVMain::BuildSearchCommands() {
   SearchRun->WindUp = new TTimer(this);
   SearchRun->WindUp->SetName("tmFindInFilesWindUp");
   SearchRun->WindUp->SetEnabled(false);
-  SearchRun->WindUp->SetOnTimer(TNotifyEvent([this](TObject*) {
+  SearchRun->WindUpNow = [this] {
     SearchRun->WindUp->SetEnabled(false);
     SearchRun->Thread.reset();  // it has said all it will
     SearchRun->Wait.reset();
     if (lbFindInFiles) lbFindInFiles->Invalidate();
     if (lbFindInFiles && lbFindInFiles->GetItems()->GetCount() == 0)
       MessageDlg(NotFoundText(SearchState().SearchText), mtInformation, TMsgDlgButtons{mbOK}, 0);
-  }));
+  };
+  SearchRun->WindUp->SetOnTimer(TNotifyEvent([this](TObject*) { SearchRun->WindUpNow(); }));
 
   kdFind = NewAction("kdFind", Cp1251("&Поиск текста..."), "Ctrl+F", &M::kdFindClick);
   kdFind->SetTag(0);
@@ -283,9 +287,10 @@ void TfmKLVMain::FindInFiles(bool InFolder, const std::string& Folder) {
     const std::function<std::string(const std::string&)> Fit = [](const std::string& T) {
       return FitTextToWidth(T, kResultLineFitWidth);
     };
+    std::string Text;
     for (const TFindHit& H : Hits) {
-      Items->Add(FindResultLine(H, Fit));
-      R.Values.push_back(FindItemValue(H));
+      FormFindResult(H, Fit, Text, &R.Values.emplace_back());
+      Items->Add(Text);
     }
     if (R.Wait && !Hits.empty()) {
       SetLabelTextNow(R.Wait->lbDoc, FitPathToWidth(Hits.back().File(), R.Wait->lbDoc->GetWidth()));
@@ -320,11 +325,19 @@ void TfmKLVMain::FindInFiles(bool InFolder, const std::string& Folder) {
     Update();
     if (TfmEditor* First = ActiveEditor()) First->seEditor->Invalidate();
     if (R.Wait) R.Wait->pbFindInFilesProgress->SetPosition(R.Wait->pbFindInFilesProgress->GetMax());
+    if (!Error.empty()) TThread::Queue(nullptr, [Error] { ShowMessage(Error); });
     // The wait window goes after a short pause, outside the worker's call: the box that
     // may follow must not hold the worker.
-    R.WindUp->SetInterval(std::max(FindInFilesWindUpMs, 1));
-    R.WindUp->SetEnabled(true);
-    if (!Error.empty()) TThread::Queue(nullptr, [Error] { ShowMessage(Error); });
+    if (FindInFilesWindUpMs > 0) {
+      R.WindUp->SetInterval(FindInFilesWindUpMs);
+      R.WindUp->SetEnabled(true);
+    } else {
+      // No pause: queued for the loop, not a timer, whose shortest wait is ten times
+      // longer than a small search takes to list its findings.
+      TThread::Queue(nullptr, [this, Alive = std::weak_ptr<char>(R.Alive)] {
+        if (!Alive.expired()) SearchRun->WindUpNow();
+      });
+    }
   };
   Run.Thread = std::move(Thread);
   Run.Thread->Start();

@@ -454,6 +454,34 @@ TEST_F(SearchTest, CancelStopsTheRunKeepsItsFindingsAndASecondRunIsRefused) {
   ASSERT_EQ(Shown.size(), 1u);
 }
 
+// With its pause, the wait window outlives the search: the main window takes input again
+// and the activity bar stands full while it waits; only then does it go. Without one it
+// goes as soon as the loop runs again.
+TEST_F(SearchTest, TheWaitWindowStaysForItsPauseAfterTheSearch) {
+  Make("tree/a.txt", "needle\n");
+  Main->SearchState().SearchText = "needle";
+  struct Row {
+    const char* Name;
+    int32_t PauseMs;
+  };
+  for (const Row R : {Row{"paused", 400}, Row{"no pause", 0}}) {
+    SCOPED_TRACE(R.Name);
+    Main->FindInFilesWindUpMs = R.PauseMs;
+    Main->FindInFiles(true, D() + "tree");
+    auto* Wait = dynamic_cast<TfmFindInFilesWait*>(Main->FindInFilesWaitWindow());
+    ASSERT_TRUE(Wait);
+    ASSERT_TRUE(PumpUntil([&] { return Main->GetEnabled(); }));
+    if (R.PauseMs > 0) {
+      EXPECT_EQ(Main->FindInFilesWaitWindow(), Wait);
+      EXPECT_EQ(Wait->pbFindInFilesProgress->GetPosition(), Wait->pbFindInFilesProgress->GetMax());
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !Main->FindInFilesRunning(); }));
+    EXPECT_FALSE(Main->FindInFilesWaitWindow());
+    EXPECT_EQ(Results().size(), 1u);
+    EXPECT_TRUE(Shown.empty());
+  }
+}
+
 TEST_F(SearchTest, QuickOpenStartsBesideTheDocumentAndOpensTheTypedName) {
   Make("q/other.txt", "o");
   Open("q/this.txt", "t");

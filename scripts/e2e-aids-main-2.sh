@@ -14,7 +14,9 @@
 # by keys and "aquamarine" by a double click from its named colours and, on its tuning page,
 # the code of a screen pixel picked outside the dialog. Ctrl+Shift+F in a folder tree lists
 # what grep lists (the list saved through its popup), and a click on a result opens its
-# file at its line and column. Every dialog met closes with Esc. Results are read from the
+# file at its line and column. A long find in files keeps its wait window above the main
+# window while the result list grows; Esc in it stops the search at once, the main window
+# takes the keys again and the list keeps what was found. Every dialog met closes with Esc. Results are read from the
 # saved documents, the data folder and the window's pixels; every wait is for a condition
 # with a deadline. Exits 77 (skipped) when a tool is missing.
 set -uo pipefail
@@ -57,6 +59,8 @@ COUNTER=(26 645 18 18)     # the description panel's counter (screen)
 STRIP=(48 645 400 18)      # the kind caption and the name beside it
 SEVERAL=B90000             # the counter's colour for more than one match
 SHADOW=808080              # its colour for one match or none
+RESULT_ROWS=(8 645 990 64) # the find in files' result lines (screen)
+RESULTS_AT=(100 660)       # a place in the result list
 # The newest program window that was not among the "before" list $1.
 new_window() { comm -13 <(echo "$1") <(X xdotool search --onlyvisible --class kelvora 2>/dev/null | sort) | tail -n 1; }
 # Return in the dialog titled $1 (window $2) presses its OK: the dialog goes. When it stays,
@@ -276,7 +280,6 @@ if open_dialog "Поиск текста" ctrl+shift+f; then
   return_presses_ok "Поиск текста" "$DWID" 213 368
   # The search is over when its lines are in the list and the wait window has gone. Each
   # line is drawn in pieces: its file and line number in dark grey, then the text.
-  RESULT_ROWS=(8 645 990 64)
   results_drawn() {
     root_snap "$WORK/results.xwd" && [ "$("$PY" "$PIX" count "$WORK/results.xwd" "${RESULT_ROWS[@]}" 404040)" -gt 50 ]
   }
@@ -286,7 +289,6 @@ if open_dialog "Поиск текста" ctrl+shift+f; then
   wait_idle "$APP_PID"
   # The result list saved through its popup ("Сохранить как...", the second entry).
   RESULTS="$WORK/results.txt"
-  RESULTS_AT=(100 660)
   X xdotool mousemove "${RESULTS_AT[@]}" click 3
   wait_idle "$APP_PID"
   X xdotool key --delay 80 Down Down Return
@@ -314,6 +316,111 @@ if open_dialog "Поиск текста" ctrl+shift+f; then
     fail "a.txt after a click on its result: $(tr '\n' '|' <"$DOC")"
 fi
 DOC="$WORK/site/page.html"
+
+# ---- A long find in files: its wait window on top, the list growing, cancel ------------------------
+# 400 files of ten long lines, each holding the phrase a hundred times (as minified scripts
+# do): 400,000 results, each with its line fitted to the list, a search that keeps its wait
+# window up for many seconds (it is cancelled long before its end).
+BIG="$WORK/big"
+BIG_FOLDERS=20
+BIG_FILES=20
+BIG_LINES=10
+"$PY" - "$BIG" "$BIG_FOLDERS" "$BIG_FILES" "$BIG_LINES" <<'PY'
+import os, sys
+root, folders, files, lines = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+text = "line one\n" + (("needle " + "x" * 13) * 100 + "\n") * lines
+for d in range(folders):
+    p = os.path.join(root, "d%03d" % d)
+    os.makedirs(p)
+    for f in range(files):
+        with open(os.path.join(p, "f%03d.txt" % f), "w") as o:
+            o.write(text)
+PY
+BIG_TOTAL=$((BIG_FOLDERS * BIG_FILES * BIG_LINES * 100))
+WAIT_TITLE="Поиск в файлах"
+rows_pixels() { root_snap "$WORK/$1.xwd" && "$PY" "$PIX" count "$WORK/$1.xwd" "${RESULT_ROWS[@]}" 404040; }
+# The list as the last search left it: the lines seen later differ from these.
+rows_pixels rows-0 >/dev/null
+to_line 1
+if open_dialog "Поиск текста" ctrl+shift+f; then
+  # The boxes keep the last search: its phrase and folder are typed over, the boxes
+  # "Искать в каталоге" and "Поиск в поддиректориях" stay checked.
+  X xdotool key End shift+Home
+  X xdotool type --delay 50 'needle'
+  X xdotool mousemove --window "$DWID" 268 288 click 1
+  X xdotool key End shift+Home
+  X xdotool type --delay 30 "$BIG"
+  # Return starts the search; the wait window is looked for at once, not after the dialog
+  # is seen gone.
+  X xdotool key Return
+  WAITW=""
+  wait_for 'WAITW=$(top_window_titled "$WAIT_TITLE"); [ -n "$WAITW" ]' 150
+  if [ -z "$WAITW" ]; then
+    fail "no wait window showed during a long find in files"
+  else
+    X xwd -silent -id "$WAITW" -out "$WORK/wait-0.xwd"
+    # On top: kept above the others by the window manager, and stacked above the main window.
+    STACK=$(X xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*#//' | tr -d ' ' | tr ',' '\n')
+    MAIN_AT=$(grep -nix "$(printf '0x%x' "$WID")" <<<"$STACK" | cut -d: -f1)
+    WAIT_AT=$(grep -nix "$(printf '0x%x' "$WAITW")" <<<"$STACK" | cut -d: -f1)
+    if X xprop -id "$WAITW" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && [ -n "$MAIN_AT" ] && [ -n "$WAIT_AT" ] &&
+      [ "$WAIT_AT" -gt "$MAIN_AT" ]; then
+      pass "the wait window is kept on top, above the main window"
+    else
+      fail "the wait window is not on top: $(X xprop -id "$WAITW" _NET_WM_STATE), stacked $WAIT_AT, the main window $MAIN_AT"
+    fi
+    # The list, emptied at the start, grows while the wait window shows: lines other than
+    # the last search's are drawn, and the count in the wait window moves on.
+    still_waiting() { [ -n "$(top_window_titled "$WAIT_TITLE")" ]; }
+    new_rows() {
+      [ "$(rows_pixels rows-1)" -gt 50 ] &&
+        ! "$PY" "$PIX" same "$WORK/rows-0.xwd" "$WORK/rows-1.xwd" "${RESULT_ROWS[@]}" >/dev/null
+    }
+    if wait_for 'new_rows || ! still_waiting' 100 && still_waiting; then
+      pass "the result list showed its first lines while the wait window showed"
+    else
+      fail "the result list showed no lines before the wait window went"
+    fi
+    if X xwd -silent -id "$WAITW" -out "$WORK/wait-1.xwd" && still_waiting; then
+      "$PY" "$PIX" same "$WORK/wait-0.xwd" "$WORK/wait-1.xwd" 0 0 300 80 >/dev/null &&
+        fail "the wait window's file and count did not change while it searched" ||
+        pass "the wait window's file and count moved on while it searched"
+    else
+      fail "the wait window went before it could be seen a second time"
+    fi
+    # Esc in the wait window cancels: it goes after its short pause, with what was found kept.
+    focus "$WAITW"
+    T1=$(date +%s%N)
+    X xdotool key Escape
+    if wait_for '! still_waiting' 100; then
+      pass "Esc ended the search; its wait window went $((($(date +%s%N) - T1) / 1000000)) ms later"
+    else
+      fail "the wait window stayed after Esc"
+    fi
+  fi
+  # The main window takes the keys again: Ctrl+F opens its dialog.
+  open_dialog "Поиск текста" ctrl+f && close_with_esc "Поиск текста"
+  # What was found is kept: the list, saved through its popup, holds some but not all.
+  RESULTS="$WORK/big-results.txt"
+  X xdotool mousemove "${RESULTS_AT[@]}" click 3
+  wait_idle "$APP_PID"
+  X xdotool key --delay 80 Down Down Return
+  wait_for '[ "$(X xdotool getwindowname "$(X xdotool getactivewindow)" 2>/dev/null)" = "Save As" ]' 50 ||
+    fail "the save dialog is not the active window"
+  X xdotool key End shift+Home
+  X xdotool type --delay 30 "$RESULTS"
+  X xdotool key Return
+  if wait_for '[ -s "$RESULTS" ]' 50; then
+    GOT=$(wc -l <"$RESULTS")
+    [ "$GOT" -gt 0 ] && [ "$GOT" -lt "$BIG_TOTAL" ] &&
+      pass "the cancelled search kept $GOT of the $BIG_TOTAL results" ||
+      fail "the cancelled search kept $GOT of the $BIG_TOTAL results"
+    BAD=$(tr -d '\r' <"$RESULTS" | grep -v -c "^$BIG/d[0-9]*/f[0-9]*\.txt([0-9]*): needle [ xnedl]*\.\.\.$")
+    [ "$BAD" = 0 ] || fail "$BAD kept results are not the tree's lines: $(head -n 2 "$RESULTS" | cat -A)"
+  else
+    fail "the result list was not saved after the cancel"
+  fi
+fi
 
 close_and_wait "$WID" "$APP_PID"
 e2e_finish

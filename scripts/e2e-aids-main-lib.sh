@@ -1,12 +1,38 @@
 # Shared parts of the end-to-end tests of the editing aids in the main window (sourced after
-# e2e-lib.sh, not run): finding the program's windows and dialogs, its menu "Сервис", the
+# e2e-lib.sh, not run): a shorter wait for the program to be idle, finding the program's
+# windows and dialogs, its menu "Сервис", the
 # document's keys and saved lines, and the main window's places on the maximized screen.
 # The sourcing script sets DOC (the document the saved-line checks read), WID and APP_PID
 # (start_main sets them), WORK, PY and PIX.
+# The program has handled the input sent to it once it has used no processor time over
+# three reads 0.1 s apart (at most about 20 s): e2e-lib.sh's wait_idle reads every 0.5 s,
+# and these scripts wait so more than a hundred times.
+wait_idle() {
+  local pid=$1 last="" now i still=0
+  for ((i = 0; i < 200; i++)); do
+    now=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null) || return 0
+    if [ "$now" = "$last" ]; then
+      still=$((still + 1))
+      [ "$still" -ge 3 ] && return 0
+    else
+      still=0
+    fi
+    last=$now
+    sleep 0.1
+  done
+}
 cp1251() { printf '%s' "$1" | iconv -f utf-8 -t cp1251; }
 line_of() { sed -n "$2p" "$1"; }
 shown_windows() { X xdotool search --onlyvisible --class kelvora 2>/dev/null | wc -l; }
 gone() { [ -z "$(window_titled "$1")" ]; }
+# The window titled $1 among those the window manager manages (the program's top-level
+# windows: few to ask, so found quickly while the program is busy); empty when none.
+top_window_titled() {
+  local w
+  for w in $(X xprop -root _NET_CLIENT_LIST | sed 's/.*#//' | tr -d ' ' | tr ',' ' '); do
+    [ "$(X xdotool getwindowname "$((w))" 2>/dev/null)" = "$1" ] && echo "$((w))"
+  done | tail -n 1
+}
 # open_dialog TITLE KEYS...: sends KEYS to the main window and waits for the dialog titled
 # TITLE to be the active window; leaves it in DWID (empty when none came). The main window
 # is not activated again first: that gives its first control, not the document, the keys.
