@@ -198,12 +198,19 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
   void PreviewPageBytes(int32_t Request, const std::string& Bytes) override;
   void PreviewPrinted(int32_t Request, bool Ok, const std::string& Error) override;
   void PreviewLost() override;
+  // The page's bars, lists, status bar and browser area are made on the first switch to
+  // it (most documents are never previewed): until then the controls above are null and
+  // the page keeps its history, address, address list, status text and parameters without
+  // them. This makes them, holding that state, when they are not made yet.
+  void EnsureBrowserPage();
+  bool BrowserPageBuilt() const { return kdBarManager_Browser != nullptr; }
 
  protected:
   TfmKLVMain* MainForm() const;
 
  private:
   void BuildPreviewPage();
+  void BuildBrowserControls();
   void FreePreviewView();
   // Makes the engine's view when the engine can, and there is none yet.
   bool EnsureView();
@@ -216,6 +223,15 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
   int32_t FActivePage = 0;
   int32_t FView = 0;
   bool FSettingAddress = false;  // the address is being set by the page, not typed
+  // What the page's controls would show while they are not made.
+  struct TPendingPage {
+    std::string Address;                 // the address box's text
+    std::vector<std::string> Addresses;  // its drop-down list, the latest first
+    std::string StatusText;              // the status bar's text panel
+    std::vector<std::string> Params;     // the parameter list's items
+    int32_t ParamsListWidth = 1;         // the parameter list's width (1: hidden)
+  };
+  TPendingPage FPending;
   int32_t FSaveRequest = 0, FSourceRequest = 0, FPrintRequest = 0;
   std::string FSaveTarget;  // the file the page's bytes go to
   klv::app::TPreviewPrintTarget FPrintTarget;
