@@ -121,6 +121,8 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
   TkcTabControl* TabSet = nullptr;  // "Редактор", "Просмотр"
   TPanel* Notebook = nullptr;       // holds the two pages
   TPanel* pnPreview = nullptr;      // page 1
+  // The page's controls from here to kdParamsExec are made on its first showing
+  // (EnsureBrowserPage) and are null until then.
   TkdBarManager* kdBarManager_Browser = nullptr;
   TkdBarDockControl* dcBrowser = nullptr;  // where the bar "Просмотр" stands, at the page's top
   TkdBar* barBrowser = nullptr;
