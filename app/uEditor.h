@@ -121,6 +121,8 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
   TkcTabControl* TabSet = nullptr;  // "Редактор", "Просмотр"
   TPanel* Notebook = nullptr;       // holds the two pages
   TPanel* pnPreview = nullptr;      // page 1
+  // The page's controls from here to kdParamsExec are made on its first showing
+  // (EnsureBrowserPage) and are null until then.
   TkdBarManager* kdBarManager_Browser = nullptr;
   TkdBarDockControl* dcBrowser = nullptr;  // where the bar "Просмотр" stands, at the page's top
   TkdBar* barBrowser = nullptr;
@@ -198,12 +200,19 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
   void PreviewPageBytes(int32_t Request, const std::string& Bytes) override;
   void PreviewPrinted(int32_t Request, bool Ok, const std::string& Error) override;
   void PreviewLost() override;
+  // The page's bars, lists, status bar and browser area are made on the first switch to
+  // it (most documents are never previewed): until then the controls above are null and
+  // the page keeps its history, address, address list, status text and parameters without
+  // them. This makes them, holding that state, when they are not made yet.
+  void EnsureBrowserPage();
+  bool BrowserPageBuilt() const { return kdBarManager_Browser != nullptr; }
 
  protected:
   TfmKLVMain* MainForm() const;
 
  private:
   void BuildPreviewPage();
+  void BuildBrowserControls();
   void FreePreviewView();
   // Makes the engine's view when the engine can, and there is none yet.
   bool EnsureView();
@@ -216,6 +225,15 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
   int32_t FActivePage = 0;
   int32_t FView = 0;
   bool FSettingAddress = false;  // the address is being set by the page, not typed
+  // What the page's controls would show while they are not made.
+  struct TPendingPage {
+    std::string Address;                 // the address box's text
+    std::vector<std::string> Addresses;  // its drop-down list, the latest first
+    std::string StatusText;              // the status bar's text panel
+    std::vector<std::string> Params;     // the parameter list's items
+    int32_t ParamsListWidth = 1;         // the parameter list's width (1: hidden)
+  };
+  TPendingPage FPending;
   int32_t FSaveRequest = 0, FSourceRequest = 0, FPrintRequest = 0;
   std::string FSaveTarget;  // the file the page's bytes go to
   klv::app::TPreviewPrintTarget FPrintTarget;

@@ -149,7 +149,26 @@ void TfmEditor::BuildPreviewPage() {
   pnPreview->SetVisible(false);
   pnPreview->SetParent(Notebook);
   pnPreview->SetAlign(alClient);
+}
 
+void TfmEditor::EnsureBrowserPage() {
+  if (BrowserPageBuilt()) return;
+  BuildBrowserControls();
+  ApplyBrowserBarsStyle();
+  // The controls take over what the page held without them.
+  const TPendingPage Held = std::exchange(FPending, TPendingPage{});
+  TStrings* Urls = cbURLs->GetItems();
+  for (const std::string& A : Held.Addresses) Urls->Add(A);
+  SetAddress(Held.Address);
+  kdBack->SetEnabled(History.CanGoBack());
+  kdForward->SetEnabled(History.CanGoForward());
+  WebBrowserStatusTextChange(Held.StatusText);
+  SetParamsList(Held.Params);
+  lbInput->SetWidth(Held.ParamsListWidth);
+  kdInput->SetDown(Held.ParamsListWidth > 1);
+}
+
+void TfmEditor::BuildBrowserControls() {
   // The bar "Просмотр" in a dock site of its own at the page's top.
   kdBarManager_Browser = new TkdBarManager(this);
   kdBarManager_Browser->SetName("kdBarManager_Browser");
@@ -314,9 +333,13 @@ void TfmEditor::BuildPreviewPage() {
 // ---------------------------------------------------------------------------------------
 // The address box, the parameter list and the view.
 
-std::string TfmEditor::GetAddress() const { return cbURLs ? cbURLs->GetCurText() : std::string(); }
+std::string TfmEditor::GetAddress() const { return cbURLs ? cbURLs->GetCurText() : FPending.Address; }
 
 void TfmEditor::SetAddress(const std::string& Value) {
+  if (!cbURLs) {
+    FPending.Address = Value;
+    return;
+  }
   FSettingAddress = true;
   cbURLs->SetText(Value);
   cbURLs->SetCurText(Value);
@@ -324,6 +347,7 @@ void TfmEditor::SetAddress(const std::string& Value) {
 }
 
 std::vector<std::string> TfmEditor::Params() const {
+  if (!lbInput) return FPending.Params;
   std::vector<std::string> Out;
   TStrings* Items = lbInput->GetItems();
   for (int32_t I = 0; I < Items->GetCount(); ++I) Out.push_back(Items->Get(I));
@@ -331,12 +355,17 @@ std::vector<std::string> TfmEditor::Params() const {
 }
 
 void TfmEditor::SetParamsList(const std::vector<std::string>& Items) {
+  if (!lbInput) {
+    FPending.Params = Items;
+    return;
+  }
   lbInput->GetItems()->Clear();
   for (const std::string& S : Items) lbInput->AddItem(S, 0);
 }
 
 bool TfmEditor::EnsureView() {
   if (FView != 0) return true;
+  EnsureBrowserPage();
   IPreviewEngine& Engine = PreviewEngine();
   if (!Engine.Available()) return false;
   FView = Engine.CreateView(WebBrowser->HostId(), this);
@@ -356,7 +385,7 @@ void TfmEditor::ShowPage(int32_t Page) {
   seEditor->SetVisible(Page == 0);
   // The bar's keys (Esc, F5, Alt+Left, Alt+Right) belong to the page only while it shows:
   // on the editor page they are the edit control's.
-  barBrowser->SetVisible(Page == 1);
+  if (barBrowser) barBrowser->SetVisible(Page == 1);
   if (TabSet->GetTabIndex() != Page) {
     TabSet->LockEvents();
     TabSet->SetTabIndex(Page);
@@ -379,13 +408,14 @@ void TfmEditor::ShowEditorPage() {
 
 void TfmEditor::TabSetChange(int32_t NewPage) {
   if (NewPage != 0 && NewPage != 1) return;
+  if (NewPage == 1) EnsureBrowserPage();
   TfmKLVMain* M = MainForm();
   if (Application) Application->SetTitle("Kelvora - [" + DocumentDisplayName(this, NewPage) + "]");
   ShowPage(NewPage);
   if (M && M->kdPreviewOrEdit) M->kdPreviewOrEdit->SetChecked(NewPage == 1);
   if (NewPage == 0) {
     kdStopClick(this);
-    if (kdRemember->GetDown()) RememberedQuery = JoinParams(Params(), "&");
+    if (kdRemember && kdRemember->GetDown()) RememberedQuery = JoinParams(Params(), "&");
     return;
   }
   ApplyBrowserBarsStyle();
@@ -412,7 +442,7 @@ void TfmEditor::TabSetChange(int32_t NewPage) {
 void TfmEditor::NavigateToAddress() {
   const std::string Address = GetAddress();
   if (FActivePage == 1) EnsureView();
-  WebBrowser->SetNoticeShown(FView == 0 && FActivePage == 1);
+  if (WebBrowser) WebBrowser->SetNoticeShown(FView == 0 && FActivePage == 1);
   if (FView == 0) {
     // Without a browser the page still keeps its address, history and parameters.
     WebBrowserBeforeNavigate2(Address);
@@ -433,21 +463,29 @@ void TfmEditor::WebBrowserBeforeNavigate2(const std::string& Url) {
   const std::string Address = M ? M->MapPathToURL(Local) : Local;
   if (Address.find("mailto:") != std::string::npos) return;
   History.Navigated(Address);
-  TStrings* Urls = cbURLs->GetItems();
-  if (const int32_t I = Urls->IndexOf(Address); I != 0) {
-    if (I > 0) Urls->Delete(I);
-    Urls->Insert(0, Address);
+  if (BrowserPageBuilt()) {
+    TStrings* Urls = cbURLs->GetItems();
+    if (const int32_t I = Urls->IndexOf(Address); I != 0) {
+      if (I > 0) Urls->Delete(I);
+      Urls->Insert(0, Address);
+    }
+    kdBack->SetEnabled(History.CanGoBack());
+    kdForward->SetEnabled(History.CanGoForward());
+    FSettingAddress = true;
+    cbURLs->SetItemIndex(0);
+    cbURLs->SetCurText(Address);
+    FSettingAddress = false;
+  } else {
+    // The same list without the box: the address at its top.
+    std::vector<std::string>& Urls = FPending.Addresses;
+    Urls.erase(std::remove(Urls.begin(), Urls.end(), Address), Urls.end());
+    Urls.insert(Urls.begin(), Address);
+    FPending.Address = Address;
   }
-  kdBack->SetEnabled(History.CanGoBack());
-  kdForward->SetEnabled(History.CanGoForward());
-  FSettingAddress = true;
-  cbURLs->SetItemIndex(0);
-  cbURLs->SetCurText(Address);
-  FSettingAddress = false;
   WebBrowserStatusTextChange(Address);
   SetParamsList(SplitQueryParams(Address));
   if (M && M->AppOptions.ShowInputParams) {
-    if (lbInput->GetItems()->GetCount() > 0)
+    if (!Params().empty())
       ShowParams();
     else
       HideParams();
@@ -455,6 +493,7 @@ void TfmEditor::WebBrowserBeforeNavigate2(const std::string& Url) {
 }
 
 void TfmEditor::WebBrowserProgressChange(int32_t Progress, int32_t ProgressMax) {
+  if (!BrowserPageBuilt()) return;
   TkdStatusBarPanel* Panel = kdStatusBarBrowser->GetPanels()->GetItem(0);
   if (Progress != 0 && Progress < ProgressMax) {
     Panel->SetWidth(kProgressWidth);
@@ -468,12 +507,16 @@ void TfmEditor::WebBrowserProgressChange(int32_t Progress, int32_t ProgressMax) 
 }
 
 void TfmEditor::WebBrowserStatusTextChange(const std::string& Text) {
+  if (!BrowserPageBuilt()) {
+    FPending.StatusText = Text;
+    return;
+  }
   kdStatusBarBrowser->GetPanels()->GetItem(1)->SetText(Text);
 }
 
 void TfmEditor::ApplyBrowserBarsStyle() {
   TfmKLVMain* M = MainForm();
-  if (!M || !M->kdBarManager || !M->kdStatusBar) return;
+  if (!M || !M->kdBarManager || !M->kdStatusBar || !BrowserPageBuilt()) return;
   kdBarManager_Browser->SetStyle(M->kdBarManager->GetStyle());
   kdBarManager_Browser->GetLookAndFeel()->Assign(M->kdBarManager->GetLookAndFeel());
   kdStatusBarBrowser->SetPaintStyle(M->kdStatusBar->GetPaintStyleProperty());
@@ -632,11 +675,20 @@ void TfmEditor::PrintPreviewPage(const TPreviewPrintTarget& Target) {
 // The parameters.
 
 void TfmEditor::ShowParams() {
-  lbInput->SetWidth(ParamsWidth < 2 ? kShownParamsWidth : ParamsWidth);
+  const int32_t Width = ParamsWidth < 2 ? kShownParamsWidth : ParamsWidth;
+  if (!lbInput) {
+    FPending.ParamsListWidth = Width;
+    return;
+  }
+  lbInput->SetWidth(Width);
   kdInput->SetDown(true);
 }
 
 void TfmEditor::HideParams() {
+  if (!lbInput) {
+    ParamsWidth = std::exchange(FPending.ParamsListWidth, 1);
+    return;
+  }
   ParamsWidth = lbInput->GetWidth();
   lbInput->SetWidth(1);
   kdInput->SetDown(false);
@@ -785,5 +837,5 @@ void TfmEditor::PreviewLost() {
   if (Saving) MessageDlg(Cp1251("Не удалось сохранить HTML-страницу!"), mtError, TMsgDlgButtons{mbOK, mbHelp}, 42);
   if (Printing) MessageDlg(Cp1251("Не удалось напечатать страницу!"), mtError, TMsgDlgButtons{mbOK}, 0);
   WebBrowserProgressChange(0, 0);
-  WebBrowser->SetNoticeShown(FActivePage == 1);
+  if (WebBrowser) WebBrowser->SetNoticeShown(FActivePage == 1);
 }

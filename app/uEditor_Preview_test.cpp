@@ -15,7 +15,10 @@
 #include "app/uDocsTestUtil.h"
 #include "app/uInputParams.h"
 #include "bars/kdBar.h"
+#include "bars/kdBarDocks.h"
 #include "bars/kdBarPopupMenu.h"
+#include "bars/kdBarViews.h"
+#include "bars/kdBarWindows.h"
 #include "bars/kdStatusBar.h"
 #include "classlib/ExtCtrls.h"
 #include "lookandfeel/kcPC.h"
@@ -81,9 +84,22 @@ TEST_F(PreviewPageTest, AWindowStartsOnItsEditorPageAtAboutBlankWithoutStartingT
   EXPECT_EQ(E->History.Entries(), (std::vector<std::string>{"about:blank"}));
   EXPECT_EQ(E->GetAddress(), "about:blank");
   EXPECT_EQ(E->ParamsWidth, 1);
-  EXPECT_EQ(E->lbInput->GetWidth(), 1);
   EXPECT_FALSE(E->pnPreview->GetVisible());
   EXPECT_TRUE(Fake.Calls.empty()) << "no view (and no helper) before the first preview";
+  // The page's controls wait for the page: most documents are never previewed. Made, they
+  // hold the state the page was made in.
+  EXPECT_FALSE(E->BrowserPageBuilt());
+  E->EnsureBrowserPage();
+  ASSERT_TRUE(E->BrowserPageBuilt());
+  EXPECT_EQ(E->History.Entries(), (std::vector<std::string>{"about:blank"}));
+  EXPECT_EQ(E->GetAddress(), "about:blank");
+  EXPECT_EQ(E->cbURLs->GetItems()->Get(0), "about:blank");
+  EXPECT_EQ(E->lbInput->GetWidth(), 1);
+  EXPECT_EQ(E->ParamsWidth, 1);
+  EXPECT_FALSE(E->kdBack->GetEnabled());
+  EXPECT_FALSE(E->kdForward->GetEnabled());
+  EXPECT_EQ(E->kdStatusBarBrowser->GetPanels()->GetItem(1)->GetText(), "about:blank");
+  EXPECT_TRUE(Fake.Calls.empty());
   // The bar's items in their order, the status bar's text panel.
   std::vector<std::string> Captions;
   for (int32_t I = 0; I < E->barBrowser->ItemLinks()->Count(); ++I)
@@ -251,6 +267,7 @@ TEST_F(PreviewPageTest, TheParameterDialogNeedsANameAndDeletingAsksFirst) {
 TEST_F(PreviewPageTest, RememberKeepsTheParametersOverASwitch) {
   TfmEditor* E = Doc("r.php");
   Main->PreviewWarningShown = true;
+  E->EnsureBrowserPage();  // "&Запомнить" is pressed on the page's popup
   E->kdRemember->SetDown(true);
   Preview(E);
   AnswerParam("b", "x y&z");
@@ -495,9 +512,11 @@ TEST_F(PreviewPageTest, ClosingTheWindowWhileItsPageLoads) {
 TEST_F(PreviewPageTest, TheInterfaceStylesReachEveryPreviewPage) {
   TfmEditor* A = Doc("s1.html");
   TfmEditor* B = Doc("s2.html");
+  B->EnsureBrowserPage();  // a page made before the change; A's is made after it
   Main->kdBarManager->SetStyle(bmsFlat);
   Main->kdStatusBar->SetPaintStyle(stpsOffice11);
   Main->PropagateStyles();
+  A->EnsureBrowserPage();
   for (TfmEditor* E : {A, B}) {
     EXPECT_EQ(E->kdBarManager_Browser->GetStyle(), bmsFlat);
     EXPECT_EQ(E->kdStatusBarBrowser->GetPaintStyleProperty(), stpsOffice11);
@@ -585,6 +604,115 @@ TEST_F(PreviewPageTest, TheParametersButtonAndSplitterShowAndRememberTheListsWid
     EXPECT_EQ(E->lbInput->GetWidth(), S.Width) << S.Name;
     EXPECT_EQ(E->ParamsWidth, S.Remembered) << S.Name;
     EXPECT_EQ(E->kdInput->GetDown(), S.Down) << S.Name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Until its first showing the page has no controls; what happened to it meanwhile (the
+// window's own navigation to "about:blank", a navigation with a query, an address set)
+// is what its controls show once made, as if they had been there all along.
+TEST_F(PreviewPageTest, ThePageKeepsItsStateWithoutItsControlsAndTheyTakeItOverWhenMade) {
+  const std::string Query = "http://h/q.php?b=1&a=x%20y";
+  struct TCase {
+    const char* Name;
+    std::function<void(TfmEditor*)> Before;  // done while the controls are not made
+    std::string Address;
+    std::vector<std::string> Addresses, History, Params;
+    int32_t ListWidth, ParamsWidth;  // the list's, and the one it is shown with next
+    bool BackEnabled, ForwardEnabled;
+  } Cases[] = {
+      {"as the window made it", [](TfmEditor*) {}, "about:blank", {"about:blank"}, {"about:blank"}, {}, 1, 1,
+       false, false},
+      {"navigated with a query", [&](TfmEditor* E) { E->WebBrowserBeforeNavigate2(Query); }, Query,
+       {Query, "about:blank"}, {"about:blank", Query}, {"a=x y", "b=1"}, 115, 1, true, false},
+      {"back at a known address (the list hidden remembers its width)",
+       [&](TfmEditor* E) {
+         E->WebBrowserBeforeNavigate2(Query);
+         E->WebBrowserBeforeNavigate2("about:blank");
+       },
+       "about:blank", {"about:blank", Query}, {"about:blank", Query}, {}, 1, 115, false, true},
+      {"an address set", [](TfmEditor* E) { E->SetAddress("http://h/typed"); }, "http://h/typed", {"about:blank"},
+       {"about:blank"}, {}, 1, 1, false, false},
+  };
+  int32_t N = 0;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TfmEditor* E = Doc("held" + std::to_string(++N) + ".html");
+    C.Before(E);
+    ASSERT_FALSE(E->BrowserPageBuilt());
+    EXPECT_EQ(E->cbURLs, nullptr);
+    EXPECT_EQ(E->GetAddress(), C.Address);
+    E->EnsureBrowserPage();
+    ASSERT_TRUE(E->BrowserPageBuilt());
+    EXPECT_EQ(E->GetAddress(), C.Address);
+    EXPECT_EQ(E->cbURLs->GetText(), C.Address);
+    std::vector<std::string> Addresses;
+    for (int32_t I = 0; I < E->cbURLs->GetItems()->GetCount(); ++I) Addresses.push_back(E->cbURLs->GetItems()->Get(I));
+    EXPECT_EQ(Addresses, C.Addresses);
+    EXPECT_EQ(E->History.Entries(), C.History);
+    EXPECT_EQ(E->Params(), C.Params);
+    EXPECT_EQ(E->lbInput->GetWidth(), C.ListWidth);
+    EXPECT_EQ(E->kdInput->GetDown(), C.ListWidth > 1);
+    EXPECT_EQ(E->kdBack->GetEnabled(), C.BackEnabled);
+    EXPECT_EQ(E->kdForward->GetEnabled(), C.ForwardEnabled);
+    EXPECT_EQ(PanelText(E, 1), C.History[size_t(E->History.Index())]) << "the last navigation's address";
+    EXPECT_EQ(E->ParamsWidth, C.ParamsWidth);
+  }
+  EXPECT_TRUE(Fake.Calls.empty()) << "making the controls starts no engine";
+}
+
+// The page's controls are made on its first showing, inside a window that has its size
+// already: the bar still stands on one row, its dock as wide as the page, at the window's
+// default size and after the window is resized; a window too narrow wraps it, and widened
+// again it is back on one row.
+TEST_F(PreviewPageTest, TheBarStandsOnOneRowWhenThePageIsFirstShownAndAfterResizing) {
+  Fake.IsAvailable = false;
+  TfmEditor* E = Doc("rows.html");
+  Pump();
+  ASSERT_FALSE(E->BrowserPageBuilt());
+  const int32_t DefaultWidth = E->GetWidth();
+  ASSERT_GE(DefaultWidth, 400);
+  E->TabSetChange(1);
+  Pump();
+  ASSERT_TRUE(E->BrowserPageBuilt());
+  TkdBarItemLinks* Links = E->barBrowser->ItemLinks();
+  // One row: every item's middle within the first button's height (the address box is
+  // not as tall as the buttons).
+  auto OneRow = [&] {
+    const RECT First = Links->GetItem(0)->ItemRect;
+    for (int32_t I = 1; I < Links->GetCount(); ++I) {
+      const RECT R = Links->GetItem(I)->ItemRect;
+      if ((R.top + R.bottom) / 2 < First.top || (R.top + R.bottom) / 2 >= First.bottom) return false;
+    }
+    return true;
+  };
+  struct TCase {
+    const char* Name;
+    int32_t Width;  // 0: the window as it opened
+    bool OneRow;
+  } Cases[] = {{"first shown at the default size", 0, true},
+               {"wider", 900, true},
+               {"narrower", 400, true},
+               {"too narrow for one row", 200, false},
+               {"widened again", 640, true}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Width) E->SetBounds(0, 0, C.Width, 400);
+    Pump();
+    EXPECT_EQ(E->GetWidth(), C.Width ? C.Width : DefaultWidth);
+    const TRect Page = E->pnPreview->GetClientRect();
+    TCustomkdBarControl* Bar = Links->GetItem(0)->GetControl()->Parent();
+    ASSERT_NE(Bar, nullptr);
+    EXPECT_EQ(E->dcBrowser->GetWidth(), Page.right - Page.left) << "the dock spans the page";
+    EXPECT_EQ(Bar->GetWidth(), E->dcBrowser->GetWidth()) << "the bar takes its row";
+    EXPECT_EQ(E->dcBrowser->GetHeight(), Bar->GetHeight()) << "the dock as thick as its bar";
+    EXPECT_EQ(OneRow(), C.OneRow);
+    EXPECT_EQ(E->lbInput->GetTop(), E->dcBrowser->GetHeight()) << "the list right under the dock";
+    const RECT Address = Links->GetItem(Links->GetCount() - 1)->ItemRect;
+    EXPECT_EQ(Address.right, Bar->GetClientRect().right) << "the address box reaches the bar's end";
   }
 }
 

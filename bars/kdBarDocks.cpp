@@ -507,10 +507,18 @@ void TkdDockControl::WndProc(TMessage& Message) {
         ReleaseDC(FHandle, DC);
       }
       return;
-    case WM_SIZE:
+    case WM_SIZE: {
       TCustomControl::WndProc(Message);
-      if (!FAligningBars && !FRows.empty()) Realign();
+      if (FAligningBars) return;
+      // The size is taken from the window before the rows are laid out: until now the
+      // control still holds its old bounds, and a thickness the rows change below would
+      // be set with the old length, undoing the new one. Taking a new size lays the rows
+      // out already.
+      const int32_t OldWidth = GetWidth(), OldHeight = GetHeight();
+      UpdateBounds();
+      if (GetWidth() == OldWidth && GetHeight() == OldHeight && !FRows.empty()) Realign();
       return;
+    }
   }
   TCustomControl::WndProc(Message);
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "bars/BarsTestUtil.h"
@@ -13,6 +14,7 @@
 #include "bars/kdBarLayout.h"
 #include "bars/kdBarViews.h"
 #include "bars/kdBarWindows.h"
+#include "classlib/ExtCtrls.h"
 #include "classlib/StdCtrls.h"
 #include "platform/Keyboard.h"
 #include "platform/user_testing.h"
@@ -796,6 +798,64 @@ TEST_F(BarWindowTest, AcceleratorsInKeyboardMode) {
   SendMessage(H(B), WM_KEYDOWN, 'D', 0);
   EXPECT_EQ(Folded, 1);
   EXPECT_FALSE(W->IsActive());
+}
+
+// A placed dock on a page that was hidden when its wrapping bar was laid out (so at the
+// page's old, narrow size): when the page is shown at its real size, and whenever it is
+// resized after, the dock takes the page's width and the bar as many rows as that width
+// needs. The dock's thickness changes inside its own resize; that change must not put
+// back the old width.
+TEST_F(BarWindowTest, APlacedDockFollowsItsHiddenPagesSizeWhenShownAndResized) {
+  auto* Page = new TPanel(Form.get());
+  Page->SetCaption("");
+  Page->SetBevelOuter(bvNone);
+  Page->SetVisible(false);
+  Page->SetParent(Form.get());
+  Page->SetAlign(alClient);
+  auto* D = new TkdBarDockControl(Form.get());
+  D->SetBarManager(Manager);
+  Manager->AddDockControl(D);
+  D->SetParent(Page);
+  D->SetAlign(alTop);
+  TkdBar* B = Bar("Page");
+  constexpr int kButtons = 12;  // 12 buttons of 23: wider than a hidden panel, narrower than the form
+  for (int i = 0; i < kButtons; ++i) Link(B, GlyphButton("b" + std::to_string(i)));
+  B->SetMultiLine(true);
+  B->SetUseRestSpace(true);
+  B->SetDockControl(D);
+  B->SetVisible(true);
+  pt::PumpMessages();
+  ASSERT_LT(Page->GetWidth(), kButtons * 23) << "laid out narrow while hidden";
+  auto Rows = [&] {
+    std::set<LONG> Tops;
+    for (int i = 0; i < kButtons; ++i) Tops.insert(ItemRect(B, i).top);
+    return int(Tops.size());
+  };
+  ASSERT_GT(Rows(), 1);
+
+  struct TCase {
+    const char* Name;
+    int FormWidth;  // 0: the page shown in the form as it is
+    bool OneRow;
+  };
+  const TCase Cases[] = {{"shown", 0, true}, {"narrowed", 150, false}, {"widened", 500, true}, {"same", 500, true}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.FormWidth)
+      Form->SetBounds(0, 0, C.FormWidth, 300);
+    else
+      Page->SetVisible(true);
+    pt::PumpMessages();
+    const int Width = C.FormWidth ? C.FormWidth : 400;
+    EXPECT_EQ(Page->GetWidth(), Width);
+    EXPECT_EQ(D->GetWidth(), Width) << "the dock spans the page";
+    RECT Window{};
+    GetWindowRect(D->GetHandle(), &Window);
+    EXPECT_EQ(Window.right - Window.left, Width) << "and its window with it";
+    EXPECT_EQ(B->GetControl()->GetWidth(), Width) << "the bar takes its row";
+    EXPECT_EQ(Rows() == 1, C.OneRow) << Rows() << " rows";
+    EXPECT_EQ(D->GetHeight(), B->GetControl()->GetHeight()) << "the dock as thick as its bar";
+  }
 }
 
 }  // namespace
