@@ -56,7 +56,8 @@ partial_ok() {
   # is the rest of the area exactly when the rest is all page.
   PROBLEM="the page does not fill the uncovered part"
   [ "$(python3 "$PIX" count "$WORK/shot.xwd" "${PAGE[@]}" $MAGENTA)" = $((area - covered)) ] || return 1
-  white=$(python3 "$PIX" count "$WORK/shot.xwd" "${COVER[@]:0:4}" FFFFFF)
+  # Read from the server itself: xwd shows the page's window, of another visual, whole.
+  white=$(python3 "$E2E_HERE/x-region-count.py" "${COVER[@]:0:4}" FFFFFF)
   PROBLEM="the covered part does not show our window's text area ($white white pixels in ${COVER[*]})"
   ((white > covered / 5))
 }

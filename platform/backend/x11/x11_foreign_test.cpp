@@ -248,6 +248,14 @@ class X11Foreign : public ::testing::Test {
     if (r) XFree(r);
     return out;
   }
+  // The server's pixel at (x, y) of window `w`, 0xRRGGBB.
+  unsigned long PixelAt(Window w, int x, int y) {
+    XImage* img = XGetImage(client_->D(), w, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return 0x1000000;  // none: matches no colour
+    unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
+    XDestroyImage(img);
+    return p;
+  }
   static bool Inside(const std::vector<RECT>& rects, int x, int y) {
     for (const RECT& r : rects)
       if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
@@ -368,6 +376,12 @@ TEST_F(X11Foreign, ShapeLeavesOutOurWindowsOverIt) {
       return !s.empty() && Inside(s, 10, 10) && Inside(s, 149, 100) && !Inside(s, 150, 100) && !Inside(s, 250, 10);
     }));
     EXPECT_EQ(MapState(host), IsViewable) << "the uncovered part shows";
+    // The part the host gave up shows our window over it (white), not the client's red nor
+    // a hole the server keeps out of our drawing.
+    Window topX = TopX(host);
+    unsigned long seen = 0;
+    EXPECT_TRUE(Pump([&] { return (seen = PixelAt(topX, hostInTop.left + 250, hostInTop.top + 100)) == 0xFFFFFF; }))
+        << std::hex << "the covered part shows " << seen;
     DestroyWindow(over);
     EXPECT_TRUE(Pump([&] {
       auto s = Shape(host);
