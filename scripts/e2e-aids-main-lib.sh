@@ -4,23 +4,9 @@
 # document's keys and saved lines, and the main window's places on the maximized screen.
 # The sourcing script sets DOC (the document the saved-line checks read), WID and APP_PID
 # (start_main sets them), WORK, PY and PIX.
-# The program has handled the input sent to it once it has used no processor time over
-# three reads 0.1 s apart (at most about 20 s): e2e-lib.sh's wait_idle reads every 0.5 s,
-# and these scripts wait so more than a hundred times.
-wait_idle() {
-  local pid=$1 last="" now i still=0
-  for ((i = 0; i < 200; i++)); do
-    now=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null) || return 0
-    if [ "$now" = "$last" ]; then
-      still=$((still + 1))
-      [ "$still" -ge 3 ] && return 0
-    else
-      still=0
-    fi
-    last=$now
-    sleep 0.1
-  done
-}
+# These scripts wait for the program to be idle more than a hundred times: 0.3 s without
+# processor time is enough to know it handled its input.
+E2E_IDLE_MS=300
 cp1251() { printf '%s' "$1" | iconv -f utf-8 -t cp1251; }
 line_of() { sed -n "$2p" "$1"; }
 shown_windows() { X xdotool search --onlyvisible --class kelvora 2>/dev/null | wc -l; }

@@ -135,13 +135,7 @@ same_page() {
     python3 "$TEXT" samepage "$WORK/$1.xwd" $box "$WORK/page$2"-*.pgm >"$WORK/$1-page$2.txt"
 }
 
-KLV_BACKEND=x11 "$KELVORA" "$WORK/site/doc.txt" >>"$WORK/out" 2>>"$WORK/err" &
-APP_PID=$!
-APP_PIDS+=("$APP_PID")
-WID=$(wait_window "Kelvora.*")
-[ -n "$WID" ] || die "no visible Kelvora window"
-focus "$WID"
-wait_idle "$APP_PID"
+start_main_window "$WORK/site/doc.txt"
 
 # ---- the printout and the preview ------------------------------------------------------------------
 open_print || die "Ctrl+P opened no window titled Печать"

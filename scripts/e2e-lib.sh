@@ -125,10 +125,11 @@ wait_for() {
   done
   eval "$cond"
 }
-# Waits (at most about 20 s) until process $1 has used no processor time for half a second:
-# it has handled the input sent to it, however busy the machine is. Its counters are read
-# every tenth of a second by the shell itself, so the wait ends half a second after the
-# last change seen rather than on a half-second step.
+# Waits (at most about 20 s) until process $1 has used no processor time for E2E_IDLE_MS
+# milliseconds (default 500): it has handled the input sent to it, however busy the machine
+# is. Its counters are read every tenth of a second by the shell itself, so the wait ends
+# that long after the last change seen rather than on a step of that length.
+E2E_IDLE_MS=${E2E_IDLE_MS:-500}
 wait_idle() {
   local pid=$1 _wi_stat _wi_fields _wi_used _wi_last="" _wi_since=0 _wi_t _wi_start
   _wi_start=${EPOCHREALTIME//[.,]/}
@@ -142,7 +143,7 @@ wait_idle() {
     if [ "$_wi_used" != "$_wi_last" ]; then
       _wi_last=$_wi_used
       _wi_since=$_wi_t
-    elif ((_wi_t - _wi_since >= 500000)); then
+    elif ((_wi_t - _wi_since >= E2E_IDLE_MS * 1000)); then
       return 0
     fi
     ((_wi_t - _wi_start >= 20000000)) && return 0
@@ -240,6 +241,17 @@ focus() {
     wait_for "[ \"\$(X xdotool getwindowfocus 2>/dev/null)\" = '$wid' ]" 50 ||
       fail "window $wid did not get the focus"
   fi
+}
+# start_main_window ARGS...: starts the program ($KELVORA) with ARGS, its output in $WORK/out
+# and $WORK/err; sets APP_PID and WID once its main window shows, focused and idle.
+start_main_window() {
+  KLV_BACKEND=x11 "$KELVORA" "$@" >>"$WORK/out" 2>>"$WORK/err" &
+  APP_PID=$!
+  APP_PIDS+=("$APP_PID")
+  WID=$(wait_window "Kelvora.*")
+  [ -n "$WID" ] || die "no visible Kelvora window"
+  focus "$WID"
+  wait_idle "$APP_PID"
 }
 
 # close_and_wait WID PID: asks the window to close as a window manager does and expects

@@ -71,13 +71,7 @@ check_partial() {
   fi
 }
 
-KLV_BACKEND=x11 "$KELVORA" "$WORK/site/page.html" >>"$WORK/out" 2>>"$WORK/err" &
-APP_PID=$!
-APP_PIDS+=("$APP_PID")
-WID=$(wait_window "Kelvora.*")
-[ -n "$WID" ] || die "no visible Kelvora window"
-focus "$WID"
-wait_idle "$APP_PID"
+start_main_window "$WORK/site/page.html"
 
 # ---- the page shown whole --------------------------------------------------------------------------
 X xdotool key F9

@@ -110,13 +110,7 @@ helper_pid() { pgrep -P "$APP_PID" -x kelvora-preview | head -n 1; }
 png() { [ -n "${KEEP_E2E:-}" ] && "$PY" "$PIX" png "$WORK/shot.xwd" "$WORK/$1.png"; return 0; }
 f9() { X xdotool key F9; wait_idle "$APP_PID"; }
 
-KLV_BACKEND=x11 "$KELVORA" "$SITE/second.html" "$SITE/slow.html" "$SITE/first.html" >>"$WORK/out" 2>>"$WORK/err" &
-APP_PID=$!
-APP_PIDS+=("$APP_PID")
-WID=$(wait_window "Kelvora.*")
-[ -n "$WID" ] || die "no visible Kelvora window"
-focus "$WID"
-wait_idle "$APP_PID"
+start_main_window "$SITE/second.html" "$SITE/slow.html" "$SITE/first.html"
 
 # ---- 1. F9 shows the page --------------------------------------------------------------------
 no_colour $RED || fail "red shows before the preview"
