@@ -82,9 +82,14 @@ wait_for '[ "$(cat "$HOME/proj/c.html")" = keep ] && [ -f "$HOME/proj/b.html" ]'
 has_row " .dotted" && fail "a hidden file shows before it is asked for"
 focus "$MAIN"
 # The View menu opens by a click on its title (the geometry report's view=L,T,R,B); Up picks
-# its last item, "Скрытые файлы".
+# its last item, "Скрытые файлы". Each key waits until the program has handled the one
+# before: on a busy machine the menu can take longer than any fixed pause to open.
 read -r VL VT VR VB < <(grep -m1 '^geometry ' "$WORK/out" | tr ' ' '\n' | grep '^view=' | cut -d= -f2 | tr ',' ' ')
-X xdotool mousemove $(((VL + VR) / 2)) $(((VT + VB) / 2)) click 1 sleep 0.5 key Up sleep 0.2 key Return
+X xdotool mousemove $(((VL + VR) / 2)) $(((VT + VB) / 2)) click 1
+wait_idle "$APP_PID"
+X xdotool key Up
+wait_idle "$APP_PID"
+X xdotool key Return
 wait_for 'has_row " .dotted"' 50 && pass "View > hidden files lists .dotted" ||
   fail "hidden files did not show: $(rows | tr '\n' '|')"
 close_and_wait "$MAIN" "$APP_PID"
