@@ -159,8 +159,9 @@ X xdotool mousemove "$((PX + 8))" "$((PY0 - 23))" click 1
 wait_for "has_colour $RED && no_colour $BLUE" 100 && pass "\"Назад\" went back to the red page" ||
   fail "\"Назад\" did not go back"
 if [ "$ADDR_SEEN" = 1 ]; then
-  address_row addr3 >/dev/null
-  "$PY" "$PIX" same "$WORK/addr1.xwd" "$WORK/addr3.xwd" "${ADDR[@]}" >/dev/null &&
+  # The box takes the address when the page's navigation event arrives, which can come a
+  # moment after the page is drawn: read again until it shows it.
+  wait_for 'address_row addr3 >/dev/null && "$PY" "$PIX" same "$WORK/addr1.xwd" "$WORK/addr3.xwd" "${ADDR[@]}" >/dev/null' 50 &&
     pass "the address box shows the first page again" || fail "the address box after going back is not the first page's"
 fi
 
