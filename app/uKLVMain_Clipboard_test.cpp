@@ -61,6 +61,12 @@ class MainClipboardTest : public testing::Test {
   // A start as the main block makes it, up to the end of the first showing, with the
   // clipboard empty and the capture clock in the test's hands.
   void Start() {
+    // The clipboard outlives a test in the same process, as it outlives a program run:
+    // what an earlier test copied must not be the new window's first capture.
+    if (OpenClipboard(nullptr)) {
+      EmptyClipboard();
+      CloseClipboard();
+    }
     test::ForeignClipboardItems({});
     Asked.clear();
     Main = new TfmKLVMain(Application);
@@ -281,7 +287,7 @@ TEST_F(MainClipboardTest, ALargeTextCopiedHereIsAskedAboutAtExitAndKeptOrEmptied
     Main->AppActive = true;
     const std::string Large = Cp1251("Текст ") + std::string(600, 'x');
     CopyHere(Large);
-    ASSERT_EQ(HistoryFiles().size(), 2u);
+    ASSERT_EQ(HistoryFiles().size(), 2u) << testing::PrintToString(HistoryFiles());
     Answer = C.Answer;
     Close();
     EXPECT_EQ(Asked, std::vector<std::string>{KeepClipboardQuestion()});

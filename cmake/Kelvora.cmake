@@ -1,8 +1,8 @@
 # Shared build settings and the helpers every folder uses:
 #   klv_library(<name> SOURCES ... [DEPS ...])   a static library (an interface library
 #                                                while it has no sources yet)
-#   klv_tests(<name> SOURCES ... [DEPS ...])     one GoogleTest program per folder,
-#                                                each test a CTest test (run in parallel)
+#   klv_tests(<name> SOURCES ... [DEPS ...])     a GoogleTest program, one CTest test
+#                                                (KLV_TEST_EACH: one per test)
 #   klv_folder_include_dir(<out-var>)            the include folder that exposes the current
 #                                                top-level folder alone (see below)
 
@@ -180,6 +180,14 @@ function(klv_compile_alone)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
+# Each test program is one CTest test that runs all its tests in one process (the
+# failures are listed by name in its output). Starting a program costs a few tenths of a
+# second here (sixty shared libraries mapped and relocated): started once per test, the
+# four thousand unit tests spent most of their time starting, eight of ten minutes on two
+# cores. -DKLV_TEST_EACH=ON makes every test a CTest test of its own, in its own process,
+# for `ctest -R <test name>` and for telling a test that leaks state into the next.
+option(KLV_TEST_EACH "One CTest test (and process) per GoogleTest test rather than per test program" OFF)
+
 function(klv_tests name)
   if(KLV_FUZZ)
     return()
@@ -194,6 +202,11 @@ function(klv_tests name)
   klv_use_pch(${name} klv_test_paths)
   klv_use_unity(${name})
   # Tests never draw on a real display; the end-to-end tests start their own Xvfb.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KLV_BACKEND=headless" TIMEOUT 300)
+  if(KLV_TEST_EACH)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "KLV_BACKEND=headless" TIMEOUT 300)
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "KLV_BACKEND=headless" TIMEOUT 600)
+  endif()
 endfunction()
