@@ -79,13 +79,6 @@ std::string EnvText(const char* Name) {
   return Out;
 }
 
-std::string KeyPath(const char* Sub) {
-  std::string Path = KLVRegKey;
-  Path += '\\';
-  Path += Sub;
-  return Path;
-}
-
 }  // namespace
 
 std::string ProgramFolder() {
@@ -152,6 +145,13 @@ bool EnsureDataFolder(bool Writable) {
   return DirectoryExists(Folder);
 }
 
+std::string KLVKeyPath(const char* Sub) {
+  std::string Path = KLVRegKey;
+  Path += '\\';
+  Path += Sub;
+  return Path;
+}
+
 bool IsFirstRun() { return !RegKeyExists(KLVRegKey); }
 
 bool IsNewVersion() {
@@ -180,7 +180,7 @@ bool CheckNewVersion() {
 void ResetLayoutKeys() {
   TRegistry Reg;
   for (const char* Key : {"Toolbars", "Toolbars_first", "Layout", "Layout_first", "OptimizeLayout", "Application"})
-    if (Reg.KeyExists(KeyPath(Key))) Reg.DeleteKey(KeyPath(Key));
+    if (Reg.KeyExists(KLVKeyPath(Key))) Reg.DeleteKey(KLVKeyPath(Key));
 }
 
 void StoreAppVersion() {
@@ -706,7 +706,7 @@ void TfmKLVMain::OpenAtStartup() {
     RedrawWindow(ClientArea, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE | RDW_FRAME);
   });
   AppTrace("OpenAtStartup.1 RestoreAfterCrash");
-  if (RegKeyExists(KeyPath("AutoSave"))) RestoreAfterCrash();
+  if (RegKeyExists(KLVKeyPath("AutoSave"))) RestoreAfterCrash();
   AppTrace("OpenAtStartup.2 CommandLine");
   OpenCommandLine();
   AppTrace("OpenAtStartup.3 LastWorkingSet");

@@ -103,6 +103,8 @@ constexpr UINT WM_FILESTOOPEN = WM_USER + 932;  // LParam: a zero-terminated pat
 
 // The registry folder of every setting (under HKEY_CURRENT_USER).
 inline constexpr const char* KLVRegKey = "\\Software\\Varmund\\KLV";
+// A key under it ("Style" gives "\\Software\\Varmund\\KLV\\Style").
+std::string KLVKeyPath(const char* Sub);
 
 // The hand-off thread: a second copy's paths reach the main window through it
 // (WM_FILESTOOPEN), only between the end of the first showing and the start of shut-down.

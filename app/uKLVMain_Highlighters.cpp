@@ -18,11 +18,6 @@ std::vector<TStored> StoredHighlighters() {
   return {{S.KlvHTML, "HTML"}, {S.KlvXML, "XML"},   {S.KlvVrml, "Vrml"}, {S.KlvCSS, "CSS"}, {S.KlvPHP, "PHP"},
           {S.KlvPerl, "Perl"}, {S.KlvJava, "Java"}, {S.KlvJS, "JS"},     {S.KlvVBS, "VBS"}};
 }
-std::string HighlightersKey() {
-  std::string Key = KLVRegKey;
-  Key.append("\\Highlighters");
-  return Key;
-}
 }  // namespace
 
 TKlvCustomHighlighter* TfmKLVMain::SetHighlighterByExt(TfmEditor* Editor, const std::string& Ext) {
@@ -41,7 +36,7 @@ void TfmKLVMain::SetHighlighterByExt(TfmEditor* Editor, TKlvCustomHighlighter* G
 void TfmKLVMain::LoadHighlighters() {
   TRegistry Reg;
   Reg.SetRootKey(HKEY_CURRENT_USER);
-  if (!Reg.KeyExists(HighlightersKey())) {
+  if (!Reg.KeyExists(KLVKeyPath("Highlighters"))) {
     ApplyDefaultSchemeHTML();
     ApplyDefaultSchemeXML();
     ApplyDefaultSchemeVrml();
@@ -55,10 +50,10 @@ void TfmKLVMain::LoadHighlighters() {
   }
   // What is missing keeps the values it has.
   for (const TStored& S : StoredHighlighters())
-    S.Highlighter->LoadFromRegistry(HKEY_CURRENT_USER, HighlightersKey() + "\\" + S.SubKey);
+    S.Highlighter->LoadFromRegistry(HKEY_CURRENT_USER, KLVKeyPath("Highlighters") + "\\" + S.SubKey);
 }
 
 void TfmKLVMain::SaveHighlighters() {
   for (const TStored& S : StoredHighlighters())
-    S.Highlighter->SaveToRegistry(HKEY_CURRENT_USER, HighlightersKey() + "\\" + S.SubKey);
+    S.Highlighter->SaveToRegistry(HKEY_CURRENT_USER, KLVKeyPath("Highlighters") + "\\" + S.SubKey);
 }

@@ -31,7 +31,6 @@
 
 namespace {
 
-std::string LayoutKey(const char* Sub) { return std::string(KLVRegKey) + "\\" + Sub; }
 
 // A stored number, when the value is there and is a number; anything else leaves Out.
 bool ReadNumber(TRegistry& Reg, const char* Name, int32_t& Out) {
@@ -497,25 +496,25 @@ void WriteStores(TkdBarManager* Bars, TkdDockingManager* Docks, const std::strin
 
 void TfmKLVMain::LoadLayout() {
   ArrangeFactoryLayout();
-  if (!RegKeyExists(LayoutKey("Layout"))) {
+  if (!RegKeyExists(KLVKeyPath("Layout"))) {
     HideSecondaryPanels();
     return;
   }
-  ReadStores(this, kdBarManager, kdDockingManager, LayoutKey("Toolbars"), LayoutKey("Layout"));
-  LoadStyle(LayoutKey("Style"));
+  ReadStores(this, kdBarManager, kdDockingManager, KLVKeyPath("Toolbars"), KLVKeyPath("Layout"));
+  LoadStyle(KLVKeyPath("Style"));
 }
 
 void TfmKLVMain::SaveLayout() {
-  SaveStyle(LayoutKey("Style"));
-  WriteStores(kdBarManager, kdDockingManager, LayoutKey("Toolbars"), LayoutKey("Layout"));
+  SaveStyle(KLVKeyPath("Style"));
+  WriteStores(kdBarManager, kdDockingManager, KLVKeyPath("Toolbars"), KLVKeyPath("Layout"));
 }
 
 void TfmKLVMain::SaveFactoryLayout() {
-  if (RegKeyExists(LayoutKey("Layout_first"))) return;
+  if (RegKeyExists(KLVKeyPath("Layout_first"))) return;
   // The three snapshots reach the registry file in one write, not one write each.
   klv::platform::RegistryWriteBatch OneWrite;
-  SaveStyle(LayoutKey("Style_first"));
-  WriteStores(kdBarManager, kdDockingManager, LayoutKey("Toolbars_first"), LayoutKey("Layout_first"));
+  SaveStyle(KLVKeyPath("Style_first"));
+  WriteStores(kdBarManager, kdDockingManager, KLVKeyPath("Toolbars_first"), KLVKeyPath("Layout_first"));
 }
 
 namespace {
@@ -533,7 +532,7 @@ bool AllPanelsFlagged(TkdCustomDockControl* C, const std::function<bool(TkdCusto
 
 void TfmKLVMain::LoadOptimizeLayout() {
   TRegistry Reg(KEY_READ);
-  const std::string Key = LayoutKey("OptimizeLayout");
+  const std::string Key = KLVKeyPath("OptimizeLayout");
   if (!Reg.KeyExists(Key) || !Reg.OpenKeyReadOnly(Key)) return;
   bool Flags[DockPanelCount] = {};
   for (int32_t I = 0; I < DockPanelCount; ++I) {
@@ -570,7 +569,7 @@ void TfmKLVMain::LoadOptimizeLayout() {
 void TfmKLVMain::SaveOptimizeLayout() {
   // A panel counts as auto-hidden when it is, or when the container holding it is.
   TRegistry Reg;
-  if (Reg.OpenKey(LayoutKey("OptimizeLayout"), true)) {
+  if (Reg.OpenKey(KLVKeyPath("OptimizeLayout"), true)) {
     try {
       for (int32_t I = 0; I < DockPanelCount; ++I)
         Reg.WriteInteger(kPanels[I].Value, DockPanels(I)->GetAutoHideHostSite() ? 1 : 0);
@@ -585,13 +584,13 @@ void TfmKLVMain::SaveOptimizeLayout() {
 }
 
 void TfmKLVMain::kdLayoutRestoreClick(TObject*) {
-  if (!RegKeyExists(LayoutKey("Layout_first"))) return;
+  if (!RegKeyExists(KLVKeyPath("Layout_first"))) return;
   if (MessageDlg(Cp1251("Вы действительно хотите восстановить первоначальный\n\rрасклад инструментов и параметры "
                         "отображения?"),
                  mtConfirmation, TMsgDlgButtons{mbOK, mbCancel}, 0) != mrOk)
     return;
-  LoadStyle(LayoutKey("Style_first"));
-  ReadStores(this, kdBarManager, kdDockingManager, LayoutKey("Toolbars_first"), LayoutKey("Layout_first"));
+  LoadStyle(KLVKeyPath("Style_first"));
+  ReadStores(this, kdBarManager, kdDockingManager, KLVKeyPath("Toolbars_first"), KLVKeyPath("Layout_first"));
   ApplyBrowserBarsStyle();
   RestackBottom();
 }

@@ -13,11 +13,6 @@
 
 namespace {
 constexpr size_t MaxRecentFiles = 15;
-std::string RecentFilesKey() {
-  std::string Key = KLVRegKey;
-  Key.append("\\RecentFiles");
-  return Key;
-}
 }  // namespace
 
 void TfmKLVMain::AddRecentFile(const std::string& Key) {
@@ -34,7 +29,7 @@ void TfmKLVMain::AddOpenDocumentsToRecent() {
 void TfmKLVMain::LoadRecentFiles() {
   TRegistry Reg;
   Reg.SetRootKey(HKEY_CURRENT_USER);
-  if (!Reg.KeyExists(RecentFilesKey()) || !Reg.OpenKeyReadOnly(RecentFilesKey())) return;
+  if (!Reg.KeyExists(KLVKeyPath("RecentFiles")) || !Reg.OpenKeyReadOnly(KLVKeyPath("RecentFiles"))) return;
   TStringList Names;
   Reg.GetValueNames(&Names);
   Reg.CloseKey();
@@ -51,8 +46,8 @@ void TfmKLVMain::SaveRecentFiles() {
   if (RecentFiles.empty()) return;
   TRegistry Reg;
   Reg.SetRootKey(HKEY_CURRENT_USER);
-  if (Reg.KeyExists(RecentFilesKey())) Reg.DeleteKey(RecentFilesKey());
-  if (!Reg.OpenKey(RecentFilesKey(), true)) return;
+  if (Reg.KeyExists(KLVKeyPath("RecentFiles"))) Reg.DeleteKey(KLVKeyPath("RecentFiles"));
+  if (!Reg.OpenKey(KLVKeyPath("RecentFiles"), true)) return;
   for (const std::string& F : RecentFiles) Reg.WriteString(F, F);
   Reg.CloseKey();
 }

@@ -14,23 +14,12 @@
 #include "editor/KlvHighlighterMulti.h"
 #include "editor/KlvMacroRecorder.h"
 
-namespace {
-
-std::string KeyPath(const char* Sub) {
-  std::string Path = KLVRegKey;
-  Path += '\\';
-  Path += Sub;
-  return Path;
-}
-
-}  // namespace
-
 void TfmKLVMain::LoadApplicationSettings() {
   AppOptions = DefaultAppOptions();
   AppExtras = TAppExtras{};
   {
     TRegistry Reg(KEY_READ);
-    if (Reg.KeyExists(KeyPath("Application")) && Reg.OpenKeyReadOnly(KeyPath("Application")))
+    if (Reg.KeyExists(KLVKeyPath("Application")) && Reg.OpenKeyReadOnly(KLVKeyPath("Application")))
       ReadApplicationValues(Reg, AppOptions, AppExtras);
   }
   ApplyMarkerColours();
@@ -54,7 +43,7 @@ void TfmKLVMain::ApplyMarkerColours() {
 void TfmKLVMain::SaveApplicationSettings() {
   try {
     TRegistry Reg;
-    if (Reg.OpenKey(KeyPath("Application"), true)) {
+    if (Reg.OpenKey(KLVKeyPath("Application"), true)) {
       WriteApplicationValues(Reg, AppOptions, AppExtras);
       Reg.CloseKey();
     }
@@ -67,7 +56,7 @@ void TfmKLVMain::SaveApplicationSettings() {
 void TfmKLVMain::LoadReplaceAddrsList() {
   ReplaceAddrsList = DefaultReplaceAddrsList();
   TRegistry Reg(KEY_READ);
-  if (!Reg.KeyExists(KeyPath("ReplaceAddrsList")) || !Reg.OpenKeyReadOnly(KeyPath("ReplaceAddrsList"))) return;
+  if (!Reg.KeyExists(KLVKeyPath("ReplaceAddrsList")) || !Reg.OpenKeyReadOnly(KLVKeyPath("ReplaceAddrsList"))) return;
   TStringList Names;
   Reg.GetValueNames(&Names);
   if (Names.GetCount() == 0) return;
@@ -87,8 +76,8 @@ void TfmKLVMain::LoadReplaceAddrsList() {
 void TfmKLVMain::SaveReplaceAddrsList() {
   try {
     TRegistry Reg;
-    if (Reg.KeyExists(KeyPath("ReplaceAddrsList"))) Reg.DeleteKey(KeyPath("ReplaceAddrsList"));
-    if (!Reg.OpenKey(KeyPath("ReplaceAddrsList"), true)) return;
+    if (Reg.KeyExists(KLVKeyPath("ReplaceAddrsList"))) Reg.DeleteKey(KLVKeyPath("ReplaceAddrsList"));
+    if (!Reg.OpenKey(KLVKeyPath("ReplaceAddrsList"), true)) return;
     for (const TReplaceAddrsList& E : ReplaceAddrsList) Reg.WriteString(E.From, E.To);
     Reg.CloseKey();
   } catch (const Exception&) {
@@ -132,7 +121,7 @@ void TfmKLVMain::ApplyEditorOptions(TfmEditor* Editor) {
 
 void TfmKLVMain::LoadMainFormPlacement() {
   TRegistry Reg(KEY_READ);
-  if (!Reg.KeyExists(KeyPath("MainForm")) || !Reg.OpenKeyReadOnly(KeyPath("MainForm"))) {
+  if (!Reg.KeyExists(KLVKeyPath("MainForm")) || !Reg.OpenKeyReadOnly(KLVKeyPath("MainForm"))) {
     SetWindowState(wsMaximized);
     return;
   }
@@ -157,7 +146,7 @@ void TfmKLVMain::LoadMainFormPlacement() {
 void TfmKLVMain::SaveMainFormPlacement() {
   try {
     TRegistry Reg;
-    if (!Reg.OpenKey(KeyPath("MainForm"), true)) return;
+    if (!Reg.OpenKey(KLVKeyPath("MainForm"), true)) return;
     Reg.WriteInteger("Left", GetLeft());
     Reg.WriteInteger("Top", GetTop());
     Reg.WriteInteger("Height", GetHeight());

@@ -179,7 +179,7 @@ void TkdInplaceButtonEdit::ButtonsToViewData(TkdDropDownEditViewData* VD) {
     ++V;
   }
   VD->ButtonCount = V;
-  VD->ButtonOnly = FViewStyle == vsButtonOnly && V > 0;
+  VD->ButtonOnly = FViewStyle == TkdButtonEditViewStyle::vsButtonOnly && V > 0;
 }
 
 std::unique_ptr<TkdEditViewData> TkdInplaceButtonEdit::CreateViewData(bool PaintCopy) {
@@ -203,7 +203,7 @@ void TkdInplaceButtonEdit::ButtonClick(int32_t VisibleIndex) {
 }
 
 void TkdInplaceButtonEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
-  if (FViewStyle != vsStandard && (Key == VK_LEFT || Key == VK_RIGHT)) {
+  if (FViewStyle != TkdButtonEditViewStyle::vsStandard && (Key == VK_LEFT || Key == VK_RIGHT)) {
     NavigateContainer(Key == VK_LEFT);
     Key = 0;
     return;

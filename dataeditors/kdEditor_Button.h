@@ -11,7 +11,12 @@
 extern const char* const SkdTooManyButtons;
 
 enum TkdEditButtonKind { bkEllipsis, bkDown, bkGlyph };
+// Reached through the type (TkdButtonEditViewStyle::vsStandard): the dock panels' view
+// styles of the same names are global, and the main window's sources see both.
+namespace kd_enums {
 enum TkdButtonEditViewStyle { vsStandard, vsHideCursor, vsButtonOnly };
+}  // namespace kd_enums
+using kd_enums::TkdButtonEditViewStyle;
 
 using TkdEditButtonClickEvent = TDelegate<void(TObject* Sender, int32_t AbsoluteIndex)>;
 
@@ -94,7 +99,7 @@ class TkdInplaceButtonEdit : public TkdInplaceDropDownEdit {
   // New operation: clicks the first visible Default button.
   virtual void PressDefault();
 
-  bool IsEditClass() override { return FViewStyle == vsStandard; }
+  bool IsEditClass() override { return FViewStyle == TkdButtonEditViewStyle::vsStandard; }
   bool CanRevert() override { return true; }
   void ButtonsToViewData(TkdDropDownEditViewData* ViewData) override;
   void ButtonClick(int32_t VisibleIndex) override;
@@ -124,6 +129,6 @@ class TkdInplaceButtonEdit : public TkdInplaceDropDownEdit {
 
   std::unique_ptr<TkdInplaceEditButtons> FButtons;
   TShortCut FClickKey = scCtrl | VK_RETURN;
-  TkdButtonEditViewStyle FViewStyle = vsStandard;
+  TkdButtonEditViewStyle FViewStyle = TkdButtonEditViewStyle::vsStandard;
   bool FExistButtons = false;
 };

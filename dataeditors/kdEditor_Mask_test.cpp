@@ -59,7 +59,7 @@ TEST_F(MaskEditorTest, TextGoesThroughTheMaskBothWays) {
 TEST_F(MaskEditorTest, CharCaseConvertsTheEditTextInItsShape) {
   TkdMaskEdit* E = Make("!cc-cc;0;_");
   E->SetText("ab");
-  E->SetCharCase(ecUpperCase);
+  E->SetCharCase(TEditCharCase::ecUpperCase);
   EXPECT_EQ(E->GetEditText(), "__-AB");
   EXPECT_EQ(E->GetText(), "AB");
   EXPECT_FALSE(E->GetModified());  // converted in place, not re-entered

@@ -24,8 +24,8 @@ constexpr int32_t kSelectionBarWidth = 8;
 
 std::string ApplyCharCase(const std::string& Text, TEditCharCase CharCase) {
   switch (CharCase) {
-    case ecUpperCase: return klv::platform::Cp1251UpperCase(Text);
-    case ecLowerCase: return klv::platform::Cp1251LowerCase(Text);
+    case TEditCharCase::ecUpperCase: return klv::platform::Cp1251UpperCase(Text);
+    case TEditCharCase::ecLowerCase: return klv::platform::Cp1251LowerCase(Text);
     default: return Text;
   }
 }
@@ -78,8 +78,8 @@ void TkdInplaceTextEdit::CreateParams(TCreateParams& Params) {
   DWORD S = ES_AUTOHSCROLL | ES_AUTOVSCROLL;
   if (!IsTextEditable()) S |= ES_READONLY;
   if (FPasswordChar) S |= ES_PASSWORD;
-  if (FCharCase == ecUpperCase) S |= ES_UPPERCASE;
-  if (FCharCase == ecLowerCase) S |= ES_LOWERCASE;
+  if (FCharCase == TEditCharCase::ecUpperCase) S |= ES_UPPERCASE;
+  if (FCharCase == TEditCharCase::ecLowerCase) S |= ES_LOWERCASE;
   if (!FHideSelection) S |= ES_NOHIDESEL;
   if (FOEMConvert) S |= ES_OEMCONVERT;
   if (FAlignment == taRightJustify) S |= ES_RIGHT;
@@ -248,7 +248,7 @@ void TkdInplaceTextEdit::Dispatch(TMessage& Message) {
 }
 
 void TkdInplaceTextEdit::KeyPress(char& Key) {
-  if (FCharCase != ecNormal && static_cast<unsigned char>(Key) >= ' ')
+  if (FCharCase != TEditCharCase::ecNormal && static_cast<unsigned char>(Key) >= ' ')
     Key = ApplyCharCase(std::string(1, Key), FCharCase)[0];
   TkdInplaceEdit::KeyPress(Key);
 }
@@ -268,7 +268,7 @@ LRESULT TkdInplaceTextEdit::DialogCode() {
 // Operations.
 
 void TkdInplaceTextEdit::CharCaseApply() {
-  if (FCharCase == ecNormal) return;
+  if (FCharCase == TEditCharCase::ecNormal) return;
   // The window's own text (a mask editor's Text differs from it).
   const std::string Old = HasRichEditWindow() ? WindowText() : FText;
   const std::string New = ApplyCharCase(Old, FCharCase);
@@ -547,7 +547,7 @@ bool TkdInplaceTextEdit::DrawContent(HDC DC, const TRect& R, bool PaintCopy, Tkd
   auto* VD = dynamic_cast<TkdTextEditViewData*>(ViewData);
   std::string S = ViewData->Value.IsNullOrEmpty() ? std::string() : ViewData->Value.AsString();
   ViewData->DataLength = static_cast<int32_t>(S.size());
-  const TEditCharCase Case = VD ? VD->CharCase : ecNormal;
+  const TEditCharCase Case = VD ? VD->CharCase : TEditCharCase::ecNormal;
   S = ApplyCharCase(S, Case);
   if (VD && VD->PasswordChar) std::fill(S.begin(), S.end(), VD->PasswordChar);
   TRect T = R;

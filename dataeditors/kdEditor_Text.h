@@ -7,7 +7,12 @@ class TPopupMenu;
 // The rich edit's window class (RICHEDIT_CLASSA of platform/win32_richedit.h).
 constexpr const char* RICHEDIT_CLASS_NAME = "RichEdit20A";
 
+// Reached through the type (TEditCharCase::ecUpperCase): the edit control's commands of
+// the same names are global, and the main window's sources see both.
+namespace kd_enums {
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+}  // namespace kd_enums
+using kd_enums::TEditCharCase;
 
 // Text converted to the case (by the user's code page; ecNormal leaves it).
 std::string ApplyCharCase(const std::string& Text, TEditCharCase CharCase);
@@ -16,7 +21,7 @@ class TkdTextEditViewData : public TkdEditViewData {
   KLV_CLASS(TkdTextEditViewData, TkdEditViewData)
  public:
   TkdTextEditViewData() = default;
-  TEditCharCase CharCase = ecNormal;
+  TEditCharCase CharCase = TEditCharCase::ecNormal;
   bool FocusFrame = false;  // a standalone editor that is not an edit class
   char PasswordChar = 0;
   bool SelectionBar = false;
@@ -123,7 +128,7 @@ class TkdInplaceTextEdit : public TkdInplaceEdit {
   bool Notifying() const;
 
   bool FAutoSelect = true;
-  TEditCharCase FCharCase = ecNormal;
+  TEditCharCase FCharCase = TEditCharCase::ecNormal;
   bool FHideSelection = true;
   int32_t FMaxLength = 0;
   bool FOEMConvert = false;

@@ -52,16 +52,16 @@ TEST_F(TextEditorTest, CharCaseConvertsAtOnceWithoutOnChange) {
   TkdEdit* E = MakeEdit("MiXed");
   int Changes = 0;
   E->OnChange = [&](TObject*) { ++Changes; };
-  E->SetCharCase(ecUpperCase);
+  E->SetCharCase(TEditCharCase::ecUpperCase);
   EXPECT_EQ(E->GetText(), "MIXED");
   EXPECT_EQ(Changes, 0);
   EXPECT_FALSE(E->GetModified());
   E->SetText("abc");  // assigned text converts too, and a program's text is a change
   EXPECT_EQ(E->GetText(), "ABC");
   EXPECT_GE(Changes, 1);
-  E->SetCharCase(ecLowerCase);
+  E->SetCharCase(TEditCharCase::ecLowerCase);
   EXPECT_EQ(E->GetText(), "abc");
-  EXPECT_EQ(ApplyCharCase("\xC0\xE1", ecLowerCase), "\xE0\xE1");  // by the code page
+  EXPECT_EQ(ApplyCharCase("\xC0\xE1", TEditCharCase::ecLowerCase), "\xE0\xE1");  // by the code page
 }
 
 TEST_F(TextEditorTest, MaxLengthLimitsTypingAndANegativeValueStoresZero) {

@@ -359,8 +359,8 @@ bool TkdTreeListColumn::HasHeaderButton() const {
 
 int32_t TkdTreeListColumn::GetBestFitWidth(TCanvas* ACanvas, TkdTreeListNode* Node) const {
   std::string Text = FormatText(GetDisplayText(Node));
-  if (FCharCase == ecUpperCase) Text = AnsiUpperCase(Text);
-  if (FCharCase == ecLowerCase) Text = AnsiLowerCase(Text);
+  if (FCharCase == TEditCharCase::ecUpperCase) Text = AnsiUpperCase(Text);
+  if (FCharCase == TEditCharCase::ecLowerCase) Text = AnsiLowerCase(Text);
   return ACanvas->TextWidth(Text);
 }
 

@@ -237,7 +237,7 @@ class TkdTreeListColumn : public TComponent {
   bool FAlignmentSet = false;
   std::string FCaption;
   bool FCaptionSet = false;
-  TkdCharCase FCharCase = ecNormal;
+  TkdCharCase FCharCase = TEditCharCase::ecNormal;
   TColor FColor = clWindow;
   bool FColorSet = false;
   bool FDisableCaption = false;

@@ -762,7 +762,7 @@ class TkdTreeListBlobColumn : public TkdTreeListDropDownColumn {
   TkdBlobEditKind FBlobEditKind = bekMemo;
   TkdBlobPaintStyle FBlobPaintStyle = bpsIcon;
   int32_t FMaxDisplayLength = 255;
-  TEditCharCase FMemoCharCase = ecNormal;
+  TEditCharCase FMemoCharCase = TEditCharCase::ecNormal;
   bool FMemoHideScrollBars = true;
   int32_t FMemoMaxLength = 0;
   bool FMemoOEMConvert = false;

@@ -252,7 +252,7 @@ void TkdTreeListButtonColumn::InitEditor(TkdInplaceEdit* AEdit) {
   if (!E) return;
   E->SetButtons(FButtons.get());
   E->SetClickKey(FClickKey);
-  E->SetViewStyle(FButtonOnly ? vsButtonOnly : FHideEditCursor ? vsHideCursor : vsStandard);
+  E->SetViewStyle(FButtonOnly ? TkdButtonEditViewStyle::vsButtonOnly : FHideEditCursor ? TkdButtonEditViewStyle::vsHideCursor : TkdButtonEditViewStyle::vsStandard);
   E->OnButtonClick = TkdEditButtonClickEvent(this, &TkdTreeListButtonColumn::EditorButtonClick);
 }
 
@@ -637,7 +637,7 @@ void TkdTreeListBlobColumn::RestoreDefaults() {
   FBlobEditKind = bekMemo;
   FBlobPaintStyle = bpsIcon;
   FMaxDisplayLength = 255;
-  FMemoCharCase = ecNormal;
+  FMemoCharCase = TEditCharCase::ecNormal;
   FMemoHideScrollBars = true;
   FMemoMaxLength = 0;
   FMemoOEMConvert = false;

@@ -379,7 +379,7 @@ bool TCustomkdTreeListControl::CalcCellLines(TkdTreeListNode* Node, int32_t C, c
   HFONT Font = Col->IsFontSet() ? Col->GetFont()->GetHandle() : MeasureFontHandle();
   // A text without tabs or line breaks that fits the text area is one line: the editor's
   // answer for one line, measured once per font and width class, serves every such cell.
-  const bool Plain = Text.find_first_of("\t\r\n") == std::string::npos && Col->GetCharCase() == ecNormal &&
+  const bool Plain = Text.find_first_of("\t\r\n") == std::string::npos && Col->GetCharCase() == TEditCharCase::ecNormal &&
                      Col->GetPasswordChar() == 0;
   if (Plain && FOneLineFont == Font && FOneLineHeight > 0) {
     HDC DC = MeasureDC();
@@ -445,7 +445,7 @@ void TCustomkdTreeListControl::ApplyBestFit(TkdTreeListColumn* Column) {
   const int32_t C = IndexOfColumn(Column);
   const bool TreeColumn =
       IsColumnShown(C) && GetBandVisibleIndex(Column->GetBandIndex()) == 0 && Column->GetColIndex() == 0;
-  const int32_t S = GetShowRoot() && GetPaintStyle() == psStandard ? 1 : 0;
+  const int32_t S = GetShowRoot() && GetPaintStyle() == TkdTreeListPaintStyle::psStandard ? 1 : 0;
   const int32_t StateWidth = GetStateImages() ? GetStateImages()->GetWidth() : 0;
   const int32_t ImageWidth = GetImages() ? GetImages()->GetWidth() : 0;
   int32_t M = 0;

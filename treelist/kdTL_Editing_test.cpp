@@ -454,7 +454,7 @@ TEST_F(TreeListEditingTest, OneEditorPerEditorClassSetUpByTheFocusedColumn) {
   TkdTreeList* T = Make(TkdTreeListMaskColumn::StaticClass());
   auto* Mask = static_cast<TkdTreeListMaskColumn*>(T->Columns(2));
   Mask->SetEditMask("999");
-  T->Columns(1)->SetCharCase(ecUpperCase);
+  T->Columns(1)->SetCharCase(TEditCharCase::ecUpperCase);
   T->Columns(1)->SetMaxLength(4);
   T->Columns(1)->SetReadOnly(true);
   T->Columns(1)->SetPasswordChar('*');
@@ -484,7 +484,7 @@ TEST_F(TreeListEditingTest, OneEditorPerEditorClassSetUpByTheFocusedColumn) {
     if (auto* Text = dynamic_cast<TkdInplaceTextEdit*>(E); Text && C.Column < 2) {
       const bool Set = C.Column == 1;
       EXPECT_EQ(Text->GetMaxLength(), Set ? 4 : 0);
-      EXPECT_EQ(Text->GetCharCase(), Set ? ecUpperCase : ecNormal);
+      EXPECT_EQ(Text->GetCharCase(), Set ? TEditCharCase::ecUpperCase : TEditCharCase::ecNormal);
       EXPECT_EQ(Text->GetPasswordChar(), Set ? '*' : 0);
       EXPECT_EQ(Text->GetOEMConvert(), Set);
     }

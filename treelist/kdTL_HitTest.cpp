@@ -288,7 +288,7 @@ int32_t TCustomkdTreeList::GetTreeElementHit(TkdTreeListNode* Node, int32_t RowT
   const int32_t X = P.x + (I.FixedLeftIndex < 0 ? GetLeftCoord() : 0) - I.CellsRect.left, Y = P.y;
   const int32_t L = Node->GetLevel(), IW = FM.IndentWidth, Cut = I.TreeColumnWidth;
   const bool Children = Node->GetHasChildren();
-  const bool Outlook = FPaintStyle == psOutlook && !Children;
+  const bool Outlook = FPaintStyle == TkdTreeListPaintStyle::psOutlook && !Children;
   const int32_t Shift = GetShowRoot() ? 0 : IW;
   auto Element = [&](int32_t Left, int32_t Right) {
     Left -= Shift;

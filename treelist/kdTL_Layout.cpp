@@ -585,7 +585,7 @@ TRect TCustomkdTreeList::GetRowsRect() { return CalcRectInfo().CellsRect; }
 
 void TCustomkdTreeList::GetNodeIndents(TkdTreeListNode* Node, int32_t& LevelIndent, int32_t& TextIndent) {
   const int32_t L = Node->GetLevel(), IW = FM.IndentWidth;
-  if (Node->GetHasChildren() || FPaintStyle == psStandard)
+  if (Node->GetHasChildren() || FPaintStyle == TkdTreeListPaintStyle::psStandard)
     LevelIndent = IW * (L + 1);
   else
     LevelIndent = IW * L;
@@ -608,7 +608,7 @@ int32_t TCustomkdTreeList::GetRowHeightEx(TkdTreeListNode* Node, int32_t Base, b
     Base = std::max(Base, Need);
   }
   int32_t Result = H + HeaderRows * Base + P * FM.PreviewTextHeight + (P > 0 && FShowGrid && FShowPreviewGrid ? 1 : 0);
-  if (!FShowGrid && Node->GetHasChildren() && FPaintStyle == psOutlook) ++Result;
+  if (!FShowGrid && Node->GetHasChildren() && FPaintStyle == TkdTreeListPaintStyle::psOutlook) ++Result;
   if (P > 0) Result += 2;
   if (FShowGrid && FShowPreviewGrid) --Result;
   Result += GetRowFooterCount(Node) * FM.RowFooterHeight;

@@ -335,7 +335,7 @@ void TCustomkdTreeList::PaintRows(HDC DC, const TkdTreeListDrawInfo& I, const TR
   if (!Meets(DC, I.CellsRect, Clip) || I.Rows.empty()) return;
 
   const int32_t IW = FM.IndentWidth;
-  const bool Standard = FPaintStyle == psStandard;
+  const bool Standard = FPaintStyle == TkdTreeListPaintStyle::psStandard;
   const bool Dotted = Standard && FShowLines && FTreeLineStyle == tlDot;
   const COLORREF LineColor = Rgb(FTreeLineColor);
   const int32_t Shift = I.FixedLeftIndex < 0 ? GetLeftCoord() : 0;

@@ -179,7 +179,7 @@ TEST_F(TreeListPaintTest, FocusRectangleOrInvertedFrame) {
 // info puts it, and the selected focused row in the highlight colour.
 TEST_F(TreeListPaintTest, PanelsGridAndFrameOverLooksAndStyles) {
   for (TkdLookAndFeel Look : {lfStandard, lfFlat, lfUltraFlat})
-    for (TkdTreeListPaintStyle Style : {psStandard, psOutlook})
+    for (TkdTreeListPaintStyle Style : {TkdTreeListPaintStyle::psStandard, TkdTreeListPaintStyle::psOutlook})
       for (int Bits = 0; Bits < 8; ++Bits) {
         const bool Grid = Bits & 1, Indicator = Bits & 2, Header = Bits & 4;
         SCOPED_TRACE("look " + std::to_string(Look) + " style " + std::to_string(Style) + " grid " +
@@ -440,7 +440,7 @@ TEST_F(TreeListPaintTest, HeaderSortMarkAndOutlookLevelColours) {
     EXPECT_GE(MarkPixels(), Frame + 4) << S;
   }
   // psOutlook: the parent's indent cell in the level's colour.
-  T->SetPaintStyle(psOutlook);
+  T->SetPaintStyle(TkdTreeListPaintStyle::psOutlook);
   T->OnGetLevelColor = [](TObject*, int32_t Level, TColor& C) { C = Level == 0 ? clRed : clGreen; };
   T->Invalidate();
   Pump();

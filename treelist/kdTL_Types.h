@@ -82,7 +82,12 @@ using TkdTreeListOptionsEx = TSet<TkdTreeListOptionEx>;
 
 // The look of the control: the look-and-feel kinds of lookandfeel/ under the tree list's name.
 using TkdLookAndFeel = TkcLookAndFeelKind;
+// Reached through the type (TkdTreeListPaintStyle::psStandard): the command bars' paint
+// styles of the same names are global, and the main window's sources see both.
+namespace kd_enums {
 enum TkdTreeListPaintStyle { psStandard, psOutlook };
+}  // namespace kd_enums
+using kd_enums::TkdTreeListPaintStyle;
 enum TkdTreeLineStyle { tlSolid, tlDot };
 enum TkdTreeListColumnSort { csNone, csDown, csUp };
 enum TkdTreeListBandFixed { bfNone, bfLeft, bfRight };

@@ -43,7 +43,7 @@ TEST_F(TreeListViewTest, ConstructionDefaults) {
   EXPECT_EQ(T->GetPreviewLines(), 2);
   EXPECT_EQ(T->GetMaxRowLineCount(), -1);
   EXPECT_EQ(T->GetLookAndFeel(), lfStandard);
-  EXPECT_EQ(T->GetPaintStyle(), psStandard);
+  EXPECT_EQ(T->GetPaintStyle(), TkdTreeListPaintStyle::psStandard);
   EXPECT_EQ(T->GetTreeLineStyle(), tlDot);
   EXPECT_EQ(T->GetTreeLineColor(), clGrayText);
   EXPECT_EQ(T->GetGridLineColor(), clNone);
@@ -209,15 +209,15 @@ TEST_F(TreeListViewTest, NodeIndentsByPaintStyle) {
     TkdTreeListNode* Node;
     int32_t Level;
   } Cases[] = {
-      {psStandard, true, Parent, 16}, {psStandard, true, Leaf, 32},  {psStandard, false, Leaf, 16},
-      {psOutlook, true, Parent, 16},  {psOutlook, true, Leaf, 16},   {psOutlook, false, Leaf, 16},
+      {TkdTreeListPaintStyle::psStandard, true, Parent, 16}, {TkdTreeListPaintStyle::psStandard, true, Leaf, 32},  {TkdTreeListPaintStyle::psStandard, false, Leaf, 16},
+      {TkdTreeListPaintStyle::psOutlook, true, Parent, 16},  {TkdTreeListPaintStyle::psOutlook, true, Leaf, 16},   {TkdTreeListPaintStyle::psOutlook, false, Leaf, 16},
   };
   for (const Case& C : Cases) {
-    SCOPED_TRACE(std::string(C.Style == psStandard ? "standard" : "outlook") + (C.ShowRoot ? " root" : " no root") +
+    SCOPED_TRACE(std::string(C.Style == TkdTreeListPaintStyle::psStandard ? "standard" : "outlook") + (C.ShowRoot ? " root" : " no root") +
                  (C.Node == Parent ? " parent" : " leaf"));
     T->SetPaintStyle(C.Style);
     T->SetShowRoot(C.ShowRoot);
-    EXPECT_EQ(T->GetShowRoot(), C.ShowRoot || C.Style == psOutlook);
+    EXPECT_EQ(T->GetShowRoot(), C.ShowRoot || C.Style == TkdTreeListPaintStyle::psOutlook);
     int32_t Level = 0, Text = 0;
     T->GetNodeIndents(C.Node, Level, Text);
     EXPECT_EQ(Level, C.Level);
@@ -325,7 +325,7 @@ TEST_F(TreeListViewTest, AutoRowHeightsStayRightThroughExpandTextFontAndWidthCha
   ExpectRight("expanded again");
   Beta->SetString(0, Long);  // a shown row changes, nothing else happens
   ExpectRight("shown text changed");
-  T->SetPaintStyle(psOutlook);
+  T->SetPaintStyle(TkdTreeListPaintStyle::psOutlook);
   Beta->GetItem(0)->SetStateIndex(0);
   ExpectRight("state image");
   Beta->SetExpanded(false);
@@ -442,9 +442,9 @@ TEST_F(TreeListViewTest, BestFitMeasuresEveryNodeWithItsIndentAndImages) {
     int32_t StateIndex;  // of the deep node; the list is 12 wide
     int32_t Expected;
   } Cases[] = {
-      {"standard: level 2 plus the root's indent", psStandard, -1, std::max(DeepWidth + 3 * 16, RootWidth + 16)},
-      {"outlook: no root indent", psOutlook, -1, std::max(DeepWidth + 2 * 16, RootWidth)},
-      {"a state image adds its width", psStandard, 0, std::max(DeepWidth + 3 * 16 + 12, RootWidth + 16)},
+      {"standard: level 2 plus the root's indent", TkdTreeListPaintStyle::psStandard, -1, std::max(DeepWidth + 3 * 16, RootWidth + 16)},
+      {"outlook: no root indent", TkdTreeListPaintStyle::psOutlook, -1, std::max(DeepWidth + 2 * 16, RootWidth)},
+      {"a state image adds its width", TkdTreeListPaintStyle::psStandard, 0, std::max(DeepWidth + 3 * 16 + 12, RootWidth + 16)},
   };
   TCustomImageList States(12, 12);
   T->SetStateImages(&States);

@@ -389,7 +389,7 @@ void TCustomkdTreeList::SetTopIndex(int32_t Value) {
     TRect NewFocus = GetNodeRect(FFocusedNode, false);
     InvalidateRect(GetHandle(), &NewFocus, FALSE);
   }
-  if (GetPaintStyle() == psStandard && GetTreeLineStyle() == tlDot) {
+  if (GetPaintStyle() == TkdTreeListPaintStyle::psStandard && GetTreeLineStyle() == tlDot) {
     TRect Strip{Rows.left, Rows.top, Rows.left + GetBand0Width() - (HasFixedBand() ? FLeftCoord : 0), Rows.bottom};
     InvalidateRect(GetHandle(), &Strip, FALSE);
   }
