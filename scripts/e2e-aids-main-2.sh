@@ -399,7 +399,7 @@ if open_dialog "Поиск текста" ctrl+shift+f; then
     if wait_for '! still_waiting' 100; then
       pass "Esc ended the search; its wait window went $((($(date +%s%N) - T1) / 1000000)) ms later"
     else
-      fail "the wait window stayed after Esc"
+      fail "the wait window stayed after Esc: $(program_state "$WORK/fif-esc-state.txt")"
     fi
   fi
   # The main window takes the keys again: Ctrl+F opens its dialog.
