@@ -107,7 +107,8 @@ program_state() {
     for t in /proc/"$APP_PID"/task/*; do
       echo "thread ${t##*/} $(cut -d' ' -f3,14,15 "$t/stat" 2>/dev/null) $(cat "$t/wchan" 2>/dev/null)"
     done
-    command -v gdb >/dev/null && timeout 60 gdb -p "$APP_PID" -batch -ex 'thread apply all bt 25' 2>&1
+    # A gdb stopped by the time limit may leave the program stopped: it is let go on.
+    command -v gdb >/dev/null && { timeout 60 gdb -p "$APP_PID" -batch -ex 'thread apply all bt 25' 2>&1; kill -CONT "$APP_PID" 2>/dev/null; }
   } >"$out"
   echo "active window $act; $(grep -c '^window ' "$out") program windows:$(grep '^window ' "$out" | cut -d' ' -f3- | tr '\n' ';')" \
     "threads (state, user, system ticks):$(grep '^thread ' "$out" | cut -d' ' -f3-5 | tr '\n' ';') (details in $out)"
