@@ -92,6 +92,12 @@ void TfmKLVMain::BuildSearchCommands() {
   SearchRun->WindUpNow = [this] {
     SearchRun->WindUp->SetEnabled(false);
     SearchRun->Thread.reset();  // it has said all it will
+    // The main window takes input again in the same step as the wait window goes. Were
+    // both to take it during the pause, a focus the window manager gives the one late (on
+    // a busy display) and the program's own request for the other would each answer the
+    // other's focus event with a request of its own, for ever: the loop would never get
+    // to this timer.
+    SetEnabled(true);
     SearchRun->Wait.reset();
     if (lbFindInFiles) lbFindInFiles->Invalidate();
     if (lbFindInFiles && lbFindInFiles->GetItems()->GetCount() == 0)
@@ -321,7 +327,6 @@ void TfmKLVMain::FindInFiles(bool InFolder, const std::string& Folder) {
       lbFindInFiles->GetItems()->EndUpdate();
       R.ListOpen = false;
     }
-    SetEnabled(true);
     Update();
     if (TfmEditor* First = ActiveEditor()) First->seEditor->Invalidate();
     if (R.Wait) R.Wait->pbFindInFilesProgress->SetPosition(R.Wait->pbFindInFilesProgress->GetMax());

@@ -454,9 +454,12 @@ TEST_F(SearchTest, CancelStopsTheRunKeepsItsFindingsAndASecondRunIsRefused) {
   ASSERT_EQ(Shown.size(), 1u);
 }
 
-// With its pause, the wait window outlives the search: the main window takes input again
-// and the activity bar stands full while it waits; only then does it go. Without one it
-// goes as soon as the loop runs again.
+// With its pause, the wait window outlives the search: the activity bar stands full while
+// it waits; only then does it go. Without one it goes as soon as the loop runs again. The
+// main window takes no input until the wait window goes, and then it is the active one:
+// were both to take input during the pause, the window manager's focus for the one (late
+// on a busy machine) and the program's own request for the other could chase each other
+// for ever, and the pause would never end.
 TEST_F(SearchTest, TheWaitWindowStaysForItsPauseAfterTheSearch) {
   Make("tree/a.txt", "needle\n");
   Main->SearchState().SearchText = "needle";
@@ -468,15 +471,23 @@ TEST_F(SearchTest, TheWaitWindowStaysForItsPauseAfterTheSearch) {
     SCOPED_TRACE(R.Name);
     Main->FindInFilesWindUpMs = R.PauseMs;
     Main->FindInFiles(true, D() + "tree");
-    auto* Wait = dynamic_cast<TfmFindInFilesWait*>(Main->FindInFilesWaitWindow());
-    ASSERT_TRUE(Wait);
-    ASSERT_TRUE(PumpUntil([&] { return Main->GetEnabled(); }));
+    ASSERT_TRUE(Main->FindInFilesWaitWindow());
+    const auto WaitIfAny = [&] { return dynamic_cast<TfmFindInFilesWait*>(Main->FindInFilesWaitWindow()); };
+    // The search is over when the activity bar stands full (or the wait window went).
+    ASSERT_TRUE(PumpUntil([&] {
+      TfmFindInFilesWait* W = WaitIfAny();
+      return !W || W->pbFindInFilesProgress->GetPosition() == W->pbFindInFilesProgress->GetMax();
+    }));
     if (R.PauseMs > 0) {
-      EXPECT_EQ(Main->FindInFilesWaitWindow(), Wait);
-      EXPECT_EQ(Wait->pbFindInFilesProgress->GetPosition(), Wait->pbFindInFilesProgress->GetMax());
+      ASSERT_TRUE(WaitIfAny());
+      EXPECT_FALSE(Main->GetEnabled());
+      EXPECT_FALSE(IsWindowEnabled(Main->GetHandle()));
+      EXPECT_EQ(GetActiveWindow(), WaitIfAny()->GetHandle());
     }
     ASSERT_TRUE(PumpUntil([&] { return !Main->FindInFilesRunning(); }));
     EXPECT_FALSE(Main->FindInFilesWaitWindow());
+    EXPECT_TRUE(Main->GetEnabled());
+    EXPECT_EQ(GetActiveWindow(), Main->GetHandle());
     EXPECT_EQ(Results().size(), 1u);
     EXPECT_TRUE(Shown.empty());
   }

@@ -85,185 +85,188 @@ saved_last_line_is() {
 
 start_main "$DOC"
 
-# ---- F1 fills the description panel and its counter ------------------------------------------------
-[ "$(counter_pixels "$SEVERAL")" = 0 ] || fail "the counter shows several matches before any F1"
-root_snap "$WORK/strip-0.xwd"
-to_line 2
-X xdotool key Home Right Right Right Right Right Right Right
-X xdotool key F1
-if wait_for '[ "$(counter_pixels "$SEVERAL")" -gt 5 ]' 50; then
-  pass "F1 on \"color\" put a number above 1 in the counter (in dark red)"
-  root_snap "$WORK/strip-1.xwd"
-  cp "$WORK/strip-1.xwd" "$WORK/counter-several.xwd"
-  "$PY" "$PIX" same "$WORK/strip-0.xwd" "$WORK/strip-1.xwd" "${STRIP[@]}" >/dev/null &&
-    fail "F1 on \"color\" left the kind and name unchanged"
-  # A click on the counter lists the matches, one picture each: as many as it reads.
-  BEFORE=$(program_windows)
-  X xdotool mousemove $((COUNTER[0] + 9)) $((COUNTER[1] + 9)) click 1
-  POP=""
-  wait_for 'POP=$(new_window "$BEFORE"); [ -n "$POP" ]' 50
-  if [ -n "$POP" ]; then
-    wait_idle "$APP_PID"
-    X xwd -silent -id "$POP" -out "$WORK/pop.xwd"
-    # The match items' picture is a pale yellow bubble.
-    mapfile -t ITEMS < <("$PY" "$PIX" spots "$WORK/pop.xwd" FFF4AA)
-    N=${#ITEMS[@]}
-    [ "$N" -ge 2 ] && pass "the counter's list holds $N matches" || fail "the counter's list holds $N matches"
-    # The second match is chosen: the caption and name change, the counter stays.
-    if [ "$N" -ge 2 ]; then
-      read -r IX IY <<<"${ITEMS[1]}"
-      X xdotool mousemove --window "$POP" 60 "$IY" click 1
-      wait_for '[ -z "$(X xdotool search --onlyvisible --class kelvora 2>/dev/null | grep -x "$POP")" ]' 50 ||
-        fail "the list of matches stayed after a choice"
+# E2E_FIND_ONLY=1 runs the find in files steps alone (looking for a fault of theirs in a loop).
+if [ -z "${E2E_FIND_ONLY:-}" ]; then
+  # ---- F1 fills the description panel and its counter ------------------------------------------------
+  [ "$(counter_pixels "$SEVERAL")" = 0 ] || fail "the counter shows several matches before any F1"
+  root_snap "$WORK/strip-0.xwd"
+  to_line 2
+  X xdotool key Home Right Right Right Right Right Right Right
+  X xdotool key F1
+  if wait_for '[ "$(counter_pixels "$SEVERAL")" -gt 5 ]' 50; then
+    pass "F1 on \"color\" put a number above 1 in the counter (in dark red)"
+    root_snap "$WORK/strip-1.xwd"
+    cp "$WORK/strip-1.xwd" "$WORK/counter-several.xwd"
+    "$PY" "$PIX" same "$WORK/strip-0.xwd" "$WORK/strip-1.xwd" "${STRIP[@]}" >/dev/null &&
+      fail "F1 on \"color\" left the kind and name unchanged"
+    # A click on the counter lists the matches, one picture each: as many as it reads.
+    BEFORE=$(program_windows)
+    X xdotool mousemove $((COUNTER[0] + 9)) $((COUNTER[1] + 9)) click 1
+    POP=""
+    wait_for 'POP=$(new_window "$BEFORE"); [ -n "$POP" ]' 50
+    if [ -n "$POP" ]; then
       wait_idle "$APP_PID"
-      root_snap "$WORK/strip-2.xwd"
-      "$PY" "$PIX" same "$WORK/strip-1.xwd" "$WORK/strip-2.xwd" "${STRIP[@]}" >/dev/null &&
-        fail "choosing the second match did not change the kind shown" ||
-        pass "choosing the second match showed it"
-      "$PY" "$PIX" same "$WORK/strip-1.xwd" "$WORK/strip-2.xwd" "${COUNTER[@]}" >/dev/null &&
-        pass "the counter kept its number after the choice" || fail "the counter changed after a choice"
+      X xwd -silent -id "$POP" -out "$WORK/pop.xwd"
+      # The match items' picture is a pale yellow bubble.
+      mapfile -t ITEMS < <("$PY" "$PIX" spots "$WORK/pop.xwd" FFF4AA)
+      N=${#ITEMS[@]}
+      [ "$N" -ge 2 ] && pass "the counter's list holds $N matches" || fail "the counter's list holds $N matches"
+      # The second match is chosen: the caption and name change, the counter stays.
+      if [ "$N" -ge 2 ]; then
+        read -r IX IY <<<"${ITEMS[1]}"
+        X xdotool mousemove --window "$POP" 60 "$IY" click 1
+        wait_for '[ -z "$(X xdotool search --onlyvisible --class kelvora 2>/dev/null | grep -x "$POP")" ]' 50 ||
+          fail "the list of matches stayed after a choice"
+        wait_idle "$APP_PID"
+        root_snap "$WORK/strip-2.xwd"
+        "$PY" "$PIX" same "$WORK/strip-1.xwd" "$WORK/strip-2.xwd" "${STRIP[@]}" >/dev/null &&
+          fail "choosing the second match did not change the kind shown" ||
+          pass "choosing the second match showed it"
+        "$PY" "$PIX" same "$WORK/strip-1.xwd" "$WORK/strip-2.xwd" "${COUNTER[@]}" >/dev/null &&
+          pass "the counter kept its number after the choice" || fail "the counter changed after a choice"
+      fi
+    else
+      fail "a click on the counter listed no matches"
     fi
   else
-    fail "a click on the counter listed no matches"
+    fail "no dark red number in the counter after F1 on \"color\" ($(counter_pixels "$SEVERAL") pixels)"
   fi
-else
-  fail "no dark red number in the counter after F1 on \"color\" ($(counter_pixels "$SEVERAL") pixels)"
-fi
-# "strlen" is found once: the counter reads another number, in grey, and lists nothing.
-to_line 4
-X xdotool key Home Right Right Right Right Right Right Right Right Right Right Right Right
-X xdotool key F1
-if wait_for '[ "$(counter_pixels "$SEVERAL")" = 0 ]' 50; then
-  wait_idle "$APP_PID"
-  root_snap "$WORK/counter-one.xwd"
-  "$PY" "$PIX" same "$WORK/counter-several.xwd" "$WORK/counter-one.xwd" "${COUNTER[@]}" >/dev/null &&
-    fail "the counter looks the same for one match as for several"
-  [ "$("$PY" "$PIX" count "$WORK/counter-one.xwd" "${COUNTER[@]}" "$SHADOW")" -gt 5 ] ||
-    fail "the counter's number for one match is not grey"
-  BEFORE=$(program_windows)
-  X xdotool mousemove $((COUNTER[0] + 9)) $((COUNTER[1] + 9)) click 1
-  wait_idle "$APP_PID"
-  [ -z "$(new_window "$BEFORE")" ] && pass "F1 on \"strlen\" counted one match, whose counter opens nothing" ||
-    fail "the counter of one match opened a list"
-else
-  fail "the counter still shows several matches after F1 on \"strlen\""
-fi
-
-# ---- Ctrl+R replaces every "foo" with "Да для всех" -------------------------------------------------
-to_line 1
-if open_dialog "Замена текста" ctrl+r; then
-  # The search text has the keys; the replacement box is clicked (the window's origin is
-  # its frame's top left, under a title bar of 21 pixels).
-  X xdotool type --delay 50 'foo'
-  X xdotool mousemove --window "$DWID" 218 135 click 1
-  X xdotool type --delay 50 'bar'
-  return_presses_ok "Замена текста" "$DWID" 213 350
-  if CDLG=$(dialog "Подтверждение замены") && [ -n "$CDLG" ]; then
-    # "Да для всех", the fourth button.
-    X xdotool mousemove --window "$CDLG" 312 97 click 1
-    wait_for 'gone "Подтверждение замены"' 50 || fail "\"Да для всех\" did not close the confirmation"
-    X xdotool key ctrl+s
-    wait_for '[ "$(line_of "$DOC" 3)" = "// bar and bar and bar" ] && [ "$(line_of "$DOC" 5)" = "bar." ]' 50 &&
-      pass "Ctrl+R with \"Да для всех\" replaced every \"foo\"" ||
-      fail "after the replacement: $(sed -n '3p;5p' "$DOC" | tr '\n' '|')"
-  else
-    fail "Ctrl+R asked nothing before replacing"
-  fi
-fi
-# Esc on the question stops there: nothing more is replaced.
-to_line 1
-if open_dialog "Замена текста" ctrl+r; then
-  # The boxes hold the last texts: each is selected whole before typing over it.
-  X xdotool key End shift+Home
-  X xdotool type --delay 50 'bar'
-  X xdotool mousemove --window "$DWID" 218 135 click 1
-  X xdotool key End shift+Home
-  X xdotool type --delay 50 'baz'
-  return_presses_ok "Замена текста" "$DWID" 213 350
-  if QDLG=$(dialog "Подтверждение замены") && [ -n "$QDLG" ]; then
-    active_dialog "$QDLG"
-    close_with_esc "Подтверждение замены"
-    X xdotool key ctrl+s
+  # "strlen" is found once: the counter reads another number, in grey, and lists nothing.
+  to_line 4
+  X xdotool key Home Right Right Right Right Right Right Right Right Right Right Right Right
+  X xdotool key F1
+  if wait_for '[ "$(counter_pixels "$SEVERAL")" = 0 ]' 50; then
     wait_idle "$APP_PID"
-    [ "$(line_of "$DOC" 3)" = "// bar and bar and bar" ] && pass "Esc on the question replaced nothing" ||
-      fail "Esc on the question left: $(line_of "$DOC" 3)"
+    root_snap "$WORK/counter-one.xwd"
+    "$PY" "$PIX" same "$WORK/counter-several.xwd" "$WORK/counter-one.xwd" "${COUNTER[@]}" >/dev/null &&
+      fail "the counter looks the same for one match as for several"
+    [ "$("$PY" "$PIX" count "$WORK/counter-one.xwd" "${COUNTER[@]}" "$SHADOW")" -gt 5 ] ||
+      fail "the counter's number for one match is not grey"
+    BEFORE=$(program_windows)
+    X xdotool mousemove $((COUNTER[0] + 9)) $((COUNTER[1] + 9)) click 1
+    wait_idle "$APP_PID"
+    [ -z "$(new_window "$BEFORE")" ] && pass "F1 on \"strlen\" counted one match, whose counter opens nothing" ||
+      fail "the counter of one match opened a list"
   else
-    fail "the second replacement asked nothing"
+    fail "the counter still shows several matches after F1 on \"strlen\""
   fi
-fi
-open_dialog "Замена текста" ctrl+r && close_with_esc "Замена текста"
 
-# ---- a template added in "Заготовки кода" expands with Ctrl+J ---------------------------------------
-tools_menu "${TEMPLATES_KEYS[@]}" Return
-if TDLG=$(dialog "Заготовки кода") && [ -n "$TDLG" ]; then
-  # "Новый" empties the fields; description, name and body are clicked and typed, the body
-  # with its caret mark; "Сохранить" keeps it.
-  X xdotool mousemove --window "$TDLG" 246 329 click 1
-  wait_idle "$APP_PID"
-  X xdotool mousemove --window "$TDLG" 396 57 click 1
-  X xdotool type --delay 50 'Greeting'
-  X xdotool mousemove --window "$TDLG" 345 89 click 1
-  X xdotool type --delay 50 'hlw'
-  # The click falls past the end of the empty line: the text still starts the line.
-  X xdotool mousemove --window "$TDLG" 390 188 click 1
-  X xdotool type --delay 50 'Hello|World'
-  X xdotool mousemove --window "$TDLG" 344 329 click 1
-  wait_idle "$APP_PID"
-  # Esc from the body closes the dialog, which writes the file.
-  X xdotool mousemove --window "$TDLG" 390 188 click 1
-  close_with_esc "Заготовки кода"
-  ACDCI="$DATA/AC.dci"
-  ac_has() { tr -d '\r' <"$ACDCI" 2>/dev/null | grep -qxF "$1"; }
-  wait_for 'ac_has "[hlw | Greeting]" && ac_has "Hello|World"' 50 &&
-    pass "the template typed in \"Заготовки кода\" is in AC.dci" || fail "AC.dci lacks the template: $(grep -n hlw "$ACDCI" 2>&1)"
-  # The keys are back in the document once the main window is active again and the
-  # program has handled the close: no click gives them back.
-  wait_for '[ "$(X xdotool getactivewindow 2>/dev/null)" = "$WID" ]' 50 || fail "the main window is not active after the dialog"
-  wait_idle "$APP_PID"
+  # ---- Ctrl+R replaces every "foo" with "Да для всех" -------------------------------------------------
+  to_line 1
+  if open_dialog "Замена текста" ctrl+r; then
+    # The search text has the keys; the replacement box is clicked (the window's origin is
+    # its frame's top left, under a title bar of 21 pixels).
+    X xdotool type --delay 50 'foo'
+    X xdotool mousemove --window "$DWID" 218 135 click 1
+    X xdotool type --delay 50 'bar'
+    return_presses_ok "Замена текста" "$DWID" 213 350
+    if CDLG=$(dialog "Подтверждение замены") && [ -n "$CDLG" ]; then
+      # "Да для всех", the fourth button.
+      X xdotool mousemove --window "$CDLG" 312 97 click 1
+      wait_for 'gone "Подтверждение замены"' 50 || fail "\"Да для всех\" did not close the confirmation"
+      X xdotool key ctrl+s
+      wait_for '[ "$(line_of "$DOC" 3)" = "// bar and bar and bar" ] && [ "$(line_of "$DOC" 5)" = "bar." ]' 50 &&
+        pass "Ctrl+R with \"Да для всех\" replaced every \"foo\"" ||
+        fail "after the replacement: $(sed -n '3p;5p' "$DOC" | tr '\n' '|')"
+    else
+      fail "Ctrl+R asked nothing before replacing"
+    fi
+  fi
+  # Esc on the question stops there: nothing more is replaced.
+  to_line 1
+  if open_dialog "Замена текста" ctrl+r; then
+    # The boxes hold the last texts: each is selected whole before typing over it.
+    X xdotool key End shift+Home
+    X xdotool type --delay 50 'bar'
+    X xdotool mousemove --window "$DWID" 218 135 click 1
+    X xdotool key End shift+Home
+    X xdotool type --delay 50 'baz'
+    return_presses_ok "Замена текста" "$DWID" 213 350
+    if QDLG=$(dialog "Подтверждение замены") && [ -n "$QDLG" ]; then
+      active_dialog "$QDLG"
+      close_with_esc "Подтверждение замены"
+      X xdotool key ctrl+s
+      wait_idle "$APP_PID"
+      [ "$(line_of "$DOC" 3)" = "// bar and bar and bar" ] && pass "Esc on the question replaced nothing" ||
+        fail "Esc on the question left: $(line_of "$DOC" 3)"
+    else
+      fail "the second replacement asked nothing"
+    fi
+  fi
+  open_dialog "Замена текста" ctrl+r && close_with_esc "Замена текста"
+
+  # ---- a template added in "Заготовки кода" expands with Ctrl+J ---------------------------------------
+  tools_menu "${TEMPLATES_KEYS[@]}" Return
+  if TDLG=$(dialog "Заготовки кода") && [ -n "$TDLG" ]; then
+    # "Новый" empties the fields; description, name and body are clicked and typed, the body
+    # with its caret mark; "Сохранить" keeps it.
+    X xdotool mousemove --window "$TDLG" 246 329 click 1
+    wait_idle "$APP_PID"
+    X xdotool mousemove --window "$TDLG" 396 57 click 1
+    X xdotool type --delay 50 'Greeting'
+    X xdotool mousemove --window "$TDLG" 345 89 click 1
+    X xdotool type --delay 50 'hlw'
+    # The click falls past the end of the empty line: the text still starts the line.
+    X xdotool mousemove --window "$TDLG" 390 188 click 1
+    X xdotool type --delay 50 'Hello|World'
+    X xdotool mousemove --window "$TDLG" 344 329 click 1
+    wait_idle "$APP_PID"
+    # Esc from the body closes the dialog, which writes the file.
+    X xdotool mousemove --window "$TDLG" 390 188 click 1
+    close_with_esc "Заготовки кода"
+    ACDCI="$DATA/AC.dci"
+    ac_has() { tr -d '\r' <"$ACDCI" 2>/dev/null | grep -qxF "$1"; }
+    wait_for 'ac_has "[hlw | Greeting]" && ac_has "Hello|World"' 50 &&
+      pass "the template typed in \"Заготовки кода\" is in AC.dci" || fail "AC.dci lacks the template: $(grep -n hlw "$ACDCI" 2>&1)"
+    # The keys are back in the document once the main window is active again and the
+    # program has handled the close: no click gives them back.
+    wait_for '[ "$(X xdotool getactivewindow 2>/dev/null)" = "$WID" ]' 50 || fail "the main window is not active after the dialog"
+    wait_idle "$APP_PID"
+    X xdotool key ctrl+End Return
+    X xdotool type --delay 80 'hlw'
+    X xdotool key ctrl+j
+    X xdotool type --delay 80 'X'
+    saved_last_line_is 'HelloXWorld' && pass "Ctrl+J expanded the template with the caret at its mark" ||
+      fail "the last line after Ctrl+J: $(tail -n 1 "$DOC")"
+  else
+    fail "\"Заготовки кода...\" did not open"
+  fi
+
+  # ---- "Выбор цвета": "aqua" by its name, and a pixel picked from the screen --------------------------
+  focus_doc
   X xdotool key ctrl+End Return
-  X xdotool type --delay 80 'hlw'
-  X xdotool key ctrl+j
-  X xdotool type --delay 80 'X'
-  saved_last_line_is 'HelloXWorld' && pass "Ctrl+J expanded the template with the caret at its mark" ||
-    fail "the last line after Ctrl+J: $(tail -n 1 "$DOC")"
-else
-  fail "\"Заготовки кода...\" did not open"
-fi
-
-# ---- "Выбор цвета": "aqua" by its name, and a pixel picked from the screen --------------------------
-focus_doc
-X xdotool key ctrl+End Return
-# The documents' area outside the dialog: its pixel's code is what the picker must give.
-PICK_SPOT=(250 300)
-root_snap "$WORK/before-pick.xwd"
-PICKED="#$("$PY" "$PIX" pixel "$WORK/before-pick.xwd" "${PICK_SPOT[@]}")"
-tools_menu "${COLORS_KEYS[@]}" Return
-if KDLG=$(dialog "Выбор цвета") && [ -n "$KDLG" ]; then
-  active_dialog "$KDLG"
-  # The named colours have the keys: three rows down is "Синий", Enter inserts "aqua".
-  X xdotool key --delay 80 Down Down Down Return
-  wait_idle "$APP_PID"
-  # Row 4, "Аквамарин", double-clicked.
-  X xdotool mousemove --window "$KDLG" 80 105 click --repeat 2 --delay 80 1
-  wait_idle "$APP_PID"
-  [ -n "$(window_titled "Выбор цвета")" ] && pass "inserting kept \"Выбор цвета\" open" || fail "\"Выбор цвета\" closed on inserting"
-  # "Настройка", the picker's button, then a click outside the dialog; "Вставить".
-  X xdotool mousemove --window "$KDLG" 179 41 click 1
-  wait_idle "$APP_PID"
-  X xdotool mousemove --window "$KDLG" 47 137 click 1
-  wait_idle "$APP_PID"
-  X xdotool mousemove "${PICK_SPOT[@]}"
-  X xdotool mousemove $((PICK_SPOT[0] + 1)) "${PICK_SPOT[1]}" mousemove "${PICK_SPOT[@]}" click 1
-  wait_idle "$APP_PID"
-  X xdotool mousemove --window "$KDLG" 56 442 click 1
-  wait_idle "$APP_PID"
-  focus "$KDLG"
-  close_with_esc "Выбор цвета"
-  saved_last_line_is "aquaaquamarine$PICKED" &&
-    pass "\"Выбор цвета\" inserted \"aqua\" by keys, \"aquamarine\" by a double click and the picked pixel's $PICKED" ||
-    fail "the last line after the colours: $(tail -n 1 "$DOC") (the picked pixel was $PICKED)"
-else
-  fail "\"HTML-Код цвета...\" did not open"
+  # The documents' area outside the dialog: its pixel's code is what the picker must give.
+  PICK_SPOT=(250 300)
+  root_snap "$WORK/before-pick.xwd"
+  PICKED="#$("$PY" "$PIX" pixel "$WORK/before-pick.xwd" "${PICK_SPOT[@]}")"
+  tools_menu "${COLORS_KEYS[@]}" Return
+  if KDLG=$(dialog "Выбор цвета") && [ -n "$KDLG" ]; then
+    active_dialog "$KDLG"
+    # The named colours have the keys: three rows down is "Синий", Enter inserts "aqua".
+    X xdotool key --delay 80 Down Down Down Return
+    wait_idle "$APP_PID"
+    # Row 4, "Аквамарин", double-clicked.
+    X xdotool mousemove --window "$KDLG" 80 105 click --repeat 2 --delay 80 1
+    wait_idle "$APP_PID"
+    [ -n "$(window_titled "Выбор цвета")" ] && pass "inserting kept \"Выбор цвета\" open" || fail "\"Выбор цвета\" closed on inserting"
+    # "Настройка", the picker's button, then a click outside the dialog; "Вставить".
+    X xdotool mousemove --window "$KDLG" 179 41 click 1
+    wait_idle "$APP_PID"
+    X xdotool mousemove --window "$KDLG" 47 137 click 1
+    wait_idle "$APP_PID"
+    X xdotool mousemove "${PICK_SPOT[@]}"
+    X xdotool mousemove $((PICK_SPOT[0] + 1)) "${PICK_SPOT[1]}" mousemove "${PICK_SPOT[@]}" click 1
+    wait_idle "$APP_PID"
+    X xdotool mousemove --window "$KDLG" 56 442 click 1
+    wait_idle "$APP_PID"
+    focus "$KDLG"
+    close_with_esc "Выбор цвета"
+    saved_last_line_is "aquaaquamarine$PICKED" &&
+      pass "\"Выбор цвета\" inserted \"aqua\" by keys, \"aquamarine\" by a double click and the picked pixel's $PICKED" ||
+      fail "the last line after the colours: $(tail -n 1 "$DOC") (the picked pixel was $PICKED)"
+  else
+    fail "\"HTML-Код цвета...\" did not open"
+  fi
 fi
 
 # ---- Ctrl+Shift+F lists what grep lists, and a result opens its file at its place ---------------
@@ -285,7 +288,8 @@ if open_dialog "Поиск текста" ctrl+shift+f; then
   }
   wait_for 'results_drawn && gone "Поиск в файлах"' 100 &&
     pass "the result lines show their file and line in dark grey, the wait window gone" ||
-    fail "no result lines drawn in their pieces, or the wait window stayed"
+    fail "no result lines drawn in their pieces, or the wait window stayed (lines drawn: $(results_drawn && echo yes || echo no);" \
+      "wait window: $(gone "Поиск в файлах" && echo gone || echo up)): $(program_state "$WORK/fif-state.txt")"
   wait_idle "$APP_PID"
   # The result list saved through its popup ("Сохранить как...", the second entry).
   RESULTS="$WORK/results.txt"
@@ -395,7 +399,7 @@ if open_dialog "Поиск текста" ctrl+shift+f; then
     if wait_for '! still_waiting' 100; then
       pass "Esc ended the search; its wait window went $((($(date +%s%N) - T1) / 1000000)) ms later"
     else
-      fail "the wait window stayed after Esc"
+      fail "the wait window stayed after Esc: $(program_state "$WORK/fif-esc-state.txt")"
     fi
   fi
   # The main window takes the keys again: Ctrl+F opens its dialog.

@@ -92,3 +92,24 @@ start_main() {
   wait_idle "$APP_PID"
   focus_doc
 }
+# What the program was doing when a wait for it ran out: the active window and its name,
+# the program's windows with their names and sizes, whether its threads run or sleep and
+# where (a loop that spins differs from one that waits for ever), and, when gdb is at hand,
+# each thread's stack. Written to $1 (kept with the run's files) and summed up on one line.
+program_state() {
+  local out=$1 act t
+  act=$(X xdotool getactivewindow 2>/dev/null) || act="none"
+  {
+    echo "active window: $act \"$( [ "$act" != none ] && X xdotool getwindowname "$act" 2>/dev/null)\""
+    for t in $(X xdotool search --onlyvisible --class kelvora 2>/dev/null); do
+      echo "window $t \"$(X xdotool getwindowname "$t" 2>/dev/null)\" $(geometry "$t")"
+    done
+    for t in /proc/"$APP_PID"/task/*; do
+      echo "thread ${t##*/} $(cut -d' ' -f3,14,15 "$t/stat" 2>/dev/null) $(cat "$t/wchan" 2>/dev/null)"
+    done
+    # A gdb stopped by the time limit may leave the program stopped: it is let go on.
+    command -v gdb >/dev/null && { timeout 60 gdb -p "$APP_PID" -batch -ex 'thread apply all bt 25' 2>&1; kill -CONT "$APP_PID" 2>/dev/null; }
+  } >"$out"
+  echo "active window $act; $(grep -c '^window ' "$out") program windows:$(grep '^window ' "$out" | cut -d' ' -f3- | tr '\n' ';')" \
+    "threads (state, user, system ticks):$(grep '^thread ' "$out" | cut -d' ' -f3-5 | tr '\n' ';') (details in $out)"
+}
