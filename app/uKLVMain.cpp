@@ -420,6 +420,7 @@ void TfmKLVMain::FormCreate(TObject*) {
 
 void TfmKLVMain::CreateSteps() {
   AppTrace("FormCreate");
+  StartRegistryWrites = std::make_unique<klv::platform::RegistryWriteBatch>();
   StartupComplete = false;
   AppTrace("CheckProgramFolder");
   CheckProgramFolder();
@@ -461,6 +462,7 @@ void TfmKLVMain::InstallPendingHelpFiles() {
 void TfmKLVMain::WriteAfterShow() {
   InstallPendingHelpFiles();
   if (std::exchange(OpenInVerbPending, false)) WriteAssociationsAtStart();
+  StartRegistryWrites.reset();
 }
 
 void TfmKLVMain::InstallHelpFiles() {
@@ -697,7 +699,7 @@ void TfmKLVMain::FormShow(TObject*) {
   StartupComplete = true;
   if (std::exchange(ManualsTreeAskedEarly, false)) RequestManualsTree();
   // A timer comes after the window's painting, as a posted message would not.
-  if (HelpFilesPending || OpenInVerbPending) SetTimer(Handle(), AfterShowTimer, 0, nullptr);
+  if (HelpFilesPending || OpenInVerbPending || StartRegistryWrites) SetTimer(Handle(), AfterShowTimer, 0, nullptr);
 }
 
 void TfmKLVMain::OpenAtStartup() {

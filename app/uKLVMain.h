@@ -52,6 +52,9 @@ class TDirMonitor;
 class TProgressBar;
 class TCompletionLists;
 struct TManualsTree;
+namespace klv::platform {
+class RegistryWriteBatch;
+}
 namespace klv::app {
 class THostStatusBar;
 }
@@ -487,6 +490,10 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   static constexpr UINT_PTR AfterShowTimer = 1208;
   bool HelpFilesPending = false;
   bool OpenInVerbPending = false;
+  // The registry file is written once for the whole start (the version, the settings read
+  // with their defaults, the factory layout's snapshots), after the first painting, not
+  // once per step along the way.
+  std::unique_ptr<klv::platform::RegistryWriteBatch> StartRegistryWrites;
   void InstallPendingHelpFiles();
   void WriteAfterShow();
   // The button AddMenuItem made for each action (ButtonOf's first answer): the bars look

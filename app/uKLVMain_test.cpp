@@ -364,6 +364,36 @@ TEST_F(MainWindow, EveryStartWritesTheOpenInEntryAfterItsFirstShowingOrAtItsClos
   }
 }
 
+// What a first start stores in the registry (the version, the factory layout's snapshots)
+// is there for the program from its step on, and reaches the registry file in one write
+// after the first painting, or at the close when the window closes before that.
+TEST_F(MainWindow, AStartWritesTheRegistryFileOnceAfterItsFirstShowingOrAtItsClose) {
+  for (const bool LoopRunsAfterShowing : {true, false}) {
+    SCOPED_TRACE(LoopRunsAfterShowing ? "timer after the first showing" : "closed before the timer");
+    ASSERT_TRUE(Registry.Restart());
+    TRegistry(KEY_ALL_ACCESS).DeleteKey(KLVRegKey);
+    ASSERT_TRUE(Registry.Restart());
+    Create();
+    Form->Show();
+    EXPECT_TRUE(KeyExists("Layout_first")) << "stored at the first showing";
+    EXPECT_GT(klv::platform::RegistryPendingChanges(), 0u) << "not yet written";
+    if (LoopRunsAfterShowing) {
+      Show();
+    } else {
+      Close();
+    }
+    EXPECT_EQ(klv::platform::RegistryPendingChanges(), 0u);
+    // What the file holds, as the next start reads it.
+    klv::platform::RegistryReset();
+    EXPECT_TRUE(KeyExists("Layout_first"));
+    EXPECT_TRUE(KeyExists("Toolbars_first"));
+    TRegistry Reg(KEY_READ);
+    ASSERT_TRUE(Reg.OpenKeyReadOnly(KLVRegKey));
+    EXPECT_FALSE(Reg.ReadString("AppVersion").empty());
+    Free();
+  }
+}
+
 // The main block ends the application's loop for good, so it runs in a process of its own.
 void RunMainBlockAndCheckItsOrder(const std::vector<std::string>& Scratch) {
   // A lock of its own: a copy running elsewhere on this machine is not this one's first.
