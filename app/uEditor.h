@@ -119,8 +119,9 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
 
   // ---- The preview page (uEditor_Preview.cpp)
   TkcTabControl* TabSet = nullptr;  // "Редактор", "Просмотр"
-  TPanel* Notebook = nullptr;       // holds the two pages
-  TPanel* pnPreview = nullptr;      // page 1
+  // Page 1, beside the edit control (page 0) in the window, one of them shown. Made on the
+  // page's first showing, null until then: most documents are never previewed.
+  TPanel* pnPreview = nullptr;
   // The page's controls from here to kdParamsExec are made on its first showing
   // (EnsureBrowserPage) and are null until then.
   TkdBarManager* kdBarManager_Browser = nullptr;
@@ -213,6 +214,7 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
  private:
   void BuildPreviewPage();
   void BuildBrowserControls();
+  void EnsurePreviewPanel();
   void FreePreviewView();
   // Makes the engine's view when the engine can, and there is none yet.
   bool EnsureView();

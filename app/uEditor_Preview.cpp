@@ -133,21 +133,19 @@ void TfmEditor::BuildPreviewPage() {
     if (Button == mbRight)
       if (TfmKLVMain* M = MainForm(); M && M->pmEditor) M->pmEditor->PopupAtCursor();
   };
+  // The two pages fill the window above the tab strip, one shown at a time: the edit
+  // control is page 0; the preview page waits for its first showing (EnsurePreviewPanel),
+  // so that a document window has no windows it does not show.
+}
 
-  Notebook = new TPanel(this);
-  Notebook->SetName("Notebook");
-  Notebook->SetCaption("");
-  Notebook->SetBevelOuter(bvNone);
-  Notebook->SetParent(this);
-  Notebook->SetAlign(alClient);
-  seEditor->SetParent(Notebook);
-
+void TfmEditor::EnsurePreviewPanel() {
+  if (pnPreview) return;
   pnPreview = new TPanel(this);
   pnPreview->SetName("pnPreview");
   pnPreview->SetCaption("");
   pnPreview->SetBevelOuter(bvNone);
   pnPreview->SetVisible(false);
-  pnPreview->SetParent(Notebook);
+  pnPreview->SetParent(this);
   pnPreview->SetAlign(alClient);
 }
 
@@ -169,6 +167,7 @@ void TfmEditor::EnsureBrowserPage() {
 }
 
 void TfmEditor::BuildBrowserControls() {
+  EnsurePreviewPanel();
   // The bar "Просмотр" in a dock site of its own at the page's top.
   kdBarManager_Browser = new TkdBarManager(this);
   kdBarManager_Browser->SetName("kdBarManager_Browser");
@@ -381,7 +380,8 @@ void TfmEditor::FreePreviewView() {
 
 void TfmEditor::ShowPage(int32_t Page) {
   FActivePage = Page;
-  pnPreview->SetVisible(Page == 1);
+  if (Page == 1) EnsurePreviewPanel();
+  if (pnPreview) pnPreview->SetVisible(Page == 1);
   seEditor->SetVisible(Page == 0);
   // The bar's keys (Esc, F5, Alt+Left, Alt+Right) belong to the page only while it shows:
   // on the editor page they are the edit control's.

@@ -84,7 +84,7 @@ TEST_F(PreviewPageTest, AWindowStartsOnItsEditorPageAtAboutBlankWithoutStartingT
   EXPECT_EQ(E->History.Entries(), (std::vector<std::string>{"about:blank"}));
   EXPECT_EQ(E->GetAddress(), "about:blank");
   EXPECT_EQ(E->ParamsWidth, 1);
-  EXPECT_FALSE(E->pnPreview->GetVisible());
+  EXPECT_EQ(E->pnPreview, nullptr) << "the page is made on its first showing";
   EXPECT_TRUE(Fake.Calls.empty()) << "no view (and no helper) before the first preview";
   // The page's controls wait for the page: most documents are never previewed. Made, they
   // hold the state the page was made in.

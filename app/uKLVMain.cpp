@@ -388,12 +388,12 @@ void TfmKLVMain::Dispatch(TMessage& Message) {
     case WM_DRAWCLIPBOARD: WMDrawClipboard(Message); return;
     case WM_BUILDMANUALSTREE: BuildManualsTreeNow(); return;
     case WM_TIMER:
-      if (Message.WParam != HelpFilesTimer) {
+      if (Message.WParam != AfterShowTimer) {
         TForm::Dispatch(Message);
         return;
       }
-      KillTimer(Handle(), HelpFilesTimer);
-      InstallPendingHelpFiles();
+      KillTimer(Handle(), AfterShowTimer);
+      WriteAfterShow();
       return;
     case WM_CHANGECBCHAIN:
       TForm::Dispatch(Message);
@@ -420,6 +420,7 @@ void TfmKLVMain::FormCreate(TObject*) {
 
 void TfmKLVMain::CreateSteps() {
   AppTrace("FormCreate");
+  StartRegistryWrites = std::make_unique<klv::platform::RegistryWriteBatch>();
   StartupComplete = false;
   AppTrace("CheckProgramFolder");
   CheckProgramFolder();
@@ -456,6 +457,12 @@ void TfmKLVMain::RegisterFilePropsExtension(bool, bool Silent) {
 
 void TfmKLVMain::InstallPendingHelpFiles() {
   if (std::exchange(HelpFilesPending, false)) InstallHelpFiles();
+}
+
+void TfmKLVMain::WriteAfterShow() {
+  InstallPendingHelpFiles();
+  if (std::exchange(OpenInVerbPending, false)) WriteAssociationsAtStart();
+  StartRegistryWrites.reset();
 }
 
 void TfmKLVMain::InstallHelpFiles() {
@@ -499,8 +506,9 @@ void TfmKLVMain::InitMainForm() {
   InitBracketPairs();
   AppTrace("InitMainForm.AcceptDroppedFiles");
   DragAcceptFiles(Handle(), TRUE);
-  AppTrace("InitMainForm.OpenInVerb");
-  WriteAssociationsAtStart();
+  // The desktop's entry is written to disk (a few milliseconds on a first start): nothing
+  // before the window is usable needs it, so it waits for the first painting.
+  OpenInVerbPending = true;
   LoadSettings();
   AppTrace("InitMainForm.CodeExplorerThread");
   CodeExplorerThread.reset(new klv::aids::TCodeExplorerThread(this, AppOptions.CollapseCats));
@@ -691,7 +699,7 @@ void TfmKLVMain::FormShow(TObject*) {
   StartupComplete = true;
   if (std::exchange(ManualsTreeAskedEarly, false)) RequestManualsTree();
   // A timer comes after the window's painting, as a posted message would not.
-  if (HelpFilesPending) SetTimer(Handle(), HelpFilesTimer, 0, nullptr);
+  if (HelpFilesPending || OpenInVerbPending || StartRegistryWrites) SetTimer(Handle(), AfterShowTimer, 0, nullptr);
 }
 
 void TfmKLVMain::OpenAtStartup() {
@@ -756,9 +764,10 @@ void TfmKLVMain::FormClose(TObject*, TCloseAction&) {
 void TfmKLVMain::ShutdownMainForm() {
   AppTrace("ShutdownMainForm");
   ShutdownStarted = true;
-  // Closed before the timer set at the first showing came: the pages are written now,
-  // since the next start (no longer the first) would not write them.
-  InstallPendingHelpFiles();
+  // Closed before the timer set at the first showing came: the pages and the open-in
+  // entry are written now, since the next start (no longer the first) would not write the
+  // pages.
+  WriteAfterShow();
   // Each save below opens and closes its own keys: the registry file is written once, here
   // at the end, with all of them.
   klv::platform::RegistryWriteBatch OneSettingsWrite;

@@ -52,6 +52,9 @@ class TDirMonitor;
 class TProgressBar;
 class TCompletionLists;
 struct TManualsTree;
+namespace klv::platform {
+class RegistryWriteBatch;
+}
 namespace klv::app {
 class THostStatusBar;
 }
@@ -482,12 +485,19 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   int32_t GetStatusPanelWidth(int32_t Panel) const;
   void RegisterFilePropsExtension(bool Unregister, bool Silent);
   void InstallHelpFiles();
-  // A first start or a new version writes the help pages after the first showing has
-  // painted the window, from a timer set at its end (or at the close, when the timer has
-  // not come before it).
-  static constexpr UINT_PTR HelpFilesTimer = 1208;
+  // What a start writes to disk that the window does not need (a first start's or a new
+  // version's help pages, the desktop's open-in entry) is written after the first showing
+  // has painted the window, from a timer set at its end (or at the close, when the timer
+  // has not come before it).
+  static constexpr UINT_PTR AfterShowTimer = 1208;
   bool HelpFilesPending = false;
+  bool OpenInVerbPending = false;
+  // The registry file is written once for the whole start (the version, the settings read
+  // with their defaults, the factory layout's snapshots), after the first painting, not
+  // once per step along the way.
+  std::unique_ptr<klv::platform::RegistryWriteBatch> StartRegistryWrites;
   void InstallPendingHelpFiles();
+  void WriteAfterShow();
   // The button AddMenuItem made for each action (ButtonOf's first answer): the bars look
   // each command up as they are built, several hundred times.
   std::unordered_map<const TAction*, TkdBarButton*> MenuButtons;

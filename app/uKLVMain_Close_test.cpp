@@ -28,6 +28,7 @@ class CloseTest : public testing::Test {
     test::SetMessageBoxAnswer([](const char*, const char*, UINT) { return IDOK; });
   }
   void TearDown() override {
+    test::FreezeClock(false);
     klv::platform::registry::SetWriteStepHookForTests(nullptr);
     if (Main) {
       Application->SetMainForm(nullptr);
@@ -75,8 +76,11 @@ TEST_F(CloseTest, TheCloseWritesTheRegistryFileOnceWithTheWholeLayout) {
 }
 
 // The factory snapshot of the first showing ("Style_first", "Toolbars_first",
-// "Layout_first") reaches the registry file in one write too.
+// "Layout_first") reaches the registry file in one write too, with the rest of the start's
+// changes, once the window is painted (the timer set at the first showing's end).
 TEST_F(CloseTest, TheFactorySnapshotIsWrittenInOneWrite) {
+  // The timer comes when the test says, not when a slow painting lets it.
+  test::FreezeClock(true);
   Start();
   Stop();
   Start();
@@ -88,8 +92,13 @@ TEST_F(CloseTest, TheFactorySnapshotIsWrittenInOneWrite) {
   int Renames = 0;
   klv::platform::registry::SetWriteStepHookForTests([&](int Step) { Renames += Step == 3; });
   Main->SaveFactoryLayout();
+  EXPECT_EQ(Renames, 0) << "not before the window is painted";
+  test::AdvanceClock(20);
+  Pump();
+  test::FreezeClock(false);
   klv::platform::registry::SetWriteStepHookForTests(nullptr);
   EXPECT_EQ(Renames, 1);
+  EXPECT_EQ(klv::platform::RegistryPendingChanges(), 0u);
   for (const char* Key : {"Style_first", "Toolbars_first", "Layout_first"})
     EXPECT_TRUE(RegKeyExists(std::string(KLVRegKey) + "\\" + Key)) << Key;
 }

@@ -218,6 +218,7 @@ void TfmKLVMain::LoadCodeTemplates() {
 
 void TfmKLVMain::WriteAssociationsAtStart() {
   // Never raises: a failed write of the desktop's entry leaves the start as it was.
+  AppTrace("OpenInVerb");
   std::string Error;
-  if (!klv::app::WriteOpenInVerbAtStart(&Error)) AppTrace("InitMainForm.OpenInVerb failed");
+  if (!klv::app::WriteOpenInVerbAtStart(&Error)) AppTrace("OpenInVerb failed");
 }

@@ -21,6 +21,7 @@
 #include "app/uConsts.h"
 #include "app/uDialog.h"
 #include "app/uEditor.h"
+#include "app/uFilesAssociate.h"
 #include "app/uFuncs.h"
 #include "app/uHelp.h"
 #include "app/uKLVMain.h"
@@ -29,6 +30,7 @@
 #include "bars/kdBarSubItems.h"
 #include "classlib/ComCtrls.h"
 #include "classlib/Registry.h"
+#include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
 #include "editor/KlvAutoComplete.h"
 #include "editor/KlvAutoCorrect.h"
@@ -146,7 +148,6 @@ const std::vector<std::string> kCreateOrder = {
     "InitMainForm.CodeTemplates",
     "InitMainForm.BracketPairs",
     "InitMainForm.AcceptDroppedFiles",
-    "InitMainForm.OpenInVerb",
     "LoadSettings",
     "LoadSettings.1 LoadAutoCorrect",
     "LoadSettings.2 LoadRecentFiles",
@@ -199,9 +200,11 @@ const std::vector<std::string> kShowOrder = {
     "FormShow.AutoSaveTimer",
     "FormShow.RefreshTabContainers",
     "FormShow.StartupComplete",
-    // From a timer set at the first showing's end, on a first start (the fixture's
-    // showing waits for it).
+    // From a timer set at the first showing's end (the fixture's showing waits for it):
+    // the help pages on a first start, the desktop's open-in entry on every start, both
+    // written once the window is painted.
     "InstallHelpFiles",
+    "OpenInVerb",
 };
 
 const std::vector<std::string> kCloseOrder = {
@@ -285,7 +288,7 @@ TEST_F(MainWindow, AFirstStartWritesTheHelpPagesAfterItsFirstShowingOrAtItsClose
   EXPECT_FALSE(FileExists(Index)) << "not during the first showing";
   Trace.clear();
   Show();
-  EXPECT_EQ(Trace, std::vector<std::string>{"InstallHelpFiles"});
+  EXPECT_EQ(Trace, (std::vector<std::string>{"InstallHelpFiles", "OpenInVerb"}));
   EXPECT_TRUE(FileExists(Index));
   Close();
   Free();
@@ -315,6 +318,80 @@ TEST_F(MainWindow, AFirstStartWritesTheHelpPagesAfterItsFirstShowingOrAtItsClose
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   Pump();
   EXPECT_EQ(std::count(Trace.begin(), Trace.end(), "InstallHelpFiles"), 0) << "written once";
+}
+
+// Every start writes the desktop's open-in entry once the window is painted, from the timer
+// set at the first showing's end; a window closed before the timer came writes it at its
+// close.
+TEST_F(MainWindow, EveryStartWritesTheOpenInEntryAfterItsFirstShowingOrAtItsClose) {
+  TempFolder Desktop("appmain-desktop");
+  struct TEnv {
+    const char* Name;
+    std::string Old;
+    bool Had = false;
+  } Saved[] = {{"XDG_DATA_HOME"}, {"XDG_CONFIG_HOME"}};
+  for (auto& E : Saved)
+    if (const char* V = getenv(E.Name)) E.Had = true, E.Old = V;
+  TScopeExit Restore([&] {
+    for (const auto& E : Saved) E.Had ? setenv(E.Name, E.Old.c_str(), 1) : unsetenv(E.Name);
+  });
+  setenv("XDG_DATA_HOME", (Desktop.Path() + "/data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (Desktop.Path() + "/config").c_str(), 1);
+  auto Registered = [] { return klv::app::TFileAssociations(klv::app::TAssocPlaces::FromEnvironment()).IsOpenInVerbRegistered(); };
+
+  struct TCase {
+    const char* Name;
+    bool LoopRunsAfterShowing;
+  } Cases[] = {{"timer after the first showing", true}, {"closed before the timer", false}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::filesystem::remove_all(Desktop.Path() + "/data");
+    std::filesystem::remove_all(Desktop.Path() + "/config");
+    Create();
+    EXPECT_FALSE(Registered()) << "not during the creation";
+    Form->Show();
+    EXPECT_FALSE(Registered()) << "not during the first showing";
+    Trace.clear();
+    if (C.LoopRunsAfterShowing) {
+      Show();
+      EXPECT_EQ(std::count(Trace.begin(), Trace.end(), "OpenInVerb"), 1);
+      EXPECT_TRUE(Registered());
+    }
+    Close();
+    EXPECT_TRUE(Registered());
+    EXPECT_EQ(std::count(Trace.begin(), Trace.end(), "OpenInVerb"), 1) << "written once";
+    Free();
+  }
+}
+
+// What a first start stores in the registry (the version, the factory layout's snapshots)
+// is there for the program from its step on, and reaches the registry file in one write
+// after the first painting, or at the close when the window closes before that.
+TEST_F(MainWindow, AStartWritesTheRegistryFileOnceAfterItsFirstShowingOrAtItsClose) {
+  for (const bool LoopRunsAfterShowing : {true, false}) {
+    SCOPED_TRACE(LoopRunsAfterShowing ? "timer after the first showing" : "closed before the timer");
+    ASSERT_TRUE(Registry.Restart());
+    TRegistry(KEY_ALL_ACCESS).DeleteKey(KLVRegKey);
+    ASSERT_TRUE(Registry.Restart());
+    Create();
+    Form->Show();
+    EXPECT_TRUE(KeyExists("Layout_first")) << "stored at the first showing";
+    EXPECT_GT(klv::platform::RegistryPendingChanges(), 0u) << "not yet written";
+    if (LoopRunsAfterShowing) {
+      Show();
+    } else {
+      Close();
+    }
+    EXPECT_EQ(klv::platform::RegistryPendingChanges(), 0u);
+    // What the file holds, as the next start reads it.
+    klv::platform::RegistryReset();
+    EXPECT_TRUE(KeyExists("Layout_first"));
+    EXPECT_TRUE(KeyExists("Toolbars_first"));
+    TRegistry Reg(KEY_READ);
+    ASSERT_TRUE(Reg.OpenKeyReadOnly(KLVRegKey));
+    EXPECT_FALSE(Reg.ReadString("AppVersion").empty());
+    Free();
+  }
 }
 
 // The main block ends the application's loop for good, so it runs in a process of its own.
