@@ -691,6 +691,8 @@ void ForeignClipboardItems(const std::vector<std::pair<std::string, std::string>
   headless::SetForeignClipboardItems(utf8, std::move(v));
 }
 int BeepCount() { return headless::BeepCount(); }
+int NativeActivationRequests() { return headless::NativeActivationRequests(); }
+void NativeFocus(HWND hwnd, bool gained) { input::FocusEvent(hwnd, gained); }
 void SetClipboardManager(bool Running, bool Accepts) { headless::SetClipboardManager(Running, Accepts); }
 std::string ClipboardManagerSaved() { return headless::ClipboardManagerSaved(); }
 void SetLockKeys(bool capsLock, bool numLock, bool scrollLock) {

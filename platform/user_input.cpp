@@ -323,7 +323,11 @@ bool CookInput(ThreadQueue& q) {
     case RawInput::Focus: {
       Window* w = FromHandle(r.over);
       if (r.down) {
-        if (w && w->IsTopLevel() && q.active != w->hwnd && !(w->style & WS_DISABLED)) ActivateWindow(w, WA_ACTIVE);
+        // The window manager has given the focus already: asking it again would answer each
+        // late focus event with a request of our own, and two of our windows each with one
+        // on its way would pass the focus back and forth for ever.
+        if (w && w->IsTopLevel() && q.active != w->hwnd && !(w->style & WS_DISABLED))
+          ActivateWindow(w, WA_ACTIVE, /*focusedByNative=*/true);
       } else {
         DeactivateApp(q);
       }
@@ -461,7 +465,7 @@ void InstallLayoutHook() {
   std::call_once(once, [] { AddLayoutChangeHook(LayoutChanged); });
 }
 
-void ActivateWindow(Window* w, WORD how) {
+void ActivateWindow(Window* w, WORD how, bool focusedByNative) {
   if (!w || w->destroyed) return;
   w = TopLevelOf(w);
   auto q = CurrentQueue();
@@ -498,7 +502,7 @@ void ActivateWindow(Window* w, WORD how) {
   }
   if ((w->style & WS_VISIBLE) && !onTop)
     SetWindowPos(w->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  if (w->nativeCreated && (w->style & WS_VISIBLE)) GetBackend().ActivateNativeWindow(w->hwnd);
+  if (w->nativeCreated && (w->style & WS_VISIBLE) && !focusedByNative) GetBackend().ActivateNativeWindow(w->hwnd);
   SendMessage(w->hwnd, WM_NCACTIVATE, TRUE, 0);
   if (w->destroyed) return;
   SendMessage(w->hwnd, WM_ACTIVATE, MAKEWPARAM(how, (w->style & WS_MINIMIZE) ? 1 : 0),

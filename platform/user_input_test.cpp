@@ -71,6 +71,27 @@ TEST_F(InputTest, ActivationMessagesBetweenTopLevelWindows) {
   EXPECT_EQ(GetActiveWindow(), one);
 }
 
+// A focus the window manager gives activates the window without asking the window manager
+// again; asking would answer every late focus event with a request, and two windows each
+// with a focus event on its way would pass the focus back and forth for ever.
+TEST_F(InputTest, AFocusTheWindowManagerGivesIsTakenWithoutAskingItAgain) {
+  HWND one = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND two = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ASSERT_EQ(GetActiveWindow(), two);
+  const int Before = kt::NativeActivationRequests();
+  for (HWND w : {one, two, one}) {
+    kt::NativeFocus(w, true);
+    kt::PumpMessages();
+    EXPECT_EQ(GetActiveWindow(), w);
+    EXPECT_EQ(GetFocus(), w);
+  }
+  EXPECT_EQ(kt::NativeActivationRequests(), Before) << "the window manager was asked again";
+  // The program's own activation still asks for the focus.
+  SetActiveWindow(two);
+  EXPECT_EQ(GetActiveWindow(), two);
+  EXPECT_EQ(kt::NativeActivationRequests(), Before + 1);
+}
+
 TEST_F(InputTest, AnActivationNoticePassedToAnotherWindowMovesNeitherActivationNorFocus) {
   // A tool window shows its owner's caption active by passing its WM_ACTIVATE on; the
   // owner's default handling must not take the activation back (the two would hand it

@@ -393,7 +393,8 @@ HRGN RegionToHrgn(const Region& r);
 bool HrgnToRegion(HRGN h, Region* out);
 
 // Focus and activation (user_input.cpp).
-void ActivateWindow(Window* w, WORD how);
+// focusedByNative: the window manager gave the window the focus (it is not asked again).
+void ActivateWindow(Window* w, WORD how, bool focusedByNative = false);
 void InstallLayoutHook();         // WM_INPUTLANGCHANGE to the foreground window
 void WindowGoingAway(Window* w);  // releases focus, capture, activation
 void ActivateAnother(Window* closing);

@@ -61,6 +61,10 @@ int LiveGdiObjectCount();
 // How many times the program beeped (MessageBeep and the controls' own beeps), counted
 // by the headless backend (0 on other backends).
 int BeepCount();
+// Headless backend: how many times the window manager was asked to focus one of our
+// windows, and the window manager's focus given to (or taken from) a top-level window.
+int NativeActivationRequests();
+void NativeFocus(HWND hwnd, bool gained);
 // The sound-theme events PlaySound asked for, oldest first (kept whether or not a sound
 // library is there to play them); Clear empties the list.
 std::vector<std::string> PlayedSoundEvents(bool clear = false);

@@ -68,7 +68,10 @@ class HeadlessBackend final : public Backend {
   }
   void RestackNativeWindow(HWND, HWND) override {}
   void SetNativeTopmost(HWND, bool) override {}
-  void ActivateNativeWindow(HWND) override {}
+  void ActivateNativeWindow(HWND) override {
+    std::lock_guard<std::mutex> lk(m_);
+    ++activationRequests_;
+  }
   bool BeginNativeMoveSize(HWND, int, POINT) override { return false; }
   void Present(HWND hwnd, const Surface&, const RECT&) override {
     std::lock_guard<std::mutex> lk(m_);
@@ -273,6 +276,10 @@ class HeadlessBackend final : public Backend {
     std::lock_guard<std::mutex> lk(m_);
     return beeps_;
   }
+  int ActivationRequests() {
+    std::lock_guard<std::mutex> lk(m_);
+    return activationRequests_;
+  }
 
  private:
   std::mutex m_;
@@ -296,6 +303,7 @@ class HeadlessBackend final : public Backend {
   bool managerAccepts_ = true;
   std::string managerSaved_;
   int beeps_ = 0;
+  int activationRequests_ = 0;  // the window manager asked to focus one of our windows
   Region overlay_;  // the screen overlay as last shown
   int overlayShows_ = 0;
   int reads_ = 0;
@@ -379,6 +387,11 @@ std::string ClipboardManagerSaved() {
 int BeepCount() {
   HeadlessBackend* b = Active();
   return b ? b->Beeps() : 0;
+}
+
+int NativeActivationRequests() {
+  HeadlessBackend* b = Active();
+  return b ? b->ActivationRequests() : 0;
 }
 
 // The two settings below are made before any window may exist: they choose the backend

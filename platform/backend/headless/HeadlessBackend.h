@@ -55,6 +55,8 @@ std::string NativeClipboardItem(const std::string& mime);
 void SetClipboardManager(bool running, bool accepts);
 std::string ClipboardManagerSaved();
 int BeepCount();
+// How many times the window layer asked the window manager to focus one of its windows.
+int NativeActivationRequests();
 // Pretends a compositing manager runs; the opacity given to a native window (255: none).
 void SetCompositing(bool on);
 // Gives the virtual display these monitors (none: one, the whole screen).
