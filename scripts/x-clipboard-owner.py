@@ -27,22 +27,43 @@ import xlib_ctypes as xl  # noqa: E402
 PIECE = 64 * 1024
 
 
+ENDINGS = [b"%03d of the text offered in pieces\n" % j for j in range(1000)]
+BLOCK = 1000 * len(b"line 00000" + ENDINGS[0])  # each line is as long while its number has eight digits
+
+
+class Lines:
+    """n bytes of numbered text lines ("line 00000042 of ..."), made when a piece of them
+    is asked for: made whole before the clipboard was taken, 100 MB kept the owner from
+    starting for over a minute on a busy machine. Blocks of a thousand lines are made
+    at once; their lines share the digits before the last three, which join() puts
+    between the endings."""
+
+    def __init__(self, n):
+        if n > BLOCK * 100000:
+            raise ValueError("at most %d bytes of lines" % (BLOCK * 100000))
+        self.n = n
+
+    def __len__(self):
+        return self.n
+
+    def __getitem__(self, part):
+        start, stop, _ = part.indices(self.n)
+        if start >= stop:
+            return b""
+        first, last = start // BLOCK, (stop - 1) // BLOCK
+        text = b"".join(b"line %05d" % k + (b"line %05d" % k).join(ENDINGS) for k in range(first, last + 1))
+        return text[start - first * BLOCK:stop - first * BLOCK]
+
+
 def lines(n):
-    """n bytes of numbered text lines."""
-    out, i = [], 0
-    size = 0
-    while size < n:
-        line = b"line %08d of the text offered in pieces\n" % i
-        out.append(line)
-        size += len(line)
-        i += 1
-    return b"".join(out)[:n]
+    """n bytes of numbered text lines, made now."""
+    return Lines(n)[0:n]
 
 
 def main():
     kind, args = sys.argv[1], sys.argv[2:]
-    # The text is made before the clipboard is taken: an owner that answers at once.
-    prepared = lines(int(args[0])) if kind == "incr" else lines(PIECE * int(args[0])) if kind == "pieces" else None
+    # The text is ready before the clipboard is taken: an owner that answers at once.
+    prepared = Lines(int(args[0])) if kind == "incr" else lines(PIECE * int(args[0])) if kind == "pieces" else None
     X = xl.Display("x-clipboard-owner")
     clipboard, utf8, incr = X.atom("CLIPBOARD"), X.atom("UTF8_STRING"), X.atom("INCR")
     w = X.window(0, 0, 1, 1, 0)
