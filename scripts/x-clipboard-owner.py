@@ -7,13 +7,15 @@ or hostile: it takes the CLIPBOARD and answers requests for UTF8_STRING as KIND 
   text HEX            answers at once with the bytes HEX (any bytes, valid UTF-8 or not)
   slow MS TEXT        answers with TEXT after MS milliseconds
   never               never answers
-  incr BYTES          hands over BYTES bytes of text lines in pieces (INCR)
+  incr BYTES [PIECE]  hands over BYTES bytes of text lines in pieces (INCR) of PIECE bytes
+                      (default 65536)
   pieces N MS         hands over N pieces of text, one each MS milliseconds (INCR)
   endless             hands over pieces (INCR) for as long as they are asked for
 
 Reports on standard output: "ready" once it owns the clipboard, "request TARGET" for each
 request, "sent N" when a transfer in pieces ended after N bytes, "lost" when another
-program took the clipboard. Ends when it loses the clipboard or after 120 s.
+program took the clipboard. Ends when it loses the clipboard or after 600 s (a transfer on a
+busy machine can take minutes; the test ends it sooner).
 """
 import os
 import sys
@@ -78,7 +80,7 @@ def main():
         if t["data"] is None:
             chunk = endless_piece
         else:
-            chunk = t["data"][t["offset"]:t["offset"] + PIECE]
+            chunk = t["data"][t["offset"]:t["offset"] + t["piece"]]
             t["offset"] += len(chunk)
         X.put(key[0], key[1], utf8, 8, chunk, len(chunk))
         t["sent"] += len(chunk)
@@ -91,7 +93,7 @@ def main():
     transfers = {}
     endless_piece = lines(16 * PIECE)
     pending = []  # slow answers: (due, request copy, text)
-    deadline = time.monotonic() + 120
+    deadline = time.monotonic() + 600
     ev = xl.XEvent()
     while time.monotonic() < deadline:
         now = time.monotonic()
@@ -124,9 +126,10 @@ def main():
                 pass
             else:
                 if kind == "incr":
-                    t = {"data": prepared, "offset": 0, "interval": 0}
+                    piece = int(args[1]) if len(args) > 1 else PIECE
+                    t = {"data": prepared, "offset": 0, "interval": 0, "piece": piece}
                 elif kind == "pieces":
-                    t = {"data": prepared, "offset": 0, "interval": int(args[1]) / 1000}
+                    t = {"data": prepared, "offset": 0, "interval": int(args[1]) / 1000, "piece": PIECE}
                 else:
                     # Pieces of 1 MB: the size limit is reached soon even on a busy machine.
                     t = {"data": None, "offset": 0, "interval": 0}
@@ -144,7 +147,7 @@ def main():
                 t["due"] = time.monotonic() + (t["interval"] if t["sent"] else 0)
                 if t["due"] <= time.monotonic():
                     send_piece(key, t)
-    sys.exit("x-clipboard-owner: still running after 120 s")
+    sys.exit("x-clipboard-owner: still running after 600 s")
 
 
 main()
