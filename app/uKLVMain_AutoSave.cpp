@@ -113,6 +113,9 @@ void TfmKLVMain::RestoreAfterCrash() {
       continue;  // unreadable copy: the document stays as opened
     }
     Ed->seEditor->SetModified(true);
+    // Counted from here on like any document (a stamp raised without the count would pass
+    // for counted, and the changes typed later would never reach a copy), and changed.
+    CountChanges(Ed);
     ++Ed->ChangeStamp;
     SetDocumentModified(Ed->GetDocumentName(), true);
   }

@@ -240,6 +240,11 @@ TEST_F(SafeTest, AfterACrashTheNoticeListsTheDocumentsAndTheirTextsComeBackModif
   Main->AutoSaveDocuments();
   EXPECT_EQ(CopyText(A), "changed-<p>saved");
   EXPECT_FALSE(fs::exists(*klv::platform::NativePath(AutoSaveName(Gone))));
+  // What is typed into a restored document afterwards reaches the next tick's copy, as it
+  // would the copy of any other document.
+  Type(RA, "again-");
+  Main->AutoSaveDocuments();
+  EXPECT_EQ(CopyText(A), "again-changed-<p>saved") << "a restored document's later changes are copied";
   // A normal end deletes every copy and the list.
   Main->DeleteAutoSaveFiles();
   EXPECT_TRUE(fs::is_empty(Dir.Path() + "/prog/KLV_Main/KLV_Save"));

@@ -199,8 +199,12 @@ start_main
 wait_for 'NOTICE=$(window_titled "Восставновление файлов"); [ -n "$NOTICE" ]' 150 || die "no restore notice after SIGTERM"
 focus "$NOTICE"
 X xdotool key Return
+# The keys go to the restored document once the notice has closed and the program has
+# opened it: typed while the notice was still up on a busy machine, they were lost.
+wait_for '[ -z "$(window_titled "Восставновление файлов")" ]' 100 || fail "the notice did not close"
 WID=$(wait_window "Kelvora")
 focus "$WID"
+wait_idle "$APP_PID"
 X xdotool key ctrl+Home
 X xdotool type --delay 30 "gone-"
 sleep 1

@@ -115,7 +115,7 @@ read -r SX SY < <(xy save)
 X xdotool mousemove "$CX" "$CY" mousedown 1
 X xdotool mousemove "$((CX + 10))" "$((CY + 10))"
 X xdotool mousemove "$((SX + 4))" "$SY"
-sleep 0.3
+wait_idle "$APP_PID"  # the move handled (the bar under the pointer found), however busy the machine
 X xdotool mousemove "$((SX + 5))" "$SY"
 X xdotool mouseup 1
 wait_for '[ "$(field stdvis)" = $((V0 + 1)) ]' 50 && pass "a command dragged from the dialog became a link on the Standard toolbar" ||

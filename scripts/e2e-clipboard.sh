@@ -142,8 +142,11 @@ X xdotool key ctrl+z
 wait_for "last_report status | grep -q '^status Line: $((LINES_BEFORE + 1))  Col: 1 '" 300 || fail "undo of 20 MB: $(last_report status)"
 
 # ---- 100 MB in pieces, read once ----------------------------------------------------------
-# 100,000,000 bytes of 44-byte lines: 2,272,727 whole lines and 12 bytes of the next.
-pasted_in_pieces huge "100 MB pasted from an owner that sends it in pieces" 2272727 13 90 incr 100000000
+# 100,000,000 bytes of 44-byte lines: 2,272,727 whole lines and 12 bytes of the next, in
+# pieces of 1 MB: the many small pieces are the 20 MB paste's; 1,526 of 64 KB, each a round
+# trip through three processes, took longer than the minute and a half given on a busy
+# machine.
+pasted_in_pieces huge "100 MB pasted from an owner that sends it in pieces" 2272727 13 180 incr 100000000 1048576
 [ "$(requests huge)" = 1 ] && pass "the 100 MB owner was asked once" || fail "the 100 MB owner was asked $(requests huge) times"
 X xdotool key ctrl+z
 wait_for "last_report status | grep -q '^status Line: $((LINES_BEFORE + 1))  Col: 1 '" 600 || fail "undo of 100 MB: $(last_report status)"

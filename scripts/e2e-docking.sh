@@ -101,7 +101,7 @@ if python3 "$E2E_HERE/xwd-pixels.py" same "$WORK/during.xwd" "$WORK/after.xwd" "
 else
   pass "the drag showed its selection on the screen"
 fi
-sleep 0.3
+wait_idle "$APP_PID"  # whatever the Esc would change is done
 [ "$(reports)" = "$N" ] && [ "$(field dpDescriptionHint site)" = dsBottom ] &&
   pass "Esc in the middle of a drag changed nothing" || fail "after Esc: $(dock_line dpDescriptionHint)"
 
@@ -221,7 +221,7 @@ if [ -n "$FLOAT" ]; then
 fi
 
 # ---- close, start again: the same arrangement --------------------------------------------------
-sleep 0.3
+wait_idle "$APP_PID"
 BEFORE=$(for p in dpCodeExplorer dpFilesManager dpFilesList dpDescriptionHint; do echo "$p $(field $p site) $(field $p parent)"; done)
 close_and_wait "$MAIN" "$APP_PID"
 start_app "$WORK/out2" "$WORK/err2" "$WORK/page.html"

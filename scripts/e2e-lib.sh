@@ -140,7 +140,9 @@ wait_idle() {
     read -r -a _wi_fields <<<"${_wi_stat##*) }"
     _wi_used=$((_wi_fields[11] + _wi_fields[12]))
     _wi_t=${EPOCHREALTIME//[.,]/}
-    if [ "$_wi_used" != "$_wi_last" ]; then
+    # Runnable is busy too: on a loaded machine the program may wait for a processor with
+    # work still to do, its counters unchanged meanwhile.
+    if [ "$_wi_used" != "$_wi_last" ] || [ "${_wi_fields[0]}" = R ]; then
       _wi_last=$_wi_used
       _wi_since=$_wi_t
     elif ((_wi_t - _wi_since >= E2E_IDLE_MS * 1000)); then

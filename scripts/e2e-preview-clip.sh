@@ -79,9 +79,18 @@ wait_idle "$APP_PID"
 PAGE=()
 wait_for 'snap && PAGE=($(python3 "$PIX" box "$WORK/shot.xwd" $MAGENTA)) && ((PAGE[2] > 200 && PAGE[3] > 150))' 100 ||
   die "F9 showed no magenta page"
-ALL=$((PAGE[2] * PAGE[3]))
-[ "$(magenta_pixels)" = $ALL ] && pass "F9 showed the page whole: ${PAGE[2]}x${PAGE[3]} at ${PAGE[0]},${PAGE[1]}" ||
+# The engine may draw the page in parts on a busy machine: whole is one magenta rectangle,
+# the same at two reads in a row (a part drawn first can be a rectangle too).
+LAST_PAGE=""
+page_whole() {
+  local seen=$LAST_PAGE
+  snap && PAGE=($(python3 "$PIX" box "$WORK/shot.xwd" $MAGENTA)) && LAST_PAGE="${PAGE[*]}" &&
+    [ "$(python3 "$PIX" count "$WORK/shot.xwd" "${PAGE[@]}" $MAGENTA)" = $((PAGE[2] * PAGE[3])) ] &&
+    [ "$seen" = "$LAST_PAGE" ]
+}
+wait_for page_whole 100 && pass "F9 showed the page whole: ${PAGE[2]}x${PAGE[3]} at ${PAGE[0]},${PAGE[1]}" ||
   fail "the page is not one magenta rectangle before anything covers it"
+ALL=$((PAGE[2] * PAGE[3]))
 
 # ---- a new document window over it, then dragged over a part of it ------------------------------------
 # "Новый", the toolbar's first button: with one document open the new window takes its

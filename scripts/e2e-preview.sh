@@ -31,8 +31,10 @@ start_display
 private_home
 PY=$(python3 -c 'import sys; print(sys.executable)')
 PIX="$E2E_HERE/xwd-pixels.py"
-# A stopped helper is given up after 3 s rather than the program's 20.
-export KLV_PREVIEW_HANG_LIMIT_MS=3000
+# A stopped helper is given up after 12 s rather than the program's 20. The limit holds from
+# the helper's start, and a helper starting its browser engine on a busy machine was silent
+# for longer than 3 s (1.5 times the limit is the silence allowed): the page never came.
+export KLV_PREVIEW_HANG_LIMIT_MS=${E2E_PREVIEW_HANG_LIMIT_MS:-12000}
 
 # ---- fixtures ---------------------------------------------------------------------------------
 SITE="$WORK/site"

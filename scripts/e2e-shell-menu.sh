@@ -57,8 +57,12 @@ wait_idle "$APP_PID"
 N=$(menus)
 X xdotool key Menu
 wait_for '[ "$(menus)" -gt "$N" ]' 50 && pass "the menu key shows the selection's menu" || fail "no menu from the menu key"
-# From the bottom: properties, rename.
-X xdotool key Up sleep 0.2 key Up sleep 0.2 key Return sleep 0.5 key ctrl+a type "r.html"
+# From the bottom: properties, rename. The name is typed once the program has handled the
+# menu's Return (the in-place editor made): a fixed pause can be too short on a busy machine.
+X xdotool key Up sleep 0.2 key Up sleep 0.2 key Return
+wait_idle "$APP_PID"
+X xdotool key ctrl+a type "r.html"
+wait_idle "$APP_PID"
 X xdotool key Return
 wait_for '[ -f "$HOME/proj/r.html" ] && [ ! -f "$HOME/proj/a.html" ]' 50 && pass "the menu's rename renames a.html" ||
   fail "rename from the menu did not happen"

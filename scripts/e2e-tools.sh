@@ -72,7 +72,7 @@ open_dialog() {
   X xdotool key ctrl+Home shift+End
   focus "$WID"
   X xdotool mousemove --window "$WID" "$MX" "$MY" click 1
-  sleep 0.3
+  wait_idle "$APP_PID"  # the click handled: a fixed pause can be too short on a busy machine
   X xdotool key --delay 80 "$@"
   DWID=$(other_active)
   [ -n "$DWID" ] || fail "the window \"$title\" did not open"

@@ -105,7 +105,7 @@ X xdotool mousemove $((FX - 24)) "$FY"
 X xdotool mousemove $((FX - 60)) "$FY"
 X xdotool mousemove $(((FX + DX) / 2)) $(((FY + DY) / 2))
 X xdotool mousemove "$DX" "$DY"
-sleep 0.2
+wait_idle "$APP_PID"  # the move handled (the drop place shown), however busy the machine
 X xdotool mousemove "$DX" "$DY" mouseup 1
 wait_for '[ "$(inserted)" -ge 2 ]' 50 && pass "a dragged entry is dropped: $(grep '^reference inserted=' "$WORK/out" | tail -n 1)" ||
   fail "the drag inserted nothing"

@@ -7,13 +7,15 @@ or hostile: it takes the CLIPBOARD and answers requests for UTF8_STRING as KIND 
   text HEX            answers at once with the bytes HEX (any bytes, valid UTF-8 or not)
   slow MS TEXT        answers with TEXT after MS milliseconds
   never               never answers
-  incr BYTES          hands over BYTES bytes of text lines in pieces (INCR)
+  incr BYTES [PIECE]  hands over BYTES bytes of text lines in pieces (INCR) of PIECE bytes
+                      (default 65536)
   pieces N MS         hands over N pieces of text, one each MS milliseconds (INCR)
   endless             hands over pieces (INCR) for as long as they are asked for
 
 Reports on standard output: "ready" once it owns the clipboard, "request TARGET" for each
 request, "sent N" when a transfer in pieces ended after N bytes, "lost" when another
-program took the clipboard. Ends when it loses the clipboard or after 120 s.
+program took the clipboard. Ends when it loses the clipboard or after 600 s (a transfer on a
+busy machine can take minutes; the test ends it sooner).
 """
 import os
 import sys
@@ -27,22 +29,43 @@ import xlib_ctypes as xl  # noqa: E402
 PIECE = 64 * 1024
 
 
+ENDINGS = [b"%03d of the text offered in pieces\n" % j for j in range(1000)]
+BLOCK = 1000 * len(b"line 00000" + ENDINGS[0])  # each line is as long while its number has eight digits
+
+
+class Lines:
+    """n bytes of numbered text lines ("line 00000042 of ..."), made when a piece of them
+    is asked for: made whole before the clipboard was taken, 100 MB kept the owner from
+    starting for over a minute on a busy machine. Blocks of a thousand lines are made
+    at once; their lines share the digits before the last three, which join() puts
+    between the endings."""
+
+    def __init__(self, n):
+        if n > BLOCK * 100000:
+            raise ValueError("at most %d bytes of lines" % (BLOCK * 100000))
+        self.n = n
+
+    def __len__(self):
+        return self.n
+
+    def __getitem__(self, part):
+        start, stop, _ = part.indices(self.n)
+        if start >= stop:
+            return b""
+        first, last = start // BLOCK, (stop - 1) // BLOCK
+        text = b"".join(b"line %05d" % k + (b"line %05d" % k).join(ENDINGS) for k in range(first, last + 1))
+        return text[start - first * BLOCK:stop - first * BLOCK]
+
+
 def lines(n):
-    """n bytes of numbered text lines."""
-    out, i = [], 0
-    size = 0
-    while size < n:
-        line = b"line %08d of the text offered in pieces\n" % i
-        out.append(line)
-        size += len(line)
-        i += 1
-    return b"".join(out)[:n]
+    """n bytes of numbered text lines, made now."""
+    return Lines(n)[0:n]
 
 
 def main():
     kind, args = sys.argv[1], sys.argv[2:]
-    # The text is made before the clipboard is taken: an owner that answers at once.
-    prepared = lines(int(args[0])) if kind == "incr" else lines(PIECE * int(args[0])) if kind == "pieces" else None
+    # The text is ready before the clipboard is taken: an owner that answers at once.
+    prepared = Lines(int(args[0])) if kind == "incr" else lines(PIECE * int(args[0])) if kind == "pieces" else None
     X = xl.Display("x-clipboard-owner")
     clipboard, utf8, incr = X.atom("CLIPBOARD"), X.atom("UTF8_STRING"), X.atom("INCR")
     w = X.window(0, 0, 1, 1, 0)
@@ -57,7 +80,7 @@ def main():
         if t["data"] is None:
             chunk = endless_piece
         else:
-            chunk = t["data"][t["offset"]:t["offset"] + PIECE]
+            chunk = t["data"][t["offset"]:t["offset"] + t["piece"]]
             t["offset"] += len(chunk)
         X.put(key[0], key[1], utf8, 8, chunk, len(chunk))
         t["sent"] += len(chunk)
@@ -70,7 +93,7 @@ def main():
     transfers = {}
     endless_piece = lines(16 * PIECE)
     pending = []  # slow answers: (due, request copy, text)
-    deadline = time.monotonic() + 120
+    deadline = time.monotonic() + 600
     ev = xl.XEvent()
     while time.monotonic() < deadline:
         now = time.monotonic()
@@ -103,9 +126,10 @@ def main():
                 pass
             else:
                 if kind == "incr":
-                    t = {"data": prepared, "offset": 0, "interval": 0}
+                    piece = int(args[1]) if len(args) > 1 else PIECE
+                    t = {"data": prepared, "offset": 0, "interval": 0, "piece": piece}
                 elif kind == "pieces":
-                    t = {"data": prepared, "offset": 0, "interval": int(args[1]) / 1000}
+                    t = {"data": prepared, "offset": 0, "interval": int(args[1]) / 1000, "piece": PIECE}
                 else:
                     # Pieces of 1 MB: the size limit is reached soon even on a busy machine.
                     t = {"data": None, "offset": 0, "interval": 0}
@@ -123,7 +147,7 @@ def main():
                 t["due"] = time.monotonic() + (t["interval"] if t["sent"] else 0)
                 if t["due"] <= time.monotonic():
                     send_piece(key, t)
-    sys.exit("x-clipboard-owner: still running after 120 s")
+    sys.exit("x-clipboard-owner: still running after 600 s")
 
 
 main()

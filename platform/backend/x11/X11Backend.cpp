@@ -1520,13 +1520,30 @@ void X11Backend::DispatchKey(XKeyEvent& ev, bool down) {
   input::KeyEvent(key.vk, key.scan, down, key.extended, t, text);
 }
 
-void X11Backend::ReleaseKeysUpOnServer(KeyCode except, DWORD time) {
+void X11Backend::ReleaseKeysUpOnServer(KeyCode except, unsigned held, DWORD time) {
   if (downKeys_.empty()) return;
   char keys[32] = {};
   XQueryKeymap(dpy_, keys);
+  // The server's keys are those of now; the event handed back may be long past (the client
+  // hands back Ctrl, then F4, of a Ctrl+F4 whose keys are all up again by the time F4
+  // arrives on a busy machine). A modifier the event has held stays down for us.
+  auto HeldInEvent = [&](UINT vk) {
+    switch (vk) {
+      case VK_SHIFT:
+      case VK_LSHIFT:
+      case VK_RSHIFT: return (held & ShiftMask) != 0;
+      case VK_CONTROL:
+      case VK_LCONTROL:
+      case VK_RCONTROL: return (held & ControlMask) != 0;
+      case VK_MENU:
+      case VK_LMENU: return (held & Mod1Mask) != 0;
+      case VK_RMENU: return (held & (Mod1Mask | level3Mask_)) != 0;  // Alt, or AltGr
+      default: return false;
+    }
+  };
   for (auto it = downKeys_.begin(); it != downKeys_.end();) {
     const KeyCode kc = it->first;
-    if (kc == except || (keys[kc / 8] & (1 << (kc % 8)))) {
+    if (kc == except || (keys[kc / 8] & (1 << (kc % 8))) || HeldInEvent(it->second.vk)) {
       ++it;
       continue;
     }

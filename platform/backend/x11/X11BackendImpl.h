@@ -322,8 +322,9 @@ class X11Backend final : public Backend {
   // Keys we reported down, by key code, as reported (the event thread's own).
   std::unordered_map<KeyCode, x11::KeyInfo> downKeys_;
   // Keys we reported down that the server has up now: their releases went to an embedded
-  // window (or nowhere) while it had the keyboard. Reported released, but `except`.
-  void ReleaseKeysUpOnServer(KeyCode except, DWORD time);
+  // window (or nowhere) while it had the keyboard. Reported released, but `except` and the
+  // modifiers the modifier mask `held` (a handed-back event's state) has down.
+  void ReleaseKeysUpOnServer(KeyCode except, unsigned held, DWORD time);
   Cursor cursors_[int(CursorShape::Custom) + 1] = {};
   Window grabbed_ = 0;  // the window holding our active pointer grab (0: none)
   bool ownClipboard_ = false;

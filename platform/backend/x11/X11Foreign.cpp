@@ -366,7 +366,7 @@ bool X11Backend::DispatchForeign(XEvent& ev) {
     // Keys the user let go of while the client had the keyboard are up for us again before
     // this one comes (an Alt released alone chooses the menu bar only with nothing else
     // down): the release of a key pressed here went to the client, which keeps most keys.
-    ReleaseKeysUpOnServer(KeyCode(ev.xkey.keycode), DWORD(ev.xkey.time));
+    ReleaseKeysUpOnServer(KeyCode(ev.xkey.keycode), ev.xkey.state, DWORD(ev.xkey.time));
     DispatchKey(ev.xkey, ev.type == KeyPress);
     return true;
   }

@@ -648,6 +648,55 @@ TEST_F(X11Foreign, KeysLetGoInTheClientAreUpForUsAgain) {
   EXPECT_TRUE(Pump([&] { return GetKeyState(VK_F9) >= 0; }));
 }
 
+// A combination typed in the client comes back key by key, each event as it was then; by
+// the time the second key arrives the user (or a busy machine's slow client) may have let
+// go of both. The modifier the event has held is still held for us: Ctrl+F4 stays Ctrl+F4.
+TEST_F(X11Foreign, ModifierHeldInAHandedBackKeyStaysDown) {
+  Embed();
+  SetFocus(host_);
+  ASSERT_TRUE(Pump([&] { return XFocus() == client_->W(); }));
+  auto HandBack = [&](KeySym sym, bool press, unsigned state) {
+    XEvent ev{};
+    ev.xkey.type = press ? KeyPress : KeyRelease;
+    ev.xkey.display = client_->D();
+    ev.xkey.window = client_->Embedder();
+    ev.xkey.root = DefaultRootWindow(client_->D());
+    ev.xkey.keycode = XKeysymToKeycode(client_->D(), sym);
+    ev.xkey.state = state;
+    ev.xkey.same_screen = True;
+    XSendEvent(client_->D(), client_->Embedder(), False, NoEventMask, &ev);
+    XSync(client_->D(), False);
+  };
+  struct Case {
+    const char* name;
+    KeySym modifier;
+    unsigned mask;
+    int vkModifier;
+    KeySym key;
+    int vkKey;
+  } cases[] = {
+      {"Ctrl+F4", XK_Control_L, ControlMask, VK_CONTROL, XK_F4, VK_F4},
+      {"Alt+Left", XK_Alt_L, Mod1Mask, VK_MENU, XK_Left, VK_LEFT},
+      {"Shift+F3", XK_Shift_L, ShiftMask, VK_SHIFT, XK_F3, VK_F3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // None of these keys is down on the server: the events are all that was typed.
+    HandBack(c.modifier, true, 0);
+    ASSERT_TRUE(Pump([&] { return GetKeyState(c.vkModifier) < 0; }));
+    rec_.seen.clear();
+    HandBack(c.key, true, c.mask);
+    ASSERT_TRUE(Pump([&] { return GetKeyState(c.vkKey) < 0; }));
+    EXPECT_LT(GetKeyState(c.vkModifier), 0) << "the modifier the event holds is still down";
+    EXPECT_EQ(rec_.Count(WM_KEYUP, host_) + rec_.Count(WM_SYSKEYUP, host_), 0) << "nothing was let go before the key";
+    HandBack(c.key, false, c.mask);
+    ASSERT_TRUE(Pump([&] { return GetKeyState(c.vkKey) >= 0; }));
+    EXPECT_LT(GetKeyState(c.vkModifier), 0);
+    HandBack(c.modifier, false, c.mask);
+    EXPECT_TRUE(Pump([&] { return GetKeyState(c.vkModifier) >= 0; })) << "its own release lets it go";
+  }
+}
+
 // Messages the embedder does not act on (the client's accelerators, a later version's
 // messages, wild details) are used up: nothing moves, and the embedding goes on.
 TEST_F(X11Foreign, OtherMessagesFromTheClientChangeNothing) {
