@@ -310,6 +310,17 @@ PY
 }
 
 # The last report line of a kind ("edit", "status") in $1 (default: $WORK/out).
+# menu_open: a popup menu shows (a mapped override-redirect window taller than a hint).
+menu_open() {
+  local id info
+  for id in $(X xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ { print $1 }'); do
+    info=$(X xwininfo -id "$id" 2>/dev/null) || continue
+    # (Matched by the shell: a poll asks about every one of the window manager's frames.)
+    [[ $info == *"Map State: IsViewable"* ]] && [[ $info == *"Override Redirect State: yes"* ]] &&
+      awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { exit !(w > 40 && h > 60) }' <<<"$info" && return 0
+  done
+  return 1
+}
 last_report() { grep "^$1 " "${2:-$WORK/out}" | tail -n 1; }
 
 # The visible window titled exactly $1 (compared as text: xdotool's name patterns miss UTF-8

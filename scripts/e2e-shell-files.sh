@@ -73,17 +73,6 @@ drag_to() {
   wait_for "[ \"\$(positions '$5')\" -gt $seen ]" 100 || note "the target answered no position before the release"
   X xdotool mouseup 1
 }
-# menu_open: the drop menu shows (a mapped override-redirect window taller than a hint).
-menu_open() {
-  local id info
-  for id in $(X xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ { print $1 }'); do
-    info=$(X xwininfo -id "$id" 2>/dev/null) || continue
-    # (Matched by the shell: a poll asks about every one of the window manager's frames.)
-    [[ $info == *"Map State: IsViewable"* ]] && [[ $info == *"Override Redirect State: yes"* ]] &&
-      awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { exit !(w > 40 && h > 60) }' <<<"$info" && return 0
-  done
-  return 1
-}
 uri_of() { python3 -c 'import sys, urllib.parse; print("file://" + urllib.parse.quote(sys.argv[1]))' "$1"; }
 
 start_display
@@ -172,8 +161,14 @@ if [ -n "$FROM" ] && [ -n "$TO" ]; then
   X xdotool mouseup 3
   wait_idle "$APP_PID"
   # The drop menu: "move here", its second item, by keys once the menu shows.
+  # Each key waits until the program has handled the one before: a key that comes while
+  # the menu is still being made can miss it on a busy machine (seen once).
   wait_for 'menu_open' 50 || fail "no drop menu showed"
-  X xdotool key Down Down Return
+  wait_idle "$APP_PID"
+  for key in Down Down Return; do
+    X xdotool key $key
+    wait_idle "$APP_PID"
+  done
   wait_for '[ -f "$HOME/dst/copy.txt" ] && [ ! -f "$HOME/proj/copy.txt" ]' 50 &&
     pass "a right-button drop on dst asked, and \"move here\" moved the file" ||
     fail "the right-button drop did not move: dst holds $(ls "$HOME/dst"), proj $(ls "$HOME/proj")"

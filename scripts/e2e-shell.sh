@@ -104,6 +104,7 @@ focus "$MAIN"
 # before: on a busy machine the menu can take longer than any fixed pause to open.
 read -r VL VT VR VB < <(grep -m1 '^geometry ' "$WORK/out" | tr ' ' '\n' | grep '^view=' | cut -d= -f2 | tr ',' ' ')
 X xdotool mousemove $(((VL + VR) / 2)) $(((VT + VB) / 2)) click 1
+wait_for 'menu_open' 50 || fail "the View menu did not open"
 wait_idle "$APP_PID"
 X xdotool key Up
 wait_idle "$APP_PID"
