@@ -37,6 +37,8 @@ row_at() {
   grep '^vtexplorer-at ' "$WORK/out" | tail -n 1 | sed 's/^vtexplorer-at //' | tr '|' '\n' |
     grep -m1 "^$1=" | sed -E 's/^.*=([0-9-]+),([0-9-]+)$/\1 \2/'
 }
+# row_under NAME FOLDER: the row NAME is listed among the rows of FOLDER (a row of Home).
+row_under() { rows | awk -v n="   $1" -v f="  $2" '/^  [^ ]/ { in_f = ($0 == f) } $0 == n && in_f { found = 1 } END { exit !found }'; }
 # first_row: the name of the topmost row in view.
 first_row() { grep '^vtexplorer-at ' "$WORK/out" | tail -n 1 | sed 's/^vtexplorer-at //' | cut -d'|' -f1 | cut -d= -f1; }
 # reach_row NAME KEY: the pane shows a few rows only; from the topmost row in view, KEY
@@ -58,6 +60,20 @@ click_row() {
   wait_for '[ -n "$(row_at "$name")" ]' 30 || { fail "the row $name is not in view"; return 1; }
   at=$(row_at "$name")
   X xdotool mousemove ${at% *} ${at#* } click 1
+}
+# open_row NAME CHILD: opens the folder row NAME (a click, then Right) until its row CHILD
+# shows; on a busy machine the first click can come before the moved window's rows are
+# where the last report put them.
+open_row() {
+  local try
+  for try in 1 2 3 4 5; do
+    click_row "$1" || return 1
+    wait_idle "$APP_PID"
+    X xdotool key Right
+    wait_idle "$APP_PID"
+    wait_for "has_row '$2'" 20 && return 0
+  done
+  return 1
 }
 # drag_to X1 Y1 X2 Y2 OUT: a left-button drag, waiting for another program's answer (a
 # "position" line in OUT) before the release.
@@ -85,10 +101,8 @@ wait_for 'has_row " Home"' 100 || die "the explorer did not show Home: $(rows | 
 X xdotool windowmove "$MAIN" 0 0
 AT=""
 wait_for 'AT=$(row_at Home); [ -n "$AT" ] && [ "${AT% *}" -lt 700 ]' 50 || die "the window did not move: Home at $AT"
-click_row Home && X xdotool key Right
-wait_for 'has_row "  proj"' 50 || die "Home did not open: $(rows | tr '\n' '|')"
-click_row proj && X xdotool key Right
-wait_for 'has_row "   drag.txt"' 50 && pass "proj opens" || die "proj did not open: $(rows | tr '\n' '|')"
+open_row Home "  proj" || die "Home did not open: $(rows | tr '\n' '|')"
+open_row proj "   drag.txt" && pass "proj opens" || die "proj did not open: $(rows | tr '\n' '|')"
 
 # ---- a file node dragged onto another program -------------------------------------------------
 python3 "$E2E_HERE/x-dnd-target.py" 800 100 delete >"$WORK/target.out" 2>"$WORK/target.err" &
@@ -148,6 +162,11 @@ wait_for '[ -f "$HOME/dst/cut.txt" ] && [ ! -f "$HOME/proj/cut.txt" ]' 50 && pas
   fail "the cut was not moved: dst holds $(ls "$HOME/dst"), proj $(ls "$HOME/proj")"
 
 # ---- a right-button drag inside the program: the drop menu, "move here" ----------------------------
+# The rows' places are read from the program's last report: the move above must have
+# reached the tree first (its rows read again), else the press finds another row where
+# copy.txt was (a run under load dragged proj itself).
+wait_for 'row_under cut.txt dst && ! row_under cut.txt proj' 50 || note "the tree does not show cut.txt under dst"
+wait_idle "$APP_PID"
 focus "$MAIN"
 # The file copied to the clipboard above, dragged onto dst a few rows above it.
 reach_row dst Up
@@ -179,7 +198,8 @@ fi
 # ---- Delete, confirmed: the file in the Trash ----------------------------------------------------
 # The move above changed proj: its rows are read again when the change is noticed. The
 # click waits for that, so the rows are not rebuilt between the click and the key.
-wait_for '! has_row "   copy.txt"' 50 || note "proj still lists copy.txt after the move"
+wait_for 'row_under copy.txt dst && ! row_under copy.txt proj' 50 || note "proj still lists copy.txt after the move"
+wait_idle "$APP_PID"
 focus "$MAIN"
 reach_row del.txt Down && click_row del.txt && wait_idle "$APP_PID" && X xdotool key Delete
 ASK=$(wait_window "Move to Trash")
