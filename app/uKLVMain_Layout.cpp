@@ -31,7 +31,6 @@
 
 namespace {
 
-
 // A stored number, when the value is there and is a number; anything else leaves Out.
 bool ReadNumber(TRegistry& Reg, const char* Name, int32_t& Out) {
   if (!Reg.ValueExists(Name)) return false;
