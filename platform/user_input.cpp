@@ -479,6 +479,10 @@ void ActivateWindow(Window* w, WORD how, bool focusedByNative) {
   }
   q->active = w->hwnd;
   G().foreground = w->hwnd;
+  // A click made before another window became active is not the first half of a double
+  // click: a row clicked, a dialog shown and closed, and the row clicked again at once
+  // would otherwise open it.
+  q->lastClickMsg = 0;
   Window* old = FromHandle(oldHwnd);
   if (old) {
     Pin op(old);

@@ -222,27 +222,40 @@ TEST_F(InputTest, CaptureRoutesEverythingToTheCapturingWindow) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
-TEST_F(InputTest, DoubleClicksNeedTheClassStyleTimeAndPlace) {
+TEST_F(InputTest, DoubleClicksNeedTheClassStyleTimeAndPlaceAndNoActivationBetween) {
   struct Case {
     const char* name;
     const char* cls;
     int64_t pause;
     int dx;
+    bool dialogBetween;  // another window active between the clicks, then this one again
     std::vector<UINT> expected;
   };
   const std::vector<Case> cases = {
-      {"quick second click", "KlvTestWnd", 100, 0, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
-      {"too slow", "KlvTestWnd", 600, 0, {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
-      {"too far", "KlvTestWnd", 100, 5, {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
-      {"within the box", "KlvTestWnd", 100, 2, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
-      {"class without CS_DBLCLKS", "KlvTestPlain", 100, 0, {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+      {"quick second click", "KlvTestWnd", 100, 0, false, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+      {"too slow", "KlvTestWnd", 600, 0, false, {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+      {"too far", "KlvTestWnd", 100, 5, false, {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+      {"within the box", "KlvTestWnd", 100, 2, false, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+      {"class without CS_DBLCLKS", "KlvTestPlain", 100, 0, false, {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+      {"a dialog shown and closed between", "KlvTestWnd", 100, 0, true, {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 300}, c.cls);
+    SetActiveWindow(h);
     kt::PumpMessages();
     rec.seen.clear();
     kt::MouseClick(150, 150);
+    if (c.dialogBetween) {
+      kt::PumpMessages();
+      HWND dialog = Top(WS_POPUP | WS_VISIBLE, RECT{400, 400, 500, 500});
+      SetActiveWindow(dialog);
+      kt::PumpMessages();
+      DestroyWindow(dialog);
+      SetActiveWindow(h);
+      kt::PumpMessages();
+      ASSERT_EQ(GetActiveWindow(), h);
+    }
     kt::AdvanceClock(c.pause);
     kt::MouseClick(150 + c.dx, 150);
     kt::PumpMessages();

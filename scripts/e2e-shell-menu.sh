@@ -32,6 +32,24 @@ printf '<p>a</p>\n' >"$HOME/proj/a.html"
 . "$E2E_HERE/e2e-explorer-lib.sh"
 menus() { grep -c '^vtexplorer-menu ' "$WORK/out"; }
 FILE_MENU="open,-,cut,copy,-,link,delete,rename,-,properties"
+# menu_key WHAT: the menu key, then waits until the explorer reports a new shell menu and
+# that menu shows on the screen. Without both the script ends here: the keys meant for the
+# menu would go to whatever has the focus (a document, which then asks to be saved).
+menu_key() {
+  local n
+  n=$(menus)
+  X xdotool key Menu
+  wait_for '[ "$(menus)" -gt "$n" ] && menu_open' 50 || die "no menu for $1"
+}
+# menu_for ROW: the main window active and idle, a click on ROW (the tree takes the focus
+# with it), then the menu key.
+menu_for() {
+  focus "$MAIN"
+  wait_idle "$APP_PID"
+  click_row "$1" || die "the row $1 is not in view: $(rows | tr '\n' '|')"
+  wait_idle "$APP_PID"
+  menu_key "$1"
+}
 
 start_display
 start_app "$WORK/out" "$WORK/err" --explorer
@@ -54,9 +72,9 @@ X xdotool key Escape
 wait_idle "$APP_PID"
 
 # ---- the menu key: rename in place -----------------------------------------------------------
-N=$(menus)
-X xdotool key Menu
-wait_for '[ "$(menus)" -gt "$N" ]' 50 && pass "the menu key shows the selection's menu" || fail "no menu from the menu key"
+wait_for '! menu_open' 50 || die "the right button's menu stays after Escape"
+menu_key a.html
+pass "the menu key shows the selection's menu"
 # From the bottom: properties, rename. The name is typed once the program has handled the
 # menu's Return (the in-place editor made): a fixed pause can be too short on a busy machine.
 X xdotool key Up sleep 0.2 key Up sleep 0.2 key Return
@@ -69,10 +87,7 @@ wait_for '[ -f "$HOME/proj/r.html" ] && [ ! -f "$HOME/proj/a.html" ]' 50 && pass
 wait_for 'has_row "   r.html"' 30 || fail "r.html is not shown: $(rows | tr '\n' '|')"
 
 # ---- properties ------------------------------------------------------------------------------
-click_row r.html
-N=$(menus)
-X xdotool key Menu
-wait_for '[ "$(menus)" -gt "$N" ]' 50 || fail "no menu for r.html"
+menu_for r.html
 X xdotool key Up sleep 0.2 key Return
 DIALOG=$(wait_window "r.html - Properties")
 [ -n "$DIALOG" ] && pass "properties shows the dialog" || fail "no properties dialog"
@@ -84,27 +99,19 @@ if [ -n "$DIALOG" ]; then
 fi
 
 # ---- open ------------------------------------------------------------------------------------
-focus "$MAIN"
-click_row r.html
-N=$(menus)
-X xdotool key Menu
-wait_for '[ "$(menus)" -gt "$N" ]' 50 || fail "no menu for r.html"
+# (Clicked again right after the dialog closes: a click from before the dialog is not the
+# first half of a double click, which would open the file and take the focus.)
+menu_for r.html
 X xdotool key Down sleep 0.2 key Return
 wait_for 'grep -q "^active .*r.html" "$WORK/out"' 50 && pass "open opens r.html as a document" ||
   fail "r.html was not opened: $(last_report active)"
 
 # ---- copy, then paste into another folder ----------------------------------------------------
-focus "$MAIN"
-click_row r.html
-N=$(menus)
-X xdotool key Menu
-wait_for '[ "$(menus)" -gt "$N" ]' 50 || fail "no menu for r.html"
+menu_for r.html
 X xdotool key Down sleep 0.2 key Down sleep 0.2 key Down sleep 0.2 key Return
 # A folder of its own name: "Desktop" is also the tree's root, whose menu has no paste.
-click_row zdest
-N=$(menus)
-X xdotool key Menu
-wait_for '[ "$(menus)" -gt "$N" ]' 50 || fail "no menu for zdest"
+wait_for '! menu_open' 50 || die "the menu stays after its copy"
+menu_for zdest
 [ "$(last_report vtexplorer-menu)" = "vtexplorer-menu open,-,cut,copy,paste,-,link,delete,rename,-,properties" ] ||
   fail "the folder's menu held: $(last_report vtexplorer-menu)"
 X xdotool key Down sleep 0.2 key Down sleep 0.2 key Down sleep 0.2 key Down sleep 0.2 key Return
