@@ -943,8 +943,9 @@ void TkdBarControl::HandleLButtonDown(POINT P, TShiftState Shift) {
     if (!Alive()) return;
   }
   if (NCHitCode == HTCAPTION) {
-    POINT Cursor{};
-    GetCursorPos(&Cursor);
+    // The press's own place: the mouse may have moved on by the time it is handled.
+    const DWORD PressPos = GetMessagePos();
+    const POINT Cursor{GET_X_LPARAM(PressPos), GET_Y_LPARAM(PressPos)};
     RECT W{};
     ::GetWindowRect(FHandle, &W);
     GrabX = Cursor.x - W.left;

@@ -692,8 +692,11 @@ void TkdBars::DragBar(TkdBarControl* Window) {
   TkdBar* Bar = Window ? Window->GetBar() : nullptr;
   if (!Bar || !Bar->CanMove() || !Window->HandleAllocated()) return;
   Window->SetDragMode(true);
-  POINT Cursor;
-  GetCursorPos(&Cursor);
+  // Where the press was, and below where each move was, not where the mouse is now: on a
+  // busy machine the release may already be in the queue, and the mouse's present place
+  // would make the whole drag one move to where it ends, or none at all.
+  const DWORD PressPos = GetMessagePos();
+  POINT Cursor{GET_X_LPARAM(PressPos), GET_Y_LPARAM(PressPos)};
   FDragStartStyle = Window->GetDockingStyle();
   FDragOffset = POINT{0, 0};
   RECT WR;
@@ -739,16 +742,11 @@ void TkdBars::DragBar(TkdBarControl* Window) {
     if (!klv::platform::GetModalMessage(Msg)) break;
     if (Msg.message == WM_KEYDOWN || Msg.message == WM_KEYUP) {
       if (Msg.wParam == VK_ESCAPE && Msg.message == WM_KEYDOWN) break;  // the bar stays where it is
-      if (Msg.wParam == VK_CONTROL) {
-        POINT P;
-        GetCursorPos(&P);
-        MoveDraggedBar(Window, POINT{P.x + FDragOffset.x, P.y + FDragOffset.y});
-      }
+      if (Msg.wParam == VK_CONTROL) MoveDraggedBar(Window, POINT{Last.x + FDragOffset.x, Last.y + FDragOffset.y});
       continue;  // other keys are swallowed
     }
     if (Msg.message == WM_MOUSEMOVE) {
-      POINT P;
-      GetCursorPos(&P);
+      const POINT P = Msg.pt;
       if (P.x != Last.x || P.y != Last.y) {
         Last = P;
         MoveDraggedBar(Window, POINT{P.x + FDragOffset.x, P.y + FDragOffset.y});

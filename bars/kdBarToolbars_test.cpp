@@ -477,11 +477,31 @@ TEST_F(DragTest, ADockedBarGrabbedNearItsRowsEdgeStaysInItsRow) {
   // there, means a new row) and moved one pixel along the row.
   const POINT Grab{WR.left + 3, WR.bottom - 2};
   pt::MouseMove(Grab.x, Grab.y);
+  klv::classlib::testutil::Pump();  // a drag starts where the message that began it was
   DragScript::Run(Manager->Bars(), B->GetControl(),
                   {[&] { pt::MouseMove(Grab.x + 1, Grab.y); }, [&] { pt::MouseUp(Grab.x + 1, Grab.y); }});
   EXPECT_EQ(Top->GetRowCount(), 1) << "the bar stays in its row";
   EXPECT_EQ(B->GetDockingStyle(), dsTop);
   EXPECT_EQ(B->GetRow(), 0);
+}
+
+TEST_F(DragTest, APressMovesAndReleaseAllWaitingWhenThePressIsHandledStillDragTheBar) {
+  // A busy machine: the whole drag is in the queue before the press is handled, so the mouse
+  // is already where the drag ends. The drag follows the messages, not the mouse's place now.
+  RECT R{};
+  GetWindowRect(B->GetControl()->GetHandle(), &R);
+  const POINT Grip{R.left + 2, (R.top + R.bottom) / 2};
+  pt::MouseDown(Grip.x, Grip.y);
+  pt::MouseMove(Grip.x + 10, Grip.y + 20);
+  pt::MouseMove(Away.x, Away.y);
+  pt::MouseUp(Away.x, Away.y);
+  klv::classlib::testutil::Pump();
+  EXPECT_EQ(B->GetDockingStyle(), dsNone) << "dragged off the docks, the bar floats";
+  ASSERT_NE(B->GetControl(), nullptr);
+  RECT F{};
+  GetWindowRect(B->GetControl()->GetHandle(), &F);
+  EXPECT_TRUE(PtInRect(&F, Away)) << "it floats under the place of the release";
+  EXPECT_FALSE(Manager->Bars()->IsDragging());
 }
 
 TEST_F(DragTest, EscLeavesTheBarWhereItIs) {
