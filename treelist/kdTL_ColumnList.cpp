@@ -47,6 +47,15 @@ TkdTreeListColumn* TCustomkdTreeListControl::CreateColumn(TClass ColumnClass) {
     Column = static_cast<TkdTreeListColumn*>(ColumnClass->CreateComponent(Owner));
   else
     Column = new TkdTreeListColumn(Owner);
+  // Each column gets a name of its own: the stored layout keeps one section per column
+  // name, and unnamed columns would all share one.
+  for (size_t N = FColumns.size() + 1;; ++N) {
+    const std::string Name = GetName() + "Column" + std::to_string(N);
+    if (!IsValidIdent(Name)) break;  // a larger number cannot mend the tree list's name
+    if (Owner->FindComponent(Name)) continue;
+    Column->SetName(Name);
+    break;
+  }
   Column->AttachTo(this);
   return Column;
 }
@@ -121,7 +130,11 @@ void TCustomkdTreeListControl::SetHeaderPanelRowCount(int32_t Value) {
   // are normalised.
   Value = std::clamp(Value, 1, FHeaderPanelMaxRowCount);
   if (Value == FHeaderPanelRowCount) return;
+  // A count set by hand ends automatic header rows; more than one row is no longer the
+  // default layout (nothing is undone: the bands and columns stay as they are).
+  ClearAutoHeaderPanelHeight();
   FHeaderPanelRowCount = Value;
+  if (Value > 1) FDefaultLayout = false;
   ColumnChanged(nullptr);
 }
 

@@ -308,6 +308,54 @@ TEST_F(LayoutStoreTest, HeaderRowsStayWithinOneAndTheirMaximum) {
   }
 }
 
+// Columns made in code are named after their tree list, each its own: stored and read
+// back, each keeps its own width (with one shared section, all took the last one's).
+TEST_F(LayoutStoreTest, ColumnsMadeInCodeGetNamesOfTheirOwnAndKeepTheirWidths) {
+  auto Make = [](TForm* Form) {
+    Form->SetName("F");
+    auto* Tree = new TkdTreeList(Form);
+    Tree->SetName("T");
+    Tree->SetParent(Form);
+    return Tree;
+  };
+  TOwned<TForm> Form(new TForm(nullptr));
+  TkdTreeList* Tree = Make(Form.get());
+  (new TComponent(Form.get()))->SetName("TColumn2");  // a name the form already has
+  const std::vector<int32_t> Widths = {40, 70, 90};
+  for (int32_t W : Widths) Tree->CreateColumn()->SetWidth(W);
+  std::vector<std::string> Names;
+  for (int32_t I = 0; I < Tree->GetColumnCount(); ++I) Names.push_back(Tree->GetColumn(I)->GetName());
+  EXPECT_EQ(Names, (std::vector<std::string>{"TColumn1", "TColumn3", "TColumn4"}));
+  TMemIniFile Ini("");
+  Tree->SaveLayout(&Ini, Tree->GetWritingIniSection());
+
+  TOwned<TForm> Again(new TForm(nullptr));
+  TkdTreeList* Other = Make(Again.get());
+  (new TComponent(Again.get()))->SetName("TColumn2");
+  // Built the same way at the next start, the columns get the same names.
+  for (size_t I = 0; I < Widths.size(); ++I) Other->CreateColumn()->SetWidth(10);
+  ASSERT_EQ(Other->GetColumn(2)->GetName(), "TColumn4");
+  Other->LoadLayout(&Ini, Other->GetReadingIniSection());
+  for (int32_t I = 0; I < Other->GetColumnCount(); ++I)
+    EXPECT_EQ(Other->GetColumn(I)->GetWidth(), Widths[static_cast<size_t>(I)]) << Names[static_cast<size_t>(I)];
+}
+
+// More than one header row is not the default layout any more, and a count set by hand
+// ends automatic header rows; one row again leaves the default layout off.
+TEST_F(LayoutStoreTest, HeaderRowsSetByHandEndTheDefaultLayoutAndAutomaticRows) {
+  TkdTreeList Tree(nullptr);
+  Tree.SetOptionsEx(TkdTreeListOptionsEx{aoAutoHeaderPanelHeight});
+  ASSERT_TRUE(Tree.GetDefaultLayout());
+  Tree.SetHeaderPanelRowCount(2);
+  EXPECT_FALSE(Tree.GetDefaultLayout());
+  EXPECT_FALSE(Tree.IsOptionExOn(aoAutoHeaderPanelHeight));
+  Tree.SetHeaderPanelRowCount(1);
+  EXPECT_FALSE(Tree.GetDefaultLayout());
+  Tree.SetDefaultLayout(true);
+  EXPECT_TRUE(Tree.GetDefaultLayout());
+  EXPECT_EQ(Tree.GetHeaderPanelRowCount(), 1);
+}
+
 // A tree list that can be put in design mode.
 class TDesignedTreeList : public TkdTreeList {
  public:
