@@ -187,9 +187,19 @@ void TkdBarListItem::SetDataIndex(int32_t Value) {
 }
 
 std::string TkdBarListItem::EntryCaption(int32_t K, const std::string& Text, bool Numbers) {
-  if (!Numbers) return Text;
+  // The entries are data (document names, files): an "&" in them is a character, never an
+  // accelerator mark.
+  std::string Shown;
+  Shown.reserve(Text.size());
+  for (char C : Text) {
+    if (C == '&') Shown += '&';
+    Shown += C;
+  }
+  // 1 to 9, then A to Z; the entries after Z have no accelerator rather than a punctuation
+  // mark that follows Z in the code page.
+  if (!Numbers || K < 0 || K >= 9 + 26) return Shown;
   const char Accel = K < 9 ? static_cast<char>('1' + K) : static_cast<char>('A' + (K - 9));
-  return std::string("&") + Accel + " " + Text;
+  return std::string("&") + Accel + " " + Shown;
 }
 
 int32_t TkdBarListItem::AddEntries(TkdBarItemLinks* Links, int32_t Index, TkdBarItemLink* Original) {

@@ -423,22 +423,30 @@ struct CaptionCase {
   const char* Name;
   int32_t K;
   bool Numbers;
+  const char* Text;
   const char* Caption;
 };
 
 class ListEntryCaptionTest : public ::testing::TestWithParam<CaptionCase> {};
 
-TEST_P(ListEntryCaptionTest, NumbersThenLetters) {
+// Numbers, then letters up to Z, then no accelerator; an "&" of the text shows as itself.
+TEST_P(ListEntryCaptionTest, NumbersThenLettersAndTheTextAsItIs) {
   const CaptionCase& C = GetParam();
-  EXPECT_EQ(TkdBarListItem::EntryCaption(C.K, "doc.txt", C.Numbers), C.Caption);
+  EXPECT_EQ(TkdBarListItem::EntryCaption(C.K, C.Text, C.Numbers), C.Caption);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListEntryCaptionTest,
-                         ::testing::Values(CaptionCase{"first", 0, true, "&1 doc.txt"},
-                                           CaptionCase{"ninth", 8, true, "&9 doc.txt"},
-                                           CaptionCase{"tenth", 9, true, "&A doc.txt"},
-                                           CaptionCase{"eleventh", 10, true, "&B doc.txt"},
-                                           CaptionCase{"plain", 3, false, "doc.txt"}),
+                         ::testing::Values(CaptionCase{"first", 0, true, "doc.txt", "&1 doc.txt"},
+                                           CaptionCase{"ninth", 8, true, "doc.txt", "&9 doc.txt"},
+                                           CaptionCase{"tenth", 9, true, "doc.txt", "&A doc.txt"},
+                                           CaptionCase{"eleventh", 10, true, "doc.txt", "&B doc.txt"},
+                                           CaptionCase{"thirty_fifth_is_Z", 34, true, "doc.txt", "&Z doc.txt"},
+                                           CaptionCase{"past_Z_no_accelerator", 35, true, "doc.txt", "doc.txt"},
+                                           CaptionCase{"far_past_Z", 200, true, "doc.txt", "doc.txt"},
+                                           CaptionCase{"plain", 3, false, "doc.txt", "doc.txt"},
+                                           CaptionCase{"ampersand_numbered", 0, true, "Tom & Jerry.html",
+                                                       "&1 Tom && Jerry.html"},
+                                           CaptionCase{"ampersand_plain", 0, false, "a&&b&", "a&&&&b&&"}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(SubItemTest, AListItemExpandsInPlaceNumberedWithAGroupAfterASeparatorAndTakesItsEntriesBack) {
