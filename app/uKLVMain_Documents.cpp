@@ -460,7 +460,7 @@ void TfmKLVMain::kdChildrenPopup(TObject*) {
   for (int32_t I = 0; I < EditorCount(); ++I) {
     auto* Item = new TkdBarButton(this);
     Item->SetBarManager(kdBarManager);
-    Item->SetCaption(Editors(I)->GetCaption());
+    Item->SetCaption(TkdBarListItem::EntryCaption(I, Editors(I)->GetCaption(), false));
     Item->SetTag(I);
     Item->OnClick = [this](TObject* S) { kdWindowListClick(S); };
     Links->Add()->SetItem(Item);

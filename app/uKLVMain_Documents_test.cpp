@@ -42,6 +42,18 @@ TEST_F(DocsTest, UntitledNumbersOnlyGrowAndAGivenNumberRaisesThem) {
   EXPECT_EQ(Main->Editors(0)->GetName(), "fmEditor6");
 }
 
+// The window menu lists each document by its caption; an "&" in a name is a character
+// there, not the mark of a key.
+TEST_F(DocsTest, TheWindowMenuShowsAnAmpersandInADocumentsName) {
+  const std::string F = Make("Tom & Jerry.html", "<p>");
+  ASSERT_NE(Main->OpenDocument(false, F, 0, true, ""), nullptr);
+  Main->kdChildrenPopup(nullptr);
+  TkdBarItemLinks* Links = Main->kdChildren->ItemLinks();
+  ASSERT_EQ(Links->GetCount(), 1);
+  const std::string Caption = Links->GetItem(0)->GetItem()->GetCaption();
+  EXPECT_NE(Caption.find("Tom && Jerry.html"), std::string::npos) << Caption;
+}
+
 TEST_F(DocsTest, AFileReplacesOnlyTheUntouchedFirstUntitledDocumentAlone) {
   const std::string F = Make("a.html", "<p>");
   struct Case {
