@@ -215,11 +215,14 @@ void TVxChangeDispatchCore::FilterEvent(TShellChangeKind Kind, LPCITEMIDLIST PID
   // An event that should name an item and names none tells nothing: dropped.
   if (!CarriesValues(Kind) && !PIDL1) return;
   if ((Kind == ckRenameFolder || Kind == ckRenameItem) && !PIDL2) return;
-  TScopeExit SetPending([&] {
+  // The event's time is noted before it is queued: queuing wakes the dispatcher, which
+  // counts its quiet window from this time and, reading the time of the event before,
+  // would deliver at once after a quiet spell (a move between two folders as two batches).
+  {
     std::lock_guard<std::mutex> G(FPendingLock);
     FPending = true;
     FLastEvent = std::chrono::steady_clock::now();
-  });
+  }
   if (!FilterEnabled.load()) {
     Queue(Kind, PIDL1, PIDL2, DW1, DW2, Manager, false);
     return;

@@ -256,6 +256,35 @@ TEST(ChangeNotifier, AControlRegisteringAgainGetsBatches) {
   FreeChangeNotifier();
 }
 
+// After a quiet spell the first change still waits for its quiet window: a move between
+// two folders (each folder's change queued in turn) is one batch, and each folder is read
+// once.
+TEST(ChangeNotifier, TheFirstChangeAfterAQuietSpellWaitsForItsQuietWindow) {
+  TTree T;
+  TListener L;
+  IVxChangeNotifier* N = ChangeNotifier();
+  N->RegisterShellChangeNotify(&L);
+  for (int Round = 0; Round < 3; ++Round) {
+    SCOPED_TRACE(Round);
+    L.Seen.clear();
+    L.Lists = 0;
+    N->DispatchEvent(ckRenameItem, T.AX, T.BX, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return L.Lists > 0; })) << "no batch arrived";
+    ASSERT_EQ(L.Lists, 1);
+    EXPECT_EQ(L.Seen[0], (std::vector<TSeen>{Dir(T.A), Dir(T.B)}));
+    // A quiet spell longer than the window before the next round.
+    klv::testing::WaitUntil(
+        [&] {
+          Application->ProcessMessages();
+          return false;
+        },
+        std::chrono::milliseconds(ChangeQuietMs + 300));
+    EXPECT_EQ(L.Lists, 1) << "the move came as two batches";
+  }
+  N->UnRegisterShellChangeNotify(&L);
+  FreeChangeNotifier();
+}
+
 TEST(ChangeNotifier, EndlessChangesStillGiveBatches) {
   TTree T;
   TListener L;
