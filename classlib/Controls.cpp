@@ -1298,11 +1298,28 @@ bool TWinControl::DoKeyPress(TMessage& Message) {
   return false;
 }
 
+namespace {
+// A key the form took (a shortcut, Tab to the next control, Return for the default button)
+// was already translated: its character waits first in the queue for this window and would
+// reach the control as typed (a beep from a number box after each Tab, a control
+// character in an edit). The character a key-down makes carries its key data.
+void DropTranslatedCharacter(HWND Window, const TMessage& KeyDown) {
+  for (UINT Kind : {WM_CHAR, WM_SYSCHAR}) {
+    MSG M{};
+    if (PeekMessage(&M, Window, Kind, Kind, PM_NOREMOVE | PM_NOYIELD) && M.lParam == KeyDown.LParam)
+      PeekMessage(&M, Window, Kind, Kind, PM_REMOVE | PM_NOYIELD);
+  }
+}
+}  // namespace
+
 void TWinControl::WMKeyDown(TMessage& Message) {
   const auto Key = static_cast<UINT>(Message.WParam);
+  const HWND Window = FHandle;
   if (TCustomForm* Form = ::GetParentForm(this);
-      Form && Form->IsShortCut(static_cast<uint16_t>(Key), KeyDataToShiftState(Message.LParam)))
+      Form && Form->IsShortCut(static_cast<uint16_t>(Key), KeyDataToShiftState(Message.LParam))) {
+    DropTranslatedCharacter(Window, Message);
     return;
+  }
   if (Message.Msg == WM_KEYDOWN || Message.Msg == WM_SYSKEYDOWN) {
     LRESULT Want = 0;
     bool Special = true;
@@ -1320,7 +1337,10 @@ void TWinControl::WMKeyDown(TMessage& Message) {
     }
     if (Special && !(Perform(WM_GETDLGCODE, 0, 0) & Want)) {
       if (TCustomForm* Form = ::GetParentForm(this)) {
-        if (Form->Perform(CM_DIALOGKEY, Key, Message.LParam) != 0) return;
+        if (Form->Perform(CM_DIALOGKEY, Key, Message.LParam) != 0) {
+          DropTranslatedCharacter(Window, Message);
+          return;
+        }
       }
     }
   }

@@ -175,6 +175,43 @@ TEST_F(StdCtrlsTest, EditAnswersTheEditActions) {
   EXPECT_EQ(Edit->GetText(), "text");
 }
 
+// A key the form takes (Tab to the next control, a command's shortcut) never reaches an
+// edit as a typed character: a box that takes only digits beeped at every Tab out of it.
+TEST_F(StdCtrlsTest, KeysTheFormTakesReachNoControlAsCharacters) {
+  std::string Typed;
+  auto Record = [&Typed](TObject*, char& Key) { Typed += Key; };
+  Edit->OnKeyPress = Record;
+  auto* Next = new TEdit(Form.get());
+  Next->SetParent(Form.get());
+  Next->SetBounds(10, 90, 200, 21);
+  Next->OnKeyPress = Record;
+  int Ran = 0;
+  auto* List = new TActionList(Form.get());
+  auto* Command = new TAction(Form.get());
+  Command->SetActionList(List);
+  Command->SetShortCut(ShortCut('K', TShiftState{ssCtrl}));
+  Command->OnExecute = [&Ran](TObject*) { ++Ran; };
+  struct Case {
+    const char* Name;
+    std::function<void()> Keys;
+    TWinControl* FocusAfter;
+    int RanAfter;
+  } Cases[] = {
+      {"Tab to the next control", [&] { Keys({VK_TAB}); }, Other, 0},
+      {"Tab into an edit and on", [&] { Keys({VK_TAB}); }, Next, 0},
+      {"a command's shortcut", [&] { Keys({'K'}, false, true); }, Next, 1},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    C.Keys();
+    EXPECT_EQ(GetFocus(), C.FocusAfter->Handle());
+    EXPECT_EQ(Ran, C.RanAfter);
+    EXPECT_EQ(Typed, "") << "no character reached an edit";
+  }
+  Type("7");
+  EXPECT_EQ(Typed, "7") << "typed characters still arrive";
+}
+
 TEST_F(StdCtrlsTest, CheckBoxTogglesWithClickAndSpaceAndGrayedOnlyWhenAllowed) {
   auto* C = new TCheckBox(Form.get());
   C->SetParent(Form.get());
