@@ -649,6 +649,7 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   bool FireOnDragAllowed(PVxNode Node, TColumnIndex Column) override;
   void AddDragFormats(IDataObject& Data) override;
   int32_t ProposeDropEffect(TObject* Source, TShiftState Shift, const TPoint& Pt, int32_t AllowedEffects) override;
+  HRESULT HandleOleDragEnter(uint32_t KeyState, const TPoint& Pt, uint32_t& Effect) override;
   bool FireOnDragOver(TObject* Source, TShiftState Shift, TDragState State, const TPoint& Pt, TDropMode Mode,
                       int32_t& Effect) override;
   void FireOnDragDrop(TObject* Source, IDataObject* DataObject, const TFormatArray& Formats, TShiftState Shift,

@@ -75,6 +75,13 @@ int32_t TCustomVxExplorerTree::ProposeDropEffect(TObject* Source, TShiftState Sh
   return int32_t(FileTransferDefaultEffect(Paths, Target, ShiftBits(Shift), uint32_t(AllowedEffects)));
 }
 
+HRESULT TCustomVxExplorerTree::HandleOleDragEnter(uint32_t KeyState, const TPoint& Pt, uint32_t& Effect) {
+  // Files are dragged with the left or the right button (the right one asks what to do at
+  // the drop); a drag that holds neither is no drag of files and is refused untouched.
+  if (!(KeyState & (MK_LBUTTON | MK_RBUTTON))) return E_INVALIDARG;
+  return TCustomVxStringTree::HandleOleDragEnter(KeyState, Pt, Effect);
+}
+
 bool TCustomVxExplorerTree::FireOnDragOver(TObject* Source, TShiftState Shift, TDragState State, const TPoint& Pt,
                                            TDropMode Mode, int32_t& Effect) {
   if (State == dsDragLeave) return TCustomVxStringTree::FireOnDragOver(Source, Shift, State, Pt, Mode, Effect);

@@ -197,3 +197,22 @@ TEST_F(ExplorerDrag, AReadOnlyTreeTakesNoFiles) {
   ASSERT_TRUE(Finish());
   EXPECT_FALSE(fs::exists(Home.Path("e/x.txt")));
 }
+
+// A drag that enters holding neither button is no drag of files: refused, the tree
+// untouched (no drop mark, no namespace asked); either button starts one.
+TEST_F(ExplorerDrag, ADragEnteringWithNoButtonIsRefused) {
+  struct Case {
+    const char* Name;
+    uint32_t Keys;
+    bool Refused;
+  } Cases[] = {{"no button", 0, true}, {"left button", MK_LBUTTON, false}, {"right button", MK_RBUTTON, false}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    uint32_t Effect = DROPEFFECT_COPY;
+    const HRESULT R = Tree->HandleOleDragEnter(C.Keys, On("e"), Effect);
+    EXPECT_EQ(R == E_INVALIDARG, C.Refused);
+    if (C.Refused) EXPECT_EQ(Tree->GetDropTargetNode(), nullptr);
+    Tree->HandleOleDragLeave();
+  }
+  ASSERT_TRUE(Finish());
+}
