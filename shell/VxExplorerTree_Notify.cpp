@@ -136,6 +136,12 @@ void TCustomVxExplorerTree::HandleShellNotify(TVxShellEventList* List) {
 void TCustomVxExplorerTree::RereadFolder(PVxNode Node, bool Resort) {
   TNamespace* NS = NamespaceOf(Node);
   if (!NS) return;
+  // A folder never opened keeps its children unlisted: only whether it has any (its
+  // button) can have changed; opening it lists them as they are then.
+  if (!GetExpanded(Node) && Node->ChildCount == 0) {
+    RefreshNode(Node);
+    return;
+  }
   TNodeSearchArray Pairs;
   int32_t N = 0;
   CollectChildNodes(Node, Pairs, N, true);

@@ -208,6 +208,21 @@ TEST_F(ExplorerTree, RereadingAFolderAddsAndRemovesOnlyWhatChanged) {
   for (PVxNode C = A->FirstChild; C; C = C->NextSibling) EXPECT_EQ(C->Index, Index++);
 }
 
+// A folder that was never opened gets no child nodes when its contents change: its button
+// shows that it has children now, and opening it lists them.
+TEST_F(ExplorerTree, ANeverOpenedFolderThatChangesGetsItsButtonNotItsNodes) {
+  Open(TFileObjects{foFolders, foNonFolders});
+  PVxNode E = Child(Top(), "e");
+  ASSERT_NE(E, nullptr);
+  ASSERT_FALSE(Tree->GetExpanded(E));
+  Home.MakeFiles({"e/new.txt"});
+  Tree->RereadFolder(E, true);
+  EXPECT_EQ(E->ChildCount, 0u) << Children(E);
+  EXPECT_TRUE(Tree->GetHasChildren(E)) << "the button shows there is something inside";
+  Tree->SetExpanded(E, true);
+  EXPECT_EQ(Children(E), "new.txt");
+}
+
 TEST_F(ExplorerTree, LookupsFindExistingNodesWithoutListingAndBrowseListsTheWay) {
   Open(TFileObjects{foFolders});
   TOwnedPIDL Deep = Home.PIDL("a/b/c");
