@@ -141,8 +141,9 @@ void FillDownTriangle(HDC DC, COLORREF C, int32_t Width, int32_t Top, int32_t Le
 
 void FillSolid(HDC DC, const RECT& R, COLORREF C) { klv::bars::paintutil::FillColour(DC, R, C); }
 
-// The rotated caption's text and the index of its accelerator (-1 for none): with an
-// accelerator every "&" goes; without one, "&&" is shown as "&".
+// The rotated caption's text and the index of its accelerator (-1 for none): the single
+// "&" marks go, and "&&" is shown as "&" with or without an accelerator ("Save && &Close"
+// reads "Save & Close").
 std::string RotatedCaptionText(std::string_view Text, int& Accel) {
   Accel = -1;
   for (size_t I = 0; I < Text.size(); ++I) {
@@ -158,22 +159,20 @@ std::string RotatedCaptionText(std::string_view Text, int& Accel) {
   }
   std::string Out;
   Out.reserve(Text.size());
-  if (Accel >= 0) {
-    int NewAccel = -1;
-    for (size_t I = 0; I < Text.size(); ++I) {
-      if (Text[I] == '&') {
-        if (static_cast<int>(I) == Accel) NewAccel = static_cast<int>(Out.size());
+  int NewAccel = -1;
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if (Text[I] == '&' && I + 1 < Text.size()) {
+      if (Text[I + 1] == '&') {
+        Out += '&';
+        ++I;
         continue;
       }
-      Out += Text[I];
+      if (static_cast<int>(I) == Accel) NewAccel = static_cast<int>(Out.size());
+      continue;
     }
-    Accel = NewAccel;
-  } else {
-    for (size_t I = 0; I < Text.size(); ++I) {
-      Out += Text[I];
-      if (Text[I] == '&' && I + 1 < Text.size() && Text[I + 1] == '&') ++I;
-    }
+    Out += Text[I];
   }
+  Accel = NewAccel;
   return Out;
 }
 

@@ -1136,9 +1136,14 @@ TEST_F(Family, RotatedCaptionAmpersandsEveryPainter) {
       SelectObject(C.dc(), Old);
     };
     kt::Canvas Accel(100, 100, White), Doubled(100, 100, White), Plain(100, 100, White);
+    kt::Canvas Both(100, 100, White), BothShown(100, 100, White);
     Draw("&WWW", Accel);
     Draw("W&&W", Doubled);
     Draw("WW", Plain);
+    // "Save && &Close": the doubled mark still shows one "&" beside an accelerator.
+    Draw("W&& &W", Both);
+    Draw("W&& W", BothShown);
+    EXPECT_EQ(Both.InkBox(White).bottom, BothShown.InkBox(White).bottom) << P->ClassName() << ": \"&&\" kept as \"&\"";
     HGDIOBJ Old = SelectObject(Accel.dc(), Turned);
     SIZE Ext{}, Char{};
     GetTextExtentPoint32A(Accel.dc(), "WWW", 3, &Ext);
