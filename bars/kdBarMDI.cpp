@@ -120,7 +120,10 @@ void TSystemMenuSubItem::DoPopup() {
 
 void TSystemMenuSubItem::EntryClick(TObject* Sender) {
   auto* Entry = dynamic_cast<TkdBarItem*>(Sender);
-  if (Entry && FChild && IsWindow(FChild)) SendMessage(FChild, WM_SYSCOMMAND, static_cast<WPARAM>(Entry->GetTag()), 0);
+  // Posted, as a window system's menu does once its loop is over: a restore takes the icon
+  // out of the menu bar, and with it this sub-item and its entries, which must not be on
+  // the stack then.
+  if (Entry && FChild && IsWindow(FChild)) PostMessage(FChild, WM_SYSCOMMAND, static_cast<WPARAM>(Entry->GetTag()), 0);
 }
 
 namespace {
@@ -234,7 +237,7 @@ void TSystemMenuSubItemControl::DoubleClick() {
   if (!Child || !IsWindow(Child)) return;
   HMENU Menu = GetSystemMenu(Child, FALSE);
   const UINT Command = Menu ? GetMenuDefaultItem(Menu, FALSE, 0) : static_cast<UINT>(-1);
-  if (Command != static_cast<UINT>(-1)) SendMessage(Child, WM_SYSCOMMAND, Command, 0);
+  if (Command != static_cast<UINT>(-1)) PostMessage(Child, WM_SYSCOMMAND, Command, 0);
 }
 
 void TkdBarManager::AddSystemMenuItem(HWND Child) {

@@ -110,6 +110,40 @@ TEST_F(MDIMergeTest, AMaximizedChildsMenuIsMergedWhileItIsActive) {
   EXPECT_TRUE(DocMenu->GetVisible());
 }
 
+// Nothing but the window system's own messages: a document maximized in the frame
+// merges its menu, switching to another document follows, and a restore takes it back.
+TEST_F(MDIMergeTest, TheMergeFollowsTheDocumentsThroughTheirOwnMessages) {
+  auto Make = [&](const char* Name, const char* Command) {
+    auto* C = new TForm(Frame.get());
+    C->SetName(Name);
+    C->SetFormStyle(fsMDIChild);
+    C->SetBounds(10, 10, 250, 180);
+    MainMenu(new TkdBarManager(C), C, {Command});
+    C->Show();
+    Pump();
+    return C;
+  };
+  TForm* One = Make("One", "Edit");
+  EXPECT_EQ(FrameManager->GetMDIActiveChild(), One->GetHandle());
+  EXPECT_EQ(Captions(FrameMenu), "File Window");
+  One->SetWindowState(wsMaximized);
+  Pump();
+  EXPECT_TRUE(FrameManager->IsMDIChildMaximized());
+  EXPECT_EQ(Captions(FrameMenu), "File Window Edit");
+  TForm* Two = Make("Two", "View");
+  Two->SetWindowState(wsMaximized);
+  Pump();
+  EXPECT_EQ(FrameManager->GetMDIActiveChild(), Two->GetHandle());
+  EXPECT_EQ(Captions(FrameMenu), "File Window View");
+  SendMessage(Frame->GetClientHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(One->GetHandle()), 0);
+  Pump();
+  EXPECT_EQ(FrameManager->GetMDIActiveChild(), One->GetHandle());
+  EXPECT_EQ(Captions(FrameMenu), "File Window Edit");
+  One->SetWindowState(wsNormal);
+  Pump();
+  EXPECT_EQ(Captions(FrameMenu), "File Window");
+}
+
 TEST_F(MDIMergeTest, SwitchingChildrenSwapsTheMergedMenu) {
   FrameManager->AlwaysMerge = true;
   TForm* One = Child("One");
@@ -272,8 +306,11 @@ TEST_F(SystemMenuItemTest, ClickingTheIconOpensTheSystemMenuAsABarMenuAndAnEntry
   ASSERT_EQ(Icon->ItemLinks()->GetCount(), 7) << "filled from the child's system menu as it opened";
   EXPECT_EQ(Icon->ItemLinks()->GetItem(0)->GetItem()->GetCaption(), "&Restore");
   klv::bars::testutil::ClickLink(Menu, Icon->ItemLinks()->GetItem(0));
+  Pump();
   EXPECT_EQ(Doc->GetWindowState(), wsNormal) << "restore went to the child";
-  EXPECT_EQ(Icon->ItemLinks()->GetBarControl(), nullptr);
+  // Restored, the child's icon leaves the menu bar, its menu with it.
+  EXPECT_EQ(dynamic_cast<TSystemMenuSubItem*>(FrameMenu->ItemLinks()->GetItem(0)->GetItem()), nullptr);
+  EXPECT_EQ(Captions(FrameMenu), "File Window");
 }
 
 TEST_F(SystemMenuItemTest, AMenuOfTheWindowSystemBecomesButtonsAndSubItems) {

@@ -104,12 +104,23 @@ class TMDIClient : public TWinControl {
     if (Child->HandleAllocated())
       SetWindowPos(Child->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (FHeld > 0) return;  // the child in front is activated when the hold ends
+    const bool Comes = Old != Child || !Child->FActive;
     if (Old && Old != Child) {
       Old->FActive = false;
       Old->Deactivate();
     }
     Child->FActive = true;
     Child->Activate();
+    // Each child is told, the one that goes first, with both windows (wParam the one that
+    // goes, lParam the one that comes), as components watching the frame expect.
+    if (Comes && Child->HandleAllocated()) {
+      const HWND Going = Old && Old != Child && Old->HandleAllocated() ? Old->Handle() : nullptr;
+      const HWND Coming = Child->Handle();
+      if (Going) SendMessage(Going, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(Going), reinterpret_cast<LPARAM>(Coming));
+      if (IsWindow(Coming))
+        SendMessage(Coming, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(Going), reinterpret_cast<LPARAM>(Coming));
+      if (!Child->HandleAllocated()) return;
+    }
     // The keys move into the child only while the frame's window has them (or nobody
     // has): a modal dialog that has documents brought forward keeps its keys, and the
     // frame gives them to the child in front when it is active again.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -584,6 +586,38 @@ TEST_F(MdiTest, AChildActivatedUnderAModalDialogLeavesTheKeysInTheDialog) {
       << "the activation took the keys out of the dialog";
   EXPECT_EQ(Frame->GetActiveMDIChild(), A);
   EXPECT_EQ(GetFocus(), EditA->Handle());
+}
+
+// The client tells the children, as the window system's document client does: the one
+// that goes and the one that comes each get WM_MDIACTIVATE with both (the command bars
+// follow the active document through it: its menu merged, its buttons in the menu bar).
+std::vector<std::array<HWND, 3>> gMdiActivations;
+LRESULT RecordMdiActivations(int Code, WPARAM W, LPARAM L) {
+  const auto* D = reinterpret_cast<const CWPSTRUCT*>(L);
+  // (The request to the client itself is a WM_MDIACTIVATE too; only what the children get.)
+  char Class[16] = {};
+  if (D) GetClassName(D->hwnd, Class, sizeof Class);
+  if (Code >= 0 && D && D->message == WM_MDIACTIVATE && std::string(Class) != "MDICLIENT")
+    gMdiActivations.push_back({D->hwnd, reinterpret_cast<HWND>(D->wParam), reinterpret_cast<HWND>(D->lParam)});
+  return CallNextHookEx(nullptr, Code, W, L);
+}
+
+TEST_F(MdiTest, ActivatingAChildTellsTheOneThatGoesAndTheOneThatComes) {
+  gMdiActivations.clear();
+  HHOOK Hook = SetWindowsHookEx(WH_CALLWNDPROC, RecordMdiActivations, nullptr, GetCurrentThreadId());
+  TForm* A = Child("A");
+  ASSERT_FALSE(gMdiActivations.empty()) << "the first child shown is told too";
+  EXPECT_EQ(gMdiActivations.back(), (std::array<HWND, 3>{A->Handle(), nullptr, A->Handle()}));
+  TForm* B = Child("B", 250, 100);
+  gMdiActivations.clear();
+  SendMessage(Frame->GetClientHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(A->Handle()), 0);
+  Pump();
+  using Seen = std::vector<std::array<HWND, 3>>;
+  EXPECT_EQ(gMdiActivations, (Seen{{B->Handle(), B->Handle(), A->Handle()}, {A->Handle(), B->Handle(), A->Handle()}}));
+  gMdiActivations.clear();
+  SendMessage(Frame->GetClientHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(A->Handle()), 0);
+  EXPECT_TRUE(gMdiActivations.empty()) << "nothing changed, nothing told";
+  UnhookWindowsHookEx(Hook);
 }
 
 TEST_F(MdiTest, CascadeAndTileArrangeTheChildren) {

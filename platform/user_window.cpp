@@ -1618,6 +1618,16 @@ static void SendSize(Window* w, WPARAM kind) {
                       static_cast<WORD>(w->client.bottom - w->client.top)));
 }
 
+namespace {
+// A document child maximized or restored is told with WM_CHILDACTIVATE, as a child window
+// that is sized or activated is; whoever watches the document client (the command bars
+// merging a maximized document's menu) learns of it so.
+void ChildStateChanged(klv::platform::user::Window* w) {
+  if (w->destroyed || !(w->style & WS_CHILD) || !(w->exStyle & WS_EX_MDICHILD)) return;
+  SendMessage(w->hwnd, WM_CHILDACTIVATE, 0, 0);
+}
+}  // namespace
+
 BOOL ShowWindow(HWND hwnd, int cmd) {
   Window* w = FromHandle(hwnd);
   if (!w) return FALSE;
@@ -1671,6 +1681,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     }
     SetWindowPos(hwnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  (swp & ~(SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER)) | SWP_FRAMECHANGED);
+    ChildStateChanged(w);
     return wasVisible;
   }
   if (toMin && !(w->style & WS_MINIMIZE)) {
@@ -1695,6 +1706,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  (swp & ~(SWP_NOMOVE | SWP_NOSIZE)) | SWP_FRAMECHANGED);
     if (wasMin && !w->destroyed) ShowOwnedWithOwner(w, true);
+    ChildStateChanged(w);
     return wasVisible;
   }
   SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, swp);
