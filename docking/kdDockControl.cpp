@@ -675,7 +675,10 @@ void TkdCustomDockControl::ExcludeFromDock() {
     SetParent(nullptr);
     SetAlign(alNone);
   }
-  if (P) P->RemoveChild(this);
+  if (P) {
+    P->RemoveChild(this);
+    P->UpdateCaption();
+  }
   AssignOriginalSize(this);
   FDockZones.clear();
   FResizeZones.clear();
@@ -877,7 +880,11 @@ void TkdCustomDockControl::AssignFloatSiteProperties(TkdFloatDockSite* ASite) {
   if (auto* P = kdDockingController()->DefaultFloatSiteProperties(GetDockParentForm())) P->AssignToControl(ASite);
 }
 
-void TkdCustomDockControl::UpdateCaption() {}
+// A control's own caption is its text; the containers above it show theirs from their
+// members' (a side container lists them), so a change here is passed up.
+void TkdCustomDockControl::UpdateCaption() {
+  if (FParentDockControl) FParentDockControl->UpdateCaption();
+}
 
 // ---------------------------------------------------------------------------------------
 // Library overrides

@@ -241,6 +241,19 @@ TEST_F(SideContainer, OneShownMemberFillsTheContainer) {
   EXPECT_EQ(P(1)->GetDockType(), dtClient);
 }
 
+// The container's caption lists its members: as they dock, as one is renamed and as one
+// leaves.
+TEST_F(SideContainer, TheCaptionListsTheMembersAndFollowsThem) {
+  auto* H = Three(300, 100, 100, 100);
+  EXPECT_EQ(H->GetCaption(), "P1, P2, P3");
+  P(2)->SetCaption("Beta");
+  EXPECT_EQ(H->GetCaption(), "P1, Beta, P3");
+  P(4)->DockTo(P(3), dtRight, -1);
+  EXPECT_EQ(H->GetCaption(), "P1, Beta, P3, P4");
+  P(1)->MakeFloating();
+  EXPECT_EQ(H->GetCaption(), "Beta, P3, P4");
+}
+
 // ---------------------------------------------------------------------------------------
 // Tab container
 
