@@ -139,17 +139,6 @@ TkdInplaceMemoEdit::TkdInplaceMemoEdit(TComponent* AOwner)
 
 TkdInplaceMemoEdit::~TkdInplaceMemoEdit() = default;
 
-void TkdInplaceMemoEdit::SetParent(TWinControl* AParent) {
-  // A standalone memo (its class is known only once it is built) is 185 x 89 and does
-  // not select its text on entering.
-  if (!FStandaloneSized && !IsInplace()) {
-    FStandaloneSized = true;
-    SetBounds(FLeft, FTop, 185, 89);
-    FAutoSelect = false;
-  }
-  TkdInplaceTextEdit::SetParent(AParent);
-}
-
 void TkdInplaceMemoEdit::SetScrollBars(TScrollStyle Value) {
   if (Value == FScrollBars) return;
   FScrollBars = Value;

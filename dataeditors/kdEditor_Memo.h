@@ -60,7 +60,6 @@ class TkdInplaceMemoEdit : public TkdInplaceTextEdit {
   void SelectAfterShow() override;
   bool KeepsTab() override { return FWantTabs; }
   std::unique_ptr<TkdEditViewData> CreateViewData(bool PaintCopy) override;
-  void SetParent(TWinControl* AParent) override;
 
  protected:
   void CreateParams(TCreateParams& Params) override;
@@ -79,5 +78,4 @@ class TkdInplaceMemoEdit : public TkdInplaceTextEdit {
   bool FWantTabs = false;
   bool FClearing = false;
   bool FSendingReturn = false;
-  bool FStandaloneSized = false;
 };

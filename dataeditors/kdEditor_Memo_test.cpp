@@ -45,6 +45,21 @@ TEST_F(MemoEditorTest, StandaloneMemoIsAMultiLineWindowOfItsOwnSize) {
   EXPECT_EQ(M->GetWidth(), 185);  // recreating keeps the bounds
 }
 
+// Made in code, a memo has its own size and AutoSelect off before it has a parent, and a
+// size set then survives its first parenting.
+TEST_F(MemoEditorTest, AMemoMadeInCodeKeepsItsSizeThroughItsFirstParent) {
+  auto* Fresh = new TkdMemo(Form.get());
+  EXPECT_EQ(Fresh->GetWidth(), 185);
+  EXPECT_EQ(Fresh->GetHeight(), 89);
+  EXPECT_FALSE(Fresh->GetAutoSelect());
+  auto* Sized = new TkdMemo(Form.get());
+  Sized->SetBounds(5, 6, 300, 120);
+  Sized->SetParent(Form.get());
+  EXPECT_EQ(Sized->GetWidth(), 300);
+  EXPECT_EQ(Sized->GetHeight(), 120);
+  EXPECT_EQ(Sized->GetLeft(), 5);
+}
+
 TEST_F(MemoEditorTest, LinesCountAndReadTheWindowsLines) {
   struct Case {
     const char* Text;

@@ -18,7 +18,13 @@ TCustomkdEdit::TCustomkdEdit(TComponent* AOwner) : TkdInplaceTextEdit(AOwner) { 
 
 TCustomkdMaskEdit::TCustomkdMaskEdit(TComponent* AOwner) : TkdInplaceMaskEdit(AOwner) { InitStandalone(); }
 
-TCustomkdMemo::TCustomkdMemo(TComponent* AOwner) : TkdInplaceMemoEdit(AOwner) { InitStandalone(); }
+// A form's memo is 185 x 89 (not the one-line size of the other editors) and does not
+// select its text on entering; set here, so that a size set before its first parent stays.
+TCustomkdMemo::TCustomkdMemo(TComponent* AOwner) : TkdInplaceMemoEdit(AOwner) {
+  InitStandalone();
+  SetBounds(FLeft, FTop, 185, 89);
+  SetAutoSelect(false);
+}
 
 TCustomkdButtonEdit::TCustomkdButtonEdit(TComponent* AOwner) : TkdInplaceButtonEdit(AOwner) { InitStandalone(); }
 
