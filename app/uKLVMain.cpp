@@ -386,6 +386,12 @@ void TfmKLVMain::Dispatch(TMessage& Message) {
     case WM_COMPAREFILES: WMCompareFiles(Message); return;
     case WM_DROPFILES: WMDropFiles(Message); return;
     case WM_DRAWCLIPBOARD: WMDrawClipboard(Message); return;
+    case WM_ACTIVATEAPP:
+      // The application's activation reaches every top-level window; noted before the
+      // form passes it on to the application.
+      SetAppActive(Message.WParam != 0);
+      TForm::Dispatch(Message);
+      return;
     case WM_BUILDMANUALSTREE: BuildManualsTreeNow(); return;
     case WM_TIMER:
       if (Message.WParam != AfterShowTimer) {

@@ -644,14 +644,16 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void kdLoadWGClick(TObject* Sender);
 
   // ---- Directory monitor (uKLVMain_Monitor.cpp) ----
-  bool AppActive = false;         // set while the program is the active application
+  // Set while the program is the active application, from the window's creation on: the
+  // clipboard history tells copies made here from other programs' by it, with or without
+  // documents.
+  bool AppActive = false;
   std::string DirMonitorOldName;  // the full path the last rename moved a file away from
   // Documents changed outside and not asked about yet, in order: the key, and the path a
   // rename gave the file (empty for other changes).
   std::vector<std::pair<std::string, std::string>> ExternalChanges;
   bool AskingExternalChanges = false;
   bool AskWhenMonitorIdle = false;  // changes were noted: ask once the monitor has told all
-  TWndMethod MonitorNextWndProc;    // the window procedure the activation watch passes on to
   void WatchDocumentDrive(const std::string& Path);
   void DirMonitorChange(TObject* Sender, int32_t Action, const std::string& FileName);
   void DirMonitorOverflow(TObject* Sender);
