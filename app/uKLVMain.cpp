@@ -260,6 +260,9 @@ int KelvoraMain(int argc, char** argv) {
 
 TfmKLVMain::TfmKLVMain(TComponent* AOwner) : TForm(AOwner) {
   fmKLVMain = this;
+  // The program speaks Russian: the system's error texts in its messages too.
+  FormerInterfaceLanguage = klv::platform::InterfaceLanguage();
+  klv::platform::SetInterfaceLanguage(LOCALE_RUSSIAN);
   SetName("fmKLVMain");
   SetCaption("Kelvora");
   SetFormStyle(fsMDIForm);
@@ -307,6 +310,7 @@ TfmKLVMain::~TfmKLVMain() {
   }
   FilesToOpenThread.reset();
   if (fmKLVMain == this) fmKLVMain = nullptr;
+  klv::platform::SetInterfaceLanguage(FormerInterfaceLanguage);
 }
 
 void TfmKLVMain::BeforeDestruction() {

@@ -281,6 +281,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   bool StartupComplete = false;
   bool ShutdownStarted = false;
   bool Destroying = false;  // the window is being freed: no handler acts any more
+  LANGID FormerInterfaceLanguage = 0;  // the system texts' language before this window made it Russian
   int32_t WindowNameCounter = 1;
   int32_t UntitledCounter = 1;
   HDC ScreenDC = nullptr;
