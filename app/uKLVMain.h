@@ -437,6 +437,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   std::function<time_t()> ClipboardClock;
   void BuildClipboardList();
   void JoinClipboardViewers();
+  // The explorer's copies in the making that a killed run left are removed, and this run's
+  // are recorded, in the data folder's "KLV_Part" (only when the folder may be written).
+  void TidyExplorerLeftovers();
   void WMDrawClipboard(TMessage& Message);
   // The list from the history: one item per entry, the history's selection selected.
   void FillClipboardList();
