@@ -188,6 +188,7 @@ TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& Nat
   BlockBytes = std::max<size_t>(BlockBytes, 1);
   int32_t LinesBefore = 0;  // lines searched in the blocks before
   bool Probed = false, End = false;
+  size_t Unscanned = 0;  // where the bytes not yet looked at for line breaks begin
   // Searches Text as lines LinesBefore + 1 on.
   auto SearchLines = [&](std::string_view Text) {
     const size_t First = Hits.size();
@@ -203,7 +204,11 @@ TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& Nat
       Probed = true;
     }
     if (End) break;
-    const size_t Keep = LastWholeLineStart(Buffer);
+    // Bytes without a line break end no line: a line longer than many blocks is looked
+    // through once, not again with every block.
+    const bool NewBreak = std::memchr(Buffer.data() + Unscanned, '\n', Buffer.size() - Unscanned) ||
+                          std::memchr(Buffer.data() + Unscanned, '\r', Buffer.size() - Unscanned);
+    const size_t Keep = NewBreak ? LastWholeLineStart(Buffer) : std::string_view::npos;
     if (Keep != std::string_view::npos) {
       // The lines before the last whole one, with the break that ends them; the empty line
       // the search sees after that break is the next block's first, and is left to it.
@@ -216,6 +221,7 @@ TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& Nat
       LinesBefore += Count;
       Buffer.erase(0, Keep);
     }
+    Unscanned = Buffer.size();
     if (Stop && Stop()) return TFileSearched::Stopped;
   }
   SearchLines(Buffer);

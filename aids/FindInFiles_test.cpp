@@ -43,20 +43,21 @@ std::vector<Found> Occurrences(const TFindOptions& O, std::string_view Text) {
   return R;
 }
 
+TFindOptions Plain(std::string T, bool Case = false, bool Whole = false) {
+  TFindOptions O;
+  O.Text = std::move(T);
+  O.CaseSensitive = Case;
+  O.WholeWords = Whole;
+  return O;
+}
+TFindOptions Regex(std::string T) {
+  TFindOptions O;
+  O.Text = std::move(T);
+  O.RegularExpression = true;
+  return O;
+}
+
 TEST(FindInFiles, OccurrencesAsTheEditControlFindsThem) {
-  auto Plain = [](std::string T, bool Case = false, bool Whole = false) {
-    TFindOptions O;
-    O.Text = std::move(T);
-    O.CaseSensitive = Case;
-    O.WholeWords = Whole;
-    return O;
-  };
-  auto Regex = [](std::string T) {
-    TFindOptions O;
-    O.Text = std::move(T);
-    O.RegularExpression = true;
-    return O;
-  };
   using V = std::vector<Found>;
   struct {
     const char* Name;
@@ -207,17 +208,6 @@ std::vector<Found> FoundInBlocks(const TFindOptions& O, const std::string& Path,
 // than a block and the empty lines a final break leaves.
 TEST(FindInFiles, SearchInBlocksFindsWhatTheWholeTextHolds) {
   const fs::path P = fs::temp_directory_path() / ("klv_fif_blocks_" + std::to_string(::getpid()) + ".txt");
-  auto Plain = [](std::string T) {
-    TFindOptions O;
-    O.Text = std::move(T);
-    return O;
-  };
-  auto Regex = [](std::string T) {
-    TFindOptions O;
-    O.Text = std::move(T);
-    O.RegularExpression = true;
-    return O;
-  };
   struct Row {
     const char* Name;
     TFindOptions Options;

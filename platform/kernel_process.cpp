@@ -32,37 +32,29 @@ ProcessStarter& Starter() {
   return S;
 }
 
-// Where the child's standard handles go: a descriptor of ours, or /dev/null (-1).
-struct ChildSpec {
-  int Out = -1, Err = -1;
-  std::string WorkingFolder;
-  bool EmptyEnvironment = false;
-};
-
-// The one place a program is started: its own process group, default signal handling and
-// no blocked signals (what we block or ignore is not passed on), standard input empty.
-bool Spawn(const std::vector<std::string>& Argv, const ChildSpec& Spec, pid_t& Pid, std::string* Error) {
-  if (Argv.empty() || Argv[0].empty()) {
-    if (Error) *Error = "No program to start";
-    return false;
-  }
+// The argument vector as exec takes it: pointers into Argv, ending with a null.
+std::vector<char*> ArgPointers(const std::vector<std::string>& Argv) {
   std::vector<char*> Args;
   Args.reserve(Argv.size() + 1);
   for (const std::string& A : Argv) Args.push_back(const_cast<char*>(A.c_str()));
   Args.push_back(nullptr);
+  return Args;
+}
 
+// A program started and left to run: its own process group, default signal handling and
+// no blocked signals (what we block or ignore is not passed on), its standard handles on
+// /dev/null.
+bool Spawn(const std::vector<std::string>& Argv, pid_t& Pid, std::string* Error) {
+  if (Argv.empty() || Argv[0].empty()) {
+    if (Error) *Error = "No program to start";
+    return false;
+  }
+  std::vector<char*> Args = ArgPointers(Argv);
   posix_spawn_file_actions_t Actions;
   posix_spawn_file_actions_init(&Actions);
   posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
-  if (Spec.Out >= 0)
-    posix_spawn_file_actions_adddup2(&Actions, Spec.Out, 1);
-  else
-    posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
-  if (Spec.Err >= 0)
-    posix_spawn_file_actions_adddup2(&Actions, Spec.Err, 2);
-  else
-    posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
-  if (!Spec.WorkingFolder.empty()) posix_spawn_file_actions_addchdir_np(&Actions, Spec.WorkingFolder.c_str());
+  posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t Attr;
   posix_spawnattr_init(&Attr);
   sigset_t None, All;
@@ -72,10 +64,9 @@ bool Spawn(const std::vector<std::string>& Argv, const ChildSpec& Spec, pid_t& P
   posix_spawnattr_setsigdefault(&Attr, &All);
   posix_spawnattr_setpgroup(&Attr, 0);
   posix_spawnattr_setflags(&Attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  char* NoEnvironment[] = {nullptr};
-  char** Env = Spec.EmptyEnvironment ? NoEnvironment : environ;
-  const int Rc = Argv[0].find('/') == std::string::npos ? posix_spawnp(&Pid, Args[0], &Actions, &Attr, Args.data(), Env)
-                                                        : posix_spawn(&Pid, Args[0], &Actions, &Attr, Args.data(), Env);
+  const int Rc = Argv[0].find('/') == std::string::npos
+                     ? posix_spawnp(&Pid, Args[0], &Actions, &Attr, Args.data(), environ)
+                     : posix_spawn(&Pid, Args[0], &Actions, &Attr, Args.data(), environ);
   posix_spawnattr_destroy(&Attr);
   posix_spawn_file_actions_destroy(&Actions);
   if (Rc != 0) {
@@ -212,25 +203,24 @@ void CloseOthers(const KeeperPlan& K) {
   int Status = 0;
   bool Done = Program < 0;
   if (Program < 0) Status = 127 << 8;
-  while (!Done && Ended >= 0) {
-    pollfd Fds[2] = {{Ended, POLLIN, 0}, {K.Control, POLLIN, 0}};
-    if (::poll(Fds, 2, -1) < 0) {
+  while (!Done) {
+    // Without a signalfd the program's end is looked for every 50 ms instead.
+    pollfd Fds[2] = {{K.Control, POLLIN, 0}, {Ended, POLLIN, 0}};
+    if (::poll(Fds, Ended >= 0 ? 2 : 1, Ended >= 0 ? -1 : 50) < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if (Fds[0].revents) {
-      signalfd_siginfo Info;
-      while (::read(Ended, &Info, sizeof Info) > 0) {
-      }
-      int S = 0;
-      pid_t W;
-      while ((W = ::waitpid(-1, &S, WNOHANG)) > 0)
-        if (W == Program) {
-          Status = S;
-          Done = true;
-        }
+    if (Fds[0].revents) break;  // the run is over
+    signalfd_siginfo Info;
+    while (Ended >= 0 && ::read(Ended, &Info, sizeof Info) > 0) {
     }
-    if (Fds[1].revents) break;  // the run is over
+    int S = 0;
+    pid_t W;
+    while ((W = ::waitpid(-1, &S, WNOHANG)) > 0)
+      if (W == Program) {
+        Status = S;
+        Done = true;
+      }
   }
   // Whatever is left goes: the program when it still runs, then everything it left.
   for (;;) {
@@ -283,7 +273,7 @@ bool StartProcess(const std::vector<std::string>& Argv, std::string* Error) {
     if (S) return S(Argv, Error);
   }
   pid_t Pid = 0;
-  if (!Spawn(Argv, ChildSpec{}, Pid, Error)) return false;
+  if (!Spawn(Argv, Pid, Error)) return false;
   // Reaped when it ends, so no zombie stays behind; nobody waits for it.
   std::thread([Pid] {
     int Status = 0;
@@ -294,38 +284,22 @@ bool StartProcess(const std::vector<std::string>& Argv, std::string* Error) {
 
 RunResult RunCaptured(const std::vector<std::string>& Argv, const RunOptions& Options) {
   RunResult R;
-  Fd OutRead, OutWrite, ErrRead, ErrWrite;
-  int P[2];
-  if (pipe2(P, O_CLOEXEC) != 0) {
-    R.Error = std::string("Cannot make a pipe: ") + std::strerror(errno);
-    return R;
+  Fd OutRead, OutWrite, ErrRead, ErrWrite, ControlRead, ControlWrite, ExecErrorRead, ExecErrorWrite;
+  for (auto [Read, Write] : {std::pair{&OutRead, &OutWrite}, std::pair{&ErrRead, &ErrWrite},
+                             std::pair{&ControlRead, &ControlWrite}, std::pair{&ExecErrorRead, &ExecErrorWrite}}) {
+    int P[2];
+    if (pipe2(P, O_CLOEXEC) != 0) {
+      R.Error = std::string("Cannot make a pipe: ") + std::strerror(errno);
+      return R;
+    }
+    Read->V = P[0], Write->V = P[1];
   }
-  OutRead.V = P[0], OutWrite.V = P[1];
-  if (pipe2(P, O_CLOEXEC) != 0) {
-    R.Error = std::string("Cannot make a pipe: ") + std::strerror(errno);
-    return R;
-  }
-  ErrRead.V = P[0], ErrWrite.V = P[1];
-  Fd ControlRead, ControlWrite, ExecErrorRead, ExecErrorWrite;
-  if (pipe2(P, O_CLOEXEC) != 0) {
-    R.Error = std::string("Cannot make a pipe: ") + std::strerror(errno);
-    return R;
-  }
-  ControlRead.V = P[0], ControlWrite.V = P[1];
-  if (pipe2(P, O_CLOEXEC) != 0) {
-    R.Error = std::string("Cannot make a pipe: ") + std::strerror(errno);
-    return R;
-  }
-  ExecErrorRead.V = P[0], ExecErrorWrite.V = P[1];
   if (Argv.empty() || Argv[0].empty()) {
     R.Error = "No program to start";
     return R;
   }
   // Everything the keeper and the program need is made before the fork.
-  std::vector<char*> Args;
-  Args.reserve(Argv.size() + 1);
-  for (const std::string& A : Argv) Args.push_back(const_cast<char*>(A.c_str()));
-  Args.push_back(nullptr);
+  std::vector<char*> Args = ArgPointers(Argv);
   char* NoEnvironment[] = {nullptr};
   const KeeperPlan Plan{Args.data(),
                         Options.EmptyEnvironment ? NoEnvironment : environ,
