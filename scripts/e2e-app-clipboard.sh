@@ -122,15 +122,20 @@ wait_for 'bytes_are "$DOC" "betaAbetaA\n"' 100 && pass "Ctrl+Alt+Shift+5 stored 
 # ---- a large text copied in the program: the question at exit ----------------------------------
 LONG=$(printf 'long text %.0s' $(seq 1 60))
 LONG=${LONG% }  # 599 characters: no trailing blank for the edit control to trim
-copy "$LONG"
+# copy_here PREFIX: PREFIX typed at the caret and the long text pasted after it (copied by
+# xclip), then that line copied in the program; true once the history has the copy.
+copy_here() {
+  local before
+  copy "$LONG"
+  X xdotool type "$1"
+  X xdotool key ctrl+v
+  before=$(history_files)
+  wait_for '[ "$(date +%s)" -gt "$LAST_COPY" ]' 20
+  X xdotool key shift+Home ctrl+c
+  wait_for '[ "$(history_files)" -gt "$before" ]' 100
+}
 X xdotool key ctrl+End
-X xdotool type "X"
-X xdotool key ctrl+v
-BEFORE=$(history_files)
-wait_for '[ "$(date +%s)" -gt "$LAST_COPY" ]' 20
-X xdotool key shift+Home ctrl+c
-wait_for '[ "$(history_files)" -gt "$BEFORE" ]' 100 && pass "the program's own copy is in the history" ||
-  fail "the copy made in the program was not captured"
+copy_here "X" && pass "the program's own copy is in the history" || fail "the copy made in the program was not captured"
 X xdotool key ctrl+s
 wait_for 'grep -q "^Xlong text" "$DOC"' 100 || fail "the long text was not saved: $(head -c 80 "$DOC")"
 # Yes, with a clipboard manager running: it keeps the text after the program has gone.
@@ -171,19 +176,8 @@ close_answering n "No"
 export XDG_CONFIG_HOME="$WORK/home2/.config" XDG_DATA_HOME="$WORK/home2/.local/share"
 mkdir -p "$XDG_CONFIG_HOME/kelvora"
 HISTORY="$XDG_DATA_HOME/kelvora/KLV_Main/KLV_Clpb"
-KLV_BACKEND=x11 "$KELVORA" >>"$WORK/out" 2>>"$WORK/err" &
-APP_PID=$!
-APP_PIDS+=("$APP_PID")
-WID=$(wait_window "Kelvora")
-[ -n "$WID" ] || die "no visible Kelvora window without a file"
-focus "$WID"
-copy "$LONG"
-X xdotool type "U"
-X xdotool key ctrl+v
-BEFORE=$(history_files)
-wait_for '[ "$(date +%s)" -gt "$LAST_COPY" ]' 20
-X xdotool key shift+Home ctrl+c
-wait_for '[ "$(history_files)" -gt "$BEFORE" ]' 100 && pass "the copy made in the untitled document is in the history" ||
+start_main_window
+copy_here "U" && pass "the copy made in the untitled document is in the history" ||
   fail "the copy made in the untitled document was not captured"
 python3 "$E2E_HERE/x-close-window.py" "$WID" || fail "could not send the close request"
 # First the untitled document's own question (not saved: No), then the large text's.
