@@ -189,7 +189,11 @@ void CloseOthers(const KeeperPlan& K) {
   CloseOthers(K);
   ::setpgid(0, 0);
   ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
-  // The program's end comes as a readable signalfd, beside the control pipe.
+  // The program's end comes as a readable signalfd, beside the control pipe; an ignored
+  // SIGCHLD inherited from the caller would reap the children unseen.
+  struct sigaction Default {};
+  Default.sa_handler = SIG_DFL;
+  ::sigaction(SIGCHLD, &Default, nullptr);
   sigset_t Child;
   sigemptyset(&Child);
   sigaddset(&Child, SIGCHLD);
