@@ -4,9 +4,12 @@
 #include "app/uKLVMain.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -39,6 +42,7 @@
 #include "platform/CodePages.h"
 #include "refbase/uBase.h"
 #include "shell/VxExplorerTree.h"
+#include "shell/VxFileOperations.h"
 
 #ifndef KLV_VERSION_TEXT
 #define KLV_VERSION_TEXT "0.0.0.0"
@@ -260,6 +264,9 @@ int KelvoraMain(int argc, char** argv) {
 
 TfmKLVMain::TfmKLVMain(TComponent* AOwner) : TForm(AOwner) {
   fmKLVMain = this;
+  // The program speaks Russian: the system's error texts in its messages too.
+  FormerInterfaceLanguage = klv::platform::InterfaceLanguage();
+  klv::platform::SetInterfaceLanguage(LOCALE_RUSSIAN);
   SetName("fmKLVMain");
   SetCaption("Kelvora");
   SetFormStyle(fsMDIForm);
@@ -307,6 +314,8 @@ TfmKLVMain::~TfmKLVMain() {
   }
   FilesToOpenThread.reset();
   if (fmKLVMain == this) fmKLVMain = nullptr;
+  klv::platform::SetInterfaceLanguage(FormerInterfaceLanguage);
+  SetPartialRecordFolder({});
 }
 
 void TfmKLVMain::BeforeDestruction() {
@@ -386,6 +395,12 @@ void TfmKLVMain::Dispatch(TMessage& Message) {
     case WM_COMPAREFILES: WMCompareFiles(Message); return;
     case WM_DROPFILES: WMDropFiles(Message); return;
     case WM_DRAWCLIPBOARD: WMDrawClipboard(Message); return;
+    case WM_ACTIVATEAPP:
+      // The application's activation reaches every top-level window; noted before the
+      // form passes it on to the application.
+      SetAppActive(Message.WParam != 0);
+      TForm::Dispatch(Message);
+      return;
     case WM_BUILDMANUALSTREE: BuildManualsTreeNow(); return;
     case WM_TIMER:
       if (Message.WParam != AfterShowTimer) {
@@ -471,6 +486,18 @@ void TfmKLVMain::InstallHelpFiles() {
   if (ProgramFolderWritable && EnsureDataFolder(true)) InstallHelpPages(DataFolder());
 }
 
+void TfmKLVMain::TidyExplorerLeftovers() {
+  SetPartialRecordFolder({});
+  if (!ProgramFolderWritable) return;
+  const auto Folder = klv::platform::NativePath(DataFolder() + "/KLV_Part");
+  if (!Folder || (::mkdir(Folder->c_str(), 0700) != 0 && errno != EEXIST)) return;
+  const TLeftoverCleanup Left = RemoveLeftoverPartials(*Folder);
+  for (const std::string& File : Left.Unread)
+    std::fprintf(stderr, "kelvora: a record of a copy in the making was not understood and is kept: %s\n",
+                 File.c_str());
+  SetPartialRecordFolder(*Folder);
+}
+
 void TfmKLVMain::InitMainForm() {
   AppTrace("InitMainForm");
   AppTrace("InitMainForm.Counters");
@@ -486,6 +513,7 @@ void TfmKLVMain::InitMainForm() {
   ScreenDC = GetDC(nullptr);
   JoinClipboardViewers();
   AppTrace("InitMainForm.Explorer");
+  TidyExplorerLeftovers();
   if (vtExplorer) vtExplorer->SetActive(true);
   AppTrace("InitMainForm.DialogFilters");
   ApplyDialogFilters();

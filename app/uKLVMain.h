@@ -281,6 +281,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   bool StartupComplete = false;
   bool ShutdownStarted = false;
   bool Destroying = false;  // the window is being freed: no handler acts any more
+  LANGID FormerInterfaceLanguage = 0;  // the system texts' language before this window made it Russian
   int32_t WindowNameCounter = 1;
   int32_t UntitledCounter = 1;
   HDC ScreenDC = nullptr;
@@ -436,6 +437,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   std::function<time_t()> ClipboardClock;
   void BuildClipboardList();
   void JoinClipboardViewers();
+  // The explorer's copies in the making that a killed run left are removed, and this run's
+  // are recorded, in the data folder's "KLV_Part" (only when the folder may be written).
+  void TidyExplorerLeftovers();
   void WMDrawClipboard(TMessage& Message);
   // The list from the history: one item per entry, the history's selection selected.
   void FillClipboardList();
@@ -644,14 +648,16 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void kdLoadWGClick(TObject* Sender);
 
   // ---- Directory monitor (uKLVMain_Monitor.cpp) ----
-  bool AppActive = false;         // set while the program is the active application
+  // Set while the program is the active application, from the window's creation on: the
+  // clipboard history tells copies made here from other programs' by it, with or without
+  // documents.
+  bool AppActive = false;
   std::string DirMonitorOldName;  // the full path the last rename moved a file away from
   // Documents changed outside and not asked about yet, in order: the key, and the path a
   // rename gave the file (empty for other changes).
   std::vector<std::pair<std::string, std::string>> ExternalChanges;
   bool AskingExternalChanges = false;
   bool AskWhenMonitorIdle = false;  // changes were noted: ask once the monitor has told all
-  TWndMethod MonitorNextWndProc;    // the window procedure the activation watch passes on to
   void WatchDocumentDrive(const std::string& Path);
   void DirMonitorChange(TObject* Sender, int32_t Action, const std::string& FileName);
   void DirMonitorOverflow(TObject* Sender);
