@@ -9,6 +9,7 @@
 #include "classlib/Actions.h"
 #include "classlib/Forms.h"
 #include "editor/KlvEdit.h"
+#include "classlib/Scopes.h"
 #include "editor/KlvEdit_Scopes.h"
 #include "platform/ClipboardRead.h"
 #include "platform/win32.h"
@@ -406,6 +407,12 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
   }
   const bool ColumnScope = SelOnly && FSelectionMode == smColumn;
   const bool LineScope = SelOnly && FSelectionMode == smLine;
+  // Each match is selected in normal mode below; a search limited to a column selection
+  // gives the user's column mode back when it ends (a one-line selection reads the same in
+  // both), rather than leaving the control in another mode than the one the user chose.
+  TScopeExit KeepColumnMode([this, ColumnScope] {
+    if (ColumnScope && FSelectionMode != smColumn) SetSelectionMode(smColumn);
+  });
   FSearchEngine->SetOptions(AOptions);
   FSearchEngine->SetPattern(ASearch);
   FirePaintTransient(ttBefore);

@@ -1344,6 +1344,34 @@ TEST_F(KlvEditTest, SearchInALineSelectionTakesTheFoundText) {
   }
   Edit->SetSearchEngine(nullptr);
 }
+
+// A search or replace-all limited to a column selection replaces only inside its columns
+// and leaves the control in column mode, as the user had it.
+TEST_F(KlvEditTest, SearchInAColumnSelectionKeepsColumnMode) {
+  TKlvEditSearch Engine(nullptr);
+  Edit->SetSearchEngine(&Engine);
+  struct Row {
+    const char* Name;
+    TKlvSearchOptions Options;
+    int32_t Count;
+    std::string Result;
+  };
+  const Row Rows[] = {
+      {"find", {ssoSelectedOnly, ssoEntireScope}, 1, "abab\r\nabab\r\nabab"},
+      {"replace all", {ssoSelectedOnly, ssoEntireScope, ssoReplaceAll}, 3, "abXb\r\nabXb\r\nabXb"},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    SetText("abab\r\nabab\r\nabab");
+    Select(BufferCoord(2, 1), BufferCoord(5, 3), smColumn);
+    EXPECT_EQ(Edit->SearchReplace("a", "X", R.Options), R.Count);
+    EXPECT_EQ(Text(), R.Result);
+    EXPECT_EQ(Edit->GetSelectionMode(), smColumn);
+    UndoAll();
+    EXPECT_EQ(Text(), "abab\r\nabab\r\nabab");
+  }
+  Edit->SetSearchEngine(nullptr);
+}
 }  // namespace
 namespace {
 TEST_F(KlvEditTest, ColumnAndLineModeEditing) {
