@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "classlib/Format.h"
 #include "classlib/SysUtils.h"
@@ -20,18 +23,13 @@ bool InTable(const std::string& Ext, const char* const (&Table)[N]) {
   return false;
 }
 
-void RememberStates(const TExplorerNode& N, std::vector<TExpandedCats>& States) {
-  States.push_back({N.Text(), N.Expanded});
-  for (const auto& C : N.Children) RememberStates(*C, States);
-}
-
-void ApplyState(TExplorerNode& N, bool CollapseCats, const std::vector<TExpandedCats>& States) {
-  for (const auto& S : States)
-    if (S.Caption == N.Text()) {
-      N.Expanded = S.Expanded;
-      return;
-    }
-  N.Expanded = !CollapseCats;
+// Every node below Nodes, each before its children, in their order.
+template <typename TNodes, typename TVisit>
+void ForEachNode(TNodes& Nodes, const TVisit& Visit) {
+  for (auto& N : Nodes) {
+    Visit(*N);
+    ForEachNode(N->Children, Visit);
+  }
 }
 
 TExplorerNode* AddChild(std::vector<std::unique_ptr<TExplorerNode>>& List, TExplorerNode* Parent) {
@@ -75,59 +73,130 @@ int32_t CodeExplorerEntryKind(const TCodeExplRec& E) {
   return 0;
 }
 
-TExplorerNode* TCodeExplorerModel::FindEntryParentNode(const std::string& Category, const std::string& ClassName,
-                                                       const std::string& Name, bool& Found) {
-  Found = false;
-  TExplorerNode* Parent = nullptr;
-  if (!ClassName.empty()) {
-    for (auto& R : FRoots)
-      if (R->Text() == CatClasses()) {
-        for (auto& C : R->Children)
-          if (C->Text() == ClassName) {
-            Parent = C.get();
-            break;
-          }
-        break;
-      }
-  } else {
-    for (auto& R : FRoots)
-      if (R->Text() == Category) {
-        Parent = R.get();
-        break;
-      }
+namespace {
+
+// What a build looks nodes up by, hashed so that each finding costs the same however many
+// siblings it has: the first root of each caption, the first child of a node by its exact
+// text, and the first child whose text AnsiSameText takes for a name. A text whose bytes
+// the platform compares itself has no hashed key; it is compared with each sibling, as
+// are the (rare) siblings of that sort when a plain text is looked up.
+class TBuildIndex {
+ public:
+  TExplorerNode* Root(const std::string& Caption) const {
+    auto It = FRoots.find(Caption);
+    return It == FRoots.end() ? nullptr : It->second;
   }
-  if (Parent)
-    for (auto& C : Parent->Children)
-      if (AnsiSameText(C->Text(), Name)) {
-        Found = true;
-        return C.get();
+  TExplorerNode* ChildByText(const TExplorerNode* Parent, const std::string& Text) const {
+    auto It = FExact.find(Key(Parent, Text));
+    return It == FExact.end() ? nullptr : It->second.Node;
+  }
+  TExplorerNode* ChildBySameText(const TExplorerNode* Parent, const std::string& Name) {
+    if (!AnsiSameTextKey(Name, FScratch)) {
+      for (const auto& C : Parent->Children)
+        if (AnsiSameText(C->Text(), Name)) return C.get();
+      return nullptr;
+    }
+    const TSlot* Best = nullptr;
+    if (auto It = FFolded.find(Key(Parent, FScratch)); It != FFolded.end()) Best = &It->second;
+    if (auto It = FUnkeyed.find(Parent); It != FUnkeyed.end())
+      for (const TSlot& S : It->second) {
+        if (Best && Best->Order < S.Order) break;
+        if (AnsiSameText(S.Node->Text(), Name)) {
+          Best = &S;
+          break;
+        }
       }
-  return Parent;
+    return Best ? Best->Node : nullptr;
+  }
+  void AddRoot(TExplorerNode* R) { FRoots.emplace(R->Text(), R); }
+  void AddChild(const TExplorerNode* Parent, TExplorerNode* Child) {
+    const TSlot Slot{Child, Parent->Children.size() - 1};
+    FExact.emplace(Key(Parent, Child->Text()), Slot);
+    if (AnsiSameTextKey(Child->Text(), FScratch))
+      FFolded.emplace(Key(Parent, FScratch), Slot);
+    else
+      FUnkeyed[Parent].push_back(Slot);
+  }
+
+ private:
+  struct TSlot {
+    TExplorerNode* Node;
+    size_t Order;  // the place among its siblings: the first of several matches wins
+  };
+  static std::string Key(const TExplorerNode* Parent, const std::string& Text) {
+    std::string K(sizeof Parent, '\0');
+    std::memcpy(K.data(), &Parent, sizeof Parent);
+    return K + Text;
+  }
+  std::unordered_map<std::string, TExplorerNode*> FRoots;
+  std::unordered_map<std::string, TSlot> FExact;
+  std::unordered_map<std::string, TSlot> FFolded;
+  std::unordered_map<const TExplorerNode*, std::vector<TSlot>> FUnkeyed;
+  std::string FScratch;
+};
+
+}  // namespace
+
+void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
+                               const std::atomic<bool>* Stopping) {
+  FRoots.clear();
+  FDocumentKey = DocumentKey;
+  TBuildIndex Index;
+  const std::string LinePattern = Cp1251("Строка %d");
+  for (const auto& E : Entries) {
+    if (Stopping && *Stopping) break;
+    // The parent: the class's node for a member (the first class of that exact name), the
+    // category's root otherwise; a member of a class with no node gets a root of its own.
+    TExplorerNode* P = nullptr;
+    if (!E.ClassName.empty()) {
+      if (TExplorerNode* Classes = Index.Root(CatClasses())) P = Index.ChildByText(Classes, E.ClassName);
+    } else {
+      P = Index.Root(E.Category);
+    }
+    // An entry whose name its parent already holds (case ignored) gains a line node only.
+    TExplorerNode* N = P ? Index.ChildBySameText(P, E.Name) : nullptr;
+    const bool Found = N != nullptr;
+    if (!P) {
+      P = AddChild(FRoots, nullptr);
+      P->Values[0] = E.Category;
+      Index.AddRoot(P);
+    }
+    if (!Found) {
+      N = AddChild(P->Children, P);
+      N->Values = {E.Name, std::to_string(E.Line), std::to_string(E.Column), E.Additional, E.FileName};
+      N->Kind = CodeExplorerEntryKind(E);
+      Index.AddChild(P, N);
+      P->TakesState = true;
+    }
+    if (E.Category != CatClasses()) {
+      TExplorerNode* L = AddChild(N->Children, N);
+      std::string Text = Format(LinePattern, {E.Line});
+      if (E.FileName != DocumentKey) Text += " - (" + ExtractFileName(E.FileName) + ")";
+      L->Values = {std::move(Text), std::to_string(E.Line), std::to_string(E.Column), "", E.FileName};
+      L->Kind = 30;
+    }
+  }
+  SortLevel(FRoots);
 }
 
-void TCodeExplorerModel::AddEntry(const TCodeExplRec& E, const std::string& DocumentKey, bool CollapseCats,
-                                  const std::vector<TExpandedCats>& States) {
-  bool Found = false;
-  TExplorerNode* P = FindEntryParentNode(E.Category, E.ClassName, E.Name, Found);
-  if (!P) {
-    P = AddChild(FRoots, nullptr);
-    P->Values[0] = E.Category;
+void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCats) {
+  if (SuppressRebuild) {
+    SuppressRebuild = false;
+    return;
   }
-  TExplorerNode* N = P;
-  if (!Found) {
-    N = AddChild(P->Children, P);
-    N->Values = {E.Name, std::to_string(E.Line), std::to_string(E.Column), E.Additional, E.FileName};
-    N->Kind = CodeExplorerEntryKind(E);
-    if (!E.ClassName.empty() && P->Parent) ApplyState(*P, CollapseCats, States);
-  }
-  if (E.Category != CatClasses()) {
-    TExplorerNode* L = AddChild(N->Children, N);
-    std::string Text = Format(Cp1251("Строка %d"), {E.Line});
-    if (E.FileName != DocumentKey) Text += " - (" + ExtractFileName(E.FileName) + ")";
-    L->Values = {Text, std::to_string(E.Line), std::to_string(E.Column), "", E.FileName};
-    L->Kind = 30;
-  }
-  if (!Found) ApplyState(*P, CollapseCats, States);
+  // The first node of each text, in the order the tree shows them, gives its state.
+  std::unordered_map<std::string_view, bool> States;
+  ForEachNode(FRoots, [&](const TExplorerNode& N) { States.emplace(N.Text(), N.Expanded); });
+  ForEachNode(Prepared.FRoots, [&](TExplorerNode& N) {
+    if (!N.TakesState) return;
+    auto It = States.find(N.Text());
+    N.Expanded = It == States.end() ? !CollapseCats : It->second;
+    N.TakesState = false;
+  });
+  States.clear();
+  FRoots = std::move(Prepared.FRoots);
+  FDocumentKey = std::move(Prepared.FDocumentKey);
+  Prepared.FRoots.clear();
 }
 
 void TCodeExplorerModel::Rebuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
@@ -136,14 +205,9 @@ void TCodeExplorerModel::Rebuild(const std::vector<TCodeExplRec>& Entries, const
     SuppressRebuild = false;
     return;
   }
-  std::vector<TExpandedCats> States;
-  for (const auto& R : FRoots) RememberStates(*R, States);
-  FRoots.clear();
-  for (const auto& E : Entries) {
-    if (Stopping && *Stopping) break;
-    AddEntry(E, DocumentKey, CollapseCats, States);
-  }
-  SortLevel(FRoots);
+  TCodeExplorerModel Prepared;
+  Prepared.Build(Entries, DocumentKey, Stopping);
+  TakeOver(std::move(Prepared), CollapseCats);
 }
 
 int32_t TCodeExplorerModel::EntryCount() const {

@@ -387,6 +387,9 @@ void TfmKLVMain::Dispatch(TMessage& Message) {
     case WM_DROPFILES: WMDropFiles(Message); return;
     case WM_DRAWCLIPBOARD: WMDrawClipboard(Message); return;
     case WM_BUILDMANUALSTREE: BuildManualsTreeNow(); return;
+    case WM_FILLCODEEXPLORER:
+      if (CodeExplorerTreeStale) FillCodeExplorerTree();
+      return;
     case WM_TIMER:
       if (Message.WParam != AfterShowTimer) {
         TForm::Dispatch(Message);
