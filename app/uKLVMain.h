@@ -352,6 +352,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void TakeExplorerModel(klv::aids::TCodeExplorerModel&& Prepared, bool CollapseCats);
   static constexpr UINT WM_FILLCODEEXPLORER = WM_USER + 1208;
   bool CodeExplorerTreeStale = false;
+  int32_t CodeExplorerTakes = 0;    // models taken from the worker (a scan has settled)
   int32_t CodeExplorerTreeTop = 0;  // the top row of the tree when it was emptied
   TWndMethod CodeExplorerTreeNextWndProc;
   void tlCodeExplorerWindowProc(TMessage& Message);

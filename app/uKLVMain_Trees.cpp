@@ -199,6 +199,7 @@ void TfmKLVMain::RebuildTree(const std::vector<TCodeExplRec>& Entries, const std
 }
 
 void TfmKLVMain::TakeTree(klv::aids::TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>&) {
+  ++CodeExplorerTakes;
   // A rebuild right after the program clicked into a document (an insertion, a jump to an
   // entry) keeps the tree as it is, once.
   if (SkipCodeExplorerRefresh) {

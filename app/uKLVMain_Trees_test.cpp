@@ -312,6 +312,43 @@ TEST_F(PanelTreesTest, OpenBranchesAndTheTopRowSurviveARebuild) {
             (std::vector<std::string>{Cp1251("Адреса"), Cp1251("Классы"), Cp1251("Переменные"), Cp1251("Функции")}));
 }
 
+TEST_F(PanelTreesTest, AHiddenExplorerWaitsEmptyAndIsFilledWithItsStatesWhenShownAgain) {
+  Main = Run.Start();
+  StopWorker();
+  const std::string Key = "doc.php";
+  std::vector<TCodeExplRec> Entries;
+  for (int I = 0; I < 120; ++I)
+    Entries.push_back(Entry(klv::aids::CatVariables(), "$v" + std::to_string(1000 + I), I + 1, 1, Key));
+  Entries.push_back(Entry(klv::aids::CatFunctions(), "f", 2, 1, Key));
+  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+  PumpSome();
+  Rebuild(Entries, Key);
+  ASSERT_NE(FindNode(Main->tlCodeExplorer, "f"), nullptr);
+  FindNode(Main->tlCodeExplorer, klv::aids::CatFunctions())->SetExpanded(false);
+  Main->tlCodeExplorer->SetTopIndex(40);
+  const int32_t Top = Main->tlCodeExplorer->GetTopIndex();
+  ASSERT_GT(Top, 0);
+
+  Main->ShowDockPanel(Main->dpCodeExplorer, 0);
+  PumpSome();
+  Entries.push_back(Entry(klv::aids::CatFunctions(), "g", 3, 1, Key));
+  Rebuild(Entries, Key);
+  EXPECT_EQ(Main->tlCodeExplorer->GetCount(), 0) << "no copy while hidden";
+  std::string Category, File, Additional;
+  int32_t Line = 0, Column = 0;
+  EXPECT_TRUE(Main->CodeExplorerModel.FindCodeExplorerEntry("g", Category, File, Additional, Line, Column))
+      << "the findings are there for links and completion all the same";
+  // A second rebuild while hidden keeps what the user chose before the first.
+  Rebuild(Entries, Key);
+
+  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+  PumpSome();
+  EXPECT_NE(FindNode(Main->tlCodeExplorer, "g"), nullptr);
+  EXPECT_FALSE(FindNode(Main->tlCodeExplorer, klv::aids::CatFunctions())->GetExpanded()) << "closed by the user";
+  EXPECT_TRUE(FindNode(Main->tlCodeExplorer, klv::aids::CatVariables())->GetExpanded());
+  EXPECT_EQ(Main->tlCodeExplorer->GetTopIndex(), Top);
+}
+
 TEST_F(PanelTreesTest, ARebuildRightAfterTheProgramClickedIntoADocumentIsSkippedOnce) {
   Main = Run.Start();
   StopWorker();
