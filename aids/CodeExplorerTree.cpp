@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <cstdint>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 
-#include "classlib/Format.h"
 #include "classlib/SysUtils.h"
 
 namespace klv::aids {
@@ -77,18 +77,24 @@ namespace {
 
 // What a build looks nodes up by, hashed so that each finding costs the same however many
 // siblings it has: the first root of each caption, the first child of a node by its exact
-// text, and the first child whose text AnsiSameText takes for a name. A text whose bytes
-// the platform compares itself has no hashed key; it is compared with each sibling, as
-// are the (rare) siblings of that sort when a plain text is looked up.
+// text, and the first child whose text AnsiSameText takes for a name. The tables hold a
+// hash of the parent and the text (or of its collation key) and the node, whose own text
+// settles a shared hash. A text whose bytes the platform compares itself has no key; it
+// is compared with each sibling, as are the (rare) siblings of that sort when a plain
+// text is looked up.
 class TBuildIndex {
  public:
+  explicit TBuildIndex(size_t Expected) {
+    FExact.reserve(Expected);
+    FFolded.reserve(Expected);
+  }
   TExplorerNode* Root(const std::string& Caption) const {
     auto It = FRoots.find(Caption);
     return It == FRoots.end() ? nullptr : It->second;
   }
   TExplorerNode* ChildByText(const TExplorerNode* Parent, const std::string& Text) const {
-    auto It = FExact.find(Key(Parent, Text));
-    return It == FExact.end() ? nullptr : It->second.Node;
+    const TSlot* S = First(FExact, Mix(Parent, Text), [&](const TExplorerNode& N) { return N.Text() == Text; });
+    return S ? S->Node : nullptr;
   }
   TExplorerNode* ChildBySameText(const TExplorerNode* Parent, const std::string& Name) {
     if (!AnsiSameTextKey(Name, FScratch)) {
@@ -96,8 +102,8 @@ class TBuildIndex {
         if (AnsiSameText(C->Text(), Name)) return C.get();
       return nullptr;
     }
-    const TSlot* Best = nullptr;
-    if (auto It = FFolded.find(Key(Parent, FScratch)); It != FFolded.end()) Best = &It->second;
+    const TSlot* Best =
+        First(FFolded, Mix(Parent, FScratch), [&](const TExplorerNode& N) { return AnsiSameText(N.Text(), Name); });
     if (auto It = FUnkeyed.find(Parent); It != FUnkeyed.end())
       for (const TSlot& S : It->second) {
         if (Best && Best->Order < S.Order) break;
@@ -111,9 +117,9 @@ class TBuildIndex {
   void AddRoot(TExplorerNode* R) { FRoots.emplace(R->Text(), R); }
   void AddChild(const TExplorerNode* Parent, TExplorerNode* Child) {
     const TSlot Slot{Child, Parent->Children.size() - 1};
-    FExact.emplace(Key(Parent, Child->Text()), Slot);
+    FExact.emplace(Mix(Parent, Child->Text()), Slot);
     if (AnsiSameTextKey(Child->Text(), FScratch))
-      FFolded.emplace(Key(Parent, FScratch), Slot);
+      FFolded.emplace(Mix(Parent, FScratch), Slot);
     else
       FUnkeyed[Parent].push_back(Slot);
   }
@@ -123,14 +129,24 @@ class TBuildIndex {
     TExplorerNode* Node;
     size_t Order;  // the place among its siblings: the first of several matches wins
   };
-  static std::string Key(const TExplorerNode* Parent, const std::string& Text) {
-    std::string K(sizeof Parent, '\0');
-    std::memcpy(K.data(), &Parent, sizeof Parent);
-    return K + Text;
+  using TSlots = std::unordered_multimap<uint64_t, TSlot>;
+  static uint64_t Mix(const TExplorerNode* Parent, std::string_view Text) {
+    const uint64_t H = std::hash<std::string_view>()(Text);
+    return H ^ (uint64_t(reinterpret_cast<uintptr_t>(Parent)) * 0x9E3779B97F4A7C15ull);
+  }
+  template <typename TMatch>
+  const TSlot* First(const TSlots& Table, uint64_t Hash, const TMatch& Match) const {
+    const TSlot* Best = nullptr;
+    auto [From, To] = Table.equal_range(Hash);
+    for (auto It = From; It != To; ++It) {
+      const TSlot& S = It->second;
+      if ((!Best || S.Order < Best->Order) && Match(*S.Node)) Best = &S;
+    }
+    return Best;
   }
   std::unordered_map<std::string, TExplorerNode*> FRoots;
-  std::unordered_map<std::string, TSlot> FExact;
-  std::unordered_map<std::string, TSlot> FFolded;
+  TSlots FExact;
+  TSlots FFolded;
   std::unordered_map<const TExplorerNode*, std::vector<TSlot>> FUnkeyed;
   std::string FScratch;
 };
@@ -141,8 +157,8 @@ void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const s
                                const std::atomic<bool>* Stopping) {
   FRoots.clear();
   FDocumentKey = DocumentKey;
-  TBuildIndex Index;
-  const std::string LinePattern = Cp1251("Строка %d");
+  TBuildIndex Index(Entries.size());
+  const std::string LineWord = Cp1251("Строка ");
   for (const auto& E : Entries) {
     if (Stopping && *Stopping) break;
     // The parent: the class's node for a member (the first class of that exact name), the
@@ -170,7 +186,7 @@ void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const s
     }
     if (E.Category != CatClasses()) {
       TExplorerNode* L = AddChild(N->Children, N);
-      std::string Text = Format(LinePattern, {E.Line});
+      std::string Text = LineWord + std::to_string(E.Line);
       if (E.FileName != DocumentKey) Text += " - (" + ExtractFileName(E.FileName) + ")";
       L->Values = {std::move(Text), std::to_string(E.Line), std::to_string(E.Column), "", E.FileName};
       L->Kind = 30;
@@ -184,9 +200,13 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
     SuppressRebuild = false;
     return;
   }
-  // The first node of each text, in the order the tree shows them, gives its state.
+  // The first node of each text, in the order the tree shows them, gives its state. The
+  // nodes that take one are roots and classes, whose texts hold no blank; a line node's
+  // always does ("Строка 5"), so line nodes are passed over.
   std::unordered_map<std::string_view, bool> States;
-  ForEachNode(FRoots, [&](const TExplorerNode& N) { States.emplace(N.Text(), N.Expanded); });
+  ForEachNode(FRoots, [&](const TExplorerNode& N) {
+    if (N.Kind != 30) States.emplace(N.Text(), N.Expanded);
+  });
   ForEachNode(Prepared.FRoots, [&](TExplorerNode& N) {
     if (!N.TakesState) return;
     auto It = States.find(N.Text());
@@ -194,9 +214,10 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
     N.TakesState = false;
   });
   States.clear();
-  FRoots = std::move(Prepared.FRoots);
-  FDocumentKey = std::move(Prepared.FDocumentKey);
-  Prepared.FRoots.clear();
+  // The replaced nodes go back with Prepared: freeing a big tree is its owner's work (the
+  // worker's), not the window thread's.
+  FRoots.swap(Prepared.FRoots);
+  FDocumentKey.swap(Prepared.FDocumentKey);
 }
 
 void TCodeExplorerModel::Rebuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,

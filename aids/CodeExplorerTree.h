@@ -38,7 +38,8 @@ class TCodeExplorerModel {
   void Build(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
              const std::atomic<bool>* Stopping = nullptr);
   // The second half, on the window thread: takes Prepared's nodes over, each opened or
-  // closed as the node of its text was here (or closed by CollapseCats when none was).
+  // closed as the node of its text was here (or closed by CollapseCats when none was);
+  // Prepared gets the replaced nodes, for its owner to free.
   void TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCats);
   // The document the last build was for.
   const std::string& DocumentKey() const { return FDocumentKey; }

@@ -306,5 +306,6 @@ TEST(CodeExplorerTree, ABuildOnAnotherThreadIsTakenOverWithTheShownStates) {
             "Адреса #0 +\n  \"http://a.b\" #29 -\n    Строка 4 - (doc) #30 -\n"
             "Переменные #0 -\n  $y #25 -\n    Строка 3 - (doc) #30 -\n");
   EXPECT_EQ(Shown.DocumentKey(), "doc2");
-  EXPECT_TRUE(Prepared.Roots().empty()) << "the nodes moved, not copied";
+  ASSERT_EQ(Prepared.Roots().size(), 2u) << "the replaced nodes, for the worker to free";
+  EXPECT_EQ(U(Prepared.Roots()[0]->Text()), "Переменные");
 }

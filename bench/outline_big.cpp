@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/MainWindowTestUtil.h"
 #include "app/uEditor.h"
 #include "app/uKLVMain.h"
 #include "bench/headless_bench.h"
@@ -153,22 +154,16 @@ TRun Measure(TfmKLVMain* M, const std::string& File) {
   return R;
 }
 
+// The program as it starts (its code explorer's worker running), its first new document
+// closed so that the file stands alone.
 TfmKLVMain* NewMain() {
-  auto* M = new TfmKLVMain(nullptr);
-  Application->SetMainForm(M);
-  M->Show();
-  Application->ProcessMessages();
-  // The first showing's new document is closed, so the file stands alone.
+  TfmKLVMain* M = klv::app::testutil::StartMainWindow();
   while (M->EditorCount() > 0) M->Editors(0)->Close();
   Application->ProcessMessages();
   return M;
 }
 
-void FreeMain(TfmKLVMain* M) {
-  TObject::Free(M);
-  fmKLVMain = nullptr;
-  Application->SetMainForm(nullptr);
-}
+void FreeMain(TfmKLVMain* M) { klv::app::testutil::StopMainWindow(M); }
 
 // One megabyte of distinct names, opened and typed into, as Google Benchmark counts it.
 void BM_OutlineOpenTypeSettle1MB(benchmark::State& State) {
