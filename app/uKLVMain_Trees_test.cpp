@@ -117,6 +117,15 @@ TCodeExplRec Entry(const std::string& Category, const std::string& Name, int32_t
   return E;
 }
 
+// Enough variables to scroll the tree, and one function "f".
+std::vector<TCodeExplRec> VariablesAndAFunction(const std::string& Key) {
+  std::vector<TCodeExplRec> Entries;
+  for (int I = 0; I < 120; ++I)
+    Entries.push_back(Entry(klv::aids::CatVariables(), "$v" + std::to_string(1000 + I), I + 1, 1, Key));
+  Entries.push_back(Entry(klv::aids::CatFunctions(), "f", 2, 1, Key));
+  return Entries;
+}
+
 // ---------------------------------------------------------------------------------------
 // The reference tree.
 
@@ -279,10 +288,7 @@ TEST_F(PanelTreesTest, OpenBranchesAndTheTopRowSurviveARebuild) {
   Main = Run.Start();
   StopWorker();
   const std::string Key = "doc.php";
-  std::vector<TCodeExplRec> Entries;
-  for (int I = 0; I < 120; ++I)
-    Entries.push_back(Entry(klv::aids::CatVariables(), "$v" + std::to_string(1000 + I), I + 1, 1, Key));
-  Entries.push_back(Entry(klv::aids::CatFunctions(), "f", 2, 1, Key));
+  std::vector<TCodeExplRec> Entries = VariablesAndAFunction(Key);
   Rebuild(Entries, Key);
   TkdTreeListNode* Functions = FindNode(Main->tlCodeExplorer, klv::aids::CatFunctions());
   ASSERT_NE(Functions, nullptr);
@@ -316,10 +322,7 @@ TEST_F(PanelTreesTest, AHiddenExplorerWaitsEmptyAndIsFilledWithItsStatesWhenShow
   Main = Run.Start();
   StopWorker();
   const std::string Key = "doc.php";
-  std::vector<TCodeExplRec> Entries;
-  for (int I = 0; I < 120; ++I)
-    Entries.push_back(Entry(klv::aids::CatVariables(), "$v" + std::to_string(1000 + I), I + 1, 1, Key));
-  Entries.push_back(Entry(klv::aids::CatFunctions(), "f", 2, 1, Key));
+  std::vector<TCodeExplRec> Entries = VariablesAndAFunction(Key);
   Main->ShowDockPanel(Main->dpCodeExplorer, 1);
   PumpSome();
   Rebuild(Entries, Key);

@@ -30,30 +30,18 @@
 #include "app/uEditor.h"
 #include "app/uKLVMain.h"
 #include "bench/headless_bench.h"
+#include "bench/proc_memory.h"
 #include "editor/KlvEditTextBuffer.h"
 #include "platform/TestSupport.h"
 #include "platform/user_testing.h"
 
 namespace {
 
+using klv::bench::ResetPeak;
+using klv::bench::StatusKb;
+
 using Clock = std::chrono::steady_clock;
 namespace test = klv::platform::test;
-
-long StatusKb(const char* Key) {
-  std::ifstream S("/proc/self/status");
-  std::string L;
-  while (std::getline(S, L))
-    if (L.rfind(Key, 0) == 0) return std::atol(L.c_str() + std::strlen(Key));
-  return 0;
-}
-
-// Resets the peak resident size to the current one (Linux 4.0 and later).
-void ResetPeak() {
-  if (std::FILE* F = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", F);
-    std::fclose(F);
-  }
-}
 
 // CPU seconds of the whole process (the window thread and the workers).
 double CpuSeconds() {
