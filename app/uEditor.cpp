@@ -5,6 +5,7 @@
 #include "app/uEditor.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/HostStatusBar.h"
 #include "app/UserBufferSlots.h"
@@ -186,7 +187,10 @@ void TfmEditor::FormDestroy(TObject*) {
   if (TfmKLVMain* M = MainForm(); M && M->CodeExplorerThread) M->CodeExplorerThread->Wake();
 }
 
-void TfmEditor::seEditorChange(TObject*) { ErrorLine = -1; }
+void TfmEditor::seEditorChange(TObject*) {
+  ErrorLine = -1;
+  ChangedSinceScan = true;
+}
 
 void TfmEditor::seEditorKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
   TfmKLVMain* M = MainForm();
@@ -302,9 +306,10 @@ void TfmEditor::seEditorKeyUp(TObject*, uint16_t&, TShiftState) {
   UpdatePositionPanel();
   TfmKLVMain* M = MainForm();
   if (!M) return;
+  // A key that changed nothing (a move, a modifier) leaves the findings as they are.
   if (M->SkipCodeExplorerRefresh)
     M->SkipCodeExplorerRefresh = false;
-  else if (M->CodeExplorerThread)
+  else if (M->CodeExplorerThread && std::exchange(ChangedSinceScan, false))
     M->CodeExplorerThread->Wake();
 }
 

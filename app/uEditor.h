@@ -95,6 +95,7 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
   std::vector<int32_t> DiffLines;  // lines the document comparison marks
   int32_t ErrorLine = -1;          // line a syntax check reported, -1 for none
   bool MouseHeld = false;          // a button went down in the edit control and is still down
+  bool ChangedSinceScan = false;   // the text changed since a key last woke the code explorer
   std::string LinkToken;           // the token under the mouse while Ctrl is held
   std::string LinkCategory, LinkDocument, LinkPath;
   int32_t LinkLine = 0, LinkColumn = 0;

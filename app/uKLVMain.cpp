@@ -402,6 +402,9 @@ void TfmKLVMain::Dispatch(TMessage& Message) {
       TForm::Dispatch(Message);
       return;
     case WM_BUILDMANUALSTREE: BuildManualsTreeNow(); return;
+    case WM_FILLCODEEXPLORER:
+      if (CodeExplorerTreeStale) FillCodeExplorerTree();
+      return;
     case WM_TIMER:
       if (Message.WParam != AfterShowTimer) {
         TForm::Dispatch(Message);

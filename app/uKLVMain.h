@@ -347,6 +347,16 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void BuildPanelTrees(TWinControl* CodeExplorerPanel, TWinControl* ManualsPanel);
   void FillManualsTree();       // from ManualsTree
   void FillCodeExplorerTree();  // from CodeExplorerModel
+  // A model built on the worker replaces CodeExplorerModel; the tree copies it while its
+  // panel shows. Hidden, the tree is emptied (the copy and its memory wait) and filled when
+  // it next paints.
+  void TakeExplorerModel(klv::aids::TCodeExplorerModel&& Prepared, bool CollapseCats);
+  static constexpr UINT WM_FILLCODEEXPLORER = WM_USER + 1208;
+  bool CodeExplorerTreeStale = false;
+  int32_t CodeExplorerTakes = 0;    // models taken from the worker (a scan has settled)
+  int32_t CodeExplorerTreeTop = 0;  // the top row of the tree when it was emptied
+  TWndMethod CodeExplorerTreeNextWndProc;
+  void tlCodeExplorerWindowProc(TMessage& Message);
   void RepaintCodeExplorer();   // its colours follow the options
   // The reference tree is built the first time its panel shows (or, shown by the stored
   // layout, from a message posted while the window first shows), so the start does not
@@ -927,8 +937,10 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
 
   // The code explorer's worker asks for the active document here.
   bool GetActiveDocument(std::string& Text, std::string& Key) override;
+  void TakeTree(klv::aids::TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>& Stopping) override;
+  // The same from findings, building the model here (tests and benchmarks give findings).
   void RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey, bool CollapseCats,
-                   const std::atomic<bool>& Stopping) override;
+                   const std::atomic<bool>& Stopping);
 
  protected:
   void Dispatch(TMessage& Message) override;
