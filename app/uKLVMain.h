@@ -635,7 +635,12 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void AutoSaveDocuments();
   void DeleteAutoSaveFiles();
   void RestoreAfterCrash();
-  void ShowRestoreNotice(const std::string& Copies);
+  // The documents (keys) that come back from their copies.
+  void ShowRestoreNotice(const std::vector<std::string>& Documents);
+  // A saved (or reverted) document's copy goes at once, before the save is reported: a
+  // crash right after a save must not bring its older text back.
+  void RetireAutoSave(const std::string& Key);
+  bool AutoSaveFailureTold = false;  // a failed tick was said; said again only after a good one
 
   // ---- Working sets (uKLVMain_WorkSets.cpp) ----
   bool SaveWorkingSet(const std::string& FileName, bool Silent);
@@ -976,6 +981,8 @@ std::string UntitledCaption(int32_t Number);                                  //
 std::string AutoSaveFolder();                                                 // uKLVMain_AutoSave.cpp
 std::string AutoSaveName(const std::string& Key);                             // uKLVMain_AutoSave.cpp
 std::string DocumentNameFromAutoSave(const std::string& Copy);
+// Tests: the auto-save copies' owner, as if another run of the program ("" for this one).
+void SetAutoSaveOwnerForTests(const std::string& Owner);  // uKLVMain_AutoSave.cpp
 std::string WorkingSetsFolder();               // uKLVMain_WorkSets.cpp
 void ListWorkingSets(TStrings* List);          // uKLVMain_WorkSets.cpp
 bool IsValidSetName(const std::string& Name);  // uKLVMain_WorkSets.cpp

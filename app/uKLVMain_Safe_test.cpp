@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <chrono>
 
 #include "app/AppTestUtil.h"
 #include "app/AutoSaveStore.h"
@@ -22,6 +23,7 @@
 #include "app/uWGSave.h"
 #include "app/uKLVMain.h"
 #include "classlib/AppEvnts.h"
+#include "classlib/SafeSave.h"
 #include "classlib/SysUtils.h"
 #include "platform/CodePages.h"
 #include "platform/SingleInstance.h"
@@ -54,12 +56,17 @@ class SafeTest : public testing::Test {
   void TearDown() override {
     StopMain();
     test::SetMessageBoxAnswer(nullptr);
+    SetAutoSaveOwnerForTests("");
     SetProgramFolderForTests("");
     test::ResetThreadWindows();
     Pump();
   }
   // A main window as after its first showing, without the settings and reference data.
+  // Each start is another run of the program: the copies of the one before belong to an
+  // owner that no longer runs.
+  int Runs = 0;
   void StartMain() {
+    SetAutoSaveOwnerForTests("run-" + std::to_string(++Runs) + " 1 1 :0");
     Main = new TfmKLVMain(Application);
     Application->SetMainForm(Main);
     Main->OnShow = nullptr;  // its first-show handler would open documents of its own
@@ -89,8 +96,12 @@ class SafeTest : public testing::Test {
     E->seEditor->SetSelText(Text);
     Pump();
   }
+  // The text of a document's copy, read through its proof.
   std::string CopyText(const std::string& Key) {
-    return klv::testing::ReadFileBytes(*klv::platform::NativePath(AutoSaveName(Key)));
+    TAutoSaveHeader H;
+    std::string Text, Why;
+    const std::string Bytes = klv::testing::ReadFileBytes(*klv::platform::NativePath(AutoSaveName(Key)));
+    return ParseAutoSaveCopy(Bytes, H, Text, Why) == TAutoSaveCopyState::acsDamaged ? "<damaged: " + Why + ">" : Text;
   }
 };
 
@@ -248,6 +259,199 @@ TEST_F(SafeTest, AfterACrashTheNoticeListsTheDocumentsAndTheirTextsComeBackModif
   // A normal end deletes every copy and the list.
   Main->DeleteAutoSaveFiles();
   EXPECT_TRUE(fs::is_empty(Dir.Path() + "/prog/KLV_Main/KLV_Save"));
+}
+
+// The message boxes shown, and the answer to questions.
+std::vector<std::string> gBoxes;
+int gQuestionAnswer = IDNO;
+int RecordBox(const char* Text, const char*, UINT Type) {
+  gBoxes.push_back(Text);
+  return (Type & MB_YESNO) == MB_YESNO ? gQuestionAnswer : IDOK;
+}
+bool BoxSaid(const std::string& Words) {
+  return std::any_of(gBoxes.begin(), gBoxes.end(),
+                     [&](const std::string& B) { return B.find(Cp1251(Words.c_str())) != std::string::npos; });
+}
+
+// Closes the restore notice when it shows, and keeps the documents it listed.
+class TNoticeWatch {
+ public:
+  TNoticeWatch() {
+    FWatch.OnIdle = [this](TObject*, bool& Done) {
+      Done = false;
+      for (int32_t I = 0; I < Screen->GetFormCount(); ++I)
+        if (auto* N = dynamic_cast<TfmFilesRestore*>(Screen->GetForms(I)); N && N->GetVisible()) {
+          for (int32_t J = 0; J < N->lbRestoreFiles->GetItems()->GetCount(); ++J)
+            Listed.push_back(N->lbRestoreFiles->GetItems()->Get(J));
+          N->SetModalResult(mrOk);
+        }
+    };
+  }
+  std::vector<std::string> Listed;
+
+ private:
+  TApplicationEvents FWatch{nullptr};
+};
+
+// Killed right after Ctrl+S, the older text must never come back over the saved file.
+TEST_F(SafeTest, CtrlSRetiresTheCopyAndAStartNeverOffersACopyOlderThanItsFile) {
+  const std::string A = File("a.txt", "");
+  TfmEditor* Ed = Main->OpenDocument(false, A, 0, false, "");
+  ASSERT_TRUE(Ed);
+  Type(Ed, "AAAA");
+  Main->AutoSaveDocuments();
+  ASSERT_EQ(CopyText(A), "AAAA");
+  const std::string CopyPath = AutoSaveName(A);
+  const std::string OlderCopy = klv::testing::ReadFileBytes(*klv::platform::NativePath(CopyPath));
+  Ed->seEditor->SetSelStart(4);
+  Ed->seEditor->SetSelText("BBBB");
+  Main->SaveDocument(Ed, false);
+  EXPECT_FALSE(fs::exists(*klv::platform::NativePath(CopyPath))) << "the copy outlived the save";
+  StopMain();  // killed at once
+  ASSERT_TRUE(Registry.Restart());
+  EXPECT_TRUE(TAutoSaveStore(HKEY_CURRENT_USER, "Software\\Varmund\\KLV\\AutoSave", AutoSaveFolder())
+                  .ReadEntries()
+                  .empty())
+      << "the save left its copy listed";
+
+  // Even a copy left behind (as by a save killed between its write and the copy's
+  // deletion) is not offered: the file was written after it.
+  std::ofstream(*klv::platform::NativePath(CopyPath), std::ios::binary) << OlderCopy;
+  fs::last_write_time(*klv::platform::NativePath(CopyPath), fs::last_write_time(A) - std::chrono::seconds(5));
+  gBoxes.clear();
+  test::SetMessageBoxAnswer(RecordBox);
+  StartMain();
+  TNoticeWatch Notice;
+  Main->RestoreAfterCrash();
+  EXPECT_TRUE(Notice.Listed.empty());
+  EXPECT_EQ(Main->EditorCount(), 0);
+  EXPECT_TRUE(gBoxes.empty());
+  Main->AutoSaveDocuments();  // the first tick removes what the recovery took over
+  EXPECT_FALSE(fs::exists(*klv::platform::NativePath(CopyPath)));
+  EXPECT_EQ(klv::testing::ReadFileBytes(A), "AAAABBBB");
+}
+
+// The file was changed by another program after the document read it, and the document
+// was changed too: the user is asked, told which is newer, and only a Yes loads the copy.
+TEST_F(SafeTest, WhereTheFileAndTheCopyBothChangedTheUserChoosesToldWhichIsNewer) {
+  const std::string A = File("a.txt", "read");
+  fs::last_write_time(A, fs::file_time_type::clock::now() - std::chrono::seconds(100));
+  TfmEditor* Ed = Main->OpenDocument(false, A, 0, false, "");
+  ASSERT_TRUE(Ed);
+  Type(Ed, "mine-");
+  Main->AutoSaveDocuments();
+  StopMain();  // killed
+  // Another program wrote the file before the copy's time.
+  File("a.txt", "theirs");
+  fs::last_write_time(A, fs::file_time_type::clock::now() - std::chrono::seconds(50));
+
+  for (const int Answer : {IDNO, IDYES}) {
+    gBoxes.clear();
+    gQuestionAnswer = Answer;
+    test::SetMessageBoxAnswer(RecordBox);
+    StartMain();
+    TNoticeWatch Notice;
+    Main->RestoreAfterCrash();
+    ASSERT_EQ(gBoxes.size(), 1u) << Answer;
+    EXPECT_TRUE(BoxSaid("Резервная копия новее файла")) << gBoxes[0];
+    EXPECT_NE(gBoxes[0].find(A), std::string::npos);
+    if (Answer == IDNO) {
+      EXPECT_EQ(Main->EditorCount(), 0);
+      StopMain();  // and again: asked again, since nothing was decided for good
+      continue;
+    }
+    EXPECT_EQ(Notice.Listed, std::vector<std::string>{A});
+    TfmEditor* R = Main->FindEditorByName(A);
+    ASSERT_TRUE(R);
+    EXPECT_EQ(R->seEditor->GetAllText(), "mine-read");
+    EXPECT_TRUE(R->seEditor->GetModified());
+  }
+  EXPECT_EQ(klv::testing::ReadFileBytes(A), "theirs") << "nothing written by the recovery";
+}
+
+TEST_F(SafeTest, ADamagedCopyIsReportedAndNeverLoaded) {
+  const std::string A = File("a.txt", "saved text");
+  TfmEditor* Ed = Main->OpenDocument(false, A, 0, false, "");
+  ASSERT_TRUE(Ed);
+  Type(Ed, "typed-");
+  Main->AutoSaveDocuments();
+  const std::string CopyPath = *klv::platform::NativePath(AutoSaveName(A));
+  StopMain();
+  std::ofstream(CopyPath, std::ios::binary | std::ios::trunc) << "";  // emptied
+  gBoxes.clear();
+  test::SetMessageBoxAnswer(RecordBox);
+  StartMain();
+  TNoticeWatch Notice;
+  Main->RestoreAfterCrash();
+  EXPECT_TRUE(BoxSaid("Резервные копии повреждены")) << (gBoxes.empty() ? "" : gBoxes[0]);
+  EXPECT_TRUE(Notice.Listed.empty());
+  EXPECT_EQ(Main->EditorCount(), 0) << "a damaged copy came back as a document";
+  EXPECT_TRUE(fs::exists(CopyPath + ".damaged")) << "kept for the user";
+  Main->AutoSaveDocuments();
+  Main->DeleteAutoSaveFiles();
+  EXPECT_TRUE(fs::exists(CopyPath + ".damaged")) << "never deleted by the program";
+  EXPECT_EQ(klv::testing::ReadFileBytes(A), "saved text");
+}
+
+TEST_F(SafeTest, AFailedTickIsSaidOnceAndTriedAgain) {
+  const std::string A = File("a.txt", "saved");
+  TfmEditor* Ed = Main->OpenDocument(false, A, 0, false, "");
+  ASSERT_TRUE(Ed);
+  gBoxes.clear();
+  test::SetMessageBoxAnswer(RecordBox);
+  {
+    klv::classlib::TSaveFaultScope Full(
+        [](klv::classlib::TSaveStep S, size_t&) { return S == klv::classlib::TSaveStep::WriteTemporary ? ENOSPC : 0; });
+    for (const char* Text : {"a", "b", "c"}) {
+      Type(Ed, Text);
+      Main->AutoSaveDocuments();
+    }
+  }
+  ASSERT_EQ(gBoxes.size(), 1u) << "said once, not at every tick";
+  EXPECT_TRUE(BoxSaid("Не удается записать резервные копии")) << gBoxes[0];
+  EXPECT_NE(gBoxes[0].find(A), std::string::npos);
+  EXPECT_TRUE(Main->AutoSaveFailureTold);
+  Main->AutoSaveDocuments();  // the disk has room again
+  EXPECT_EQ(CopyText(A), "cbasaved");
+  EXPECT_FALSE(Main->AutoSaveFailureTold);
+  {
+    klv::classlib::TSaveFaultScope Full(
+        [](klv::classlib::TSaveStep S, size_t&) { return S == klv::classlib::TSaveStep::WriteTemporary ? ENOSPC : 0; });
+    Type(Ed, "d");
+    Main->AutoSaveDocuments();
+  }
+  EXPECT_EQ(gBoxes.size(), 2u) << "a new failure after a good tick is said again";
+}
+
+TEST_F(SafeTest, BackupsTakeTheFilesModeAndTheDataFoldersArePrivate) {
+  const std::string A = File("private.txt", "secret");
+  chmod(A.c_str(), 0600);
+  std::ofstream(A + ".bkp") << "an older backup";
+  chmod((A + ".bkp").c_str(), 0644);
+  const std::string B = File("shared.txt", "open");
+  chmod(B.c_str(), 0664);
+  Main->AppOptions.SaveBKP = true;
+  for (const std::string& P : {A, B}) {
+    TfmEditor* Ed = Main->OpenDocument(false, P, 0, false, "");
+    ASSERT_TRUE(Ed);
+    Type(Ed, "x");
+    Main->SaveDocument(Ed, false);
+  }
+  struct stat St {};
+  ASSERT_EQ(stat((A + ".bkp").c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 0777, 0600u) << "an existing wider backup";
+  EXPECT_EQ(klv::testing::ReadFileBytes(A + ".bkp"), "secret");
+  ASSERT_EQ(stat((B + ".bkp").c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 0777, 0664u) << "a new backup";
+
+  const std::string Data = Dir.Path() + "/prog/KLV_Main";
+  fs::create_directories(Data + "/WG");
+  for (const std::string& F : {Dir.Path() + "/prog", Data, Data + "/WG"}) chmod(F.c_str(), 0755);
+  EnsureDataFolder(true);
+  for (const std::string& F : {Dir.Path() + "/prog", Data, Data + "/WG"}) {
+    ASSERT_EQ(stat(F.c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 0777, 0700u) << F;
+  }
 }
 
 TEST_F(SafeTest, WorkingSetsKeepPathsAndSelectionsAndLeaveUntitledOut) {
