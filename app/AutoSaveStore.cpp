@@ -373,6 +373,44 @@ bool ParseAutoSaveEntry(std::string_view Name, std::string_view Data, std::strin
   return true;
 }
 
+std::string FormatSession(const std::vector<TSessionDocument>& Documents) {
+  std::string Out;
+  for (const TSessionDocument& D : Documents)
+    Out += std::string(D.Active ? "*" : "-") + " " + std::to_string(D.SelStart) + " " + std::to_string(D.SelLength) +
+           " " + EscapeValue(D.Key) + "\n";
+  return Out;
+}
+
+bool ParseSession(std::string_view Text, std::vector<TSessionDocument>& Documents) {
+  Documents.clear();
+  while (!Text.empty()) {
+    const size_t End = Text.find('\n');
+    if (End == std::string_view::npos) break;  // every line ends in its break
+    std::string_view Line = Text.substr(0, End);
+    Text.remove_prefix(End + 1);
+    TSessionDocument D;
+    int64_t Start = 0, Length = 0;
+    const size_t A = Line.find(' '), B = A == std::string_view::npos ? A : Line.find(' ', A + 1),
+                 C = B == std::string_view::npos ? B : Line.find(' ', B + 1);
+    if (C == std::string_view::npos || (Line.substr(0, A) != "*" && Line.substr(0, A) != "-") ||
+        !ParseNumber(Line.substr(A + 1, B - A - 1), Start) || !ParseNumber(Line.substr(B + 1, C - B - 1), Length) ||
+        Start < 0 || Length < 0 || Start > INT32_MAX || Length > INT32_MAX ||
+        !UnescapeValue(Line.substr(C + 1), D.Key) || D.Key.empty()) {
+      Documents.clear();
+      return false;
+    }
+    D.Active = Line[0] == '*';
+    D.SelStart = int32_t(Start);
+    D.SelLength = int32_t(Length);
+    Documents.push_back(std::move(D));
+  }
+  if (!Text.empty()) {
+    Documents.clear();
+    return false;
+  }
+  return true;
+}
+
 TAutoSaveStore::TAutoSaveStore(HKEY Root, std::string SubKey, std::string SaveFolder, std::string Owner)
     : FRoot(Root),
       FSubKey(std::move(SubKey)),
@@ -522,8 +560,49 @@ bool TAutoSaveStore::Retire(std::string_view Key) {
   return AllGone;
 }
 
+bool TAutoSaveStore::WriteSession(const std::vector<TSessionDocument>& Documents, std::string& Message) {
+  // The sessions a recovery reopened are done with once this one is written.
+  auto DropOld = [&] {
+    for (const std::string& P : FOldSessions) DeleteCopy(P);
+    FOldSessions.clear();
+  };
+  const std::string Text = FormatSession(Documents);
+  if (FSessionKnown && Text == FSessionWritten) {
+    DropOld();
+    return true;
+  }
+  if (Documents.empty()) {
+    // Nothing open: no session to keep (a crash now loses no document).
+    if (!DeleteCopy(SessionPath())) {
+      Message = "the session file cannot be deleted";
+      return false;
+    }
+  } else {
+    try {
+      ForceDirectories(FSaveFolder);
+      if (const auto Native = klv::platform::NativePath(FSaveFolder)) chmod(Native->c_str(), 0700);
+      TAutoSaveHeader H;
+      H.DocumentKey = "session";
+      H.Owner = FOwner;
+      const std::string Bytes = FormatAutoSaveCopy(H, Text);
+      SafeSaveFile(SessionPath(), [&](TStream& S) { S.WriteBuffer(Bytes.data(), int32_t(Bytes.size())); });
+      if (const auto Native = klv::platform::NativePath(SessionPath())) chmod(Native->c_str(), 0600);
+    } catch (const std::exception& Ex) {
+      Message = Ex.what();
+      return false;
+    }
+  }
+  FSessionKnown = true;
+  FSessionWritten = Text;
+  DropOld();
+  return true;
+}
+
 void TAutoSaveStore::DeleteAll() {
   LoadListed();
+  DeleteCopy(SessionPath());
+  FSessionKnown = false;
+  FSessionWritten.clear();
   {
     TKey Key(FRoot, FSubKey, false);
     for (auto It = FWritten.begin(); It != FWritten.end();) {
@@ -557,6 +636,8 @@ std::vector<TRecoveredCopy> TAutoSaveStore::Recover() {
   // Listed copies first, in the registry's order; then the folder's own that describe
   // themselves (the registry may have been lost or set aside).
   std::vector<TAutoSaveEntry> Candidates;
+  std::vector<TRecoveredCopy> SessionsDamaged;
+  FRecoveredSession.clear();
   std::set<std::string> Seen;
   for (TAutoSaveEntry& E : ReadEntries())
     if (E.OwnerTag != FOwnerTag && Seen.insert(E.CopyPath).second) Candidates.push_back(std::move(E));
@@ -572,6 +653,48 @@ std::vector<TRecoveredCopy> TAutoSaveStore::Recover() {
       closedir(Dir);
     }
     std::sort(Names.begin(), Names.end());
+    // The sessions of owners that no longer run: their documents reopen.
+    if (DIR* Dir = opendir(NativeFolder->c_str())) {
+      std::vector<std::string> Sessions;
+      while (dirent* Ent = readdir(Dir)) {
+        const std::string N = Ent->d_name;
+        if (N.rfind("session.", 0) == 0 && N.size() == 8 + 8 + 4 && N.compare(N.size() - 4, 4, ".kws") == 0)
+          Sessions.push_back(N);
+      }
+      closedir(Dir);
+      std::sort(Sessions.begin(), Sessions.end());
+      for (const std::string& N : Sessions) {
+        const std::string Native = *NativeFolder + "/" + N;
+        if (Native == *klv::platform::NativePath(SessionPath())) continue;
+        TAutoSaveHeader H;
+        std::string Text, Why;
+        std::vector<TSessionDocument> Docs;
+        TAutoSaveCopyState State = TAutoSaveCopyState::acsDamaged;
+        try {
+          State = ParseAutoSaveCopy(ReadBytes(Native), H, Text, Why);
+        } catch (const std::exception& Ex) {
+          Why = Ex.what();
+        }
+        if (State == TAutoSaveCopyState::acsWhole && (H.Owner == FOwner || AutoSaveOwnerRunning(H.Owner))) continue;
+        if (State != TAutoSaveCopyState::acsWhole || !ParseSession(Text, Docs)) {
+          // Reported like a damaged copy and kept aside.
+          TRecoveredCopy R;
+          R.Verdict = TRecoveryVerdict::rvDamaged;
+          R.Why = Why.empty() ? "the list of open documents is damaged" : Why;
+          const std::string Aside = Native + ".damaged";
+          R.CopyPath = rename(Native.c_str(), Aside.c_str()) == 0 ? *klv::platform::PathFromNative(Aside)
+                                                                   : FSaveFolder + "/" + N;
+          SessionsDamaged.push_back(std::move(R));
+          continue;
+        }
+        for (TSessionDocument& D : Docs) {
+          const bool Dup = std::any_of(FRecoveredSession.begin(), FRecoveredSession.end(),
+                                       [&](const TSessionDocument& Old) { return Old.Key == D.Key; });
+          if (!Dup) FRecoveredSession.push_back(std::move(D));
+        }
+        if (const auto Name = klv::platform::PathFromNative(N)) FOldSessions.push_back(FSaveFolder + "/" + *Name);
+      }
+    }
     for (const std::string& N : Names) {
       const auto Name = klv::platform::PathFromNative(N);
       if (!Name) continue;
@@ -585,7 +708,7 @@ std::vector<TRecoveredCopy> TAutoSaveStore::Recover() {
     }
   }
 
-  std::vector<TRecoveredCopy> Out;
+  std::vector<TRecoveredCopy> Out = std::move(SessionsDamaged);
   for (const TAutoSaveEntry& E : Candidates) {
     const auto Native = klv::platform::NativePath(E.CopyPath);
     if (!Native) continue;

@@ -120,6 +120,21 @@ struct TAutoSaveDocument {
   int64_t FileSize = 0, FileModifiedNs = 0;
 };
 
+// One open document of a running copy of the program, as a start after a crash reopens
+// it: the documents in tab order, the active one, the caret and selection.
+struct TSessionDocument {
+  std::string Key;
+  bool Active = false;
+  int32_t SelStart = 0, SelLength = 0;
+  bool operator==(const TSessionDocument&) const = default;
+};
+// The session's text: a line per document, "<'*' for the active one, else '-'> <selection
+// start> <selection length> <key>", the key escaped as a copy's header value. A field for
+// each document goes before the key.
+std::string FormatSession(const std::vector<TSessionDocument>& Documents);
+// False (and Documents empty) when a line is malformed.
+bool ParseSession(std::string_view Text, std::vector<TSessionDocument>& Documents);
+
 // What a recovery found for one copy.
 enum class TRecoveryVerdict {
   rvOffer,          // holds changes the file lacks: offered
@@ -171,6 +186,14 @@ class TAutoSaveStore {
   // by the next tick unless a document of that key is modified), except a damaged one,
   // which is renamed aside ("<copy>.damaged") and unlisted.
   std::vector<TRecoveredCopy> Recover();
+  // The session (the open documents) is kept beside the copies, "session.<owner tag>.kws",
+  // written like a copy (description, text, proof) whenever it changed; a normal end
+  // deletes it. Recover reads the sessions of owners that no longer run; the next
+  // WriteSession deletes them. False with Message when it could not be written.
+  bool WriteSession(const std::vector<TSessionDocument>& Documents, std::string& Message);
+  // The documents of the sessions Recover found, in their order.
+  const std::vector<TSessionDocument>& RecoveredSession() const { return FRecoveredSession; }
+  std::string SessionPath() const { return FSaveFolder + "/session." + FOwnerTag + ".kws"; }
   bool KeyExists() const;
   const std::string& GetSaveFolder() const { return FSaveFolder; }
   const std::string& GetOwner() const { return FOwner; }
@@ -198,6 +221,10 @@ class TAutoSaveStore {
   std::string FSubKey;
   std::string FSaveFolder;
   std::string FOwner, FOwnerTag;
+  bool FSessionKnown = false;
+  std::string FSessionWritten;  // the text of the session last written
+  std::vector<TSessionDocument> FRecoveredSession;
+  std::vector<std::string> FOldSessions;  // recovered, deleted by the next WriteSession
   bool FLoaded = false;
   std::map<std::string, TWritten> FWritten;  // by copy path: what the key lists
 };

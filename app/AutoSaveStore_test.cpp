@@ -532,4 +532,67 @@ TEST_F(AutoSaveRecoveryTest, ATickThatCannotWriteSaysWhichAndTriesAgain) {
   EXPECT_TRUE(Store.Tick({Doc(Cp1251("Документ 1"), "draft")}).empty()) << "written at the next tick";
 }
 
+TEST(AutoSaveSession, TheOpenDocumentsReadBackAndMalformedListsAreRefused) {
+  const std::vector<TSessionDocument> Docs = {
+      {"/site/index.html", false, 3, 4}, {Cp1251("Документ 2"), true, 0, 0}, {"/odd name\n%.txt", false, 7, 0}};
+  std::vector<TSessionDocument> Back;
+  ASSERT_TRUE(ParseSession(FormatSession(Docs), Back));
+  EXPECT_EQ(Back, Docs);
+  EXPECT_TRUE(ParseSession("", Back));
+  EXPECT_TRUE(Back.empty());
+  const struct {
+    const char* Why;
+    std::string Text;
+  } Bad[] = {
+      {"no key", "- 1 2\n"},
+      {"an empty key", "- 1 2 \n"},
+      {"a mark other than * and -", "+ 1 2 /a\n"},
+      {"a negative start", "- -1 2 /a\n"},
+      {"a length past 32 bits", "- 1 4294967296 /a\n"},
+      {"no number", "- x 2 /a\n"},
+      {"a bad escape", "- 1 2 /a%G0\n"},
+      {"the last line cut", "- 1 2 /a\n- 3 4 /b"},
+  };
+  for (const auto& C : Bad) {
+    EXPECT_FALSE(ParseSession(C.Text, Back)) << C.Why;
+    EXPECT_TRUE(Back.empty()) << C.Why;
+  }
+}
+
+TEST_F(AutoSaveRecoveryTest, TheSessionOfACrashedRunIsFoundAndDroppedOnceReplaced) {
+  const std::vector<TSessionDocument> Docs = {{"/s/a.html", false, 1, 0}, {"/s/b.html", true, 5, 2}};
+  std::string Message;
+  ASSERT_TRUE(Before.WriteSession(Docs, Message)) << Message;
+  // Written only when changed: a file removed behind the store's back stays away.
+  fs::remove(*klv::platform::NativePath(Before.SessionPath()));
+  ASSERT_TRUE(Before.WriteSession(Docs, Message));
+  EXPECT_FALSE(fs::exists(*klv::platform::NativePath(Before.SessionPath())));
+  ASSERT_TRUE(Before.WriteSession({Docs[1]}, Message));
+  ASSERT_TRUE(Before.WriteSession(Docs, Message));
+
+  // A running copy's session is not another start's to reopen.
+  TAutoSaveStore Live{HKEY_CURRENT_USER, kSubKey, Folder};
+  ASSERT_TRUE(Live.WriteSession({{"/s/live.html", true, 0, 0}}, Message));
+  RegDeleteTree(HKEY_CURRENT_USER, kSubKey);  // the session needs no registry
+  TAutoSaveStore Next{HKEY_CURRENT_USER, kSubKey, Folder, "boot 1 2 :0"};
+  EXPECT_TRUE(Next.Recover().empty());
+  EXPECT_EQ(Next.RecoveredSession(), Docs);
+  ASSERT_TRUE(Next.WriteSession({{"/s/a.html", true, 0, 0}}, Message));
+  EXPECT_FALSE(fs::exists(*klv::platform::NativePath(Before.SessionPath()))) << "the crashed run's, reopened";
+  EXPECT_TRUE(fs::exists(*klv::platform::NativePath(Live.SessionPath())));
+  Next.DeleteAll();
+  EXPECT_FALSE(fs::exists(*klv::platform::NativePath(Next.SessionPath()))) << "a normal end";
+
+  // A damaged session is reported and set aside like a damaged copy.
+  ASSERT_TRUE(Before.WriteSession({Docs[0]}, Message));
+  const std::string Path = *klv::platform::NativePath(Before.SessionPath());
+  std::ofstream(Path, std::ios::binary | std::ios::trunc) << "garbage";
+  TAutoSaveStore Third{HKEY_CURRENT_USER, kSubKey, Folder, "boot 1 3 :0"};
+  const auto R = Third.Recover();
+  ASSERT_EQ(R.size(), 1u);
+  EXPECT_EQ(R[0].Verdict, TRecoveryVerdict::rvDamaged);
+  EXPECT_TRUE(Third.RecoveredSession().empty());
+  EXPECT_TRUE(fs::exists(Path + ".damaged"));
+}
+
 }  // namespace

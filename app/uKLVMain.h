@@ -44,6 +44,8 @@
 #include "app/uInterface.h"
 
 class TfmEditor;
+struct TSessionDocument;
+struct TRecoveredCopy;
 class TfmPageSetup;
 class TfmPreview;
 class TKlvEditPrint;
@@ -623,6 +625,10 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void AddOpenDocumentsToRecent();
   void LoadRecentFiles();
   void SaveRecentFiles();
+  // Writes the recent files when they changed since last written (at each auto-save tick,
+  // so that a crash keeps them).
+  void KeepRecentFiles();
+  std::vector<std::string> RecentFilesWritten;
   void kdRecentFilesClick(TObject* Sender);
   void pmRecentFilesPopup(TObject* Sender);
   void kdClearRecentFilesClick(TObject* Sender);
@@ -641,6 +647,10 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // crash right after a save must not bring its older text back.
   void RetireAutoSave(const std::string& Key);
   bool AutoSaveFailureTold = false;  // a failed tick was said; said again only after a good one
+  // The open documents in tab order, for the session kept with the copies.
+  std::vector<TSessionDocument> SessionDocuments();
+  // Opens (or finds) the document of a recovered copy and fills it with the copy's text.
+  TfmEditor* RestoreFromCopy(const TRecoveredCopy& R);
 
   // ---- Working sets (uKLVMain_WorkSets.cpp) ----
   bool SaveWorkingSet(const std::string& FileName, bool Silent);

@@ -16,6 +16,7 @@
 // the program are left to it.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <utility>
@@ -109,7 +110,13 @@ void TfmKLVMain::AutoSaveDocuments() {
     }
     Docs.push_back(std::move(D));
   }
-  const std::vector<TAutoSaveStore::TFailure> Failed = Store().Tick(Docs);
+  std::vector<TAutoSaveStore::TFailure> Failed = Store().Tick(Docs);
+  // The set of open documents goes with the copies, so that a start after a crash reopens
+  // the unchanged documents too; the recent files are kept as they change.
+  std::string SessionError;
+  if (!Store().WriteSession(SessionDocuments(), SessionError))
+    Failed.push_back({Cp1251("список открытых документов"), SessionError});
+  KeepRecentFiles();
   if (Failed.empty()) {
     if (std::exchange(AutoSaveFailureTold, false)) SetStatusText(StatusHint, "");
     return;
@@ -123,6 +130,24 @@ void TfmKLVMain::AutoSaveDocuments() {
                            "продолжаться; пока копия не записана, несохраненные изменения не защищены от сбоя."),
                     {Names, Failed.front().Message}),
              mtWarning, TMsgDlgButtons{mbOK}, 0);
+}
+
+std::vector<TSessionDocument> TfmKLVMain::SessionDocuments() {
+  std::vector<TSessionDocument> Out;
+  TfmEditor* Active = ActiveEditor();
+  TStrings* Tabs = lbFilesList ? lbFilesList->GetItems() : nullptr;
+  std::vector<TfmEditor*> InOrder;
+  if (Tabs)
+    for (int32_t I = 0; I < Tabs->GetCount(); ++I)
+      if (TfmEditor* Ed = FindEditorByName(Tabs->Get(I))) InOrder.push_back(Ed);
+  for (TfmEditor* Ed : EditorList())  // any not on the tab strip (none, normally) after it
+    if (std::find(InOrder.begin(), InOrder.end(), Ed) == InOrder.end()) InOrder.push_back(Ed);
+  for (TfmEditor* Ed : InOrder) {
+    if (!Ed->seEditor) continue;
+    Out.push_back(TSessionDocument{Ed->GetDocumentName(), Ed == Active, Ed->seEditor->GetSelStart(),
+                                   Ed->seEditor->GetSelLength()});
+  }
+  return Out;
 }
 
 void TfmKLVMain::RetireAutoSave(const std::string& Key) {
@@ -193,35 +218,66 @@ void TfmKLVMain::RestoreAfterCrash() {
     if (Application->MessageBox(Text, Application->GetTitle(), MB_YESNO | MB_ICONQUESTION) == IDYES)
       Restore.push_back(&R);
   }
-  if (Restore.empty()) return;
-  std::vector<std::string> Keys;
-  for (const TRecoveredCopy* R : Restore) Keys.push_back(R->DocumentKey);
-  ShowRestoreNotice(Keys);
-  for (const TRecoveredCopy* R : Restore) {
-    const std::string& Key = R->DocumentKey;
-    TfmEditor* Ed = nullptr;
-    if (IsUntitled(Key))
-      Ed = OpenDocument(false, "", UntitledNumber(Key), false, "");
-    else if (FileExists(Key))
-      Ed = OpenDocument(false, Key, 0, false, "");
-    if (TfmEditor* Found = FindEditorByName(Ed ? Ed->GetDocumentName() : Key)) Ed = Found;
-    // A document that cannot be reopened (its file is gone or unreadable) comes back as an
-    // untitled one, so its text is not lost with the copy the next tick deletes.
-    if (!Ed) Ed = OpenDocument(false, "", 0, false, "");
-    if (!Ed || !Ed->seEditor) continue;
-    try {
-      TStringStream Text(R->Text);
-      Ed->seEditor->GetLines()->LoadFromStream(&Text);
-    } catch (const std::exception&) {
-      continue;  // the document stays as opened; the copy goes at the next tick's end
-    }
-    Ed->seEditor->SetModified(true);
-    // Counted from here on like any document (a stamp raised without the count would pass
-    // for counted, and the changes typed later would never reach a copy), and changed.
-    CountChanges(Ed);
-    ++Ed->ChangeStamp;
-    SetDocumentModified(Ed->GetDocumentName(), true);
+  const std::vector<TSessionDocument>& Session = Store().RecoveredSession();
+  if (Restore.empty() && Session.empty()) return;
+  if (!Restore.empty()) {
+    std::vector<std::string> Keys;
+    for (const TRecoveredCopy* R : Restore) Keys.push_back(R->DocumentKey);
+    ShowRestoreNotice(Keys);
   }
+  const auto Batch = BeginOpenBatch();
+  // The set in its order, each document from its copy when it has one, else from its
+  // file; then the copies of documents the set did not name.
+  auto CopyOf = [&](const std::string& Key) -> const TRecoveredCopy* {
+    for (const TRecoveredCopy* R : Restore)
+      if (R->DocumentKey == Key) return R;
+    return nullptr;
+  };
+  std::vector<const TRecoveredCopy*> Done;
+  for (const TSessionDocument& D : Session) {
+    TfmEditor* Ed = nullptr;
+    if (const TRecoveredCopy* R = CopyOf(D.Key)) {
+      Ed = RestoreFromCopy(*R);
+      Done.push_back(R);
+    } else if (!IsUntitled(D.Key) && FileExists(D.Key)) {
+      Ed = FindEditorByName(D.Key);
+      if (!Ed) Ed = OpenDocument(false, D.Key, 0, false, "");
+    }
+    if (!Ed || !Ed->seEditor) continue;
+    Ed->seEditor->SetSelStart(D.SelStart);
+    Ed->seEditor->SetSelLength(D.SelLength);
+  }
+  for (const TRecoveredCopy* R : Restore)
+    if (std::find(Done.begin(), Done.end(), R) == Done.end()) RestoreFromCopy(*R);
+  for (const TSessionDocument& D : Session)
+    if (D.Active && FindEditorByName(D.Key)) ActivateEditor(D.Key, false);
+}
+
+TfmEditor* TfmKLVMain::RestoreFromCopy(const TRecoveredCopy& R) {
+  const std::string& Key = R.DocumentKey;
+  TfmEditor* Ed = nullptr;
+  if (IsUntitled(Key))
+    Ed = OpenDocument(false, "", UntitledNumber(Key), false, "");
+  else if (FileExists(Key))
+    Ed = OpenDocument(false, Key, 0, false, "");
+  if (TfmEditor* Found = FindEditorByName(Ed ? Ed->GetDocumentName() : Key)) Ed = Found;
+  // A document that cannot be reopened (its file is gone or unreadable) comes back as an
+  // untitled one, so its text is not lost with the copy the next tick deletes.
+  if (!Ed) Ed = OpenDocument(false, "", 0, false, "");
+  if (!Ed || !Ed->seEditor) return nullptr;
+  try {
+    TStringStream Text(R.Text);
+    Ed->seEditor->GetLines()->LoadFromStream(&Text);
+  } catch (const std::exception&) {
+    return Ed;  // the document stays as opened; the copy goes at the next tick's end
+  }
+  Ed->seEditor->SetModified(true);
+  // Counted from here on like any document (a stamp raised without the count would pass
+  // for counted, and the changes typed later would never reach a copy), and changed.
+  CountChanges(Ed);
+  ++Ed->ChangeStamp;
+  SetDocumentModified(Ed->GetDocumentName(), true);
+  return Ed;
 }
 
 void TfmKLVMain::ShowRestoreNotice(const std::vector<std::string>& Documents) {

@@ -20,6 +20,7 @@
 #include "app/uEditor.h"
 #include "app/uFilesRestore.h"
 #include "app/uWGLoad.h"
+#include "dataeditors/dximctrl.h"
 #include "app/uWGSave.h"
 #include "app/uKLVMain.h"
 #include "classlib/AppEvnts.h"
@@ -170,7 +171,12 @@ TEST_F(SafeTest, ChangedDocumentsGetCopiesInTheDataFolderOnly) {
   TfmEditor* Untitled = Main->OpenDocument(false, "", 0, false, "");
   ASSERT_TRUE(Untitled);
   Main->AutoSaveDocuments();
-  EXPECT_FALSE(fs::exists(Dir.Path() + "/prog/KLV_Main/KLV_Save")) << "nothing changed, nothing written";
+  // Only the list of open documents is kept; no copy.
+  std::vector<std::string> Kept;
+  if (fs::exists(Dir.Path() + "/prog/KLV_Main/KLV_Save"))
+    for (const auto& E : fs::directory_iterator(Dir.Path() + "/prog/KLV_Main/KLV_Save"))
+      if (E.path().extension() != ".kws") Kept.push_back(E.path().filename().string());
+  EXPECT_TRUE(Kept.empty()) << "nothing changed, nothing written: " << Kept.front();
 
   Type(Ed, "<h1>");
   Type(Untitled, "draft!");
@@ -324,7 +330,9 @@ TEST_F(SafeTest, CtrlSRetiresTheCopyAndAStartNeverOffersACopyOlderThanItsFile) {
   TNoticeWatch Notice;
   Main->RestoreAfterCrash();
   EXPECT_TRUE(Notice.Listed.empty());
-  EXPECT_EQ(Main->EditorCount(), 0);
+  ASSERT_EQ(Main->EditorCount(), 1) << "the set reopens the saved document";
+  EXPECT_EQ(Main->Editors(0)->seEditor->GetAllText(), "AAAABBBB") << "the older copy came back";
+  EXPECT_FALSE(Main->Editors(0)->seEditor->GetModified());
   EXPECT_TRUE(gBoxes.empty());
   Main->AutoSaveDocuments();  // the first tick removes what the recovery took over
   EXPECT_FALSE(fs::exists(*klv::platform::NativePath(CopyPath)));
@@ -356,7 +364,10 @@ TEST_F(SafeTest, WhereTheFileAndTheCopyBothChangedTheUserChoosesToldWhichIsNewer
     EXPECT_TRUE(BoxSaid("Резервная копия новее файла")) << gBoxes[0];
     EXPECT_NE(gBoxes[0].find(A), std::string::npos);
     if (Answer == IDNO) {
-      EXPECT_EQ(Main->EditorCount(), 0);
+      // The set still reopens the document, from its file as it is now.
+      ASSERT_EQ(Main->EditorCount(), 1);
+      EXPECT_EQ(Main->Editors(0)->seEditor->GetAllText(), "theirs");
+      EXPECT_FALSE(Main->Editors(0)->seEditor->GetModified());
       StopMain();  // and again: asked again, since nothing was decided for good
       continue;
     }
@@ -385,7 +396,10 @@ TEST_F(SafeTest, ADamagedCopyIsReportedAndNeverLoaded) {
   Main->RestoreAfterCrash();
   EXPECT_TRUE(BoxSaid("Резервные копии повреждены")) << (gBoxes.empty() ? "" : gBoxes[0]);
   EXPECT_TRUE(Notice.Listed.empty());
-  EXPECT_EQ(Main->EditorCount(), 0) << "a damaged copy came back as a document";
+  // The set reopens the document from its file; the damaged copy's bytes never reach it.
+  ASSERT_EQ(Main->EditorCount(), 1);
+  EXPECT_EQ(Main->Editors(0)->seEditor->GetAllText(), "saved text");
+  EXPECT_FALSE(Main->Editors(0)->seEditor->GetModified());
   EXPECT_TRUE(fs::exists(CopyPath + ".damaged")) << "kept for the user";
   Main->AutoSaveDocuments();
   Main->DeleteAutoSaveFiles();
@@ -452,6 +466,58 @@ TEST_F(SafeTest, BackupsTakeTheFilesModeAndTheDataFoldersArePrivate) {
     ASSERT_EQ(stat(F.c_str(), &St), 0);
     EXPECT_EQ(St.st_mode & 0777, 0700u) << F;
   }
+}
+
+// Five documents open, two changed, one untitled, when the program is killed: the next
+// start restores the changed texts and reopens the others of the set, in their order, with
+// the active one and the caret places; the recent files survive too.
+TEST_F(SafeTest, AfterACrashTheWholeWorkingSetComesBack) {
+  const std::string A = File("a.html", "aaaa"), B = File("b.html", "bbbb"), C = File("c.html", "cccc"),
+                    D = File("d.html", "dddd"), E = File("e.html", "eeee");
+  TfmEditor* EE = Main->OpenDocument(false, E, 0, false, "");
+  ASSERT_TRUE(EE);
+  EE->Close();  // closed: a recent file
+  Pump();
+  TfmEditor* EA = Main->OpenDocument(false, A, 0, false, "");
+  TfmEditor* EB = Main->OpenDocument(false, B, 0, false, "");
+  TfmEditor* EU = Main->OpenDocument(false, "", 0, false, "");
+  TfmEditor* EC = Main->OpenDocument(false, C, 0, false, "");
+  TfmEditor* ED = Main->OpenDocument(false, D, 0, false, "");
+  ASSERT_TRUE(EA && EB && EU && EC && ED);
+  Type(EA, "A-");
+  Type(EB, "B-");
+  Type(EU, "draft");
+  EC->seEditor->SetSelStart(3);
+  EC->seEditor->SetSelLength(0);
+  Main->ActivateEditor(C, false);
+  Pump();
+  const std::string UntitledKey = EU->GetDocumentName();
+  Main->AutoSaveDocuments();
+  StopMain();  // killed
+  ASSERT_TRUE(Registry.Restart());
+
+  StartMain();
+  Main->LoadRecentFiles();
+  EXPECT_NE(std::find(Main->RecentFiles.begin(), Main->RecentFiles.end(), E), Main->RecentFiles.end())
+      << "the recent files were lost with the crash";
+  TNoticeWatch Notice;
+  Main->RestoreAfterCrash();
+  Pump();
+  std::vector<std::string> Want = {A, B, UntitledKey};
+  std::sort(Want.begin(), Want.end());
+  EXPECT_EQ(Notice.Listed, Want) << "the notice lists the changed ones";
+  std::vector<std::string> Tabs;
+  for (int32_t I = 0; I < Main->lbFilesList->GetItems()->GetCount(); ++I)
+    Tabs.push_back(Main->lbFilesList->GetItems()->Get(I));
+  EXPECT_EQ(Tabs, (std::vector<std::string>{A, B, UntitledKey, C, D}));
+  ASSERT_TRUE(Main->FindEditorByName(A) && Main->FindEditorByName(UntitledKey) && Main->FindEditorByName(D));
+  EXPECT_EQ(Main->FindEditorByName(A)->seEditor->GetAllText(), "A-aaaa");
+  EXPECT_TRUE(Main->FindEditorByName(A)->seEditor->GetModified());
+  EXPECT_EQ(Main->FindEditorByName(UntitledKey)->seEditor->GetAllText(), "draft");
+  EXPECT_FALSE(Main->FindEditorByName(D)->seEditor->GetModified());
+  ASSERT_TRUE(Main->ActiveEditor());
+  EXPECT_EQ(Main->ActiveEditor()->GetDocumentName(), C);
+  EXPECT_EQ(Main->FindEditorByName(C)->seEditor->GetSelStart(), 3);
 }
 
 TEST_F(SafeTest, WorkingSetsKeepPathsAndSelectionsAndLeaveUntitledOut) {
