@@ -600,6 +600,9 @@ bool TAutoSaveStore::WriteSession(const std::vector<TSessionDocument>& Documents
 
 void TAutoSaveStore::DeleteAll() {
   LoadListed();
+  // The sessions a recovery reopened go too: their documents were this run's.
+  for (const std::string& P : FOldSessions) DeleteCopy(P);
+  FOldSessions.clear();
   DeleteCopy(SessionPath());
   FSessionKnown = false;
   FSessionWritten.clear();

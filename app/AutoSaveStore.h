@@ -175,8 +175,8 @@ class TAutoSaveStore {
   // The document was saved (or reverted): its copy is deleted, then its value, at once.
   // False when the copy could not be deleted (it stays listed; the next tick tries again).
   bool Retire(std::string_view Key);
-  // A normal end: this owner's listed copies deleted (another running copy's are left),
-  // then the key when nothing is left in it.
+  // A normal end: this owner's listed copies and session deleted (another running copy's
+  // are left), with what a recovery took over, then the key when nothing is left in it.
   void DeleteAll();
   // The accepted entries in the registry's order.
   std::vector<TAutoSaveEntry> ReadEntries() const;

@@ -582,6 +582,13 @@ TEST_F(AutoSaveRecoveryTest, TheSessionOfACrashedRunIsFoundAndDroppedOnceReplace
   EXPECT_TRUE(fs::exists(*klv::platform::NativePath(Live.SessionPath())));
   Next.DeleteAll();
   EXPECT_FALSE(fs::exists(*klv::platform::NativePath(Next.SessionPath()))) << "a normal end";
+  // A run that ends normally before its first tick drops the session it reopened too.
+  ASSERT_TRUE(Before.WriteSession({Docs[0]}, Message));
+  TAutoSaveStore Quick{HKEY_CURRENT_USER, kSubKey, Folder, "boot 1 4 :0"};
+  Quick.Recover();
+  ASSERT_EQ(Quick.RecoveredSession().size(), 1u);
+  Quick.DeleteAll();
+  EXPECT_FALSE(fs::exists(*klv::platform::NativePath(Before.SessionPath())));
 
   // A damaged session is reported and set aside like a damaged copy.
   ASSERT_TRUE(Before.WriteSession({Docs[0]}, Message));

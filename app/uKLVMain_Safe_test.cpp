@@ -458,6 +458,11 @@ TEST_F(SafeTest, BackupsTakeTheFilesModeAndTheDataFoldersArePrivate) {
   ASSERT_EQ(stat((B + ".bkp").c_str(), &St), 0);
   EXPECT_EQ(St.st_mode & 0777, 0664u) << "a new backup";
 
+  const std::string Set = WorkingSetsFolder() + "/Mine.wg";
+  ASSERT_TRUE(Main->SaveWorkingSet(Set, true));
+  ASSERT_EQ(stat(klv::platform::NativePath(Set)->c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 0777, 0600u) << "a working set";
+
   const std::string Data = Dir.Path() + "/prog/KLV_Main";
   fs::create_directories(Data + "/WG");
   for (const std::string& F : {Dir.Path() + "/prog", Data, Data + "/WG"}) chmod(F.c_str(), 0755);
