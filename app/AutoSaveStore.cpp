@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "classlib/Checksum.h"
+#include "classlib/Object.h"
 #include "classlib/SafeSave.h"
 #include "classlib/Streams.h"
 #include "classlib/SysUtils.h"
@@ -88,13 +89,6 @@ std::string EscapeValue(std::string_view V) {
   return Out;
 }
 
-int HexDigit(char C) {
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  return -1;
-}
-
 bool UnescapeValue(std::string_view V, std::string& Out) {
   Out.clear();
   for (size_t I = 0; I < V.size(); ++I) {
@@ -103,7 +97,7 @@ bool UnescapeValue(std::string_view V, std::string& Out) {
       continue;
     }
     if (I + 2 >= V.size()) return false;
-    const int H = HexDigit(V[I + 1]), L = HexDigit(V[I + 2]);
+    const int H = klv::classlib::HexDigit(V[I + 1]), L = klv::classlib::HexDigit(V[I + 2]);
     if (H < 0 || L < 0) return false;
     Out += char(H * 16 + L);
     I += 2;
@@ -129,12 +123,14 @@ bool ParseNumber(std::string_view T, int64_t& V) {
   return true;
 }
 
-std::string Hex16(uint64_t V) {
+// V as Digits lower-case hex digits.
+std::string HexOf(uint64_t V, int Digits) {
   static const char Hex[] = "0123456789abcdef";
-  std::string Out(16, '0');
-  for (int I = 0; I < 16; ++I) Out[15 - I] = Hex[(V >> (4 * I)) & 0xF];
+  std::string Out(size_t(Digits), '0');
+  for (int I = 0; I < Digits; ++I) Out[size_t(Digits - 1 - I)] = Hex[(V >> (4 * I)) & 0xF];
   return Out;
 }
+std::string Hex16(uint64_t V) { return HexOf(V, 16); }
 
 uint64_t SumOf(std::string_view Bytes) {
   klv::classlib::TChecksum Sum;
@@ -218,11 +214,7 @@ std::string InsertBeforeFirstDot(std::string_view FileName, char Mark) {
 std::string AutoSaveCopyName(std::string_view Key) {
   if (IsUntitledKey(Key)) return std::string(Key) + "~.tmp";
   const size_t Slash = Key.find_last_of("/\\");
-  static const char Hex[] = "0123456789abcdef";
-  const uint32_t H = AutoSaveHash(Key);
-  std::string Out(8, '0');
-  for (int I = 0; I < 8; ++I) Out[7 - I] = Hex[(H >> (4 * I)) & 0xF];
-  return Out + "_" + InsertBeforeFirstDot(Key.substr(Slash + 1), '~');
+  return HexOf(AutoSaveHash(Key), 8) + "_" + InsertBeforeFirstDot(Key.substr(Slash + 1), '~');
 }
 
 std::string AutoSaveOwnedCopyName(std::string_view Key, std::string_view Tag) {
@@ -248,13 +240,7 @@ bool AutoSaveOwnerRunning(std::string_view Owner) {
   return !Now.empty() && Now == Start;
 }
 
-std::string AutoSaveOwnerTag(std::string_view Owner) {
-  static const char Hex[] = "0123456789abcdef";
-  const uint32_t H = AutoSaveHash(Owner);
-  std::string Out(8, '0');
-  for (int I = 0; I < 8; ++I) Out[7 - I] = Hex[(H >> (4 * I)) & 0xF];
-  return Out;
-}
+std::string AutoSaveOwnerTag(std::string_view Owner) { return HexOf(AutoSaveHash(Owner), 8); }
 
 std::string FormatAutoSaveHeader(const TAutoSaveHeader& H) {
   std::string Out = kCopyMagic;

@@ -48,9 +48,7 @@ start_on "$D1"
 WID=$(wait_window "Kelvora")
 [ -n "$WID" ] || die "no visible Kelvora window at the first run"
 close_and_wait "$WID" "$APP_PID"
-REG="$XDG_CONFIG_HOME/kelvora/HKEY_CURRENT_USER.reg"
-grep -q '"AutoSaveInt"=dword:' "$REG" || die "the first run wrote no auto-save interval"
-sed -i 's/"AutoSaveInt"=dword:[0-9a-f]*/"AutoSaveInt"=dword:000003e8/' "$REG"
+short_autosave
 
 # ---- the first copy, with a change ------------------------------------------------------------------
 start_on "$D1" "$WORK/site/first.txt"

@@ -57,9 +57,7 @@ start_main
 WID=$(wait_window "Kelvora")
 [ -n "$WID" ] || die "no visible Kelvora window at the first run"
 close_and_wait "$WID" "$APP_PID"
-REG="$XDG_CONFIG_HOME/kelvora/HKEY_CURRENT_USER.reg"
-grep -q '"AutoSaveInt"=dword:' "$REG" || die "the first run wrote no auto-save interval"
-sed -i 's/"AutoSaveInt"=dword:[0-9a-f]*/"AutoSaveInt"=dword:000003e8/' "$REG"
+short_autosave
 
 # ---- start with two files -------------------------------------------------------------------
 start_main "$WORK/site/one.html" "$WORK/site/two.html"

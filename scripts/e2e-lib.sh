@@ -256,6 +256,14 @@ start_main_window() {
   wait_idle "$APP_PID"
 }
 
+# short_autosave: after a first run has written the settings, cuts their auto-save interval
+# to one second, so that copies are written while a test waits.
+short_autosave() {
+  local reg="$XDG_CONFIG_HOME/kelvora/HKEY_CURRENT_USER.reg"
+  grep -q '"AutoSaveInt"=dword:' "$reg" || die "the first run wrote no auto-save interval"
+  sed -i 's/"AutoSaveInt"=dword:[0-9a-f]*/"AutoSaveInt"=dword:000003e8/' "$reg"
+}
+
 # close_and_wait WID PID: asks the window to close as a window manager does and expects
 # the program to end with status 0.
 close_and_wait() {
