@@ -84,15 +84,7 @@ kill -0 "$FIRST_PID" 2>/dev/null || fail "the first copy ended"
 kill -9 "$FIRST_PID"
 wait "$FIRST_PID" 2>/dev/null
 start_on "$D1"
-NOTICE=""
-wait_for 'NOTICE=$(window_titled "Восставновление файлов"); [ -n "$NOTICE" ]' 150 &&
-  pass "the next start shows the restore notice" || die "no restore notice after the kill"
-focus "$NOTICE"
-X xdotool key Return
-wait_for '[ -z "$(window_titled "Восставновление файлов")" ]' 100 || fail "the notice did not close"
-WID=$(wait_window "Kelvora")
-focus "$WID"
-wait_idle "$APP_PID"
+accept_restore_notice && pass "the next start shows the restore notice" || die "no restore notice after the kill"
 X xdotool key ctrl+shift+s # save all: only modified documents are written
 wait_for 'bytes_are "$WORK/site/first.txt" "mine-first\n"' 100 && pass "the first copy's text came back and was saved" ||
   fail "first.txt holds: $(od -c "$WORK/site/first.txt" | head -n 2)"
