@@ -178,9 +178,10 @@ int64_t ModifiedNs(const std::string& Path) {
 
 // A damaged settings file was set aside at this start: said once, with where it lies.
 void TellIfSettingsWereReset() {
-  static bool Told = false;
+  static std::string Told;  // the problem said last (a start reads its registry once)
   const std::string Problem = klv::platform::RegistryLoadProblem();
-  if (Problem.empty() || std::exchange(Told, true)) return;
+  if (Problem.empty() || Problem == Told) return;
+  Told = Problem;
   MessageDlg(Cp1251("Файл настроек программы поврежден и отложен в сторону; настройки сброшены к "
                     "первоначальным.\n\rРезервные копии документов будут найдены без него.\n\r\n\r") +
                  Problem,

@@ -18,6 +18,7 @@
 #include "app/AppTestUtil.h"
 #include "app/AutoSaveStore.h"
 #include "app/uEditor.h"
+#include "app/uConsts.h"
 #include "app/uFilesRestore.h"
 #include "app/uWGLoad.h"
 #include "dataeditors/dximctrl.h"
@@ -523,6 +524,33 @@ TEST_F(SafeTest, AfterACrashTheWholeWorkingSetComesBack) {
   ASSERT_TRUE(Main->ActiveEditor());
   EXPECT_EQ(Main->ActiveEditor()->GetDocumentName(), C);
   EXPECT_EQ(Main->FindEditorByName(C)->seEditor->GetSelStart(), 3);
+}
+
+// A damaged settings file is set aside with the list of copies in it: the user is told the
+// settings were reset, and the copies are found and offered all the same.
+TEST_F(SafeTest, ADamagedSettingsFileIsToldAndTheCopiesAreStillRecovered) {
+  const std::string A = File("a.txt", "saved");
+  TfmEditor* Ed = Main->OpenDocument(false, A, 0, false, "");
+  ASSERT_TRUE(Ed);
+  Type(Ed, "typed-");
+  Main->AutoSaveDocuments();
+  StopMain();
+  ASSERT_TRUE(Registry.Restart());
+  const std::string RegFile = Registry.Path() + "/HKEY_CURRENT_USER.reg";
+  ASSERT_TRUE(fs::exists(RegFile));
+  std::ofstream(RegFile, std::ios::binary | std::ios::trunc) << "\x01garbage";
+  gBoxes.clear();
+  test::SetMessageBoxAnswer(RecordBox);
+  StartMain();
+  RegKeyExists("Software\\Varmund\\KLV");  // the start reads its settings
+  TNoticeWatch Notice;
+  Main->RestoreAfterCrash();
+  EXPECT_TRUE(BoxSaid("настройки сброшены")) << (gBoxes.empty() ? "no message" : gBoxes[0]);
+  EXPECT_EQ(Notice.Listed, std::vector<std::string>{A});
+  TfmEditor* R = Main->FindEditorByName(A);
+  ASSERT_TRUE(R);
+  EXPECT_EQ(R->seEditor->GetAllText(), "typed-saved");
+  EXPECT_TRUE(fs::exists(RegFile + ".damaged")) << "set aside, not emptied";
 }
 
 TEST_F(SafeTest, WorkingSetsKeepPathsAndSelectionsAndLeaveUntitledOut) {
