@@ -620,167 +620,171 @@ void TAutoSaveStore::DeleteAll() {
   RegDeleteTree(FRoot, FSubKey.c_str());
 }
 
+namespace {
+
+int64_t ModifiedNs(const struct stat& St) { return int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec; }
+
+// Renames a damaged file aside ("<name>.damaged", ".damaged.N" when that is taken), never
+// over an earlier one, under a name no store deletes or offers again. The name it now has
+// (Windows-1251); Shown when it could not be moved.
+std::string SetAside(const std::string& Native, const std::string& Shown) {
+  std::string Aside = Native + ".damaged";
+  struct stat St {};
+  for (int N = 1; lstat(Aside.c_str(), &St) == 0 && N < 1000; ++N) Aside = Native + ".damaged." + std::to_string(N);
+  if (rename(Native.c_str(), Aside.c_str()) != 0) return Shown;
+  const auto Name = klv::platform::PathFromNative(Aside);
+  return Name ? *Name : Shown + ".damaged";
+}
+
+// What a readable copy of a document with a file is worth against that file as it is now.
+// The copy's own time tells whether the file was written after it (a save killed before the
+// copy went, or another program): such a copy is never offered.
+TRecoveryVerdict JudgeAgainstFile(const TRecoveredCopy& R, const struct stat& CopySt, bool& CopyNewer) {
+  CopyNewer = false;
+  const auto File = klv::platform::NativePath(R.DocumentKey);
+  struct stat FileSt {};
+  // A file that is gone: offered, to come back as an untitled document.
+  if (!File || stat(File->c_str(), &FileSt) != 0 || !S_ISREG(FileSt.st_mode)) return TRecoveryVerdict::rvOffer;
+  try {
+    if (ReadBytes(*File) == R.Text) return TRecoveryVerdict::rvSameAsFile;
+  } catch (const std::exception&) {
+    // Unreadable now: judged by the stamps alone.
+  }
+  const bool Unchanged = R.Header.HasStamp && R.Header.FileSize == int64_t(FileSt.st_size) &&
+                         R.Header.FileModifiedNs == ModifiedNs(FileSt);
+  if (Unchanged) return TRecoveryVerdict::rvOffer;
+  if (ModifiedNs(CopySt) <= ModifiedNs(FileSt)) return TRecoveryVerdict::rvOlderThanFile;
+  // The copy is the newer: without a stamp (an earlier version's copy) it is offered as
+  // before; with one, the file changed after the document read it and the user chooses.
+  if (!R.Header.HasStamp) return TRecoveryVerdict::rvOffer;
+  CopyNewer = true;
+  return TRecoveryVerdict::rvAskBothChanged;
+}
+
+}  // namespace
+
+void TAutoSaveStore::RecoverSessions(const std::string& NativeFolder, const std::vector<std::string>& Names,
+                                     std::vector<TRecoveredCopy>& Damaged) {
+  FRecoveredSession.clear();
+  const auto Own = klv::platform::NativePath(SessionPath());
+  for (const std::string& N : Names) {
+    const std::string Native = NativeFolder + "/" + N;
+    if (Own && Native == *Own) continue;
+    TAutoSaveHeader H;
+    std::string Text, Why;
+    std::vector<TSessionDocument> Docs;
+    TAutoSaveCopyState State = TAutoSaveCopyState::acsDamaged;
+    try {
+      State = ParseAutoSaveCopy(ReadBytes(Native), H, Text, Why);
+    } catch (const std::exception& Ex) {
+      Why = Ex.what();
+    }
+    if (State == TAutoSaveCopyState::acsWhole && (H.Owner == FOwner || AutoSaveOwnerRunning(H.Owner))) continue;
+    const auto Name = klv::platform::PathFromNative(N);
+    const std::string Shown = FSaveFolder + "/" + (Name ? *Name : N);
+    if (State != TAutoSaveCopyState::acsWhole || !ParseSession(Text, Docs)) {
+      TRecoveredCopy R;
+      R.Verdict = TRecoveryVerdict::rvDamaged;
+      R.Why = Why.empty() ? "the list of open documents is damaged" : Why;
+      R.CopyPath = SetAside(Native, Shown);
+      Damaged.push_back(std::move(R));
+      continue;
+    }
+    for (TSessionDocument& D : Docs)
+      if (std::none_of(FRecoveredSession.begin(), FRecoveredSession.end(),
+                       [&](const TSessionDocument& Old) { return Old.Key == D.Key; }))
+        FRecoveredSession.push_back(std::move(D));
+    FOldSessions.push_back(Shown);
+  }
+}
+
+bool TAutoSaveStore::RecoverCopy(const TAutoSaveEntry& E, TRecoveredCopy& R) {
+  const auto Native = klv::platform::NativePath(E.CopyPath);
+  struct stat CopySt {};
+  if (!Native || lstat(Native->c_str(), &CopySt) != 0 || !S_ISREG(CopySt.st_mode)) return false;  // listed before written
+  R.CopyPath = E.CopyPath;
+  R.DocumentKey = E.DocumentKey;
+  TAutoSaveCopyState State;
+  try {
+    State = ParseAutoSaveCopy(ReadBytes(*Native), R.Header, R.Text, R.Why);
+  } catch (const std::exception& Ex) {
+    State = TAutoSaveCopyState::acsDamaged;
+    R.Why = std::string("the copy cannot be read: ") + Ex.what();
+  }
+  const bool FoundInFolder = E.OwnerTag == "?";
+  if (State == TAutoSaveCopyState::acsWhole) {
+    // Another running copy of the program still owns it: not ours to offer or delete.
+    if (R.Header.Owner == FOwner || AutoSaveOwnerRunning(R.Header.Owner)) return false;
+    // Found in the folder only: it must sit under the name its own description gives.
+    const std::string Name = E.CopyPath.substr(E.CopyPath.rfind('/') + 1);
+    if (FoundInFolder && Name != AutoSaveOwnedCopyName(R.Header.DocumentKey, AutoSaveOwnerTag(R.Header.Owner)))
+      return false;
+    if (!R.DocumentKey.empty() && R.DocumentKey != R.Header.DocumentKey) {
+      State = TAutoSaveCopyState::acsDamaged;
+      R.Why = "the copy names another document";
+    }
+    R.DocumentKey = R.Header.DocumentKey;
+  } else if (State == TAutoSaveCopyState::acsLegacy && FoundInFolder) {
+    State = TAutoSaveCopyState::acsDamaged;  // an owned name holds a copy without its proof
+    R.Why = "the copy has no header";
+  }
+  if (State == TAutoSaveCopyState::acsDamaged) {
+    R.Verdict = TRecoveryVerdict::rvDamaged;
+    R.Text.clear();
+    R.CopyPath = SetAside(*Native, E.CopyPath);
+    if (R.CopyPath != E.CopyPath) {
+      TKey Key(FRoot, FSubKey, false);
+      if (Key) RegDeleteValue(Key.Get(), E.CopyPath.c_str());
+    }
+    return true;
+  }
+  R.Legacy = State == TAutoSaveCopyState::acsLegacy;
+  R.Verdict = IsUntitledKey(R.DocumentKey) ? TRecoveryVerdict::rvOffer : JudgeAgainstFile(R, CopySt, R.CopyNewer);
+  // Taken over: the next tick deletes it unless a modified document wants it under this
+  // owner's name (it never does: that name is another).
+  FWritten[R.CopyPath] = TWritten{R.DocumentKey, 0, false};
+  return true;
+}
+
 std::vector<TRecoveredCopy> TAutoSaveStore::Recover() {
   LoadListed();
   // Listed copies first, in the registry's order; then the folder's own that describe
   // themselves (the registry may have been lost or set aside).
   std::vector<TAutoSaveEntry> Candidates;
-  std::vector<TRecoveredCopy> SessionsDamaged;
-  FRecoveredSession.clear();
   std::set<std::string> Seen;
   for (TAutoSaveEntry& E : ReadEntries())
     if (E.OwnerTag != FOwnerTag && Seen.insert(E.CopyPath).second) Candidates.push_back(std::move(E));
-  if (const auto NativeFolder = klv::platform::NativePath(FSaveFolder)) {
-    std::vector<std::string> Names;
+  std::vector<TRecoveredCopy> Out;
+  const auto NativeFolder = klv::platform::NativePath(FSaveFolder);
+  if (NativeFolder) {
+    std::vector<std::string> Copies, Sessions;
     if (DIR* Dir = opendir(NativeFolder->c_str())) {
+      const std::string_view Owned = kOwnedSuffix;
       while (dirent* Ent = readdir(Dir)) {
         const std::string N = Ent->d_name;
-        const std::string_view Suffix = kOwnedSuffix;
-        if (N.size() > Suffix.size() && N.compare(N.size() - Suffix.size(), Suffix.size(), Suffix) == 0)
-          Names.push_back(N);
-      }
-      closedir(Dir);
-    }
-    std::sort(Names.begin(), Names.end());
-    // The sessions of owners that no longer run: their documents reopen.
-    if (DIR* Dir = opendir(NativeFolder->c_str())) {
-      std::vector<std::string> Sessions;
-      while (dirent* Ent = readdir(Dir)) {
-        const std::string N = Ent->d_name;
-        if (N.rfind("session.", 0) == 0 && N.size() == 8 + 8 + 4 && N.compare(N.size() - 4, 4, ".kws") == 0)
+        if (N.size() > Owned.size() && N.compare(N.size() - Owned.size(), Owned.size(), Owned) == 0)
+          Copies.push_back(N);
+        else if (N.size() == 20 && N.rfind("session.", 0) == 0 && N.compare(16, 4, ".kws") == 0)
           Sessions.push_back(N);
       }
       closedir(Dir);
-      std::sort(Sessions.begin(), Sessions.end());
-      for (const std::string& N : Sessions) {
-        const std::string Native = *NativeFolder + "/" + N;
-        if (Native == *klv::platform::NativePath(SessionPath())) continue;
-        TAutoSaveHeader H;
-        std::string Text, Why;
-        std::vector<TSessionDocument> Docs;
-        TAutoSaveCopyState State = TAutoSaveCopyState::acsDamaged;
-        try {
-          State = ParseAutoSaveCopy(ReadBytes(Native), H, Text, Why);
-        } catch (const std::exception& Ex) {
-          Why = Ex.what();
-        }
-        if (State == TAutoSaveCopyState::acsWhole && (H.Owner == FOwner || AutoSaveOwnerRunning(H.Owner))) continue;
-        if (State != TAutoSaveCopyState::acsWhole || !ParseSession(Text, Docs)) {
-          // Reported like a damaged copy and kept aside.
-          TRecoveredCopy R;
-          R.Verdict = TRecoveryVerdict::rvDamaged;
-          R.Why = Why.empty() ? "the list of open documents is damaged" : Why;
-          const std::string Aside = Native + ".damaged";
-          R.CopyPath = rename(Native.c_str(), Aside.c_str()) == 0 ? *klv::platform::PathFromNative(Aside)
-                                                                   : FSaveFolder + "/" + N;
-          SessionsDamaged.push_back(std::move(R));
-          continue;
-        }
-        for (TSessionDocument& D : Docs) {
-          const bool Dup = std::any_of(FRecoveredSession.begin(), FRecoveredSession.end(),
-                                       [&](const TSessionDocument& Old) { return Old.Key == D.Key; });
-          if (!Dup) FRecoveredSession.push_back(std::move(D));
-        }
-        if (const auto Name = klv::platform::PathFromNative(N)) FOldSessions.push_back(FSaveFolder + "/" + *Name);
-      }
     }
-    for (const std::string& N : Names) {
+    std::sort(Copies.begin(), Copies.end());
+    std::sort(Sessions.begin(), Sessions.end());
+    // The sessions of owners that no longer run: their documents reopen.
+    RecoverSessions(*NativeFolder, Sessions, Out);
+    for (const std::string& N : Copies) {
       const auto Name = klv::platform::PathFromNative(N);
-      if (!Name) continue;
-      const std::string Path = FSaveFolder + "/" + *Name;
-      if (Seen.count(Path)) continue;
+      if (!Name || !Seen.insert(FSaveFolder + "/" + *Name).second) continue;
       TAutoSaveEntry E;
-      E.CopyPath = Path;
+      E.CopyPath = FSaveFolder + "/" + *Name;
       E.OwnerTag = "?";  // known once read
-      Seen.insert(Path);
       Candidates.push_back(std::move(E));
     }
   }
-
-  std::vector<TRecoveredCopy> Out = std::move(SessionsDamaged);
   for (const TAutoSaveEntry& E : Candidates) {
-    const auto Native = klv::platform::NativePath(E.CopyPath);
-    if (!Native) continue;
-    struct stat CopySt {};
-    if (lstat(Native->c_str(), &CopySt) != 0 || !S_ISREG(CopySt.st_mode)) continue;  // listed before written
     TRecoveredCopy R;
-    R.CopyPath = E.CopyPath;
-    R.DocumentKey = E.DocumentKey;
-    std::string Bytes;
-    TAutoSaveCopyState State;
-    try {
-      Bytes = ReadBytes(*Native);
-      State = ParseAutoSaveCopy(Bytes, R.Header, R.Text, R.Why);
-    } catch (const std::exception& Ex) {
-      State = TAutoSaveCopyState::acsDamaged;
-      R.Why = std::string("the copy cannot be read: ") + Ex.what();
-    }
-    if (State == TAutoSaveCopyState::acsWhole) {
-      // Another running copy of the program still owns it: not ours to offer or delete.
-      if (R.Header.Owner == FOwner || AutoSaveOwnerRunning(R.Header.Owner)) continue;
-      // Found in the folder only: it must sit under the name its own description gives.
-      if (E.OwnerTag == "?" &&
-          E.CopyPath.substr(E.CopyPath.rfind('/') + 1) != AutoSaveOwnedCopyName(R.Header.DocumentKey, AutoSaveOwnerTag(R.Header.Owner)))
-        continue;
-      if (!R.DocumentKey.empty() && R.DocumentKey != R.Header.DocumentKey) {
-        State = TAutoSaveCopyState::acsDamaged;
-        R.Why = "the copy names another document";
-      } else {
-        R.DocumentKey = R.Header.DocumentKey;
-      }
-    } else if (State == TAutoSaveCopyState::acsLegacy && E.OwnerTag == "?") {
-      State = TAutoSaveCopyState::acsDamaged;  // an owned name holds a copy without its proof
-      R.Why = "the copy has no header";
-    }
-    if (State == TAutoSaveCopyState::acsDamaged) {
-      R.Verdict = TRecoveryVerdict::rvDamaged;
-      R.Text.clear();
-      // Kept for the user to look at, under a name no store deletes or offers again.
-      std::string Aside = *Native + ".damaged";
-      struct stat St {};
-      for (int N = 1; lstat(Aside.c_str(), &St) == 0 && N < 1000; ++N)
-        Aside = *Native + ".damaged." + std::to_string(N);
-      if (rename(Native->c_str(), Aside.c_str()) == 0) {
-        if (const auto Shown = klv::platform::PathFromNative(Aside)) R.CopyPath = *Shown;
-        TKey Key(FRoot, FSubKey, false);
-        if (Key) RegDeleteValue(Key.Get(), E.CopyPath.c_str());
-      }
-      Out.push_back(std::move(R));
-      continue;
-    }
-    R.Legacy = State == TAutoSaveCopyState::acsLegacy;
-    R.Verdict = TRecoveryVerdict::rvOffer;
-    if (!IsUntitledKey(R.DocumentKey)) {
-      const auto File = klv::platform::NativePath(R.DocumentKey);
-      struct stat FileSt {};
-      if (File && stat(File->c_str(), &FileSt) == 0 && S_ISREG(FileSt.st_mode)) {
-        std::string FileBytes;
-        bool Read = true;
-        try {
-          FileBytes = ReadBytes(*File);
-        } catch (const std::exception&) {
-          Read = false;
-        }
-        const int64_t FileNs = int64_t(FileSt.st_mtim.tv_sec) * 1000000000 + FileSt.st_mtim.tv_nsec;
-        const int64_t CopyNs = int64_t(CopySt.st_mtim.tv_sec) * 1000000000 + CopySt.st_mtim.tv_nsec;
-        const bool Unchanged = R.Header.HasStamp && R.Header.FileSize == int64_t(FileSt.st_size) &&
-                               R.Header.FileModifiedNs == FileNs;
-        if (Read && FileBytes == R.Text)
-          R.Verdict = TRecoveryVerdict::rvSameAsFile;
-        else if (Unchanged)
-          R.Verdict = TRecoveryVerdict::rvOffer;
-        else if (CopyNs <= FileNs)
-          R.Verdict = TRecoveryVerdict::rvOlderThanFile;  // e.g. saved after its last copy
-        else if (R.Header.HasStamp) {
-          R.Verdict = TRecoveryVerdict::rvAskBothChanged;
-          R.CopyNewer = true;
-        }
-      }
-    }
-    // Taken over: the next tick deletes it unless a modified document wants it under this
-    // owner's name (it never does: that name is another).
-    FWritten[R.CopyPath] = TWritten{R.DocumentKey, 0, false};
-    Out.push_back(std::move(R));
+    if (RecoverCopy(E, R)) Out.push_back(std::move(R));
   }
   return Out;
 }

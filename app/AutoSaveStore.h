@@ -216,6 +216,11 @@ class TAutoSaveStore {
   bool DeleteCopy(const std::string& CopyPath);
   void LoadListed();
   void WriteCopy(const TAutoSaveDocument& D, const std::string& Path);
+  // Recover's parts: the sessions found (by native name) in the folder, damaged ones into
+  // Damaged; one copy read and judged (false: not this start's to recover).
+  void RecoverSessions(const std::string& NativeFolder, const std::vector<std::string>& Names,
+                       std::vector<TRecoveredCopy>& Damaged);
+  bool RecoverCopy(const TAutoSaveEntry& Entry, TRecoveredCopy& Copy);
 
   HKEY FRoot;
   std::string FSubKey;

@@ -247,7 +247,7 @@ TEST(AutoSaveCopyFormat, AWholeCopyGivesItsTextAndDescription) {
   H.FileSize = 12;
   H.FileModifiedNs = 1700000000123456789;
   H.Owner = "boot 42 9000 :1";
-  for (const std::string Text : {std::string(), std::string("no line break at the end"), std::string("a\r\nb\r\n"),
+  for (const std::string& Text : {std::string(), std::string("no line break at the end"), std::string("a\r\nb\r\n"),
                                  std::string("\nend 3 0000000000000000\n")}) {
     TAutoSaveHeader Back;
     std::string Got, Why;
