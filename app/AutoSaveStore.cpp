@@ -73,12 +73,12 @@ const char kCopyMagic[] = "KLV auto-save copy 1\n";
 const char kOwnedSuffix[] = ".ksv";
 
 // Header values: '%' and control bytes as %HH, so a value is one line whatever it holds.
-std::string EscapeValue(std::string_view V) {
+std::string EscapeValue(std::string_view V, bool Blanks = false) {
   static const char Hex[] = "0123456789ABCDEF";
   std::string Out;
   for (char C : V) {
     const uint8_t B = uint8_t(C);
-    if (B < ' ' || B == '%' || B == 0x7F) {
+    if (B < ' ' || B == '%' || B == 0x7F || (Blanks && B == ' ')) {
       Out += '%';
       Out += Hex[B >> 4];
       Out += Hex[B & 15];
@@ -363,36 +363,40 @@ std::string FormatSession(const std::vector<TSessionDocument>& Documents) {
   std::string Out;
   for (const TSessionDocument& D : Documents)
     Out += std::string(D.Active ? "*" : "-") + " " + std::to_string(D.SelStart) + " " + std::to_string(D.SelLength) +
-           " " + EscapeValue(D.Key) + "\n";
+           " " + EscapeValue(D.Key, true) + "\n";
   return Out;
 }
 
 bool ParseSession(std::string_view Text, std::vector<TSessionDocument>& Documents) {
   Documents.clear();
+  auto Malformed = [&] {
+    Documents.clear();
+    return false;
+  };
   while (!Text.empty()) {
     const size_t End = Text.find('\n');
-    if (End == std::string_view::npos) break;  // every line ends in its break
+    if (End == std::string_view::npos) return Malformed();  // every line ends in its break
     std::string_view Line = Text.substr(0, End);
     Text.remove_prefix(End + 1);
+    std::vector<std::string_view> Fields;
+    for (size_t At = 0; At <= Line.size();) {
+      const size_t Blank = std::min(Line.find(' ', At), Line.size());
+      Fields.push_back(Line.substr(At, Blank - At));
+      At = Blank + 1;
+    }
     TSessionDocument D;
     int64_t Start = 0, Length = 0;
-    const size_t A = Line.find(' '), B = A == std::string_view::npos ? A : Line.find(' ', A + 1),
-                 C = B == std::string_view::npos ? B : Line.find(' ', B + 1);
-    if (C == std::string_view::npos || (Line.substr(0, A) != "*" && Line.substr(0, A) != "-") ||
-        !ParseNumber(Line.substr(A + 1, B - A - 1), Start) || !ParseNumber(Line.substr(B + 1, C - B - 1), Length) ||
-        Start < 0 || Length < 0 || Start > INT32_MAX || Length > INT32_MAX ||
-        !UnescapeValue(Line.substr(C + 1), D.Key) || D.Key.empty()) {
-      Documents.clear();
-      return false;
-    }
-    D.Active = Line[0] == '*';
+    if (Fields.size() < 4 || (Fields[0] != "*" && Fields[0] != "-") || !ParseNumber(Fields[1], Start) ||
+        !ParseNumber(Fields[2], Length) || Start < 0 || Length < 0 || Start > INT32_MAX || Length > INT32_MAX ||
+        !UnescapeValue(Fields[3], D.Key) || D.Key.empty())
+      return Malformed();
+    // Fields of a later version ("name=value") are skipped.
+    for (size_t I = 4; I < Fields.size(); ++I)
+      if (Fields[I].find('=') == std::string_view::npos || Fields[I].front() == '=') return Malformed();
+    D.Active = Fields[0] == "*";
     D.SelStart = int32_t(Start);
     D.SelLength = int32_t(Length);
     Documents.push_back(std::move(D));
-  }
-  if (!Text.empty()) {
-    Documents.clear();
-    return false;
   }
   return true;
 }

@@ -129,8 +129,9 @@ struct TSessionDocument {
   bool operator==(const TSessionDocument&) const = default;
 };
 // The session's text: a line per document, "<'*' for the active one, else '-'> <selection
-// start> <selection length> <key>", the key escaped as a copy's header value. A field for
-// each document goes before the key.
+// start> <selection length> <key>", the key escaped as a copy's header value and its blanks
+// as %20, so no field holds a blank. A field for each document added later goes after the
+// key as "name=value"; a reader skips the names it does not know.
 std::string FormatSession(const std::vector<TSessionDocument>& Documents);
 // False (and Documents empty) when a line is malformed.
 bool ParseSession(std::string_view Text, std::vector<TSessionDocument>& Documents);

@@ -540,6 +540,9 @@ TEST(AutoSaveSession, TheOpenDocumentsReadBackAndMalformedListsAreRefused) {
   EXPECT_EQ(Back, Docs);
   EXPECT_TRUE(ParseSession("", Back));
   EXPECT_TRUE(Back.empty());
+  // A later version's field after the key is skipped.
+  ASSERT_TRUE(ParseSession("* 1 2 /my%20page.html encoding=utf-8\n", Back));
+  EXPECT_EQ(Back, (std::vector<TSessionDocument>{{"/my page.html", true, 1, 2}}));
   const struct {
     const char* Why;
     std::string Text;
@@ -552,6 +555,8 @@ TEST(AutoSaveSession, TheOpenDocumentsReadBackAndMalformedListsAreRefused) {
       {"no number", "- x 2 /a\n"},
       {"a bad escape", "- 1 2 /a%G0\n"},
       {"the last line cut", "- 1 2 /a\n- 3 4 /b"},
+      {"an unescaped blank in the key", "- 1 2 /a b\n"},
+      {"a later field without its name", "- 1 2 /a =utf-8\n"},
   };
   for (const auto& C : Bad) {
     EXPECT_FALSE(ParseSession(C.Text, Back)) << C.Why;
