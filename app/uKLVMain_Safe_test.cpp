@@ -98,6 +98,15 @@ class SafeTest : public testing::Test {
     E->seEditor->SetSelText(Text);
     Pump();
   }
+  // A file OnDisk opened, Typed at its start and auto-saved: a changed document with its copy.
+  std::string ChangedAndCopied(const std::string& Name, const std::string& OnDisk, const std::string& Typed) {
+    const std::string P = File(Name, OnDisk);
+    TfmEditor* Ed = Main->OpenDocument(false, P, 0, false, "");
+    EXPECT_TRUE(Ed);
+    if (Ed) Type(Ed, Typed);
+    Main->AutoSaveDocuments();
+    return P;
+  }
   // The text of a document's copy, read through its proof.
   std::string CopyText(const std::string& Key) {
     TAutoSaveHeader H;
@@ -302,11 +311,9 @@ class TNoticeWatch {
 
 // Killed right after Ctrl+S, the older text must never come back over the saved file.
 TEST_F(SafeTest, CtrlSRetiresTheCopyAndAStartNeverOffersACopyOlderThanItsFile) {
-  const std::string A = File("a.txt", "");
-  TfmEditor* Ed = Main->OpenDocument(false, A, 0, false, "");
+  const std::string A = ChangedAndCopied("a.txt", "", "AAAA");
+  TfmEditor* Ed = Main->FindEditorByName(A);
   ASSERT_TRUE(Ed);
-  Type(Ed, "AAAA");
-  Main->AutoSaveDocuments();
   ASSERT_EQ(CopyText(A), "AAAA");
   const std::string CopyPath = AutoSaveName(A);
   const std::string OlderCopy = klv::testing::ReadFileBytes(*klv::platform::NativePath(CopyPath));
@@ -382,11 +389,7 @@ TEST_F(SafeTest, WhereTheFileAndTheCopyBothChangedTheUserChoosesToldWhichIsNewer
 }
 
 TEST_F(SafeTest, ADamagedCopyIsReportedAndNeverLoaded) {
-  const std::string A = File("a.txt", "saved text");
-  TfmEditor* Ed = Main->OpenDocument(false, A, 0, false, "");
-  ASSERT_TRUE(Ed);
-  Type(Ed, "typed-");
-  Main->AutoSaveDocuments();
+  const std::string A = ChangedAndCopied("a.txt", "saved text", "typed-");
   const std::string CopyPath = *klv::platform::NativePath(AutoSaveName(A));
   StopMain();
   std::ofstream(CopyPath, std::ios::binary | std::ios::trunc) << "";  // emptied
@@ -529,11 +532,7 @@ TEST_F(SafeTest, AfterACrashTheWholeWorkingSetComesBack) {
 // A damaged settings file is set aside with the list of copies in it: the user is told the
 // settings were reset, and the copies are found and offered all the same.
 TEST_F(SafeTest, ADamagedSettingsFileIsToldAndTheCopiesAreStillRecovered) {
-  const std::string A = File("a.txt", "saved");
-  TfmEditor* Ed = Main->OpenDocument(false, A, 0, false, "");
-  ASSERT_TRUE(Ed);
-  Type(Ed, "typed-");
-  Main->AutoSaveDocuments();
+  const std::string A = ChangedAndCopied("a.txt", "saved", "typed-");
   StopMain();
   ASSERT_TRUE(Registry.Restart());
   const std::string RegFile = Registry.Path() + "/HKEY_CURRENT_USER.reg";
