@@ -40,6 +40,7 @@
 #include "lookandfeel/kcPC.h"
 #include "editor/KlvMacroRecorder.h"
 #include "platform/CodePages.h"
+#include "platform/win32_kernel.h"
 #include "refbase/uBase.h"
 #include "shell/VxExplorerTree.h"
 #include "shell/VxFileOperations.h"
@@ -146,6 +147,16 @@ bool IsWritableProgramFolder() {
 bool EnsureDataFolder(bool Writable) {
   const std::string Folder = DataFolder();
   if (!DirectoryExists(Folder) && Writable) ForceDirectories(Folder);
+  // What the folders hold (unsaved texts, clipboard history, working sets) is the user's
+  // alone: the program's folders are private, and a folder made wider by an earlier
+  // version is narrowed.
+  for (const std::string& F : {ExcludeTrailingPathDelimiter(ProgramFolder()), Folder, Folder + "/KLV_Save",
+                               Folder + "/KLV_Clpb", Folder + "/WG"}) {
+    const auto Native = klv::platform::NativePath(F);
+    struct stat St {};
+    if (Native && lstat(Native->c_str(), &St) == 0 && S_ISDIR(St.st_mode) && (St.st_mode & 077) != 0)
+      chmod(Native->c_str(), St.st_mode & 07700);
+  }
   return DirectoryExists(Folder);
 }
 
@@ -745,7 +756,9 @@ void TfmKLVMain::OpenAtStartup() {
     RedrawWindow(ClientArea, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE | RDW_FRAME);
   });
   AppTrace("OpenAtStartup.1 RestoreAfterCrash");
-  if (RegKeyExists(KLVKeyPath("AutoSave"))) RestoreAfterCrash();
+  // Always looked for: the copies describe themselves, so they are found even when the
+  // registry that listed them was lost.
+  RestoreAfterCrash();
   AppTrace("OpenAtStartup.2 CommandLine");
   OpenCommandLine();
   AppTrace("OpenAtStartup.3 LastWorkingSet");

@@ -44,6 +44,8 @@
 #include "app/uInterface.h"
 
 class TfmEditor;
+struct TSessionDocument;
+struct TRecoveredCopy;
 class TfmPageSetup;
 class TfmPreview;
 class TKlvEditPrint;
@@ -637,6 +639,10 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void AddOpenDocumentsToRecent();
   void LoadRecentFiles();
   void SaveRecentFiles();
+  // Writes the recent files when they changed since last written (at each auto-save tick,
+  // so that a crash keeps them).
+  void KeepRecentFiles();
+  std::vector<std::string> RecentFilesWritten;
   void kdRecentFilesClick(TObject* Sender);
   void pmRecentFilesPopup(TObject* Sender);
   void kdClearRecentFilesClick(TObject* Sender);
@@ -649,7 +655,16 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void AutoSaveDocuments();
   void DeleteAutoSaveFiles();
   void RestoreAfterCrash();
-  void ShowRestoreNotice(const std::string& Copies);
+  // The documents (keys) that come back from their copies.
+  void ShowRestoreNotice(const std::vector<std::string>& Documents);
+  // A saved (or reverted) document's copy goes at once, before the save is reported: a
+  // crash right after a save must not bring its older text back.
+  void RetireAutoSave(const std::string& Key);
+  bool AutoSaveFailureTold = false;  // a failed tick was said; said again only after a good one
+  // The open documents in tab order, for the session kept with the copies.
+  std::vector<TSessionDocument> SessionDocuments();
+  // Opens (or finds) the document of a recovered copy and fills it with the copy's text.
+  TfmEditor* RestoreFromCopy(const TRecoveredCopy& R);
 
   // ---- Working sets (uKLVMain_WorkSets.cpp) ----
   bool SaveWorkingSet(const std::string& FileName, bool Silent);
@@ -994,6 +1009,8 @@ std::string UntitledCaption(int32_t Number);                                  //
 std::string AutoSaveFolder();                                                 // uKLVMain_AutoSave.cpp
 std::string AutoSaveName(const std::string& Key);                             // uKLVMain_AutoSave.cpp
 std::string DocumentNameFromAutoSave(const std::string& Copy);
+// Tests: the auto-save copies' owner, as if another run of the program ("" for this one).
+void SetAutoSaveOwnerForTests(const std::string& Owner);  // uKLVMain_AutoSave.cpp
 std::string WorkingSetsFolder();               // uKLVMain_WorkSets.cpp
 void ListWorkingSets(TStrings* List);          // uKLVMain_WorkSets.cpp
 bool IsValidSetName(const std::string& Name);  // uKLVMain_WorkSets.cpp
