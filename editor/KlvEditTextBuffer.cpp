@@ -18,6 +18,7 @@
 #include "classlib/SafeSave.h"
 #include "classlib/Scopes.h"
 #include "classlib/Streams.h"
+#include "platform/SessionEnd.h"
 
 KLV_CLASS_IMPL(EKlvEditStringList)
 
@@ -276,6 +277,7 @@ void ReadAndSplit(TStream* Stream, char* Data, size_t N, TRecordSplitter& Split)
       Stream->ReadBuffer(Data + Have, static_cast<int32_t>(Want));
       Have += Want;
       Split.Feed(Have);
+      klv::platform::ServeSessionEnd();  // the list is still as it was
     }
     return;
   }
@@ -312,6 +314,9 @@ void ReadAndSplit(TStream* Stream, char* Data, size_t N, TRecordSplitter& Split)
     Got += Want;
     Have.store(Got, std::memory_order_release);
     Have.notify_one();
+    // A gigabyte takes a second or more: the end of the session is served meanwhile, the
+    // list still as it was.
+    klv::platform::ServeSessionEnd();
   }
   Splitter.join();
   Stop.Dismiss();

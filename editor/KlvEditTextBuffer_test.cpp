@@ -22,6 +22,7 @@
 #include "classlib/Exceptions.h"
 #include "classlib/Streams.h"
 #include "classlib/SysUtils.h"
+#include "platform/SessionEndTesting.h"
 #include "platform/TestSupport.h"
 
 namespace {
@@ -416,6 +417,33 @@ TEST(KlvEditStringListLoad, LargeTextsSplitWhileReadMatchAByteByByteSplit) {
   EXPECT_THROW(L.LoadFromStream(&Cut), EReadError);
   EXPECT_EQ(LinesOf(L), (Lines{"kept"}));
   std::remove(Name.c_str());
+}
+
+// A signal's end of the session while a big text loads is served during the load, with
+// the lines as they were (what a last auto-save would copy), and the load goes on after.
+TEST(KlvEditStringListLoad, TheSessionsEndIsServedWhileTheTextIsReadWithTheOldLines) {
+  struct TCase {
+    const char* Name;
+    size_t Size;
+  };
+  for (const TCase& C : {TCase{"read piece by piece", size_t{9} << 20}, TCase{"split while read", size_t{40} << 20}}) {
+    SCOPED_TRACE(C.Name);
+    std::string Text;
+    Text.reserve(C.Size);
+    while (Text.size() < C.Size) Text += "line\r\n";
+    TKlvEditStringList L;
+    Fill(L, {"kept", "unsaved"});
+    int Served = 0;
+    Lines Seen;
+    klv::testing::PendingSessionEnd End([&] {
+      ++Served;
+      Seen = LinesOf(L);
+    });
+    LoadBytes(L, Text);
+    EXPECT_EQ(Served, 1);
+    EXPECT_EQ(Seen, (Lines{"kept", "unsaved"}));
+    EXPECT_EQ(size_t(L.GetCount()), Text.size() / 6);
+  }
 }
 
 TEST(KlvEditStringListLoad, TooLargeForThirtyTwoBitCountsIsRefusedBeforeReading) {

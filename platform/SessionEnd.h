@@ -42,6 +42,9 @@ HWND SessionEndWindow();
 namespace detail {
 // The signal whose WM_ENDSESSION is posted and not yet handled; 0 when none.
 extern std::atomic<int> gSessionEndPending;
+// Hands it to the window: installed by the windowing layer, so that code linked without
+// it (a text buffer's load) can still serve the end.
+extern std::atomic<void (*)()> gSessionEndDelivery;
 void DeliverSessionEnd();
 }  // namespace detail
 

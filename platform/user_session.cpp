@@ -17,10 +17,6 @@
 
 namespace klv::platform {
 
-namespace detail {
-std::atomic<int> gSessionEndPending{0};
-}  // namespace detail
-
 namespace {
 
 std::atomic<HWND> gWindow{nullptr};
@@ -80,7 +76,15 @@ void Watch() {
   }
 }
 
+// On the window's thread only; the message is handled once, by this or DispatchMessage.
+void Deliver() {
+  HWND W = gWindow.load();
+  if (!W || GetWindowThreadProcessId(W, nullptr) != GetCurrentThreadId()) return;
+  if (const int Sig = detail::gSessionEndPending.exchange(0)) SendMessage(W, WM_ENDSESSION, TRUE, LPARAM(Sig));
+}
+
 void Start() {
+  detail::gSessionEndDelivery.store(Deliver);
   if (pipe2(gPipe, O_CLOEXEC) != 0) return;
   std::thread(Watch).detach();
 }
@@ -115,12 +119,6 @@ HWND SessionEndWindow() { return gWindow.load(); }
 
 void SetSessionEndDeadline(std::chrono::milliseconds Deadline) { gDeadlineMs.store(Deadline.count()); }
 std::chrono::milliseconds SessionEndDeadline() { return std::chrono::milliseconds(gDeadlineMs.load()); }
-
-void detail::DeliverSessionEnd() {
-  HWND W = gWindow.load();
-  if (!W || GetWindowThreadProcessId(W, nullptr) != GetCurrentThreadId()) return;
-  if (const int Sig = gSessionEndPending.exchange(0)) SendMessage(W, WM_ENDSESSION, TRUE, LPARAM(Sig));
-}
 
 namespace user {
 bool TakeSessionEnd() { return detail::gSessionEndPending.exchange(0) != 0; }
