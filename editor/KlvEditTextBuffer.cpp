@@ -865,9 +865,40 @@ int32_t TKlvEditStringList::GetLineLength(int32_t Index) const {
   return Index < 0 || Index >= FCount ? 0 : Rec(Index).FLength;
 }
 
+int64_t TKlvEditStringList::GetCharIndexOfLine(int32_t Index) const {
+  Index = std::clamp(Index, 0, FCount);
+  auto Sum = [this](int32_t First, int32_t Last) {
+    int64_t N = int64_t{Last - First} * 2;
+    ForEachRun(First, Last - First, [&](int32_t Slot, int32_t, int32_t Run) {
+      for (int32_t I = 0; I < Run; ++I) N += FList[Slot + I].FLength;
+    });
+    return N;
+  };
+  const size_t K = size_t(Index) >> kStartsShift;
+  if (FBlockStarts.size() <= K) FBlockStarts.resize(K + 1);
+  if (FBlockStartsValid == 0) {
+    FBlockStarts[0] = 0;
+    FBlockStartsValid = 1;
+  }
+  for (; FBlockStartsValid <= K; ++FBlockStartsValid) {
+    const size_t J = FBlockStartsValid;
+    FBlockStarts[J] = FBlockStarts[J - 1] + Sum(int32_t((J - 1) << kStartsShift), int32_t(J << kStartsShift));
+  }
+  return FBlockStarts[K] + Sum(int32_t(K << kStartsShift), Index);
+}
+
+void TKlvEditStringList::StartsChangeFrom(int32_t Index) const {
+  FBlockStartsValid = std::min(FBlockStartsValid, (size_t(std::max(Index, 0)) >> kStartsShift) + 1);
+}
+
+void TKlvEditStringList::StartsShift(int32_t Index, int64_t Delta) const {
+  for (size_t K = (size_t(Index) >> kStartsShift) + 1; K < FBlockStartsValid; ++K) FBlockStarts[K] += Delta;
+}
+
 int32_t TKlvEditStringList::Add(const std::string& S) {
   const int32_t Index = FCount;
   if (OnBeforeChange) OnBeforeChange(this, Index, 0, 1);
+  StartsChangeFrom(Index);
   WithUpdate(*this, [&] {
     InsertItem(Index, S, nullptr);
     OnInserted(this, Index, 1);
@@ -880,6 +911,7 @@ void TKlvEditStringList::AddStrings(TStrings* Strings) {
   const int32_t N = Strings->GetCount();
   if (N <= 0) return;
   if (OnBeforeChange) OnBeforeChange(this, FCount, 0, N);
+  StartsChangeFrom(FCount);
   WithUpdate(*this, [&] {
     FIndexOfLongestLine = -1;
     const int32_t First = FCount;
@@ -902,6 +934,7 @@ void TKlvEditStringList::Insert(int32_t Index, const std::string& S) { InsertObj
 void TKlvEditStringList::InsertObject(int32_t Index, const std::string& S, TObject* AObject) {
   if (Index < 0 || Index > FCount) throw EKlvEditStringList(SStringListIndexError, {Index});
   if (OnBeforeChange) OnBeforeChange(this, Index, 0, 1);
+  StartsChangeFrom(Index);
   WithUpdate(*this, [&] {
     InsertItem(Index, S, AObject);
     OnInserted(this, Index, 1);
@@ -913,6 +946,7 @@ void TKlvEditStringList::InsertLines(int32_t Index, int32_t NumLines) {
   if (NumLines <= 0) return;
   if (int64_t{FCount} + NumLines > kMaxInt) throw EKlvEditStringList("Too many lines (at most 2147483647)");
   if (OnBeforeChange) OnBeforeChange(this, Index, 0, NumLines);
+  StartsChangeFrom(Index);
   WithUpdate(*this, [&] {
     SpillPendingLoad();
     SetCapacity(FCount + NumLines);
@@ -927,6 +961,7 @@ void TKlvEditStringList::InsertLines(int32_t Index, int32_t NumLines) {
 void TKlvEditStringList::Delete(int32_t Index) {
   CheckIndex(Index);
   if (OnBeforeChange) OnBeforeChange(this, Index, 1, 0);
+  StartsChangeFrom(Index);
   WithUpdate(*this, [&] {
     ReleaseText(Rec(Index));
     CloseSlots(Index, 1);
@@ -946,6 +981,7 @@ void TKlvEditStringList::DeleteLines(int32_t Index, int32_t NumLines) {
                              {static_cast<int32_t>(std::min<int64_t>(int64_t{Index} + NumLines, kMaxInt))});
   const int32_t After = FCount - (Index + NumLines);
   if (OnBeforeChange) OnBeforeChange(this, Index, NumLines, 0);
+  StartsChangeFrom(Index);
   auto Remove = [&] {
     ReleaseRecords(Index, NumLines);
     CloseSlots(Index, NumLines);
@@ -968,6 +1004,7 @@ void TKlvEditStringList::Exchange(int32_t Index1, int32_t Index2) {
     const int32_t Span = std::abs(Index1 - Index2) + 1;
     OnBeforeChange(this, std::min(Index1, Index2), Span, Span);
   }
+  StartsChangeFrom(std::min(Index1, Index2));
   WithUpdate(*this, [&] {
     const int32_t A = Slot(Index1), B = Slot(Index2);
     std::swap(FList[A], FList[B]);
@@ -1011,7 +1048,9 @@ void TKlvEditStringList::PutView(int32_t Index, std::string_view S) {
         FPutChange = TPutChange{Index, int32_t(Prefix), int32_t(Old.size() - Suffix), int32_t(S.size() - Suffix)};
       }
     }
+    const int32_t OldLength = R.FLength;
     SetRecText(R, S);
+    StartsShift(Index, int64_t{R.FLength} - OldLength);
     LineWritten(Index, Known);
   });
 }
@@ -1074,6 +1113,7 @@ void TKlvEditStringList::PutPart(int32_t Index, int32_t Pos, int32_t Count, std:
       R.FText = P;
     }
     R.FLength = int32_t(New);
+    StartsShift(Index, int64_t(New) - int64_t(Old));
     if (Known && std::max(Old, New) >= size_t(PutChangeMinLength))
       FPutChange = TPutChange{Index, Pos, Pos + Count, Pos + int32_t(Ins.size())};
     LineWritten(Index, Known);
@@ -1124,6 +1164,7 @@ TKlvLineFlags TKlvEditStringList::GetLineFlags(int32_t Index) const {
 }
 
 void TKlvEditStringList::Clear() {
+  StartsChangeFrom(0);
   if (FCount > 0) {
     if (OnBeforeChange) OnBeforeChange(this, 0, FCount, 0);
     WithUpdate(*this, [&] {
@@ -1284,6 +1325,7 @@ void TKlvEditStringList::ReportLoadedLines() {
   FPendingLoad.Reporting = true;
   const int32_t N = FPendingLoad.Count;
   if (OnBeforeChange) OnBeforeChange(this, FCount, 0, N);
+  StartsChangeFrom(FCount);
   if (!FPendingLoad.Spilled && FPendingLoad.At == FCount && FNarrowRanges != nullptr) {
     // Nobody moved the lines: the records already lie where the lines go, with fresh
     // flags and ranges.
