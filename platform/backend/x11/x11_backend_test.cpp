@@ -431,6 +431,44 @@ TEST_F(X11BackendTest, PresentedPixelsReachTheScreen) {
   }
 }
 
+// A window taller than the shared strip is sent band after band: rows on both sides of
+// each band's border, and a dirty rectangle that starts inside a band, arrive whole.
+TEST_F(X11BackendTest, AWindowTallerThanTheSharedStripArrivesBandByBand) {
+  constexpr int H = 2 * klv::platform::x11::kShmStripRows + 44;
+  std::string error;
+  NativeWindowInfo info;
+  info.hwnd = FakeHwnd(0x310);
+  info.rect = RECT{10, 10, 70, 10 + H};
+  info.popup = true;
+  info.title = "pixels in bands";
+  ASSERT_TRUE(backend_->CreateNativeWindow(info, error)) << error;
+  backend_->ShowNativeWindow(info.hwnd, true, false);
+  Pump();
+  Surface s(60, H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < 60; ++x) s.At(x, y) = 0x00010000u * uint32_t(y % 251) + uint32_t(x);
+  backend_->Present(info.hwnd, s, RECT{0, 0, 60, H});
+  s.At(7, H - 1) = 0x00FFFFFF;
+  backend_->Present(info.hwnd, s, RECT{3, 100, 20, H});
+  Window w = FindWindow(info.title);
+  ASSERT_NE(w, 0u);
+  XImage* img = nullptr;
+  WaitFor(
+      [&] {
+        if (img) XDestroyImage(img);
+        img = XGetImage(peer_, w, 0, 0, 60, unsigned(H), AllPlanes, ZPixmap);
+        return img && XGetPixel(img, 7, H - 1) == 0xFFFFFFu;
+      },
+      [&] { Pump(1); });
+  ASSERT_NE(img, nullptr);
+  const int R = klv::platform::x11::kShmStripRows;
+  for (int y : {0, R - 1, R, 2 * R - 1, 2 * R, H - 2})
+    for (int x : {0, 5, 59}) EXPECT_EQ(XGetPixel(img, x, y), s.At(x, y)) << x << "," << y;
+  XDestroyImage(img);
+  backend_->DestroyNativeWindow(info.hwnd);
+  Pump();
+}
+
 // Window regions reach the server as the window's bounding shape (popup shadows leave
 // the corners beside them to what lies below), and clearing the region restores the
 // rectangle.
