@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -875,7 +876,11 @@ int64_t TKlvEditStringList::GetCharIndexOfLine(int32_t Index) const {
     return N;
   };
   const size_t K = size_t(Index) >> kStartsShift;
-  if (FBlockStarts.size() <= K) FBlockStarts.resize(K + 1);
+  FoldStartShifts();
+  if (FBlockStarts.size() <= K) {
+    FBlockStarts.resize(K + 1);
+    FBlockShifts.resize(K + 1);
+  }
   if (FBlockStartsValid == 0) {
     FBlockStarts[0] = 0;
     FBlockStartsValid = 1;
@@ -888,11 +893,30 @@ int64_t TKlvEditStringList::GetCharIndexOfLine(int32_t Index) const {
 }
 
 void TKlvEditStringList::StartsChangeFrom(int32_t Index) const {
-  FBlockStartsValid = std::min(FBlockStartsValid, (size_t(std::max(Index, 0)) >> kStartsShift) + 1);
+  const size_t Valid = std::min(FBlockStartsValid, (size_t(std::max(Index, 0)) >> kStartsShift) + 1);
+  // The shifts waiting for starts that go are dropped with them.
+  if (FShiftsPending)
+    for (size_t K = Valid; K < FBlockStartsValid; ++K) FBlockShifts[K] = 0;
+  FBlockStartsValid = Valid;
 }
 
 void TKlvEditStringList::StartsShift(int32_t Index, int64_t Delta) const {
-  for (size_t K = (size_t(Index) >> kStartsShift) + 1; K < FBlockStartsValid; ++K) FBlockStarts[K] += Delta;
+  // Noted, not applied: a replace-all writes millions of lines, and each would move
+  // thousands of kept starts.
+  const size_t K = (size_t(Index) >> kStartsShift) + 1;
+  if (K >= FBlockStartsValid || Delta == 0) return;
+  FBlockShifts[K] += Delta;
+  FShiftsPending = true;
+}
+
+void TKlvEditStringList::FoldStartShifts() const {
+  if (!FShiftsPending) return;
+  int64_t Run = 0;
+  for (size_t K = 0; K < FBlockStartsValid; ++K) {
+    Run += std::exchange(FBlockShifts[K], 0);
+    FBlockStarts[K] += Run;
+  }
+  FShiftsPending = false;
 }
 
 int32_t TKlvEditStringList::Add(const std::string& S) {

@@ -289,13 +289,17 @@ class TKlvEditStringList : public TStrings {
   bool FAppendFinalBreak = true;
   TConvertTabsProcEx FConvertTabsProc = nullptr;
   // GetCharIndexOfLine's kept starts: FBlockStarts[K] for line K << kStartsShift, the
-  // first FBlockStartsValid of them right. Lines changing from Index on leave those up to
-  // Index right; a line whose length changed by Delta moves those after it.
+  // first FBlockStartsValid of them right once the shifts are folded in. Lines changing
+  // from Index on leave those up to Index right; a line whose length changed by Delta
+  // moves those after it, noted in FBlockShifts (Delta at the first start it moves) and
+  // folded in at the next question.
   static constexpr int kStartsShift = 12;
-  mutable std::vector<int64_t> FBlockStarts;
+  mutable std::vector<int64_t> FBlockStarts, FBlockShifts;
   mutable size_t FBlockStartsValid = 0;
+  mutable bool FShiftsPending = false;
   void StartsChangeFrom(int32_t Index) const;
   void StartsShift(int32_t Index, int64_t Delta) const;
+  void FoldStartShifts() const;
   mutable int32_t FIndexOfLongestLine = -1;
   mutable int32_t FLongestBound = -1;  // -1: count at the next GetLongestLineBound
   int32_t FTabWidth = 0;

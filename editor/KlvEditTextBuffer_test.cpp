@@ -937,6 +937,13 @@ TEST(KlvEditStringList, CharIndexOfALineFollowsEveryKindOfChange) {
       {"a part grows", [](TKlvEditStringList& L) { L.PutPart(5000, 1, 1, "grown"); }},
       {"a part shrinks", [](TKlvEditStringList& L) { L.PutPart(9000, 0, 2, ""); }},
       {"a line inserted", [](TKlvEditStringList& L) { L.Insert(4100, "inserted line"); }},
+      {"lines written, then one inserted between them, before the next question",
+       [](TKlvEditStringList& L) {
+         L.Put(1000, std::string(500, 'w'));
+         L.PutPart(11000, 0, 3, "written");
+         L.Insert(9000, "between");
+         L.Put(12000, "");
+       }},
       {"a line deleted", [](TKlvEditStringList& L) { L.Delete(10); }},
       {"empty lines inserted", [](TKlvEditStringList& L) { L.InsertLines(8191, 3); }},
       {"a block deleted", [](TKlvEditStringList& L) { L.DeleteLines(4000, 200); }},
