@@ -1444,6 +1444,10 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     FLineBreakStyle = lbsLF;
   else
     FLineBreakStyle = lbsCRLF;
+  // The line starts are counted now, as part of the load (a few hundredths of a second
+  // for a gigabyte): else the first Ctrl+End would count 30 million lines for the
+  // caret's position in the status line.
+  GetCharIndexOfLine(FCount);
 }
 
 int64_t TKlvEditStringList::GetSaveSize() const {
