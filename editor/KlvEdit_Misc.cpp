@@ -12,6 +12,7 @@
 #include "classlib/Scopes.h"
 #include "editor/KlvEdit_Scopes.h"
 #include "platform/ClipboardRead.h"
+#include "platform/SessionEnd.h"
 #include "platform/win32.h"
 
 KLV_CLASS_IMPL(TKlvEditMark)
@@ -587,6 +588,9 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
   int32_t Line = Backwards ? ScopeE.Line : ScopeB.Line;
   while (Backwards ? Line >= ScopeB.Line : Line <= ScopeE.Line) {
     if (Line > FLines->GetCount()) break;
+    // Between lines every line is whole (replaced or not): a replace-all over millions of
+    // lines serves the end of the session here.
+    klv::platform::ServeSessionEnd();
     const int32_t Count = FSearchEngine->FindAll(FLines->GetLineView(Line - 1));
     if (Bulk.Active && !Prompt && !Backwards && Count > 0 && ReplaceLineAtOnce(Line, Count)) {
       ++Line;
