@@ -50,6 +50,22 @@ std::optional<std::u16string> ToUtf16(unsigned CodePage, std::string_view Bytes)
 // an unpaired surrogate).
 std::optional<std::string> FromUtf16(unsigned CodePage, std::u16string_view Text);
 
+// --- UTF-8 <-> a single-byte code page, counting what does not fit -------------
+// True when Bytes is well-formed UTF-8 (as strict as Utf8ToUtf16); NonAscii, when given,
+// tells whether it holds a character above U+007F.
+bool IsWellFormedUtf8(std::string_view Bytes, bool* NonAscii = nullptr);
+struct TCodePageFit {
+  std::string Text;         // in the code page, Replacement where a character does not fit
+  size_t Unfit = 0;         // characters (and malformed sequences) that did not fit
+  size_t FirstUnfit = std::string::npos;  // offset in Text of the first of them
+};
+// Never fails for a single-byte code page; a code page that is not one gives the bytes
+// unchanged with every non-ASCII byte counted as unfit.
+TCodePageFit Utf8ToCodePageCounted(unsigned CodePage, std::string_view Utf8, char Replacement = '?');
+// The UTF-8 of a single-byte code page's text: every byte has a character, so this never
+// loses anything (an unknown code page gives the bytes unchanged).
+std::string CodePageToUtf8(unsigned CodePage, std::string_view Bytes);
+
 // --- UTF-8 <-> UTF-16 -------------------------------------------------------
 // Strict: overlong forms, surrogates encoded in UTF-8, values above U+10FFFF and
 // truncated sequences are malformed (nullopt).

@@ -325,18 +325,7 @@ const char16_t* CodePageTable(unsigned CodePage) {
 
 std::u16string Cp1251ToUtf16(std::string_view Bytes) { return *ToUtf16(kCodePage1251, Bytes); }
 
-std::string Cp1251ToUtf8(std::string_view Bytes) {
-  const auto& U = FindCodePage(kCodePage1251)->Utf8;
-  size_t Size = 0;
-  for (char B : Bytes) Size += static_cast<size_t>(U[static_cast<unsigned char>(B)][0]);
-  std::string Out(Size, '\0');
-  char* P = Out.data();
-  for (char B : Bytes) {
-    const auto& E = U[static_cast<unsigned char>(B)];
-    for (int K = 1; K <= E[0]; ++K) *P++ = E[static_cast<size_t>(K)];
-  }
-  return Out;
-}
+std::string Cp1251ToUtf8(std::string_view Bytes) { return CodePageToUtf8(kCodePage1251, Bytes); }
 
 std::optional<std::string> Utf16ToCp1251(std::u16string_view Text) { return FromUtf16(kCodePage1251, Text); }
 
@@ -372,6 +361,72 @@ std::optional<std::string> Utf8ToCp1251(std::string_view Utf8) {
     const int B = Cp->Encode(static_cast<char16_t>(C));
     if (B < 0) return std::nullopt;
     Out.push_back(static_cast<char>(B));
+  }
+  return Out;
+}
+
+bool IsWellFormedUtf8(std::string_view Bytes, bool* NonAscii) {
+  bool High = false;
+  size_t I = 0;
+  while (I < Bytes.size()) {
+    // Runs of ASCII are the common case: skipped eight bytes at a time.
+    while (I + 8 <= Bytes.size()) {
+      uint64_t W;
+      std::memcpy(&W, Bytes.data() + I, 8);
+      if (W & 0x8080808080808080ull) break;
+      I += 8;
+    }
+    if (I >= Bytes.size()) break;
+    if (static_cast<unsigned char>(Bytes[I]) < 0x80) {
+      ++I;
+      continue;
+    }
+    High = true;
+    if (DecodeUtf8(Bytes, I) < 0) return false;
+  }
+  if (NonAscii) *NonAscii = High;
+  return true;
+}
+
+TCodePageFit Utf8ToCodePageCounted(unsigned CodePage, std::string_view Utf8, char Replacement) {
+  TCodePageFit R;
+  const auto* Cp = FindCodePage(CodePage);
+  R.Text.reserve(Utf8.size());
+  size_t I = 0;
+  while (I < Utf8.size()) {
+    if (static_cast<unsigned char>(Utf8[I]) < 0x80) {
+      R.Text.push_back(Utf8[I++]);
+      continue;
+    }
+    int32_t C;
+    if (Cp) {
+      C = DecodeUtf8(Utf8, I);
+    } else {
+      C = -1;
+      ++I;
+    }
+    const int B = (C >= 0 && C <= 0xFFFF) ? Cp->Encode(static_cast<char16_t>(C)) : -1;
+    if (B < 0) {
+      if (R.Unfit++ == 0) R.FirstUnfit = R.Text.size();
+      R.Text.push_back(Replacement);
+    } else {
+      R.Text.push_back(static_cast<char>(B));
+    }
+  }
+  return R;
+}
+
+std::string CodePageToUtf8(unsigned CodePage, std::string_view Bytes) {
+  const auto* Cp = FindCodePage(CodePage);
+  if (!Cp) return std::string(Bytes);
+  const auto& U = Cp->Utf8;
+  size_t Size = 0;
+  for (char B : Bytes) Size += static_cast<size_t>(U[static_cast<unsigned char>(B)][0]);
+  std::string Out(Size, '\0');
+  char* P = Out.data();
+  for (char B : Bytes) {
+    const auto& E = U[static_cast<unsigned char>(B)];
+    for (int K = 1; K <= E[0]; ++K) *P++ = E[static_cast<size_t>(K)];
   }
   return Out;
 }
