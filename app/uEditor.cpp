@@ -146,6 +146,9 @@ void TfmEditor::seEditorStatusChange(TObject*, TKlvStatusChanges Changes) {
     SetPanel(M, TfmKLVMain::StatusSelMode, SelectionModeCaption(seEditor->GetSelectionMode()));
   if (Changes.Contains(scAll) || Changes.Contains(scReadOnly))
     SetPanel(M, TfmKLVMain::StatusReadOnly, seEditor->GetReadOnly() ? Cp1251("Только чтение") : std::string());
+  if (Changes.Contains(scAll) || Changes.Contains(scReadOnly))
+    SetPanel(M, TfmKLVMain::StatusEncoding,
+             klv::platform::TextFileEncodingName(FileEncoding, klv::platform::kCodePage1251));
 }
 
 void TfmEditor::FormCloseQuery(TObject*, bool& CanClose) {

@@ -17,6 +17,7 @@
 #include "app/uFuncs.h"
 #include "classlib/Forms.h"
 #include "editor/KlvEdit.h"
+#include "platform/TextFileEncoding.h"
 
 class TfmKLVMain;
 class TfmEditor;
@@ -80,6 +81,12 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
   TKlvEdit* seEditor = nullptr;
 
   std::string FileName;            // empty for an untitled document
+  // How the file holds the text: kept from reading to saving; a new document is saved in
+  // the encoding of the user's locale.
+  klv::platform::TTextFileEncoding FileEncoding = klv::platform::LocaleTextFileEncoding();
+  // The file held characters the code page cannot hold (shown as "?"): the first line
+  // with one, 1-based; 0 when none. Such a document is never saved over its file.
+  int64_t UnfitLine = 0;
   uint64_t ChangeStamp = 0;        // counts changes of the text (auto-save); 0: not counted
   bool LastSaveSucceeded = false;  // outcome of the latest save attempt
   std::vector<int32_t> DiffLines;  // lines the document comparison marks

@@ -26,7 +26,7 @@ namespace {
 
 // The status bar's panel widths at start; 1 and 2 (the operation and its progress) are
 // collapsed until an operation runs, 8 (the hint) takes what is left.
-constexpr int32_t kPanelWidths[TfmKLVMain::StatusPanelCount] = {60, 0, 0, 150, 70, 90, 110, 90, 100};
+constexpr int32_t kPanelWidths[TfmKLVMain::StatusPanelCount] = {60, 0, 0, 150, 70, 90, 110, 90, 100, 100};
 
 }  // namespace
 
@@ -284,6 +284,8 @@ void TfmKLVMain::BuildStatusBar() {
   kdStatusBar->GetLookAndFeel()->SetNativeStyle(true);
   pbStatus = kdStatusBar->GetProgressBar();
   if (pbStatus) pbStatus->SetName("pbStatus");
+  // The host bar's nine, and the document's file encoding at the right end.
+  while (kdStatusBar->GetPanels()->Count() < StatusPanelCount) kdStatusBar->GetPanels()->Add();
   for (int32_t I = 0; I < StatusPanelCount; ++I) {
     TkdStatusBarPanel* P = kdStatusBar->GetPanels()->GetItem(I);
     // An empty panel takes no room.

@@ -217,7 +217,7 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
     E->FileName = FileName;
     NoteDiskState(E);
     try {
-      E->seEditor->GetLines()->LoadFromFile(FileName);
+      ReadDocumentFile(E, FileName);
     } catch (const Exception& Ex) {
       TObject::Free(E);
       MessageDlg(Ex.Message(), mtError, TMsgDlgButtons{mbOK}, 0);
@@ -225,7 +225,7 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
     }
     E->seEditor->ClearUndo();
     E->seEditor->SetModified(false);
-    E->seEditor->SetReadOnly(IsReadOnlyFile(FileName));
+    E->seEditor->SetReadOnly(IsReadOnlyFile(FileName) || E->UnfitLine > 0);
     E->FileName = FileName;
     E->SetCaption(ExtractFileName(FileName));
     WatchDocumentDrive(FileName);
@@ -271,6 +271,8 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
   const std::string Key = E->GetDocumentName();
   AddToFilesList(Key, Modified);
   if (OpenBatch.expired()) SelectInFilesList(Key);
+  // Said once the window is there, so the user sees which document it is about.
+  if (E->UnfitLine > 0) ShowUnfitNotice(E->FileName, E->UnfitLine);
   return E;
 }
 

@@ -734,4 +734,94 @@ TEST_F(DocsTest, ActivatingWithTheFocusKeepsTheCaretAndTheSelection) {
   EXPECT_EQ(Edit->GetSelText(), "second");
   Edit->OnMouseDown = nullptr;
 }
+
+// ---------------------------------------------------------------------------------------
+// Files in their own encoding.
+
+// Each file opened, "Жук" typed at its start and saved: the file keeps its encoding, and
+// the status line names it.
+TEST_F(DocsTest, EachFileIsSavedInItsOwnEncodingAndTheStatusLineNamesIt) {
+  struct {
+    const char* Name;
+    std::string File, Saved, Panel;
+  } const Cases[] = {
+      {"utf8.php", "<?php echo \"Привет, мир\"; ?>\n", "Жук<?php echo \"Привет, мир\"; ?>\n", "UTF-8"},
+      {"lang.php", "\xEF\xBB\xBF$lang['a'] = 'Анализ';\r\n", "\xEF\xBB\xBFЖук$lang['a'] = 'Анализ';\r\n",
+       "UTF-8 BOM"},
+      {"cp1251.php", "\xCF\xF0\xE8\n", "\xC6\xF3\xEA\xCF\xF0\xE8\n", "Windows-1251"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string F = Make(C.Name, C.File);
+    TfmEditor* E = Main->OpenDocument(false, F, 0, true, "");
+    ASSERT_NE(E, nullptr);
+    EXPECT_FALSE(E->seEditor->GetReadOnly());
+    EXPECT_EQ(Main->GetStatusText(TfmKLVMain::StatusEncoding), C.Panel);
+    Type(E, Cp1251("Жук"));
+    Main->kdSaveClick(nullptr);
+    EXPECT_TRUE(E->LastSaveSucceeded);
+    EXPECT_EQ(Read(F), C.Saved);
+  }
+  EXPECT_TRUE(Shown.empty());
+}
+
+TEST_F(DocsTest, AFileWithCharactersOutsideTheCodePageIsReadOnlyAndNeverSavedOver) {
+  const std::string Original = "<?php\n// ok\necho '日本';\n";
+  const std::string F = Make("jp.php", Original);
+  TfmEditor* E = Main->OpenDocument(false, F, 0, true, "");
+  ASSERT_NE(E, nullptr);
+  EXPECT_TRUE(E->seEditor->GetReadOnly());
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_NE(Shown[0].find(klv::platform::Cp1251ToUtf8(F)), std::string::npos) << Shown[0];
+  EXPECT_NE(Shown[0].find("3"), std::string::npos) << "the line of the first such character";
+  // Made writable and edited by hand: still not written over the file.
+  E->seEditor->SetReadOnly(false);
+  Type(E, "x");
+  Shown.clear();
+  Main->kdSaveClick(nullptr);
+  EXPECT_FALSE(E->LastSaveSucceeded);
+  EXPECT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Read(F), Original);
+  // Elsewhere only with the user's word: a "no" shows no dialog and writes nothing.
+  bool DialogShown = false;
+  SaveAsAnswer = [&](TFileDialogForm& Dlg) {
+    DialogShown = true;
+    Dlg.SetModalResult(mrCancel);
+  };
+  Answer = IDNO;
+  Main->kdSaveAsClick(nullptr);
+  EXPECT_FALSE(DialogShown);
+  EXPECT_FALSE(E->LastSaveSucceeded);
+  EXPECT_EQ(Read(F), Original);
+}
+
+// A new document follows the user's locale: UTF-8 on a UTF-8 system, Windows-1251 bytes
+// in an 8-bit one.
+TEST_F(DocsTest, ANewDocumentIsSavedInTheEncodingOfTheLocale) {
+  const char* Old = std::getenv("LC_ALL");
+  const std::string Kept = Old ? Old : "";
+  struct {
+    const char* Locale;
+    const char* File;
+    std::string Saved;
+  } const Cases[] = {{"C.utf8", "new-utf8.txt", "Жук"}, {"C", "new-8bit.txt", "\xC6\xF3\xEA"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Locale);
+    setenv("LC_ALL", C.Locale, 1);
+    TfmEditor* E = Main->OpenDocument(false, "", 0, false, "");
+    Type(E, Cp1251("Жук"));
+    const std::string Target = D() + C.File;
+    SaveAsAnswer = [&](TFileDialogForm& Dlg) {
+      Dlg.edName->SetText(Target);
+      Dlg.SetModalResult(Dlg.Accept() ? mrOk : mrCancel);
+    };
+    Main->SaveDocumentAs(E, false);
+    EXPECT_EQ(Read(D() + C.File), C.Saved);
+  }
+  if (Old)
+    setenv("LC_ALL", Kept.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
+}
+
 }  // namespace
