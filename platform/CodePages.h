@@ -62,6 +62,8 @@ struct TCodePageFit {
 // Never fails for a single-byte code page; a code page that is not one gives the bytes
 // unchanged with every non-ASCII byte counted as unfit.
 TCodePageFit Utf8ToCodePageCounted(unsigned CodePage, std::string_view Utf8, char Replacement = '?');
+// The same from UTF-16: a surrogate pair is one character, an unpaired surrogate unfit.
+TCodePageFit Utf16ToCodePageCounted(unsigned CodePage, std::u16string_view Text, char Replacement = '?');
 // The UTF-8 of a single-byte code page's text: every byte has a character, so this never
 // loses anything (an unknown code page gives the bytes unchanged).
 std::string CodePageToUtf8(unsigned CodePage, std::string_view Bytes);

@@ -115,6 +115,10 @@ TEST(CodePageFit, CountsWhatDoesNotFitAndWhereTheFirstIs) {
   EXPECT_EQ(F.Unfit, 5u);
   EXPECT_EQ(F.FirstUnfit, 2u);
   EXPECT_EQ(F.Text, "ab??? ? ?");
+  const TCodePageFit Wide = Utf16ToCodePageCounted(kCodePage1251, u"\u0416 \U0001F600 \xD800x");
+  EXPECT_EQ(Wide.Text, Cp1251("Ж ? ?x")) << "a pair is one character, a lone surrogate another";
+  EXPECT_EQ(Wide.Unfit, 2u);
+  EXPECT_EQ(Wide.FirstUnfit, 2u);
   const TCodePageFit Bad = Utf8ToCodePageCounted(kCodePage1251, "x\xFFy", '_');
   EXPECT_EQ(Bad.Unfit, 1u);
   EXPECT_EQ(Bad.Text, "x_y");

@@ -416,6 +416,24 @@ TCodePageFit Utf8ToCodePageCounted(unsigned CodePage, std::string_view Utf8, cha
   return R;
 }
 
+TCodePageFit Utf16ToCodePageCounted(unsigned CodePage, std::u16string_view Text, char Replacement) {
+  TCodePageFit R;
+  const auto* Cp = FindCodePage(CodePage);
+  R.Text.reserve(Text.size());
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char16_t C = Text[I];
+    const int B = C < 0x80 ? C : Cp ? Cp->Encode(C) : -1;
+    if (B >= 0) {
+      R.Text.push_back(static_cast<char>(B));
+      continue;
+    }
+    if (R.Unfit++ == 0) R.FirstUnfit = R.Text.size();
+    R.Text.push_back(Replacement);
+    if (IsHighSurrogate(C) && I + 1 < Text.size() && IsLowSurrogate(Text[I + 1])) ++I;
+  }
+  return R;
+}
+
 std::string CodePageToUtf8(unsigned CodePage, std::string_view Bytes) {
   const auto* Cp = FindCodePage(CodePage);
   if (!Cp) return std::string(Bytes);
