@@ -69,6 +69,7 @@ TfmEditor::TfmEditor(TComponent* AOwner) : TForm(AOwner) {
   OnDestroy = [this](TObject* S) { FormDestroy(S); };
   seEditor->OnChange = [this](TObject* S) { seEditorChange(S); };
   seEditor->OnStatusChange = [this](TObject* S, TKlvStatusChanges C) { seEditorStatusChange(S, C); };
+  seEditor->OnUnfitText = [](TObject*, size_t Count, bool& Insert) { Insert = AskInsertUnfitText(Count); };
   seEditor->OnKeyDown = [this](TObject* S, uint16_t& K, TShiftState Sh) { seEditorKeyDown(S, K, Sh); };
   seEditor->OnKeyPress = [this](TObject* S, char& K) { seEditorKeyPress(S, K); };
   seEditor->OnKeyUp = [this](TObject* S, uint16_t& K, TShiftState Sh) { seEditorKeyUp(S, K, Sh); };
@@ -107,6 +108,13 @@ void TfmEditor::FormCreate(TObject*) {
     M->ApplyEditorOptions(this);
     M->AttachLineMarks(this);
   }
+}
+
+bool AskInsertUnfitText(size_t Count) {
+  return MessageDlg(Format(Cp1251("Во вставляемом тексте есть символы, которых нет в кодировке Windows-1251: %s.\n\r"
+                                  "Вставить текст с заменой их на \"?\"?"),
+                           {std::to_string(Count)}),
+                    mtConfirmation, mbYesNo, 0) == mrYes;
 }
 
 void TfmEditor::UpdatePositionPanel() {

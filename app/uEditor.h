@@ -72,6 +72,10 @@ struct TBracketHighlight {
 };
 TBracketHighlight FindBracketHighlight(TKlvEdit* Edit);
 
+// Asks whether a text holding Count characters the code page cannot hold goes in with
+// "?" in their places (the user's word; "no" leaves the document as it was).
+bool AskInsertUnfitText(size_t Count);
+
 class TfmEditor : public TForm, public klv::app::IPreviewSink {
   KLV_CLASS(TfmEditor, TForm)
  public:

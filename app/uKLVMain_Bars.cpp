@@ -20,6 +20,7 @@
 #include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
 #include "editor/KlvEdit.h"
+#include "editor/KlvEditFileText.h"
 #include "platform/CodePages.h"
 
 namespace {
@@ -496,10 +497,11 @@ void TfmKLVMain::kdAddFromFileClick(TObject* Sender) {
 
 void TfmKLVMain::InsertFileIntoDocument(TfmEditor* E, const std::string& Path, bool Insert) {
   if (!E || !FileExists(Path)) return;
-  // The file's lines as the edit control reads them (its bytes, its line breaks).
+  // The file's lines as a document reads them (a UTF-8 file decoded, its line breaks).
   std::unique_ptr<TKlvEdit> Reader(new TKlvEdit(nullptr));
   try {
-    Reader->GetLines()->LoadFromFile(Path);
+    const klv::editor::TKlvTextFileLoad Load = klv::editor::LoadTextFile(*Reader->GetLines(), Path);
+    if (Load.Unfit > 0 && !AskInsertUnfitText(Load.Unfit)) return;
   } catch (const Exception& Ex) {
     MessageDlg(Ex.Message(), mtError, TMsgDlgButtons{mbOK}, 0);
     return;

@@ -824,4 +824,40 @@ TEST_F(DocsTest, ANewDocumentIsSavedInTheEncodingOfTheLocale) {
     unsetenv("LC_ALL");
 }
 
+
+// Text from another program with characters Windows-1251 lacks: the user is told how many
+// and chooses; "no" leaves the document as it was, "yes" puts "?" in their places.
+TEST_F(DocsTest, APasteOrAnInsertedFileWithCharactersTheCodePageLacksAsksFirst) {
+  namespace kt = klv::platform::test;
+  const std::string Inserted = Make("insert.txt", "日本 ok\n");
+  struct {
+    const char* Name;
+    int Answer;
+    std::string Expected;
+  } const Cases[] = {{"Cancelled", IDNO, "doc"}, {"Replaced", IDYES, "??doc"}};
+  for (bool FromFile : {false, true})
+    for (const auto& C : Cases) {
+      SCOPED_TRACE(std::string(C.Name) + (FromFile ? " file" : " paste"));
+      Reset();
+      TfmEditor* E = Main->OpenDocument(false, "", 0, false, "");
+      E->seEditor->SetAllText("doc");
+      E->seEditor->SetModified(false);
+      E->seEditor->SetCaretXY(BufferCoord(1, 1));
+      Answer = C.Answer;
+      if (FromFile) {
+        Main->InsertFileIntoDocument(E, Inserted, true);
+        if (C.Answer == IDYES) EXPECT_EQ(E->seEditor->GetLines()->Get(0).substr(0, 5), "?? ok");
+        else EXPECT_EQ(E->seEditor->GetAllText(), "doc");
+      } else {
+        kt::ForeignClipboard("日本");
+        Pump();
+        Main->kdPasteClick(nullptr);
+        EXPECT_EQ(E->seEditor->GetAllText(), C.Expected);
+      }
+      ASSERT_EQ(Shown.size(), 1u);
+      EXPECT_NE(Shown[0].find("2"), std::string::npos) << "the count: " << Shown[0];
+      EXPECT_EQ(E->seEditor->GetModified(), C.Answer == IDYES);
+    }
+}
+
 }  // namespace

@@ -282,13 +282,6 @@ void ThrowIfForeignReadFailed() {
   const std::string Why = klv::platform::ClipboardReadMessage(klv::platform::LastClipboardRead());
   if (!Why.empty()) throw EKlvEditError("Clipboard paste operation failed. " + Why);
 }
-// The text format the clipboard's owner gave (the first one listed; those made from it
-// follow), 0 for none. Only the clipboard's opener may ask.
-UINT OwnerTextFormat() {
-  for (UINT F = EnumClipboardFormats(0); F != 0; F = EnumClipboardFormats(F))
-    if (F == CF_TEXT || F == CF_UNICODETEXT || F == CF_OEMTEXT) return F;
-  return 0;
-}
 }  // namespace
 
 void TCustomKlvEdit::PasteFromClipboard() {
@@ -327,43 +320,21 @@ void TCustomKlvEdit::PasteFromClipboard() {
         }
         GlobalUnlock(Mem);
       }
-      bool WideRead = false;  // the wide text was read (or could not be): no 8-bit read after it
-      if (!Got && Plain && OwnerTextFormat() != CF_TEXT) {
-        // The text as its owner gave it: the 8-bit form would already hold '?' for what
-        // the code page lacks, and that is never put in without the user's word.
-        HANDLE Mem = GetClipboardData(CF_UNICODETEXT);
-        const auto* P = Mem ? static_cast<const char16_t*>(GlobalLock(Mem)) : nullptr;
-        if (!P) ThrowIfForeignReadFailed();
-        WideRead = true;
-        if (P) {
-          const size_t Units = GlobalSize(Mem) / sizeof(char16_t);
-          size_t Len = 0;
-          while (Len < Units && P[Len]) ++Len;
-          klv::platform::TCodePageFit Fit =
-              klv::platform::Utf16ToCodePageCounted(klv::platform::kCodePage1251, std::u16string_view(P, Len));
-          GlobalUnlock(Mem);
-          if (Fit.Unfit > 0) {
-            bool Insert = false;
-            if (OnUnfitText)
-              OnUnfitText(this, Fit.Unfit, Insert);
-            else
-              MessageBeep(MB_OK);
-            if (!Insert) Fit.Text.clear();
-            Got = Insert;
-          } else {
-            Got = true;
-          }
-          Text = std::move(Fit.Text);
+      if (!Got && Plain) {
+        klv::platform::TCodePageFit Fit;
+        const bool Read = klv::platform::ReadClipboardText1251(Fit);
+        if (!Read) ThrowIfForeignReadFailed();
+        // Another program's characters the code page lacks would be '?': never put in
+        // without the user's word.
+        bool Insert = Read && Fit.Unfit == 0;
+        if (Read && Fit.Unfit > 0) {
+          if (OnUnfitText)
+            OnUnfitText(this, Fit.Unfit, Insert);
+          else
+            MessageBeep(MB_OK);
         }
-        PasteMode = FSelectionMode;
-      }
-      if (!Got && !WideRead && Plain) {
-        HANDLE Mem = GetClipboardData(CF_TEXT);
-        const char* P = Mem ? static_cast<const char*>(GlobalLock(Mem)) : nullptr;
-        if (!P) ThrowIfForeignReadFailed();
-        if (P) {
-          Text.assign(P, strnlen(P, GlobalSize(Mem)));
-          GlobalUnlock(Mem);
+        if (Insert) {
+          Text = std::move(Fit.Text);
           Got = true;
         }
         PasteMode = FSelectionMode;
