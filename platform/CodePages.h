@@ -85,6 +85,20 @@ std::u16string FileNameToWide(std::string_view Bytes);
 size_t FileNameToWideInto(std::string_view Bytes, char16_t* Out);
 std::string WideToFileName(std::u16string_view Text);
 
+// --- File names: native bytes <-> Windows-1251 without loss ---------------------
+// A name's characters that Windows-1251 holds become its bytes. Every other byte of the
+// name (a character Windows-1251 lacks, a byte that is not UTF-8, and U+0098 itself)
+// becomes kNameEscape followed by the byte in two upper-case hex digits: 0x98 is the one
+// byte Windows-1251 leaves unassigned, so no other name holds it, and the way back
+// restores the exact bytes. "日本_index.php" is "\x98E6\x9897\x98A5\x98E6\x9C\xAC_index.php"
+// written out, shown as "??_index.php".
+constexpr char kNameEscape = '\x98';
+std::string FileNameTo1251(std::string_view Native);
+// Back to the native bytes; a 0x98 not followed by two hex digits is U+0098 as before.
+std::string FileNameFrom1251(std::string_view Name1251);
+// The name as a person reads it: each character written as escapes is one '?'.
+std::string FileNameShown(std::string_view Name1251);
+
 // --- Windows-1251 case and character classes --------------------------------
 // Single bytes. Case pairs: A-Z/a-z, А-Я/а-я, Ё/ё and the other Cyrillic letters of the
 // code page (Ђ/ђ, Ѓ/ѓ, Љ/љ, Њ/њ, Ќ/ќ, Ћ/ћ, Џ/џ, Ў/ў, Ј/ј, Ґ/ґ, Є/є, Ї/ї, І/і, Ѕ/ѕ);

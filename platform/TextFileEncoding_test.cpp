@@ -130,4 +130,30 @@ TEST(CodePageFit, CountsWhatDoesNotFitAndWhereTheFirstIs) {
   EXPECT_FALSE(IsWellFormedUtf8("01234567\xF5\x80\x80\x80"));
 }
 
+// Native names through the program's 8-bit names and back, byte for byte, with what a
+// person is shown.
+TEST(FileNames, EveryNativeNameSurvivesWindows1251) {
+  struct {
+    const char* Name;
+    std::string Native, Name1251, Shown;
+  } const Cases[] = {
+      {"Ascii", "proj/index.php", "proj/index.php", "proj/index.php"},
+      {"Cyrillic", "Ёлка.txt", "\xA8\xEB\xEA\xE0.txt", "\xA8\xEB\xEA\xE0.txt"},
+      {"Cjk", "日本_index.php", "\x98" "E6\x98" "97\x98" "A5\x98" "E6\x98" "9C\x98" "AC_index.php", "??_index.php"},
+      {"NotUtf8", "a\xFF.txt", "a\x98" "FF.txt", "a?.txt"},
+      // U+0098 itself would read as an escape: escaped too.
+      {"C1Control", "\xC2\x98" "E6", "\x98" "C2\x98" "98E6", "?E6"},
+      {"Emoji", "😀", "\x98" "F0\x98" "9F\x98" "98\x98" "80", "?"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(FileNameTo1251(C.Native), C.Name1251);
+    EXPECT_EQ(FileNameFrom1251(C.Name1251), C.Native);
+    EXPECT_EQ(FileNameShown(C.Name1251), C.Shown);
+  }
+  // A 0x98 the program wrote itself, without hex digits after it, is still U+0098.
+  EXPECT_EQ(FileNameFrom1251("x\x98y"), "x\xC2\x98y");
+  EXPECT_EQ(FileNameFrom1251("x\x98" "e6"), "x\xC2\x98" "e6") << "lower-case digits are no escape";
+}
+
 }  // namespace

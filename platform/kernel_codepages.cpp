@@ -449,6 +449,87 @@ std::string CodePageToUtf8(unsigned CodePage, std::string_view Bytes) {
   return Out;
 }
 
+namespace {
+
+int HexDigit(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
+}
+
+// The escaped byte at Name[I] (kNameEscape and two hex digits), or -1.
+int EscapedByteAt(std::string_view Name, size_t I) {
+  if (Name[I] != kNameEscape || I + 2 >= Name.size()) return -1;
+  const int Hi = HexDigit(Name[I + 1]), Lo = HexDigit(Name[I + 2]);
+  return Hi < 0 || Lo < 0 ? -1 : Hi * 16 + Lo;
+}
+
+}  // namespace
+
+std::string FileNameTo1251(std::string_view Native) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto* Cp = FindCodePage(kCodePage1251);
+  std::string Out;
+  Out.reserve(Native.size());
+  size_t I = 0;
+  while (I < Native.size()) {
+    if (static_cast<unsigned char>(Native[I]) < 0x80) {
+      Out.push_back(Native[I++]);
+      continue;
+    }
+    const size_t Start = I;
+    const int32_t C = DecodeUtf8(Native, I);
+    const int B = C >= 0 && C <= 0xFFFF && C != 0x98 ? Cp->Encode(static_cast<char16_t>(C)) : -1;
+    if (B >= 0) {
+      Out.push_back(static_cast<char>(B));
+      continue;
+    }
+    for (size_t K = Start; K < I; ++K) {
+      const auto Byte = static_cast<unsigned char>(Native[K]);
+      Out.push_back(kNameEscape);
+      Out.push_back(kHex[Byte >> 4]);
+      Out.push_back(kHex[Byte & 15]);
+    }
+  }
+  return Out;
+}
+
+std::string FileNameFrom1251(std::string_view Name1251) {
+  const auto& U = FindCodePage(kCodePage1251)->Utf8;
+  std::string Out;
+  Out.reserve(Name1251.size() * 2);
+  for (size_t I = 0; I < Name1251.size(); ++I) {
+    if (const int Byte = EscapedByteAt(Name1251, I); Byte >= 0) {
+      Out.push_back(static_cast<char>(Byte));
+      I += 2;
+      continue;
+    }
+    const auto& E = U[static_cast<unsigned char>(Name1251[I])];
+    for (int K = 1; K <= E[0]; ++K) Out.push_back(E[static_cast<size_t>(K)]);
+  }
+  return Out;
+}
+
+std::string FileNameShown(std::string_view Name1251) {
+  std::string Out;
+  Out.reserve(Name1251.size());
+  for (size_t I = 0; I < Name1251.size();) {
+    if (EscapedByteAt(Name1251, I) < 0) {
+      Out.push_back(Name1251[I++]);
+      continue;
+    }
+    // The escaped bytes of one run, read as UTF-8: one '?' per character (or stray byte).
+    std::string Bytes;
+    for (int Byte; I < Name1251.size() && (Byte = EscapedByteAt(Name1251, I)) >= 0; I += 3)
+      Bytes.push_back(static_cast<char>(Byte));
+    for (size_t K = 0; K < Bytes.size();) {
+      DecodeUtf8(Bytes, K);
+      Out.push_back('?');
+    }
+  }
+  return Out;
+}
+
 std::optional<std::u16string> ToUtf16(unsigned CodePage, std::string_view Bytes) {
   if (CodePage == kCodePageUtf8) return Utf8ToUtf16(Bytes);
   const auto* Cp = FindCodePage(CodePage);
