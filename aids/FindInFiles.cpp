@@ -13,6 +13,7 @@
 #include "editor/KlvEditRegexSearch.h"
 #include "editor/KlvEditSearch.h"
 #include "platform/CodePages.h"
+#include "platform/TextFileEncoding.h"
 
 KLV_CLASS_IMPL(klv::aids::TFindInFilesThread)
 
@@ -213,7 +214,7 @@ bool ListSource(const TFindSource& Source, std::vector<TListed>& Files, const st
   if (Source.Folder.empty()) return true;
   std::string Root = Source.Folder;
   while (Root.size() > 1 && Root.back() == '/') Root.pop_back();
-  std::string Shown = Cp1251(std::string_view(Root));
+  std::string Shown = klv::platform::FileNameTo1251(Root);
   if (Shown != "/") Shown += '/';
   return WalkFiles(
       Root, Source.Mask, Source.Subfolders,
@@ -227,6 +228,10 @@ bool ListSource(const TFindSource& Source, std::vector<TListed>& Files, const st
 // Searches one file; false when it was binary or could not be read.
 bool SearchFile(TTextSearcher& Searcher, const TListed& F, std::string& Buffer, std::vector<TFindHit>& Hits) {
   if (!ReadWholeFile(F.Native, Buffer) || LooksBinary(Buffer)) return false;
+  // A UTF-8 file is searched as its document shows it, decoded into Windows-1251: the
+  // search text, the columns and the result lines are then the opened document's.
+  if (klv::platform::DetectTextFileEncoding(Buffer) != klv::platform::TTextFileEncoding::Bytes)
+    Buffer = klv::platform::DecodeTextFile(Buffer, klv::platform::kCodePage1251).Text;
   Searcher.Search(Buffer, F.Shown, F.Native, Hits);
   return true;
 }

@@ -497,7 +497,9 @@ void TfmEditor::seEditorPaintTransient(TObject*, TCanvas* Canvas, TTransientType
 
 std::string DocumentDisplayName(TfmEditor* Window, int32_t Page) {
   if (!Window) return {};
-  std::string Name = Window->FileName.empty() ? Window->GetCaption() : ExtractFileName(Window->FileName);
+  // A name with characters Windows-1251 lacks shows a '?' for each (its text escapes them).
+  std::string Name = Window->FileName.empty() ? Window->GetCaption()
+                                              : klv::platform::FileNameShown(ExtractFileName(Window->FileName));
   const int32_t Shown = Page < 0 ? Window->ActivePage() : Page;
   TfmKLVMain* M = fmKLVMain;
   if (Shown == 1 && M && M->KlvMultiKlv &&

@@ -975,8 +975,11 @@ bool CheckSingleInstance();                      // uKLVMain_Instance.cpp
 std::string JoinCommandLine();                   // uKLVMain_Instance.cpp
 void WriteFilesToOpen(const std::string& Path);  // uKLVMain_Instance.cpp
 std::string TakeFileToOpen();                    // uKLVMain_Instance.cpp
-std::vector<std::string> HandOffPaths(const std::string& Folder,
-                                      const std::vector<std::string>& Args);  // uKLVMain_Instance.cpp
+// The files a command line names, resolved in Folder (the joined text first, then each
+// argument); with Missing, the arguments that name no file instead (none when the joined
+// text names one).
+std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vector<std::string>& Args,
+                                      bool Missing = false);  // uKLVMain_Instance.cpp
 bool IsReadOnlyFile(const std::string& Path);                                 // uKLVMain_Documents.cpp
 std::string UntitledCaption(int32_t Number);                                  // uKLVMain_Documents.cpp
 std::string AutoSaveFolder();                                                 // uKLVMain_AutoSave.cpp

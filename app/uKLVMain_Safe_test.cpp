@@ -115,6 +115,10 @@ TEST_F(SafeTest, HandedOffPathsResolveInTheSendersFolderJoinedTextFirst) {
   };
   fs::create_directories(Site + "/sub");
   for (const auto& C : Cases) EXPECT_EQ(HandOffPaths(C.Folder, C.Args), C.Want) << C.Why;
+  // What names no file, for the message: none when the joined text names one.
+  EXPECT_EQ(HandOffPaths(Site, {"b.html", "missing.html", "sub"}, true),
+            (std::vector<std::string>{Site + "/missing.html", Site + "/sub"}));
+  EXPECT_EQ(HandOffPaths(Site, {"my", "page.html"}, true), std::vector<std::string>{});
 }
 
 TEST_F(SafeTest, HandOffsOpenOnlyBetweenTheFirstShowingAndShutDown) {
@@ -285,6 +289,35 @@ TEST_F(SafeTest, WorkingSetsKeepPathsAndSelectionsAndLeaveUntitledOut) {
   EXPECT_EQ(LA->seEditor->GetSelStart(), 3);
   EXPECT_EQ(LA->seEditor->GetSelLength(), 4);
   EXPECT_EQ(LB->seEditor->GetSelStart(), 1);
+}
+
+// "日本_index.php": its 8-bit name escapes what Windows-1251 lacks, and that name opens,
+// saves, comes from a second copy and goes into a working set as the same file.
+TEST_F(SafeTest, ANameOutsideWindows1251OpensSavesAndTravelsThroughHandOffsAndSets) {
+  const std::string Native = File("日本_index.php", "<?php\n");
+  const std::string Name = *klv::platform::PathFromNative(Native);
+  const std::string Site = *klv::platform::PathFromNative(Dir.Path() + "/site");
+  EXPECT_EQ(HandOffPaths(Site, {klv::platform::FileNameTo1251("日本_index.php")}), std::vector<std::string>{Name});
+  SendMessage(Main->Handle(), WM_FILESTOOPEN, 0, reinterpret_cast<LPARAM>(Name.c_str()));
+  Pump();
+  TfmEditor* E = Main->FindEditorByName(Name);
+  ASSERT_NE(E, nullptr);
+  EXPECT_EQ(E->GetCaption(), "??_index.php") << "a '?' for each character the code page lacks";
+  Type(E, "x");
+  Main->SaveDocument(E, false);
+  EXPECT_TRUE(E->LastSaveSucceeded);
+  EXPECT_EQ(klv::testing::ReadFileBytes(Native), "x<?php\n");
+
+  const std::string Set = WorkingSetsFolder() + "/Names.wg";
+  ASSERT_TRUE(Main->SaveWorkingSet(Set, true));
+  E->Close();
+  Pump();
+  ASSERT_EQ(Main->FindEditorByName(Name), nullptr);
+  Main->LoadWorkingSet(Set);
+  Pump();
+  TfmEditor* Again = Main->FindEditorByName(Name);
+  ASSERT_NE(Again, nullptr);
+  EXPECT_EQ(Again->seEditor->GetLines()->Get(0), "x<?php");
 }
 
 TEST_F(SafeTest, OnlyUntitledDocumentsLeftDeleteTheLastWorkingSet) {
