@@ -347,22 +347,9 @@ std::string Utf16ToCp1251Lossy(std::u16string_view Text) {
 }
 
 std::optional<std::string> Utf8ToCp1251(std::string_view Utf8) {
-  const auto* Cp = FindCodePage(kCodePage1251);
-  std::string Out;
-  Out.reserve(Utf8.size());
-  size_t I = 0;
-  while (I < Utf8.size()) {
-    if (static_cast<unsigned char>(Utf8[I]) < 0x80) {
-      Out.push_back(Utf8[I++]);
-      continue;
-    }
-    const int32_t C = DecodeUtf8(Utf8, I);
-    if (C < 0 || C > 0xFFFF) return std::nullopt;
-    const int B = Cp->Encode(static_cast<char16_t>(C));
-    if (B < 0) return std::nullopt;
-    Out.push_back(static_cast<char>(B));
-  }
-  return Out;
+  TCodePageFit Fit = Utf8ToCodePageCounted(kCodePage1251, Utf8);
+  if (Fit.Unfit > 0) return std::nullopt;
+  return std::move(Fit.Text);
 }
 
 bool IsWellFormedUtf8(std::string_view Bytes, bool* NonAscii) {
