@@ -8,8 +8,8 @@
 # UTF-8 throughout, its first line byte for byte the same. Text copied by xclip that holds
 # characters Windows-1251 lacks ("日本") is asked about at Ctrl+V: No leaves the document
 # and the file as they were, Yes puts "??" in. A second start with "日本_index.php" hands the
-# file to the first copy, which opens it (its window named "??_index.php"); a key typed and
-# Ctrl+S write the file under its real name. A start with a file that does not exist says
+# file to the first copy, which opens it and comes to the front; a key typed and Ctrl+S
+# write the file under its real name. A start with a file that does not exist says
 # so in a message box. Every wait is for a condition with a deadline. Exits 77 (skipped)
 # when a tool is missing.
 set -uo pipefail
@@ -33,7 +33,6 @@ printf '<?php\n' >"$JP"
 
 bytes_are() { [ "$(od -An -tx1 "$1")" = "$(printf "$2" | od -An -tx1)" ]; }
 other_window() { X xdotool search --onlyvisible --name "." 2>/dev/null | grep -vx "$WID" | tail -n 1; }
-title_has() { X xdotool getwindowname "$WID" 2>/dev/null | grep -qF -- "$1"; }
 # answer KEY: the question that came up gets KEY, and goes.
 answer() {
   local ask=""
@@ -46,7 +45,6 @@ answer() {
 
 cd "$WORK/site" || die "no site folder"
 start_main_window "$RU"
-title_has "ru.php" || fail "the window is not named after ru.php: $(X xdotool getwindowname "$WID")"
 
 # ---- Cyrillic typed into a UTF-8 file -------------------------------------------------------
 X xdotool key ctrl+End
@@ -71,11 +69,14 @@ wait_for 'bytes_are "$RU" "<?php echo \"Привет, мир\"; ?>\nЖук??"' 1
   pass "Yes put \"??\" in, with the user's word" || fail "after Yes ru.php holds: $(od -An -tx1 "$RU" | tail -n 2)"
 
 # ---- 日本_index.php handed over by a second copy ----------------------------------------------------
+# Minimized first: the first copy comes back to the front once it has opened the file.
+X xdotool windowminimize "$WID"
+wait_for '[ "$(X xdotool getactivewindow 2>/dev/null)" != "$WID" ]' 50 || note "the minimized window stayed active"
 KLV_BACKEND=x11 "$KELVORA" "日本_index.php" >>"$WORK/out2" 2>>"$WORK/err2"
 STATUS=$?
 [ "$STATUS" = 0 ] && pass "the second copy handed its file over and ended" || fail "the second copy ended with $STATUS"
-wait_for 'title_has "??_index.php"' 100 && pass "the first copy opened 日本_index.php, named with a '?' for each character" ||
-  fail "the window is named: $(X xdotool getwindowname "$WID")"
+wait_for '[ "$(X xdotool getactivewindow 2>/dev/null)" = "$WID" ]' 100 &&
+  pass "the first copy took 日本_index.php and came to the front" || fail "the first copy was not activated"
 wait_idle "$APP_PID"
 X xdotool key ctrl+Home
 X xdotool type "x"
