@@ -797,7 +797,7 @@ TEST_F(DocsTest, AFileWithCharactersOutsideTheCodePageIsReadOnlyAndNeverSavedOve
 
 // A new document follows the user's locale: UTF-8 on a UTF-8 system, Windows-1251 bytes
 // in an 8-bit one.
-TEST_F(DocsTest, ANewDocumentIsSavedInTheEncodingOfTheLocale) {
+TEST_F(DocsTest, ANewDocumentOrAnAsciiFileIsSavedInTheEncodingOfTheLocale) {
   const char* Old = std::getenv("LC_ALL");
   const std::string Kept = Old ? Old : "";
   struct {
@@ -808,6 +808,13 @@ TEST_F(DocsTest, ANewDocumentIsSavedInTheEncodingOfTheLocale) {
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Locale);
     setenv("LC_ALL", C.Locale, 1);
+    // A file of ASCII alone: "Жук" typed at its start goes in as a new document's would.
+    const std::string Ascii = Make(std::string("ascii-") + C.File, "<?php\n");
+    TfmEditor* A = Main->OpenDocument(false, Ascii, 0, false, "");
+    ASSERT_NE(A, nullptr);
+    Type(A, Cp1251("Жук"));
+    Main->SaveDocument(A, false);
+    EXPECT_EQ(Read(Ascii), C.Saved + "<?php\n");
     TfmEditor* E = Main->OpenDocument(false, "", 0, false, "");
     Type(E, Cp1251("Жук"));
     const std::string Target = D() + C.File;

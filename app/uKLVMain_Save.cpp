@@ -61,7 +61,9 @@ void TfmKLVMain::ShowUnfitNotice(const std::string& FileName, int64_t Line) {
 
 void TfmKLVMain::ReadDocumentFile(TfmEditor* Editor, const std::string& Path) {
   const klv::editor::TKlvTextFileLoad Load = klv::editor::LoadTextFile(*Editor->seEditor->GetLines(), Path);
-  Editor->FileEncoding = Load.Encoding;
+  // A file of ASCII alone reads the same in every encoding: what is typed into it is
+  // saved as in a new document, in the locale's encoding (UTF-8 on a UTF-8 system).
+  Editor->FileEncoding = Load.Ascii ? klv::platform::LocaleTextFileEncoding() : Load.Encoding;
   Editor->UnfitLine = Load.FirstUnfitLine;
   if (Load.Unfit > 0) Editor->seEditor->SetReadOnly(true);
   // The status line's encoding panel follows.

@@ -33,7 +33,8 @@ TKlvTextFileLoad LoadTextFile(TKlvEditStringList& Lines, const std::string& File
     if (!klv::platform::IsWellFormedUtf8(Lines.GetLineView(I), &High)) return R;
     NonAscii = NonAscii || High;
   }
-  if (!Mark && !NonAscii) return R;
+  R.Ascii = !Mark && !NonAscii;
+  if (R.Ascii) return R;
   R.Encoding = Mark ? TTextFileEncoding::Utf8Bom : TTextFileEncoding::Utf8;
   const TKlvLineBreakStyle Style = Lines.GetLineBreakStyle();
   const std::string_view Break = BreakOf(Style);

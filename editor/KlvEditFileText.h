@@ -17,6 +17,9 @@ struct TKlvTextFileLoad {
   klv::platform::TTextFileEncoding Encoding = klv::platform::TTextFileEncoding::Bytes;
   size_t Unfit = 0;            // characters the code page cannot hold, shown as '?'
   int64_t FirstUnfitLine = 0;  // 1-based line of the first of them; 0 when none
+  // Every byte below 0x80 and no mark (an empty file too): read the same in every
+  // encoding, so what is typed into it may be saved in the locale's (Encoding stays Bytes).
+  bool Ascii = false;
 };
 
 // Reads FileName into Lines as LoadFromFile does (its errors, its limits), then decodes

@@ -28,25 +28,26 @@ struct TRoundTrip {
   const char* Name;
   std::string File;
   TTextFileEncoding Encoding;
+  bool Ascii;          // nothing above 0x7F: may take the locale's encoding
   std::string Typed;   // Windows-1251, appended to the last line ("" for no edit)
   std::string Saved;   // the file afterwards
 };
 
 std::vector<TRoundTrip> RoundTrips() {
   return {
-      {"Utf8LF", "<?php echo \"Привет, мир\"; ?>\n", TTextFileEncoding::Utf8, Cp1251("Жук"),
+      {"Utf8LF", "<?php echo \"Привет, мир\"; ?>\n", TTextFileEncoding::Utf8, false, Cp1251("Жук"),
        "<?php echo \"Привет, мир\"; ?>\nЖук"},
-      {"Utf8CRLFUnedited", "строка\r\nвторая\r\n", TTextFileEncoding::Utf8, "", "строка\r\nвторая\r\n"},
-      {"Utf8MarkKept", "\xEF\xBB\xBF$lang['a'] = 'Анализ';\r\n", TTextFileEncoding::Utf8Bom, Cp1251("ё"),
+      {"Utf8CRLFUnedited", "строка\r\nвторая\r\n", TTextFileEncoding::Utf8, false, "", "строка\r\nвторая\r\n"},
+      {"Utf8MarkKept", "\xEF\xBB\xBF$lang['a'] = 'Анализ';\r\n", TTextFileEncoding::Utf8Bom, false, Cp1251("ё"),
        "\xEF\xBB\xBF$lang['a'] = 'Анализ';\r\nё"},
-      {"Utf8MarkNoBreak", "\xEF\xBB\xBFx", TTextFileEncoding::Utf8Bom, "", "\xEF\xBB\xBFx"},
-      {"Utf8OneLineNoBreakLF", "a\nб", TTextFileEncoding::Utf8, Cp1251("в"), "a\nбв"},
-      {"Windows1251", "\xCF\xF0\xE8\xE2\xE5\xF2\r\n", TTextFileEncoding::Bytes, Cp1251("Ж"),
+      {"Utf8MarkNoBreak", "\xEF\xBB\xBFx", TTextFileEncoding::Utf8Bom, false, "", "\xEF\xBB\xBFx"},
+      {"Utf8OneLineNoBreakLF", "a\nб", TTextFileEncoding::Utf8, false, Cp1251("в"), "a\nбв"},
+      {"Windows1251", "\xCF\xF0\xE8\xE2\xE5\xF2\r\n", TTextFileEncoding::Bytes, false, Cp1251("Ж"),
        "\xCF\xF0\xE8\xE2\xE5\xF2\r\n\xC6"},
-      {"Koi8R", "\xF0\xD2\xC9\xD7\xC5\xD4\n", TTextFileEncoding::Bytes, "", "\xF0\xD2\xC9\xD7\xC5\xD4\n"},
-      {"InvalidUtf8", "ok\n\xD0\n\xFF\xFE", TTextFileEncoding::Bytes, "", "ok\n\xD0\n\xFF\xFE"},
-      {"AsciiOnlyStaysBytes", "plain\n", TTextFileEncoding::Bytes, Cp1251("Ж"), "plain\n\xC6"},
-      {"Empty", "", TTextFileEncoding::Bytes, "", ""},
+      {"Koi8R", "\xF0\xD2\xC9\xD7\xC5\xD4\n", TTextFileEncoding::Bytes, false, "", "\xF0\xD2\xC9\xD7\xC5\xD4\n"},
+      {"InvalidUtf8", "ok\n\xD0\n\xFF\xFE", TTextFileEncoding::Bytes, false, "", "ok\n\xD0\n\xFF\xFE"},
+      {"AsciiOnlyStaysBytes", "plain\n", TTextFileEncoding::Bytes, true, Cp1251("Ж"), "plain\n\xC6"},
+      {"Empty", "", TTextFileEncoding::Bytes, true, "", ""},
   };
 }
 
@@ -60,6 +61,7 @@ TEST(KlvEditFileText, RoundTripsThroughOpenEditSaveAndReopen) {
     const TKlvTextFileLoad Load = LoadTextFile(L, Name);
     EXPECT_EQ(Load.Encoding, C.Encoding);
     EXPECT_EQ(Load.Unfit, 0u);
+    EXPECT_EQ(Load.Ascii, C.Ascii);
     if (!C.Typed.empty()) L.Put(L.GetCount() - 1, L.Get(L.GetCount() - 1) + C.Typed);
     SaveTextFile(L, Name, Load.Encoding);
     EXPECT_EQ(klv::testing::ReadFileBytes(Name), C.Saved);
