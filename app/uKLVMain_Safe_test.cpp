@@ -268,8 +268,8 @@ TEST_F(SafeTest, WorkingSetsKeepPathsAndSelectionsAndLeaveUntitledOut) {
   const std::string Set = WorkingSetsFolder() + "/Test.wg";
   ASSERT_TRUE(Main->SaveWorkingSet(Set, true));
   const std::string Text = klv::testing::ReadFileBytes(*klv::platform::NativePath(Set));
-  EXPECT_NE(Text.find(A + "|3|4\r\n"), std::string::npos) << Text;
-  EXPECT_NE(Text.find(Bar + "|1|0\r\n"), std::string::npos) << Text;
+  EXPECT_NE(Text.find(A + "|3|4|"), std::string::npos) << Text;
+  EXPECT_NE(Text.find(Bar + "|1|0|"), std::string::npos) << Text;
   EXPECT_EQ(std::count(Text.begin(), Text.end(), '\n'), 2) << "the untitled document is left out";
 
   TStringList Names;
@@ -318,6 +318,31 @@ TEST_F(SafeTest, ANameOutsideWindows1251OpensSavesAndTravelsThroughHandOffsAndSe
   TfmEditor* Again = Main->FindEditorByName(Name);
   ASSERT_NE(Again, nullptr);
   EXPECT_EQ(Again->seEditor->GetLines()->Get(0), "x<?php");
+}
+
+// A file of ASCII alone reads the same in every encoding: the set keeps the one its
+// document was saved in, and gives it back whatever the locale is at the next load.
+TEST_F(SafeTest, AWorkingSetKeepsTheEncodingOfAnAsciiFile) {
+  const char* Old = std::getenv("LC_ALL");
+  const std::string Kept = Old ? Old : "";
+  const std::string A = File("plain.php", "<?php\n");
+  setenv("LC_ALL", "C.utf8", 1);
+  TfmEditor* E = Main->OpenDocument(false, A, 0, false, "");
+  ASSERT_NE(E, nullptr);
+  EXPECT_EQ(E->FileEncoding, klv::platform::TTextFileEncoding::Utf8);
+  const std::string Set = WorkingSetsFolder() + "/Enc.wg";
+  ASSERT_TRUE(Main->SaveWorkingSet(Set, true));
+  EXPECT_NE(klv::testing::ReadFileBytes(*klv::platform::NativePath(Set)).find(A + "|0|0|utf8\r\n"), std::string::npos);
+  setenv("LC_ALL", "C", 1);
+  Main->LoadWorkingSet(Set);
+  Pump();
+  TfmEditor* Again = Main->FindEditorByName(A);
+  ASSERT_NE(Again, nullptr);
+  EXPECT_EQ(Again->FileEncoding, klv::platform::TTextFileEncoding::Utf8) << "the set's, not the 8-bit locale's";
+  if (Old)
+    setenv("LC_ALL", Kept.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
 }
 
 TEST_F(SafeTest, OnlyUntitledDocumentsLeftDeleteTheLastWorkingSet) {
