@@ -49,7 +49,7 @@ void CopyToBackup(const std::string& FileName, const std::string& Backup) {
 std::string UnfitText(const std::string& FileName, int64_t Line) {
   return Format(Cp1251("В файле \"%s\" есть символы, которых нет в кодировке Windows-1251 (первый - в строке %s); "
                        "в документе они показаны как \"?\"."),
-                {FileName, std::to_string(Line)});
+                {klv::platform::FileNameShown(FileName), std::to_string(Line)});
 }
 
 }  // namespace
