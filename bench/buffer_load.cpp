@@ -180,15 +180,16 @@ int LoadRepeatedly(const char* Name, int Loads) {
   return 0;
 }
 
-// Generated HTML-like text of about Bytes bytes with the given break.
-std::string MakeText(size_t Bytes, const char* Break) {
+// Generated HTML-like text of about Bytes bytes with the given break, each link's text
+// ItemText.
+std::string MakeText(size_t Bytes, const char* Break, const std::string& ItemText = "Item text") {
   std::string S;
   S.reserve(Bytes + 256);
   int N = 0;
   while (S.size() < Bytes) {
     S += "  <div class=\"row\"><a href=\"/item/";
     S += std::to_string(N++);
-    S += "\">\tItem text</a></div>";
+    S += "\">\t" + ItemText + "</a></div>";
     S += Break;
   }
   return S;
@@ -214,10 +215,7 @@ BENCHMARK(BM_LoadFromStream)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMilliseco
 // own encoding (checked whole).
 void BM_OpenFileInItsEncoding(benchmark::State& State) {
   const int Case = static_cast<int>(State.range(0));
-  std::string Text = MakeText(8 << 20, "\r\n");
-  if (Case <= 2)
-    for (size_t At = 0; (At = Text.find("Item text", At)) != std::string::npos;)
-      Text.replace(At, 9, Cp1251("Пункт меню"));
+  std::string Text = MakeText(8 << 20, "\r\n", Case <= 2 ? Cp1251("Пункт меню") : "Item text");
   if (Case == 2) Text = klv::platform::Cp1251ToUtf8(Text);
   const std::string Name = "/tmp/klv_bench_encoding_" + std::to_string(::getpid()) + "_" + std::to_string(Case);
   std::ofstream(Name, std::ios::binary) << Text;

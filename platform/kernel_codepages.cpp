@@ -378,15 +378,22 @@ bool IsWellFormedUtf8(std::string_view Bytes, bool* NonAscii) {
 TCodePageFit Utf8ToCodePageCounted(unsigned CodePage, std::string_view Utf8, char Replacement) {
   TCodePageFit R;
   const auto* Cp = FindCodePage(CodePage);
-  R.Text.reserve(Utf8.size());
-  size_t I = 0;
+  // Written in place: the text never grows (one byte per character, each at least one).
+  R.Text.resize(Utf8.size());
+  char* const Out = R.Text.data();
+  size_t N = 0, I = 0;
   while (I < Utf8.size()) {
-    if (static_cast<unsigned char>(Utf8[I]) < 0x80) {
-      R.Text.push_back(Utf8[I++]);
+    const auto B0 = static_cast<unsigned char>(Utf8[I]);
+    if (B0 < 0x80) {
+      Out[N++] = Utf8[I++];
       continue;
     }
     int32_t C;
-    if (Cp) {
+    if (Cp && B0 >= 0xC2 && B0 <= 0xDF && I + 1 < Utf8.size() && (static_cast<unsigned char>(Utf8[I + 1]) & 0xC0) == 0x80) {
+      // Two bytes (Cyrillic, Latin-1): the common case of the code pages here.
+      C = ((B0 & 0x1F) << 6) | (static_cast<unsigned char>(Utf8[I + 1]) & 0x3F);
+      I += 2;
+    } else if (Cp) {
       C = DecodeUtf8(Utf8, I);
     } else {
       C = -1;
@@ -394,12 +401,13 @@ TCodePageFit Utf8ToCodePageCounted(unsigned CodePage, std::string_view Utf8, cha
     }
     const int B = (C >= 0 && C <= 0xFFFF) ? Cp->Encode(static_cast<char16_t>(C)) : -1;
     if (B < 0) {
-      if (R.Unfit++ == 0) R.FirstUnfit = R.Text.size();
-      R.Text.push_back(Replacement);
+      if (R.Unfit++ == 0) R.FirstUnfit = N;
+      Out[N++] = Replacement;
     } else {
-      R.Text.push_back(static_cast<char>(B));
+      Out[N++] = static_cast<char>(B);
     }
   }
+  R.Text.resize(N);
   return R;
 }
 
