@@ -16,6 +16,7 @@
 #include "editor/KlvEditRegexSearch.h"
 #include "editor/KlvEditSearch.h"
 #include "platform/CodePages.h"
+#include "platform/TextFileEncoding.h"
 
 KLV_CLASS_IMPL(klv::aids::TFindInFilesThread)
 
@@ -190,7 +191,15 @@ TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& Nat
   bool Probed = false, End = false;
   size_t Unscanned = 0;  // where the bytes not yet looked at for line breaks begin
   // Searches Text as lines LinesBefore + 1 on.
+  // A UTF-8 block is searched as its document shows it, decoded into Windows-1251: the
+  // search text, the columns and the result lines are then the opened document's. Blocks
+  // end at line breaks, so none splits a character.
+  std::string Decoded;
   auto SearchLines = [&](std::string_view Text) {
+    if (klv::platform::DetectTextFileEncoding(Text) != klv::platform::TTextFileEncoding::Bytes) {
+      Decoded = klv::platform::DecodeTextFile(Text, klv::platform::kCodePage1251).Text;
+      Text = Decoded;
+    }
     const size_t First = Hits.size();
     Searcher.Search(Text, File, NativePath, Hits);
     for (size_t I = First; I < Hits.size(); ++I) Hits[I].Line += LinesBefore;
@@ -307,7 +316,7 @@ bool ListSource(const TFindSource& Source, std::vector<TListed>& Files, const st
   if (Source.Folder.empty()) return true;
   std::string Root = Source.Folder;
   while (Root.size() > 1 && Root.back() == '/') Root.pop_back();
-  std::string Shown = Cp1251(std::string_view(Root));
+  std::string Shown = klv::platform::FileNameTo1251(Root);
   if (Shown != "/") Shown += '/';
   return WalkFiles(
       Root, Source.Mask, Source.Subfolders,

@@ -332,7 +332,7 @@ TEST_F(FindOnDisk, FolderWalkedInOrderBinaryFilesLeftOutNamesShownInWindows1251)
   for (const auto& H : Hits) Files.push_back(H.File() + ":" + std::to_string(H.Line));
   const std::string D = Cp1251(std::string_view(Dir.string())) + "/";
   EXPECT_EQ(Files, (std::vector<std::string>{D + "b.php:1", D + "sub.d/c.php:2", D + "z/late.php:1",
-                                             D + Cp1251("д.php:1"), D + "?.php:1"}));
+                                             D + Cp1251("д.php:1"), D + "\x98" "E4\x98" "B8\x98" "AD.php:1"}));
   ASSERT_EQ(Hits.size(), 5u);
   EXPECT_EQ(Hits[4].NativePath(), (Dir / "\xe4\xb8\xad.php").string());  // opened by its real name
   EXPECT_EQ(Hits[2].Column, 40002);
@@ -366,6 +366,37 @@ TEST_F(FindOnDisk, WhatIsNotARegularFileIsLeftOutWithoutWaiting) {
   EXPECT_EQ(Found, 2u);
   std::string Buffer;
   for (const char* Path : {"/dev/zero", "/dev/null"}) EXPECT_FALSE(ReadWholeFile(Path, Buffer)) << Path;
+}
+
+// Russian in UTF-8 files (with and without the mark) is found by the Windows-1251 search
+// text, at the column the opened document shows, and the result line reads right; a
+// Windows-1251 file is found as before.
+TEST_F(FindOnDisk, RussianIsFoundInUtf8FilesAsInTheirDocuments) {
+  Make("utf8.php", "<?php\n$a = 'Файл'; // Сохранить\n");
+  Make("bom.php", "\xEF\xBB\xBF" "Сохранить\n");
+  Make("cp1251.php", Cp1251("x Сохранить\n"));
+  TFindOptions O;
+  O.Text = Cp1251("Сохранить");
+  TFindSource S;
+  S.Folder = Dir.string();
+  S.Mask = "*.php";
+  std::vector<TFindHit> Hits;
+  EXPECT_EQ(FindInFilesNow(O, S, [&](std::vector<TFindHit>&& B) { Hits.insert(Hits.end(), B.begin(), B.end()); }), 3u);
+  ASSERT_EQ(Hits.size(), 3u);
+  struct {
+    std::string File;
+    int32_t Line, Column;
+    std::string LineText;
+  } const Want[] = {{"bom.php", 1, 1, Cp1251("Сохранить")},
+                    {"cp1251.php", 1, 3, Cp1251("x Сохранить")},
+                    {"utf8.php", 2, 17, Cp1251("$a = 'Файл'; // Сохранить")}};
+  for (size_t I = 0; I < Hits.size(); ++I) {
+    SCOPED_TRACE(Want[I].File);
+    EXPECT_NE(Hits[I].File().find(Want[I].File), std::string::npos) << Hits[I].File();
+    EXPECT_EQ(Hits[I].Line, Want[I].Line);
+    EXPECT_EQ(Hits[I].Column, Want[I].Column);
+    EXPECT_EQ(Hits[I].LineText, Want[I].LineText);
+  }
 }
 
 TEST(FindInFiles, BinaryProbe) {

@@ -29,7 +29,8 @@ int32_t FindReportedLine(std::string_view Output, TCheckLanguage Language) {
 
 std::vector<std::string> BuildCheckArguments(std::string_view Interpreter, std::string_view Params,
                                              std::string_view DocumentPath) {
-  std::vector<std::string> Argv{klv::platform::Cp1251ToUtf8(Interpreter)};
+  // The two file names as the system names them (escaped bytes back to their bytes).
+  std::vector<std::string> Argv{klv::platform::FileNameFrom1251(Interpreter)};
   size_t I = 0;
   while (I < Params.size()) {
     while (I < Params.size() && Params[I] == ' ') ++I;
@@ -37,7 +38,7 @@ std::vector<std::string> BuildCheckArguments(std::string_view Interpreter, std::
     while (I < Params.size() && Params[I] != ' ') ++I;
     if (I > B) Argv.push_back(klv::platform::Cp1251ToUtf8(Params.substr(B, I - B)));
   }
-  Argv.push_back(klv::platform::Cp1251ToUtf8(DocumentPath));
+  Argv.push_back(klv::platform::FileNameFrom1251(DocumentPath));
   return Argv;
 }
 
@@ -55,10 +56,12 @@ std::vector<std::string> SplitOutputLines(std::string_view Text) {
 }
 
 namespace {
-// Interpreters write UTF-8 (file names, messages); the panel shows Windows-1251.
+// Interpreters write UTF-8 (file names, messages); the panel shows Windows-1251, a '?'
+// for a character it lacks (the panel only shows the report; nothing is written back).
+// Output that is not UTF-8 is shown as its bytes.
 std::string ToPanelText(std::string_view Bytes) {
-  if (auto T = klv::platform::Utf8ToCp1251(Bytes)) return *T;
-  return std::string(Bytes);
+  if (!klv::platform::IsWellFormedUtf8(Bytes)) return std::string(Bytes);
+  return klv::platform::Utf8ToCodePageCounted(klv::platform::kCodePage1251, Bytes).Text;
 }
 }  // namespace
 

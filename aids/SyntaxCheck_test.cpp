@@ -70,6 +70,8 @@ TEST(SyntaxCheck, ArgumentVector) {
       {"empty parameters add nothing", "/usr/bin/perl", "", "/w/a.pl", V{"/usr/bin/perl", "/w/a.pl"}},
       {"runs of blanks give no empty arguments", "/p", "  -a   -b ", "/w/x", V{"/p", "-a", "-b", "/w/x"}},
       {"Windows-1251 becomes UTF-8", "/p", "", Cp1251("/w/файл.pl"), V{"/p", "/w/файл.pl"}},
+      {"an escaped name is its own bytes again", "/p", "", klv::platform::FileNameTo1251("/w/日本.php"),
+       V{"/p", "/w/日本.php"}},
   };
   for (const auto& C : Cases) EXPECT_EQ(BuildCheckArguments(C.Interpreter, C.Params, C.Path), C.Want) << C.Name;
 }
@@ -83,6 +85,12 @@ TEST(SyntaxCheck, OutputLinesKeepStandardOutputFirst) {
   // UTF-8 of a Russian file name is shown in Windows-1251.
   FillCheckResult(R, "", "syntax error at /w/\xd1\x84.pl line 2,\n", TCheckLanguage::Perl);
   EXPECT_EQ(R.Lines.at(0), Cp1251("syntax error at /w/ф.pl line 2,"));
+  // A message in Russian with a character the code page lacks is still decoded (a '?' for
+  // that one), not shown as UTF-8 bytes; output that is not UTF-8 stays its bytes.
+  FillCheckResult(R, "", "Ошибка в /w/日.php line 3\n", TCheckLanguage::PHP);
+  EXPECT_EQ(R.Lines.at(0), Cp1251("Ошибка в /w/?.php line 3"));
+  FillCheckResult(R, "\xCE\xF8\xE8\xE1\xEA\xE0\n", "", TCheckLanguage::PHP);
+  EXPECT_EQ(R.Lines.at(0), "\xCE\xF8\xE8\xE1\xEA\xE0");
 }
 
 class CheckRuns : public ::testing::Test {

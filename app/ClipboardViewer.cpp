@@ -6,16 +6,14 @@
 #include "platform/CodePages.h"
 
 std::string ReadClipboardTextForHistory(HWND Window) {
-  std::string Text;
-  if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(Window)) return Text;
-  if (HANDLE H = GetClipboardData(CF_TEXT)) {
-    if (const char* P = static_cast<const char*>(GlobalLock(H))) {
-      Text.assign(P, strnlen(P, GlobalSize(H)));
-      GlobalUnlock(H);
-    }
-  }
+  if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(Window)) return {};
+  klv::platform::TCodePageFit Fit;
+  const bool Read = klv::platform::ReadClipboardText1251(Fit);
   CloseClipboard();
-  return Text;
+  // A text with characters Windows-1251 lacks is not kept: inserted from the history it
+  // would bring '?' in without a question (a paste of it asks).
+  if (!Read || Fit.Unfit > 0) return {};
+  return std::move(Fit.Text);
 }
 
 bool ClipboardMarkedSecret() {

@@ -11,8 +11,8 @@
 #include "platform/ClipboardManager.h"
 #include "platform/win32.h"
 
-// The clipboard's text (Windows-1251, CR LF breaks); empty when it holds none or cannot be
-// opened.
+// The clipboard's text (Windows-1251, CR LF breaks); empty when it holds none, cannot be
+// opened, or holds characters Windows-1251 lacks (never kept as '?').
 std::string ReadClipboardTextForHistory(HWND Window);
 // Whether a password manager marked what another program put on the clipboard as secret
 // (the form "x-kde-passwordManagerHint" holding "secret").

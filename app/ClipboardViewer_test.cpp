@@ -105,6 +105,20 @@ TEST_F(ClipboardViewerTest, AnotherProgramsCopyIsCapturedAndPassedAlongTheChain)
   EXPECT_EQ(HeardBy(Other, WM_DRAWCLIPBOARD), 2u);
 }
 
+// The history holds only what Windows-1251 can hold: an entry with '?' for the Japanese
+// would be inserted later without a question.
+TEST_F(ClipboardViewerTest, ACopyWithCharactersTheCodePageLacksIsNotCaptured) {
+  JoinAfterAnotherProgram();
+  kt::ForeignClipboard("日本 Жук");
+  kt::PumpMessages();
+  EXPECT_EQ(Log.Captures, std::vector<TCapture>{TCapture::NoText});
+  EXPECT_EQ(History.Count(), 0);
+  kt::ForeignClipboard("Жук");
+  kt::PumpMessages();
+  ASSERT_EQ(History.Count(), 1);
+  EXPECT_EQ(History.EntryText(0), Cp1251("Жук"));
+}
+
 TEST_F(ClipboardViewerTest, CopiesAPasswordManagerMarksSecretAreNotCaptured) {
   JoinAfterAnotherProgram();
   const std::string Password = "correct horse";

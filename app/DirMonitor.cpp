@@ -200,9 +200,9 @@ void TDirMonitor::ProcessChanges(const uint8_t* Buffer, size_t Size, const std::
   klv::platform::WalkNotifyRecords(Buffer, Size, [&](DWORD Platform, const std::u16string& Name) {
     const TAction Action =
         Platform >= faADDED && Platform <= faRENAMED_NEW_NAME ? static_cast<TAction>(Platform) : faADDED;
-    auto Name1251 = klv::platform::Utf16ToCp1251(Name);
-    // A name the code page cannot hold names no document: nothing to report.
-    if (Name1251) Records.push_back({Action, Prefix + *Name1251});
+    // The name as documents name their files (what the code page lacks escaped), so a
+    // change to "日本_index.php" reaches its document too.
+    Records.push_back({Action, Prefix + klv::platform::FileNameTo1251(klv::platform::WideToFileName(Name))});
   });
   const std::string Saved = std::exchange(FChangeDirectory, WithSlash(Folder));
   for (const auto& R : Records) {

@@ -101,6 +101,16 @@ TEST_F(DirMonitorTest, ABatchIsWalkedWholeWithOddActionsAsAdditionsAndNamelessRe
   EXPECT_TRUE(Seen.empty());
 }
 
+// A name Windows-1251 lacks characters of is reported in the escaped form a document of
+// that file has as its name, not dropped.
+TEST_F(DirMonitorTest, ANameTheCodePageLacksIsReportedAsItsDocumentNamesIt) {
+  const std::vector<klv::platform::DirChangeRecord> Records = {{1, 3, "日本_index.php"}};
+  std::vector<uint8_t> Buffer;
+  klv::platform::PackNotifyRecords(Records, 0, Buffer, TDirMonitor::BufferSize);
+  Monitor.ProcessChanges(Buffer.data(), Buffer.size(), "/site");
+  EXPECT_EQ(Seen, (std::vector<TSeen>{{Modified, klv::platform::FileNameTo1251("日本_index.php"), "/site/"}}));
+}
+
 TEST_F(DirMonitorTest, ActivationErrorsLeaveTheMonitorInactive) {
   Write(Root + "file");
   for (const std::string& Bad : {Root + "missing", Root + "file", std::string()}) {

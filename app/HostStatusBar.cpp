@@ -2,6 +2,7 @@
 #include "app/HostStatusBar.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "classlib/Forms.h"
 #include "platform/Keyboard.h"
@@ -89,8 +90,8 @@ void THostStatusBar::EndOperation() {
 std::string THostStatusBar::ReportLine() const {
   std::string L = "statusbar";
   static const char* const Names[] = {"keys",     "operation", "progress", "caret", "insert",
-                                      "modified", "selection", "readonly", "hint"};
-  for (int I = 0; I < GetPanels()->Count(); ++I)
+                                      "modified", "selection", "readonly", "hint",     "encoding"};
+  for (int I = 0; I < GetPanels()->Count() && I < int(std::size(Names)); ++I)
     if (I != piKeys && I != piProgress)
       L += std::string(" ") + Names[I] + "=[" + Panel(TPanelIndex(I))->GetText() + "]";
   L += " caps=" + std::to_string(IsKeyToggled(VK_CAPITAL) ? 1 : 0);

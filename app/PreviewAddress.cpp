@@ -109,7 +109,8 @@ bool IsLocalPath(std::string_view Address) { return !Address.empty() && Address.
 
 std::string PathToFileUrl(std::string_view Path) {
   const size_t Mark = Path.find('?');
-  const std::string Utf8 = klv::platform::Cp1251ToUtf8(Path.substr(0, Mark));
+  // A file name's escaped bytes go back to its bytes, as for every file call.
+  const std::string Utf8 = klv::platform::FileNameFrom1251(Path.substr(0, Mark));
   std::string Out(kFileScheme);
   for (const char Ch : Utf8) {
     const auto C = static_cast<unsigned char>(Ch);

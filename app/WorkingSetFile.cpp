@@ -1,6 +1,7 @@
 // The working-set file format (see WorkingSetFile.h).
 #include "app/WorkingSetFile.h"
 
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -28,11 +29,24 @@ int32_t FieldNumber(std::string_view Field) {
   return int32_t(V);
 }
 
+using klv::platform::TTextFileEncoding;
+
+// The words of the encoding field, by the encoding's number.
+constexpr std::string_view kEncodingWords[] = {"bytes", "utf8", "utf8bom"};
+
+std::optional<TTextFileEncoding> EncodingOfWord(std::string_view Word) {
+  for (size_t I = 0; I < std::size(kEncodingWords); ++I)
+    if (Trimmed(Word) == kEncodingWords[I]) return TTextFileEncoding(I);
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool ParseWorkingSetLine(std::string_view Line, TWorkingSetEntry& Entry) {
   if (Trimmed(Line).empty()) return false;
   Entry = TWorkingSetEntry{};
+  if (const size_t Bar = Line.rfind('|'); Bar != std::string_view::npos)
+    if ((Entry.Encoding = EncodingOfWord(Line.substr(Bar + 1)))) Line = Line.substr(0, Bar);
   const size_t Last = Line.rfind('|');
   if (Last == std::string_view::npos) {
     Entry.Path = std::string(Trimmed(Line));
@@ -66,8 +80,12 @@ std::vector<TWorkingSetEntry> ParseWorkingSet(std::string_view Text) {
 
 std::string FormatWorkingSet(const std::vector<TWorkingSetEntry>& Entries) {
   std::string Out;
-  for (const TWorkingSetEntry& E : Entries)
-    Out += E.Path + "|" + std::to_string(E.SelStart) + "|" + std::to_string(E.SelLength) + "\r\n";
+  for (const TWorkingSetEntry& E : Entries) {
+    Out += E.Path + "|" + std::to_string(E.SelStart) + "|" + std::to_string(E.SelLength);
+    if (E.Encoding && size_t(*E.Encoding) < std::size(kEncodingWords))
+      Out += "|" + std::string(kEncodingWords[size_t(*E.Encoding)]);
+    Out += "\r\n";
+  }
   return Out;
 }
 

@@ -1,19 +1,25 @@
-// The working-set file: one line per document, "path|start|length", lines ending in CR LF.
-// Lines are read from the right, so a path may itself hold "|": the last field is the
-// selection length, the one before it the selection start, everything before them the
-// path. A field that is missing or no decimal number counts as 0 (the caret at the start);
-// a negative number counts as 0 too. Blank lines are skipped.
+// The working-set file: one line per document, "path|start|length|encoding", lines ending
+// in CR LF. Lines are read from the right, so a path may itself hold "|": a last field
+// that is "bytes", "utf8" or "utf8bom" is the file's encoding (lines written before the
+// encoding was kept have none: nothing is then known of it), then the selection length,
+// the selection start, and everything before them the path. A field that is missing or
+// no decimal number counts as 0 (the caret at the start); a negative number counts as 0
+// too. Blank lines are skipped.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/TextFileEncoding.h"
 
 struct TWorkingSetEntry {
   std::string Path;
   int32_t SelStart = 0;
   int32_t SelLength = 0;
+  std::optional<klv::platform::TTextFileEncoding> Encoding;  // none in older files
   bool operator==(const TWorkingSetEntry&) const = default;
 };
 
@@ -21,7 +27,7 @@ struct TWorkingSetEntry {
 bool ParseWorkingSetLine(std::string_view Line, TWorkingSetEntry& Entry);
 // The lines of a file (CR LF, LF or CR breaks), blank ones left out.
 std::vector<TWorkingSetEntry> ParseWorkingSet(std::string_view Text);
-// Each entry as "path|start|length" CR LF.
+// Each entry as "path|start|length" CR LF, with "|encoding" before the break when known.
 std::string FormatWorkingSet(const std::vector<TWorkingSetEntry>& Entries);
 
 // A set's name: letters (Latin and Cyrillic), digits, blank, '!', '-' and '_'; not blank.

@@ -7,6 +7,8 @@
 
 namespace {
 
+using Enc = klv::platform::TTextFileEncoding;
+
 TEST(WorkingSetFile, LinesAreReadFromTheRight) {
   const struct {
     const char* Line;
@@ -21,6 +23,12 @@ TEST(WorkingSetFile, LinesAreReadFromTheRight) {
       {"/site/index.html|-4|3", {"/site/index.html", 0, 3}},           // negative
       {"/site/index.html|99999999999|1", {"/site/index.html", 0, 1}},  // past 32 bits
       {"  /site/my file.html | 12 | 3 ", {"/site/my file.html", 12, 3}},
+      // The file's encoding after the selection; lines without it know none.
+      {"/site/ru.php|120|5|utf8", {"/site/ru.php", 120, 5, Enc::Utf8}},
+      {"/site/a|b.php|1|2| utf8bom ", {"/site/a|b.php", 1, 2, Enc::Utf8Bom}},
+      {"/site/cp.php|0|0|bytes", {"/site/cp.php", 0, 0, Enc::Bytes}},
+      {"/site/utf8|3|4", {"/site/utf8", 3, 4}},
+      {"/site/x.php|3|utf16", {"/site/x.php", 3, 0}},  // no encoding of ours: a number field
   };
   for (const auto& C : Cases) {
     TWorkingSetEntry E;
@@ -38,6 +46,17 @@ TEST(WorkingSetFile, WrittenSetsReadBackWithCrLfAndPathsHoldingBars) {
   const std::string Text = FormatWorkingSet(Set);
   EXPECT_EQ(Text.substr(0, 20), "/site/index.html|0|0");
   EXPECT_EQ(Text.substr(20, 2), "\r\n");
+  EXPECT_EQ(ParseWorkingSet(Text), Set);
+}
+
+TEST(WorkingSetFile, EncodingsAreWrittenWhenKnownAndReadBack) {
+  const std::vector<TWorkingSetEntry> Set = {{"/site/ru.php", 1, 2, Enc::Utf8},
+                                             {"/site/odd|utf8|3|4.php", 5, 6, Enc::Utf8Bom},
+                                             {"/site/cp.php", 0, 0, Enc::Bytes},
+                                             {"/site/old.php", 7, 8}};
+  const std::string Text = FormatWorkingSet(Set);
+  EXPECT_EQ(Text.substr(0, Text.find('\n') + 1), "/site/ru.php|1|2|utf8\r\n");
+  EXPECT_NE(Text.find("/site/old.php|7|8\r\n"), std::string::npos) << "nothing known, nothing written";
   EXPECT_EQ(ParseWorkingSet(Text), Set);
 }
 

@@ -70,6 +70,7 @@ TfmEditor::TfmEditor(TComponent* AOwner) : TForm(AOwner) {
   OnDestroy = [this](TObject* S) { FormDestroy(S); };
   seEditor->OnChange = [this](TObject* S) { seEditorChange(S); };
   seEditor->OnStatusChange = [this](TObject* S, TKlvStatusChanges C) { seEditorStatusChange(S, C); };
+  seEditor->OnUnfitText = [](TObject*, size_t Count, bool& Insert) { Insert = AskInsertUnfitText(Count); };
   seEditor->OnKeyDown = [this](TObject* S, uint16_t& K, TShiftState Sh) { seEditorKeyDown(S, K, Sh); };
   seEditor->OnKeyPress = [this](TObject* S, char& K) { seEditorKeyPress(S, K); };
   seEditor->OnKeyUp = [this](TObject* S, uint16_t& K, TShiftState Sh) { seEditorKeyUp(S, K, Sh); };
@@ -110,6 +111,13 @@ void TfmEditor::FormCreate(TObject*) {
   }
 }
 
+bool AskInsertUnfitText(size_t Count) {
+  return MessageDlg(Format(Cp1251("Во вставляемом тексте есть символы, которых нет в кодировке Windows-1251: %s.\n\r"
+                                  "Вставить текст с заменой их на \"?\"?"),
+                           {std::to_string(Count)}),
+                    mtConfirmation, mbYesNo, 0) == mrYes;
+}
+
 void TfmEditor::UpdatePositionPanel() {
   TfmKLVMain* M = MainForm();
   if (!M) return;
@@ -147,6 +155,9 @@ void TfmEditor::seEditorStatusChange(TObject*, TKlvStatusChanges Changes) {
     SetPanel(M, TfmKLVMain::StatusSelMode, SelectionModeCaption(seEditor->GetSelectionMode()));
   if (Changes.Contains(scAll) || Changes.Contains(scReadOnly))
     SetPanel(M, TfmKLVMain::StatusReadOnly, seEditor->GetReadOnly() ? Cp1251("Только чтение") : std::string());
+  if (Changes.Contains(scAll) || Changes.Contains(scReadOnly))
+    SetPanel(M, TfmKLVMain::StatusEncoding,
+             klv::platform::TextFileEncodingName(FileEncoding, klv::platform::kCodePage1251));
 }
 
 void TfmEditor::FormCloseQuery(TObject*, bool& CanClose) {
@@ -495,7 +506,9 @@ void TfmEditor::seEditorPaintTransient(TObject*, TCanvas* Canvas, TTransientType
 
 std::string DocumentDisplayName(TfmEditor* Window, int32_t Page) {
   if (!Window) return {};
-  std::string Name = Window->FileName.empty() ? Window->GetCaption() : ExtractFileName(Window->FileName);
+  // A name with characters Windows-1251 lacks shows a '?' for each (its text escapes them).
+  std::string Name = Window->FileName.empty() ? Window->GetCaption()
+                                              : klv::platform::FileNameShown(ExtractFileName(Window->FileName));
   const int32_t Shown = Page < 0 ? Window->ActivePage() : Page;
   TfmKLVMain* M = fmKLVMain;
   if (Shown == 1 && M && M->KlvMultiKlv &&

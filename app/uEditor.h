@@ -17,6 +17,7 @@
 #include "app/uFuncs.h"
 #include "classlib/Forms.h"
 #include "editor/KlvEdit.h"
+#include "platform/TextFileEncoding.h"
 
 class TfmKLVMain;
 class TfmEditor;
@@ -81,6 +82,10 @@ struct TBracketHighlight {
 };
 TBracketHighlight FindBracketHighlight(TKlvEdit* Edit);
 
+// Asks whether a text holding Count characters the code page cannot hold goes in with
+// "?" in their places (the user's word; "no" leaves the document as it was).
+bool AskInsertUnfitText(size_t Count);
+
 class TfmEditor : public TForm, public klv::app::IPreviewSink {
   KLV_CLASS(TfmEditor, TForm)
  public:
@@ -90,6 +95,12 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
   TKlvEdit* seEditor = nullptr;
 
   std::string FileName;            // empty for an untitled document
+  // How the file holds the text: kept from reading to saving; a new document is saved in
+  // the encoding of the user's locale.
+  klv::platform::TTextFileEncoding FileEncoding = klv::platform::LocaleTextFileEncoding();
+  // The file held characters the code page cannot hold (shown as "?"): the first line
+  // with one, 1-based; 0 when none. Such a document is never saved over its file.
+  int64_t UnfitLine = 0;
   uint64_t ChangeStamp = 0;        // counts changes of the text (auto-save); 0: not counted
   bool LastSaveSucceeded = false;  // outcome of the latest save attempt
   std::vector<int32_t> DiffLines;  // lines the document comparison marks

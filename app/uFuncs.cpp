@@ -322,11 +322,9 @@ struct TWalk {
       if (Stop && Stop()) return false;
       TWalkedFile F;
       F.Native = Native + "/" + Name;
-      std::string Shown;
-      const bool NameExact = klv::classlib::Utf8ToCp1251(Name, Shown);
-      if (!NameExact) Shown = Cp1251(std::string_view(Name));
+      const std::string Shown = klv::platform::FileNameTo1251(Name);
       F.Relative = Relative + Shown;
-      F.Exact = Exact && NameExact;
+      F.Exact = Exact;
       struct stat St {};
       if (::stat(F.Native.c_str(), &St) != 0) continue;  // a dangling link, or gone meanwhile
       if (S_ISDIR(St.st_mode)) {
@@ -359,7 +357,6 @@ void ListFiles(std::string_view Folder, std::vector<std::string>& Files, std::st
   if (F.empty() || (F.back() != '/' && F.back() != '\\')) F += '/';
   auto N = Native(F);
   if (!N) return;
-  // A name Windows-1251 cannot hold cannot be opened by the program either.
   WalkFiles(
       *N, Mask, Subfolders,
       [&](const TWalkedFile& W) {

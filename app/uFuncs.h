@@ -79,8 +79,9 @@ struct TFileIdentity {
 bool FileIdentity(std::string_view Path, TFileIdentity& Id);
 
 // A file met by WalkFiles: its native (UTF-8) path, and its path below the walked folder
-// in Windows-1251 ("/" between folders); a name Windows-1251 cannot hold shows "?" for
-// what it lacks, and Exact is then false (the program cannot name that file).
+// in Windows-1251 ("/" between folders), what the code page lacks escaped as file names
+// are (klv::platform::FileNameTo1251), so the program names every file it meets; Exact
+// stays true for them (kept for callers that still ask).
 struct TWalkedFile {
   std::string Native;
   std::string Relative;

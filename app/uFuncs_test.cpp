@@ -250,13 +250,15 @@ TEST_F(FilesOnDisk, WalkInNameOrderIntoEveryFolderFollowingEachLinkOnce) {
     EXPECT_TRUE(std::filesystem::exists(F.Native)) << F.Native;
     return true;
   }));
-  EXPECT_EQ(Seen, (std::vector<std::string>{"B.php", "a.php", "b/x.php", "lib.inc/y.php", Cp1251("док.php"), "?.php"}));
-  EXPECT_EQ(Exact, (std::vector<bool>{true, true, true, true, true, false}));
+  // The CJK name in its escaped form, which names the file.
+  EXPECT_EQ(Seen, (std::vector<std::string>{"B.php", "a.php", "b/x.php", "lib.inc/y.php", Cp1251("док.php"),
+                                            "\x98" "E4\x98" "B8\x98" "AD.php"}));
+  EXPECT_EQ(Exact, (std::vector<bool>{true, true, true, true, true, true}));
 
-  // ListFiles leaves out what the program cannot name; a Visit that says no stops the walk.
+  // ListFiles lists every file; a Visit that says no stops the walk.
   std::vector<std::string> Listed;
   ListFiles(Dir.string(), Listed, "*.php", true);
-  EXPECT_EQ(Listed.size(), 5u);
+  EXPECT_EQ(Listed.size(), 6u);
   int Visited = 0;
   EXPECT_FALSE(WalkFiles(Dir.string(), "*", true, [&](const TWalkedFile&) { return ++Visited < 2; }));
   EXPECT_EQ(Visited, 2);

@@ -225,16 +225,9 @@ std::string ParamStr(int32_t Index) {
 int KelvoraMain(int argc, char** argv) {
   std::vector<std::string> Args;
   for (int I = 0; I < argc; ++I) {
-    // The command line is UTF-8; the program's names are Windows-1251. A name that code
-    // page cannot write is passed on with '?' in place of what it lacks, and so names no
-    // file: opening it is refused with its name.
-    std::string Name;
-    if (!klv::classlib::Utf8ToCp1251(argv[I], Name)) {
-      std::fprintf(stderr, "kelvora: %s: the name cannot be written in Windows-1251\n", argv[I]);
-      Name.clear();
-      for (const char* P = argv[I]; *P; ++P) Name += (static_cast<unsigned char>(*P) < 0x80) ? *P : '?';
-    }
-    Args.push_back(Name);
+    // The command line is bytes (UTF-8 mostly); the program's names are Windows-1251,
+    // with what that code page lacks escaped, so every name opens the file it names.
+    Args.push_back(klv::platform::FileNameTo1251(argv[I]));
   }
   SetProgramArguments(Args);
 
@@ -782,6 +775,12 @@ void TfmKLVMain::OpenCommandLine() {
   }
   const auto Batch = BeginOpenBatch();
   for (const std::string& Path : HandOffPaths(Folder, Args)) OpenDocument(false, Path, 0, true, "");
+  // A name that opens nothing is said where the user looks, and the others stay open.
+  std::string Missing;
+  for (const std::string& Path : HandOffPaths(Folder, Args, true)) Missing += "\n\r" + klv::platform::FileNameShown(Path);
+  if (!Missing.empty())
+    MessageDlg(Cp1251("Не удается открыть файлы, указанные в командной строке (их нет или это не файлы):") + Missing,
+               mtWarning, TMsgDlgButtons{mbOK}, 0);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -276,7 +276,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // Status line panels.
   static constexpr int32_t StatusKeyboard = 0, StatusOperation = 1, StatusProgress = 2, StatusCaret = 3,
                            StatusInsert = 4, StatusModified = 5, StatusSelMode = 6, StatusReadOnly = 7, StatusHint = 8,
-                           StatusPanelCount = 9;
+                           StatusEncoding = 9, StatusPanelCount = 10;
 
   // ---- Life cycle (uKLVMain.cpp) ----
   bool ProgramFolderWritable = false;
@@ -624,6 +624,12 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void SaveHighlighters();
 
   // ---- Saving (uKLVMain_Save.cpp) ----
+  // Reads Path into the document in the file's own encoding (a UTF-8 file decoded) and
+  // notes the encoding; a file with characters the code page cannot hold leaves the
+  // document read-only. Raises as the line buffer's load does, the document unchanged.
+  void ReadDocumentFile(TfmEditor* Editor, const std::string& Path);
+  // The notice for such a file: its name and the first line with such a character.
+  static void ShowUnfitNotice(const std::string& FileName, int64_t Line);
   void SaveDocument(TfmEditor* Editor, bool Reload);
   void SaveDocumentAs(TfmEditor* Editor, bool Copy);
   void kdSaveClick(TObject* Sender);
@@ -1002,8 +1008,11 @@ bool CheckSingleInstance();                      // uKLVMain_Instance.cpp
 std::string JoinCommandLine();                   // uKLVMain_Instance.cpp
 void WriteFilesToOpen(const std::string& Path);  // uKLVMain_Instance.cpp
 std::string TakeFileToOpen();                    // uKLVMain_Instance.cpp
-std::vector<std::string> HandOffPaths(const std::string& Folder,
-                                      const std::vector<std::string>& Args);  // uKLVMain_Instance.cpp
+// The files a command line names, resolved in Folder (the joined text first, then each
+// argument); with Missing, the arguments that name no file instead (none when the joined
+// text names one).
+std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vector<std::string>& Args,
+                                      bool Missing = false);  // uKLVMain_Instance.cpp
 bool IsReadOnlyFile(const std::string& Path);                                 // uKLVMain_Documents.cpp
 std::string UntitledCaption(int32_t Number);                                  // uKLVMain_Documents.cpp
 std::string AutoSaveFolder();                                                 // uKLVMain_AutoSave.cpp

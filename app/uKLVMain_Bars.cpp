@@ -20,13 +20,14 @@
 #include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
 #include "editor/KlvEdit.h"
+#include "editor/KlvEditFileText.h"
 #include "platform/CodePages.h"
 
 namespace {
 
 // The status bar's panel widths at start; 1 and 2 (the operation and its progress) are
 // collapsed until an operation runs, 8 (the hint) takes what is left.
-constexpr int32_t kPanelWidths[TfmKLVMain::StatusPanelCount] = {60, 0, 0, 150, 70, 90, 110, 90, 100};
+constexpr int32_t kPanelWidths[TfmKLVMain::StatusPanelCount] = {60, 0, 0, 150, 70, 90, 110, 90, 100, 100};
 
 }  // namespace
 
@@ -284,6 +285,8 @@ void TfmKLVMain::BuildStatusBar() {
   kdStatusBar->GetLookAndFeel()->SetNativeStyle(true);
   pbStatus = kdStatusBar->GetProgressBar();
   if (pbStatus) pbStatus->SetName("pbStatus");
+  // The host bar's nine, and the document's file encoding at the right end.
+  while (kdStatusBar->GetPanels()->Count() < StatusPanelCount) kdStatusBar->GetPanels()->Add();
   for (int32_t I = 0; I < StatusPanelCount; ++I) {
     TkdStatusBarPanel* P = kdStatusBar->GetPanels()->GetItem(I);
     // An empty panel takes no room.
@@ -494,10 +497,11 @@ void TfmKLVMain::kdAddFromFileClick(TObject* Sender) {
 
 void TfmKLVMain::InsertFileIntoDocument(TfmEditor* E, const std::string& Path, bool Insert) {
   if (!E || !FileExists(Path)) return;
-  // The file's lines as the edit control reads them (its bytes, its line breaks).
+  // The file's lines as a document reads them (a UTF-8 file decoded, its line breaks).
   std::unique_ptr<TKlvEdit> Reader(new TKlvEdit(nullptr));
   try {
-    Reader->GetLines()->LoadFromFile(Path);
+    const klv::editor::TKlvTextFileLoad Load = klv::editor::LoadTextFile(*Reader->GetLines(), Path);
+    if (Load.Unfit > 0 && !AskInsertUnfitText(Load.Unfit)) return;
   } catch (const Exception& Ex) {
     MessageDlg(Ex.Message(), mtError, TMsgDlgButtons{mbOK}, 0);
     return;

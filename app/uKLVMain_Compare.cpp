@@ -300,7 +300,7 @@ void TfmKLVMain::WMCompareFiles(TMessage& Message) {
             Copy->seEditor->SetModified(false);
             Copy->Close();
           });
-          Copy->seEditor->GetLines()->LoadFromFile(Path);
+          ReadDocumentFile(Copy, Path);
           Discard.Dismiss();
           Copy->seEditor->ClearUndo();
           SetDocumentModified(Copy->GetDocumentName(), true);

@@ -217,7 +217,7 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
     E->FileName = FileName;
     NoteDiskState(E);
     try {
-      E->seEditor->GetLines()->LoadFromFile(FileName);
+      ReadDocumentFile(E, FileName);
     } catch (const Exception& Ex) {
       TObject::Free(E);
       MessageDlg(Ex.Message(), mtError, TMsgDlgButtons{mbOK}, 0);
@@ -225,9 +225,9 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
     }
     E->seEditor->ClearUndo();
     E->seEditor->SetModified(false);
-    E->seEditor->SetReadOnly(IsReadOnlyFile(FileName));
+    E->seEditor->SetReadOnly(IsReadOnlyFile(FileName) || E->UnfitLine > 0);
     E->FileName = FileName;
-    E->SetCaption(ExtractFileName(FileName));
+    E->SetCaption(klv::platform::FileNameShown(ExtractFileName(FileName)));
     WatchDocumentDrive(FileName);
     if (Replaced) Replaced->Close();
   }
@@ -271,6 +271,8 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
   const std::string Key = E->GetDocumentName();
   AddToFilesList(Key, Modified);
   if (OpenBatch.expired()) SelectInFilesList(Key);
+  // Said once the window is there, so the user sees which document it is about.
+  if (E->UnfitLine > 0) ShowUnfitNotice(E->FileName, E->UnfitLine);
   return E;
 }
 
@@ -280,7 +282,7 @@ void TfmKLVMain::AddToFilesList(const std::string& Key, bool Modified) {
   lbFilesList->AddItem(Key, Modified ? 1 : 0);
   // The tab at the same index, its caption the file name part.
   TkcTabs* Tabs = tcChildrenTabs->GetTabs();
-  Tabs->Add(EscapeHotkeys(IsUntitled(Key) ? Key : ExtractFileName(Key)));
+  Tabs->Add(EscapeHotkeys(IsUntitled(Key) ? Key : klv::platform::FileNameShown(ExtractFileName(Key))));
   Tabs->GetTab(Tabs->GetCount() - 1)->SetImageIndex(Modified ? 1 : 0);
   // Chosen in the list and made active, which activates the window; in a batch of files
   // opened together the document activated at its end chooses its own, once.
@@ -324,11 +326,11 @@ void TfmKLVMain::RenameInFilesList(const std::string& OldKey, const std::string&
     lbFilesList->GetItems()->Put(I, NewKey);
     lbFilesList->SetImageIndex(I, Image);
     if (I < tcChildrenTabs->GetTabs()->GetCount())
-      tcChildrenTabs->GetTabs()->GetTab(I)->SetCaption(EscapeHotkeys(ExtractFileName(NewKey)));
+      tcChildrenTabs->GetTabs()->GetTab(I)->SetCaption(EscapeHotkeys(klv::platform::FileNameShown(ExtractFileName(NewKey))));
   }
   if (E) {
     E->FileName = NewKey;
-    E->SetCaption(ExtractFileName(NewKey));
+    E->SetCaption(klv::platform::FileNameShown(ExtractFileName(NewKey)));
   }
 }
 

@@ -748,4 +748,137 @@ TEST_F(DocsTest, ActivatingWithTheFocusKeepsTheCaretAndTheSelection) {
   EXPECT_EQ(Edit->GetSelText(), "second");
   Edit->OnMouseDown = nullptr;
 }
+
+// ---------------------------------------------------------------------------------------
+// Files in their own encoding.
+
+// Each file opened, "Жук" typed at its start and saved: the file keeps its encoding, and
+// the status line names it.
+TEST_F(DocsTest, EachFileIsSavedInItsOwnEncodingAndTheStatusLineNamesIt) {
+  struct {
+    const char* Name;
+    std::string File, Saved, Panel;
+  } const Cases[] = {
+      {"utf8.php", "<?php echo \"Привет, мир\"; ?>\n", "Жук<?php echo \"Привет, мир\"; ?>\n", "UTF-8"},
+      {"lang.php", "\xEF\xBB\xBF$lang['a'] = 'Анализ';\r\n", "\xEF\xBB\xBFЖук$lang['a'] = 'Анализ';\r\n",
+       "UTF-8 BOM"},
+      {"cp1251.php", "\xCF\xF0\xE8\n", "\xC6\xF3\xEA\xCF\xF0\xE8\n", "Windows-1251"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string F = Make(C.Name, C.File);
+    TfmEditor* E = Main->OpenDocument(false, F, 0, true, "");
+    ASSERT_NE(E, nullptr);
+    EXPECT_FALSE(E->seEditor->GetReadOnly());
+    EXPECT_EQ(Main->GetStatusText(TfmKLVMain::StatusEncoding), C.Panel);
+    Type(E, Cp1251("Жук"));
+    Main->kdSaveClick(nullptr);
+    EXPECT_TRUE(E->LastSaveSucceeded);
+    EXPECT_EQ(Read(F), C.Saved);
+  }
+  EXPECT_TRUE(Shown.empty());
+}
+
+TEST_F(DocsTest, AFileWithCharactersOutsideTheCodePageIsReadOnlyAndNeverSavedOver) {
+  const std::string Original = "<?php\n// ok\necho '日本';\n";
+  const std::string F = Make("jp.php", Original);
+  TfmEditor* E = Main->OpenDocument(false, F, 0, true, "");
+  ASSERT_NE(E, nullptr);
+  EXPECT_TRUE(E->seEditor->GetReadOnly());
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_NE(Shown[0].find(klv::platform::Cp1251ToUtf8(F)), std::string::npos) << Shown[0];
+  EXPECT_NE(Shown[0].find("3"), std::string::npos) << "the line of the first such character";
+  // Made writable and edited by hand: still not written over the file.
+  E->seEditor->SetReadOnly(false);
+  Type(E, "x");
+  Shown.clear();
+  Main->kdSaveClick(nullptr);
+  EXPECT_FALSE(E->LastSaveSucceeded);
+  EXPECT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Read(F), Original);
+  // Elsewhere only with the user's word: a "no" shows no dialog and writes nothing.
+  bool DialogShown = false;
+  SaveAsAnswer = [&](TFileDialogForm& Dlg) {
+    DialogShown = true;
+    Dlg.SetModalResult(mrCancel);
+  };
+  Answer = IDNO;
+  Main->kdSaveAsClick(nullptr);
+  EXPECT_FALSE(DialogShown);
+  EXPECT_FALSE(E->LastSaveSucceeded);
+  EXPECT_EQ(Read(F), Original);
+}
+
+// A new document follows the user's locale: UTF-8 on a UTF-8 system, Windows-1251 bytes
+// in an 8-bit one.
+TEST_F(DocsTest, ANewDocumentOrAnAsciiFileIsSavedInTheEncodingOfTheLocale) {
+  const char* Old = std::getenv("LC_ALL");
+  const std::string Kept = Old ? Old : "";
+  struct {
+    const char* Locale;
+    const char* File;
+    std::string Saved;
+  } const Cases[] = {{"C.utf8", "new-utf8.txt", "Жук"}, {"C", "new-8bit.txt", "\xC6\xF3\xEA"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Locale);
+    setenv("LC_ALL", C.Locale, 1);
+    // A file of ASCII alone: "Жук" typed at its start goes in as a new document's would.
+    const std::string Ascii = Make(std::string("ascii-") + C.File, "<?php\n");
+    TfmEditor* A = Main->OpenDocument(false, Ascii, 0, false, "");
+    ASSERT_NE(A, nullptr);
+    Type(A, Cp1251("Жук"));
+    Main->SaveDocument(A, false);
+    EXPECT_EQ(Read(Ascii), C.Saved + "<?php\n");
+    TfmEditor* E = Main->OpenDocument(false, "", 0, false, "");
+    Type(E, Cp1251("Жук"));
+    const std::string Target = D() + C.File;
+    SaveAsAnswer = [&](TFileDialogForm& Dlg) {
+      Dlg.edName->SetText(Target);
+      Dlg.SetModalResult(Dlg.Accept() ? mrOk : mrCancel);
+    };
+    Main->SaveDocumentAs(E, false);
+    EXPECT_EQ(Read(D() + C.File), C.Saved);
+  }
+  if (Old)
+    setenv("LC_ALL", Kept.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
+}
+
+
+// Text from another program with characters Windows-1251 lacks: the user is told how many
+// and chooses; "no" leaves the document as it was, "yes" puts "?" in their places.
+TEST_F(DocsTest, APasteOrAnInsertedFileWithCharactersTheCodePageLacksAsksFirst) {
+  namespace kt = klv::platform::test;
+  const std::string Inserted = Make("insert.txt", "日本 ok\n");
+  struct {
+    const char* Name;
+    int Answer;
+    std::string Expected;
+  } const Cases[] = {{"Cancelled", IDNO, "doc"}, {"Replaced", IDYES, "??doc"}};
+  for (bool FromFile : {false, true})
+    for (const auto& C : Cases) {
+      SCOPED_TRACE(std::string(C.Name) + (FromFile ? " file" : " paste"));
+      Reset();
+      TfmEditor* E = Main->OpenDocument(false, "", 0, false, "");
+      E->seEditor->SetAllText("doc");
+      E->seEditor->SetModified(false);
+      E->seEditor->SetCaretXY(BufferCoord(1, 1));
+      Answer = C.Answer;
+      if (FromFile) {
+        Main->InsertFileIntoDocument(E, Inserted, true);
+        if (C.Answer == IDYES) EXPECT_EQ(E->seEditor->GetLines()->Get(0).substr(0, 5), "?? ok");
+        else EXPECT_EQ(E->seEditor->GetAllText(), "doc");
+      } else {
+        kt::ForeignClipboard("日本");
+        Pump();
+        Main->kdPasteClick(nullptr);
+        EXPECT_EQ(E->seEditor->GetAllText(), C.Expected);
+      }
+      ASSERT_EQ(Shown.size(), 1u);
+      EXPECT_NE(Shown[0].find("2"), std::string::npos) << "the count: " << Shown[0];
+      EXPECT_EQ(E->seEditor->GetModified(), C.Answer == IDYES);
+    }
+}
+
 }  // namespace

@@ -119,7 +119,7 @@ std::unique_ptr<TSessionEndWatch> GSessionEndWatch;
 
 }  // namespace
 
-std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vector<std::string>& Args) {
+std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vector<std::string>& Args, bool Missing) {
   std::string Joined;
   for (const std::string& A : Args) {
     if (!Joined.empty()) Joined += ' ';
@@ -131,10 +131,11 @@ std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vect
     return ExpandFileName(IncludeTrailingPathDelimiter(Folder) + P);
   };
   // The joined text first: a path with blanks comes unquoted, in pieces.
-  if (const std::string Whole = Resolve(Joined); FileExists(Whole)) return {Whole};
+  if (const std::string Whole = Resolve(Joined); FileExists(Whole))
+    return Missing ? std::vector<std::string>{} : std::vector<std::string>{Whole};
   std::vector<std::string> Out;
   for (const std::string& A : Args)
-    if (!A.empty() && FileExists(Resolve(A))) Out.push_back(Resolve(A));
+    if (!A.empty() && FileExists(Resolve(A)) == !Missing) Out.push_back(Resolve(A));
   return Out;
 }
 

@@ -640,15 +640,10 @@ int32_t TfmKLVMain::OpenExplorerPaths(const std::vector<std::string>& Paths) {
 }
 
 void TfmKLVMain::vtExplorerDblClick(TObject*) {
+  // Every name has a path the program opens (what Windows-1251 lacks escaped).
   std::vector<std::string> Paths;
-  try {
-    TStrings* Selected = vtExplorer->SelectedFilePaths();
-    for (int32_t I = 0; I < Selected->GetCount(); ++I) Paths.push_back(Selected->Get(I));
-  } catch (const EConvertError& E) {
-    // A name this program's code page cannot hold: said, and nothing opened.
-    MessageDlg(E.Message(), mtError, TMsgDlgButtons{mbOK}, 0);
-    return;
-  }
+  TStrings* Selected = vtExplorer->SelectedFilePaths();
+  for (int32_t I = 0; I < Selected->GetCount(); ++I) Paths.push_back(Selected->Get(I));
   OpenExplorerPaths(Paths);
 }
 

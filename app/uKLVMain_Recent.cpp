@@ -83,7 +83,9 @@ void TfmKLVMain::pmRecentFilesPopup(TObject*) {
     for (const std::string& F : RecentFiles) {
       auto* Item = new TkdBarButton(this);
       Item->SetBarManager(kdBarManager);
-      Item->SetCaption(F);
+      // Shown with a '?' for each character Windows-1251 lacks; opened by the hint, which
+      // names the file exactly.
+      Item->SetCaption(klv::platform::FileNameShown(F));
       Item->SetHint(F);
       Item->OnClick = [this](TObject* S) { kdRecentFilesClick(S); };
       TkdBarItemLink* Link = Links->Add();

@@ -137,6 +137,10 @@ TEST_F(SafeTest, HandedOffPathsResolveInTheSendersFolderJoinedTextFirst) {
   };
   fs::create_directories(Site + "/sub");
   for (const auto& C : Cases) EXPECT_EQ(HandOffPaths(C.Folder, C.Args), C.Want) << C.Why;
+  // What names no file, for the message: none when the joined text names one.
+  EXPECT_EQ(HandOffPaths(Site, {"b.html", "missing.html", "sub"}, true),
+            (std::vector<std::string>{Site + "/missing.html", Site + "/sub"}));
+  EXPECT_EQ(HandOffPaths(Site, {"my", "page.html"}, true), std::vector<std::string>{});
 }
 
 TEST_F(SafeTest, HandOffsOpenOnlyBetweenTheFirstShowingAndShutDown) {
@@ -566,8 +570,8 @@ TEST_F(SafeTest, WorkingSetsKeepPathsAndSelectionsAndLeaveUntitledOut) {
   const std::string Set = WorkingSetsFolder() + "/Test.wg";
   ASSERT_TRUE(Main->SaveWorkingSet(Set, true));
   const std::string Text = klv::testing::ReadFileBytes(*klv::platform::NativePath(Set));
-  EXPECT_NE(Text.find(A + "|3|4\r\n"), std::string::npos) << Text;
-  EXPECT_NE(Text.find(Bar + "|1|0\r\n"), std::string::npos) << Text;
+  EXPECT_NE(Text.find(A + "|3|4|"), std::string::npos) << Text;
+  EXPECT_NE(Text.find(Bar + "|1|0|"), std::string::npos) << Text;
   EXPECT_EQ(std::count(Text.begin(), Text.end(), '\n'), 2) << "the untitled document is left out";
 
   TStringList Names;
@@ -587,6 +591,60 @@ TEST_F(SafeTest, WorkingSetsKeepPathsAndSelectionsAndLeaveUntitledOut) {
   EXPECT_EQ(LA->seEditor->GetSelStart(), 3);
   EXPECT_EQ(LA->seEditor->GetSelLength(), 4);
   EXPECT_EQ(LB->seEditor->GetSelStart(), 1);
+}
+
+// "日本_index.php": its 8-bit name escapes what Windows-1251 lacks, and that name opens,
+// saves, comes from a second copy and goes into a working set as the same file.
+TEST_F(SafeTest, ANameOutsideWindows1251OpensSavesAndTravelsThroughHandOffsAndSets) {
+  const std::string Native = File("日本_index.php", "<?php\n");
+  const std::string Name = *klv::platform::PathFromNative(Native);
+  const std::string Site = *klv::platform::PathFromNative(Dir.Path() + "/site");
+  EXPECT_EQ(HandOffPaths(Site, {klv::platform::FileNameTo1251("日本_index.php")}), std::vector<std::string>{Name});
+  SendMessage(Main->Handle(), WM_FILESTOOPEN, 0, reinterpret_cast<LPARAM>(Name.c_str()));
+  Pump();
+  TfmEditor* E = Main->FindEditorByName(Name);
+  ASSERT_NE(E, nullptr);
+  EXPECT_EQ(E->GetCaption(), "??_index.php") << "a '?' for each character the code page lacks";
+  Type(E, "x");
+  Main->SaveDocument(E, false);
+  EXPECT_TRUE(E->LastSaveSucceeded);
+  EXPECT_EQ(klv::testing::ReadFileBytes(Native), "x<?php\n");
+
+  const std::string Set = WorkingSetsFolder() + "/Names.wg";
+  ASSERT_TRUE(Main->SaveWorkingSet(Set, true));
+  E->Close();
+  Pump();
+  ASSERT_EQ(Main->FindEditorByName(Name), nullptr);
+  Main->LoadWorkingSet(Set);
+  Pump();
+  TfmEditor* Again = Main->FindEditorByName(Name);
+  ASSERT_NE(Again, nullptr);
+  EXPECT_EQ(Again->seEditor->GetLines()->Get(0), "x<?php");
+}
+
+// A file of ASCII alone reads the same in every encoding: the set keeps the one its
+// document was saved in, and gives it back whatever the locale is at the next load.
+TEST_F(SafeTest, AWorkingSetKeepsTheEncodingOfAnAsciiFile) {
+  const char* Old = std::getenv("LC_ALL");
+  const std::string Kept = Old ? Old : "";
+  const std::string A = File("plain.php", "<?php\n");
+  setenv("LC_ALL", "C.utf8", 1);
+  TfmEditor* E = Main->OpenDocument(false, A, 0, false, "");
+  ASSERT_NE(E, nullptr);
+  EXPECT_EQ(E->FileEncoding, klv::platform::TTextFileEncoding::Utf8);
+  const std::string Set = WorkingSetsFolder() + "/Enc.wg";
+  ASSERT_TRUE(Main->SaveWorkingSet(Set, true));
+  EXPECT_NE(klv::testing::ReadFileBytes(*klv::platform::NativePath(Set)).find(A + "|0|0|utf8\r\n"), std::string::npos);
+  setenv("LC_ALL", "C", 1);
+  Main->LoadWorkingSet(Set);
+  Pump();
+  TfmEditor* Again = Main->FindEditorByName(A);
+  ASSERT_NE(Again, nullptr);
+  EXPECT_EQ(Again->FileEncoding, klv::platform::TTextFileEncoding::Utf8) << "the set's, not the 8-bit locale's";
+  if (Old)
+    setenv("LC_ALL", Kept.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
 }
 
 TEST_F(SafeTest, OnlyUntitledDocumentsLeftDeleteTheLastWorkingSet) {

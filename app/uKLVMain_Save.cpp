@@ -17,6 +17,7 @@
 #include "classlib/SafeSave.h"
 #include "classlib/Scopes.h"
 #include "classlib/Streams.h"
+#include "editor/KlvEditFileText.h"
 #include "classlib/SysUtils.h"
 #include "platform/CodePages.h"
 #include "platform/win32_kernel.h"
@@ -87,7 +88,31 @@ void CopyToBackup(const std::string& FileName, const std::string& Backup) {
   RemoveEmpty.Dismiss();
 }
 
+// Why a document read with characters the code page cannot hold is not written: they
+// would become "?".
+std::string UnfitText(const std::string& FileName, int64_t Line) {
+  return Format(Cp1251("В файле \"%s\" есть символы, которых нет в кодировке Windows-1251 (первый - в строке %s); "
+                       "в документе они показаны как \"?\"."),
+                {klv::platform::FileNameShown(FileName), std::to_string(Line)});
+}
+
 }  // namespace
+
+void TfmKLVMain::ShowUnfitNotice(const std::string& FileName, int64_t Line) {
+  MessageDlg(UnfitText(FileName, Line) + Cp1251("\n\r\n\rДокумент открыт только для чтения: сохранить его поверх файла нельзя."),
+             mtWarning, TMsgDlgButtons{mbOK}, 0);
+}
+
+void TfmKLVMain::ReadDocumentFile(TfmEditor* Editor, const std::string& Path) {
+  const klv::editor::TKlvTextFileLoad Load = klv::editor::LoadTextFile(*Editor->seEditor->GetLines(), Path);
+  // A file of ASCII alone reads the same in every encoding: what is typed into it is
+  // saved as in a new document, in the locale's encoding (UTF-8 on a UTF-8 system).
+  Editor->FileEncoding = Load.Ascii ? klv::platform::LocaleTextFileEncoding() : Load.Encoding;
+  Editor->UnfitLine = Load.FirstUnfitLine;
+  if (Load.Unfit > 0) Editor->seEditor->SetReadOnly(true);
+  // The status line's encoding panel follows.
+  if (ActiveEditor() == Editor) Editor->seEditorStatusChange(Editor->seEditor, TKlvStatusChanges{scReadOnly});
+}
 
 void TfmKLVMain::SaveDocument(TfmEditor* Editor, bool Reload) {
   if (!Editor) return;
@@ -100,14 +125,24 @@ void TfmKLVMain::SaveDocument(TfmEditor* Editor, bool Reload) {
   if (Reload) {
     NoteDiskState(Editor);
     try {
-      E->GetLines()->LoadFromFile(Editor->FileName);
+      ReadDocumentFile(Editor, Editor->FileName);
     } catch (const Exception& Ex) {
       MessageDlg(Ex.Message(), mtError, TMsgDlgButtons{mbOK}, 0);
       return;
     }
     E->ClearUndo();
     RetireAutoSave(Key);
+    if (Editor->UnfitLine > 0) ShowUnfitNotice(Editor->FileName, Editor->UnfitLine);
   } else {
+    // The characters shown as "?" are never written over the ones in the file.
+    if (Editor->UnfitLine > 0) {
+      MessageDlg(UnfitText(Editor->FileName, Editor->UnfitLine) +
+                     Cp1251("\n\r\n\rСохранить документ поверх файла нельзя: они были бы заменены. "
+                            "Сохраните его под другим именем, если нужен текст с заменой."),
+                 mtWarning, TMsgDlgButtons{mbOK}, 0);
+      Editor->LastSaveSucceeded = false;
+      return;
+    }
     // Another program changed the file since it was read or saved here: asked first.
     if (!ConfirmSaveOverChanged(Editor)) {
       Editor->LastSaveSucceeded = false;
@@ -126,7 +161,7 @@ void TfmKLVMain::SaveDocument(TfmEditor* Editor, bool Reload) {
     }
     OpenBatch.reset();  // a save gives the file another inode: a batch's identities are old
     try {
-      E->GetLines()->SaveToFile(Editor->FileName);
+      klv::editor::SaveTextFile(*E->GetLines(), Editor->FileName, Editor->FileEncoding);
     } catch (const Exception& Ex) {
       MessageDlg(CannotSaveMessage(Editor->FileName, Ex.Message()), mtError, TMsgDlgButtons{mbOK}, 0);
       Editor->LastSaveSucceeded = false;
@@ -154,6 +189,15 @@ void TfmKLVMain::SaveDocumentAs(TfmEditor* Editor, bool Copy) {
   TOpenOptions Options = SaveDialog->GetOptions();
   Options.Include(ofOverwritePrompt);
   SaveDialog->SetOptions(Options);
+  // A document whose file held characters the code page cannot hold goes elsewhere only
+  // with the user's word that they become "?".
+  if (Editor->UnfitLine > 0 &&
+      MessageDlg(UnfitText(Editor->FileName, Editor->UnfitLine) +
+                     Cp1251("\n\r\n\rСохранить документ в другой файл с заменой этих символов на \"?\"?"),
+                 mtConfirmation, mbYesNo, 0) != mrYes) {
+    Editor->LastSaveSucceeded = false;
+    return;
+  }
   const bool Chosen = SaveDialog->Execute();
   Editor->LastSaveSucceeded = Chosen;
   if (!Chosen) return;
@@ -176,7 +220,7 @@ void TfmKLVMain::SaveDocumentAs(TfmEditor* Editor, bool Copy) {
   }
   OpenBatch.reset();  // as above
   try {
-    Editor->seEditor->GetLines()->SaveToFile(Name);
+    klv::editor::SaveTextFile(*Editor->seEditor->GetLines(), Name, Editor->FileEncoding);
   } catch (const Exception& Ex) {
     MessageDlg(CannotSaveMessage(Name, Ex.Message()), mtError, TMsgDlgButtons{mbOK}, 0);
     Editor->LastSaveSucceeded = false;
@@ -185,6 +229,8 @@ void TfmKLVMain::SaveDocumentAs(TfmEditor* Editor, bool Copy) {
   SetHighlighterByExt(Editor, ExtractFileExt(Name));
   if (!Copy) {
     RetireAutoSave(Key);
+    // The new file holds exactly the document's text.
+    Editor->UnfitLine = 0;
     Editor->seEditor->SetModified(false);
     SetDocumentModified(Key, false);
     RenameInFilesList(Key, Name);
@@ -224,7 +270,7 @@ void TfmKLVMain::kdCancelSaveClick(TObject*) {
         mrOk)
       return;
     try {
-      A->seEditor->GetLines()->LoadFromFile(Backup);
+      ReadDocumentFile(A, Backup);
     } catch (const Exception& Ex) {
       MessageDlg(Ex.Message(), mtError, TMsgDlgButtons{mbOK}, 0);
       return;

@@ -36,6 +36,15 @@ std::string ReadWholeFile(const std::string& FileName) {
   return Text;
 }
 
+// No byte above 0x7F in the document's text.
+bool DocumentIsAscii(TfmEditor* Ed) {
+  const TKlvEditStringList* Lines = Ed->seEditor->GetLines();
+  for (int32_t I = 0; I < Lines->GetCount(); ++I)
+    for (const char C : Lines->GetLineView(I))
+      if (static_cast<unsigned char>(C) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
 bool TfmKLVMain::SaveWorkingSet(const std::string& FileName, bool Silent) {
@@ -44,7 +53,8 @@ bool TfmKLVMain::SaveWorkingSet(const std::string& FileName, bool Silent) {
     if (!Ed->seEditor) continue;
     const std::string Key = Ed->GetDocumentName();
     if (IsUntitled(Key)) continue;
-    Entries.push_back(TWorkingSetEntry{Key, Ed->seEditor->GetSelStart(), Ed->seEditor->GetSelLength()});
+    Entries.push_back(
+        TWorkingSetEntry{Key, Ed->seEditor->GetSelStart(), Ed->seEditor->GetSelLength(), Ed->FileEncoding});
   }
   if (Entries.empty()) {
     if (FileName == LastWorkingSetFile() && FileExists(FileName)) DeleteFile(FileName);
@@ -92,6 +102,9 @@ void TfmKLVMain::LoadWorkingSet(const std::string& FileName) {
     if (TfmEditor* Ed = FindEditorByName(E.Path); Ed && Ed->seEditor) {
       Ed->seEditor->SetSelStart(E.SelStart);
       Ed->seEditor->SetSelLength(E.SelLength);
+      // The file tells its encoding when it holds more than ASCII; a file of ASCII alone
+      // reads the same in each, so the one the set kept decides how it is saved.
+      if (E.Encoding && DocumentIsAscii(Ed)) Ed->FileEncoding = *E.Encoding;
     }
   }
 }

@@ -974,10 +974,10 @@ TEST_F(MainWindow, PlacementIsRestoredAndNeverOffEveryMonitor) {
 // ---------------------------------------------------------------------------------------
 // The status line, the commands, the splash and the dialog base.
 
-TEST_F(MainWindow, StatusLineHasNinePanelsAndShowsAnOperationWithItsProgress) {
+TEST_F(MainWindow, StatusLineHasTenPanelsAndShowsAnOperationWithItsProgress) {
   Create();
   Show();
-  ASSERT_EQ(Form->kdStatusBar->GetPanels()->Count(), 9);
+  ASSERT_EQ(Form->kdStatusBar->GetPanels()->Count(), 10);  // the host bar's nine and the encoding
   EXPECT_EQ(Form->GetStatusPanelWidth(TfmKLVMain::StatusOperation), 0);
   Form->SetStatusProgress(Cp1251("Сканирование"), 40);
   EXPECT_EQ(Form->GetStatusText(TfmKLVMain::StatusOperation), Cp1251("Сканирование"));

@@ -11,8 +11,11 @@
 //                                time and page faults: the first as a fresh editor
 //                                process has it, the later ones with the blocks kept
 //   buffer_load [--benchmark_...] runs the registered benchmark cases on generated text
+//                                (BM_OpenFileInItsEncoding: a file's encoding detected
+//                                and decoded, against the plain load)
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,7 +27,9 @@
 
 #include "classlib/Exceptions.h"
 #include "classlib/Streams.h"
+#include "editor/KlvEditFileText.h"
 #include "editor/KlvEditTextBuffer.h"
+#include "platform/CodePages.h"
 #include "highlight/KlvHighlighterShared.h"
 
 namespace {
@@ -175,15 +180,16 @@ int LoadRepeatedly(const char* Name, int Loads) {
   return 0;
 }
 
-// Generated HTML-like text of about Bytes bytes with the given break.
-std::string MakeText(size_t Bytes, const char* Break) {
+// Generated HTML-like text of about Bytes bytes with the given break, each link's text
+// ItemText.
+std::string MakeText(size_t Bytes, const char* Break, const std::string& ItemText = "Item text") {
   std::string S;
   S.reserve(Bytes + 256);
   int N = 0;
   while (S.size() < Bytes) {
     S += "  <div class=\"row\"><a href=\"/item/";
     S += std::to_string(N++);
-    S += "\">\tItem text</a></div>";
+    S += "\">\t" + ItemText + "</a></div>";
     S += Break;
   }
   return S;
@@ -201,6 +207,31 @@ void BM_LoadFromStream(benchmark::State& State) {
   State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Text.size()));
 }
 BENCHMARK(BM_LoadFromStream)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A file opened as a document opens it, in its own encoding, against the plain load of
+// its bytes, side by side on the same 8 MB of Russian HTML-like text: 0 Windows-1251 bytes
+// loaded plainly, 1 the same file in its own encoding (the UTF-8 check fails at once),
+// 2 the text as UTF-8 decoded into the code page, 3 ASCII loaded plainly, 4 ASCII in its
+// own encoding (checked whole).
+void BM_OpenFileInItsEncoding(benchmark::State& State) {
+  const int Case = static_cast<int>(State.range(0));
+  std::string Text = MakeText(8 << 20, "\r\n", Case <= 2 ? Cp1251("Пункт меню") : "Item text");
+  if (Case == 2) Text = klv::platform::Cp1251ToUtf8(Text);
+  const std::string Name = "/tmp/klv_bench_encoding_" + std::to_string(::getpid()) + "_" + std::to_string(Case);
+  std::ofstream(Name, std::ios::binary) << Text;
+  const bool InItsEncoding = Case == 1 || Case == 2 || Case == 4;
+  for (auto _ : State) {
+    TKlvEditStringList L;
+    if (InItsEncoding)
+      benchmark::DoNotOptimize(klv::editor::LoadTextFile(L, Name).Encoding);
+    else
+      L.LoadFromFile(Name);
+    benchmark::DoNotOptimize(L.GetCount());
+  }
+  std::remove(Name.c_str());
+  State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * static_cast<int64_t>(Text.size()));
+}
+BENCHMARK(BM_OpenFileInItsEncoding)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 void BM_SaveToStream(benchmark::State& State) {
   const std::string Text = MakeText(8 << 20, "\r\n");

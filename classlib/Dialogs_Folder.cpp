@@ -244,7 +244,7 @@ void TFolderDialogForm::Dispatch(TMessage& Message) {
       if (Message.WParam) {
         const char* Path = reinterpret_cast<const char*>(Message.LParam);
         if (!Path || !*Path) return;
-        TPidl Target(klv::platform::shell::PathToPidl(klv::platform::Cp1251ToUtf8(Path)));
+        TPidl Target(klv::platform::shell::PathToPidl(klv::platform::FileNameFrom1251(Path)));
         Message.Result = SelectPidl(Target.get());
       } else {
         Message.Result = SelectPidl(reinterpret_cast<LPCITEMIDLIST>(Message.LParam));

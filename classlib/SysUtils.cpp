@@ -30,7 +30,7 @@ bool Utf8ToCp1251(std::string_view Utf8, std::string& Out) {
 }
 
 std::string NativePath(std::string_view Name) {
-  std::string r = Cp1251ToUtf8(Name);
+  std::string r = klv::platform::FileNameFrom1251(Name);
   for (char& c : r)
     if (c == '\\') c = '/';
   return r;
@@ -41,12 +41,7 @@ std::string NativeFileName(const std::string& Name) {
   return NativePath(Name);
 }
 
-std::string FromNativeFileName(const std::string& Native) {
-  std::string r;
-  if (!Utf8ToCp1251(Native, r))
-    throw EConvertError("The file name '" + Native + "' holds characters that Windows-1251 cannot represent");
-  return r;
-}
+std::string FromNativeFileName(const std::string& Native) { return klv::platform::FileNameTo1251(Native); }
 
 }  // namespace klv::classlib
 

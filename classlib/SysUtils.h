@@ -32,7 +32,7 @@ bool Utf8ToCp1251(std::string_view Utf8, std::string& Out);
 std::string NativePath(std::string_view Name);
 // File name conversions that raise EConvertError naming the offending name.
 std::string NativeFileName(const std::string& Name);        // NativePath of a usable name
-std::string FromNativeFileName(const std::string& Native);  // UTF-8 -> Windows-1251
+std::string FromNativeFileName(const std::string& Native);  // native -> Windows-1251, escaped where it lacks a character
 }  // namespace klv::classlib
 
 // ---------------------------------------------------------------------------

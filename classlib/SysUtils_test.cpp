@@ -14,12 +14,15 @@
 
 namespace {
 
-TEST(Cp1251Test, FileNamesRoundTripAndRefuseWhatCannotBeNamed) {
+TEST(Cp1251Test, FileNamesRoundTripEscapingWhatTheCodePageLacks) {
   std::string name = Cp1251("/tmp/Папка/файл.txt");
   std::string native = klv::classlib::NativeFileName(name);
   EXPECT_EQ(native, "/tmp/Папка/файл.txt");
   EXPECT_EQ(klv::classlib::FromNativeFileName(native), name);
-  EXPECT_THROW(klv::classlib::FromNativeFileName("/tmp/\xE4\xB8\xAD"), EConvertError);
+  // A CJK name has an escaped 8-bit form that names the same file.
+  const std::string Cjk = klv::classlib::FromNativeFileName("/tmp/\xE4\xB8\xAD");
+  EXPECT_EQ(Cjk, "/tmp/\x98" "E4\x98" "B8\x98" "AD");
+  EXPECT_EQ(klv::classlib::NativeFileName(Cjk), "/tmp/\xE4\xB8\xAD");
   EXPECT_THROW(klv::classlib::NativeFileName(std::string("a\0b", 3)), EConvertError);
 }
 

@@ -117,6 +117,9 @@ using TReplaceTextEvent = TDelegate<void(TObject* Sender, const std::string& ASe
 using TKlvScrollEvent = TDelegate<void(TObject* Sender, TScrollBarKind ScrollBar)>;
 using TSpecialLineColorsEvent = TDelegate<void(TObject* Sender, int32_t Line, bool& Special, TColor& FG, TColor& BG)>;
 using TStatusChangeEvent = TDelegate<void(TObject* Sender, TKlvStatusChanges Changes)>;
+// Text to be inserted holds Count characters the code page cannot hold: Insert (false on
+// entry) says whether it goes in with '?' in their places.
+using TKlvUnfitTextEvent = TDelegate<void(TObject* Sender, size_t Count, bool& Insert)>;
 using TPaintTransient = TDelegate<void(TObject* Sender, TCanvas* Canvas, TTransientType TransientType)>;
 using THookedCommandEvent = TDelegate<void(TObject* Sender, bool AfterProcessing, bool& Handled,
                                            TKlvEditorCommand& Command, char& AChar, void* Data, void* HandlerData)>;
@@ -533,6 +536,9 @@ class TCustomKlvEdit : public TCustomControl {
   TKlvScrollEvent OnScroll;
   TSpecialLineColorsEvent OnSpecialLineColors;
   TStatusChangeEvent OnStatusChange;
+  // Asked before a paste puts '?' for characters another program's text holds and the
+  // code page lacks; without a handler such a paste is refused with a beep.
+  TKlvUnfitTextEvent OnUnfitText;
   TPaintTransient OnPaintTransient;
 
   // Paint plug-ins currently registered.

@@ -13,6 +13,7 @@
 #include "editor/KlvEdit_Scopes.h"
 #include "platform/ClipboardRead.h"
 #include "platform/SessionEnd.h"
+#include "platform/CodePages.h"
 #include "platform/win32.h"
 
 KLV_CLASS_IMPL(TKlvEditMark)
@@ -322,12 +323,20 @@ void TCustomKlvEdit::PasteFromClipboard() {
         GlobalUnlock(Mem);
       }
       if (!Got && Plain) {
-        HANDLE Mem = GetClipboardData(CF_TEXT);
-        const char* P = Mem ? static_cast<const char*>(GlobalLock(Mem)) : nullptr;
-        if (!P) ThrowIfForeignReadFailed();
-        if (P) {
-          Text.assign(P, strnlen(P, GlobalSize(Mem)));
-          GlobalUnlock(Mem);
+        klv::platform::TCodePageFit Fit;
+        const bool Read = klv::platform::ReadClipboardText1251(Fit);
+        if (!Read) ThrowIfForeignReadFailed();
+        // Another program's characters the code page lacks would be '?': never put in
+        // without the user's word.
+        bool Insert = Read && Fit.Unfit == 0;
+        if (Read && Fit.Unfit > 0) {
+          if (OnUnfitText)
+            OnUnfitText(this, Fit.Unfit, Insert);
+          else
+            MessageBeep(MB_OK);
+        }
+        if (Insert) {
+          Text = std::move(Fit.Text);
           Got = true;
         }
         PasteMode = FSelectionMode;

@@ -675,6 +675,52 @@ TEST_F(KlvEditTest, AnotherProgramsTextPastesAtTheFirstTryAndAFailedReadSaysWhy)
   }
 }
 
+// Another program's text with characters Windows-1251 lacks: never pasted with '?' unless
+// the handler says so; asked once with the count.
+TEST_F(KlvEditTest, ForeignTextTheCodePageCannotHoldIsPastedOnlyWhenTheHandlerAgrees) {
+  namespace kt = klv::platform::test;
+  struct {
+    const char* Name;
+    bool Handler;
+    bool Answer;
+    std::string Expected;
+  } const Cases[] = {
+      {"NoHandlerRefuses", false, false, "abc"},
+      {"Cancelled", true, false, "abc"},
+      {"InsertedWithReplacements", true, true, "abc??" + Cp1251(" Жук")},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    SetText("abc");
+    Edit->SetModified(false);
+    size_t Asked = 0, Count = 0;
+    Edit->OnUnfitText = nullptr;
+    if (C.Handler)
+      Edit->OnUnfitText = [&](TObject*, size_t N, bool& Insert) {
+        ++Asked;
+        Count = N;
+        Insert = C.Answer;
+      };
+    kt::ForeignClipboard("日本 Жук");
+    kt::PumpMessages();
+    Edit->SetCaretXY(BufferCoord(4, 1));
+    Edit->PasteFromClipboard();
+    EXPECT_EQ(Text(), C.Expected);
+    EXPECT_EQ(Asked, C.Handler ? 1u : 0u);
+    if (C.Handler) EXPECT_EQ(Count, 2u);
+    EXPECT_EQ(Edit->GetModified(), C.Answer);
+  }
+  // Text that fits needs no question, Russian included.
+  SetText("abc");
+  Edit->OnUnfitText = [](TObject*, size_t, bool&) { ADD_FAILURE() << "asked about text that fits"; };
+  kt::ForeignClipboard("Жук");
+  kt::PumpMessages();
+  Edit->SetCaretXY(BufferCoord(4, 1));
+  Edit->PasteFromClipboard();
+  EXPECT_EQ(Text(), "abc" + Cp1251("Жук"));
+  Edit->OnUnfitText = nullptr;
+}
+
 TEST_F(KlvEditTest, CutIsOneUndoStep) {
   SetText("hello world");
   Select(BufferCoord(1, 1), BufferCoord(7, 1));

@@ -37,4 +37,13 @@ std::string ClipboardReadMessage(ClipboardRead Result);
 // program holds the clipboard (its own formats answer then) or the holder has no such form.
 ClipboardRead ReadForeignClipboardBytes(const char* mime, std::string& bytes);
 
+struct TCodePageFit;  // platform/CodePages.h
+
+// The open clipboard's text in Windows-1251. Text this program put there as Windows-1251
+// comes as it is; text another program (or a wide window) gave is converted from its wide
+// form, with every character Windows-1251 lacks counted in Out.Unfit and replaced by '?',
+// so that the caller can ask before it uses such a text. False when there is no text or
+// it could not be read (LastClipboardRead says why).
+bool ReadClipboardText1251(TCodePageFit& Out);
+
 }  // namespace klv::platform

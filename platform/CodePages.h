@@ -50,6 +50,24 @@ std::optional<std::u16string> ToUtf16(unsigned CodePage, std::string_view Bytes)
 // an unpaired surrogate).
 std::optional<std::string> FromUtf16(unsigned CodePage, std::u16string_view Text);
 
+// --- UTF-8 <-> a single-byte code page, counting what does not fit -------------
+// True when Bytes is well-formed UTF-8 (as strict as Utf8ToUtf16); NonAscii, when given,
+// tells whether it holds a character above U+007F.
+bool IsWellFormedUtf8(std::string_view Bytes, bool* NonAscii = nullptr);
+struct TCodePageFit {
+  std::string Text;         // in the code page, Replacement where a character does not fit
+  size_t Unfit = 0;         // characters (and malformed sequences) that did not fit
+  size_t FirstUnfit = std::string::npos;  // offset in Text of the first of them
+};
+// Never fails for a single-byte code page; a code page that is not one gives the bytes
+// unchanged with every non-ASCII byte counted as unfit.
+TCodePageFit Utf8ToCodePageCounted(unsigned CodePage, std::string_view Utf8, char Replacement = '?');
+// The same from UTF-16: a surrogate pair is one character, an unpaired surrogate unfit.
+TCodePageFit Utf16ToCodePageCounted(unsigned CodePage, std::u16string_view Text, char Replacement = '?');
+// The UTF-8 of a single-byte code page's text: every byte has a character, so this never
+// loses anything (an unknown code page gives the bytes unchanged).
+std::string CodePageToUtf8(unsigned CodePage, std::string_view Bytes);
+
 // --- UTF-8 <-> UTF-16 -------------------------------------------------------
 // Strict: overlong forms, surrogates encoded in UTF-8, values above U+10FFFF and
 // truncated sequences are malformed (nullopt).
@@ -66,6 +84,20 @@ std::u16string FileNameToWide(std::string_view Bytes);
 // than bytes); the count written. For callers that place names in buffers of their own.
 size_t FileNameToWideInto(std::string_view Bytes, char16_t* Out);
 std::string WideToFileName(std::u16string_view Text);
+
+// --- File names: native bytes <-> Windows-1251 without loss ---------------------
+// A name's characters that Windows-1251 holds become its bytes. Every other byte of the
+// name (a character Windows-1251 lacks, a byte that is not UTF-8, and U+0098 itself)
+// becomes kNameEscape followed by the byte in two upper-case hex digits: 0x98 is the one
+// byte Windows-1251 leaves unassigned, so no other name holds it, and the way back
+// restores the exact bytes. "日本_index.php" is "\x98E6\x9897\x98A5\x98E6\x9C\xAC_index.php"
+// written out, shown as "??_index.php".
+constexpr char kNameEscape = '\x98';
+std::string FileNameTo1251(std::string_view Native);
+// Back to the native bytes; a 0x98 not followed by two hex digits is U+0098 as before.
+std::string FileNameFrom1251(std::string_view Name1251);
+// The name as a person reads it: each character written as escapes is one '?'.
+std::string FileNameShown(std::string_view Name1251);
 
 // --- Windows-1251 case and character classes --------------------------------
 // Single bytes. Case pairs: A-Z/a-z, А-Я/а-я, Ё/ё and the other Cyrillic letters of the

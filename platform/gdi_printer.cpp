@@ -584,7 +584,7 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
   }
   std::string title = info && info->lpszDocName ? klv::platform::Cp1251ToUtf8(info->lpszDocName) : std::string();
   std::string output =
-      info && info->lpszOutput && *info->lpszOutput ? klv::platform::Cp1251ToUtf8(info->lpszOutput) : std::string();
+      info && info->lpszOutput && *info->lpszOutput ? klv::platform::FileNameFrom1251(info->lpszOutput) : std::string();
   if (p->pdfFile && output.empty()) {
     // The PDF file device writes files only.
     SetLastError(ERROR_INVALID_PARAMETER);

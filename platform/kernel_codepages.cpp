@@ -325,18 +325,7 @@ const char16_t* CodePageTable(unsigned CodePage) {
 
 std::u16string Cp1251ToUtf16(std::string_view Bytes) { return *ToUtf16(kCodePage1251, Bytes); }
 
-std::string Cp1251ToUtf8(std::string_view Bytes) {
-  const auto& U = FindCodePage(kCodePage1251)->Utf8;
-  size_t Size = 0;
-  for (char B : Bytes) Size += static_cast<size_t>(U[static_cast<unsigned char>(B)][0]);
-  std::string Out(Size, '\0');
-  char* P = Out.data();
-  for (char B : Bytes) {
-    const auto& E = U[static_cast<unsigned char>(B)];
-    for (int K = 1; K <= E[0]; ++K) *P++ = E[static_cast<size_t>(K)];
-  }
-  return Out;
-}
+std::string Cp1251ToUtf8(std::string_view Bytes) { return CodePageToUtf8(kCodePage1251, Bytes); }
 
 std::optional<std::string> Utf16ToCp1251(std::u16string_view Text) { return FromUtf16(kCodePage1251, Text); }
 
@@ -358,20 +347,180 @@ std::string Utf16ToCp1251Lossy(std::u16string_view Text) {
 }
 
 std::optional<std::string> Utf8ToCp1251(std::string_view Utf8) {
-  const auto* Cp = FindCodePage(kCodePage1251);
-  std::string Out;
-  Out.reserve(Utf8.size());
+  TCodePageFit Fit = Utf8ToCodePageCounted(kCodePage1251, Utf8);
+  if (Fit.Unfit > 0) return std::nullopt;
+  return std::move(Fit.Text);
+}
+
+bool IsWellFormedUtf8(std::string_view Bytes, bool* NonAscii) {
+  bool High = false;
   size_t I = 0;
-  while (I < Utf8.size()) {
-    if (static_cast<unsigned char>(Utf8[I]) < 0x80) {
-      Out.push_back(Utf8[I++]);
+  while (I < Bytes.size()) {
+    // Runs of ASCII are the common case: skipped eight bytes at a time.
+    while (I + 8 <= Bytes.size()) {
+      uint64_t W;
+      std::memcpy(&W, Bytes.data() + I, 8);
+      if (W & 0x8080808080808080ull) break;
+      I += 8;
+    }
+    if (I >= Bytes.size()) break;
+    if (static_cast<unsigned char>(Bytes[I]) < 0x80) {
+      ++I;
       continue;
     }
-    const int32_t C = DecodeUtf8(Utf8, I);
-    if (C < 0 || C > 0xFFFF) return std::nullopt;
-    const int B = Cp->Encode(static_cast<char16_t>(C));
-    if (B < 0) return std::nullopt;
-    Out.push_back(static_cast<char>(B));
+    High = true;
+    if (DecodeUtf8(Bytes, I) < 0) return false;
+  }
+  if (NonAscii) *NonAscii = High;
+  return true;
+}
+
+TCodePageFit Utf8ToCodePageCounted(unsigned CodePage, std::string_view Utf8, char Replacement) {
+  TCodePageFit R;
+  const auto* Cp = FindCodePage(CodePage);
+  // Written in place: the text never grows (one byte per character, each at least one).
+  R.Text.resize(Utf8.size());
+  char* const Out = R.Text.data();
+  size_t N = 0, I = 0;
+  while (I < Utf8.size()) {
+    const auto B0 = static_cast<unsigned char>(Utf8[I]);
+    if (B0 < 0x80) {
+      Out[N++] = Utf8[I++];
+      continue;
+    }
+    int32_t C;
+    if (Cp && B0 >= 0xC2 && B0 <= 0xDF && I + 1 < Utf8.size() && (static_cast<unsigned char>(Utf8[I + 1]) & 0xC0) == 0x80) {
+      // Two bytes (Cyrillic, Latin-1): the common case of the code pages here.
+      C = ((B0 & 0x1F) << 6) | (static_cast<unsigned char>(Utf8[I + 1]) & 0x3F);
+      I += 2;
+    } else if (Cp) {
+      C = DecodeUtf8(Utf8, I);
+    } else {
+      C = -1;
+      ++I;
+    }
+    const int B = (C >= 0 && C <= 0xFFFF) ? Cp->Encode(static_cast<char16_t>(C)) : -1;
+    if (B < 0) {
+      if (R.Unfit++ == 0) R.FirstUnfit = N;
+      Out[N++] = Replacement;
+    } else {
+      Out[N++] = static_cast<char>(B);
+    }
+  }
+  R.Text.resize(N);
+  return R;
+}
+
+TCodePageFit Utf16ToCodePageCounted(unsigned CodePage, std::u16string_view Text, char Replacement) {
+  TCodePageFit R;
+  const auto* Cp = FindCodePage(CodePage);
+  R.Text.reserve(Text.size());
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char16_t C = Text[I];
+    const int B = C < 0x80 ? C : Cp ? Cp->Encode(C) : -1;
+    if (B >= 0) {
+      R.Text.push_back(static_cast<char>(B));
+      continue;
+    }
+    if (R.Unfit++ == 0) R.FirstUnfit = R.Text.size();
+    R.Text.push_back(Replacement);
+    if (IsHighSurrogate(C) && I + 1 < Text.size() && IsLowSurrogate(Text[I + 1])) ++I;
+  }
+  return R;
+}
+
+std::string CodePageToUtf8(unsigned CodePage, std::string_view Bytes) {
+  const auto* Cp = FindCodePage(CodePage);
+  if (!Cp) return std::string(Bytes);
+  const auto& U = Cp->Utf8;
+  size_t Size = 0;
+  for (char B : Bytes) Size += static_cast<size_t>(U[static_cast<unsigned char>(B)][0]);
+  std::string Out(Size, '\0');
+  char* P = Out.data();
+  for (char B : Bytes) {
+    const auto& E = U[static_cast<unsigned char>(B)];
+    for (int K = 1; K <= E[0]; ++K) *P++ = E[static_cast<size_t>(K)];
+  }
+  return Out;
+}
+
+namespace {
+
+int HexDigit(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
+}
+
+// The escaped byte at Name[I] (kNameEscape and two hex digits), or -1.
+int EscapedByteAt(std::string_view Name, size_t I) {
+  if (Name[I] != kNameEscape || I + 2 >= Name.size()) return -1;
+  const int Hi = HexDigit(Name[I + 1]), Lo = HexDigit(Name[I + 2]);
+  return Hi < 0 || Lo < 0 ? -1 : Hi * 16 + Lo;
+}
+
+}  // namespace
+
+std::string FileNameTo1251(std::string_view Native) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto* Cp = FindCodePage(kCodePage1251);
+  std::string Out;
+  Out.reserve(Native.size());
+  size_t I = 0;
+  while (I < Native.size()) {
+    if (static_cast<unsigned char>(Native[I]) < 0x80) {
+      Out.push_back(Native[I++]);
+      continue;
+    }
+    const size_t Start = I;
+    const int32_t C = DecodeUtf8(Native, I);
+    const int B = C >= 0 && C <= 0xFFFF && C != 0x98 ? Cp->Encode(static_cast<char16_t>(C)) : -1;
+    if (B >= 0) {
+      Out.push_back(static_cast<char>(B));
+      continue;
+    }
+    for (size_t K = Start; K < I; ++K) {
+      const auto Byte = static_cast<unsigned char>(Native[K]);
+      Out.push_back(kNameEscape);
+      Out.push_back(kHex[Byte >> 4]);
+      Out.push_back(kHex[Byte & 15]);
+    }
+  }
+  return Out;
+}
+
+std::string FileNameFrom1251(std::string_view Name1251) {
+  const auto& U = FindCodePage(kCodePage1251)->Utf8;
+  std::string Out;
+  Out.reserve(Name1251.size() * 2);
+  for (size_t I = 0; I < Name1251.size(); ++I) {
+    if (const int Byte = EscapedByteAt(Name1251, I); Byte >= 0) {
+      Out.push_back(static_cast<char>(Byte));
+      I += 2;
+      continue;
+    }
+    const auto& E = U[static_cast<unsigned char>(Name1251[I])];
+    for (int K = 1; K <= E[0]; ++K) Out.push_back(E[static_cast<size_t>(K)]);
+  }
+  return Out;
+}
+
+std::string FileNameShown(std::string_view Name1251) {
+  std::string Out;
+  Out.reserve(Name1251.size());
+  for (size_t I = 0; I < Name1251.size();) {
+    if (EscapedByteAt(Name1251, I) < 0) {
+      Out.push_back(Name1251[I++]);
+      continue;
+    }
+    // The escaped bytes of one run, read as UTF-8: one '?' per character (or stray byte).
+    std::string Bytes;
+    for (int Byte; I < Name1251.size() && (Byte = EscapedByteAt(Name1251, I)) >= 0; I += 3)
+      Bytes.push_back(static_cast<char>(Byte));
+    for (size_t K = 0; K < Bytes.size();) {
+      DecodeUtf8(Bytes, K);
+      Out.push_back('?');
+    }
   }
   return Out;
 }

@@ -24,12 +24,12 @@ namespace klv::platform {
 
 std::optional<std::string> NativePath(const std::string& Name1251) {
   if (Name1251.find('\0') != std::string::npos) return std::nullopt;
-  std::string Utf8 = Cp1251ToUtf8(Name1251);
+  std::string Utf8 = FileNameFrom1251(Name1251);
   std::replace(Utf8.begin(), Utf8.end(), '\\', '/');
   return Utf8;
 }
 
-std::optional<std::string> PathFromNative(const std::string& NativeUtf8) { return Utf8ToCp1251(NativeUtf8); }
+std::optional<std::string> PathFromNative(const std::string& NativeUtf8) { return FileNameTo1251(NativeUtf8); }
 
 DWORD ErrorFromErrno(int Errno) {
   switch (Errno) {

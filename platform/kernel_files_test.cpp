@@ -53,8 +53,20 @@ TEST_F(FilesTest, CyrillicNamesBecomeUtf8OnDisk) {
   EXPECT_NE(GetFileAttributes(Backslashed.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(NativePath("C\xe0\\d"), std::optional<std::string>("Cа/d"));
   EXPECT_FALSE(NativePath(std::string("a\0b", 3)));
-  EXPECT_FALSE(PathFromNative("日本.txt"));
+  EXPECT_EQ(PathFromNative("日本.txt"), "\x98" "E6\x98" "97\x98" "A5\x98" "E6\x98" "9C\x98" "AC.txt");
   EXPECT_EQ(PathFromNative(kCyrNative), kCyrName);
+}
+
+// A name Windows-1251 cannot hold is a file like any other: written, found, opened.
+TEST_F(FilesTest, NamesOutsideWindows1251AreFoundAndOpenedByTheirEscapedForm) {
+  const std::string Name = *PathFromNative("日本_index.php");
+  ASSERT_TRUE(WriteWhole(Name, "<?php"));
+  EXPECT_EQ(ReadNative("日本_index.php"), "<?php");
+  WIN32_FIND_DATA D{};
+  HANDLE F = FindFirstFile(Path("*.php").c_str(), &D);
+  ASSERT_NE(F, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(std::string(D.cFileName), Name);
+  FindClose(F);
 }
 
 TEST_F(FilesTest, ReadWriteSeekAndSize) {
@@ -188,8 +200,9 @@ TEST_F(FilesTest, FindFilesWithWildcards) {
   for (const char* N : {"a.txt", "b.TXT", "c.htm", "noext", "ab.txt"}) ASSERT_TRUE(WriteWhole(N, "12345"));
   ASSERT_TRUE(WriteWhole(kCyrName, ""));
   ASSERT_TRUE(CreateDirectory(Path("sub").c_str(), nullptr));
-  // A name Windows-1251 cannot hold is skipped by the 8-bit form.
+  // A name Windows-1251 cannot hold is listed in its escaped form, which opens it.
   std::ofstream(Native + "/日本.txt") << "x";
+  const std::string Cjk = *PathFromNative("日本.txt");
   auto Find = [&](const std::string& Pattern) {
     std::set<std::string> Names;
     WIN32_FIND_DATA D;
@@ -201,10 +214,10 @@ TEST_F(FilesTest, FindFilesWithWildcards) {
     EXPECT_TRUE(FindClose(H));
     return Names;
   };
-  EXPECT_EQ(Find(Dir + "\\*.txt"), (std::set<std::string>{"a.txt", "ab.txt", kCyrName}));
+  EXPECT_EQ(Find(Dir + "\\*.txt"), (std::set<std::string>{"a.txt", "ab.txt", kCyrName, Cjk}));
   EXPECT_EQ(Find(Dir + "/?.txt"), (std::set<std::string>{"a.txt"}));
   EXPECT_EQ(Find(Dir + "/*.*"),
-            (std::set<std::string>{".", "..", "a.txt", "b.TXT", "c.htm", "noext", "ab.txt", kCyrName, "sub"}));
+            (std::set<std::string>{".", "..", "a.txt", "b.TXT", "c.htm", "noext", "ab.txt", kCyrName, "sub", Cjk}));
   EXPECT_EQ(Find(Dir + "/noext"), (std::set<std::string>{"noext"}));
   EXPECT_TRUE(Find(Dir + "/*.zip").empty());
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));

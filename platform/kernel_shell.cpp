@@ -20,7 +20,8 @@ ShellOpenResult ShellOpen(std::string_view Target, std::string* Error) {
     return ShellOpenResult::Refused;
   }
   std::string Why;
-  if (!StartProcess({"xdg-open", Cp1251ToUtf8(Target)}, &Why)) {
+  // A file's name goes with its exact bytes (escapes back to bytes; other text unchanged).
+  if (!StartProcess({"xdg-open", FileNameFrom1251(Target)}, &Why)) {
     if (Error) *Error = Why;
     return ShellOpenResult::Failed;
   }

@@ -537,8 +537,10 @@ BOOL SHGetPathFromIDListA(LPCITEMIDLIST Pidl, LPSTR Path) {
   Path[0] = 0;
   WCHAR W[MAX_PATH];
   if (!SHGetPathFromIDListW(Pidl, W)) return FALSE;
-  const auto Out = klv::platform::Utf16ToCp1251(std::u16string_view(W));
-  if (!Out || Out->size() >= MAX_PATH) return FALSE;
+  // What Windows-1251 lacks is escaped as in every 8-bit file name.
+  const std::optional<std::string> Out =
+      klv::platform::FileNameTo1251(klv::platform::WideToFileName(std::u16string_view(W)));
+  if (Out->size() >= MAX_PATH) return FALSE;
   std::memcpy(Path, Out->c_str(), Out->size() + 1);
   return TRUE;
 }

@@ -678,6 +678,33 @@ std::string ClipboardReadMessage(ClipboardRead Result) {
   }
 }
 
+bool ReadClipboardText1251(TCodePageFit& Out) {
+  Out = TCodePageFit{};
+  // The text format the owner gave is listed first, those made from it after.
+  UINT Given = 0;
+  for (UINT F = EnumClipboardFormats(0); F != 0 && Given == 0; F = EnumClipboardFormats(F))
+    if (F == CF_TEXT || F == CF_UNICODETEXT || F == CF_OEMTEXT) Given = F;
+  if (Given == 0) return false;
+  if (Given == CF_TEXT) {
+    // Windows-1251 already: exact, and a large text of this program's is not copied twice.
+    HANDLE H = GetClipboardData(CF_TEXT);
+    const char* P = H ? static_cast<const char*>(GlobalLock(H)) : nullptr;
+    if (!P) return false;
+    Out.Text.assign(P, strnlen(P, GlobalSize(H)));
+    GlobalUnlock(H);
+    return true;
+  }
+  HANDLE H = GetClipboardData(CF_UNICODETEXT);
+  const auto* P = H ? static_cast<const char16_t*>(GlobalLock(H)) : nullptr;
+  if (!P) return false;
+  const size_t Units = GlobalSize(H) / sizeof(char16_t);
+  size_t Len = 0;
+  while (Len < Units && P[Len]) ++Len;
+  Out = Utf16ToCodePageCounted(kCodePage1251, std::u16string_view(P, Len));
+  GlobalUnlock(H);
+  return true;
+}
+
 }  // namespace klv::platform
 
 namespace klv::platform::test {

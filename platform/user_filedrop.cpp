@@ -89,16 +89,9 @@ bool FileDropAt(POINT Screen, const std::vector<std::string>& NativePaths) {
   const HWND Target = FileDropTargetAt(Screen);
   if (!Target) return false;
   auto R = std::make_unique<DropRecord>();
-  std::string LeftOut;
-  for (const std::string& P : NativePaths) {
-    if (auto Name = Utf8ToCp1251(P))
-      R->Files.push_back(std::move(*Name));
-    else
-      LeftOut += "\n" + P;
-  }
-  if (!LeftOut.empty())
-    TextDropRefused(Screen,
-                    "These files were not opened: their names hold characters the program cannot show." + LeftOut);
+  // Every name has a Windows-1251 form (what the code page lacks escaped), so every file
+  // dropped reaches the window.
+  for (const std::string& P : NativePaths) R->Files.push_back(FileNameTo1251(P));
   if (R->Files.empty()) return false;
   POINT Client = Screen;
   ScreenToClient(Target, &Client);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CodePages.h"
 #include "platform/FileDrop.h"
 #include "platform/win32_shell.h"
 #include "platform/user_test_util.h"
@@ -89,7 +90,7 @@ TEST_F(FileDropTest, TheWindowThatTakesFilesGetsThemInOrder) {
   DestroyWindow(W);
 }
 
-TEST_F(FileDropTest, NamesTheCodePageCannotHoldAreLeftOutAndSaid) {
+TEST_F(FileDropTest, NamesTheCodePageCannotHoldArriveEscaped) {
   HWND W = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   DragAcceptFiles(W, TRUE);
   static std::string Said;
@@ -110,14 +111,18 @@ TEST_F(FileDropTest, NamesTheCodePageCannotHoldAreLeftOutAndSaid) {
     return 0;
   };
   const POINT Over = ScreenOf(W, 50, 50);
-  // "日本" has no Windows-1251 form: that file is left out, not renamed.
+  // "日本" has no Windows-1251 form: the file arrives under its escaped name, which
+  // names the same file, never left out or renamed.
   EXPECT_TRUE(klv::platform::FileDropAt(Over, {"/srv/\xE6\x97\xA5\xE6\x9C\xAC.html", "/srv/ok.html"}));
-  EXPECT_FALSE(klv::platform::FileDropAt(Over, {"/srv/\xE6\x97\xA5.html"})) << "nothing left to drop";
+  EXPECT_TRUE(klv::platform::FileDropAt(Over, {"/srv/\xE6\x97\xA5.html"}));
   kt::AdvanceClock(20);
   kt::PumpMessages();
   kt::SetMessageBoxAnswer(nullptr);
-  EXPECT_EQ(Got, (std::vector<std::string>{"/srv/ok.html"}));
-  EXPECT_NE(Said.find("/srv/\xE6\x97\xA5.html"), std::string::npos) << Said;
+  ASSERT_EQ(Got.size(), 3u);
+  EXPECT_EQ(Got[1], "/srv/ok.html");
+  for (size_t I : {size_t(0), size_t(2)})
+    EXPECT_EQ(klv::platform::FileNameFrom1251(Got[I]), I == 0 ? "/srv/\xE6\x97\xA5\xE6\x9C\xAC.html" : "/srv/\xE6\x97\xA5.html");
+  EXPECT_EQ(Said, "") << "nothing to say";
   DestroyWindow(W);
 }
 

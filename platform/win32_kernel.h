@@ -568,11 +568,11 @@ constexpr LONG ERROR_MR_MID_NOT_FOUND = 317;
 
 namespace klv::platform {
 
-// A Windows-1251 file name as the native UTF-8 path ('\' becomes '/'); nullopt when the
-// name holds a NUL. (0x98 becomes U+0098, so every name survives the trip back.)
+// A Windows-1251 file name as the native path ('\' becomes '/', escaped bytes their
+// bytes: FileNameFrom1251); nullopt when the name holds a NUL.
 std::optional<std::string> NativePath(const std::string& Name1251);
-// A native path as Windows-1251; nullopt when it is not UTF-8 or holds a character
-// Windows-1251 cannot hold.
+// A native path as Windows-1251, what the code page lacks escaped (FileNameTo1251): every
+// name the system gives has one, so this is never empty-handed.
 std::optional<std::string> PathFromNative(const std::string& NativeUtf8);
 // The Win32 error code for a POSIX errno value (ERROR_ACCESS_DENIED for EACCES ...).
 DWORD ErrorFromErrno(int Errno);

@@ -750,12 +750,9 @@ TStrings* TCustomVxExplorerTree::SelectedFilePaths() {
   for (PVxNode N = FirstSelectedNode(); N; N = NextSelectedNode(N)) {
     TNamespace* NS = NamespaceOf(N);
     if (!NS || !NS->IsFileSystem()) continue;
-    // A path Windows-1251 cannot hold is reported, not mangled into another name.
-    std::optional<std::string> Path = klv::platform::Utf16ToCp1251(NS->NameForParsing());
-    if (!Path)
-      throw EConvertError("The file name \"" + klv::platform::Utf16ToUtf8(NS->NameForParsing()).value_or("?") +
-                          "\" cannot be written in Windows-1251");
-    FSelectedPaths->Add(*Path);
+    // The path as the program names files: what Windows-1251 lacks escaped, never mangled
+    // into another name.
+    FSelectedPaths->Add(klv::platform::FileNameTo1251(klv::platform::WideToFileName(NS->NameForParsing())));
   }
   return FSelectedPaths.get();
 }

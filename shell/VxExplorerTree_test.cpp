@@ -242,7 +242,7 @@ TEST_F(ExplorerTree, LookupsFindExistingNodesWithoutListingAndBrowseListsTheWay)
   EXPECT_FALSE(Tree->BrowseTo(Outside.get(), false, true, false, false, true));
 }
 
-TEST_F(ExplorerTree, SelectedFilePathsFollowTreeOrderAndReportUnwritableNames) {
+TEST_F(ExplorerTree, SelectedFilePathsFollowTreeOrderAndEscapeUnwritableNames) {
   Home.MakeFiles({"a/\xd0\xb6.txt"});
   Open(TFileObjects{foFolders, foNonFolders});
   Tree->GetTreeOptions()->SetSelectionOptions(TVxSelectionOptions{toMultiSelect});
@@ -256,15 +256,17 @@ TEST_F(ExplorerTree, SelectedFilePathsFollowTreeOrderAndReportUnwritableNames) {
   EXPECT_EQ(First->Get(1), Home.Path("a/f2.txt"));
   EXPECT_EQ(Tree->SelectedFilePaths(), First) << "the same list, refilled";
 
-  // A name Windows-1251 holds is converted; one it cannot hold is reported.
+  // A name Windows-1251 holds is converted; one it cannot hold is escaped, never mangled.
   Home.MakeFiles({"a/\xe4\xb8\xad.txt"});
   Tree->RereadFolder(A, false);
   Tree->UnselectAll();
   Tree->SetSelected(Child(A, "\xd0\xb6.txt"), true);
   ASSERT_EQ(Tree->SelectedFilePaths()->GetCount(), 1);
   EXPECT_EQ(Tree->SelectedFilePaths()->Get(0), Home.Path("a/") + "\xe6.txt");
+  Tree->UnselectAll();
   Tree->SetSelected(Child(A, "\xe4\xb8\xad.txt"), true);
-  EXPECT_THROW(Tree->SelectedFilePaths(), EConvertError);
+  ASSERT_EQ(Tree->SelectedFilePaths()->GetCount(), 1);
+  EXPECT_EQ(Tree->SelectedFilePaths()->Get(0), Home.Path("a/") + "\x98" "E4\x98" "B8\x98" "AD.txt");
 }
 
 TEST_F(ExplorerTree, ARenameOntoAnExistingNameReplacesNothingAndEditsAgain) {
