@@ -438,7 +438,7 @@ void TCustomkdBarControl::HandleLButtonUp(POINT P) {
     TkdBarItemControl* View = ItemControlAtPos(P);
     // A view the keys pass by may still take clicks (a label that allows them).
     if (View && (View->CanSelect() || View->CanClick()) && View->GetEnabled() && View == FSelectedControl) {
-      View->ControlClick(true);
+      View->ReleaseClick();
     } else if (View && !View->GetEnabled() && View != FSelectedControl && !IsMenuWindow()) {
       auto* B = dynamic_cast<TkdBarButtonControl*>(FSelectedControl);
       if (!(B && B->IsPressedUnderCursor())) CloseAll();
