@@ -701,6 +701,7 @@ void TkdBarControl::StoreBarPosition() {
     FBar->SetFloatClientWidth(C.right);
     FBar->SetFloatClientHeight(C.bottom);
   } else if (FDockControl) {
+    FBar->WasDocked = true;
     FBar->DockedDockingStyle = FDockingStyle;
     TkdBars* Bars = GetBarManager() ? GetBarManager()->GetBars() : nullptr;
     FBar->SetDockedDockControl(Bars && Bars->IsBuiltInDock(FDockControl) ? nullptr
@@ -1022,6 +1023,13 @@ void TkdBarControl::ToggleDocking() {
   TkdBarDockingStyle Side = FBar->DockedDockingStyle;
   TkdBarDockControl* Dock = FBar->GetDockedDockControl();
   if (Side == dsNone) Side = dsTop;
+  TkdBars* Bars = GetBarManager() ? GetBarManager()->GetBars() : nullptr;
+  if (!FBar->WasDocked && !Dock && Side == dsTop && Bars) {
+    // Its docked place holds only the defaults: rather than pushing into the first row
+    // beside the bars there, it takes a new row of its own after the last.
+    FBar->OneOnRow = true;
+    if (TkdDockControl* Top = Bars->GetDockControl(dsTop)) FBar->SetRow(Top->GetRowCount());
+  }
   if (Dock)
     FBar->SetDockControl(Dock);
   else

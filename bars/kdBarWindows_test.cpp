@@ -229,6 +229,31 @@ TEST_F(BarWindowTest, ADoubleClickOnTheDragAreaTogglesDockedAndFloating) {
   EXPECT_EQ(GetFocus(), Edit->GetHandle());
 }
 
+TEST_F(BarWindowTest, AToolbarNeverDockedTakesANewLastRowOfTheTopDockOnADoubleClick) {
+  TkdBar* A = Toolbar("A", 2);
+  TkdBar* B = Toolbar("B", 2);
+  ASSERT_EQ(Dock(dsTop)->GetRowCount(), 1) << "A and B share the top row";
+  TkdBar* F = Toolbar("Floating", 2, dsNone);
+  ASSERT_EQ(F->GetControl()->GetDockingStyle(), dsNone);
+  RECT R{};
+  GetWindowRect(H(F), &R);
+  const RECT Cap = F->GetControl()->GetCaptionRect();
+  POINT P{R.left + Cap.left + 4, R.top + Cap.top + 3};
+  SendMessage(H(F), WM_NCHITTEST, 0, MAKELPARAM(P.x, P.y));
+  ScreenToClient(H(F), &P);
+  SendMessage(H(F), WM_LBUTTONDBLCLK, 0, MAKELPARAM(P.x, P.y));
+  pt::PumpMessages();
+  ASSERT_EQ(F->GetDockingStyle(), dsTop);
+  ASSERT_EQ(Dock(dsTop)->GetRowCount(), 2) << "a row of its own";
+  TkdDockRow* Last = Dock(dsTop)->GetRow(1);
+  ASSERT_EQ(Last->GetColCount(), 1);
+  EXPECT_EQ(Last->GetCol(0)->BarControl(), F->GetControl()) << "the new row is the last one";
+  EXPECT_EQ(Dock(dsTop)->GetRow(0)->GetColCount(), 2) << "A and B stay in the first row";
+  EXPECT_TRUE(F->OneOnRow);
+  EXPECT_GT(F->GetControl()->GetTop(), A->GetControl()->GetTop());
+  EXPECT_EQ(A->GetControl()->GetTop(), B->GetControl()->GetTop());
+}
+
 TEST_F(BarWindowTest, RowsInTheTopDock) {
   TkdBar* A = Toolbar("A", 3);
   TkdBarControl* WA = A->GetControl();
