@@ -323,6 +323,28 @@ TEST_F(EditItemTest, TheListIsUsedWithTheMouse) {
   }
 }
 
+// A toolbar with a font of its own measures its items in that font, not the manager's.
+TEST_F(EditItemTest, AnEditOnAToolbarWithItsOwnFontFitsThatFont) {
+  auto* E = OnToolbar<TkdBarEdit>("Find");
+  TkdBar* B = Manager->Bars()->GetItem(Manager->Bars()->Count() - 1);
+  const int32_t Before = E->GetLink(0)->ItemRect.bottom - E->GetLink(0)->ItemRect.top;
+  B->GetFont()->SetSize(24);
+  pt::PumpMessages();
+  ASSERT_TRUE(B->GetUseOwnFont());
+  HDC DC = GetDC(nullptr);
+  HGDIOBJ Old = SelectObject(DC, B->GetOwnFontHandle());
+  SIZE Zero{};
+  GetTextExtentPoint32(DC, "0", 1, &Zero);
+  SelectObject(DC, Old);
+  ReleaseDC(nullptr, DC);
+  ASSERT_GT(Zero.cy + 6, Before) << "the own font is taller than the manager's";
+  const RECT R = E->GetLink(0)->ItemRect;
+  EXPECT_GE(R.bottom - R.top, Zero.cy + 6) << "the field holds a line of the bar's font";
+  B->SetUseOwnFont(false);
+  pt::PumpMessages();
+  EXPECT_EQ(E->GetLink(0)->ItemRect.bottom - E->GetLink(0)->ItemRect.top, Before) << "back to the manager's font";
+}
+
 TEST_F(EditItemTest, TheDropDownKeepsToTheWorkArea) {
   const RECT Work{0, 0, 800, 600};
   const SIZE List{200, 150}, Item{120, 22};

@@ -166,8 +166,8 @@ void TCustomkdBarControl::DestroyWnd() {
 
 void TCustomkdBarControl::CalcDrawingConsts() {
   HDC DC = GetDC(nullptr);
-  TkdBarManager* M = GetBarManager();
-  HFONT Font = M ? M->GetBarFontHandle() : nullptr;
+  // The font the window draws its items in: a toolbar's own font when it has one.
+  HFONT Font = TextFont();
   HGDIOBJ Old = Font ? SelectObject(DC, Font) : nullptr;
   SIZE Zero{0, 0};
   GetTextExtentPoint32(DC, "0", 1, &Zero);
