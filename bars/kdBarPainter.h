@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "bars/kdBarTypes.h"
@@ -131,6 +132,9 @@ class TkdBarPaintWindow {
   virtual void FillBackground(HDC ADC, const RECT& R, HBRUSH Brush, bool NonRecent) const;
   // The background of the dock under a docked bar, over R given in the bar's coordinates.
   virtual void FillDockBackground(HDC ADC, const RECT& R, HBRUSH Brush) const;
+  // Set by a docked bar window: has its dock paint its own background under R (in the
+  // coordinates of the DC the window was described with). Without it the brush fills R.
+  std::function<void(HDC, const RECT&)> DockBackground;
   // A floating bar repaints its caption in its window DC at once.
   virtual void RepaintCaption() const {}
 };

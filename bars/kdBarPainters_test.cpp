@@ -1289,3 +1289,47 @@ TEST_F(FamilyWithManager, LiveToolbarBackgroundFollowsTheStyle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under Office11 a borderless toolbar and the main menu bar are see-through: the dock's
+// gradient continues behind them, matching the dock beside them pixel for pixel.
+TEST_F(FamilyWithManager, Office11BorderlessBarsShowTheDocksGradient) {
+  AcquireOffice11Scheme();
+  Manager->SetStyle(bmsOffice11);
+  const struct {
+    const char* Name;
+    bool MainMenu;
+  } Cases[] = {{"a borderless toolbar", false}, {"the main menu bar", true}};
+  for (const auto& T : Cases) {
+    SCOPED_TRACE(T.Name);
+    TkdBar* B = Bar(T.Name);
+    Link(B, Button("One"));
+    if (T.MainMenu)
+      B->SetIsMainMenu(true);
+    else
+      B->SetBorderStyle(bbsNone);
+    B->SetDockingStyle(dsTop);
+    B->SetVisible(true);
+    klv::platform::test::PumpMessages();
+    TkdBarControl* W = B->GetControl();
+    ASSERT_NE(W, nullptr);
+    TkdDockControl* Dock = Manager->Bars()->GetDockControl(dsTop);
+    RECT DockClient{}, Client{};
+    GetClientRect(Dock->GetHandle(), &DockClient);
+    GetClientRect(W->GetHandle(), &Client);
+    kt::Canvas Expected(DockClient.right, DockClient.bottom, Green);
+    Dock->FillBackground(Expected.dc(), DockClient);
+    POINT InDock{0, 0};
+    MapWindowPoints(W->GetHandle(), Dock->GetHandle(), &InDock, 1);
+    kt::Canvas C(Client.right, Client.bottom, Green);
+    W->PaintBackground(C.dc(), Client);
+    const POINT Points[] = {{0, 0}, {Client.right - 1, Client.bottom / 2}, {Client.right / 2, Client.bottom - 1}};
+    for (const POINT& P : Points)
+      EXPECT_EQ(C.At(P.x, P.y), Expected.At(P.x + InDock.x, P.y + InDock.y)) << P.x << "," << P.y;
+    B->SetVisible(false);
+  }
+  ReleaseOffice11Scheme();
+}
+
+}  // namespace

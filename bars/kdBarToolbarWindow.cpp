@@ -1293,6 +1293,8 @@ void TkdBarControl::PaintNonClient() {
   TkdBarItemControlPainterClass FramePainter = Manager ? Manager->PainterClass() : nullptr;
   TkdBarPaintWindow Frame;
   Describe(DC, Frame);
+  if (Frame.DockBackground)
+    Frame.DockBackground = [this](HDC D, const RECT& R) { FillDockBackground(D, R, true); };
   Frame.CanMove = FBar && FBar->CanMove();
   if (FDockingStyle != dsNone) {
     if ((!FBar || FBar->GetBorderStyle() != bbsNone) && FramePainter) {
@@ -1320,6 +1322,30 @@ void TkdBarControl::PaintNonClient() {
     }
   }
   ReleaseDC(FHandle, DC);
+}
+
+void TkdBarControl::FillDockBackground(HDC DC, const RECT& R, bool WindowCoords) {
+  if (!FDockControl || !FDockControl->HandleAllocated() || !HandleAllocated()) {
+    FillRect(DC, &R, GetSysColorBrush(COLOR_BTNFACE));
+    return;
+  }
+  // Where this window's origin lies in the dock: the dock paints in its own coordinates,
+  // moved so that its pixels land under the window's.
+  POINT Origin{0, 0};
+  if (WindowCoords) {
+    RECT Window{};
+    ::GetWindowRect(FHandle, &Window);
+    Origin = POINT{Window.left, Window.top};
+    ::ScreenToClient(FDockControl->GetHandle(), &Origin);
+  } else {
+    ::MapWindowPoints(FHandle, FDockControl->GetHandle(), &Origin, 1);
+  }
+  POINT Old{};
+  OffsetViewportOrgEx(DC, -Origin.x, -Origin.y, &Old);
+  RECT InDock = R;
+  OffsetRect(&InDock, Origin.x, Origin.y);
+  FDockControl->FillBackground(DC, InDock);
+  SetViewportOrgEx(DC, Old.x, Old.y, nullptr);
 }
 
 void TkdBarControl::FillBackground(HDC DC, const RECT& R) {

@@ -98,6 +98,8 @@ void TCustomkdBarControl::Describe(HDC DC, TkdBarPaintWindow& W) {
   if (auto* Bar = dynamic_cast<TkdBarControl*>(this)) {
     W.DockingStyle = Bar->GetDockingStyle();
     W.IsMainMenu = Bar->GetBar() && Bar->GetBar()->GetIsMainMenu();
+    if (Bar->GetDockingStyle() != dsNone && Bar->GetDockControl())
+      W.DockBackground = [Bar](HDC D, const RECT& R) { Bar->FillDockBackground(D, R, false); };
   }
   if (M && M->PainterClass()) W.AssignPainterBrushes(M->PainterClass());
 }
