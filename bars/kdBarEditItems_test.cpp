@@ -290,9 +290,7 @@ TEST_F(EditItemTest, TheListIsUsedWithTheMouse) {
     C->Items()->SetText("a\nb\nc\n");
     auto* V = ViewOf<TkdBarComboControl>(C);
     ASSERT_NE(V, nullptr);
-    const RECT B = V->GetDropButtonRect();
-    POINT Button{(B.left + B.right) / 2, (B.top + B.bottom) / 2};
-    ClientToScreen(V->Parent()->GetHandle(), &Button);
+    const POINT Button = klv::bars::testutil::DropButtonOnScreen(V);
     pt::MouseMove(Button.x, Button.y);
     pt::MouseDown(Button.x, Button.y);
     pt::PumpMessages();

@@ -267,18 +267,11 @@ class DateDialogTest : public klv::bars::testutil::BarTest {
 // The calendar floats apart from the toolbar that edits the combo: a click on one of its
 // days with the real mouse is the combo's own, not a click outside the bars.
 TEST_F(DateDialogTest, ADayClickedInTheDroppedCalendarBecomesTheDate) {
-  namespace pt = klv::platform::test;
   Form->Show();
   OnDockedToolbar(Combo, "Dates");
   auto* V = dynamic_cast<TkdBarDateComboControl*>(Combo->GetLink(0)->GetControl());
   ASSERT_NE(V, nullptr);
-  POINT Button = Centre(V->GetDropButtonRect());
-  ClientToScreen(V->Parent()->GetHandle(), &Button);
-  pt::MouseMove(Button.x, Button.y);
-  pt::MouseDown(Button.x, Button.y);
-  pt::PumpMessages();
-  pt::MouseUp(Button.x, Button.y);
-  pt::PumpMessages();
+  klv::bars::testutil::ClickOnScreen(klv::bars::testutil::DropButtonOnScreen(V));
   ASSERT_TRUE(V->GetDroppedDown());
   HWND W = Combo->GetDropDownWindow();
   TkdBarDateNavigator* N = Combo->Navigator();
@@ -289,9 +282,7 @@ TEST_F(DateDialogTest, ADayClickedInTheDroppedCalendarBecomesTheDate) {
   const TDateTime Expected = N->DateAtPoint(Day, SIZE{R.right, R.bottom});
   ASSERT_NE(Expected, EncodeDate(2005, 3, 10));
   ClientToScreen(W, &Day);
-  pt::MouseMove(Day.x, Day.y);
-  pt::MouseClick(Day.x, Day.y);
-  pt::PumpMessages();
+  klv::bars::testutil::ClickOnScreen(Day);
   EXPECT_EQ(Combo->GetDate(), Expected);
   EXPECT_FALSE(V->GetDroppedDown());
 }

@@ -209,21 +209,14 @@ TEST_F(TreeComboTest, ANodeClickedInTheDroppedTreeIsChosen) {
   Combo->SetChooseByDblClick(false);
   auto* V = dynamic_cast<TCustomkdBarComboControl*>(Combo->GetLink(0)->GetControl());
   ASSERT_NE(V, nullptr);
-  const RECT B = V->GetDropButtonRect();
-  POINT Button{(B.left + B.right) / 2, (B.top + B.bottom) / 2};
-  ClientToScreen(V->Parent()->GetHandle(), &Button);
-  pt::MouseMove(Button.x, Button.y);
-  pt::MouseClick(Button.x, Button.y);
-  pt::PumpMessages();
+  klv::bars::testutil::ClickOnScreen(klv::bars::testutil::DropButtonOnScreen(V));
   ASSERT_TRUE(V->GetDroppedDown()) << "a click on the button drops the tree and leaves it open";
   TkdBarTreeView* Tree = Combo->GetTreeView();
   ASSERT_TRUE(IsWindowVisible(Tree->GetHandle()));
   // Row 0 is "Site", at the top level.
   POINT OnSite{Tree->GetIndent() + 4, Tree->RowHeight() / 2};
   ClientToScreen(Tree->GetHandle(), &OnSite);
-  pt::MouseMove(OnSite.x, OnSite.y);
-  pt::MouseClick(OnSite.x, OnSite.y);
-  pt::PumpMessages();
+  klv::bars::testutil::ClickOnScreen(OnSite);
   EXPECT_EQ(Combo->GetSelectedNode(), Site);
   EXPECT_EQ(Combo->GetText(), "Site");
   EXPECT_FALSE(V->GetDroppedDown());

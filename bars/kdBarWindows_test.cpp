@@ -54,6 +54,17 @@ class BarWindowTest : public BarTest {
     return B;
   }
   HWND H(TkdBar* B) { return B->GetControl()->GetHandle(); }
+  // Double-clicks a floating bar's caption (hit-tested first, as the mouse is).
+  void DoubleClickCaption(TkdBar* B) {
+    RECT R{};
+    GetWindowRect(H(B), &R);
+    const RECT Cap = B->GetControl()->GetCaptionRect();
+    POINT P{R.left + Cap.left + 4, R.top + Cap.top + 3};
+    SendMessage(H(B), WM_NCHITTEST, 0, MAKELPARAM(P.x, P.y));
+    ScreenToClient(H(B), &P);
+    SendMessage(H(B), WM_LBUTTONDBLCLK, 0, MAKELPARAM(P.x, P.y));
+    pt::PumpMessages();
+  }
   RECT ItemRect(TkdBar* B, int i) { return B->ItemLinks()->GetItem(i)->ItemRect; }
   TkdDockControl* Dock(TkdBarDockingStyle S) { return Manager->Bars()->GetDockControl(S); }
 };
@@ -216,13 +227,7 @@ TEST_F(BarWindowTest, ADoubleClickOnTheDragAreaTogglesDockedAndFloating) {
   EXPECT_EQ(GetActiveWindow(), Form->GetHandle());
   EXPECT_EQ(GetFocus(), Edit->GetHandle());
   // Its caption: back to the dock it came from.
-  GetWindowRect(H(B), &R);
-  RECT Cap = B->GetControl()->GetCaptionRect();
-  POINT P{R.left + Cap.left + 4, R.top + Cap.top + 3};
-  SendMessage(H(B), WM_NCHITTEST, 0, MAKELPARAM(P.x, P.y));
-  ScreenToClient(H(B), &P);
-  SendMessage(H(B), WM_LBUTTONDBLCLK, 0, MAKELPARAM(P.x, P.y));
-  pt::PumpMessages();
+  DoubleClickCaption(B);
   EXPECT_EQ(B->GetDockingStyle(), dsLeft);
   EXPECT_EQ(GetParent(H(B)), Dock(dsLeft)->GetHandle());
   EXPECT_GT(Dock(dsLeft)->GetWidth(), 0);
@@ -235,14 +240,7 @@ TEST_F(BarWindowTest, AToolbarNeverDockedTakesANewLastRowOfTheTopDockOnADoubleCl
   ASSERT_EQ(Dock(dsTop)->GetRowCount(), 1) << "A and B share the top row";
   TkdBar* F = Toolbar("Floating", 2, dsNone);
   ASSERT_EQ(F->GetControl()->GetDockingStyle(), dsNone);
-  RECT R{};
-  GetWindowRect(H(F), &R);
-  const RECT Cap = F->GetControl()->GetCaptionRect();
-  POINT P{R.left + Cap.left + 4, R.top + Cap.top + 3};
-  SendMessage(H(F), WM_NCHITTEST, 0, MAKELPARAM(P.x, P.y));
-  ScreenToClient(H(F), &P);
-  SendMessage(H(F), WM_LBUTTONDBLCLK, 0, MAKELPARAM(P.x, P.y));
-  pt::PumpMessages();
+  DoubleClickCaption(F);
   ASSERT_EQ(F->GetDockingStyle(), dsTop);
   ASSERT_EQ(Dock(dsTop)->GetRowCount(), 2) << "a row of its own";
   TkdDockRow* Last = Dock(dsTop)->GetRow(1);
