@@ -5,6 +5,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "aids/CodeExplorerTree.h"
 #include "app/uFuncs.h"
 #include "classlib/Format.h"
 #include "classlib/SysUtils.h"
@@ -384,6 +385,11 @@ void TCodeExplorerScanner::ClassPasses(const TCodeExplRec& Class) {
   for (const char* W : {"$", "var", "function", "sub"}) Pass(W);
 }
 
+void TCodeExplorerScanner::ReleaseEntries() {
+  std::vector<TCodeExplRec>().swap(FEntries);
+  std::unordered_map<std::string, int32_t>().swap(FIndex);
+}
+
 void TCodeExplorerScanner::Scan(std::string_view Text, const std::string& Key,
                                 const std::atomic<bool>* Restart) {
   FBuffer.SetText(Text);
@@ -497,7 +503,7 @@ void TCodeExplorerThread::TakeActiveDocument() {
 }
 
 void TCodeExplorerThread::DoRebuild() {
-  if (FHost) FHost->RebuildTree(FScanner.Entries(), FDocumentKey, FCollapseCats, FStopping);
+  if (FHost && FPrepared) FHost->TakeTree(*FPrepared, FCollapseCats, FStopping);
 }
 
 void TCodeExplorerThread::Execute() {
@@ -507,11 +513,23 @@ void TCodeExplorerThread::Execute() {
     for (;;) {
       if (Terminated() || FStopping) break;
       ResetEvent(FWakeEvent);
+      // Keys come faster than a big document scans: wait for them to pause, so that a
+      // burst of them costs one scan (a stop ends the wait).
+      while (!Terminated() && !FStopping && WaitForSingleObject(FWakeEvent, FQuietMs) == WAIT_OBJECT_0) {
+      }
+      if (Terminated() || FStopping) break;
       Synchronize(TThreadMethod(this, &TCodeExplorerThread::TakeActiveDocument));
       if (Terminated()) break;
       FScanner.ScanTaken(std::move(FText), FDocumentKey, &FRestart);
       FText.clear();
       ++FScanCount;
+      // The tree is built here too, not on the window thread; the findings go with it.
+      FPrepared.reset();
+      if (!FRestart) {
+        FPrepared = std::make_unique<TCodeExplorerModel>();
+        FPrepared->Build(FScanner.Entries(), FDocumentKey, &FRestart);
+        FScanner.ReleaseEntries();
+      }
       Synchronize(TThreadMethod(this, &TCodeExplorerThread::EmptyCall));
       if (!FRestart) break;
     }
@@ -523,6 +541,7 @@ void TCodeExplorerThread::Execute() {
     } else {
       Synchronize(TThreadMethod(this, &TCodeExplorerThread::EmptyCall));
       Synchronize(TThreadMethod(this, &TCodeExplorerThread::DoRebuild));
+      FPrepared.reset();
     }
   }
 }

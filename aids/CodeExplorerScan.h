@@ -1,7 +1,8 @@
 // The code explorer's scanner: what a document declares (variables, functions, classes)
 // and what it points to (files, addresses), found on a private copy of its text by a
-// worker thread that sleeps until woken, restarts when woken again mid-scan and has the
-// window thread rebuild the explorer once a scan ends undisturbed.
+// worker thread that sleeps until woken, waits for the wakes to pause (one scan for a
+// burst of keys), restarts when woken again mid-scan, builds the explorer's new tree
+// model itself and hands it to the window thread once a scan ends undisturbed.
 #pragma once
 
 #include <atomic>
@@ -25,6 +26,8 @@ struct TExpandedCats {
 };
 
 namespace klv::aids {
+
+class TCodeExplorerModel;
 
 // The category captions (Windows-1251).
 const std::string& CatVariables();
@@ -89,6 +92,8 @@ class TCodeExplorerScanner {
   void ScanTaken(std::string&& Text, const std::string& Key, const std::atomic<bool>* Restart = nullptr);
   const std::vector<TCodeExplRec>& Entries() const { return FEntries; }
   std::vector<TCodeExplRec> TakeEntries() { return std::move(FEntries); }
+  // Frees the findings and their index (a big document's findings are many).
+  void ReleaseEntries();
 
   // Index of the first entry with this name and class (case ignored), line and column.
   int32_t FindEntry(const std::string& Name, const std::string& ClassName, int32_t Line, int32_t Column) const;
@@ -123,9 +128,9 @@ class ICodeExplorerHost {
   virtual ~ICodeExplorerHost() = default;
   // On the window thread: the active document's text and key; false when none is active.
   virtual bool GetActiveDocument(std::string& Text, std::string& Key) = 0;
-  // On the window thread, while the worker waits: the explorer's new findings.
-  virtual void RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey, bool CollapseCats,
-                           const std::atomic<bool>& Stopping) = 0;
+  // On the window thread, while the worker waits: the explorer's new tree, built (and
+  // sorted) on the worker; the host takes its nodes over (TCodeExplorerModel::TakeOver).
+  virtual void TakeTree(TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>& Stopping) = 0;
 };
 
 // The worker. Wake, Stop and the shut-down run on the window thread.
@@ -136,8 +141,10 @@ class TCodeExplorerThread : public TThread {
   ~TCodeExplorerThread() override;
   void BeforeDestruction() override;
 
-  // Flags a restart and wakes the worker.
+  // Flags a restart and wakes the worker; the scan starts once no wake has come for
+  // QuietMs (what SetQuietMs gave, 200 by default).
   void Wake();
+  void SetQuietMs(uint32_t Value) { FQuietMs = Value; }
   // Asks the worker to end and wakes it.
   void Stop();
   // The window thread's shut-down: Stopping, a restart, Stop, then waits for the end
@@ -166,6 +173,8 @@ class TCodeExplorerThread : public TThread {
   std::atomic<bool> FStopping{false};
   std::atomic<bool> FCollapseCats{false};
   std::atomic<int32_t> FScanCount{0};
+  std::atomic<uint32_t> FQuietMs{200};
+  std::unique_ptr<TCodeExplorerModel> FPrepared;
   HANDLE FWakeEvent = nullptr;
 };
 

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "aids/CodeExplorerTree.h"
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/SysUtils.h"
 #include "platform/TestSupport.h"
@@ -204,11 +205,10 @@ class TRecordingHost : public ICodeExplorerHost {
     Key = "doc";
     return true;
   }
-  void RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey, bool,
-                   const std::atomic<bool>&) override {
+  void TakeTree(TCodeExplorerModel& Prepared, bool, const std::atomic<bool>&) override {
     ++Rebuilds;
-    LastCount = int(Entries.size());
-    LastKey = DocumentKey;
+    LastCount = int(Prepared.EntryCount());
+    LastKey = Prepared.DocumentKey();
   }
   // Touched on the window thread only (inside synchronized calls).
   bool Active = true;

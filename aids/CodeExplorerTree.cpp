@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 
-#include "classlib/Format.h"
 #include "classlib/SysUtils.h"
 
 namespace klv::aids {
@@ -20,18 +23,13 @@ bool InTable(const std::string& Ext, const char* const (&Table)[N]) {
   return false;
 }
 
-void RememberStates(const TExplorerNode& N, std::vector<TExpandedCats>& States) {
-  States.push_back({N.Text(), N.Expanded});
-  for (const auto& C : N.Children) RememberStates(*C, States);
-}
-
-void ApplyState(TExplorerNode& N, bool CollapseCats, const std::vector<TExpandedCats>& States) {
-  for (const auto& S : States)
-    if (S.Caption == N.Text()) {
-      N.Expanded = S.Expanded;
-      return;
-    }
-  N.Expanded = !CollapseCats;
+// Every node below Nodes, each before its children, in their order.
+template <typename TNodes, typename TVisit>
+void ForEachNode(TNodes& Nodes, const TVisit& Visit) {
+  for (auto& N : Nodes) {
+    Visit(*N);
+    ForEachNode(N->Children, Visit);
+  }
 }
 
 TExplorerNode* AddChild(std::vector<std::unique_ptr<TExplorerNode>>& List, TExplorerNode* Parent) {
@@ -75,59 +73,151 @@ int32_t CodeExplorerEntryKind(const TCodeExplRec& E) {
   return 0;
 }
 
-TExplorerNode* TCodeExplorerModel::FindEntryParentNode(const std::string& Category, const std::string& ClassName,
-                                                       const std::string& Name, bool& Found) {
-  Found = false;
-  TExplorerNode* Parent = nullptr;
-  if (!ClassName.empty()) {
-    for (auto& R : FRoots)
-      if (R->Text() == CatClasses()) {
-        for (auto& C : R->Children)
-          if (C->Text() == ClassName) {
-            Parent = C.get();
-            break;
-          }
-        break;
-      }
-  } else {
-    for (auto& R : FRoots)
-      if (R->Text() == Category) {
-        Parent = R.get();
-        break;
-      }
+namespace {
+
+// What a build looks nodes up by, hashed so that each finding costs the same however many
+// siblings it has: the first root of each caption, the first child of a node by its exact
+// text, and the first child whose text AnsiSameText takes for a name. The tables hold a
+// hash of the parent and the text (or of its collation key) and the node, whose own text
+// settles a shared hash. A text whose bytes the platform compares itself has no key; it
+// is compared with each sibling, as are the (rare) siblings of that sort when a plain
+// text is looked up.
+class TBuildIndex {
+ public:
+  explicit TBuildIndex(size_t Expected) {
+    FExact.reserve(Expected);
+    FFolded.reserve(Expected);
   }
-  if (Parent)
-    for (auto& C : Parent->Children)
-      if (AnsiSameText(C->Text(), Name)) {
-        Found = true;
-        return C.get();
+  TExplorerNode* Root(const std::string& Caption) const {
+    auto It = FRoots.find(Caption);
+    return It == FRoots.end() ? nullptr : It->second;
+  }
+  TExplorerNode* ChildByText(const TExplorerNode* Parent, const std::string& Text) const {
+    const TSlot* S = First(FExact, Mix(Parent, Text), [&](const TExplorerNode& N) { return N.Text() == Text; });
+    return S ? S->Node : nullptr;
+  }
+  TExplorerNode* ChildBySameText(const TExplorerNode* Parent, const std::string& Name) {
+    if (!AnsiSameTextKey(Name, FScratch)) {
+      for (const auto& C : Parent->Children)
+        if (AnsiSameText(C->Text(), Name)) return C.get();
+      return nullptr;
+    }
+    const TSlot* Best =
+        First(FFolded, Mix(Parent, FScratch), [&](const TExplorerNode& N) { return AnsiSameText(N.Text(), Name); });
+    if (auto It = FUnkeyed.find(Parent); It != FUnkeyed.end())
+      for (const TSlot& S : It->second) {
+        if (Best && Best->Order < S.Order) break;
+        if (AnsiSameText(S.Node->Text(), Name)) {
+          Best = &S;
+          break;
+        }
       }
-  return Parent;
+    return Best ? Best->Node : nullptr;
+  }
+  void AddRoot(TExplorerNode* R) { FRoots.emplace(R->Text(), R); }
+  void AddChild(const TExplorerNode* Parent, TExplorerNode* Child) {
+    const TSlot Slot{Child, Parent->Children.size() - 1};
+    FExact.emplace(Mix(Parent, Child->Text()), Slot);
+    if (AnsiSameTextKey(Child->Text(), FScratch))
+      FFolded.emplace(Mix(Parent, FScratch), Slot);
+    else
+      FUnkeyed[Parent].push_back(Slot);
+  }
+
+ private:
+  struct TSlot {
+    TExplorerNode* Node;
+    size_t Order;  // the place among its siblings: the first of several matches wins
+  };
+  using TSlots = std::unordered_multimap<uint64_t, TSlot>;
+  static uint64_t Mix(const TExplorerNode* Parent, std::string_view Text) {
+    const uint64_t H = std::hash<std::string_view>()(Text);
+    return H ^ (uint64_t(reinterpret_cast<uintptr_t>(Parent)) * 0x9E3779B97F4A7C15ull);
+  }
+  template <typename TMatch>
+  const TSlot* First(const TSlots& Table, uint64_t Hash, const TMatch& Match) const {
+    const TSlot* Best = nullptr;
+    auto [From, To] = Table.equal_range(Hash);
+    for (auto It = From; It != To; ++It) {
+      const TSlot& S = It->second;
+      if ((!Best || S.Order < Best->Order) && Match(*S.Node)) Best = &S;
+    }
+    return Best;
+  }
+  std::unordered_map<std::string, TExplorerNode*> FRoots;
+  TSlots FExact;
+  TSlots FFolded;
+  std::unordered_map<const TExplorerNode*, std::vector<TSlot>> FUnkeyed;
+  std::string FScratch;
+};
+
+}  // namespace
+
+void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
+                               const std::atomic<bool>* Stopping) {
+  FRoots.clear();
+  FDocumentKey = DocumentKey;
+  TBuildIndex Index(Entries.size());
+  const std::string LineWord = Cp1251("Строка ");
+  for (const auto& E : Entries) {
+    if (Stopping && *Stopping) break;
+    // The parent: the class's node for a member (the first class of that exact name), the
+    // category's root otherwise; a member of a class with no node gets a root of its own.
+    TExplorerNode* P = nullptr;
+    if (!E.ClassName.empty()) {
+      if (TExplorerNode* Classes = Index.Root(CatClasses())) P = Index.ChildByText(Classes, E.ClassName);
+    } else {
+      P = Index.Root(E.Category);
+    }
+    // An entry whose name its parent already holds (case ignored) gains a line node only.
+    TExplorerNode* N = P ? Index.ChildBySameText(P, E.Name) : nullptr;
+    const bool Found = N != nullptr;
+    if (!P) {
+      P = AddChild(FRoots, nullptr);
+      P->Values[0] = E.Category;
+      Index.AddRoot(P);
+    }
+    if (!Found) {
+      N = AddChild(P->Children, P);
+      N->Values = {E.Name, std::to_string(E.Line), std::to_string(E.Column), E.Additional, E.FileName};
+      N->Kind = CodeExplorerEntryKind(E);
+      Index.AddChild(P, N);
+      P->TakesState = true;
+    }
+    if (E.Category != CatClasses()) {
+      TExplorerNode* L = AddChild(N->Children, N);
+      std::string Text = LineWord + std::to_string(E.Line);
+      if (E.FileName != DocumentKey) Text += " - (" + ExtractFileName(E.FileName) + ")";
+      L->Values = {std::move(Text), std::to_string(E.Line), std::to_string(E.Column), "", E.FileName};
+      L->Kind = 30;
+    }
+  }
+  SortLevel(FRoots);
 }
 
-void TCodeExplorerModel::AddEntry(const TCodeExplRec& E, const std::string& DocumentKey, bool CollapseCats,
-                                  const std::vector<TExpandedCats>& States) {
-  bool Found = false;
-  TExplorerNode* P = FindEntryParentNode(E.Category, E.ClassName, E.Name, Found);
-  if (!P) {
-    P = AddChild(FRoots, nullptr);
-    P->Values[0] = E.Category;
+void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCats) {
+  if (SuppressRebuild) {
+    SuppressRebuild = false;
+    return;
   }
-  TExplorerNode* N = P;
-  if (!Found) {
-    N = AddChild(P->Children, P);
-    N->Values = {E.Name, std::to_string(E.Line), std::to_string(E.Column), E.Additional, E.FileName};
-    N->Kind = CodeExplorerEntryKind(E);
-    if (!E.ClassName.empty() && P->Parent) ApplyState(*P, CollapseCats, States);
-  }
-  if (E.Category != CatClasses()) {
-    TExplorerNode* L = AddChild(N->Children, N);
-    std::string Text = Format(Cp1251("Строка %d"), {E.Line});
-    if (E.FileName != DocumentKey) Text += " - (" + ExtractFileName(E.FileName) + ")";
-    L->Values = {Text, std::to_string(E.Line), std::to_string(E.Column), "", E.FileName};
-    L->Kind = 30;
-  }
-  if (!Found) ApplyState(*P, CollapseCats, States);
+  // The first node of each text, in the order the tree shows them, gives its state. The
+  // nodes that take one are roots and classes, whose texts hold no blank; a line node's
+  // always does ("Строка 5"), so line nodes are passed over.
+  std::unordered_map<std::string_view, bool> States;
+  ForEachNode(FRoots, [&](const TExplorerNode& N) {
+    if (N.Kind != 30) States.emplace(N.Text(), N.Expanded);
+  });
+  ForEachNode(Prepared.FRoots, [&](TExplorerNode& N) {
+    if (!N.TakesState) return;
+    auto It = States.find(N.Text());
+    N.Expanded = It == States.end() ? !CollapseCats : It->second;
+    N.TakesState = false;
+  });
+  States.clear();
+  // The replaced nodes go back with Prepared: freeing a big tree is its owner's work (the
+  // worker's), not the window thread's.
+  FRoots.swap(Prepared.FRoots);
+  FDocumentKey.swap(Prepared.FDocumentKey);
 }
 
 void TCodeExplorerModel::Rebuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
@@ -136,14 +226,9 @@ void TCodeExplorerModel::Rebuild(const std::vector<TCodeExplRec>& Entries, const
     SuppressRebuild = false;
     return;
   }
-  std::vector<TExpandedCats> States;
-  for (const auto& R : FRoots) RememberStates(*R, States);
-  FRoots.clear();
-  for (const auto& E : Entries) {
-    if (Stopping && *Stopping) break;
-    AddEntry(E, DocumentKey, CollapseCats, States);
-  }
-  SortLevel(FRoots);
+  TCodeExplorerModel Prepared;
+  Prepared.Build(Entries, DocumentKey, Stopping);
+  TakeOver(std::move(Prepared), CollapseCats);
 }
 
 int32_t TCodeExplorerModel::EntryCount() const {

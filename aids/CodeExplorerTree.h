@@ -19,6 +19,9 @@ struct TExplorerNode {
   std::array<std::string, 5> Values;
   int32_t Kind = 0;
   bool Expanded = false;
+  // Set by a build on the nodes that gained children there: their open state comes from
+  // the node of the same text in the tree they replace.
+  bool TakesState = false;
   TExplorerNode* Parent = nullptr;
   std::vector<std::unique_ptr<TExplorerNode>> Children;
   const std::string& Text() const { return Values[0]; }
@@ -29,6 +32,17 @@ class TCodeExplorerModel {
   // Replaces every node by the findings; a pending Stopping ends the adding early.
   void Rebuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
                bool CollapseCats, const std::atomic<bool>* Stopping = nullptr);
+  // The first half of a rebuild, which needs nothing of the shown tree and so may run on
+  // the worker: the nodes of the findings, sorted, open states still to come. Time and
+  // memory grow with the findings only.
+  void Build(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
+             const std::atomic<bool>* Stopping = nullptr);
+  // The second half, on the window thread: takes Prepared's nodes over, each opened or
+  // closed as the node of its text was here (or closed by CollapseCats when none was);
+  // Prepared gets the replaced nodes, for its owner to free.
+  void TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCats);
+  // The document the last build was for.
+  const std::string& DocumentKey() const { return FDocumentKey; }
   // Skips the next rebuild (the tree keeps its nodes).
   bool SuppressRebuild = false;
 
@@ -43,11 +57,8 @@ class TCodeExplorerModel {
                              std::string& Additional, int32_t& Line, int32_t& Column) const;
 
  private:
-  void AddEntry(const TCodeExplRec& E, const std::string& DocumentKey, bool CollapseCats,
-                const std::vector<TExpandedCats>& States);
-  TExplorerNode* FindEntryParentNode(const std::string& Category, const std::string& ClassName,
-                                     const std::string& Name, bool& Found);
   std::vector<std::unique_ptr<TExplorerNode>> FRoots;
+  std::string FDocumentKey;
 };
 
 // The node kind of an entry (the reference kinds' numbers).

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "classlib/SysUtils.h"
 
 using namespace klv::aids;
@@ -111,4 +114,198 @@ TEST(CodeExplorerTree, FindCodeExplorerEntry) {
   EXPECT_FALSE(M.FindCodeExplorerEntry("$m", Cat, File, Add, Line, Col));
   EXPECT_FALSE(M.FindCodeExplorerEntry("", Cat, File, Add, Line, Col));
   EXPECT_TRUE(Cat.empty());
+}
+
+// ---------------------------------------------------------------------------------------
+// The build by hashed keys against the plain one it replaces: every lookup compared with
+// each sibling, the open states found in a list of every old node.
+
+namespace {
+
+using TNodes = std::vector<std::unique_ptr<TExplorerNode>>;
+
+class TPlainModel {
+ public:
+  TNodes Roots;
+
+  void Rebuild(const std::vector<TCodeExplRec>& Entries, const std::string& Key, bool CollapseCats) {
+    std::vector<std::pair<std::string, bool>> States;
+    Remember(Roots, States);
+    Roots.clear();
+    for (const auto& E : Entries) Add(E, Key, CollapseCats, States);
+    Sort(Roots);
+  }
+
+ private:
+  static void Remember(const TNodes& Nodes, std::vector<std::pair<std::string, bool>>& States) {
+    for (const auto& N : Nodes) {
+      States.emplace_back(N->Text(), N->Expanded);
+      Remember(N->Children, States);
+    }
+  }
+  static void Apply(TExplorerNode& N, bool CollapseCats, const std::vector<std::pair<std::string, bool>>& States) {
+    for (const auto& S : States)
+      if (S.first == N.Text()) {
+        N.Expanded = S.second;
+        return;
+      }
+    N.Expanded = !CollapseCats;
+  }
+  static TExplorerNode* Child(TNodes& List, TExplorerNode* Parent) {
+    List.push_back(std::make_unique<TExplorerNode>());
+    List.back()->Parent = Parent;
+    return List.back().get();
+  }
+  static void Sort(TNodes& List) {
+    std::stable_sort(List.begin(), List.end(),
+                     [](const auto& A, const auto& B) { return AnsiCompareText(A->Text(), B->Text()) < 0; });
+    for (auto& N : List) Sort(N->Children);
+  }
+  void Add(const TCodeExplRec& E, const std::string& Key, bool CollapseCats,
+           const std::vector<std::pair<std::string, bool>>& States) {
+    TExplorerNode* P = nullptr;
+    for (auto& R : Roots)
+      if (R->Text() == (E.ClassName.empty() ? E.Category : CatClasses())) {
+        P = R.get();
+        break;
+      }
+    if (P && !E.ClassName.empty()) {
+      TExplorerNode* Class = nullptr;
+      for (auto& C : P->Children)
+        if (C->Text() == E.ClassName) {
+          Class = C.get();
+          break;
+        }
+      P = Class;
+    }
+    TExplorerNode* N = nullptr;
+    if (P)
+      for (auto& C : P->Children)
+        if (AnsiSameText(C->Text(), E.Name)) {
+          N = C.get();
+          break;
+        }
+    if (!P) {
+      P = Child(Roots, nullptr);
+      P->Values[0] = E.Category;
+    }
+    const bool Found = N != nullptr;
+    if (!Found) {
+      N = Child(P->Children, P);
+      N->Values = {E.Name, std::to_string(E.Line), std::to_string(E.Column), E.Additional, E.FileName};
+      N->Kind = CodeExplorerEntryKind(E);
+    }
+    if (E.Category != CatClasses()) {
+      TExplorerNode* L = Child(N->Children, N);
+      std::string Text = Cp1251("Строка ") + std::to_string(E.Line);
+      if (E.FileName != Key) Text += " - (" + ExtractFileName(E.FileName) + ")";
+      L->Values = {Text, std::to_string(E.Line), std::to_string(E.Column), "", E.FileName};
+      L->Kind = 30;
+    }
+    if (!Found) Apply(*P, CollapseCats, States);
+  }
+};
+
+void DumpFull(const TNodes& Nodes, int Depth, std::string& Out) {
+  for (const auto& N : Nodes) {
+    Out += std::string(size_t(Depth) * 2, ' ');
+    for (const auto& V : N->Values) Out += U(V) + "|";
+    Out += " #" + std::to_string(N->Kind) + (N->Expanded ? " +" : " -") + "\n";
+    DumpFull(N->Children, Depth + 1, Out);
+  }
+}
+
+std::string DumpFull(const TNodes& Nodes) {
+  std::string Out;
+  DumpFull(Nodes, 0, Out);
+  return Out;
+}
+
+// The user opens or closes branches between rebuilds: every third node with children
+// changes its state, in both trees alike.
+void Toggle(TNodes& Nodes, int& Counter) {
+  for (auto& N : Nodes) {
+    if (!N->Children.empty() && ++Counter % 3 == 0) N->Expanded = !N->Expanded;
+    Toggle(N->Children, Counter);
+  }
+}
+
+// A byte the collation weighs on its own terms (no hashed key); none when every byte has one.
+std::string UnkeyedByte() {
+  std::string Key;
+  for (int B = 1; B < 256; ++B)
+    if (!AnsiSameTextKey(std::string(1, char(B)), Key)) return std::string(1, char(B));
+  return "";
+}
+
+struct TBuildCase {
+  const char* Name;
+  std::vector<TCodeExplRec> Entries;
+};
+
+}  // namespace
+
+TEST(CodeExplorerTree, TheHashedBuildGivesThePlainOnesNodesOrderKindsAndStates) {
+  const std::string Odd = UnkeyedByte();
+  std::vector<TCodeExplRec> Many;
+  // Names that repeat with other cases (Latin and Cyrillic, Ё beside Е), members of two
+  // classes whose names differ in case only, and entries of a referenced file.
+  const char* const Stems[] = {"$Alpha", "$alpha", "$ALPHA", "beta", "Beta()", "гамма", "ГАММА", "ёж", "еж", "Ёж"};
+  for (int I = 0; I < 300; ++I) {
+    const std::string Stem = Cp1251(Stems[I % 10]);
+    Many.push_back(Rec(I % 3 ? "Переменные" : "Функции", (Stem + std::to_string(I % 37)).c_str(), I + 1, I % 7 + 1));
+    if (I % 11 == 0) Many.push_back(Rec("Классы", I % 22 ? "Box" : "box", I + 1, 1, "1|9"));
+    if (I % 5 == 0) Many.push_back(Rec("Переменные", ("$m" + std::to_string(I % 4)).c_str(), I + 2, 3, "", "Box"));
+    if (I % 13 == 0) Many.push_back(Rec("Функции", "x()", I + 3, 1, "", "box", "/lib/other.php"));
+  }
+  const std::vector<TBuildCase> Cases = {
+      {"empty", {}},
+      {"case-insensitive names share a node",
+       {Rec("Переменные", "$a", 1, 1), Rec("Переменные", "$A", 2, 1), Rec("Переменные", Cp1251("$я").c_str(), 3, 1),
+        Rec("Переменные", Cp1251("$Я").c_str(), 4, 1)}},
+      {"a member of a missing class makes a second root",
+       {Rec("Функции", "f()", 1, 1), Rec("Функции", "g()", 2, 1, "", "Nowhere"), Rec("Функции", "f()", 3, 1)}},
+      {"the first class of an exact name takes the members",
+       {Rec("Классы", "K", 1, 1), Rec("Классы", "k", 2, 1), Rec("Переменные", "$p", 3, 1, "", "k"),
+        Rec("Переменные", "$q", 4, 1, "", "K")}},
+      {"names the collation weighs itself",
+       {Rec("Переменные", ("$a" + Odd + "b").c_str(), 1, 1), Rec("Переменные", "$AB", 2, 1),
+        Rec("Переменные", ("$A" + Odd + "B").c_str(), 3, 1), Rec("Переменные", "$ab", 4, 1)}},
+      {"many mixed findings", Many},
+  };
+  for (const auto& C : Cases) {
+    for (bool CollapseCats : {false, true}) {
+      TCodeExplorerModel M;
+      TPlainModel P;
+      // A first build, the user's changes of states, then a second build with more.
+      std::vector<TCodeExplRec> First(C.Entries.begin(), C.Entries.begin() + ptrdiff_t(C.Entries.size() / 2));
+      M.Rebuild(First, "doc", CollapseCats);
+      P.Rebuild(First, "doc", CollapseCats);
+      ASSERT_EQ(DumpFull(M.Roots()), DumpFull(P.Roots)) << C.Name;
+      int MCount = 0, PCount = 0;
+      Toggle(M.Roots(), MCount);
+      Toggle(P.Roots, PCount);
+      M.Rebuild(C.Entries, "doc", CollapseCats);
+      P.Rebuild(C.Entries, "doc", CollapseCats);
+      EXPECT_EQ(DumpFull(M.Roots()), DumpFull(P.Roots)) << C.Name << (CollapseCats ? " (collapsed)" : "");
+    }
+  }
+}
+
+TEST(CodeExplorerTree, ABuildOnAnotherThreadIsTakenOverWithTheShownStates) {
+  TCodeExplorerModel Shown;
+  Shown.Rebuild({Rec("Переменные", "$x", 1, 1), Rec("Функции", "f()", 2, 1)}, "doc", false);
+  Shown.Roots()[0]->Expanded = false;  // the user closes "Переменные"
+  TCodeExplorerModel Prepared;
+  std::thread Worker([&] {
+    Prepared.Build({Rec("Переменные", "$y", 3, 1), Rec("Адреса", "\"http://a.b\"", 4, 1)}, "doc2");
+  });
+  Worker.join();
+  Shown.TakeOver(std::move(Prepared), false);
+  EXPECT_EQ(Dump(Shown),
+            "Адреса #0 +\n  \"http://a.b\" #29 -\n    Строка 4 - (doc) #30 -\n"
+            "Переменные #0 -\n  $y #25 -\n    Строка 3 - (doc) #30 -\n");
+  EXPECT_EQ(Shown.DocumentKey(), "doc2");
+  ASSERT_EQ(Prepared.Roots().size(), 2u) << "the replaced nodes, for the worker to free";
+  EXPECT_EQ(U(Prepared.Roots()[0]->Text()), "Переменные");
 }

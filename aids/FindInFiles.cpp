@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "app/uFuncs.h"
 #include "classlib/Exceptions.h"
@@ -107,31 +110,122 @@ void TTextSearcher::Search(std::string_view Text, const std::string& File, const
   }
 }
 
-bool ReadWholeFile(const std::string& NativePath, std::string& Buffer) {
-  Buffer.clear();
-  const int Fd = ::open(NativePath.c_str(), O_RDONLY | O_CLOEXEC);
+TSearchedFile::~TSearchedFile() {
+  if (FFd >= 0) ::close(FFd);
+}
+
+bool TSearchedFile::Open(const std::string& NativePath) {
+  if (FFd >= 0) ::close(std::exchange(FFd, -1));
+  FSizeHint = 0;
+  // Without O_NONBLOCK a FIFO's open waits for a writer that may never come; the type is
+  // known only once it is open.
+  const int Fd = ::open(NativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (Fd < 0) return false;
   struct stat St {};
   if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
     ::close(Fd);
     return false;
   }
-  Buffer.resize(size_t(St.st_size));
-  size_t Got = 0;
-  // The end is seen by a read into a small spare block: growing the buffer for that read
-  // would clear far more bytes than most files hold.
-  char Spare[4096];
-  for (;;) {
-    const bool Full = Got == Buffer.size();
-    const ssize_t N = Full ? ::read(Fd, Spare, sizeof Spare) : ::read(Fd, Buffer.data() + Got, Buffer.size() - Got);
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) break;
-    if (Full) Buffer.append(Spare, size_t(N));  // it grew since
-    Got += size_t(N);
-  }
-  ::close(Fd);
-  Buffer.resize(Got);
+  FFd = Fd;
+  FSizeHint = size_t(St.st_size);
   return true;
+}
+
+size_t TSearchedFile::ReadBlock(std::string& Buffer, size_t Bytes) {
+  if (FFd < 0 || Bytes == 0) return 0;
+  const size_t Old = Buffer.size();
+  Buffer.resize(Old + Bytes);
+  ssize_t N;
+  do N = ::read(FFd, Buffer.data() + Old, Bytes);
+  while (N < 0 && errno == EINTR);
+  Buffer.resize(Old + (N > 0 ? size_t(N) : 0));
+  return N > 0 ? size_t(N) : 0;
+}
+
+bool ReadWholeFile(const std::string& NativePath, std::string& Buffer) {
+  Buffer.clear();
+  TSearchedFile F;
+  if (!F.Open(NativePath)) return false;
+  // The size seen first is a hint: the file may have grown since, or say 0 while it holds
+  // text (the system's status files).
+  // The one byte more lets the read that sees the end go without growing the buffer.
+  Buffer.reserve(F.SizeHint() + 1);
+  for (;;) {
+    const size_t Room = Buffer.capacity() - Buffer.size();
+    if (F.ReadBlock(Buffer, Room ? Room : 64 * 1024) == 0) break;
+  }
+  return true;
+}
+
+namespace {
+
+// Where the text before the last line break ends and the lines still to be searched begin:
+// the start of the last whole line, so that the file's end is searched as the whole text
+// would be (a final break leaves one more, empty, line). A CR at the very end may be half
+// of a CR LF: it ends no line yet. npos when fewer than two lines are whole.
+size_t LastWholeLineStart(std::string_view Text) {
+  size_t End = Text.size();
+  if (End > 0 && Text[End - 1] == '\r') --End;
+  size_t Breaks = 0, At = End;
+  while (At > 0) {
+    --At;
+    if (!IsBreak(Text[At])) continue;
+    // A CR LF pair is one break.
+    if (Text[At] == '\n' && At > 0 && Text[At - 1] == '\r') --At;
+    if (++Breaks == 2) return AfterBreak(Text, At);
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& NativePath, const std::string& File,
+                                 std::string& Buffer, std::vector<TFindHit>& Hits, const std::function<bool()>& Stop,
+                                 size_t BlockBytes) {
+  Buffer.clear();
+  TSearchedFile F;
+  if (!F.Open(NativePath)) return TFileSearched::NotRead;
+  BlockBytes = std::max<size_t>(BlockBytes, 1);
+  int32_t LinesBefore = 0;  // lines searched in the blocks before
+  bool Probed = false, End = false;
+  size_t Unscanned = 0;  // where the bytes not yet looked at for line breaks begin
+  // Searches Text as lines LinesBefore + 1 on.
+  auto SearchLines = [&](std::string_view Text) {
+    const size_t First = Hits.size();
+    Searcher.Search(Text, File, NativePath, Hits);
+    for (size_t I = First; I < Hits.size(); ++I) Hits[I].Line += LinesBefore;
+  };
+  while (!End) {
+    End = F.ReadBlock(Buffer, BlockBytes) == 0;
+    if (!Probed) {
+      // The binary probe sees the file's first bytes whatever the block.
+      if (!End && Buffer.size() < kBinaryProbeBytes) continue;
+      if (LooksBinary(Buffer)) return TFileSearched::Binary;
+      Probed = true;
+    }
+    if (End) break;
+    // Bytes without a line break end no line: a line longer than many blocks is looked
+    // through once, not again with every block.
+    const bool NewBreak = std::memchr(Buffer.data() + Unscanned, '\n', Buffer.size() - Unscanned) ||
+                          std::memchr(Buffer.data() + Unscanned, '\r', Buffer.size() - Unscanned);
+    const size_t Keep = NewBreak ? LastWholeLineStart(Buffer) : std::string_view::npos;
+    if (Keep != std::string_view::npos) {
+      // The lines before the last whole one, with the break that ends them; the empty line
+      // the search sees after that break is the next block's first, and is left to it.
+      const std::string_view Lines(Buffer.data(), Keep);
+      int32_t Count = 0;
+      for (size_t I = NextBreak(Lines, 0); I < Lines.size(); I = NextBreak(Lines, AfterBreak(Lines, I))) ++Count;
+      const size_t First = Hits.size();
+      SearchLines(Lines);
+      while (Hits.size() > First && Hits.back().Line > LinesBefore + Count) Hits.pop_back();
+      LinesBefore += Count;
+      Buffer.erase(0, Keep);
+    }
+    Unscanned = Buffer.size();
+    if (Stop && Stop()) return TFileSearched::Stopped;
+  }
+  SearchLines(Buffer);
+  return TFileSearched::Searched;
 }
 
 namespace {
@@ -224,13 +318,6 @@ bool ListSource(const TFindSource& Source, std::vector<TListed>& Files, const st
       Stop);
 }
 
-// Searches one file; false when it was binary or could not be read.
-bool SearchFile(TTextSearcher& Searcher, const TListed& F, std::string& Buffer, std::vector<TFindHit>& Hits) {
-  if (!ReadWholeFile(F.Native, Buffer) || LooksBinary(Buffer)) return false;
-  Searcher.Search(Buffer, F.Shown, F.Native, Hits);
-  return true;
-}
-
 }  // namespace
 
 size_t FindInFilesNow(const TFindOptions& Options, const TFindSource& Source, const TFindSink& Sink,
@@ -257,7 +344,7 @@ size_t FindInFilesNow(const TFindOptions& Options, const TFindSource& Source, co
   std::string Buffer;
   for (const TListed& F : Files) {
     if (Stop && Stop()) break;
-    SearchFile(Searcher, F, Buffer, Hits);
+    SearchFileInBlocks(Searcher, F.Native, F.Shown, Buffer, Hits, Stop);
     Hand();
   }
   return Count;
@@ -320,7 +407,7 @@ void TFindInFilesThread::Execute() {
         for (const TListed& F : Files) {
           if (Stop()) break;
           FCurrent = F.Shown;
-          SearchFile(Searcher, F, Buffer, FPending);
+          SearchFileInBlocks(Searcher, F.Native, F.Shown, Buffer, FPending, Stop);
           ++FDone;
           Flush(false);
         }

@@ -63,8 +63,46 @@ class TTextSearcher {
   bool FWholeBuffer = false;  // a plain text without line breaks is found in the whole buffer at once
 };
 
-// Reads a file into Buffer; false when it cannot be read (gone, a folder, no permission).
+// A file opened for searching. The open never waits (a FIFO or a device without a writer
+// would hold the search for good) and only regular files are taken; the file is then read
+// in blocks, so a large file never sits in memory whole.
+class TSearchedFile {
+ public:
+  TSearchedFile() = default;
+  TSearchedFile(const TSearchedFile&) = delete;
+  TSearchedFile& operator=(const TSearchedFile&) = delete;
+  ~TSearchedFile();
+  // False when it cannot be read (gone, a folder, a FIFO or device, no permission).
+  bool Open(const std::string& NativePath);
+  // The size the file gave when opened (0 for the system's status files, which still hold text).
+  size_t SizeHint() const { return FSizeHint; }
+  // Appends up to Bytes bytes to Buffer; the count appended, 0 at the end of the file.
+  size_t ReadBlock(std::string& Buffer, size_t Bytes);
+
+ private:
+  int FFd = -1;
+  size_t FSizeHint = 0;
+};
+
+// Reads a file into Buffer; false when it cannot be read (gone, a folder, a FIFO or device,
+// no permission).
 bool ReadWholeFile(const std::string& NativePath, std::string& Buffer);
+
+// Files are searched a block at a time: whole lines of it, the unfinished last line kept
+// for the next block.
+constexpr size_t kSearchBlockBytes = 1024 * 1024;
+enum class TFileSearched {
+  Searched,
+  NotRead,  // gone, not a regular file, no permission
+  Binary,   // a NUL in its first kBinaryProbeBytes
+  Stopped,  // Stop said so between two blocks; the hits before are kept
+};
+// Searches the file at NativePath, its hits shown under File. Buffer is the caller's, kept
+// between files; it holds a block and the line being read, never the whole file (a line
+// longer than a block is held whole, as its hits show it). Stop is asked after each block.
+TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& NativePath, const std::string& File,
+                                 std::string& Buffer, std::vector<TFindHit>& Hits,
+                                 const std::function<bool()>& Stop = {}, size_t BlockBytes = kSearchBlockBytes);
 
 // The result list's text of a hit: the file, "(", the line, "): " and the line's text;
 // when that is longer than 256 characters the line's text is replaced by Fit of it (the
@@ -99,8 +137,8 @@ struct TFindSource {
 // (OnHits, about four times a second or every 1000 hits), the progress (OnProgress: files
 // done, files listed, the file being searched), and at the end OnDone (whether it was
 // cancelled, and an error text when the expression was rejected). Every handler runs on
-// the window thread. Cancel stops the listing at its next entry and the searching before
-// its next file; the hits of the file being searched are still handed over.
+// the window thread. Cancel stops the listing at its next entry and the searching after
+// the block being searched; the hits found before are still handed over.
 class TFindInFilesThread : public TThread {
   KLV_CLASS(TFindInFilesThread, TThread)
  public:
@@ -130,7 +168,7 @@ class TFindInFilesThread : public TThread {
 
 // Runs the whole search on the calling thread (the benchmark and tests use it): the hits
 // of each text go to Sink as soon as that text is searched; Stop is asked before each
-// file. Returns the number of hits.
+// file and after each block of one. Returns the number of hits.
 using TFindSink = std::function<void(std::vector<TFindHit>&& Hits)>;
 size_t FindInFilesNow(const TFindOptions& Options, const TFindSource& Source, const TFindSink& Sink,
                       const std::function<bool()>& Stop = {});

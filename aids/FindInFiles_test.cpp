@@ -4,11 +4,15 @@
 #include "aids/FindInFiles.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "classlib/Exceptions.h"
 #include "platform/CodePages.h"
@@ -39,20 +43,21 @@ std::vector<Found> Occurrences(const TFindOptions& O, std::string_view Text) {
   return R;
 }
 
+TFindOptions Plain(std::string T, bool Case = false, bool Whole = false) {
+  TFindOptions O;
+  O.Text = std::move(T);
+  O.CaseSensitive = Case;
+  O.WholeWords = Whole;
+  return O;
+}
+TFindOptions Regex(std::string T) {
+  TFindOptions O;
+  O.Text = std::move(T);
+  O.RegularExpression = true;
+  return O;
+}
+
 TEST(FindInFiles, OccurrencesAsTheEditControlFindsThem) {
-  auto Plain = [](std::string T, bool Case = false, bool Whole = false) {
-    TFindOptions O;
-    O.Text = std::move(T);
-    O.CaseSensitive = Case;
-    O.WholeWords = Whole;
-    return O;
-  };
-  auto Regex = [](std::string T) {
-    TFindOptions O;
-    O.Text = std::move(T);
-    O.RegularExpression = true;
-    return O;
-  };
   using V = std::vector<Found>;
   struct {
     const char* Name;
@@ -185,6 +190,101 @@ TEST(FindInFiles, FilesReadWhole) {
   fs::remove_all(Dir);
 }
 
+// What a search of the file in blocks of Block bytes finds, as Found rows.
+std::vector<Found> FoundInBlocks(const TFindOptions& O, const std::string& Path, size_t Block,
+                                 TFileSearched* Result = nullptr, const std::function<bool()>& Stop = {}) {
+  TTextSearcher S(O);
+  std::vector<TFindHit> Hits;
+  std::string Buffer;
+  const TFileSearched R = SearchFileInBlocks(S, Path, "f", Buffer, Hits, Stop, Block);
+  if (Result) *Result = R;
+  std::vector<Found> Out;
+  for (const auto& H : Hits) Out.push_back({H.Line, H.Column, H.Length, H.LineText});
+  return Out;
+}
+
+// A file searched a block at a time finds what the search of its whole text finds, with
+// matches across every block boundary, line breaks split between blocks, lines longer
+// than a block and the empty lines a final break leaves.
+TEST(FindInFiles, SearchInBlocksFindsWhatTheWholeTextHolds) {
+  const fs::path P = fs::temp_directory_path() / ("klv_fif_blocks_" + std::to_string(::getpid()) + ".txt");
+  struct Row {
+    const char* Name;
+    TFindOptions Options;
+    std::string Content;
+  } Rows[] = {
+      {"matches on every line", Plain("needle"), "a needle\nneedle b\n\nxx needle needle\nneedle"},
+      {"CR LF and lone CR breaks", Plain("ab"), "x ab\r\nab\rz\r\n\r\nabab\r"},
+      {"a line longer than the blocks", Plain("needle"), std::string(50, 'x') + "needle" + std::string(30, 'y') + "\nneedle"},
+      {"empty lines and a final break", Regex("^$"), "a\n\nb\r\n\r\n\n"},
+      {"anchored expression", Regex("^n[a-z]+"), "needle\n xneedle\nnext\r\nno"},
+      {"no final break", Plain("e"), "e\ne"},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::ofstream(P, std::ios::binary | std::ios::trunc) << R.Content;
+    const std::vector<Found> Whole = Occurrences(R.Options, R.Content);
+    ASSERT_FALSE(Whole.empty());
+    for (size_t Block : {1, 2, 3, 5, 7, 16, 4096}) {
+      SCOPED_TRACE("block " + std::to_string(Block));
+      TFileSearched Result{};
+      EXPECT_EQ(FoundInBlocks(R.Options, P.string(), Block, &Result), Whole);
+      EXPECT_EQ(Result, TFileSearched::Searched);
+    }
+  }
+  // The fixture in plain sight: "needle" spans the boundary after the 7th byte.
+  std::ofstream(P, std::ios::binary | std::ios::trunc) << "line\nneedle\n";
+  EXPECT_EQ(FoundInBlocks(Plain("needle"), P.string(), 7), (std::vector<Found>{{2, 1, 6, "needle"}}));
+  fs::remove(P);
+}
+
+// A large file costs a block and a line, not its size; the binary probe still sees its
+// first bytes, however small the block.
+TEST(FindInFiles, SearchInBlocksHoldsABlockNotTheFile) {
+  const fs::path P = fs::temp_directory_path() / ("klv_fif_large_" + std::to_string(::getpid()) + ".txt");
+  {
+    std::ofstream Out(P, std::ios::binary);
+    const std::string Line = std::string(90, '.') + " needle\n";  // 98 bytes
+    for (int I = 0; I < 100000; ++I) Out << Line;                 // 9.8 MB
+  }
+  TFindOptions O;
+  O.Text = "needle";
+  TTextSearcher S(O);
+  std::vector<TFindHit> Hits;
+  std::string Buffer;
+  ASSERT_EQ(SearchFileInBlocks(S, P.string(), "f", Buffer, Hits, {}, 64 * 1024), TFileSearched::Searched);
+  ASSERT_EQ(Hits.size(), 100000u);
+  EXPECT_EQ(Hits.back().Line, 100000);
+  EXPECT_LT(Buffer.capacity(), 512u * 1024) << "the buffer grew towards the file's size";
+
+  std::ofstream(P, std::ios::binary | std::ios::trunc) << std::string(kBinaryProbeBytes / 2, 'n') << '\0' << "needle";
+  Hits.clear();
+  EXPECT_EQ(SearchFileInBlocks(S, P.string(), "f", Buffer, Hits, {}, 16), TFileSearched::Binary);
+  EXPECT_TRUE(Hits.empty());
+  fs::remove(P);
+}
+
+// Cancel is seen within a file, after the block being searched: the hits before it stay.
+TEST(FindInFiles, StopIsAskedAfterEachBlock) {
+  const fs::path P = fs::temp_directory_path() / ("klv_fif_stop_" + std::to_string(::getpid()) + ".txt");
+  {
+    std::ofstream Out(P, std::ios::binary);
+    for (int I = 0; I < 1000; ++I) Out << "needle " << std::string(92, '.') << "\n";  // 100 KB: past the probe
+  }
+  TFindOptions O;
+  O.Text = "needle";
+  int Asked = 0;
+  TFileSearched Result{};
+  const std::vector<Found> Got =
+      FoundInBlocks(O, P.string(), 4096, &Result, [&] { return ++Asked == 1; });
+  EXPECT_EQ(Result, TFileSearched::Stopped);
+  EXPECT_EQ(Asked, 1);
+  ASSERT_FALSE(Got.empty());
+  EXPECT_LT(Got.size(), 1000u);
+  EXPECT_EQ(Got.front().Line, 1);
+  fs::remove(P);
+}
+
 class FindOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -236,6 +336,36 @@ TEST_F(FindOnDisk, FolderWalkedInOrderBinaryFilesLeftOutNamesShownInWindows1251)
   ASSERT_EQ(Hits.size(), 5u);
   EXPECT_EQ(Hits[4].NativePath(), (Dir / "\xe4\xb8\xad.php").string());  // opened by its real name
   EXPECT_EQ(Hits[2].Column, 40002);
+}
+
+// A FIFO without a writer and a device among the files are left out at once: the
+// open never waits and only regular files are read. A search that still waits is freed by
+// a writer, so the test ends either way.
+TEST_F(FindOnDisk, WhatIsNotARegularFileIsLeftOutWithoutWaiting) {
+  Make("a.txt", "needle\n");
+  const fs::path Fifo = Dir / "pipe.txt";
+  ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", Dir / "zero.txt");
+  Make("z.txt", "a needle\n");
+  TFindOptions O;
+  O.Text = "needle";
+  TFindSource S;
+  S.Folder = Dir.string();
+  std::atomic<bool> Done{false};
+  size_t Found = 0;
+  std::thread Search([&] {
+    Found = FindInFilesNow(O, S, {});
+    Done = true;
+  });
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!Done && std::chrono::steady_clock::now() < Deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool Waited = !Done;
+  if (Waited) ::close(::open(Fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets a waiting open go on
+  Search.join();
+  EXPECT_FALSE(Waited) << "the search waited on the FIFO";
+  EXPECT_EQ(Found, 2u);
+  std::string Buffer;
+  for (const char* Path : {"/dev/zero", "/dev/null"}) EXPECT_FALSE(ReadWholeFile(Path, Buffer)) << Path;
 }
 
 TEST(FindInFiles, BinaryProbe) {

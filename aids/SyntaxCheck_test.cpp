@@ -3,6 +3,7 @@
 #include "aids/SyntaxCheck.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,6 +147,25 @@ TEST_F(CheckRuns, ALoopingBeginBlockIsStoppedAtTheLimit) {
   ASSERT_FALSE(R.Lines.empty());
   EXPECT_EQ(R.Lines.back(), CheckTimeLimitNotice(400));
   EXPECT_EQ(CheckTimeLimitNotice(10000), Cp1251("Проверка прервана: интерпретатор не завершился за 10 с."));
+}
+
+// A check that detaches a child of its own (a new session, out of the interpreter's
+// process group) and then loops: the time limit ends the child too.
+TEST_F(CheckRuns, TheTimeLimitEndsAChildTheCheckDetached) {
+  if (::access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/perl";
+  const std::string PidFile = (Dir / "child.pid").string();
+  const std::string Doc = Write("detach.pl",
+                                "BEGIN { my $f = '" + PidFile + "';\n"
+                                "  unless (fork) { require POSIX; POSIX::setsid(); open my $o, '>', \"$f.tmp\";\n"
+                                "    print $o \"$$\\n\"; close $o; rename \"$f.tmp\", $f; sleep 60; exit }\n"
+                                "  select undef, undef, undef, 0.01 until -e $f; 1 while 1; }\n");
+  const TSyntaxCheckResult R = RunSyntaxCheck(TCheckLanguage::Perl, "/usr/bin/perl", "-c", Doc, 2000);
+  EXPECT_TRUE(R.TimedOut) << R.Text;
+  std::ifstream In(PidFile);
+  pid_t Child = 0;
+  ASSERT_TRUE(In >> Child) << "the child did not start";
+  EXPECT_EQ(::kill(Child, 0), -1) << "the detached child still runs";
+  if (::kill(Child, 0) == 0) ::kill(Child, SIGKILL);
 }
 
 }  // namespace

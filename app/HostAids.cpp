@@ -93,9 +93,8 @@ class THostAids : public TComponent, public klv::aids::ICodeExplorerHost {
     Key = ActiveName;
     return true;
   }
-  void RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey, bool CollapseCats,
-                   const std::atomic<bool>& Stopping) override {
-    Explorer.Rebuild(Entries, DocumentKey, CollapseCats, &Stopping);
+  void TakeTree(klv::aids::TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>&) override {
+    Explorer.TakeOver(std::move(Prepared), CollapseCats);
     if (FReport) {
       std::printf("explorer entries %d\n", int(Explorer.EntryCount()));
       std::fflush(stdout);

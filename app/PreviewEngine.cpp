@@ -290,6 +290,11 @@ TPreviewHelperEngine::~TPreviewHelperEngine() {
 
 bool TPreviewHelperEngine::Available() const { return !FOptions.HelperPath.empty() && !FGivenUp; }
 
+void TPreviewHelperEngine::Restart() {
+  FGivenUp = false;
+  FDeathsInARow = 0;
+}
+
 int TPreviewHelperEngine::HelperPid() const { return FSession ? FSession->Pid.load() : 0; }
 
 // Lets a run go: nothing more of it reaches a sink, and its worker ends and reaps the

@@ -76,6 +76,10 @@ class IPreviewEngine {
   virtual int32_t RequestPageBytes(int32_t View) = 0;
   // Prints the page; answered by PreviewPrinted with the same number.
   virtual int32_t Print(int32_t View, const TPreviewPrintTarget& Target) = 0;
+  // The user asks for the engine again after it went away: one given up after ending
+  // twice in a row is tried once more by the next CreateView. Available() says whether
+  // it can be.
+  virtual void Restart() {}
 };
 
 // The program's engine: the helper process when it is built and the display can host its

@@ -98,6 +98,13 @@ class TPreviewEngineFake : public IPreviewEngine {
     FSinks.clear();
     if (Unavailable) IsAvailable = false;
   }
+  // The user's restart: counted; the engine is there again when RestartWorks.
+  void Restart() override {
+    ++Restarts;
+    if (RestartWorks) IsAvailable = true;
+  }
+  int Restarts = 0;
+  bool RestartWorks = true;
   bool HasView(int32_t View) const { return FSinks.count(View) != 0; }
   // The calls of one kind, in order.
   std::vector<TCall> CallsOf(const std::string& Kind) const {

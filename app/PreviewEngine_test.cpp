@@ -215,6 +215,12 @@ TEST(PreviewHelperEngineTest, TwoDeathsInARowMakeTheEngineUnavailable) {
     EXPECT_EQ(Engine->Available(), C.AvailableAfter);
     TSinkLog After;
     EXPECT_EQ(Engine->CreateView(0, &After) != 0, C.AvailableAfter);
+    // The user's restart tries a given-up engine once more: a new helper shows pages.
+    Engine->Restart();
+    EXPECT_TRUE(Engine->Available());
+    TSinkLog Again;
+    ASSERT_NE(Engine->CreateView(0, &Again), 0);
+    EXPECT_TRUE(PumpUntil([&] { return Again.Saw("ready"); }));
   }
 }
 

@@ -52,6 +52,7 @@ class TPreviewHelperEngine : public IPreviewEngine {
   void Find(int32_t View, const std::string& Text, bool Forward, bool MatchCase) override;
   int32_t RequestPageBytes(int32_t View) override;
   int32_t Print(int32_t View, const TPreviewPrintTarget& Target) override;
+  void Restart() override;
 
   // The running helper's process id, 0 when none runs.
   int HelperPid() const;

@@ -5,6 +5,7 @@
 #include "app/uEditor.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/HostStatusBar.h"
 #include "app/UserBufferSlots.h"
@@ -186,7 +187,10 @@ void TfmEditor::FormDestroy(TObject*) {
   if (TfmKLVMain* M = MainForm(); M && M->CodeExplorerThread) M->CodeExplorerThread->Wake();
 }
 
-void TfmEditor::seEditorChange(TObject*) { ErrorLine = -1; }
+void TfmEditor::seEditorChange(TObject*) {
+  ErrorLine = -1;
+  ChangedSinceScan = true;
+}
 
 void TfmEditor::seEditorKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
   TfmKLVMain* M = MainForm();
@@ -302,9 +306,10 @@ void TfmEditor::seEditorKeyUp(TObject*, uint16_t&, TShiftState) {
   UpdatePositionPanel();
   TfmKLVMain* M = MainForm();
   if (!M) return;
+  // A key that changed nothing (a move, a modifier) leaves the findings as they are.
   if (M->SkipCodeExplorerRefresh)
     M->SkipCodeExplorerRefresh = false;
-  else if (M->CodeExplorerThread)
+  else if (M->CodeExplorerThread && std::exchange(ChangedSinceScan, false))
     M->CodeExplorerThread->Wake();
 }
 
@@ -424,13 +429,17 @@ void TfmEditor::seEditorSpecialLineColors(TObject*, int32_t Line, bool& Special,
 TBracketHighlight FindBracketHighlight(TKlvEdit* Edit) {
   TBracketHighlight R;
   if (!Edit->GetHighlighter() || Edit->GetSelLength() > 0) return R;
-  const std::string Text = Edit->GetAllText();
-  const int32_t N = Edit->GetSelStart();
-  auto IsBracket = [](char C) { return std::string("()<>[]{}").find(C) != std::string::npos; };
-  const bool BeforeIs = N >= 1 && size_t(N) <= Text.size() && IsBracket(Text[size_t(N) - 1]);
-  const bool AfterIs = size_t(N) < Text.size() && IsBracket(Text[size_t(N)]);
-  if (!BeforeIs && !AfterIs) return R;
+  // Only the caret's line: this runs at every paint, and a document may hold a gigabyte.
+  // A line break beside the caret is no bracket.
   TBufferCoord P = Edit->GetCaretXY();
+  const std::string_view Line =
+      P.Line >= 1 && P.Line <= Edit->GetLines()->GetCount() ? Edit->GetLines()->GetLineView(P.Line - 1) : "";
+  auto IsBracketAt = [&](int32_t I) {
+    return I >= 0 && size_t(I) < Line.size() && std::string_view("()<>[]{}").find(Line[size_t(I)]) != std::string_view::npos;
+  };
+  const bool BeforeIs = IsBracketAt(P.Char - 2);
+  const bool AfterIs = IsBracketAt(P.Char - 1);
+  if (!BeforeIs && !AfterIs) return R;
   if (!AfterIs) P.Char -= 1;
   std::string Token;
   TKlvHighlighterAttributes* Attr = nullptr;

@@ -35,7 +35,9 @@ class TkdImageListBox;
 class TkdStatusBar;
 
 // The preview page's browser area: the host of the engine's view, or, when no engine can
-// show the page, a notice with a button that opens the address with the desktop's opener.
+// show the page, a notice with a button that opens the address with the desktop's opener;
+// when the engine ended under the page, the notice says so and a second button starts it
+// again.
 class TPreviewBrowser : public TCustomControl {
   KLV_CLASS(TPreviewBrowser, TCustomControl)
  public:
@@ -45,13 +47,21 @@ class TPreviewBrowser : public TCustomControl {
   // Shows the notice (and its button) instead of the view, or hides it again.
   void SetNoticeShown(bool Value);
   bool GetNoticeShown() const { return FNoticeShown; }
+  // The engine ended under the page (until a view shows pages again).
+  void SetEngineEnded(bool Value);
+  bool GetEngineEnded() const { return FEngineEnded; }
+  // The notice's text (Windows-1251).
+  std::string NoticeText() const;
   TButton* btOpenOutside = nullptr;  // "Открыть в браузере"
+  TButton* btRestart = nullptr;      // "Запустить снова", while the engine has ended
 
  protected:
   void Paint() override;
 
  private:
+  void UpdateButtons();
   bool FNoticeShown = false;
+  bool FEngineEnded = false;
 };
 
 // The name a document shows in the program's title and print header: its key, reduced to
@@ -85,6 +95,7 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
   std::vector<int32_t> DiffLines;  // lines the document comparison marks
   int32_t ErrorLine = -1;          // line a syntax check reported, -1 for none
   bool MouseHeld = false;          // a button went down in the edit control and is still down
+  bool ChangedSinceScan = false;   // the text changed since a key last woke the code explorer
   std::string LinkToken;           // the token under the mouse while Ctrl is held
   std::string LinkCategory, LinkDocument, LinkPath;
   int32_t LinkLine = 0, LinkColumn = 0;
@@ -191,6 +202,7 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
   void kdInParamClearClick(TObject* Sender);
   void kdParamsExecClick(TObject* Sender);
   void btOpenOutsideClick(TObject* Sender);
+  void btRestartClick(TObject* Sender);
 
   // What the engine reports for this window's view.
   void PreviewReady() override;

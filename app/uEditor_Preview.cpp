@@ -94,6 +94,12 @@ TPreviewBrowser::TPreviewBrowser(TComponent* AOwner) : TCustomControl(AOwner) {
   btOpenOutside->SetBounds(16, 48, 160, 25);
   btOpenOutside->SetVisible(false);
   btOpenOutside->SetParent(this);
+  btRestart = new TButton(AOwner);
+  btRestart->SetName("btRestart");
+  btRestart->SetCaption(Cp1251("Запустить снова"));
+  btRestart->SetBounds(184, 48, 160, 25);
+  btRestart->SetVisible(false);
+  btRestart->SetParent(this);
 }
 
 uint64_t TPreviewBrowser::HostId() { return klv::platform::AttachForeignHost(GetHandle()); }
@@ -101,8 +107,25 @@ uint64_t TPreviewBrowser::HostId() { return klv::platform::AttachForeignHost(Get
 void TPreviewBrowser::SetNoticeShown(bool Value) {
   if (FNoticeShown == Value) return;
   FNoticeShown = Value;
-  btOpenOutside->SetVisible(Value);
+  UpdateButtons();
+}
+
+void TPreviewBrowser::SetEngineEnded(bool Value) {
+  if (FEngineEnded == Value) return;
+  FEngineEnded = Value;
+  UpdateButtons();
+}
+
+void TPreviewBrowser::UpdateButtons() {
+  btOpenOutside->SetVisible(FNoticeShown);
+  btRestart->SetVisible(FNoticeShown && FEngineEnded);
   Invalidate();
+}
+
+std::string TPreviewBrowser::NoticeText() const {
+  // A browser that was there and ended is not a missing one: the user may start it again.
+  return Cp1251(FEngineEnded ? "Обозреватель страниц завершил работу. Его можно запустить снова."
+                             : "Страницу здесь показать нельзя: нет обозревателя.");
 }
 
 void TPreviewBrowser::Paint() {
@@ -111,7 +134,7 @@ void TPreviewBrowser::Paint() {
   C->FillRect(GetClientRect());
   if (!FNoticeShown) return;
   C->GetFont()->SetColor(clWindowText);
-  C->TextOut(16, 16, Cp1251("Страницу здесь показать нельзя: нет обозревателя."));
+  C->TextOut(16, 16, NoticeText());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -305,6 +328,7 @@ void TfmEditor::BuildBrowserControls() {
   WebBrowser->SetParent(pnPreview);
   WebBrowser->SetAlign(alClient);
   WebBrowser->btOpenOutside->OnClick = [this](TObject* S) { btOpenOutsideClick(S); };
+  WebBrowser->btRestart->OnClick = [this](TObject* S) { btRestartClick(S); };
 
   pmInParams = new TkdBarPopupMenu(this);
   pmInParams->SetName("pmInParams");
@@ -368,6 +392,7 @@ bool TfmEditor::EnsureView() {
   IPreviewEngine& Engine = PreviewEngine();
   if (!Engine.Available()) return false;
   FView = Engine.CreateView(WebBrowser->HostId(), this);
+  if (FView != 0) WebBrowser->SetEngineEnded(false);
   return FView != 0;
 }
 
@@ -761,6 +786,14 @@ void TfmEditor::kdParamsExecClick(TObject*) {
   NavigateToAddress();
 }
 
+void TfmEditor::btRestartClick(TObject*) {
+  PreviewEngine().Restart();
+  // The page shows its address again in a new view; when none can be made the notice
+  // stays, without its offer when the engine cannot run here at all.
+  NavigateToAddress();
+  if (FView == 0 && !PreviewEngine().Available() && WebBrowser) WebBrowser->SetEngineEnded(false);
+}
+
 void TfmEditor::btOpenOutsideClick(TObject*) {
   // A local file opens without its query: the desktop's opener takes a file, not an address.
   const std::string Address = GetAddress();
@@ -837,5 +870,7 @@ void TfmEditor::PreviewLost() {
   if (Saving) MessageDlg(Cp1251("Не удалось сохранить HTML-страницу!"), mtError, TMsgDlgButtons{mbOK, mbHelp}, 42);
   if (Printing) MessageDlg(Cp1251("Не удалось напечатать страницу!"), mtError, TMsgDlgButtons{mbOK}, 0);
   WebBrowserProgressChange(0, 0);
-  if (WebBrowser) WebBrowser->SetNoticeShown(FActivePage == 1);
+  if (!WebBrowser) return;
+  WebBrowser->SetEngineEnded(true);
+  WebBrowser->SetNoticeShown(FActivePage == 1);
 }

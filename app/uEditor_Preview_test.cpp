@@ -495,6 +495,57 @@ TEST_F(PreviewPageTest, TheEngineLostShowsTheNoticeAndTheNextSwitchStartsItAgain
   EXPECT_NE(Shown[0].find(Cp1251("не открывается")), std::string::npos) << Shown[0];
 }
 
+// The engine ended under the page: the notice says so and offers to start it again; the
+// restart shows the page's address in a new view, or, when the engine cannot be had, leaves
+// the plain notice without the offer. A page that never had an engine makes no offer.
+TEST_F(PreviewPageTest, AnEngineThatEndedIsNamedSoAndCanBeStartedAgain) {
+  const std::string Ended = Cp1251("Обозреватель страниц завершил работу. Его можно запустить снова.");
+  const std::string NoBrowser = Cp1251("Страницу здесь показать нельзя: нет обозревателя.");
+  struct Case {
+    const char* Name;
+    bool RestartWorks;
+  } Cases[] = {{"the restart works", true}, {"the engine cannot be had again", false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Fake.IsAvailable = true;
+    Fake.RestartWorks = C.RestartWorks;
+    TfmEditor* E = Doc(std::string("r") + (C.RestartWorks ? "1" : "2") + ".html");
+    Preview(E);
+    ASSERT_NE(E->PreviewView(), 0);
+    const std::string Shown = LastNavigation();
+    Fake.Lose(true);  // crashed twice: given up until the user asks
+    ASSERT_TRUE(E->WebBrowser->GetNoticeShown());
+    EXPECT_EQ(E->WebBrowser->NoticeText(), Ended);
+    EXPECT_TRUE(E->WebBrowser->btRestart->GetVisible());
+    EXPECT_TRUE(E->WebBrowser->btOpenOutside->GetVisible());
+    const int Restarts = Fake.Restarts;
+    E->btRestartClick(E->WebBrowser->btRestart);
+    Fake.Deliver();
+    EXPECT_EQ(Fake.Restarts, Restarts + 1);
+    if (C.RestartWorks) {
+      ASSERT_NE(E->PreviewView(), 0);
+      EXPECT_FALSE(E->WebBrowser->GetNoticeShown());
+      EXPECT_FALSE(E->WebBrowser->btRestart->GetVisible());
+      const auto Calls = Fake.CallsOf("Navigate");
+      ASSERT_FALSE(Calls.empty());
+      EXPECT_EQ(Calls.back().View, E->PreviewView());
+      EXPECT_EQ(Calls.back().Text, Shown) << "the same page again";
+    } else {
+      EXPECT_EQ(E->PreviewView(), 0);
+      EXPECT_TRUE(E->WebBrowser->GetNoticeShown());
+      EXPECT_EQ(E->WebBrowser->NoticeText(), NoBrowser);
+      EXPECT_FALSE(E->WebBrowser->btRestart->GetVisible());
+    }
+  }
+  // No engine from the start: nothing ended, nothing to start again.
+  Fake.IsAvailable = false;
+  TfmEditor* N = Doc("n.html");
+  Preview(N);
+  EXPECT_TRUE(N->WebBrowser->GetNoticeShown());
+  EXPECT_EQ(N->WebBrowser->NoticeText(), NoBrowser);
+  EXPECT_FALSE(N->WebBrowser->btRestart->GetVisible());
+}
+
 TEST_F(PreviewPageTest, ClosingTheWindowWhileItsPageLoads) {
   TfmEditor* E = Doc("c.html");
   E->TabSetChange(1);  // the load is under way: its events are still queued

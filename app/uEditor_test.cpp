@@ -241,15 +241,18 @@ TEST_F(EditorPageTest, TheBracketBesideTheCaretAndItsPartner) {
     int32_t Col;
     bool Found;
     TBufferCoord Bracket, Partner;
+    int32_t Row = 1;
   } Cases[] = {
       {"between ( and )", "f();", 3, true, BufferCoord(3, 1), BufferCoord(2, 1)},
       {"after a {", "if (a) { b; }", 9, true, BufferCoord(8, 1), BufferCoord(13, 1)},
       {"no bracket near", "abc", 2, false, {}, {}},
       {"< takes precedence and draws nothing", "a <b", 4, false, {}, {}},
+      {"on a later line", "a\r\nb[c]", 3, true, BufferCoord(2, 2), BufferCoord(4, 2), 2},
+      {"the line before ends in one: a line break is beside the caret", "f(\r\nx)", 1, false, {}, {}, 2},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TfmEditor* E = Doc("h.js", C.Text, C.Col, 1);
+    TfmEditor* E = Doc("h.js", C.Text, C.Col, C.Row);
     const TBracketHighlight H = FindBracketHighlight(E->seEditor);
     EXPECT_EQ(H.Found, C.Found);
     if (C.Found) {

@@ -4,9 +4,12 @@
 #include "app/uKLVMain.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -37,8 +40,10 @@
 #include "lookandfeel/kcPC.h"
 #include "editor/KlvMacroRecorder.h"
 #include "platform/CodePages.h"
+#include "platform/win32_kernel.h"
 #include "refbase/uBase.h"
 #include "shell/VxExplorerTree.h"
+#include "shell/VxFileOperations.h"
 
 #ifndef KLV_VERSION_TEXT
 #define KLV_VERSION_TEXT "0.0.0.0"
@@ -142,6 +147,16 @@ bool IsWritableProgramFolder() {
 bool EnsureDataFolder(bool Writable) {
   const std::string Folder = DataFolder();
   if (!DirectoryExists(Folder) && Writable) ForceDirectories(Folder);
+  // What the folders hold (unsaved texts, clipboard history, working sets) is the user's
+  // alone: the program's folders are private, and a folder made wider by an earlier
+  // version is narrowed.
+  for (const std::string& F : {ExcludeTrailingPathDelimiter(ProgramFolder()), Folder, Folder + "/KLV_Save",
+                               Folder + "/KLV_Clpb", Folder + "/WG"}) {
+    const auto Native = klv::platform::NativePath(F);
+    struct stat St {};
+    if (Native && lstat(Native->c_str(), &St) == 0 && S_ISDIR(St.st_mode) && (St.st_mode & 077) != 0)
+      chmod(Native->c_str(), St.st_mode & 07700);
+  }
   return DirectoryExists(Folder);
 }
 
@@ -260,6 +275,9 @@ int KelvoraMain(int argc, char** argv) {
 
 TfmKLVMain::TfmKLVMain(TComponent* AOwner) : TForm(AOwner) {
   fmKLVMain = this;
+  // The program speaks Russian: the system's error texts in its messages too.
+  FormerInterfaceLanguage = klv::platform::InterfaceLanguage();
+  klv::platform::SetInterfaceLanguage(LOCALE_RUSSIAN);
   SetName("fmKLVMain");
   SetCaption("Kelvora");
   SetFormStyle(fsMDIForm);
@@ -307,6 +325,8 @@ TfmKLVMain::~TfmKLVMain() {
   }
   FilesToOpenThread.reset();
   if (fmKLVMain == this) fmKLVMain = nullptr;
+  klv::platform::SetInterfaceLanguage(FormerInterfaceLanguage);
+  SetPartialRecordFolder({});
 }
 
 void TfmKLVMain::BeforeDestruction() {
@@ -386,7 +406,16 @@ void TfmKLVMain::Dispatch(TMessage& Message) {
     case WM_COMPAREFILES: WMCompareFiles(Message); return;
     case WM_DROPFILES: WMDropFiles(Message); return;
     case WM_DRAWCLIPBOARD: WMDrawClipboard(Message); return;
+    case WM_ACTIVATEAPP:
+      // The application's activation reaches every top-level window; noted before the
+      // form passes it on to the application.
+      SetAppActive(Message.WParam != 0);
+      TForm::Dispatch(Message);
+      return;
     case WM_BUILDMANUALSTREE: BuildManualsTreeNow(); return;
+    case WM_FILLCODEEXPLORER:
+      if (CodeExplorerTreeStale) FillCodeExplorerTree();
+      return;
     case WM_TIMER:
       if (Message.WParam != AfterShowTimer) {
         TForm::Dispatch(Message);
@@ -471,6 +500,18 @@ void TfmKLVMain::InstallHelpFiles() {
   if (ProgramFolderWritable && EnsureDataFolder(true)) InstallHelpPages(DataFolder());
 }
 
+void TfmKLVMain::TidyExplorerLeftovers() {
+  SetPartialRecordFolder({});
+  if (!ProgramFolderWritable) return;
+  const auto Folder = klv::platform::NativePath(DataFolder() + "/KLV_Part");
+  if (!Folder || (::mkdir(Folder->c_str(), 0700) != 0 && errno != EEXIST)) return;
+  const TLeftoverCleanup Left = RemoveLeftoverPartials(*Folder);
+  for (const std::string& File : Left.Unread)
+    std::fprintf(stderr, "kelvora: a record of a copy in the making was not understood and is kept: %s\n",
+                 File.c_str());
+  SetPartialRecordFolder(*Folder);
+}
+
 void TfmKLVMain::InitMainForm() {
   AppTrace("InitMainForm");
   AppTrace("InitMainForm.Counters");
@@ -486,6 +527,7 @@ void TfmKLVMain::InitMainForm() {
   ScreenDC = GetDC(nullptr);
   JoinClipboardViewers();
   AppTrace("InitMainForm.Explorer");
+  TidyExplorerLeftovers();
   if (vtExplorer) vtExplorer->SetActive(true);
   AppTrace("InitMainForm.DialogFilters");
   ApplyDialogFilters();
@@ -714,7 +756,9 @@ void TfmKLVMain::OpenAtStartup() {
     RedrawWindow(ClientArea, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE | RDW_FRAME);
   });
   AppTrace("OpenAtStartup.1 RestoreAfterCrash");
-  if (RegKeyExists(KLVKeyPath("AutoSave"))) RestoreAfterCrash();
+  // Always looked for: the copies describe themselves, so they are found even when the
+  // registry that listed them was lost.
+  RestoreAfterCrash();
   AppTrace("OpenAtStartup.2 CommandLine");
   OpenCommandLine();
   AppTrace("OpenAtStartup.3 LastWorkingSet");

@@ -44,6 +44,8 @@
 #include "app/uInterface.h"
 
 class TfmEditor;
+struct TSessionDocument;
+struct TRecoveredCopy;
 class TfmPageSetup;
 class TfmPreview;
 class TKlvEditPrint;
@@ -281,6 +283,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   bool StartupComplete = false;
   bool ShutdownStarted = false;
   bool Destroying = false;  // the window is being freed: no handler acts any more
+  LANGID FormerInterfaceLanguage = 0;  // the system texts' language before this window made it Russian
   int32_t WindowNameCounter = 1;
   int32_t UntitledCounter = 1;
   HDC ScreenDC = nullptr;
@@ -346,6 +349,16 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void BuildPanelTrees(TWinControl* CodeExplorerPanel, TWinControl* ManualsPanel);
   void FillManualsTree();       // from ManualsTree
   void FillCodeExplorerTree();  // from CodeExplorerModel
+  // A model built on the worker replaces CodeExplorerModel; the tree copies it while its
+  // panel shows. Hidden, the tree is emptied (the copy and its memory wait) and filled when
+  // it next paints.
+  void TakeExplorerModel(klv::aids::TCodeExplorerModel&& Prepared, bool CollapseCats);
+  static constexpr UINT WM_FILLCODEEXPLORER = WM_USER + 1208;
+  bool CodeExplorerTreeStale = false;
+  int32_t CodeExplorerTakes = 0;    // models taken from the worker (a scan has settled)
+  int32_t CodeExplorerTreeTop = 0;  // the top row of the tree when it was emptied
+  TWndMethod CodeExplorerTreeNextWndProc;
+  void tlCodeExplorerWindowProc(TMessage& Message);
   void RepaintCodeExplorer();   // its colours follow the options
   // The reference tree is built the first time its panel shows (or, shown by the stored
   // layout, from a message posted while the window first shows), so the start does not
@@ -436,6 +449,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   std::function<time_t()> ClipboardClock;
   void BuildClipboardList();
   void JoinClipboardViewers();
+  // The explorer's copies in the making that a killed run left are removed, and this run's
+  // are recorded, in the data folder's "KLV_Part" (only when the folder may be written).
+  void TidyExplorerLeftovers();
   void WMDrawClipboard(TMessage& Message);
   // The list from the history: one item per entry, the history's selection selected.
   void FillClipboardList();
@@ -623,6 +639,10 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void AddOpenDocumentsToRecent();
   void LoadRecentFiles();
   void SaveRecentFiles();
+  // Writes the recent files when they changed since last written (at each auto-save tick,
+  // so that a crash keeps them).
+  void KeepRecentFiles();
+  std::vector<std::string> RecentFilesWritten;
   void kdRecentFilesClick(TObject* Sender);
   void pmRecentFilesPopup(TObject* Sender);
   void kdClearRecentFilesClick(TObject* Sender);
@@ -635,7 +655,16 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void AutoSaveDocuments();
   void DeleteAutoSaveFiles();
   void RestoreAfterCrash();
-  void ShowRestoreNotice(const std::string& Copies);
+  // The documents (keys) that come back from their copies.
+  void ShowRestoreNotice(const std::vector<std::string>& Documents);
+  // A saved (or reverted) document's copy goes at once, before the save is reported: a
+  // crash right after a save must not bring its older text back.
+  void RetireAutoSave(const std::string& Key);
+  bool AutoSaveFailureTold = false;  // a failed tick was said; said again only after a good one
+  // The open documents in tab order, for the session kept with the copies.
+  std::vector<TSessionDocument> SessionDocuments();
+  // Opens (or finds) the document of a recovered copy and fills it with the copy's text.
+  TfmEditor* RestoreFromCopy(const TRecoveredCopy& R);
 
   // ---- Working sets (uKLVMain_WorkSets.cpp) ----
   bool SaveWorkingSet(const std::string& FileName, bool Silent);
@@ -644,14 +673,16 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void kdLoadWGClick(TObject* Sender);
 
   // ---- Directory monitor (uKLVMain_Monitor.cpp) ----
-  bool AppActive = false;         // set while the program is the active application
+  // Set while the program is the active application, from the window's creation on: the
+  // clipboard history tells copies made here from other programs' by it, with or without
+  // documents.
+  bool AppActive = false;
   std::string DirMonitorOldName;  // the full path the last rename moved a file away from
   // Documents changed outside and not asked about yet, in order: the key, and the path a
   // rename gave the file (empty for other changes).
   std::vector<std::pair<std::string, std::string>> ExternalChanges;
   bool AskingExternalChanges = false;
   bool AskWhenMonitorIdle = false;  // changes were noted: ask once the monitor has told all
-  TWndMethod MonitorNextWndProc;    // the window procedure the activation watch passes on to
   void WatchDocumentDrive(const std::string& Path);
   void DirMonitorChange(TObject* Sender, int32_t Action, const std::string& FileName);
   void DirMonitorOverflow(TObject* Sender);
@@ -921,8 +952,10 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
 
   // The code explorer's worker asks for the active document here.
   bool GetActiveDocument(std::string& Text, std::string& Key) override;
+  void TakeTree(klv::aids::TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>& Stopping) override;
+  // The same from findings, building the model here (tests and benchmarks give findings).
   void RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey, bool CollapseCats,
-                   const std::atomic<bool>& Stopping) override;
+                   const std::atomic<bool>& Stopping);
 
  protected:
   void Dispatch(TMessage& Message) override;
@@ -976,6 +1009,8 @@ std::string UntitledCaption(int32_t Number);                                  //
 std::string AutoSaveFolder();                                                 // uKLVMain_AutoSave.cpp
 std::string AutoSaveName(const std::string& Key);                             // uKLVMain_AutoSave.cpp
 std::string DocumentNameFromAutoSave(const std::string& Copy);
+// Tests: the auto-save copies' owner, as if another run of the program ("" for this one).
+void SetAutoSaveOwnerForTests(const std::string& Owner);  // uKLVMain_AutoSave.cpp
 std::string WorkingSetsFolder();               // uKLVMain_WorkSets.cpp
 void ListWorkingSets(TStrings* List);          // uKLVMain_WorkSets.cpp
 bool IsValidSetName(const std::string& Name);  // uKLVMain_WorkSets.cpp

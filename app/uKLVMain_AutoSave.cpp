@@ -6,9 +6,20 @@
 //
 // A tick no longer deletes every copy and writes them all again: a crash between the two
 // would lose every copy at once. Instead each tick brings the list up to date: copies of
-// documents changed since their copy are replaced, copies of documents saved, renamed or
-// closed since are deleted.
+// documents changed since their copy are replaced, copies of documents renamed or closed
+// since are deleted; a save deletes its document's copy at once. A tick that cannot write
+// a copy says so once and keeps trying.
+//
+// Recovery never takes a copy blindly: a damaged one is reported and set aside, one whose
+// file is newer or already holds its text is not offered, and where both the file and the
+// copy changed the user chooses, told which is newer. Copies of another running copy of
+// the program are left to it.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
 #include <memory>
+#include <utility>
 
 #include "app/AutoSaveStore.h"
 #include "app/uEditor.h"
@@ -16,7 +27,12 @@
 #include "app/uKLVMain.h"
 #include "classlib/Streams.h"
 #include "classlib/Strings.h"
+#include "classlib/Dialogs.h"
+#include "classlib/Format.h"
 #include "classlib/SysUtils.h"
+#include "platform/CodePages.h"
+#include "platform/win32_kernel.h"
+#include "platform/win32_registry.h"
 
 namespace {
 
@@ -29,11 +45,19 @@ const std::string& AutoSaveKey() {
   return Key;
 }
 
-// One store per data folder (tests point the program's folder elsewhere).
+std::string& OwnerForTests() {
+  static std::string Owner;
+  return Owner;
+}
+
+// One store per data folder and owner (tests point the program's folder elsewhere, and
+// play several runs of the program in one process).
 TAutoSaveStore& Store() {
   static std::unique_ptr<TAutoSaveStore> S;
-  if (!S || S->GetSaveFolder() != AutoSaveFolder())
-    S = std::make_unique<TAutoSaveStore>(HKEY_CURRENT_USER, AutoSaveKey(), AutoSaveFolder());
+  static const std::string ThisProcess = AutoSaveOwnerOfThisProcess();
+  const std::string& Owner = OwnerForTests().empty() ? ThisProcess : OwnerForTests();
+  if (!S || S->GetSaveFolder() != AutoSaveFolder() || S->GetOwner() != Owner)
+    S = std::make_unique<TAutoSaveStore>(HKEY_CURRENT_USER, AutoSaveKey(), AutoSaveFolder(), Owner);
   return *S;
 }
 
@@ -79,67 +103,206 @@ void TfmKLVMain::AutoSaveDocuments() {
     D.Stamp = Ed->ChangeStamp;
     TKlvEditStringList* Lines = Ed->seEditor->GetLines();
     D.Write = [Lines](TStream& S) { Lines->SaveToStream(&S); };
+    if (!Ed->FileName.empty() && Ed->DiskStamp.Exists) {
+      D.HasFileStamp = true;
+      D.FileSize = Ed->DiskStamp.Size;
+      D.FileModifiedNs = Ed->DiskStamp.ModifiedNs;
+    }
     Docs.push_back(std::move(D));
   }
-  Store().Tick(Docs);
+  std::vector<TAutoSaveStore::TFailure> Failed = Store().Tick(Docs);
+  // The set of open documents goes with the copies, so that a start after a crash reopens
+  // the unchanged documents too; the recent files are kept as they change.
+  std::string SessionError;
+  if (!Store().WriteSession(SessionDocuments(), SessionError))
+    Failed.push_back({Cp1251("список открытых документов"), SessionError});
+  KeepRecentFiles();
+  if (Failed.empty()) {
+    if (std::exchange(AutoSaveFailureTold, false)) SetStatusText(StatusHint, "");
+    return;
+  }
+  // Said once, until a tick succeeds again; the ticks go on trying meanwhile.
+  if (std::exchange(AutoSaveFailureTold, true)) return;
+  SetStatusText(StatusHint, Cp1251("Не удается записать резервную копию документа"));
+  std::string Names;
+  for (const TAutoSaveStore::TFailure& F : Failed) Names += F.DocumentKey + "\n\r";
+  MessageDlg(Format(Cp1251("Не удается записать резервные копии документов:\n\r%s\n\r%s\n\r\n\rПопытки будут "
+                           "продолжаться; пока копия не записана, несохраненные изменения не защищены от сбоя."),
+                    {Names, Failed.front().Message}),
+             mtWarning, TMsgDlgButtons{mbOK}, 0);
+}
+
+std::vector<TSessionDocument> TfmKLVMain::SessionDocuments() {
+  std::vector<TSessionDocument> Out;
+  TfmEditor* Active = ActiveEditor();
+  TStrings* Tabs = lbFilesList ? lbFilesList->GetItems() : nullptr;
+  std::vector<TfmEditor*> InOrder;
+  if (Tabs)
+    for (int32_t I = 0; I < Tabs->GetCount(); ++I)
+      if (TfmEditor* Ed = FindEditorByName(Tabs->Get(I))) InOrder.push_back(Ed);
+  for (TfmEditor* Ed : EditorList())  // any not on the tab strip (none, normally) after it
+    if (std::find(InOrder.begin(), InOrder.end(), Ed) == InOrder.end()) InOrder.push_back(Ed);
+  for (TfmEditor* Ed : InOrder) {
+    if (!Ed->seEditor) continue;
+    Out.push_back(TSessionDocument{Ed->GetDocumentName(), Ed == Active, Ed->seEditor->GetSelStart(),
+                                   Ed->seEditor->GetSelLength()});
+  }
+  return Out;
+}
+
+void TfmKLVMain::RetireAutoSave(const std::string& Key) {
+  if (ProgramFolderWritable) Store().Retire(Key);
 }
 
 void TfmKLVMain::DeleteAutoSaveFiles() {
   if (ProgramFolderWritable) Store().DeleteAll();
 }
 
-void TfmKLVMain::RestoreAfterCrash() {
-  const std::vector<TAutoSaveEntry> Entries = Store().ReadEntries();
-  if (Entries.empty()) return;
-  std::string Copies;
-  for (const TAutoSaveEntry& E : Entries) Copies += E.CopyPath + "\r\n";
-  ShowRestoreNotice(Copies);
-  for (const TAutoSaveEntry& E : Entries) {
-    if (!FileExists(E.CopyPath)) continue;  // listed before its copy was written
-    const std::string& Key = E.DocumentKey;
-    TfmEditor* Ed = nullptr;
-    if (IsUntitled(Key))
-      Ed = OpenDocument(false, "", UntitledNumber(Key), false, "");
-    else if (FileExists(Key))
-      Ed = OpenDocument(false, Key, 0, false, "");
-    if (TfmEditor* Found = FindEditorByName(Ed ? Ed->GetDocumentName() : Key)) Ed = Found;
-    // A document that cannot be reopened (its file is gone or unreadable) comes back as an
-    // untitled one, so its text is not lost with the copy the next tick deletes.
-    if (!Ed) Ed = OpenDocument(false, "", 0, false, "");
-    if (!Ed || !Ed->seEditor) continue;
-    try {
-      Ed->seEditor->GetLines()->LoadFromFile(E.CopyPath);
-    } catch (const std::exception&) {
-      continue;  // unreadable copy: the document stays as opened
-    }
-    Ed->seEditor->SetModified(true);
-    // Counted from here on like any document (a stamp raised without the count would pass
-    // for counted, and the changes typed later would never reach a copy), and changed.
-    CountChanges(Ed);
-    ++Ed->ChangeStamp;
-    SetDocumentModified(Ed->GetDocumentName(), true);
-  }
+namespace {
+
+std::string TimeText(int64_t Ns) {
+  const time_t T = time_t(Ns / 1000000000);
+  struct tm Tm {};
+  localtime_r(&T, &Tm);
+  char Buf[32];
+  strftime(Buf, sizeof Buf, "%d.%m.%Y %H:%M:%S", &Tm);
+  return Buf;
 }
 
-void TfmKLVMain::ShowRestoreNotice(const std::string& Copies) {
+int64_t ModifiedNs(const std::string& Path) {
+  const auto Native = klv::platform::NativePath(Path);
+  struct stat St {};
+  if (!Native || stat(Native->c_str(), &St) != 0) return 0;
+  return int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+}
+
+// A damaged settings file was set aside at this start: said once, with where it lies.
+void TellIfSettingsWereReset() {
+  static std::string Told;  // the problem said last (a start reads its registry once)
+  const std::string Problem = klv::platform::RegistryLoadProblem();
+  if (Problem.empty() || Problem == Told) return;
+  Told = Problem;
+  MessageDlg(Cp1251("Файл настроек программы поврежден и отложен в сторону; настройки сброшены к "
+                    "первоначальным.\n\rРезервные копии документов будут найдены без него.\n\r\n\r") +
+                 Problem,
+             mtWarning, TMsgDlgButtons{mbOK}, 0);
+}
+
+}  // namespace
+
+void TfmKLVMain::RestoreAfterCrash() {
+  TellIfSettingsWereReset();
+  std::vector<TRecoveredCopy> Found = Store().Recover();
+  if (Found.empty()) return;
+
+  // Damaged copies: never loaded, kept aside under a name of their own, reported.
+  std::string Damaged;
+  for (const TRecoveredCopy& R : Found)
+    if (R.Verdict == TRecoveryVerdict::rvDamaged)
+      Damaged += (R.DocumentKey.empty() ? std::string() : R.DocumentKey + ": ") + R.CopyPath + " (" + R.Why + ")\n\r";
+  if (!Damaged.empty())
+    MessageDlg(Cp1251("Резервные копии повреждены и не будут загружены; они сохранены для просмотра:\n\r") + Damaged,
+               mtWarning, TMsgDlgButtons{mbOK}, 0);
+
+  std::vector<const TRecoveredCopy*> Restore;
+  for (const TRecoveredCopy& R : Found) {
+    if (R.Verdict == TRecoveryVerdict::rvOffer) Restore.push_back(&R);
+    if (R.Verdict != TRecoveryVerdict::rvAskBothChanged) continue;
+    // The file was changed on the disk after the document read it, and the copy holds
+    // changes too: the user chooses, told which is newer.
+    const std::string Newer = R.CopyNewer ? Cp1251("Резервная копия новее файла") : Cp1251("Файл новее резервной копии");
+    const std::string Text = Format(
+        Cp1251("Файл %s был изменен на диске после того, как был открыт, а его резервная копия содержит "
+               "несохраненные изменения.\n\r%s (копия: %s, файл: %s).\n\r\n\rВосстановить документ из резервной "
+               "копии?"),
+        {R.DocumentKey, Newer, TimeText(ModifiedNs(R.CopyPath)), TimeText(ModifiedNs(R.DocumentKey))});
+    if (Application->MessageBox(Text, Application->GetTitle(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+      Restore.push_back(&R);
+  }
+  const std::vector<TSessionDocument>& Session = Store().RecoveredSession();
+  if (Restore.empty() && Session.empty()) return;
+  if (!Restore.empty()) {
+    std::vector<std::string> Keys;
+    for (const TRecoveredCopy* R : Restore) Keys.push_back(R->DocumentKey);
+    ShowRestoreNotice(Keys);
+  }
+  const auto Batch = BeginOpenBatch();
+  // The set in its order, each document from its copy when it has one, else from its
+  // file; then the copies of documents the set did not name.
+  auto CopyOf = [&](const std::string& Key) -> const TRecoveredCopy* {
+    for (const TRecoveredCopy* R : Restore)
+      if (R->DocumentKey == Key) return R;
+    return nullptr;
+  };
+  std::vector<const TRecoveredCopy*> Done;
+  for (const TSessionDocument& D : Session) {
+    TfmEditor* Ed = nullptr;
+    if (const TRecoveredCopy* R = CopyOf(D.Key)) {
+      Ed = RestoreFromCopy(*R);
+      Done.push_back(R);
+    } else if (!IsUntitled(D.Key) && FileExists(D.Key)) {
+      Ed = FindEditorByName(D.Key);
+      if (!Ed) Ed = OpenDocument(false, D.Key, 0, false, "");
+    }
+    if (!Ed || !Ed->seEditor) continue;
+    Ed->seEditor->SetSelStart(D.SelStart);
+    Ed->seEditor->SetSelLength(D.SelLength);
+  }
+  for (const TRecoveredCopy* R : Restore)
+    if (std::find(Done.begin(), Done.end(), R) == Done.end()) RestoreFromCopy(*R);
+  for (const TSessionDocument& D : Session)
+    if (D.Active && FindEditorByName(D.Key)) ActivateEditor(D.Key, false);
+}
+
+TfmEditor* TfmKLVMain::RestoreFromCopy(const TRecoveredCopy& R) {
+  const std::string& Key = R.DocumentKey;
+  TfmEditor* Ed = nullptr;
+  if (IsUntitled(Key))
+    Ed = OpenDocument(false, "", UntitledNumber(Key), false, "");
+  else if (FileExists(Key))
+    Ed = OpenDocument(false, Key, 0, false, "");
+  if (TfmEditor* Found = FindEditorByName(Ed ? Ed->GetDocumentName() : Key)) Ed = Found;
+  // A document that cannot be reopened (its file is gone or unreadable) comes back as an
+  // untitled one, so its text is not lost with the copy the next tick deletes.
+  if (!Ed) Ed = OpenDocument(false, "", 0, false, "");
+  if (!Ed || !Ed->seEditor) return nullptr;
+  try {
+    TStringStream Text(R.Text);
+    Ed->seEditor->GetLines()->LoadFromStream(&Text);
+  } catch (const std::exception&) {
+    return Ed;  // the document stays as opened; the copy goes at the next tick's end
+  }
+  Ed->seEditor->SetModified(true);
+  // Counted from here on like any document (a stamp raised without the count would pass
+  // for counted, and the changes typed later would never reach a copy), and changed.
+  CountChanges(Ed);
+  ++Ed->ChangeStamp;
+  SetDocumentModified(Ed->GetDocumentName(), true);
+  return Ed;
+}
+
+void TfmKLVMain::ShowRestoreNotice(const std::vector<std::string>& Documents) {
   std::unique_ptr<TfmFilesRestore> Dialog(new TfmFilesRestore(this));
   Dialog->AfterConstruction();
-  TStringList Lines;
-  Lines.SetText(Copies);
-  for (int32_t I = 0; I < Lines.GetCount(); ++I)
-    if (!Lines.Get(I).empty()) Dialog->lbRestoreFiles->GetItems()->Add(DocumentNameFromAutoSave(Lines.Get(I)));
+  for (const std::string& D : Documents)
+    if (!D.empty()) Dialog->lbRestoreFiles->GetItems()->Add(D);
   Dialog->ShowModal();
 }
 
 std::string AutoSaveFolder() { return DataFolder() + "/KLV_Save"; }
+
+void SetAutoSaveOwnerForTests(const std::string& Owner) { OwnerForTests() = Owner; }
 
 std::string AutoSaveName(const std::string& Key) { return Store().CopyPathOf(Key); }
 
 std::string DocumentNameFromAutoSave(const std::string& Copy) {
   for (const TAutoSaveEntry& E : Store().ReadEntries())
     if (E.CopyPath == Copy) return E.DocumentKey;
-  // Not listed: an untitled copy still names its document.
-  const std::string Name = ExtractFileName(Copy);
+  // Not listed: an untitled copy still names its document (its owner tag after it).
+  std::string Name = ExtractFileName(Copy);
+  const std::string Owned = ".ksv";
+  if (Name.size() > Owned.size() + 9 && Name.compare(Name.size() - Owned.size(), Owned.size(), Owned) == 0)
+    Name.resize(Name.size() - Owned.size() - 9);
   const std::string Tail = "~.tmp";
   if (Name.size() > Tail.size() && Name.compare(Name.size() - Tail.size(), Tail.size(), Tail) == 0)
     return Name.substr(0, Name.size() - Tail.size());

@@ -298,6 +298,39 @@ TEST_F(MainClipboardTest, ALargeTextCopiedHereIsAskedAboutAtExitAndKeptOrEmptied
   }
 }
 
+// Activation is noted from the start, not only once a file is open: with nothing but the
+// untitled document, a large text copied while the window manager gives the program the
+// focus is the program's own and is asked about at exit; with the focus gone to another
+// program, its copy is not.
+TEST_F(MainClipboardTest, ActivationBeforeAnyFileIsOpenDecidesWhoseCopyItIs) {
+  struct Case {
+    const char* Name;
+    bool FocusedHere;
+    bool Asked;
+  } Cases[] = {{"focused here", true, true}, {"focus in another program", false, false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (!Main) Start();
+    test::SetClipboardManager(true);
+    Answer = IDYES;
+    test::NativeFocus(Main->Handle(), false);
+    Pump();
+    if (C.FocusedHere) {
+      test::NativeFocus(Main->Handle(), true);
+      Pump();
+    }
+    const std::string Large = std::string(600, 'z');
+    if (C.FocusedHere)
+      CopyHere(Large);
+    else
+      CopyElsewhere(Large);
+    Close();
+    EXPECT_EQ(Asked.size(), C.Asked ? 1u : 0u);
+    EXPECT_EQ(test::ClipboardManagerSaved(), C.Asked ? Large : std::string());
+    Free();
+  }
+}
+
 TEST_F(MainClipboardTest, NoQuestionForASmallTextOrOneCopiedInAnotherProgram) {
   struct Case {
     const char* Name;

@@ -334,11 +334,12 @@ TEST_F(DocsTest, AFullDiskNamesTheFileAndLeavesItAsItWas) {
     bool Backup;
     TSaveFaultKind Kind;
     int Errno;
+    const char* Cause;  // the system's text, in the interface's Russian (UTF-8 here)
   } Cases[] = {
-      {"the file's write", false, TSaveFaultKind::Write, ENOSPC},
-      {"its flush", false, TSaveFaultKind::Sync, EIO},
-      {"the rename", false, TSaveFaultKind::Rename, EACCES},
-      {"the backup's write", true, TSaveFaultKind::Write, ENOSPC},
+      {"the file's write", false, TSaveFaultKind::Write, ENOSPC, "Недостаточно места на диске."},
+      {"its flush", false, TSaveFaultKind::Sync, EIO, "Присоединенное к системе устройство не работает."},
+      {"the rename", false, TSaveFaultKind::Rename, EACCES, "Отказано в доступе."},
+      {"the backup's write", true, TSaveFaultKind::Write, ENOSPC, "Недостаточно места на диске."},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -355,6 +356,7 @@ TEST_F(DocsTest, AFullDiskNamesTheFileAndLeavesItAsItWas) {
     ASSERT_EQ(Shown.size(), 1u);
     EXPECT_EQ(Shown[0].rfind(Cp1251("Не удается сохранить файл:\n\r"), 0), 0u) << Shown[0];
     EXPECT_NE(Shown[0].find(C.Backup ? F + ".bkp" : F), std::string::npos) << Shown[0];
+    EXPECT_NE(Shown[0].find(Cp1251(C.Cause)), std::string::npos) << Shown[0];
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir), {}), 1) << "nothing left beside the file";
   }
   // With room again the save goes through.

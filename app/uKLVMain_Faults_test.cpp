@@ -144,7 +144,10 @@ TEST_F(FaultTest, AnAutoSaveTickKilledAtAnyStepKeepsTheNewestWholeTextListed) {
                    const auto Entries = After.ReadEntries();
                    ASSERT_EQ(Entries.size(), 1u) << "killed at " << At;
                    EXPECT_EQ(Entries[0].DocumentKey, Key);
-                   const std::string Copy = Read(Entries[0].CopyPath);
+                   // The copy's text, through its proof: a torn copy gives none.
+                   TAutoSaveHeader Header;
+                   std::string Copy, Why;
+                   ParseAutoSaveCopy(Read(Entries[0].CopyPath), Header, Copy, Why);
                    EXPECT_TRUE(Copy == "first copy" || Copy == Second)
                        << "torn copy: " << Copy.size() << " bytes, killed at " << At;
                    EXPECT_EQ(Read(Key), "file text") << "the user's file is never touched";

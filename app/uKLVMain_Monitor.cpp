@@ -72,14 +72,6 @@ void TfmKLVMain::WatchDocumentDrive(const std::string& Path) {
     };
     DirMonitor->OnOverflow = TNotifyEvent(this, &TfmKLVMain::DirMonitorOverflow);
     DirMonitor->OnIdle = TNotifyEvent(this, &TfmKLVMain::DirMonitorIdle);
-    // The application's activation reaches every top-level window; the main window's
-    // procedure passes it on after noting it.
-    MonitorNextWndProc = WindowProc;
-    WindowProc = [this](TMessage& Message) {
-      if (Message.Msg == WM_ACTIVATEAPP) SetAppActive(Message.WParam != 0);
-      MonitorNextWndProc(Message);
-    };
-    AppActive = Application && Application->GetActive();
   }
   // The document just read or saved under a new name is as it is on disk now.
   const std::vector<TfmEditor*> Documents = EditorList();

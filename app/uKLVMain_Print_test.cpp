@@ -278,6 +278,8 @@ TEST_F(PrintMainTest, AFileThatCannotBeWrittenIsReportedAndNothingIsLeft) {
   });
   ASSERT_EQ(Shown.size(), 1u);
   EXPECT_EQ(Shown[0].rfind(Cp1251("Не удалось напечатать документ!"), 0), 0u) << Shown[0];
+  // The cause is the missing folder, in the interface's Russian.
+  EXPECT_NE(Shown[0].find(Cp1251("Системе не удается найти указанный путь.")), std::string::npos) << Shown[0];
   EXPECT_FALSE(std::filesystem::exists(Dir / "missing-folder"));
   EXPECT_EQ(Printer()->GetFileName(), "") << "the next print does not go into that file";
 }

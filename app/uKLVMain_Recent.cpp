@@ -1,5 +1,6 @@
 // The recent files: at most 15 paths, most recent first, entered when a document closes
-// and at shut-down; stored under the key "RecentFiles" and shown in the menu.
+// and at shut-down; stored under the key "RecentFiles" and shown in the menu. Written at
+// shut-down and at each auto-save tick that finds them changed, so a crash keeps them.
 #include <algorithm>
 
 #include "app/uEditor.h"
@@ -39,6 +40,14 @@ void TfmKLVMain::LoadRecentFiles() {
         RecentFiles.size() < MaxRecentFiles)
       RecentFiles.push_back(N);
   }
+  RecentFilesWritten = RecentFiles;
+}
+
+void TfmKLVMain::KeepRecentFiles() {
+  if (RecentFiles == RecentFilesWritten) return;
+  SaveRecentFiles();
+  RegFlushKey(HKEY_CURRENT_USER);  // on the disk now, not only at a normal end
+  RecentFilesWritten = RecentFiles;
 }
 
 void TfmKLVMain::SaveRecentFiles() {

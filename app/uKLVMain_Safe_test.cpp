@@ -13,15 +13,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <chrono>
 
 #include "app/AppTestUtil.h"
 #include "app/AutoSaveStore.h"
 #include "app/uEditor.h"
+#include "app/uConsts.h"
 #include "app/uFilesRestore.h"
 #include "app/uWGLoad.h"
+#include "dataeditors/dximctrl.h"
 #include "app/uWGSave.h"
 #include "app/uKLVMain.h"
 #include "classlib/AppEvnts.h"
+#include "classlib/SafeSave.h"
 #include "classlib/SysUtils.h"
 #include "platform/CodePages.h"
 #include "platform/SingleInstance.h"
@@ -54,12 +58,17 @@ class SafeTest : public testing::Test {
   void TearDown() override {
     StopMain();
     test::SetMessageBoxAnswer(nullptr);
+    SetAutoSaveOwnerForTests("");
     SetProgramFolderForTests("");
     test::ResetThreadWindows();
     Pump();
   }
   // A main window as after its first showing, without the settings and reference data.
+  // Each start is another run of the program: the copies of the one before belong to an
+  // owner that no longer runs.
+  int Runs = 0;
   void StartMain() {
+    SetAutoSaveOwnerForTests("run-" + std::to_string(++Runs) + " 1 1 :0");
     Main = new TfmKLVMain(Application);
     Application->SetMainForm(Main);
     Main->OnShow = nullptr;  // its first-show handler would open documents of its own
@@ -89,8 +98,21 @@ class SafeTest : public testing::Test {
     E->seEditor->SetSelText(Text);
     Pump();
   }
+  // A file OnDisk opened, Typed at its start and auto-saved: a changed document with its copy.
+  std::string ChangedAndCopied(const std::string& Name, const std::string& OnDisk, const std::string& Typed) {
+    const std::string P = File(Name, OnDisk);
+    TfmEditor* Ed = Main->OpenDocument(false, P, 0, false, "");
+    EXPECT_TRUE(Ed);
+    if (Ed) Type(Ed, Typed);
+    Main->AutoSaveDocuments();
+    return P;
+  }
+  // The text of a document's copy, read through its proof.
   std::string CopyText(const std::string& Key) {
-    return klv::testing::ReadFileBytes(*klv::platform::NativePath(AutoSaveName(Key)));
+    TAutoSaveHeader H;
+    std::string Text, Why;
+    const std::string Bytes = klv::testing::ReadFileBytes(*klv::platform::NativePath(AutoSaveName(Key)));
+    return ParseAutoSaveCopy(Bytes, H, Text, Why) == TAutoSaveCopyState::acsDamaged ? "<damaged: " + Why + ">" : Text;
   }
 };
 
@@ -159,7 +181,12 @@ TEST_F(SafeTest, ChangedDocumentsGetCopiesInTheDataFolderOnly) {
   TfmEditor* Untitled = Main->OpenDocument(false, "", 0, false, "");
   ASSERT_TRUE(Untitled);
   Main->AutoSaveDocuments();
-  EXPECT_FALSE(fs::exists(Dir.Path() + "/prog/KLV_Main/KLV_Save")) << "nothing changed, nothing written";
+  // Only the list of open documents is kept; no copy.
+  std::vector<std::string> Kept;
+  if (fs::exists(Dir.Path() + "/prog/KLV_Main/KLV_Save"))
+    for (const auto& E : fs::directory_iterator(Dir.Path() + "/prog/KLV_Main/KLV_Save"))
+      if (E.path().extension() != ".kws") Kept.push_back(E.path().filename().string());
+  EXPECT_TRUE(Kept.empty()) << "nothing changed, nothing written: " << Kept.front();
 
   Type(Ed, "<h1>");
   Type(Untitled, "draft!");
@@ -248,6 +275,281 @@ TEST_F(SafeTest, AfterACrashTheNoticeListsTheDocumentsAndTheirTextsComeBackModif
   // A normal end deletes every copy and the list.
   Main->DeleteAutoSaveFiles();
   EXPECT_TRUE(fs::is_empty(Dir.Path() + "/prog/KLV_Main/KLV_Save"));
+}
+
+// The message boxes shown, and the answer to questions.
+std::vector<std::string> gBoxes;
+int gQuestionAnswer = IDNO;
+int RecordBox(const char* Text, const char*, UINT Type) {
+  gBoxes.push_back(Text);
+  return (Type & MB_YESNO) == MB_YESNO ? gQuestionAnswer : IDOK;
+}
+bool BoxSaid(const std::string& Words) {
+  return std::any_of(gBoxes.begin(), gBoxes.end(),
+                     [&](const std::string& B) { return B.find(Cp1251(Words.c_str())) != std::string::npos; });
+}
+
+// Closes the restore notice when it shows, and keeps the documents it listed.
+class TNoticeWatch {
+ public:
+  TNoticeWatch() {
+    FWatch.OnIdle = [this](TObject*, bool& Done) {
+      Done = false;
+      for (int32_t I = 0; I < Screen->GetFormCount(); ++I)
+        if (auto* N = dynamic_cast<TfmFilesRestore*>(Screen->GetForms(I)); N && N->GetVisible()) {
+          for (int32_t J = 0; J < N->lbRestoreFiles->GetItems()->GetCount(); ++J)
+            Listed.push_back(N->lbRestoreFiles->GetItems()->Get(J));
+          N->SetModalResult(mrOk);
+        }
+    };
+  }
+  std::vector<std::string> Listed;
+
+ private:
+  TApplicationEvents FWatch{nullptr};
+};
+
+// Killed right after Ctrl+S, the older text must never come back over the saved file.
+TEST_F(SafeTest, CtrlSRetiresTheCopyAndAStartNeverOffersACopyOlderThanItsFile) {
+  const std::string A = ChangedAndCopied("a.txt", "", "AAAA");
+  TfmEditor* Ed = Main->FindEditorByName(A);
+  ASSERT_TRUE(Ed);
+  ASSERT_EQ(CopyText(A), "AAAA");
+  const std::string CopyPath = AutoSaveName(A);
+  const std::string OlderCopy = klv::testing::ReadFileBytes(*klv::platform::NativePath(CopyPath));
+  Ed->seEditor->SetSelStart(4);
+  Ed->seEditor->SetSelText("BBBB");
+  Main->SaveDocument(Ed, false);
+  EXPECT_FALSE(fs::exists(*klv::platform::NativePath(CopyPath))) << "the copy outlived the save";
+  StopMain();  // killed at once
+  ASSERT_TRUE(Registry.Restart());
+  EXPECT_TRUE(TAutoSaveStore(HKEY_CURRENT_USER, "Software\\Varmund\\KLV\\AutoSave", AutoSaveFolder())
+                  .ReadEntries()
+                  .empty())
+      << "the save left its copy listed";
+
+  // Even a copy left behind (as by a save killed between its write and the copy's
+  // deletion) is not offered: the file was written after it.
+  std::ofstream(*klv::platform::NativePath(CopyPath), std::ios::binary) << OlderCopy;
+  fs::last_write_time(*klv::platform::NativePath(CopyPath), fs::last_write_time(A) - std::chrono::seconds(5));
+  gBoxes.clear();
+  test::SetMessageBoxAnswer(RecordBox);
+  StartMain();
+  TNoticeWatch Notice;
+  Main->RestoreAfterCrash();
+  EXPECT_TRUE(Notice.Listed.empty());
+  ASSERT_EQ(Main->EditorCount(), 1) << "the set reopens the saved document";
+  EXPECT_EQ(Main->Editors(0)->seEditor->GetAllText(), "AAAABBBB") << "the older copy came back";
+  EXPECT_FALSE(Main->Editors(0)->seEditor->GetModified());
+  EXPECT_TRUE(gBoxes.empty());
+  Main->AutoSaveDocuments();  // the first tick removes what the recovery took over
+  EXPECT_FALSE(fs::exists(*klv::platform::NativePath(CopyPath)));
+  EXPECT_EQ(klv::testing::ReadFileBytes(A), "AAAABBBB");
+}
+
+// The file was changed by another program after the document read it, and the document
+// was changed too: the user is asked, told which is newer, and only a Yes loads the copy.
+TEST_F(SafeTest, WhereTheFileAndTheCopyBothChangedTheUserChoosesToldWhichIsNewer) {
+  const std::string A = File("a.txt", "read");
+  fs::last_write_time(A, fs::file_time_type::clock::now() - std::chrono::seconds(100));
+  TfmEditor* Ed = Main->OpenDocument(false, A, 0, false, "");
+  ASSERT_TRUE(Ed);
+  Type(Ed, "mine-");
+  Main->AutoSaveDocuments();
+  StopMain();  // killed
+  // Another program wrote the file before the copy's time.
+  File("a.txt", "theirs");
+  fs::last_write_time(A, fs::file_time_type::clock::now() - std::chrono::seconds(50));
+
+  for (const int Answer : {IDNO, IDYES}) {
+    gBoxes.clear();
+    gQuestionAnswer = Answer;
+    test::SetMessageBoxAnswer(RecordBox);
+    StartMain();
+    TNoticeWatch Notice;
+    Main->RestoreAfterCrash();
+    ASSERT_EQ(gBoxes.size(), 1u) << Answer;
+    EXPECT_TRUE(BoxSaid("Резервная копия новее файла")) << gBoxes[0];
+    EXPECT_NE(gBoxes[0].find(A), std::string::npos);
+    if (Answer == IDNO) {
+      // The set still reopens the document, from its file as it is now.
+      ASSERT_EQ(Main->EditorCount(), 1);
+      EXPECT_EQ(Main->Editors(0)->seEditor->GetAllText(), "theirs");
+      EXPECT_FALSE(Main->Editors(0)->seEditor->GetModified());
+      StopMain();  // and again: asked again, since nothing was decided for good
+      continue;
+    }
+    EXPECT_EQ(Notice.Listed, std::vector<std::string>{A});
+    TfmEditor* R = Main->FindEditorByName(A);
+    ASSERT_TRUE(R);
+    EXPECT_EQ(R->seEditor->GetAllText(), "mine-read");
+    EXPECT_TRUE(R->seEditor->GetModified());
+  }
+  EXPECT_EQ(klv::testing::ReadFileBytes(A), "theirs") << "nothing written by the recovery";
+}
+
+TEST_F(SafeTest, ADamagedCopyIsReportedAndNeverLoaded) {
+  const std::string A = ChangedAndCopied("a.txt", "saved text", "typed-");
+  const std::string CopyPath = *klv::platform::NativePath(AutoSaveName(A));
+  StopMain();
+  std::ofstream(CopyPath, std::ios::binary | std::ios::trunc) << "";  // emptied
+  gBoxes.clear();
+  test::SetMessageBoxAnswer(RecordBox);
+  StartMain();
+  TNoticeWatch Notice;
+  Main->RestoreAfterCrash();
+  EXPECT_TRUE(BoxSaid("Резервные копии повреждены")) << (gBoxes.empty() ? "" : gBoxes[0]);
+  EXPECT_TRUE(Notice.Listed.empty());
+  // The set reopens the document from its file; the damaged copy's bytes never reach it.
+  ASSERT_EQ(Main->EditorCount(), 1);
+  EXPECT_EQ(Main->Editors(0)->seEditor->GetAllText(), "saved text");
+  EXPECT_FALSE(Main->Editors(0)->seEditor->GetModified());
+  EXPECT_TRUE(fs::exists(CopyPath + ".damaged")) << "kept for the user";
+  Main->AutoSaveDocuments();
+  Main->DeleteAutoSaveFiles();
+  EXPECT_TRUE(fs::exists(CopyPath + ".damaged")) << "never deleted by the program";
+  EXPECT_EQ(klv::testing::ReadFileBytes(A), "saved text");
+}
+
+TEST_F(SafeTest, AFailedTickIsSaidOnceAndTriedAgain) {
+  const std::string A = File("a.txt", "saved");
+  TfmEditor* Ed = Main->OpenDocument(false, A, 0, false, "");
+  ASSERT_TRUE(Ed);
+  gBoxes.clear();
+  test::SetMessageBoxAnswer(RecordBox);
+  {
+    klv::classlib::TSaveFaultScope Full(
+        [](klv::classlib::TSaveStep S, size_t&) { return S == klv::classlib::TSaveStep::WriteTemporary ? ENOSPC : 0; });
+    for (const char* Text : {"a", "b", "c"}) {
+      Type(Ed, Text);
+      Main->AutoSaveDocuments();
+    }
+  }
+  ASSERT_EQ(gBoxes.size(), 1u) << "said once, not at every tick";
+  EXPECT_TRUE(BoxSaid("Не удается записать резервные копии")) << gBoxes[0];
+  EXPECT_NE(gBoxes[0].find(A), std::string::npos);
+  EXPECT_TRUE(Main->AutoSaveFailureTold);
+  Main->AutoSaveDocuments();  // the disk has room again
+  EXPECT_EQ(CopyText(A), "cbasaved");
+  EXPECT_FALSE(Main->AutoSaveFailureTold);
+  {
+    klv::classlib::TSaveFaultScope Full(
+        [](klv::classlib::TSaveStep S, size_t&) { return S == klv::classlib::TSaveStep::WriteTemporary ? ENOSPC : 0; });
+    Type(Ed, "d");
+    Main->AutoSaveDocuments();
+  }
+  EXPECT_EQ(gBoxes.size(), 2u) << "a new failure after a good tick is said again";
+}
+
+TEST_F(SafeTest, BackupsTakeTheFilesModeAndTheDataFoldersArePrivate) {
+  const std::string A = File("private.txt", "secret");
+  chmod(A.c_str(), 0600);
+  std::ofstream(A + ".bkp") << "an older backup";
+  chmod((A + ".bkp").c_str(), 0644);
+  const std::string B = File("shared.txt", "open");
+  chmod(B.c_str(), 0664);
+  Main->AppOptions.SaveBKP = true;
+  for (const std::string& P : {A, B}) {
+    TfmEditor* Ed = Main->OpenDocument(false, P, 0, false, "");
+    ASSERT_TRUE(Ed);
+    Type(Ed, "x");
+    Main->SaveDocument(Ed, false);
+  }
+  struct stat St {};
+  ASSERT_EQ(stat((A + ".bkp").c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 0777, 0600u) << "an existing wider backup";
+  EXPECT_EQ(klv::testing::ReadFileBytes(A + ".bkp"), "secret");
+  ASSERT_EQ(stat((B + ".bkp").c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 0777, 0664u) << "a new backup";
+
+  const std::string Set = WorkingSetsFolder() + "/Mine.wg";
+  ASSERT_TRUE(Main->SaveWorkingSet(Set, true));
+  ASSERT_EQ(stat(klv::platform::NativePath(Set)->c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 0777, 0600u) << "a working set";
+
+  const std::string Data = Dir.Path() + "/prog/KLV_Main";
+  fs::create_directories(Data + "/WG");
+  for (const std::string& F : {Dir.Path() + "/prog", Data, Data + "/WG"}) chmod(F.c_str(), 0755);
+  EnsureDataFolder(true);
+  for (const std::string& F : {Dir.Path() + "/prog", Data, Data + "/WG"}) {
+    ASSERT_EQ(stat(F.c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 0777, 0700u) << F;
+  }
+}
+
+// Five documents open, two changed, one untitled, when the program is killed: the next
+// start restores the changed texts and reopens the others of the set, in their order, with
+// the active one and the caret places; the recent files survive too.
+TEST_F(SafeTest, AfterACrashTheWholeWorkingSetComesBack) {
+  const std::string A = File("a.html", "aaaa"), B = File("b.html", "bbbb"), C = File("c.html", "cccc"),
+                    D = File("d.html", "dddd"), E = File("e.html", "eeee");
+  TfmEditor* EE = Main->OpenDocument(false, E, 0, false, "");
+  ASSERT_TRUE(EE);
+  EE->Close();  // closed: a recent file
+  Pump();
+  TfmEditor* EA = Main->OpenDocument(false, A, 0, false, "");
+  TfmEditor* EB = Main->OpenDocument(false, B, 0, false, "");
+  TfmEditor* EU = Main->OpenDocument(false, "", 0, false, "");
+  TfmEditor* EC = Main->OpenDocument(false, C, 0, false, "");
+  TfmEditor* ED = Main->OpenDocument(false, D, 0, false, "");
+  ASSERT_TRUE(EA && EB && EU && EC && ED);
+  Type(EA, "A-");
+  Type(EB, "B-");
+  Type(EU, "draft");
+  EC->seEditor->SetSelStart(3);
+  EC->seEditor->SetSelLength(0);
+  Main->ActivateEditor(C, false);
+  Pump();
+  const std::string UntitledKey = EU->GetDocumentName();
+  Main->AutoSaveDocuments();
+  StopMain();  // killed
+  ASSERT_TRUE(Registry.Restart());
+
+  StartMain();
+  Main->LoadRecentFiles();
+  EXPECT_NE(std::find(Main->RecentFiles.begin(), Main->RecentFiles.end(), E), Main->RecentFiles.end())
+      << "the recent files were lost with the crash";
+  TNoticeWatch Notice;
+  Main->RestoreAfterCrash();
+  Pump();
+  std::vector<std::string> Want = {A, B, UntitledKey};
+  std::sort(Want.begin(), Want.end());
+  EXPECT_EQ(Notice.Listed, Want) << "the notice lists the changed ones";
+  std::vector<std::string> Tabs;
+  for (int32_t I = 0; I < Main->lbFilesList->GetItems()->GetCount(); ++I)
+    Tabs.push_back(Main->lbFilesList->GetItems()->Get(I));
+  EXPECT_EQ(Tabs, (std::vector<std::string>{A, B, UntitledKey, C, D}));
+  ASSERT_TRUE(Main->FindEditorByName(A) && Main->FindEditorByName(UntitledKey) && Main->FindEditorByName(D));
+  EXPECT_EQ(Main->FindEditorByName(A)->seEditor->GetAllText(), "A-aaaa");
+  EXPECT_TRUE(Main->FindEditorByName(A)->seEditor->GetModified());
+  EXPECT_EQ(Main->FindEditorByName(UntitledKey)->seEditor->GetAllText(), "draft");
+  EXPECT_FALSE(Main->FindEditorByName(D)->seEditor->GetModified());
+  ASSERT_TRUE(Main->ActiveEditor());
+  EXPECT_EQ(Main->ActiveEditor()->GetDocumentName(), C);
+  EXPECT_EQ(Main->FindEditorByName(C)->seEditor->GetSelStart(), 3);
+}
+
+// A damaged settings file is set aside with the list of copies in it: the user is told the
+// settings were reset, and the copies are found and offered all the same.
+TEST_F(SafeTest, ADamagedSettingsFileIsToldAndTheCopiesAreStillRecovered) {
+  const std::string A = ChangedAndCopied("a.txt", "saved", "typed-");
+  StopMain();
+  ASSERT_TRUE(Registry.Restart());
+  const std::string RegFile = Registry.Path() + "/HKEY_CURRENT_USER.reg";
+  ASSERT_TRUE(fs::exists(RegFile));
+  std::ofstream(RegFile, std::ios::binary | std::ios::trunc) << "\x01garbage";
+  gBoxes.clear();
+  test::SetMessageBoxAnswer(RecordBox);
+  StartMain();
+  RegKeyExists("Software\\Varmund\\KLV");  // the start reads its settings
+  TNoticeWatch Notice;
+  Main->RestoreAfterCrash();
+  EXPECT_TRUE(BoxSaid("настройки сброшены")) << (gBoxes.empty() ? "no message" : gBoxes[0]);
+  EXPECT_EQ(Notice.Listed, std::vector<std::string>{A});
+  TfmEditor* R = Main->FindEditorByName(A);
+  ASSERT_TRUE(R);
+  EXPECT_EQ(R->seEditor->GetAllText(), "typed-saved");
+  EXPECT_TRUE(fs::exists(RegFile + ".damaged")) << "set aside, not emptied";
 }
 
 TEST_F(SafeTest, WorkingSetsKeepPathsAndSelectionsAndLeaveUntitledOut) {

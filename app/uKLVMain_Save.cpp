@@ -2,6 +2,10 @@
 // backup back. Every write goes through the safe-save writer: the old file stays whole
 // until the new bytes are all on the disk, so a full disk or a failing device leaves the
 // file as it was and the document modified.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <vector>
 
@@ -11,9 +15,11 @@
 #include "classlib/Dialogs.h"
 #include "classlib/Format.h"
 #include "classlib/SafeSave.h"
+#include "classlib/Scopes.h"
 #include "classlib/Streams.h"
 #include "classlib/SysUtils.h"
 #include "platform/CodePages.h"
+#include "platform/win32_kernel.h"
 
 namespace {
 
@@ -29,10 +35,47 @@ std::string CannotSaveMessage(const std::string& FileName, const std::string& Ca
   return Text;
 }
 
+// The backup gets the mode, owner and group of the file it copies (owner and group where
+// the system lets us): a private file's backup beside it must be as private. The safe-save
+// writer keeps the identity of the file it replaces, so the backup is given it first (made
+// empty when missing, never wider than its file for a moment). True when it was made here.
+bool GiveBackupTheFilesIdentity(const std::string& FileName, const std::string& Backup) {
+  const auto Source = klv::platform::NativePath(FileName);
+  const auto Target = klv::platform::NativePath(Backup);
+  struct stat St {};
+  if (!Source || !Target || stat(Source->c_str(), &St) != 0) return false;
+  const mode_t Mode = St.st_mode & 07777;
+  const int Fd = ::open(Target->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (Fd >= 0) {
+    if (fchown(Fd, St.st_uid, St.st_gid) != 0) {
+      // Another owner cannot be given: the backup stays ours, with the file's mode.
+    }
+    fchmod(Fd, Mode);
+    ::close(Fd);
+    return true;
+  }
+  struct stat Old {};
+  if (lstat(Target->c_str(), &Old) == 0 && S_ISREG(Old.st_mode)) {
+    if (Old.st_uid != St.st_uid || Old.st_gid != St.st_gid) {
+      if (chown(Target->c_str(), St.st_uid, St.st_gid) != 0) {
+        // As above: kept ours.
+      }
+    }
+    chmod(Target->c_str(), Mode);
+  }
+  return false;
+}
+
 // Copies the file to Backup through the safe-save writer: a backup cut short never
 // replaces the one before it.
 void CopyToBackup(const std::string& FileName, const std::string& Backup) {
   TFileStream Source(FileName, fmOpenRead | fmShareDenyNone);
+  const bool Made = GiveBackupTheFilesIdentity(FileName, Backup);
+  // An empty backup made here goes again when the copy fails.
+  TScopeExit RemoveEmpty([&] {
+    if (!Made) return;
+    if (const auto Target = klv::platform::NativePath(Backup)) ::unlink(Target->c_str());
+  });
   SafeSaveFile(Backup, [&](TStream& Out) {
     std::vector<char> Buffer(size_t(1) << 16);
     for (;;) {
@@ -41,6 +84,7 @@ void CopyToBackup(const std::string& FileName, const std::string& Backup) {
       Out.WriteBuffer(Buffer.data(), N);
     }
   });
+  RemoveEmpty.Dismiss();
 }
 
 }  // namespace
@@ -62,6 +106,7 @@ void TfmKLVMain::SaveDocument(TfmEditor* Editor, bool Reload) {
       return;
     }
     E->ClearUndo();
+    RetireAutoSave(Key);
   } else {
     // Another program changed the file since it was read or saved here: asked first.
     if (!ConfirmSaveOverChanged(Editor)) {
@@ -88,6 +133,9 @@ void TfmKLVMain::SaveDocument(TfmEditor* Editor, bool Reload) {
       return;
     }
     NoteDiskState(Editor);
+    // Before the save is reported: killed from here on, the next start finds no copy
+    // older than the file.
+    RetireAutoSave(Key);
   }
   Editor->LastSaveSucceeded = true;
   E->SetModified(false);
@@ -136,6 +184,7 @@ void TfmKLVMain::SaveDocumentAs(TfmEditor* Editor, bool Copy) {
   }
   SetHighlighterByExt(Editor, ExtractFileExt(Name));
   if (!Copy) {
+    RetireAutoSave(Key);
     Editor->seEditor->SetModified(false);
     SetDocumentModified(Key, false);
     RenameInFilesList(Key, Name);

@@ -123,6 +123,9 @@ void TfmKLVMain::BuildPanelTrees(TWinControl* CodeExplorerPanel, TWinControl* Ma
   tlCodeExplorer->OnDblClick = MakeEvent(this, &TfmKLVMain::tlCodeExplorerDblClick);
   tlCodeExplorer->OnKeyDown = TKeyEvent(this, &TfmKLVMain::tlCodeExplorerKeyDown);
   tlCodeExplorer->OnMouseDown = MakeEvent(this, &TfmKLVMain::tlCodeExplorerMouseDown);
+  // Its painting is the sign that its panel shows again after a rebuild while hidden.
+  CodeExplorerTreeNextWndProc = tlCodeExplorer->WindowProc;
+  tlCodeExplorer->WindowProc = MakeEvent(this, &TfmKLVMain::tlCodeExplorerWindowProc);
 
   tlManuals = SetUpPanelTree(new TkdTreeList(this), ManualsPanel, "tlManuals", ilManuals);
   tlManuals->BeginUpdate();
@@ -190,26 +193,56 @@ void TfmKLVMain::FillManualsTree() {
 
 void TfmKLVMain::RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
                              bool CollapseCats, const std::atomic<bool>& Stopping) {
+  klv::aids::TCodeExplorerModel Prepared;
+  Prepared.Build(Entries, DocumentKey, &Stopping);
+  TakeTree(Prepared, CollapseCats, Stopping);
+}
+
+void TfmKLVMain::TakeTree(klv::aids::TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>&) {
+  ++CodeExplorerTakes;
   // A rebuild right after the program clicked into a document (an insertion, a jump to an
   // entry) keeps the tree as it is, once.
   if (SkipCodeExplorerRefresh) {
     SkipCodeExplorerRefresh = false;
     return;
   }
-  // The branches the user opened or closed keep their state by their text.
-  if (tlCodeExplorer && !Destroying)
+  TakeExplorerModel(std::move(Prepared), CollapseCats);
+}
+
+void TfmKLVMain::TakeExplorerModel(klv::aids::TCodeExplorerModel&& Prepared, bool CollapseCats) {
+  // The branches the user opened or closed keep their state by their text. An emptied
+  // tree holds no nodes; the model kept the states it had when it was emptied.
+  if (tlCodeExplorer && !Destroying && !CodeExplorerTreeStale)
     tlCodeExplorer->ForEachNode([](TkdTreeListNode* N) {
       if (auto* M = reinterpret_cast<klv::aids::TExplorerNode*>(N->GetData())) M->Expanded = N->GetExpanded();
     });
   const bool Suppressed = CodeExplorerModel.SuppressRebuild;
-  CodeExplorerModel.Rebuild(Entries, DocumentKey, CollapseCats, &Stopping);
-  if (!Suppressed) FillCodeExplorerTree();
+  CodeExplorerModel.TakeOver(std::move(Prepared), CollapseCats);
+  if (Suppressed || !tlCodeExplorer || Destroying) return;
+  if (tlCodeExplorer->Showing()) {
+    FillCodeExplorerTree();
+    return;
+  }
+  // Out of sight the copy waits; the tree's nodes point into the model just replaced, so
+  // they go now.
+  if (!CodeExplorerTreeStale) {
+    CodeExplorerTreeTop = tlCodeExplorer->GetTopIndex();
+    tlCodeExplorer->ClearNodes();
+    CodeExplorerTreeStale = true;
+  }
+}
+
+void TfmKLVMain::tlCodeExplorerWindowProc(TMessage& Message) {
+  if (Message.Msg == WM_PAINT && CodeExplorerTreeStale && HandleAllocated())
+    PostMessage(GetHandle(), WM_FILLCODEEXPLORER, 0, 0);
+  CodeExplorerTreeNextWndProc(Message);
 }
 
 void TfmKLVMain::FillCodeExplorerTree() {
   if (!tlCodeExplorer || Destroying) return;
   tlCodeExplorer->BeginUpdate();
-  const int32_t Top = tlCodeExplorer->GetTopIndex();
+  const int32_t Top = CodeExplorerTreeStale ? CodeExplorerTreeTop : tlCodeExplorer->GetTopIndex();
+  CodeExplorerTreeStale = false;
   tlCodeExplorer->ClearNodes();
   CopyExplorerNodes(CodeExplorerModel.Roots(), tlCodeExplorer, nullptr);
   tlCodeExplorer->EndUpdate();

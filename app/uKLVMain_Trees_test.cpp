@@ -117,6 +117,15 @@ TCodeExplRec Entry(const std::string& Category, const std::string& Name, int32_t
   return E;
 }
 
+// Enough variables to scroll the tree, and one function "f".
+std::vector<TCodeExplRec> VariablesAndAFunction(const std::string& Key) {
+  std::vector<TCodeExplRec> Entries;
+  for (int I = 0; I < 120; ++I)
+    Entries.push_back(Entry(klv::aids::CatVariables(), "$v" + std::to_string(1000 + I), I + 1, 1, Key));
+  Entries.push_back(Entry(klv::aids::CatFunctions(), "f", 2, 1, Key));
+  return Entries;
+}
+
 // ---------------------------------------------------------------------------------------
 // The reference tree.
 
@@ -279,10 +288,7 @@ TEST_F(PanelTreesTest, OpenBranchesAndTheTopRowSurviveARebuild) {
   Main = Run.Start();
   StopWorker();
   const std::string Key = "doc.php";
-  std::vector<TCodeExplRec> Entries;
-  for (int I = 0; I < 120; ++I)
-    Entries.push_back(Entry(klv::aids::CatVariables(), "$v" + std::to_string(1000 + I), I + 1, 1, Key));
-  Entries.push_back(Entry(klv::aids::CatFunctions(), "f", 2, 1, Key));
+  std::vector<TCodeExplRec> Entries = VariablesAndAFunction(Key);
   Rebuild(Entries, Key);
   TkdTreeListNode* Functions = FindNode(Main->tlCodeExplorer, klv::aids::CatFunctions());
   ASSERT_NE(Functions, nullptr);
@@ -310,6 +316,40 @@ TEST_F(PanelTreesTest, OpenBranchesAndTheTopRowSurviveARebuild) {
     Roots.push_back(Main->tlCodeExplorer->GetItem(I)->GetString(0));
   EXPECT_EQ(Roots,
             (std::vector<std::string>{Cp1251("Адреса"), Cp1251("Классы"), Cp1251("Переменные"), Cp1251("Функции")}));
+}
+
+TEST_F(PanelTreesTest, AHiddenExplorerWaitsEmptyAndIsFilledWithItsStatesWhenShownAgain) {
+  Main = Run.Start();
+  StopWorker();
+  const std::string Key = "doc.php";
+  std::vector<TCodeExplRec> Entries = VariablesAndAFunction(Key);
+  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+  PumpSome();
+  Rebuild(Entries, Key);
+  ASSERT_NE(FindNode(Main->tlCodeExplorer, "f"), nullptr);
+  FindNode(Main->tlCodeExplorer, klv::aids::CatFunctions())->SetExpanded(false);
+  Main->tlCodeExplorer->SetTopIndex(40);
+  const int32_t Top = Main->tlCodeExplorer->GetTopIndex();
+  ASSERT_GT(Top, 0);
+
+  Main->ShowDockPanel(Main->dpCodeExplorer, 0);
+  PumpSome();
+  Entries.push_back(Entry(klv::aids::CatFunctions(), "g", 3, 1, Key));
+  Rebuild(Entries, Key);
+  EXPECT_EQ(Main->tlCodeExplorer->GetCount(), 0) << "no copy while hidden";
+  std::string Category, File, Additional;
+  int32_t Line = 0, Column = 0;
+  EXPECT_TRUE(Main->CodeExplorerModel.FindCodeExplorerEntry("g", Category, File, Additional, Line, Column))
+      << "the findings are there for links and completion all the same";
+  // A second rebuild while hidden keeps what the user chose before the first.
+  Rebuild(Entries, Key);
+
+  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+  PumpSome();
+  EXPECT_NE(FindNode(Main->tlCodeExplorer, "g"), nullptr);
+  EXPECT_FALSE(FindNode(Main->tlCodeExplorer, klv::aids::CatFunctions())->GetExpanded()) << "closed by the user";
+  EXPECT_TRUE(FindNode(Main->tlCodeExplorer, klv::aids::CatVariables())->GetExpanded());
+  EXPECT_EQ(Main->tlCodeExplorer->GetTopIndex(), Top);
 }
 
 TEST_F(PanelTreesTest, ARebuildRightAfterTheProgramClickedIntoADocumentIsSkippedOnce) {

@@ -2,6 +2,8 @@
 // "WG" of the data folder. The file format is app/WorkingSetFile.h; files are written
 // whole or not at all (temporary file, then rename), so a set killed while being written
 // keeps its previous content.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -51,10 +53,15 @@ bool TfmKLVMain::SaveWorkingSet(const std::string& FileName, bool Silent) {
     return false;
   }
   if (!ProgramFolderWritable) return false;
-  ForceDirectories(ExtractFileDir(FileName));
+  const std::string Folder = ExtractFileDir(FileName);
+  ForceDirectories(Folder);
   try {
     const std::string Text = FormatWorkingSet(Entries);
     SafeSaveFile(FileName, [&](TStream& S) { S.WriteBuffer(Text.data(), int32_t(Text.size())); });
+    // Which files the user works on is the user's business alone.
+    if (const auto Native = klv::platform::NativePath(FileName)) chmod(Native->c_str(), 0600);
+    if (const auto Native = klv::platform::NativePath(Folder); Native && Folder == WorkingSetsFolder())
+      chmod(Native->c_str(), 0700);
     return true;
   } catch (const std::exception&) {
     if (!Silent)

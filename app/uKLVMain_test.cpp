@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -550,6 +552,27 @@ TEST_F(MainWindow, WritableProgramFolderGetsItsDataFolderAndKeepsNoProbeFile) {
   EXPECT_TRUE(Messages.empty());
   Show();
   EXPECT_TRUE(Form->tmAutoSave->GetEnabled());
+}
+
+// The explorer's copy in the making that a killed run left in a target folder is gone
+// after the next start, with its record; the file beside it stays.
+TEST_F(MainWindow, AStartRemovesTheExplorersCopiesInTheMakingAKilledRunLeft) {
+  TempFolder Target("appmain-partial");
+  const pid_t Gone = fork();  // a run that has ended
+  if (Gone == 0) _exit(0);
+  ASSERT_GT(Gone, 0);
+  waitpid(Gone, nullptr, 0);
+  const std::string Partial = Target.Path() + "/.klv-partial-" + std::to_string(Gone) + "-7-site.zip";
+  std::ofstream(Partial) << "half";
+  std::ofstream(Target.Path() + "/kept.txt") << "kept";
+  const std::string Records = Program.Path() + "/KLV_Main/KLV_Part";
+  std::filesystem::create_directories(Records);
+  const std::string Record = Records + "/" + std::to_string(Gone) + "-7.rec";
+  std::ofstream(Record) << "partial\t" << Partial << "\n";
+  Create();
+  EXPECT_FALSE(std::filesystem::exists(Partial));
+  EXPECT_FALSE(std::filesystem::exists(Record));
+  EXPECT_TRUE(std::filesystem::exists(Target.Path() + "/kept.txt"));
 }
 
 TEST_F(MainWindow, UnwritableProgramFolderWarnsOnceAndGatesEveryDataFolderWrite) {

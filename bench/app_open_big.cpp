@@ -22,28 +22,16 @@
 #include "app/uEditor.h"
 #include "app/uKLVMain.h"
 #include "bench/headless_bench.h"
+#include "bench/proc_memory.h"
 #include "editor/KlvEditTextBuffer.h"
 #include "platform/TestSupport.h"
 
 namespace {
 
+using klv::bench::ResetPeak;
+using klv::bench::StatusKb;
+
 using Clock = std::chrono::steady_clock;
-
-long StatusKb(const char* Key) {
-  std::ifstream S("/proc/self/status");
-  std::string L;
-  while (std::getline(S, L))
-    if (L.rfind(Key, 0) == 0) return std::atol(L.c_str() + std::strlen(Key));
-  return 0;
-}
-
-// Resets the peak resident size to the current one (Linux 4.0 and later).
-bool ResetPeak() {
-  std::FILE* F = std::fopen("/proc/self/clear_refs", "w");
-  if (!F) return false;
-  const bool Ok = std::fputs("5", F) >= 0;
-  return std::fclose(F) == 0 && Ok;
-}
 
 // The file, made once: lines of HTML of a few dozen bytes.
 class TBigFile {

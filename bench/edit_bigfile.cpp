@@ -31,27 +31,15 @@
 #include <sys/stat.h>
 
 #include "bench/edit_bench_host.h"
+#include "bench/proc_memory.h"
 #include "classlib/Forms.h"
 #include "editor/KlvEdit.h"
 #include "highlight/KlvHighlighterShared.h"
 
 namespace {
 
-long StatusKb(const char* Key) {
-  std::ifstream S("/proc/self/status");
-  std::string L;
-  while (std::getline(S, L))
-    if (L.rfind(Key, 0) == 0) return std::atol(L.c_str() + std::strlen(Key));
-  return 0;
-}
-
-// Resets the peak resident size to the current one (Linux 4.0 and later).
-bool ResetPeak() {
-  std::FILE* F = std::fopen("/proc/self/clear_refs", "w");
-  if (F == nullptr) return false;
-  const bool Ok = std::fputs("5", F) >= 0;
-  return std::fclose(F) == 0 && Ok;
-}
+using klv::bench::ResetPeak;
+using klv::bench::StatusKb;
 
 // Switches a waiting `perf record` on and off around the measured edits.
 void PerfControl(const char* Command) {

@@ -43,11 +43,11 @@ EAbort::EAbort() : Exception(SOperationAborted) {}
 
 void Abort() { throw EAbort(); }
 
-// The system's sentence for the code, ending with a full stop as Windows writes it.
+// The system's sentence for the code in the interface language, ending with a full stop
+// as Windows writes it.
 std::string SysErrorMessage(uint32_t ErrorCode) {
   const std::string Text = klv::platform::ErrorText(ErrorCode);
-  if (Text.empty()) return "System error code " + std::to_string(ErrorCode) + ".";
-  return Text + ".";
+  return (Text.empty() ? klv::platform::UnknownErrorText(ErrorCode) : Text) + ".";
 }
 
 void RaiseLastOSError(uint32_t LastError) {

@@ -104,7 +104,8 @@ class EOSError : public Exception {
 [[noreturn]] void Abort();
 // Raises EOSError for the code: "System Error.  Code: %d.\r\n%s" with the system's text.
 [[noreturn]] void RaiseLastOSError(uint32_t LastError);
-// The system's English text for a Win32 error code ("" for an unknown code).
+// The system's text for a Win32 error code in the interface language, ending with a full
+// stop ("System error code N." for a code it does not know).
 std::string SysErrorMessage(uint32_t ErrorCode);
 // Raises EAssertionFailed unless the condition holds.
 void Assert(bool Condition, std::string_view Msg = "Assertion failed");

@@ -344,6 +344,12 @@ TEST(ErrorTextTest, ErrnoMapsToWin32Texts) {
   EXPECT_EQ(SysErrorMessage(ERROR_ACCESS_DENIED), "Access is denied.");
   EXPECT_EQ(SysErrorMessage(ERROR_DISK_FULL), "There is not enough space on the disk.");
   EXPECT_FALSE(SysErrorMessage(klv::platform::ErrorFromErrno(ENOTCONN)).empty());
+  // A Russian interface gets the cause in Russian, a known code or not.
+  klv::platform::SetInterfaceLanguage(0x0419);
+  EXPECT_EQ(SysErrorMessage(ERROR_DISK_FULL), Cp1251("Недостаточно места на диске."));
+  EXPECT_EQ(SysErrorMessage(99999), Cp1251("Системная ошибка, код 99999."));
+  klv::platform::SetInterfaceLanguage(0);
+  EXPECT_EQ(SysErrorMessage(99999), "System error code 99999.");
 }
 
 }  // namespace

@@ -277,8 +277,15 @@ void TKlvBaseCompletionProposalForm::UpdateRowHeight() {
 
 void TKlvBaseCompletionProposalForm::ResizeBuffers() {
   const int32_t W = GetClientWidth(), H = GetClientHeight();
+  if (FShownKind == ctCode) FTitleHeight = FTitle.empty() ? 0 : FTitleFontHeight + 4;
+  // A hidden popup keeps no pictures (a few hundred kilobytes for each proposal, from the
+  // program's start on): painting sizes them once it shows.
+  if (!GetVisible()) {
+    FBitmap->SetSize(0, 0);
+    FTitleBitmap->SetSize(0, 0);
+    return;
+  }
   if (FShownKind == ctCode) {
-    FTitleHeight = FTitle.empty() ? 0 : FTitleFontHeight + 4;
     const int32_t LW = W - ScrollBarWidth(), LH = H - FTitleHeight;
     if (LW >= 0 && LH >= 0) FBitmap->SetSize(LW, LH);
     if (W > 0 && FTitleHeight > 0) FTitleBitmap->SetSize(W, FTitleHeight);

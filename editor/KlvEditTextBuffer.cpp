@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -18,6 +19,7 @@
 #include "classlib/SafeSave.h"
 #include "classlib/Scopes.h"
 #include "classlib/Streams.h"
+#include "platform/SessionEnd.h"
 
 KLV_CLASS_IMPL(EKlvEditStringList)
 
@@ -276,6 +278,7 @@ void ReadAndSplit(TStream* Stream, char* Data, size_t N, TRecordSplitter& Split)
       Stream->ReadBuffer(Data + Have, static_cast<int32_t>(Want));
       Have += Want;
       Split.Feed(Have);
+      klv::platform::ServeSessionEnd();  // the list is still as it was
     }
     return;
   }
@@ -312,6 +315,9 @@ void ReadAndSplit(TStream* Stream, char* Data, size_t N, TRecordSplitter& Split)
     Got += Want;
     Have.store(Got, std::memory_order_release);
     Have.notify_one();
+    // A gigabyte takes a second or more: the end of the session is served meanwhile, the
+    // list still as it was.
+    klv::platform::ServeSessionEnd();
   }
   Splitter.join();
   Stop.Dismiss();
@@ -860,9 +866,63 @@ int32_t TKlvEditStringList::GetLineLength(int32_t Index) const {
   return Index < 0 || Index >= FCount ? 0 : Rec(Index).FLength;
 }
 
+int64_t TKlvEditStringList::GetCharIndexOfLine(int32_t Index) const {
+  Index = std::clamp(Index, 0, FCount);
+  auto Sum = [this](int32_t First, int32_t Last) {
+    int64_t N = int64_t{Last - First} * 2;
+    ForEachRun(First, Last - First, [&](int32_t Slot, int32_t, int32_t Run) {
+      for (int32_t I = 0; I < Run; ++I) N += FList[Slot + I].FLength;
+    });
+    return N;
+  };
+  const size_t K = size_t(Index) >> kStartsShift;
+  FoldStartShifts();
+  if (FBlockStarts.size() <= K) {
+    FBlockStarts.resize(K + 1);
+    FBlockShifts.resize(K + 1);
+  }
+  if (FBlockStartsValid == 0) {
+    FBlockStarts[0] = 0;
+    FBlockStartsValid = 1;
+  }
+  for (; FBlockStartsValid <= K; ++FBlockStartsValid) {
+    const size_t J = FBlockStartsValid;
+    FBlockStarts[J] = FBlockStarts[J - 1] + Sum(int32_t((J - 1) << kStartsShift), int32_t(J << kStartsShift));
+  }
+  return FBlockStarts[K] + Sum(int32_t(K << kStartsShift), Index);
+}
+
+void TKlvEditStringList::StartsChangeFrom(int32_t Index) const {
+  const size_t Valid = std::min(FBlockStartsValid, (size_t(std::max(Index, 0)) >> kStartsShift) + 1);
+  // The shifts waiting for starts that go are dropped with them.
+  if (FShiftsPending)
+    for (size_t K = Valid; K < FBlockStartsValid; ++K) FBlockShifts[K] = 0;
+  FBlockStartsValid = Valid;
+}
+
+void TKlvEditStringList::StartsShift(int32_t Index, int64_t Delta) const {
+  // Noted, not applied: a replace-all writes millions of lines, and each would move
+  // thousands of kept starts.
+  const size_t K = (size_t(Index) >> kStartsShift) + 1;
+  if (K >= FBlockStartsValid || Delta == 0) return;
+  FBlockShifts[K] += Delta;
+  FShiftsPending = true;
+}
+
+void TKlvEditStringList::FoldStartShifts() const {
+  if (!FShiftsPending) return;
+  int64_t Run = 0;
+  for (size_t K = 0; K < FBlockStartsValid; ++K) {
+    Run += std::exchange(FBlockShifts[K], 0);
+    FBlockStarts[K] += Run;
+  }
+  FShiftsPending = false;
+}
+
 int32_t TKlvEditStringList::Add(const std::string& S) {
   const int32_t Index = FCount;
   if (OnBeforeChange) OnBeforeChange(this, Index, 0, 1);
+  StartsChangeFrom(Index);
   WithUpdate(*this, [&] {
     InsertItem(Index, S, nullptr);
     OnInserted(this, Index, 1);
@@ -875,6 +935,7 @@ void TKlvEditStringList::AddStrings(TStrings* Strings) {
   const int32_t N = Strings->GetCount();
   if (N <= 0) return;
   if (OnBeforeChange) OnBeforeChange(this, FCount, 0, N);
+  StartsChangeFrom(FCount);
   WithUpdate(*this, [&] {
     FIndexOfLongestLine = -1;
     const int32_t First = FCount;
@@ -897,6 +958,7 @@ void TKlvEditStringList::Insert(int32_t Index, const std::string& S) { InsertObj
 void TKlvEditStringList::InsertObject(int32_t Index, const std::string& S, TObject* AObject) {
   if (Index < 0 || Index > FCount) throw EKlvEditStringList(SStringListIndexError, {Index});
   if (OnBeforeChange) OnBeforeChange(this, Index, 0, 1);
+  StartsChangeFrom(Index);
   WithUpdate(*this, [&] {
     InsertItem(Index, S, AObject);
     OnInserted(this, Index, 1);
@@ -908,6 +970,7 @@ void TKlvEditStringList::InsertLines(int32_t Index, int32_t NumLines) {
   if (NumLines <= 0) return;
   if (int64_t{FCount} + NumLines > kMaxInt) throw EKlvEditStringList("Too many lines (at most 2147483647)");
   if (OnBeforeChange) OnBeforeChange(this, Index, 0, NumLines);
+  StartsChangeFrom(Index);
   WithUpdate(*this, [&] {
     SpillPendingLoad();
     SetCapacity(FCount + NumLines);
@@ -922,6 +985,7 @@ void TKlvEditStringList::InsertLines(int32_t Index, int32_t NumLines) {
 void TKlvEditStringList::Delete(int32_t Index) {
   CheckIndex(Index);
   if (OnBeforeChange) OnBeforeChange(this, Index, 1, 0);
+  StartsChangeFrom(Index);
   WithUpdate(*this, [&] {
     ReleaseText(Rec(Index));
     CloseSlots(Index, 1);
@@ -941,6 +1005,7 @@ void TKlvEditStringList::DeleteLines(int32_t Index, int32_t NumLines) {
                              {static_cast<int32_t>(std::min<int64_t>(int64_t{Index} + NumLines, kMaxInt))});
   const int32_t After = FCount - (Index + NumLines);
   if (OnBeforeChange) OnBeforeChange(this, Index, NumLines, 0);
+  StartsChangeFrom(Index);
   auto Remove = [&] {
     ReleaseRecords(Index, NumLines);
     CloseSlots(Index, NumLines);
@@ -963,6 +1028,7 @@ void TKlvEditStringList::Exchange(int32_t Index1, int32_t Index2) {
     const int32_t Span = std::abs(Index1 - Index2) + 1;
     OnBeforeChange(this, std::min(Index1, Index2), Span, Span);
   }
+  StartsChangeFrom(std::min(Index1, Index2));
   WithUpdate(*this, [&] {
     const int32_t A = Slot(Index1), B = Slot(Index2);
     std::swap(FList[A], FList[B]);
@@ -1006,7 +1072,9 @@ void TKlvEditStringList::PutView(int32_t Index, std::string_view S) {
         FPutChange = TPutChange{Index, int32_t(Prefix), int32_t(Old.size() - Suffix), int32_t(S.size() - Suffix)};
       }
     }
+    const int32_t OldLength = R.FLength;
     SetRecText(R, S);
+    StartsShift(Index, int64_t{R.FLength} - OldLength);
     LineWritten(Index, Known);
   });
 }
@@ -1069,6 +1137,7 @@ void TKlvEditStringList::PutPart(int32_t Index, int32_t Pos, int32_t Count, std:
       R.FText = P;
     }
     R.FLength = int32_t(New);
+    StartsShift(Index, int64_t(New) - int64_t(Old));
     if (Known && std::max(Old, New) >= size_t(PutChangeMinLength))
       FPutChange = TPutChange{Index, Pos, Pos + Count, Pos + int32_t(Ins.size())};
     LineWritten(Index, Known);
@@ -1119,6 +1188,7 @@ TKlvLineFlags TKlvEditStringList::GetLineFlags(int32_t Index) const {
 }
 
 void TKlvEditStringList::Clear() {
+  StartsChangeFrom(0);
   if (FCount > 0) {
     if (OnBeforeChange) OnBeforeChange(this, 0, FCount, 0);
     WithUpdate(*this, [&] {
@@ -1279,6 +1349,7 @@ void TKlvEditStringList::ReportLoadedLines() {
   FPendingLoad.Reporting = true;
   const int32_t N = FPendingLoad.Count;
   if (OnBeforeChange) OnBeforeChange(this, FCount, 0, N);
+  StartsChangeFrom(FCount);
   if (!FPendingLoad.Spilled && FPendingLoad.At == FCount && FNarrowRanges != nullptr) {
     // Nobody moved the lines: the records already lie where the lines go, with fresh
     // flags and ranges.
@@ -1373,6 +1444,10 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     FLineBreakStyle = lbsLF;
   else
     FLineBreakStyle = lbsCRLF;
+  // The line starts are counted now, as part of the load (a few hundredths of a second
+  // for a gigabyte): else the first Ctrl+End would count 30 million lines for the
+  // caret's position in the status line.
+  GetCharIndexOfLine(FCount);
 }
 
 int64_t TKlvEditStringList::GetSaveSize() const {

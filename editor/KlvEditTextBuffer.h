@@ -101,6 +101,12 @@ class TKlvEditStringList : public TStrings {
   // Put, insert, delete, load or clear); empty for an index outside the list.
   std::string_view GetLineView(int32_t Index) const;
   int32_t GetLineLength(int32_t Index) const;
+  // The characters before line Index (clamped to 0..count), each line break counted as
+  // two, as the edit control counts character positions. The status line asks it at
+  // every caret move: the starts of every 4096th line are kept, and a change keeps those
+  // before it (a line's new length moves those after it), so an answer sums at most
+  // that many lines, besides the blocks between an earlier change and the line asked.
+  int64_t GetCharIndexOfLine(int32_t Index) const;
 
   // Indexed property Ranges.
   intptr_t GetRange(int32_t Index) const;
@@ -282,6 +288,18 @@ class TKlvEditStringList : public TStrings {
   TKlvLineBreakStyle FLineBreakStyle = lbsCRLF;
   bool FAppendFinalBreak = true;
   TConvertTabsProcEx FConvertTabsProc = nullptr;
+  // GetCharIndexOfLine's kept starts: FBlockStarts[K] for line K << kStartsShift, the
+  // first FBlockStartsValid of them right once the shifts are folded in. Lines changing
+  // from Index on leave those up to Index right; a line whose length changed by Delta
+  // moves those after it, noted in FBlockShifts (Delta at the first start it moves) and
+  // folded in at the next question.
+  static constexpr int kStartsShift = 12;
+  mutable std::vector<int64_t> FBlockStarts, FBlockShifts;
+  mutable size_t FBlockStartsValid = 0;
+  mutable bool FShiftsPending = false;
+  void StartsChangeFrom(int32_t Index) const;
+  void StartsShift(int32_t Index, int64_t Delta) const;
+  void FoldStartShifts() const;
   mutable int32_t FIndexOfLongestLine = -1;
   mutable int32_t FLongestBound = -1;  // -1: count at the next GetLongestLineBound
   int32_t FTabWidth = 0;

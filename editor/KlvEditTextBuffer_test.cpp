@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -22,6 +23,7 @@
 #include "classlib/Exceptions.h"
 #include "classlib/Streams.h"
 #include "classlib/SysUtils.h"
+#include "platform/SessionEndTesting.h"
 #include "platform/TestSupport.h"
 
 namespace {
@@ -416,6 +418,33 @@ TEST(KlvEditStringListLoad, LargeTextsSplitWhileReadMatchAByteByByteSplit) {
   EXPECT_THROW(L.LoadFromStream(&Cut), EReadError);
   EXPECT_EQ(LinesOf(L), (Lines{"kept"}));
   std::remove(Name.c_str());
+}
+
+// A signal's end of the session while a big text loads is served during the load, with
+// the lines as they were (what a last auto-save would copy), and the load goes on after.
+TEST(KlvEditStringListLoad, TheSessionsEndIsServedWhileTheTextIsReadWithTheOldLines) {
+  struct TCase {
+    const char* Name;
+    size_t Size;
+  };
+  for (const TCase& C : {TCase{"read piece by piece", size_t{9} << 20}, TCase{"split while read", size_t{40} << 20}}) {
+    SCOPED_TRACE(C.Name);
+    std::string Text;
+    Text.reserve(C.Size);
+    while (Text.size() < C.Size) Text += "line\r\n";
+    TKlvEditStringList L;
+    Fill(L, {"kept", "unsaved"});
+    int Served = 0;
+    Lines Seen;
+    klv::testing::PendingSessionEnd End([&] {
+      ++Served;
+      Seen = LinesOf(L);
+    });
+    LoadBytes(L, Text);
+    EXPECT_EQ(Served, 1);
+    EXPECT_EQ(Seen, (Lines{"kept", "unsaved"}));
+    EXPECT_EQ(size_t(L.GetCount()), Text.size() / 6);
+  }
 }
 
 TEST(KlvEditStringListLoad, TooLargeForThirtyTwoBitCountsIsRefusedBeforeReading) {
@@ -887,6 +916,66 @@ TEST(KlvEditStringListTabs, NulBytesDoNotEndALine) {
   EXPECT_EQ(L.GetExpandedLength(0), 5);
   EXPECT_EQ(L.GetExpandedString(0), "\0\0\t\tx"s);
   EXPECT_EQ(L.GetLineLength(0), 4);
+}
+
+// The character index of a line start (breaks counted as two) stays what summing the
+// lines before it gives, through every kind of change, before and after the kept starts
+// (every 4096th line), with lines rotated inside small chunks too.
+TEST(KlvEditStringList, CharIndexOfALineFollowsEveryKindOfChange) {
+  auto Naive = [](const TKlvEditStringList& L, int32_t Index) {
+    int64_t N = 0;
+    for (int32_t I = 0; I < std::min(Index, L.GetCount()); ++I) N += L.GetLineLength(I) + 2;
+    return N;
+  };
+  struct TChange {
+    const char* Name;
+    std::function<void(TKlvEditStringList&)> Apply;
+  };
+  const std::vector<TChange> Changes = {
+      {"a longer line early", [](TKlvEditStringList& L) { L.Put(3, std::string(300, 'p')); }},
+      {"a shorter line late", [](TKlvEditStringList& L) { L.Put(L.GetCount() - 2, "s"); }},
+      {"a part grows", [](TKlvEditStringList& L) { L.PutPart(5000, 1, 1, "grown"); }},
+      {"a part shrinks", [](TKlvEditStringList& L) { L.PutPart(9000, 0, 2, ""); }},
+      {"a line inserted", [](TKlvEditStringList& L) { L.Insert(4100, "inserted line"); }},
+      {"lines written, then one inserted between them, before the next question",
+       [](TKlvEditStringList& L) {
+         L.Put(1000, std::string(500, 'w'));
+         L.PutPart(11000, 0, 3, "written");
+         L.Insert(9000, "between");
+         L.Put(12000, "");
+       }},
+      {"a line deleted", [](TKlvEditStringList& L) { L.Delete(10); }},
+      {"empty lines inserted", [](TKlvEditStringList& L) { L.InsertLines(8191, 3); }},
+      {"a block deleted", [](TKlvEditStringList& L) { L.DeleteLines(4000, 200); }},
+      {"two lines exchanged", [](TKlvEditStringList& L) { L.Exchange(2, 12000); }},
+      {"a line added", [](TKlvEditStringList& L) { L.Add(std::string(77, 'a')); }},
+      {"lines added", [](TKlvEditStringList& L) {
+         TStringList More;
+         More.Add("m1");
+         More.Add("m22");
+         L.AddStrings(&More);
+       }},
+      {"a new text loaded", [](TKlvEditStringList& L) {
+         std::string T;
+         for (int I = 0; I < 13000; ++I) T += std::string(size_t(I % 13), 'n') + "\r\n";
+         LoadBytes(L, T);
+       }},
+      {"cleared", [](TKlvEditStringList& L) { L.Clear(); }},
+  };
+  for (int32_t Shift : {15, 2}) {
+    SCOPED_TRACE(Shift);
+    TKlvEditStringList L;
+    L.SetChunkShift(Shift);
+    for (int I = 0; I < 13000; ++I) L.Add(std::string(size_t(I % 29), 'x'));
+    for (const TChange& C : Changes) {
+      SCOPED_TRACE(C.Name);
+      // Asked before, so kept starts are there to be kept right.
+      EXPECT_EQ(L.GetCharIndexOfLine(L.GetCount()), Naive(L, L.GetCount()));
+      C.Apply(L);
+      for (int32_t Line : {0, 1, 4095, 4096, 4097, 6000, 8192, 12287, 12999, L.GetCount(), L.GetCount() + 5})
+        ASSERT_EQ(L.GetCharIndexOfLine(Line), Naive(L, Line)) << "line " << Line;
+    }
+  }
 }
 
 TEST(KlvEditStringList, LinesOutliveTheLoadedBlockThatHeldThem) {

@@ -9,8 +9,10 @@
 #include "classlib/Actions.h"
 #include "classlib/Forms.h"
 #include "editor/KlvEdit.h"
+#include "classlib/Scopes.h"
 #include "editor/KlvEdit_Scopes.h"
 #include "platform/ClipboardRead.h"
+#include "platform/SessionEnd.h"
 #include "platform/win32.h"
 
 KLV_CLASS_IMPL(TKlvEditMark)
@@ -406,6 +408,12 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
   }
   const bool ColumnScope = SelOnly && FSelectionMode == smColumn;
   const bool LineScope = SelOnly && FSelectionMode == smLine;
+  // Each match is selected in normal mode below; a search limited to a column selection
+  // gives the user's column mode back when it ends (a one-line selection reads the same in
+  // both), rather than leaving the control in another mode than the one the user chose.
+  TScopeExit KeepColumnMode([this, ColumnScope] {
+    if (ColumnScope && FSelectionMode != smColumn) SetSelectionMode(smColumn);
+  });
   FSearchEngine->SetOptions(AOptions);
   FSearchEngine->SetPattern(ASearch);
   FirePaintTransient(ttBefore);
@@ -580,6 +588,9 @@ int32_t TCustomKlvEdit::SearchReplace(const std::string& ASearch, const std::str
   int32_t Line = Backwards ? ScopeE.Line : ScopeB.Line;
   while (Backwards ? Line >= ScopeB.Line : Line <= ScopeE.Line) {
     if (Line > FLines->GetCount()) break;
+    // Between lines every line is whole (replaced or not): a replace-all over millions of
+    // lines serves the end of the session here.
+    klv::platform::ServeSessionEnd();
     const int32_t Count = FSearchEngine->FindAll(FLines->GetLineView(Line - 1));
     if (Bulk.Active && !Prompt && !Backwards && Count > 0 && ReplaceLineAtOnce(Line, Count)) {
       ++Line;

@@ -455,9 +455,7 @@ void TCustomKlvEdit::SetSelTextPrimitiveEx(TKlvSelectionMode PasteMode, const st
 // ---- Offsets ------------------------------------------------------------------------------
 
 int32_t TCustomKlvEdit::RowColToCharIndex(const TBufferCoord& RowCol) const {
-  int64_t R = 0;
-  const int32_t Lines = std::min(RowCol.Line - 1, FLines->GetCount());
-  for (int32_t I = 0; I < Lines; ++I) R += FLines->GetLineLength(I) + 2;
+  int64_t R = FLines->GetCharIndexOfLine(std::min(RowCol.Line - 1, FLines->GetCount()));
   R += RowCol.Char - 1;
   return int32_t(std::min<int64_t>(R, INT32_MAX));
 }

@@ -17,6 +17,7 @@
 #include "classlib/SysUtils.h"
 #include "editor/KlvEditRegexSearch.h"
 #include "editor/KlvEditSearch.h"
+#include "platform/SessionEndTesting.h"
 #include "platform/user_testing.h"
 #include "platform/win32.h"
 
@@ -707,6 +708,33 @@ TEST_F(KlvEditTest, WindowMessages) {
 
 // ---- Search and replace
 
+// A signal's end of the session during a replace-all over many lines is served inside it,
+// between lines (the text whole, as a last auto-save would copy it); the replace then
+// goes on to the end and stays one undoable change.
+TEST_F(KlvEditTest, AReplaceAllServesTheSessionsEndBetweenLines) {
+  TKlvEditSearch Engine(nullptr);
+  Edit->SetSearchEngine(&Engine);
+  std::string Before;
+  for (int I = 0; I < 2000; ++I) Before += I ? "\r\nab ab" : "ab ab";
+  SetText(Before);
+  int Served = 0;
+  std::string Seen;
+  {
+    klv::testing::PendingSessionEnd End([&] {
+      ++Served;
+      Seen = Text();
+    });
+    EXPECT_EQ(Edit->SearchReplace("ab", "xyz", {ssoReplaceAll, ssoEntireScope}), 4000);
+  }
+  EXPECT_EQ(Served, 1);
+  EXPECT_EQ(Seen, Before);
+  std::string After;
+  for (int I = 0; I < 2000; ++I) After += I ? "\r\nxyz xyz" : "xyz xyz";
+  EXPECT_EQ(Text(), After);
+  Edit->Undo();
+  EXPECT_EQ(Text(), Before);
+}
+
 TEST_F(KlvEditTest, SearchAndReplace) {
   TKlvEditSearch Engine(nullptr);
   Edit->SetSearchEngine(&Engine);
@@ -1341,6 +1369,34 @@ TEST_F(KlvEditTest, SearchInALineSelectionTakesTheFoundText) {
     }
     UndoAll();
     EXPECT_EQ(Text(), "x a\r\ncd a ef a\r\nx a");
+  }
+  Edit->SetSearchEngine(nullptr);
+}
+
+// A search or replace-all limited to a column selection replaces only inside its columns
+// and leaves the control in column mode, as the user had it.
+TEST_F(KlvEditTest, SearchInAColumnSelectionKeepsColumnMode) {
+  TKlvEditSearch Engine(nullptr);
+  Edit->SetSearchEngine(&Engine);
+  struct Row {
+    const char* Name;
+    TKlvSearchOptions Options;
+    int32_t Count;
+    std::string Result;
+  };
+  const Row Rows[] = {
+      {"find", {ssoSelectedOnly, ssoEntireScope}, 1, "abab\r\nabab\r\nabab"},
+      {"replace all", {ssoSelectedOnly, ssoEntireScope, ssoReplaceAll}, 3, "abXb\r\nabXb\r\nabXb"},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    SetText("abab\r\nabab\r\nabab");
+    Select(BufferCoord(2, 1), BufferCoord(5, 3), smColumn);
+    EXPECT_EQ(Edit->SearchReplace("a", "X", R.Options), R.Count);
+    EXPECT_EQ(Text(), R.Result);
+    EXPECT_EQ(Edit->GetSelectionMode(), smColumn);
+    UndoAll();
+    EXPECT_EQ(Text(), "abab\r\nabab\r\nabab");
   }
   Edit->SetSearchEngine(nullptr);
 }

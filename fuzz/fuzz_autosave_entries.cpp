@@ -1,7 +1,7 @@
 // "AutoSave" entries as read back from the registry: the input is split into the copies'
 // folder, the value's name and its data at the first two NUL bytes. An accepted entry
-// names a file directly inside the folder, under the name the store gives its key, so
-// nothing else is ever opened or deleted as a copy.
+// names a file directly inside the folder, under the name the store gives its key (with
+// or without an owner tag), so nothing else is ever opened or deleted as a copy.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (E.CopyPath.compare(0, Folder.size(), Folder) != 0 || E.CopyPath[Folder.size()] != '/') std::abort();
   const std::string_view File = std::string_view(E.CopyPath).substr(Folder.size() + 1);
   if (File.empty() || File.find_first_of("/\\") != std::string_view::npos || File.substr(0, 2) == "..") std::abort();
-  if (File != AutoSaveCopyName(E.DocumentKey) || E.DocumentKey.empty()) std::abort();
+  if (E.DocumentKey.empty()) std::abort();
+  if (E.OwnerTag.empty() ? File != AutoSaveCopyName(E.DocumentKey)
+                         : File != AutoSaveOwnedCopyName(E.DocumentKey, E.OwnerTag))
+    std::abort();
   return 0;
 }

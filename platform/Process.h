@@ -27,12 +27,13 @@ struct RunOptions {
   std::string WorkingFolder;
   // The program gets no environment variables at all.
   bool EmptyEnvironment = false;
-  // After this long the program's whole process group is killed; 0 or less: no limit.
+  // After this long the program and every descendant it made are killed; 0 or less: no
+  // limit.
   int TimeoutMs = 10000;
   // Bytes kept of standard output and standard error together; the rest is read and
   // dropped, so the program is never blocked on a full pipe.
   size_t OutputLimit = size_t{1} << 20;
-  // Checked between reads: when it becomes true the process group is killed.
+  // Checked between reads: when it becomes true the program and its descendants are killed.
   const std::atomic<bool>* Cancel = nullptr;
 };
 
@@ -50,7 +51,9 @@ struct RunResult {
 // Runs Argv[0] (searched in PATH when it holds no "/") with the arguments Argv, standard
 // input empty (/dev/null), standard output and standard error through two pipes that are
 // read together (poll), in a process group of its own, and waits for it to end within the
-// time limit.
+// time limit. A keeper process stands between: descendants that left the group (setsid, a
+// double fork) stay within its reach, and when the program ends, by itself or killed,
+// every descendant still running is killed too, so a run leaves nothing behind.
 RunResult RunCaptured(const std::vector<std::string>& Argv, const RunOptions& Options = {});
 
 }  // namespace klv::platform

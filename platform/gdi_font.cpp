@@ -294,13 +294,23 @@ GlyphImage FontInstance::Render(char32_t ch) {
 
 const GlyphImage& FontInstance::Glyph(char32_t ch) {
   if (ch < kDirect) {
-    if (directDone_[ch].load(std::memory_order_acquire)) return direct_[ch];
+    std::atomic<DirectBlock*>& slot = direct_[ch / kDirectBlock];
+    const char32_t i = ch % kDirectBlock;
+    DirectBlock* block = slot.load(std::memory_order_acquire);
+    if (block && block->done[i].load(std::memory_order_acquire)) return block->glyph[i];
     klv::LockGuard lock(g_fontMutex);
-    if (!directDone_[ch].load(std::memory_order_relaxed)) {
-      direct_[ch] = Render(ch);
-      directDone_[ch].store(true, std::memory_order_release);
+    block = slot.load(std::memory_order_relaxed);
+    if (!block) {
+      auto& owned = directBlocks_[ch / kDirectBlock];
+      owned = std::make_unique<DirectBlock>();
+      block = owned.get();
+      slot.store(block, std::memory_order_release);
     }
-    return direct_[ch];
+    if (!block->done[i].load(std::memory_order_relaxed)) {
+      block->glyph[i] = Render(ch);
+      block->done[i].store(true, std::memory_order_release);
+    }
+    return block->glyph[i];
   }
   klv::LockGuard lock(g_fontMutex);
   auto it = cache_.find(ch);

@@ -62,14 +62,22 @@ class FontInstance {
 
  private:
   friend FontInstance* RealizeFont(const LOGFONTA& lf);
-  // Latin and Cyrillic (what Windows-1251 text draws) in a table read without the lock.
+  // Latin and Cyrillic (what Windows-1251 text draws) in a table read without the lock,
+  // in blocks of 128 characters made when a character of theirs is first drawn: a font
+  // draws from one or two of them, and a program realizes a few dozen fonts.
   static constexpr char32_t kDirect = 0x500;
+  static constexpr char32_t kDirectBlock = 128;
+  struct DirectBlock {
+    GlyphImage glyph[kDirectBlock];
+    std::atomic<bool> done[kDirectBlock]{};  // glyph[i] is written once, before this
+  };
   std::unordered_map<char32_t, GlyphImage> cache_ KLV_GUARDED_BY(g_fontMutex);
   // Faces that supply characters this face lacks (by file and index), at our size.
   std::unordered_map<std::string, void*> fallbacks_ KLV_GUARDED_BY(g_fontMutex);
   void* FallbackFor(char32_t ch) KLV_REQUIRES(g_fontMutex);
-  GlyphImage direct_[kDirect];
-  std::atomic<bool> directDone_[kDirect]{};  // direct_[ch] is written once, before this
+  std::unique_ptr<DirectBlock> directBlocks_[kDirect / kDirectBlock] KLV_GUARDED_BY(g_fontMutex);
+  // The same blocks for the reads without the lock: set once, under it.
+  std::atomic<DirectBlock*> direct_[kDirect / kDirectBlock]{};
   GlyphImage Render(char32_t ch) KLV_REQUIRES(g_fontMutex);
 };
 

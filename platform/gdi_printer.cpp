@@ -592,8 +592,10 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
   }
   std::string temp = MakeTempFile(output);
   if (temp.empty()) {
-    Log("cannot make a temporary file for \"" + (output.empty() ? title : output) + "\": " + std::strerror(errno));
-    SetLastError(ERROR_ACCESS_DENIED);
+    // The cause as the system gives it: a folder that does not exist is not a denied access.
+    const int cause = errno;
+    Log("cannot make a temporary file for \"" + (output.empty() ? title : output) + "\": " + std::strerror(cause));
+    SetLastError(cause == ENOENT ? DWORD(ERROR_PATH_NOT_FOUND) : klv::platform::ErrorFromErrno(cause));
     return SP_ERROR;
   }
   int job = 0;

@@ -502,8 +502,11 @@ TEST_F(PrinterDCTest, AnOutputThatCannotBeWrittenIsReportedAndLeavesNothing) {
   EXPECT_EQ(EndDoc(dc), SP_ERROR);
   EXPECT_TRUE(fs::is_directory(out));
   EXPECT_EQ(FilesIn(Dir.Path()), std::vector<std::string>{"taken.pdf"}) << "the temporary file is gone";
-  // A folder that does not exist: the document does not start.
+  // A folder that does not exist: the document does not start, and the cause says so
+  // (not a denied access).
+  SetLastError(0);
   EXPECT_EQ(StartFileDoc(dc, "missing", Path("no/such/folder.pdf")), SP_ERROR);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
   DeleteDC(dc);
 }
 

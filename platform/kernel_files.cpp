@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -61,57 +62,99 @@ DWORD ErrorFromErrno(int Errno) {
   }
 }
 
-std::string ErrorText(DWORD Code) {
-  switch (Code) {
-    case 0: return "The operation completed successfully";
-    case 1: return "Incorrect function";
-    case 2: return "The system cannot find the file specified";
-    case 3: return "The system cannot find the path specified";
-    case 4: return "The system cannot open the file";
-    case 5: return "Access is denied";
-    case 6: return "The handle is invalid";
-    case 8: return "Not enough storage is available to process this command";
-    case 13: return "The data is invalid";
-    case 14: return "Not enough storage is available to complete this operation";
-    case 17: return "The system cannot move the file to a different disk drive";
-    case 18: return "There are no more files";
-    case 19: return "The media is write protected";
-    case 29: return "The system cannot write to the specified device";
-    case 30: return "The system cannot read from the specified device";
-    case 31: return "A device attached to the system is not functioning";
-    case 32: return "The process cannot access the file because it is being used by another process";
-    case 38: return "Reached the end of the file";
-    case 50: return "The request is not supported";
-    case 80: return "The file exists";
-    case 87: return "The parameter is incorrect";
-    case 109: return "The pipe has been ended";
-    case 111: return "The file name is too long";
-    case 112: return "There is not enough space on the disk";
-    case 122: return "The data area passed to a system call is too small";
-    case 123: return "The filename, directory name, or volume label syntax is incorrect";
-    case 131: return "An attempt was made to move the file pointer before the beginning of the file";
-    case 145: return "The directory is not empty";
-    case 161: return "The specified path is invalid";
-    case 183: return "Cannot create a file when that file already exists";
-    case 203: return "The system could not find the environment option that was entered";
-    case 206: return "The filename or extension is too long";
-    case 223: return "The file size exceeds the limit allowed and cannot be saved";
-    case 234: return "More data is available";
-    case 258: return "The wait operation timed out";
-    case 259: return "No more data is available";
-    case 267: return "The directory name is invalid";
-    case 1004: return "Invalid flags";
-    case 1009: return "The configuration registry database is corrupt";
-    case 1010: return "The configuration registry key is invalid";
-    case 1011: return "The configuration registry key could not be opened";
-    case 1012: return "The configuration registry key could not be read";
-    case 1013: return "The configuration registry key could not be written";
-    case 1018: return "Illegal operation attempted on a registry key that has been marked for deletion";
-    case 1113: return "No mapping for the Unicode character exists in the target multi-byte code page";
-    case 1400: return "Invalid window handle";
-    case 1921: return "The name of the file cannot be resolved by the system";
-    default: return "";
-  }
+namespace {
+
+// The system's texts of the Win32 error codes the platform gives, as an English and a
+// Russian system word them (UTF-8 here; handed out in Windows-1251).
+struct ErrorWords {
+  DWORD Code;
+  const char* English;
+  const char* Russian;
+};
+constexpr ErrorWords kErrorWords[] = {
+    {0, "The operation completed successfully", "Операция успешно завершена"},
+    {1, "Incorrect function", "Неверная функция"},
+    {2, "The system cannot find the file specified", "Не удается найти указанный файл"},
+    {3, "The system cannot find the path specified", "Системе не удается найти указанный путь"},
+    {4, "The system cannot open the file", "Системе не удается открыть файл"},
+    {5, "Access is denied", "Отказано в доступе"},
+    {6, "The handle is invalid", "Неверный дескриптор"},
+    {8, "Not enough storage is available to process this command", "Недостаточно памяти для обработки команды"},
+    {13, "The data is invalid", "Недопустимые данные"},
+    {14, "Not enough storage is available to complete this operation",
+     "Недостаточно памяти для завершения операции"},
+    {17, "The system cannot move the file to a different disk drive",
+     "Система не может переместить файл на другой диск"},
+    {18, "There are no more files", "Больше файлов нет"},
+    {19, "The media is write protected", "Носитель защищен от записи"},
+    {21, "The device is not ready", "Устройство не готово"},
+    {29, "The system cannot write to the specified device",
+     "Системе не удается произвести запись на указанное устройство"},
+    {30, "The system cannot read from the specified device",
+     "Системе не удается произвести чтение с указанного устройства"},
+    {31, "A device attached to the system is not functioning", "Присоединенное к системе устройство не работает"},
+    {32, "The process cannot access the file because it is being used by another process",
+     "Процесс не может получить доступ к файлу, так как этот файл занят другим процессом"},
+    {38, "Reached the end of the file", "Достигнут конец файла"},
+    {50, "The request is not supported", "Запрос не поддерживается"},
+    {80, "The file exists", "Файл существует"},
+    {87, "The parameter is incorrect", "Параметр задан неверно"},
+    {109, "The pipe has been ended", "Канал был закрыт"},
+    {111, "The file name is too long", "Слишком длинное имя файла"},
+    {112, "There is not enough space on the disk", "Недостаточно места на диске"},
+    {122, "The data area passed to a system call is too small",
+     "Область данных, переданная системному вызову, слишком мала"},
+    {123, "The filename, directory name, or volume label syntax is incorrect",
+     "Синтаксическая ошибка в имени файла, имени папки или метке тома"},
+    {131, "An attempt was made to move the file pointer before the beginning of the file",
+     "Попытка установить указатель на файл перед началом файла"},
+    {145, "The directory is not empty", "Папка не пуста"},
+    {161, "The specified path is invalid", "Указан недопустимый путь"},
+    {183, "Cannot create a file when that file already exists", "Невозможно создать файл, так как он уже существует"},
+    {203, "The system could not find the environment option that was entered",
+     "Системе не удается найти указанный параметр среды"},
+    {206, "The filename or extension is too long", "Имя файла или его расширение имеет слишком большую длину"},
+    {223, "The file size exceeds the limit allowed and cannot be saved",
+     "Размер файла превышает установленное ограничение, и файл не может быть сохранен"},
+    {234, "More data is available", "Имеются дополнительные данные"},
+    {258, "The wait operation timed out", "Превышен таймаут ожидания"},
+    {259, "No more data is available", "Данные отсутствуют"},
+    {267, "The directory name is invalid", "Неверно задано имя папки"},
+    {1004, "Invalid flags", "Недопустимые флаги"},
+    {1009, "The configuration registry database is corrupt", "База данных реестра повреждена"},
+    {1010, "The configuration registry key is invalid", "Недопустимый раздел реестра"},
+    {1011, "The configuration registry key could not be opened", "Не удается открыть раздел реестра"},
+    {1012, "The configuration registry key could not be read", "Не удается прочитать раздел реестра"},
+    {1013, "The configuration registry key could not be written", "Не удается записать раздел реестра"},
+    {1018, "Illegal operation attempted on a registry key that has been marked for deletion",
+     "Недопустимая операция с разделом реестра, отмеченным для удаления"},
+    {1113, "No mapping for the Unicode character exists in the target multi-byte code page",
+     "Для символа Юникода не существует соответствующего символа в целевой многобайтовой кодовой странице"},
+    {1400, "Invalid window handle", "Недопустимый дескриптор окна"},
+    {1921, "The name of the file cannot be resolved by the system", "Имя файла не может быть разрешено системой"},
+};
+
+std::atomic<LANGID> gInterfaceLanguage{0x0409};
+
+bool IsRussian(LANGID Language) { return (Language & 0x3FF) == 0x19; }
+
+}  // namespace
+
+LANGID InterfaceLanguage() { return gInterfaceLanguage.load(); }
+
+void SetInterfaceLanguage(LANGID Language) { gInterfaceLanguage = Language ? Language : LANGID(0x0409); }
+
+std::string ErrorText(DWORD Code, LANGID Language) {
+  for (const ErrorWords& W : kErrorWords)
+    if (W.Code == Code) return IsRussian(Language) ? Cp1251(W.Russian) : std::string(W.English);
+  return {};
+}
+
+std::string ErrorText(DWORD Code) { return ErrorText(Code, InterfaceLanguage()); }
+
+std::string UnknownErrorText(DWORD Code) {
+  return (IsRussian(InterfaceLanguage()) ? Cp1251("Системная ошибка, код ") : std::string("System error code ")) +
+         std::to_string(Code);
 }
 
 }  // namespace klv::platform
@@ -1090,12 +1133,12 @@ BOOL SetEnvironmentVariable(LPCSTR Name, LPCSTR Value) {
   return TRUE;
 }
 
-DWORD FormatMessage(DWORD Flags, LPCVOID, DWORD MessageId, DWORD, LPSTR Buffer, DWORD Size, void*) {
+DWORD FormatMessage(DWORD Flags, LPCVOID, DWORD MessageId, DWORD LanguageId, LPSTR Buffer, DWORD Size, void*) {
   if (!(Flags & FORMAT_MESSAGE_FROM_SYSTEM) || !Buffer) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const std::string Text = ErrorText(MessageId);
+  const std::string Text = ErrorText(MessageId, LanguageId ? LANGID(LanguageId) : InterfaceLanguage());
   if (Text.empty()) {
     SetLastError(ERROR_MR_MID_NOT_FOUND);
     return 0;

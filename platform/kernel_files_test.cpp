@@ -283,6 +283,39 @@ TEST(ErrorCodes, FromErrnoAndTheirTexts) {
   EXPECT_EQ(ErrorText(ERROR_ACCESS_DENIED), "Access is denied");
 }
 
+// Every system error text comes from one table in the interface language: English until
+// the program sets its own, Russian (Windows-1251) once it does; FormatMessage takes a
+// language of its own too.
+TEST(ErrorCodes, TextsInTheInterfaceLanguage) {
+  struct Case {
+    const char* Name;
+    DWORD Code;
+    const char* English;
+    const char* Russian;  // UTF-8
+  } Cases[] = {
+      {"disk full", ERROR_DISK_FULL, "There is not enough space on the disk", "Недостаточно места на диске"},
+      {"access denied", ERROR_ACCESS_DENIED, "Access is denied", "Отказано в доступе"},
+      {"missing folder", ERROR_PATH_NOT_FOUND, "The system cannot find the path specified",
+       "Системе не удается найти указанный путь"},
+  };
+  ASSERT_EQ(InterfaceLanguage(), 0x0409);
+  char Buf[256];
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(ErrorText(C.Code), C.English);
+    SetInterfaceLanguage(0x0419);
+    EXPECT_EQ(ErrorText(C.Code), Cp1251(C.Russian));
+    DWORD N = FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, C.Code, 0, Buf, sizeof Buf, nullptr);
+    EXPECT_EQ(std::string(Buf, N), Cp1251(C.Russian) + ".\r\n");
+    N = FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, C.Code, 0x0409, Buf, sizeof Buf, nullptr);
+    EXPECT_EQ(std::string(Buf, N), std::string(C.English) + ".\r\n");
+    EXPECT_EQ(UnknownErrorText(99999), Cp1251("Системная ошибка, код 99999"));
+    SetInterfaceLanguage(0);
+    EXPECT_EQ(UnknownErrorText(99999), "System error code 99999");
+  }
+  EXPECT_EQ(InterfaceLanguage(), 0x0409);
+}
+
 TEST(Time, FileTimeAndSystemTimeConversions) {
   struct Case {
     SYSTEMTIME St;

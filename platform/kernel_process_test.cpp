@@ -151,6 +151,47 @@ TEST(RunCaptured, TheTimeLimitKillsTheWholeGroup) {
   std::filesystem::remove_all(Dir);
 }
 
+// A program that detaches a child into a session of its own (out of its process group,
+// and out of its parent's reach once that ends) leaves nothing running: the child is
+// gone when the run returns, whether the time limit ended the program or it ended by
+// itself (the run is over then, even while the child still holds the output pipe).
+TEST(RunCaptured, ADetachedDescendantEndsWithTheRun) {
+  const auto Dir = std::filesystem::temp_directory_path() / ("klv_detach_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(Dir);
+  const std::string PidFile = (Dir / "pid").string();
+  // The detached child writes its pid, then sleeps; the program waits for the pid first.
+  const std::string Detach = "setsid sh -c 'echo $$ > " + PidFile + "; exec sleep 60' ";
+  const std::string WaitForPid = "while [ ! -s " + PidFile + " ]; do sleep 0.01; done; ";
+  struct Row {
+    const char* Name;
+    std::string Script;
+    int TimeoutMs;
+    bool TimedOut;
+  } Rows[] = {
+      {"the program still runs at the time limit", Detach + "& " + WaitForPid + "sleep 60", 500, true},
+      {"the program ended, the child holds the output", Detach + "& " + WaitForPid + "exit 3", 0, false},
+      {"the program ended, the child's output elsewhere", Detach + ">/dev/null 2>&1 & " + WaitForPid + "exit 3", 0,
+       false},
+  };
+  for (const Row& W : Rows) {
+    SCOPED_TRACE(W.Name);
+    std::filesystem::remove(PidFile);
+    RunOptions O;
+    O.TimeoutMs = W.TimeoutMs;
+    const RunResult R = RunCaptured({"/bin/sh", "-c", W.Script}, O);
+    EXPECT_EQ(R.TimedOut, W.TimedOut);
+    if (!W.TimedOut) EXPECT_EQ(R.ExitCode, 3);
+    const std::string Text = ReadAll(PidFile);
+    ASSERT_FALSE(Text.empty());
+    const pid_t Child = pid_t(std::stol(Text));
+    ASSERT_GT(Child, 0);
+    EXPECT_EQ(::kill(Child, 0), -1) << "the detached child still runs";
+    EXPECT_EQ(errno, ESRCH);
+    if (::kill(Child, 0) == 0) ::kill(Child, SIGKILL);
+  }
+  std::filesystem::remove_all(Dir);
+}
+
 TEST(RunCaptured, TheCancelFlagStopsIt) {
   std::atomic<bool> Cancel{false};
   RunOptions O;

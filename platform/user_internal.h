@@ -333,6 +333,10 @@ LRESULT CallProcRaw(Window* w, UINT msg, WPARAM wParam, LPARAM lParam);
 // a UTF-16 window, PostMessageW): DispatchMessage hands it on in its wide form.
 constexpr DWORD kWideMessage = 0x20000000u;
 BOOL PostMessageMarked(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD mark);
+// Marks the WM_ENDSESSION a signal posted (platform/SessionEnd.h): DispatchMessage hands
+// it on only when TakeSessionEnd says no long task handed it over already.
+constexpr DWORD kSessionEndMessage = 0x10000000u;
+bool TakeSessionEnd();
 // Text and character messages that differ between the 8-bit and the UTF-16 form.
 bool IsConvertedMessage(UINT msg);
 bool IsCharMessage(UINT msg);

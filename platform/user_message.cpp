@@ -499,6 +499,7 @@ LRESULT DispatchMessage(const MSG* msg) {
     return 0;
   }
   if (w->threadId != CurrentThreadId()) return 0;
+  if ((msg->lPrivate & kSessionEndMessage) && !TakeSessionEnd()) return 0;
   if (msg->message == WM_PAINT) {
     Pin pin(w);
     LRESULT r = CallProc(w, WM_PAINT, msg->wParam, msg->lParam);

@@ -559,8 +559,9 @@ BOOL GetDiskFreeSpaceW(LPCWSTR RootPath, DWORD* SectorsPerCluster, DWORD* BytesP
 constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
 constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
 constexpr DWORD FORMAT_MESSAGE_ARGUMENT_ARRAY = 0x00002000;
-// Only FORMAT_MESSAGE_FROM_SYSTEM: the English text of a Win32 error code, ending in
-// ".\r\n" like Windows'; 0 with ERROR_MR_MID_NOT_FOUND for an unknown code.
+// Only FORMAT_MESSAGE_FROM_SYSTEM: the text of a Win32 error code in LanguageId (Russian
+// for a Russian language id, else English; 0: the interface language), ending in ".\r\n"
+// like Windows'; 0 with ERROR_MR_MID_NOT_FOUND for an unknown code.
 DWORD FormatMessage(DWORD Flags, LPCVOID Source, DWORD MessageId, DWORD LanguageId, LPSTR Buffer, DWORD Size,
                     void* Arguments);
 constexpr LONG ERROR_MR_MID_NOT_FOUND = 317;
@@ -575,7 +576,16 @@ std::optional<std::string> NativePath(const std::string& Name1251);
 std::optional<std::string> PathFromNative(const std::string& NativeUtf8);
 // The Win32 error code for a POSIX errno value (ERROR_ACCESS_DENIED for EACCES ...).
 DWORD ErrorFromErrno(int Errno);
-// The English text of a Win32 error code without the trailing ".\r\n" ("" if unknown).
+// The language of the texts the platform gives the program for the system's errors: the
+// program's interface language, which it sets at its start (Russian 0x0419); English
+// (0x0409) until then. 0 sets English again.
+LANGID InterfaceLanguage();
+void SetInterfaceLanguage(LANGID Language);
+// The text of a Win32 error code in the interface language (Windows-1251), without the
+// trailing ".\r\n" ("" if unknown); every system error text comes from this one table.
 std::string ErrorText(DWORD ErrorCode);
+std::string ErrorText(DWORD ErrorCode, LANGID Language);
+// For a code the table does not know: "System error code N" in the interface language.
+std::string UnknownErrorText(DWORD ErrorCode);
 
 }  // namespace klv::platform

@@ -13,6 +13,8 @@
 # asked about when the program closes: Yes, pressed on the keyboard, hands it to a
 # clipboard manager (scripts/x-clipboard-manager.py), which holds it after the program has
 # ended; the history files are gone. At the next start No leaves nothing on the clipboard.
+# A start without a file, the large text copied in the untitled document: asked about at
+# exit all the same, and Yes hands it to the clipboard manager.
 # Every wait is for a condition with a deadline. Exits 77 (skipped) when a tool is missing.
 set -uo pipefail
 
@@ -120,15 +122,20 @@ wait_for 'bytes_are "$DOC" "betaAbetaA\n"' 100 && pass "Ctrl+Alt+Shift+5 stored 
 # ---- a large text copied in the program: the question at exit ----------------------------------
 LONG=$(printf 'long text %.0s' $(seq 1 60))
 LONG=${LONG% }  # 599 characters: no trailing blank for the edit control to trim
-copy "$LONG"
+# copy_here PREFIX: PREFIX typed at the caret and the long text pasted after it (copied by
+# xclip), then that line copied in the program; true once the history has the copy.
+copy_here() {
+  local before
+  copy "$LONG"
+  X xdotool type "$1"
+  X xdotool key ctrl+v
+  before=$(history_files)
+  wait_for '[ "$(date +%s)" -gt "$LAST_COPY" ]' 20
+  X xdotool key shift+Home ctrl+c
+  wait_for '[ "$(history_files)" -gt "$before" ]' 100
+}
 X xdotool key ctrl+End
-X xdotool type "X"
-X xdotool key ctrl+v
-BEFORE=$(history_files)
-wait_for '[ "$(date +%s)" -gt "$LAST_COPY" ]' 20
-X xdotool key shift+Home ctrl+c
-wait_for '[ "$(history_files)" -gt "$BEFORE" ]' 100 && pass "the program's own copy is in the history" ||
-  fail "the copy made in the program was not captured"
+copy_here "X" && pass "the program's own copy is in the history" || fail "the copy made in the program was not captured"
 X xdotool key ctrl+s
 wait_for 'grep -q "^Xlong text" "$DOC"' 100 || fail "the long text was not saved: $(head -c 80 "$DOC")"
 # Yes, with a clipboard manager running: it keeps the text after the program has gone.
@@ -161,5 +168,33 @@ close_answering n "No"
 [ -z "$(X xclip -selection clipboard -o 2>/dev/null)" ] && pass "after No nothing is left on the clipboard" ||
   fail "the clipboard holds: $(X xclip -selection clipboard -o 2>&1 | head -c 80)"
 [ "$(grep -c '^saved' "$WORK/manager")" = 1 ] || fail "No handed the text to the manager: $(cat "$WORK/manager")"
+
+# ---- no file at all: a copy made in "Документ 1" is the program's own too -------------------------
+# The program notes that it is the active application from its start, not from the first
+# file it opens: the large text copied in the untitled document is asked about at exit.
+# A home of its own, so that no last working set opens page.txt again.
+export XDG_CONFIG_HOME="$WORK/home2/.config" XDG_DATA_HOME="$WORK/home2/.local/share"
+mkdir -p "$XDG_CONFIG_HOME/kelvora"
+HISTORY="$XDG_DATA_HOME/kelvora/KLV_Main/KLV_Clpb"
+start_main_window
+copy_here "U" && pass "the copy made in the untitled document is in the history" ||
+  fail "the copy made in the untitled document was not captured"
+python3 "$E2E_HERE/x-close-window.py" "$WID" || fail "could not send the close request"
+# First the untitled document's own question (not saved: No), then the large text's.
+ASK=""
+wait_for 'ASK=$(other_window); [ -n "$ASK" ]' 100 || die "closing asked nothing"
+focus "$ASK"
+X xdotool key n
+wait_for '! X xdotool getwindowname "$ASK" >/dev/null 2>&1' 50 || fail "the document's question stayed"
+ASK=""
+wait_for 'ASK=$(other_window); [ -n "$ASK" ]' 100 && pass "closing asks about the large text copied in the untitled document" ||
+  die "no question about the large text copied in the untitled document"
+focus "$ASK"
+X xdotool key y
+wait_for "! kill -0 $APP_PID 2>/dev/null" 100 || fail "the program still runs after Yes"
+wait_for '[ "$(grep -c "^saved" "$WORK/manager")" = 2 ]' 50 && pass "Yes handed the untitled document's text to the manager" ||
+  fail "the manager says: $(cat "$WORK/manager")"
+[ "$(X xclip -selection clipboard -o 2>/dev/null)" = "U$LONG" ] && pass "the text stays on the clipboard after the program" ||
+  fail "the clipboard holds: $(X xclip -selection clipboard -o 2>&1 | head -c 80)"
 
 e2e_finish

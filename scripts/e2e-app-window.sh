@@ -189,6 +189,9 @@ wait_for '[ "$(dark_in "${LIST_ROW4[@]}")" -gt 50 ]' 50 &&
 X setxkbmap -layout us
 
 # ---- the layout: a toolbar floated, the bottom panels moved, the left ones auto-hidden ------
+# The drag starts once the program has handled the new document: pressed, moved and released
+# while it was still busy with it (on a loaded machine), the toolbar often stayed docked.
+wait_idle "$APP_PID"
 [ -z "$(window_titled "Правка")" ] || fail "the toolbar Правка floats from the start"
 G=("${EDIT_BAR_GRIP[@]}")
 X xdotool mousemove "${G[0]}" "${G[1]}" mousedown 1

@@ -57,9 +57,7 @@ start_main
 WID=$(wait_window "Kelvora")
 [ -n "$WID" ] || die "no visible Kelvora window at the first run"
 close_and_wait "$WID" "$APP_PID"
-REG="$XDG_CONFIG_HOME/kelvora/HKEY_CURRENT_USER.reg"
-grep -q '"AutoSaveInt"=dword:' "$REG" || die "the first run wrote no auto-save interval"
-sed -i 's/"AutoSaveInt"=dword:[0-9a-f]*/"AutoSaveInt"=dword:000003e8/' "$REG"
+short_autosave
 
 # ---- start with two files -------------------------------------------------------------------
 start_main "$WORK/site/one.html" "$WORK/site/two.html"
@@ -127,14 +125,7 @@ wait "$APP_PID" 2>/dev/null
 bytes_are "$WORK/site/drop.txt" "Ddrop\n" && pass "the kill left the saved file as it was" || fail "drop.txt changed by the kill"
 
 start_main
-NOTICE=""
-wait_for 'NOTICE=$(window_titled "Восставновление файлов"); [ -n "$NOTICE" ]' 150 &&
-  pass "the next start shows the restore notice" || die "no restore notice"
-focus "$NOTICE"
-X xdotool key Return
-wait_for '[ -z "$(window_titled "Восставновление файлов")" ]' 100 || fail "the notice did not close"
-WID=$(wait_window "Kelvora")
-focus "$WID"
+accept_restore_notice && pass "the next start shows the restore notice" || die "no restore notice"
 X xdotool key ctrl+shift+s  # save all: only modified documents are written
 wait_for 'bytes_are "$WORK/site/drop.txt" "unsaved-Ddrop\n" && bytes_are "$WORK/other/my three.txt" "lost-Tthree\n"' 100 &&
   pass "the texts came back modified and were saved" ||
@@ -196,15 +187,7 @@ STATUS=$?
 
 # ---- the display goes away: a last tick too ------------------------------------------------------
 start_main
-wait_for 'NOTICE=$(window_titled "Восставновление файлов"); [ -n "$NOTICE" ]' 150 || die "no restore notice after SIGTERM"
-focus "$NOTICE"
-X xdotool key Return
-# The keys go to the restored document once the notice has closed and the program has
-# opened it: typed while the notice was still up on a busy machine, they were lost.
-wait_for '[ -z "$(window_titled "Восставновление файлов")" ]' 100 || fail "the notice did not close"
-WID=$(wait_window "Kelvora")
-focus "$WID"
-wait_idle "$APP_PID"
+accept_restore_notice || die "no restore notice after SIGTERM"
 X xdotool key ctrl+Home
 X xdotool type --delay 30 "gone-"
 sleep 1

@@ -114,9 +114,15 @@ X xdotool key Escape
 wait_for '[ "$(field popup)" = 0 ]' 50 && pass "Esc closed it" || fail "the context menu stayed: $(bars)"
 
 # ---- a toolbar button's hint after about a second -----------------------------------------------
+# The pointer starts off the bars with no hint shown; the time runs from before it enters
+# the button (the hint's pause starts as it enters, and on a busy machine the tool that
+# moved it may return long after).
 read -r CX CY < <(xy cut)
-X xdotool mousemove "$((CX + 1))" "$CY"
+X xdotool mousemove "$CX" "$((CY + 300))"
+wait_for '[ "$(field hint)" = 0 ]' 50 || fail "a hint showed before the pointer reached the bar: $(bars)"
+wait_idle "$APP_PID"
 T0=$(ms)
+X xdotool mousemove "$((CX + 1))" "$CY"
 X xdotool mousemove "$CX" "$CY"
 if wait_for '[ "$(field hint)" = 1 ]' 50; then
   DT=$(($(ms) - T0))

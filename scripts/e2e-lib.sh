@@ -256,6 +256,29 @@ start_main_window() {
   wait_idle "$APP_PID"
 }
 
+# short_autosave: after a first run has written the settings, cuts their auto-save interval
+# to one second, so that copies are written while a test waits.
+short_autosave() {
+  local reg="$XDG_CONFIG_HOME/kelvora/HKEY_CURRENT_USER.reg"
+  grep -q '"AutoSaveInt"=dword:' "$reg" || die "the first run wrote no auto-save interval"
+  sed -i 's/"AutoSaveInt"=dword:[0-9a-f]*/"AutoSaveInt"=dword:000003e8/' "$reg"
+}
+
+# accept_restore_notice: waits for the restore notice of a start after a crash and confirms
+# it; once it has closed, sets WID to the main window, focused, and waits until the program
+# ($APP_PID) is idle: keys typed while the notice was still up on a busy machine were lost.
+# Fails (1) when no notice shows.
+accept_restore_notice() {
+  local notice=""
+  wait_for 'notice=$(window_titled "Восставновление файлов"); [ -n "$notice" ]' 150 || return 1
+  focus "$notice"
+  X xdotool key Return
+  wait_for '[ -z "$(window_titled "Восставновление файлов")" ]' 100 || fail "the notice did not close"
+  WID=$(wait_window "Kelvora")
+  focus "$WID"
+  wait_idle "$APP_PID"
+}
+
 # close_and_wait WID PID: asks the window to close as a window manager does and expects
 # the program to end with status 0.
 close_and_wait() {

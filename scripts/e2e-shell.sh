@@ -93,6 +93,12 @@ wait_for '[ -f "$HOME/proj/b.html" ] && [ ! -f "$HOME/proj/a.html" ]' 50 && pass
   fail "the rename in the tree did not happen"
 wait_for 'has_row "   b.html"' 30 || fail "b.html is not shown"
 rename_row b.html c.html && X xdotool key Escape
+# The refusal and the editor are gone (the main window active again, the program idle)
+# before anything else is clicked: a click on a window that a message box disables does
+# nothing.
+wait_for '[ "$(X xdotool getactivewindow 2>/dev/null)" = "$MAIN" ]' 50 ||
+  fail "the main window is not active again after the refused rename"
+wait_idle "$APP_PID"
 wait_for '[ "$(cat "$HOME/proj/c.html")" = keep ] && [ -f "$HOME/proj/b.html" ]' 30 &&
   pass "renaming onto c.html overwrote nothing" || fail "c.html or b.html changed"
 
@@ -103,8 +109,10 @@ focus "$MAIN"
 # its last item, "Скрытые файлы". Each key waits until the program has handled the one
 # before: on a busy machine the menu can take longer than any fixed pause to open.
 read -r VL VT VR VB < <(grep -m1 '^geometry ' "$WORK/out" | tr ' ' '\n' | grep '^view=' | cut -d= -f2 | tr ',' ' ')
+wait_idle "$APP_PID"
 X xdotool mousemove $(((VL + VR) / 2)) $(((VT + VB) / 2)) click 1
-wait_for 'menu_open' 50 || fail "the View menu did not open"
+# The keys below are meant for the menu: without it they would act on the tree.
+wait_for 'menu_open' 50 || die "the View menu did not open"
 wait_idle "$APP_PID"
 X xdotool key Up
 wait_idle "$APP_PID"

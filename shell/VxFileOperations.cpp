@@ -4,20 +4,27 @@
 // only when whole, with a rename that refuses to overwrite; so a cancelled or failed copy
 // leaves nothing but what was there, and a name that became taken meanwhile is asked
 // about like any other. A move across mounts is such a copy followed by removing the
-// source.
+// source. Every hidden name is recorded before it is made (SetPartialRecordFolder), so
+// that what a killed run left is removed at the next start.
 #include "shell/VxFileOperations.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 
 #include "platform/FileClipboard.h"
 #include "platform/NativeFiles.h"
@@ -112,16 +119,146 @@ std::string NormalPath(const std::string& Path) {
 
 std::atomic<uint64_t> gPartialCounter{0};
 
-// A hidden name in Folder for a copy in the making.
-std::string PartialName(const std::string& Folder, const std::string& Base) {
-  return JoinPath(Folder, ".klv-partial-" + std::to_string(getpid()) + "-" + std::to_string(++gPartialCounter) + "-" +
+constexpr const char* kPartialPrefix = ".klv-partial-";
+constexpr const char* kAsidePrefix = ".klv-aside-";
+
+// A hidden name in Folder for a copy in the making (Prefix kPartialPrefix) or an old item
+// stepped aside (kAsidePrefix): the prefix, this process's id, a counter, the base name.
+std::string HiddenName(const char* Prefix, const std::string& Folder, const std::string& Base) {
+  return JoinPath(Folder, Prefix + std::to_string(getpid()) + "-" + std::to_string(++gPartialCounter) + "-" +
                               Base.substr(0, 100));
+}
+std::string PartialName(const std::string& Folder, const std::string& Base) {
+  return HiddenName(kPartialPrefix, Folder, Base);
+}
+std::string AsideName(const std::string& Folder, const std::string& Base) {
+  return HiddenName(kAsidePrefix, Folder, Base);
+}
+
+std::mutex gRecordMu;
+std::string gRecordFolder;
+
+// The record of one hidden name, written before the name is made and deleted with this
+// object, once the name is gone: so a killed run leaves a record of every hidden name it
+// left, and nothing else.
+class TPartialRecord {
+ public:
+  TPartialRecord(const std::string& Kind, const std::string& Path, const std::string& Original = {}) {
+    std::string Folder;
+    {
+      std::lock_guard<std::mutex> Lock(gRecordMu);
+      Folder = gRecordFolder;
+    }
+    if (Folder.empty()) return;
+    std::string Line = Kind + "\t" + Path;
+    if (!Original.empty()) Line += "\t" + Original;
+    Line += '\n';  // a record without its end was cut short and is not acted on
+    const std::string File =
+        JoinPath(Folder, std::to_string(getpid()) + "-" + std::to_string(++gPartialCounter) + ".rec");
+    const int Fd = ::open(File.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (Fd < 0) return;  // unrecorded: the operation goes on as without a record folder
+    const bool Written = ::write(Fd, Line.data(), Line.size()) == ssize_t(Line.size());
+    ::close(Fd);
+    if (Written)
+      FFile = File;
+    else
+      ::unlink(File.c_str());
+  }
+  TPartialRecord(const TPartialRecord&) = delete;
+  TPartialRecord& operator=(const TPartialRecord&) = delete;
+  ~TPartialRecord() {
+    if (!FFile.empty()) ::unlink(FFile.c_str());
+  }
+
+ private:
+  std::string FFile;
+};
+
+// Whether Pid is a live process of the program this one is (a pid reused by another
+// program after a restart is not).
+bool SameProgramRuns(pid_t Pid) {
+  if (Pid <= 0 || (::kill(Pid, 0) != 0 && errno != EPERM)) return false;
+  auto Comm = [](const std::string& Of) {
+    std::ifstream In("/proc/" + Of + "/comm");
+    std::string Name;
+    std::getline(In, Name);
+    return Name;
+  };
+  const std::string Theirs = Comm(std::to_string(Pid));
+  return Theirs.empty() || Theirs == Comm("self");
 }
 
 // A path percent-encoded for a .trashinfo: as in a file URI, without the scheme.
 std::string EncodeTrashPath(const std::string& Path) { return klv::platform::FileUriOf(Path).substr(7); }
 
 }  // namespace
+
+void SetPartialRecordFolder(const std::string& Folder) {
+  std::lock_guard<std::mutex> Lock(gRecordMu);
+  gRecordFolder = Folder;
+}
+
+TLeftoverCleanup RemoveLeftoverPartials(const std::string& Folder) {
+  TLeftoverCleanup Result;
+  DIR* D = opendir(Folder.c_str());
+  if (!D) return Result;
+  std::vector<std::string> Records;
+  while (dirent* E = readdir(D)) {
+    const std::string Name = E->d_name;
+    if (Name.size() > 4 && Name.compare(Name.size() - 4, 4, ".rec") == 0) Records.push_back(Name);
+  }
+  closedir(D);
+  std::sort(Records.begin(), Records.end());
+  for (const std::string& Name : Records) {
+    const std::string File = JoinPath(Folder, Name);
+    const pid_t Pid = pid_t(std::strtol(Name.c_str(), nullptr, 10));
+    if (Pid == getpid() || SameProgramRuns(Pid)) continue;  // its operations may still run
+    std::ifstream In(File, std::ios::binary);
+    std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    // "kind<TAB>path[<TAB>original]\n", the path a hidden name of that run.
+    std::vector<std::string> Fields;
+    bool Whole = !Text.empty() && Text.back() == '\n';
+    if (Whole) {
+      Text.pop_back();
+      for (size_t B = 0;;) {
+        const size_t Tab = Text.find('\t', B);
+        Fields.push_back(Text.substr(B, Tab == std::string::npos ? std::string::npos : Tab - B));
+        if (Tab == std::string::npos) break;
+        B = Tab + 1;
+      }
+    }
+    auto HiddenOfThatRun = [&](const std::string& Path, const char* Prefix) {
+      const std::string Mark = Prefix + std::to_string(Pid) + "-";
+      return !Path.empty() && Path[0] == '/' && PathBaseName(Path).rfind(Mark, 0) == 0;
+    };
+    const bool Partial = Whole && Fields.size() == 2 && Fields[0] == "partial" && HiddenOfThatRun(Fields[1], kPartialPrefix);
+    const bool Aside = Whole && Fields.size() == 3 && Fields[0] == "aside" && HiddenOfThatRun(Fields[1], kAsidePrefix) &&
+                       PathFolder(Fields[2]) == PathFolder(Fields[1]);
+    if (!Partial && !Aside) {
+      Result.Unread.push_back(File);
+      continue;
+    }
+    bool Done = true;
+    if (Partial) {
+      if (Exists(Fields[1])) {
+        Done = RemoveTree(Fields[1]);
+        if (Done) ++Result.Removed;
+      }
+    } else if (Exists(Fields[1])) {
+      // The old item: back to its name when its replacement never took it; else the
+      // replacement is whole and the old item was about to go.
+      if (!Exists(Fields[2])) {
+        Done = RenameNoReplace(Fields[1], Fields[2]) == 0;  // kept for the next start if not
+        if (Done) ++Result.Restored;
+      } else {
+        Done = RemoveTree(Fields[1]);
+        if (Done) ++Result.Removed;
+      }
+    }
+    if (Done) unlink(File.c_str());
+  }
+  return Result;
+}
 
 std::string PathBaseName(const std::string& Path) {
   std::string P = Path;
@@ -303,7 +440,8 @@ void TFileOperation::RunOne(const std::string& Source) {
     if (IsMove && Replace) {
       // Same mount: the old item steps aside, the source takes its name, and the old
       // one comes back when that fails.
-      const std::string Aside = PartialName(Folder, "old-" + PathBaseName(Target));
+      const std::string Aside = AsideName(Folder, PathBaseName(Target));
+      TPartialRecord Record("aside", Aside, Target);
       if (rename(Target.c_str(), Aside.c_str()) == 0) {
         if (RenameNoReplace(Source, Target) == 0) {
           RemoveTree(Aside);
@@ -325,6 +463,7 @@ void TFileOperation::RunOne(const std::string& Source) {
 
     // Copy under a partial name; it takes its name only when whole.
     const std::string Partial = PartialName(Folder, PathBaseName(Source));
+    TPartialRecord Record("partial", Partial);
     std::string Reason;
     if (!CopyTree(Source, Partial, Reason)) {
       const int Saved = errno;
@@ -336,7 +475,8 @@ void TFileOperation::RunOne(const std::string& Source) {
     if (Replace) {
       // The old item gives way only once the new one is whole, and comes back when the
       // new one cannot take its place.
-      const std::string Aside = PartialName(Folder, "old-" + PathBaseName(Target));
+      const std::string Aside = AsideName(Folder, PathBaseName(Target));
+      TPartialRecord AsideRecord("aside", Aside, Target);
       if (rename(Target.c_str(), Aside.c_str()) != 0 && errno != ENOENT) {
         Reason = ErrnoText(errno);
         RemoveTree(Partial);

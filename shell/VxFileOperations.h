@@ -98,6 +98,23 @@ class TFileOperation {
   TFileOpAnswer FTrashAll = TFileOpAnswer::Skip;
 };
 
+// Copies in the making left by a run that was killed. Each hidden name an operation makes
+// in a target folder (a copy in the making, or an old item stepped aside while its
+// replacement takes its name) is first recorded in the record folder, one small file per
+// name ("<pid>-<n>.rec", a line "partial<TAB>path" or "aside<TAB>path<TAB>original path"),
+// and the record goes when the name is gone. Empty (the default): nothing is recorded.
+void SetPartialRecordFolder(const std::string& Folder);
+struct TLeftoverCleanup {
+  size_t Removed = 0;                // copies in the making removed
+  size_t Restored = 0;               // old items given their name back
+  std::vector<std::string> Unread;   // records that could not be read or were malformed, kept
+};
+// At start: acts on the records of runs no longer alive (a record's pid that runs this
+// same program is alive): removes each copy in the making, gives an old item stepped aside
+// its name back when nothing took it (else removes it, its replacement being whole), and
+// deletes the record. Touches only hidden names the operations make.
+TLeftoverCleanup RemoveLeftoverPartials(const std::string& Folder);
+
 // "name (n).ext" for a taken "name.ext" in Folder: the first n from 2 up that is free.
 // Folders and names without an extension get " (n)" at the end.
 std::string FreeNameIn(const std::string& Folder, const std::string& Name, bool IsFolder);

@@ -4,7 +4,9 @@
 #include "shell/VxFileOperations.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -280,6 +282,120 @@ TEST(FileOperations, MoveAcrossMountsCopiesThenRemovesTheSource) {
   EXPECT_EQ(Out.Done.size(), 1u);
   EXPECT_FALSE(fs::exists(T.Path() + "/f"));
   EXPECT_EQ(ReadFileBytes(Shm.Path() + "/f/a.txt"), "A");
+}
+
+// The hidden names in a folder (copies in the making, old items stepped aside).
+std::vector<std::string> HiddenNames(const std::string& Folder) {
+  std::vector<std::string> V;
+  for (const std::string& N : Names(Folder))
+    if (N.rfind(".klv-", 0) == 0) V.push_back(N);
+  return V;
+}
+
+// A run killed in the middle of a copy (a move across mounts, a copy replacing a file)
+// leaves its copy in the making hidden in the target folder; the next start removes it,
+// and the source and the file it was to replace are as they were.
+TEST(FileOperations, CopiesInTheMakingOfAKilledRunAreRemovedAtTheNextStart) {
+  TempFolder T("fileops-killed");
+  ShmFolder Shm;
+  const std::string Records = T.Path() + "/records";
+  fs::create_directories(Records);
+  const std::string Big(size_t(24) << 20, 'b');
+  struct Row {
+    const char* Name;
+    TFileOpKind Kind;
+    bool OtherMount;
+    std::string Existing;  // the target's old file, replaced when given
+  } Rows[] = {{"a move across mounts", TFileOpKind::Move, true, ""},
+              {"a copy replacing a file", TFileOpKind::Copy, false, "old text"}};
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    if (R.OtherMount && !Shm.OtherMountThan(T.Path())) continue;
+    const std::string Source = T.Path() + "/src/big.bin";
+    WriteFile(Source, Big);
+    const std::string Target = R.OtherMount ? Shm.Path() : T.Path() + "/dst";
+    fs::create_directories(Target);
+    if (!R.Existing.empty()) WriteFile(Target + "/big.bin", R.Existing);
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+      SetPartialRecordFolder(Records);
+      ScriptedCallbacks Cb;
+      Cb.Conflict = {TFileOpAnswer::Replace, false};
+      Cb.OnProgress = [](const TFileOpProgress& P) {
+        if (P.BytesDone > 0) raise(SIGKILL);  // killed in the middle of the copy
+      };
+      RunOp(R.Kind, {Source}, Target, Cb);
+      _exit(0);
+    }
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGKILL) << "the run was to be killed";
+    ASSERT_EQ(HiddenNames(Target).size(), 1u) << "the killed run left its copy in the making";
+
+    const TLeftoverCleanup C = RemoveLeftoverPartials(Records);
+    EXPECT_EQ(C.Removed, 1u);
+    EXPECT_TRUE(C.Unread.empty());
+    EXPECT_TRUE(HiddenNames(Target).empty());
+    EXPECT_TRUE(Names(Records).empty()) << "the records go with what they name";
+    EXPECT_EQ(ReadFileBytes(Source), Big);
+    if (R.Existing.empty())
+      EXPECT_TRUE(Names(Target).empty());
+    else
+      EXPECT_EQ(ReadFileBytes(Target + "/big.bin"), R.Existing);
+    fs::remove_all(T.Path() + "/src");
+  }
+}
+
+// What a record asks is done only for a run that is gone and only to the hidden names the
+// operations make: an old item stepped aside gets its name back (or goes, when its
+// replacement took the name); a malformed record, or one naming anything else, is kept
+// and reported, and a live run's records are left to it.
+TEST(FileOperations, LeftoverRecordsAreActedOnOnlyWhenSafe) {
+  TempFolder T("fileops-records");
+  const std::string Records = T.Path() + "/records", Dir = T.Path() + "/site";
+  fs::create_directories(Records);
+  fs::create_directories(Dir);
+  // A pid of a run that has ended.
+  const pid_t Gone = fork();
+  if (Gone == 0) _exit(0);
+  ASSERT_GT(Gone, 0);
+  waitpid(Gone, nullptr, 0);
+  const std::string G = std::to_string(Gone);
+  const std::string Aside = Dir + "/.klv-aside-" + G + "-1-page.html";
+  const std::string Page = Dir + "/page.html";
+  struct Row {
+    const char* Name;
+    pid_t Pid;
+    std::string Record;
+    bool PageThere;   // the original name is taken (by the replacement)
+    std::string WantPage;   // "" : no page.html afterwards
+    bool AsideStays;
+    bool Unread;
+  } Rows[] = {
+      {"stepped aside, its name free: restored", Gone, "aside\t" + Aside + "\t" + Page + "\n", false, "old", false,
+       false},
+      {"stepped aside, replaced: removed", Gone, "aside\t" + Aside + "\t" + Page + "\n", true, "new", false, false},
+      {"cut short", Gone, "aside\t" + Aside + "\t" + Page, false, "", true, true},
+      {"not a hidden name of ours", Gone, "partial\t" + Page + "\n", true, "new", true, true},
+      {"a live run", getpid(), "aside\t" + Dir + "/.klv-aside-" + std::to_string(getpid()) + "-1-page.html\t" + Page + "\n",
+       false, "", true, false},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    fs::remove_all(Dir);
+    fs::remove_all(Records);
+    fs::create_directories(Records);
+    WriteFile(Aside, "old");
+    if (R.PageThere) WriteFile(Page, "new");
+    const std::string File = Records + "/" + std::to_string(R.Pid) + "-1.rec";
+    WriteFile(File, R.Record);
+    const TLeftoverCleanup C = RemoveLeftoverPartials(Records);
+    EXPECT_EQ(fs::exists(Page) ? ReadFileBytes(Page) : std::string(), R.WantPage);
+    EXPECT_EQ(fs::exists(Aside), R.AsideStays);
+    EXPECT_EQ(C.Unread, R.Unread ? std::vector<std::string>{File} : std::vector<std::string>{});
+    EXPECT_EQ(fs::exists(File), R.AsideStays) << "a record goes once acted on";
+  }
 }
 
 TEST(FileOperations, PrivateTrashKeepsARecordOfEachItem) {

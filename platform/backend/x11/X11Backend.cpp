@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/Surface.h"
+#include "platform/backend/x11/X11Backend.h"
 #include "platform/backend/x11/X11BackendImpl.h"
 #include "platform/win32_user.h"
 
@@ -1164,8 +1165,9 @@ void X11Backend::FreeShmImage(ShmImage& shm) {
   shm = ShmImage{};
 }
 
-// Copies the dirty rows into the window's shared image and has the server show them.
-// False when shared memory cannot be used; the caller then sends the pixels.
+// Copies the dirty rows into the window's shared strip, band after band, and has the
+// server show each. False when shared memory cannot be used; the caller then sends the
+// pixels.
 bool X11Backend::PresentShm(HWND hwnd, Window w, const Surface& surface, int x0, int y0, int width, int height) {
   if (!shmUsable_.load()) return false;
   XImage* img = nullptr;
@@ -1175,20 +1177,25 @@ bool X11Backend::PresentShm(HWND hwnd, Window w, const Surface& surface, int x0,
     if (rec == wins_.end()) return true;  // destroyed meanwhile: nothing to show
     const uint32_t alpha = AlphaBits(rec->second.argb, rec->second.perPixelAlpha);
     ShmImage& shm = shmImages_[hwnd];
-    if (shm.image && (shm.image->width != surface.Width() || shm.image->height != surface.Height())) FreeShmImage(shm);
-    if (!shm.image && !CreateShmImage(shm, rec->second.argb, surface.Width(), surface.Height())) {
+    const int rows = std::min(surface.Height(), x11::kShmStripRows);
+    if (shm.image && (shm.image->width != surface.Width() || shm.image->height != rows)) FreeShmImage(shm);
+    if (!shm.image && !CreateShmImage(shm, rec->second.argb, surface.Width(), rows)) {
       shmImages_.erase(hwnd);
       shmUsable_.store(false);
       return false;
     }
     img = shm.image;
-    for (int y = 0; y < height; ++y) {
-      CopyPixels(reinterpret_cast<uint32_t*>(img->data + size_t(y0 + y) * size_t(img->bytes_per_line)) + x0,
-                 surface.Row(y0 + y) + x0, width, alpha);
+    for (int band = 0; band < height; band += rows) {
+      const int h = std::min(rows, height - band);
+      for (int y = 0; y < h; ++y) {
+        CopyPixels(reinterpret_cast<uint32_t*>(img->data + size_t(y) * size_t(img->bytes_per_line)) + x0,
+                   surface.Row(y0 + band + y) + x0, width, alpha);
+      }
+      shm_.put(dpy_, w, rec->second.argb ? argbGc_ : gc_, img, x0, 0, x0, y0 + band, unsigned(width), unsigned(h),
+               False);
+      // The server reads the memory later: wait, so the next band cannot overtake it.
+      XSync(dpy_, False);
     }
-    shm_.put(dpy_, w, rec->second.argb ? argbGc_ : gc_, img, x0, y0, x0, y0, unsigned(width), unsigned(height), False);
-    // The server reads the memory later: wait, so the next copy cannot overtake it.
-    XSync(dpy_, False);
   }
   return true;
 }

@@ -66,7 +66,7 @@ struct ShapeApi {
   void (*combineMask)(Display*, Window, int, int, int, Pixmap, int) = nullptr;
 };
 
-// A window's shared-memory image, the size of its surface.
+// A window's shared-memory strip: its surface's width, at most kShmStripRows rows.
 struct ShmImage {
   XImage* image = nullptr;
   XShmSegmentInfo segment{};

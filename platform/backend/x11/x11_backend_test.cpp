@@ -84,6 +84,20 @@ class X11BackendTest : public testing::Test {
     WaitFor([&] { return (found = Lookup(title)) != 0; }, [&] { Pump(1); });
     return found;
   }
+  // The window's W x H pixels as the peer reads them, once the pixel at (x, y) reads
+  // `last` (the last present has arrived: the pixels went on our connection, the
+  // question goes on the peer's); the caller destroys it. Null when it never did.
+  XImage* ImageOnceShown(Window w, int width, int height, int x, int y, unsigned long last) {
+    XImage* img = nullptr;
+    WaitFor(
+        [&] {
+          if (img) XDestroyImage(img);
+          img = XGetImage(peer_, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+          return img && XGetPixel(img, x, y) == last;
+        },
+        [&] { Pump(1); });
+    return img;
+  }
   // True once no shown window has that title.
   bool WindowGone(const std::string& title) {
     return WaitFor([&] { return Lookup(title) == 0; }, [&] { Pump(1); });
@@ -406,16 +420,7 @@ TEST_F(X11BackendTest, PresentedPixelsReachTheScreen) {
     backend_->Present(info.hwnd, s, RECT{90, 40, 80, 30});  // empty: nothing happens
     Window w = FindWindow(info.title);
     ASSERT_NE(w, 0u);
-    // The pixels went on our connection, the question goes on the peer's: ask until the
-    // last present has arrived.
-    XImage* img = nullptr;
-    WaitFor(
-        [&] {
-          if (img) XDestroyImage(img);
-          img = XGetImage(peer_, w, 0, 0, 100, 50, AllPlanes, ZPixmap);
-          return img && XGetPixel(img, 90, 45) == 0xFFFFFFu;
-        },
-        [&] { Pump(1); });
+    XImage* img = ImageOnceShown(w, 100, 50, 90, 45, 0xFFFFFFu);
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(XGetPixel(img, 0, 0), 0x336699u);
     EXPECT_EQ(XGetPixel(img, 5, 10), 0xFF8000u);
@@ -429,6 +434,37 @@ TEST_F(X11BackendTest, PresentedPixelsReachTheScreen) {
     Pump();
     EXPECT_TRUE(WindowGone(info.title));
   }
+}
+
+// A window taller than the shared strip is sent band after band: rows on both sides of
+// each band's border, and a dirty rectangle that starts inside a band, arrive whole.
+TEST_F(X11BackendTest, AWindowTallerThanTheSharedStripArrivesBandByBand) {
+  constexpr int H = 2 * klv::platform::x11::kShmStripRows + 44;
+  std::string error;
+  NativeWindowInfo info;
+  info.hwnd = FakeHwnd(0x310);
+  info.rect = RECT{10, 10, 70, 10 + H};
+  info.popup = true;
+  info.title = "pixels in bands";
+  ASSERT_TRUE(backend_->CreateNativeWindow(info, error)) << error;
+  backend_->ShowNativeWindow(info.hwnd, true, false);
+  Pump();
+  Surface s(60, H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < 60; ++x) s.At(x, y) = 0x00010000u * uint32_t(y % 251) + uint32_t(x);
+  backend_->Present(info.hwnd, s, RECT{0, 0, 60, H});
+  s.At(7, H - 1) = 0x00FFFFFF;
+  backend_->Present(info.hwnd, s, RECT{3, 100, 20, H});
+  Window w = FindWindow(info.title);
+  ASSERT_NE(w, 0u);
+  XImage* img = ImageOnceShown(w, 60, H, 7, H - 1, 0xFFFFFFu);
+  ASSERT_NE(img, nullptr);
+  const int R = klv::platform::x11::kShmStripRows;
+  for (int y : {0, R - 1, R, 2 * R - 1, 2 * R, H - 2})
+    for (int x : {0, 5, 59}) EXPECT_EQ(XGetPixel(img, x, y), s.At(x, y)) << x << "," << y;
+  XDestroyImage(img);
+  backend_->DestroyNativeWindow(info.hwnd);
+  Pump();
 }
 
 // Window regions reach the server as the window's bounding shape (popup shadows leave

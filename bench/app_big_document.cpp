@@ -1,0 +1,180 @@
+// A gigabyte in the main window: how soon its first screen is drawn, and how long Ctrl+End,
+// Ctrl+Home and a typed character take (keys as the display delivers them, each until
+// its messages are handled and the editor drawn) while the background work on the
+// document (its highlighting, its outline) goes on between them. Beside the first screen,
+// the line buffer's own load of the same file, in the same run.
+//
+// Then the long tasks a window thread runs on such a document, each with its time and the
+// longest stretch in it that served no end of the session (between its start, its
+// ServeSessionEnd points and its end): a replace-all, a code-page conversion of the whole
+// text, an auto-save tick, select-all and delete, and the undo of that delete.
+//
+// Lines: "task NAME s=T unserved_s=U" per task, then last: first_screen_s=A load_s=L
+// first_ratio=A/L first_budget_ratio=A/2s ctrl_end_ms=E ctrl_home_ms=H type_ms=T
+// keys_budget_ratio=max(E,H,T)/50ms unserved_budget_ratio=max(U)/1s size_mb=S (keys: the
+// slowest of their repetitions). KLV_BENCH_MB sets the size (1024).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "aids/RecodeTables.h"
+#include "app/uEditor.h"
+#include "app/uKLVMain.h"
+#include "bench/headless_bench.h"
+#include "editor/KlvEditSearch.h"
+#include "editor/KlvEditTextBuffer.h"
+#include "platform/SessionEnd.h"
+#include "platform/TestSupport.h"
+#include "platform/user_testing.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace pt = klv::platform::test;
+
+double Since(Clock::time_point T0) { return std::chrono::duration<double>(Clock::now() - T0).count(); }
+
+// PHP with HTML around it, the program's daily fare, in lines of a few dozen bytes.
+std::string MakeDocument(const std::string& Folder, int64_t& Size) {
+  const char* Mb = std::getenv("KLV_BENCH_MB");
+  const int64_t Want = int64_t(Mb ? std::atoi(Mb) : 1024) << 20;
+  const std::string Name = Folder + "/big.php";
+  std::ofstream Out(Name, std::ios::binary);
+  std::string Piece;
+  for (int I = 0; I < 500; ++I)
+    Piece += "<?php function f" + std::to_string(I) + "($a) { return $a[" + std::to_string(I) +
+             "] . \"x\"; } ?>\r\n<div class=\"row\">" + std::to_string(I) + "</div>\r\n";
+  for (Size = 0; Size < Want; Size += int64_t(Piece.size())) Out << Piece;
+  return Name;
+}
+
+// Seconds for one key (with Ctrl when asked) until all it caused is handled and drawn.
+double KeySeconds(UINT Vk, bool Ctrl) {
+  const auto T0 = Clock::now();
+  if (Ctrl) pt::KeyDown(VK_CONTROL);
+  pt::KeyPress(Vk);
+  if (Ctrl) pt::KeyUp(VK_CONTROL);
+  pt::PumpMessages();
+  return Since(T0);
+}
+
+// A task's time and its longest stretch that served no end of the session: an end stays
+// pending meanwhile, and each ServeSessionEnd of the task reports here instead of ending.
+struct TServed {
+  double Seconds = 0, Unserved = 0;
+};
+Clock::time_point GLastServed;
+double GLongest = 0;
+void NoteServed() {
+  const auto Now = Clock::now();
+  GLongest = std::max(GLongest, std::chrono::duration<double>(Now - GLastServed).count());
+  GLastServed = Now;
+}
+template <class Task>
+TServed Measure(const char* Name, Task&& Run) {
+  namespace d = klv::platform::detail;
+  void (*Old)() = d::gSessionEndDelivery.exchange(NoteServed);
+  GLongest = 0;
+  const auto T0 = GLastServed = Clock::now();
+  d::gSessionEndPending.store(SIGTERM);
+  Run();
+  d::gSessionEndPending.store(0);
+  NoteServed();
+  d::gSessionEndDelivery.store(Old);
+  const TServed R{Since(T0), GLongest};
+  std::printf("task %s s=%.3f unserved_s=%.3f\n", Name, R.Seconds, R.Unserved);
+  std::fflush(stdout);
+  return R;
+}
+
+double TypeSeconds() {
+  const auto T0 = Clock::now();
+  pt::TypeText("x");
+  pt::PumpMessages();
+  return Since(T0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  klv::testing::TempFolder Dir("bench-big-document");
+  // The run's own settings and data folder (the auto-save copies go there).
+  setenv("XDG_CONFIG_HOME", (Dir.Path() + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (Dir.Path() + "/data").c_str(), 1);
+  klv::bench::StartHeadless();
+  if (!klv::bench::RunBenchmarks(argc, argv)) return 1;
+  int64_t Size = 0;
+  const std::string Name = MakeDocument(Dir.Path(), Size);
+
+  double Load = 1e9;
+  for (int I = 0; I < 2; ++I) {
+    TKlvEditStringList Lines;
+    const auto T0 = Clock::now();
+    Lines.LoadFromFile(Name);
+    Load = std::min(Load, Since(T0));
+  }
+
+  auto* M = new TfmKLVMain(nullptr);
+  M->ProgramFolderWritable = true;  // the program's start probes it; the copies go to the run's folder
+  Application->SetMainForm(M);
+  M->Show();
+  Application->ProcessMessages();
+  while (M->EditorCount() > 0) M->Editors(0)->Close();
+  Application->ProcessMessages();
+
+  const auto T0 = Clock::now();
+  TfmEditor* E = M->OpenDocument(false, Name, 0, true, "");
+  if (!E) {
+    std::fprintf(stderr, "app_big_document: %s did not open\n", Name.c_str());
+    return 1;
+  }
+  UpdateWindow(E->seEditor->GetHandle());
+  const double First = Since(T0);
+
+  double End = 0, Home = 0, Type = 0;
+  for (int I = 0; I < 5; ++I) {
+    End = std::max(End, KeySeconds(VK_END, true));
+    Type = std::max(Type, TypeSeconds());
+    Home = std::max(Home, KeySeconds(VK_HOME, true));
+    Type = std::max(Type, TypeSeconds());
+  }
+  if (!E->seEditor->GetModified()) {
+    std::fprintf(stderr, "app_big_document: the typed keys did not reach the document\n");
+    return 1;
+  }
+  const double Keys = std::max({End, Home, Type});
+
+  TKlvEdit* Ed = E->seEditor;
+  TKlvEditSearch Engine(nullptr);  // the plain engine, as the Replace dialog sets it
+  TKlvEditSearchCustom* OldEngine = Ed->GetSearchEngine();
+  Ed->SetSearchEngine(&Engine);
+  double Unserved = 0;
+  auto Note = [&](const TServed& R) { Unserved = std::max(Unserved, R.Unserved); };
+  Note(Measure("replace_all", [&] { Ed->SearchReplace("row", "line", {ssoReplaceAll, ssoEntireScope}); }));
+  Note(Measure("recode_all", [&] {
+    Ed->SelectAll();
+    Ed->SetSelText(klv::aids::RecodeText(Ed->GetSelectedText(), klv::aids::TRecodeOption::Ansi2Koi8r));
+  }));
+  Note(Measure("autosave_tick", [&] { M->AutoSaveDocuments(); }));
+  Note(Measure("select_all_delete", [&] {
+    Ed->SelectAll();
+    Ed->CommandProcessor(ecDeleteChar, '\0', nullptr);
+  }));
+  Note(Measure("undo_delete", [&] { Ed->Undo(); }));
+  Ed->SetSearchEngine(OldEngine);
+
+  std::printf(
+      "first_screen_s=%.3f load_s=%.3f first_ratio=%.2f first_budget_ratio=%.2f ctrl_end_ms=%.1f ctrl_home_ms=%.1f "
+      "type_ms=%.1f keys_budget_ratio=%.2f unserved_budget_ratio=%.2f size_mb=%.0f\n",
+      First, Load, First / Load, First / 2.0, End * 1000, Home * 1000, Type * 1000, Keys / 0.050, Unserved / 1.0,
+      double(Size) / (1 << 20));
+  std::fflush(stdout);
+  _exit(0);  // a gigabyte's document and undo freed piece by piece would only cost time here
+}

@@ -1,0 +1,201 @@
+// The code explorer's outline on big documents, in the real main window on the headless
+// backend: a PHP file opened, the program left to settle (the explorer's worker scans it and
+// the window takes the tree over), ten letters typed at its end, settled again. Beside it the
+// same file loaded into a document window's edit control alone.
+//
+// Files, generated (not kept): PHP whose variables, functions, classes and members all
+// have distinct names, of 1, 4 and 40 MB; and one of 100 MB whose names repeat, as a big
+// project's concatenated sources do.
+//
+// One line per file: size_mb, open_cpu_s / open_wall_s (open and settle), type_cpu_s /
+// type_wall_s (ten letters and settle), peak_mb (the rise of the resident size over the
+// run), edit_cpu_s / edit_peak_mb (the edit control alone), the ratios cpu_ratio =
+// open_cpu_s / edit_cpu_s and mem_ratio = peak_mb / edit_peak_mb, entries (in the model)
+// and max_pass_ms (the longest single pass of the message loop while settling: how long a
+// message waited at most). KLV_BENCH_SIZES picks sizes ("1,4,40,100" by default).
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/MainWindowTestUtil.h"
+#include "app/uEditor.h"
+#include "app/uKLVMain.h"
+#include "bench/headless_bench.h"
+#include "bench/proc_memory.h"
+#include "editor/KlvEditTextBuffer.h"
+#include "platform/TestSupport.h"
+#include "platform/user_testing.h"
+
+namespace {
+
+using klv::bench::ResetPeak;
+using klv::bench::StatusKb;
+
+using Clock = std::chrono::steady_clock;
+namespace test = klv::platform::test;
+
+// CPU seconds of the whole process (the window thread and the workers).
+double CpuSeconds() {
+  rusage U{};
+  getrusage(RUSAGE_SELF, &U);
+  return double(U.ru_utime.tv_sec + U.ru_stime.tv_sec) + double(U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e6;
+}
+
+// PHP of about Mb megabytes: with Distinct every name is new; otherwise names come from a
+// few thousand, as in a project's concatenated sources.
+std::string MakePhp(const std::string& Dir, int Mb, bool Distinct) {
+  const std::string Name = Dir + "/outline" + std::to_string(Mb) + (Distinct ? "d" : "r") + ".php";
+  std::ofstream Out(Name, std::ios::binary);
+  Out << "<?php\r\n";
+  const int64_t Want = int64_t(Mb) << 20;
+  int64_t Size = 0;
+  for (int64_t I = 0; Size < Want; ++I) {
+    const std::string N = std::to_string(Distinct ? I : I % 3000);
+    std::string Block = "$value" + N + " = compute" + N + "($input);\r\nfunction compute" + N +
+                        "($arg) {\r\n  return $arg + 1; // see page" + N + ".php\r\n}\r\nclass Holder" + N +
+                        " {\r\n  var $item" + N + ";\r\n  function get" + N + "() { return $this->item" + N +
+                        "; }\r\n}\r\n";
+    Out << Block;
+    Size += int64_t(Block.size());
+  }
+  return Name;
+}
+
+struct TRun {
+  double OpenCpu = 0, OpenWall = 0, TypeCpu = 0, TypeWall = 0, PeakMb = 0, EditCpu = 0, EditPeakMb = 0;
+  double MaxPassMs = 0;
+  int32_t Entries = 0;
+};
+
+// Passes of the message loop until the window has taken Want models and a further 300 ms
+// brought nothing; the longest pass goes to MaxPassMs.
+void Settle(TfmKLVMain* M, int32_t Want, double& MaxPassMs) {
+  auto Quiet = Clock::now();
+  int32_t Seen = M->CodeExplorerTakes;
+  for (;;) {
+    const auto T0 = Clock::now();
+    Application->ProcessMessages();
+    const auto T1 = Clock::now();
+    MaxPassMs = std::max(MaxPassMs, std::chrono::duration<double, std::milli>(T1 - T0).count());
+    if (M->CodeExplorerTakes != Seen) {
+      Seen = M->CodeExplorerTakes;
+      Quiet = T1;
+    }
+    if (Seen >= Want && T1 - Quiet > std::chrono::milliseconds(300)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+TRun Measure(TfmKLVMain* M, const std::string& File) {
+  TRun R;
+  // The edit control alone.
+  {
+    Application->ProcessMessages();
+    ResetPeak();
+    const long Before = StatusKb("VmRSS:");
+    const double C0 = CpuSeconds();
+    auto* E = new TfmEditor(M);
+    E->seEditor->GetLines()->LoadFromFile(File);
+    R.EditCpu = CpuSeconds() - C0;
+    R.EditPeakMb = double(StatusKb("VmHWM:") - Before) / 1024;
+    TObject::Free(E);
+    Application->ProcessMessages();
+  }
+  ResetPeak();
+  const long Before = StatusKb("VmRSS:");
+  const int32_t Takes = M->CodeExplorerTakes;
+  double C0 = CpuSeconds();
+  auto W0 = Clock::now();
+  TfmEditor* E = M->OpenDocument(false, File, 0, true, "");
+  Settle(M, Takes + 1, R.MaxPassMs);
+  R.OpenCpu = CpuSeconds() - C0;
+  R.OpenWall = std::chrono::duration<double>(Clock::now() - W0).count();
+  R.Entries = M->CodeExplorerModel.EntryCount();
+  if (E) {
+    // Ten letters at the end, as typed.
+    E->seEditor->SetFocus();
+    E->seEditor->SetCaretXY(TBufferCoord{1, E->seEditor->GetLines()->GetCount()});
+    Application->ProcessMessages();
+    const int32_t Now = M->CodeExplorerTakes;
+    C0 = CpuSeconds();
+    W0 = Clock::now();
+    test::TypeText("$typedname");
+    Settle(M, Now + 1, R.MaxPassMs);
+    R.TypeCpu = CpuSeconds() - C0;
+    R.TypeWall = std::chrono::duration<double>(Clock::now() - W0).count();
+  }
+  R.PeakMb = double(StatusKb("VmHWM:") - Before) / 1024;
+  if (E) {
+    E->seEditor->SetModified(false);
+    E->Close();
+    Application->ProcessMessages();
+  }
+  return R;
+}
+
+// The program as it starts (its code explorer's worker running), its first new document
+// closed so that the file stands alone.
+TfmKLVMain* NewMain() {
+  TfmKLVMain* M = klv::app::testutil::StartMainWindow();
+  while (M->EditorCount() > 0) M->Editors(0)->Close();
+  Application->ProcessMessages();
+  return M;
+}
+
+void FreeMain(TfmKLVMain* M) { klv::app::testutil::StopMainWindow(M); }
+
+// One megabyte of distinct names, opened and typed into, as Google Benchmark counts it.
+void BM_OutlineOpenTypeSettle1MB(benchmark::State& State) {
+  klv::testing::TempFolder Files("bench-outline-gb");
+  const std::string File = MakePhp(Files.Path(), 1, true);
+  TfmKLVMain* M = NewMain();
+  TRun R;
+  for (auto _ : State) R = Measure(M, File);
+  State.counters["open_cpu_s"] = R.OpenCpu;
+  State.counters["type_cpu_s"] = R.TypeCpu;
+  State.counters["cpu_ratio"] = R.OpenCpu / std::max(R.EditCpu, 1e-3);
+  State.counters["max_pass_ms"] = R.MaxPassMs;
+  FreeMain(M);
+}
+BENCHMARK(BM_OutlineOpenTypeSettle1MB)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  klv::bench::StartHeadless();
+  klv::testing::PrivateRegistry Registry("bench-outline-reg");
+  klv::testing::TempFolder Program("bench-outline");
+  klv::testing::TempFolder Files("bench-outline-files");
+  SetProgramFolderForTests(Program.Path());
+  if (!klv::bench::RunBenchmarks(argc, argv)) return 1;
+  const char* Sizes = std::getenv("KLV_BENCH_SIZES");
+  std::stringstream List(Sizes ? Sizes : "1,4,40,100");
+  TfmKLVMain* M = NewMain();
+  for (std::string Item; std::getline(List, Item, ',');) {
+    const int Mb = std::atoi(Item.c_str());
+    if (Mb <= 0) continue;
+    const bool Distinct = Mb < 100;
+    const std::string File = MakePhp(Files.Path(), Mb, Distinct);
+    const TRun R = Measure(M, File);
+    std::remove(File.c_str());
+    std::printf(
+        "file=%s size_mb=%d open_cpu_s=%.2f open_wall_s=%.2f type_cpu_s=%.3f type_wall_s=%.2f peak_mb=%.0f "
+        "edit_cpu_s=%.2f edit_peak_mb=%.0f cpu_ratio=%.1f mem_ratio=%.2f entries=%d max_pass_ms=%.0f\n",
+        Distinct ? "distinct" : "repeated", Mb, R.OpenCpu, R.OpenWall, R.TypeCpu, R.TypeWall, R.PeakMb, R.EditCpu,
+        R.EditPeakMb, R.OpenCpu / std::max(R.EditCpu, 1e-3), R.PeakMb / std::max(R.EditPeakMb, 1.0), R.Entries,
+        R.MaxPassMs);
+    std::fflush(stdout);
+  }
+  FreeMain(M);
+  SetProgramFolderForTests("");
+  return 0;
+}
