@@ -65,15 +65,27 @@ struct LoopScript {
   }
 };
 
-// Moves to and clicks the middle of a link's place in a bar window, as a hand does, and
-// lets the program take it.
+// Moves to and clicks a screen point, as a hand does, and lets the program take it.
+inline void ClickOnScreen(POINT P) {
+  klv::platform::test::MouseMove(P.x, P.y);
+  klv::platform::test::MouseClick(P.x, P.y);
+  klv::platform::test::PumpMessages();
+}
+
+// Moves to and clicks the middle of a link's place in a bar window.
 inline void ClickLink(TCustomkdBarControl* Window, TkdBarItemLink* Link) {
   const RECT E = Link->ItemRect;
   POINT P{(E.left + E.right) / 2, (E.top + E.bottom) / 2};
   ClientToScreen(Window->GetHandle(), &P);
-  klv::platform::test::MouseMove(P.x, P.y);
-  klv::platform::test::MouseClick(P.x, P.y);
-  klv::platform::test::PumpMessages();
+  ClickOnScreen(P);
+}
+
+// The middle of a combo view's drop button, on the screen.
+inline POINT DropButtonOnScreen(TCustomkdBarComboControl* View) {
+  const RECT B = View->GetDropButtonRect();
+  POINT P{(B.left + B.right) / 2, (B.top + B.bottom) / 2};
+  ClientToScreen(View->Parent()->GetHandle(), &P);
+  return P;
 }
 
 class BarTest : public klv::classlib::testutil::ControlTest {

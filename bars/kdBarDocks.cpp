@@ -146,12 +146,29 @@ void TkdDockControl::FillBackground(HDC DC, const RECT& R) {
   HGDIOBJ Old = SelectObject(DC, GetStockObject(DC_BRUSH));
   const COLORREF OldColor = SetDCBrushColor(DC, ColorToRGB(EffectiveColor()));
   HBRUSH Brush = static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
-  if (FBarManager && FBarManager->PainterClass())
+  if (FBarManager && FBarManager->PainterClass()) {
     FBarManager->PainterClass()->DrawDockBackground(DC, Brush, R, Origin, FDockingStyle);
-  else
+    FBarManager->PainterClass()->DrawDockRowLines(DC, R, FDockingStyle, PaintRows());
+  } else
     FillRect(DC, &R, Brush);
   SetDCBrushColor(DC, OldColor);
   SelectObject(DC, Old);
+}
+
+std::vector<TkdBarPaintDockRow> TkdDockControl::PaintRows() const {
+  std::vector<TkdBarPaintDockRow> Rows;
+  for (int32_t I = 0; I < GetRowCount(); ++I) {
+    TkdBarPaintDockRow Row;
+    Row.Band = GetRowRect(I);
+    const TkdDockRow* R = GetRow(I);
+    for (int32_t C = 0; C < R->GetColCount() && !Row.Bordered; ++C) {
+      const TkdBarControl* W = R->GetCol(C)->BarControl();
+      const TkdBar* Bar = W ? W->GetBar() : nullptr;
+      Row.Bordered = Bar && Bar->GetBorderStyle() != bbsNone;
+    }
+    Rows.push_back(Row);
+  }
+  return Rows;
 }
 
 void TkdDockControl::SetDockSize(int32_t Value) {

@@ -12,6 +12,8 @@
 #include "classlib/Controls.h"
 #include "classlib/Graphics.h"
 
+struct TkdBarPaintDockRow;
+
 class TkdDockCol : public TObject {
   KLV_CLASS(TkdDockCol, TObject)
  public:
@@ -112,6 +114,8 @@ class TkdDockControl : public TCustomControl {
   void StoreBarPositions();
   int32_t DockLength() const;
   kdbar::DockRows RowsGeometry() const;
+  // The rows as the painter lines them.
+  std::vector<TkdBarPaintDockRow> PaintRows() const;
 
  protected:
   void CreateParams(TCreateParams& Params) override;

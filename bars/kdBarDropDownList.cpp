@@ -110,8 +110,9 @@ void TkdBarDropDownListBox::Dispatch(TMessage& M) {
       return;
     case WM_LBUTTONUP:
       if (FDragIn) {
-        // Released before reaching the list: it stays open for a normal click.
-        FDragIn = false;
+        // Released before reaching the list: it stays open for a normal click, and the
+        // mouse goes back so that the click lands where it is made.
+        ReleaseAfterDrop();
         return;
       }
       if (Inside) Choose(ItemAtPos(TPoint{X, Y}, true) >= 0 ? GetItemIndex() : -1);

@@ -209,6 +209,9 @@ class TkdBarWinControl : public TkdBarItemControl {
   void Press(bool ByMouse) override;
   // A field is not clicked: shortcuts and releases over it do nothing.
   void Click() override {}
+  // The press started the edit (and may have toggled a drop-down): pressing again on the
+  // release would undo it.
+  void ReleaseClick() override {}
   void Deactivate() override;
   bool ChildNotify(HWND Child, uint16_t Code) override;
   // The whole text of the field ("" without a window).

@@ -276,6 +276,73 @@ TEST_F(EditItemTest, ADragInReleasedOutsideTheListKeepsItOpen) {
   EXPECT_EQ(C->GetItemIndex(), -1);
 }
 
+// The list is used with the real mouse, through the bars' hooks: while the combo is edited
+// its toolbar is the bar in keyboard mode, and a press or release over the list must stay
+// the list's own instead of counting as a click outside the bars.
+TEST_F(EditItemTest, TheListIsUsedWithTheMouse) {
+  const struct {
+    const char* Name;
+    bool DragIn;  // press on the button, drag into the list, release on the row
+  } Cases[] = {{"click the button, then the row", false}, {"press on the button, release on the row", true}};
+  for (const auto& T : Cases) {
+    SCOPED_TRACE(T.Name);
+    auto* C = OnToolbar<TkdBarCombo>(T.DragIn ? "Drag" : "Click");
+    C->Items()->SetText("a\nb\nc\n");
+    auto* V = ViewOf<TkdBarComboControl>(C);
+    ASSERT_NE(V, nullptr);
+    const POINT Button = klv::bars::testutil::DropButtonOnScreen(V);
+    pt::MouseMove(Button.x, Button.y);
+    pt::MouseDown(Button.x, Button.y);
+    pt::PumpMessages();
+    ASSERT_TRUE(V->GetDroppedDown()) << "the press on the button drops the list";
+    TkdBarDropDownListBox* L = C->GetListBox();
+    if (!T.DragIn) {
+      pt::MouseUp(Button.x, Button.y);
+      pt::PumpMessages();
+      EXPECT_TRUE(V->GetDroppedDown()) << "the release on the button leaves it open";
+      EXPECT_NE(GetCapture(), L->GetHandle()) << "and gives the mouse back";
+    }
+    const TRect Row = L->ItemRect(1);
+    POINT OnRow{Row.left + 3, (Row.top + Row.bottom) / 2};
+    ClientToScreen(L->GetHandle(), &OnRow);
+    pt::MouseMove(OnRow.x, OnRow.y);
+    pt::PumpMessages();
+    if (!T.DragIn) {
+      pt::MouseDown(OnRow.x, OnRow.y);
+      pt::PumpMessages();
+      EXPECT_TRUE(V->GetDroppedDown()) << "a press on a row is the list's own";
+    }
+    pt::MouseUp(OnRow.x, OnRow.y);
+    pt::PumpMessages();
+    EXPECT_EQ(C->GetItemIndex(), 1) << "the row is chosen";
+    EXPECT_EQ(C->GetText(), "b");
+    EXPECT_FALSE(V->GetDroppedDown());
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
+}
+
+// A toolbar with a font of its own measures its items in that font, not the manager's.
+TEST_F(EditItemTest, AnEditOnAToolbarWithItsOwnFontFitsThatFont) {
+  auto* E = OnToolbar<TkdBarEdit>("Find");
+  TkdBar* B = Manager->Bars()->GetItem(Manager->Bars()->Count() - 1);
+  const int32_t Before = E->GetLink(0)->ItemRect.bottom - E->GetLink(0)->ItemRect.top;
+  B->GetFont()->SetSize(24);
+  pt::PumpMessages();
+  ASSERT_TRUE(B->GetUseOwnFont());
+  HDC DC = GetDC(nullptr);
+  HGDIOBJ Old = SelectObject(DC, B->GetOwnFontHandle());
+  SIZE Zero{};
+  GetTextExtentPoint32(DC, "0", 1, &Zero);
+  SelectObject(DC, Old);
+  ReleaseDC(nullptr, DC);
+  ASSERT_GT(Zero.cy + 6, Before) << "the own font is taller than the manager's";
+  const RECT R = E->GetLink(0)->ItemRect;
+  EXPECT_GE(R.bottom - R.top, Zero.cy + 6) << "the field holds a line of the bar's font";
+  B->SetUseOwnFont(false);
+  pt::PumpMessages();
+  EXPECT_EQ(E->GetLink(0)->ItemRect.bottom - E->GetLink(0)->ItemRect.top, Before) << "back to the manager's font";
+}
+
 TEST_F(EditItemTest, TheDropDownKeepsToTheWorkArea) {
   const RECT Work{0, 0, 800, 600};
   const SIZE List{200, 150}, Item{120, 22};

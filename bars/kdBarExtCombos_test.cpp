@@ -11,6 +11,7 @@
 
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBar.h"
+#include "bars/kdBarDropDownList.h"
 #include "classlib/Graphics.h"
 #include "classlib/ImageList.h"
 #include "classlib/Strings.h"
@@ -258,6 +259,40 @@ TEST_F(ExtComboTest, TheFontComboClickOpensTheFontDialogFromItsText) {
   F.Click();
   EXPECT_EQ(Started, "Liberation Sans");
   EXPECT_EQ(F.GetText(), "Liberation Serif");
+}
+
+// Their lists float apart from the toolbar that edits them: a row clicked with the real
+// mouse is chosen, not taken for a click outside the bars.
+TEST_F(ExtComboTest, TheFontAndImageCombosListsAreUsedWithTheMouse) {
+  const struct {
+    const char* Name;
+    std::function<TkdBarCustomCombo*()> Make;
+  } Cases[] = {
+      {"font name", [&] { return OnToolbar<TkdBarFontNameCombo>(); }},
+      {"image", [&] {
+         auto* C = OnToolbar<TkdBarImageCombo>();
+         C->GetItems()->SetText("one\ntwo\nthree\n");
+         return C;
+       }},
+  };
+  for (const auto& T : Cases) {
+    SCOPED_TRACE(T.Name);
+    TkdBarCustomCombo* C = T.Make();
+    auto* V = ViewOf<TkdBarComboControl>(C);
+    ASSERT_NE(V, nullptr);
+    klv::bars::testutil::ClickOnScreen(klv::bars::testutil::DropButtonOnScreen(V));
+    ASSERT_TRUE(V->GetDroppedDown());
+    TkdBarDropDownListBox* L = C->GetListBox();
+    const TRect Row = L->ItemRect(1);
+    POINT OnRow{Row.left + 3, (Row.top + Row.bottom) / 2};
+    ClientToScreen(L->GetHandle(), &OnRow);
+    klv::bars::testutil::ClickOnScreen(OnRow);
+    EXPECT_EQ(C->GetItemIndex(), 1);
+    EXPECT_EQ(C->GetText(), C->GetItems()->Get(1));
+    EXPECT_FALSE(V->GetDroppedDown());
+    Manager->Bars()->GetItem(Manager->Bars()->Count() - 1)->SetVisible(false);
+    delete C;
+  }
 }
 
 TEST_F(ExtComboTest, TheImageCombosIndexesRowsAndImages) {

@@ -264,6 +264,29 @@ class DateDialogTest : public klv::bars::testutil::BarTest {
   TkdBarDateCombo* Combo = nullptr;
 };
 
+// The calendar floats apart from the toolbar that edits the combo: a click on one of its
+// days with the real mouse is the combo's own, not a click outside the bars.
+TEST_F(DateDialogTest, ADayClickedInTheDroppedCalendarBecomesTheDate) {
+  Form->Show();
+  OnDockedToolbar(Combo, "Dates");
+  auto* V = dynamic_cast<TkdBarDateComboControl*>(Combo->GetLink(0)->GetControl());
+  ASSERT_NE(V, nullptr);
+  klv::bars::testutil::ClickOnScreen(klv::bars::testutil::DropButtonOnScreen(V));
+  ASSERT_TRUE(V->GetDroppedDown());
+  HWND W = Combo->GetDropDownWindow();
+  TkdBarDateNavigator* N = Combo->Navigator();
+  RECT R{};
+  GetClientRect(W, &R);
+  const RECT G = N->DayGridRect();
+  POINT Day{G.left + 2 * N->DayWidth + 1, G.top + 3 * N->RowHeight + 1};
+  const TDateTime Expected = N->DateAtPoint(Day, SIZE{R.right, R.bottom});
+  ASSERT_NE(Expected, EncodeDate(2005, 3, 10));
+  ClientToScreen(W, &Day);
+  klv::bars::testutil::ClickOnScreen(Day);
+  EXPECT_EQ(Combo->GetDate(), Expected);
+  EXPECT_FALSE(V->GetDroppedDown());
+}
+
 TEST_F(DateDialogTest, TheFieldAndTheCalendarFollowEachOtherAndOKTakesTheField) {
   std::string Caption, Start;
   TDateTime Typed = 0, HalfTyped = 0, Cleared = 0, Todays = 0;

@@ -252,6 +252,27 @@ TEST_F(SpinEditTest, HoldingAButtonRepeatsAfterTheDoubleClickTimeAndPausesOffIt)
   EXPECT_EQ(V->GetEditText(), "5");
 }
 
+// The button holds the mouse, so the release comes to the field wherever it is made; it
+// ends the press, not the edit with the value stepped so far.
+TEST_F(SpinEditTest, ReleasingAButtonOffItKeepsTheSteppedValue) {
+  auto* E = OnToolbar();
+  auto* V = ViewOf(E);
+  const POINT Up = ButtonPoint(V, sebUp);
+  const TPoint Away = klv::classlib::testutil::ScreenPoint(Form.get(), 300, 250);
+  pt::MouseMove(Up.x, Up.y);
+  pt::MouseDown(Up.x, Up.y);
+  pt::PumpMessages();
+  ASSERT_EQ(V->GetEditText(), "1");
+  pt::MouseMove(Away.x, Away.y);
+  pt::MouseUp(Away.x, Away.y);
+  pt::PumpMessages();
+  EXPECT_EQ(V->GetPressedButton(), sebNone);
+  ASSERT_TRUE(V->IsEditing()) << "the edit goes on";
+  EXPECT_EQ(V->GetEditText(), "1");
+  SendMessage(V->GetWindow(), WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(E->GetValue(), 1) << "Enter commits the stepped value";
+}
+
 TEST_F(SpinEditTest, TheWheelStepsTheField) {
   auto* E = OnToolbar();
   auto* V = ViewOf(E);

@@ -201,6 +201,27 @@ TEST_F(TreeComboTest, ChoosingInThePopupTakesTheNodeUnlessRefusedOrOnTheButton) 
   }
 }
 
+// The dropped tree floats apart from the toolbar that edits the combo: a click on a node
+// with the real mouse is the combo's own, not a click outside the bars.
+TEST_F(TreeComboTest, ANodeClickedInTheDroppedTreeIsChosen) {
+  Form->Show();
+  OnDockedToolbar(Combo, "Documents");
+  Combo->SetChooseByDblClick(false);
+  auto* V = dynamic_cast<TCustomkdBarComboControl*>(Combo->GetLink(0)->GetControl());
+  ASSERT_NE(V, nullptr);
+  klv::bars::testutil::ClickOnScreen(klv::bars::testutil::DropButtonOnScreen(V));
+  ASSERT_TRUE(V->GetDroppedDown()) << "a click on the button drops the tree and leaves it open";
+  TkdBarTreeView* Tree = Combo->GetTreeView();
+  ASSERT_TRUE(IsWindowVisible(Tree->GetHandle()));
+  // Row 0 is "Site", at the top level.
+  POINT OnSite{Tree->GetIndent() + 4, Tree->RowHeight() / 2};
+  ClientToScreen(Tree->GetHandle(), &OnSite);
+  klv::bars::testutil::ClickOnScreen(OnSite);
+  EXPECT_EQ(Combo->GetSelectedNode(), Site);
+  EXPECT_EQ(Combo->GetText(), "Site");
+  EXPECT_FALSE(V->GetDroppedDown());
+}
+
 TEST_F(TreeComboTest, TheFrameAnswersTheGripCornerAndTheCloseButton) {
   TkdBarTreeView* Tree = Combo->GetTreeView();
   Tree->SetFrameParts(3, RECT{130, 180, 150, 200}, RECT{0, 180, 20, 200});

@@ -6,6 +6,7 @@
 
 #include "bars/kdBarCategories.h"
 #include "bars/kdBarCustForm.h"
+#include "bars/kdBarEditItems.h"
 #include "bars/kdBarHints.h"
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
@@ -147,16 +148,43 @@ bool IsKeyboardModeToolbar(TCustomkdBarControl* Window) {
   return M && M->GetKeyboardModeBar() == Bar;
 }
 
+// The item view being edited in the open chain (a field of a toolbar in keyboard mode or
+// of a menu), none when nobody edits.
+TkdBarWinControl* EditedViewInChain() {
+  for (TCustomkdBarControl* W = TCustomkdBarControl::ActiveBarControl(); W; W = W->GetParentBarControl())
+    if (auto* V = dynamic_cast<TkdBarWinControl*>(W->GetSelectedControl()); V && V->IsEditing()) return V;
+  return nullptr;
+}
+
+// Whether a mouse message belongs to the item being edited rather than lying outside the
+// bars: the drop-down window of a combo (a list, a calendar, a tree) floats over the screen
+// apart from the bar windows, yet a click on it is the combo's own; and a release taken by
+// the field or the drop-down while it holds the mouse (a spin button or a calendar arrow let
+// go off it) ends that press, not the edit.
+bool MessageOfEditedItem(UINT Msg, HWND Target) {
+  TkdBarWinControl* V = EditedViewInChain();
+  if (!V) return false;
+  HWND Drop = nullptr;
+  if (auto* Combo = dynamic_cast<TCustomkdBarComboControl*>(V); Combo && Combo->GetDroppedDown())
+    if (TCustomkdBarCombo* Item = Combo->Combo()) Drop = Item->GetDropDownWindow();
+  POINT Cursor{};
+  if (Drop && IsWindowVisible(Drop) && IsChildWindowOf(WindowAtCursor(Cursor), Drop)) return true;
+  const bool LeftUp = Msg == WM_LBUTTONUP || Msg == WM_NCLBUTTONUP;
+  const HWND Capture = GetCapture();
+  if (!LeftUp || !Capture || Capture != Target) return false;
+  return (V->GetWindow() && IsChildWindowOf(Capture, V->GetWindow())) || (Drop && IsChildWindowOf(Capture, Drop));
+}
+
 // Closes the open chains while the message is a press outside them (or a release outside
 // any item of a chain that a release would not otherwise end).
-void CloseMenusForMouse(UINT Msg) {
+void CloseMenusForMouse(UINT Msg, HWND Target) {
   for (;;) {
     TCustomkdBarControl* Top = TCustomkdBarControl::ActiveBarControl();
     if (!Top) return;
     const bool LeftUp = Msg == WM_LBUTTONUP || Msg == WM_NCLBUTTONUP;
     const bool Closes = IsButtonDownMessage(Msg) || (LeftUp && !ItemViewAtMouse() && !Top->IsCustomizing() &&
                                                      (IsKeyboardModeToolbar(Top) || Top->GetParentBarControl()));
-    if (!Closes || MouseOverOpenMenu()) return;
+    if (!Closes || MouseOverOpenMenu() || MessageOfEditedItem(Msg, Target)) return;
     Top->CloseAll();
     if (TCustomkdBarControl::ActiveBarControl() == Top) return;  // nothing closed: stop
   }
@@ -525,7 +553,7 @@ LRESULT BarMouseHook(int Code, WPARAM WParam, LPARAM LParam) {
       if (IsRightOrMiddleMessage(Msg) && !ItemViewAtMouse() && !MouseOverOpenMenu()) {
         Result = 1;
       } else if (!DetachingMenu(Top)) {
-        CloseMenusForMouse(Msg);
+        CloseMenusForMouse(Msg, Data->hwnd);
         if (!IsWindow(Data->hwnd) || !IsWindowVisible(Data->hwnd)) Result = 1;
       }
     }

@@ -32,6 +32,10 @@ void TkdBarPaintWindow::FillBackground(HDC ADC, const RECT& R, HBRUSH Brush, boo
 }
 
 void TkdBarPaintWindow::FillDockBackground(HDC ADC, const RECT& R, HBRUSH Brush) const {
+  if (DockBackground) {
+    DockBackground(ADC, R);
+    return;
+  }
   FillBarBackground(ADC, R, R, nullptr, clBtnFace, Brush ? Brush : BkBrush);
 }
 
@@ -568,7 +572,8 @@ HBRUSH TkdBarItemControlPainter::ManagerBarBrush(const TkdBarManager* Manager) c
 
 void TkdBarItemControlPainter::DrawDockedBarBackground(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush,
                                                        const RECT& R, const RECT& OriginRect) const {
-  W.FillDockBackground(DC, R, Brush);
+  // The bar's own face; styles whose bars let the dock show through ask for it themselves.
+  FillBarBackground(DC, R, R, nullptr, clBtnFace, Brush ? Brush : W.BkBrush);
 }
 
 void TkdBarItemControlPainter::DrawFloatingBarBackground(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush,

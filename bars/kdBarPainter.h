@@ -16,7 +16,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include "bars/kdBarTypes.h"
 #include "classlib/Graphics.h"
@@ -27,6 +29,13 @@
 // ---- What a painter reads -------------------------------------------------------------
 
 // A bar or menu window as its painter sees it.
+// A row of a dock as the painter sees it: its band across the dock (in the dock's client
+// coordinates) and whether any toolbar in it has a border.
+struct TkdBarPaintDockRow {
+  RECT Band{};
+  bool Bordered = false;
+};
+
 class TkdBarPaintWindow {
  public:
   TkdBarPaintWindow() = default;
@@ -131,6 +140,9 @@ class TkdBarPaintWindow {
   virtual void FillBackground(HDC ADC, const RECT& R, HBRUSH Brush, bool NonRecent) const;
   // The background of the dock under a docked bar, over R given in the bar's coordinates.
   virtual void FillDockBackground(HDC ADC, const RECT& R, HBRUSH Brush) const;
+  // Set by a docked bar window: has its dock paint its own background under R (in the
+  // coordinates of the DC the window was described with). Without it the brush fills R.
+  std::function<void(HDC, const RECT&)> DockBackground;
   // A floating bar repaints its caption in its window DC at once.
   virtual void RepaintCaption() const {}
 };
@@ -305,6 +317,9 @@ class TkdBarItemControlPainter : public TObject {
   // Side is the dock's docking style (its alignment).
   virtual void DrawDockBackground(HDC DC, HBRUSH Brush, const RECT& R, const RECT& OriginRect,
                                   TkdBarDockingStyle Side = dsTop) const;
+  // Lines the dock's rows over its background (R: the part being painted); none in the base.
+  virtual void DrawDockRowLines(HDC DC, const RECT& R, TkdBarDockingStyle Side,
+                                const std::vector<TkdBarPaintDockRow>& Rows) const {}
   virtual bool TexturedBackground() const { return false; }
   virtual bool FlatBarWindows() const { return false; }
   // The brush of a bar window's face (owned by the system, the manager or the scheme).

@@ -364,6 +364,8 @@ class TkdBarItemControlXPPainter : public TkdBarItemControlPainter {
   int32_t LargeButtonArrowSize(const TkdBarManager* Manager) const override;
   void DrawDockBackground(HDC DC, HBRUSH Brush, const RECT& R, const RECT& OriginRect,
                           TkdBarDockingStyle Side) const override;
+  void DrawDockRowLines(HDC DC, const RECT& R, TkdBarDockingStyle Side,
+                        const std::vector<TkdBarPaintDockRow>& Rows) const override;
   bool TexturedBackground() const override { return true; }
   bool HasBarShadow(const TkdBarPaintWindow& W) const override { return W.DockingStyle == dsNone; }
   HBRUSH BarFaceBrush(const TkdBarPaintWindow& W) const override;

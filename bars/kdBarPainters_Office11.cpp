@@ -155,8 +155,13 @@ void TkdBarItemControlOffice11Painter::DrawDockBackground(HDC DC, HBRUSH Brush, 
 
 void TkdBarItemControlOffice11Painter::DrawDockedBarBackground(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush,
                                                                const RECT& R, const RECT& OriginRect) const {
-  if (!W.HasBorder || W.IsMainMenu || W.BackgroundBitmap) {
+  if (W.BackgroundBitmap) {
     TkdBarItemControlPainter::DrawDockedBarBackground(W, DC, Brush, R, OriginRect);
+    return;
+  }
+  if (!W.HasBorder || W.IsMainMenu) {
+    // See-through: the dock's gradient continues behind the bar.
+    W.FillDockBackground(DC, R, Brush);
     return;
   }
   if (Empty(R)) return;

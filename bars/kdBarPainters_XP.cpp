@@ -262,6 +262,33 @@ void TkdBarItemControlXPPainter::DrawDockBackground(HDC DC, HBRUSH Brush, const 
   RestoreClipRgn(DC, Saved, Exists);
 }
 
+void TkdBarItemControlXPPainter::DrawDockRowLines(HDC DC, const RECT& R, TkdBarDockingStyle Side,
+                                                  const std::vector<TkdBarPaintDockRow>& Rows) const {
+  if (Empty(R) || Rows.empty()) return;
+  const bool Vertical = Side == dsLeft || Side == dsRight;
+  HRGN Saved;
+  bool Exists;
+  SaveClipRgn(DC, Saved, Exists);
+  AddClipRect(DC, R);
+  for (size_t I = 0; I < Rows.size(); ++I) {
+    // Rows of borderless bars (a main menu) run on without a seam.
+    if (!Rows[I].Bordered) continue;
+    const RECT& B = Rows[I].Band;
+    // The outer edges of the dock need no line: the top or left one against the form's
+    // frame, the far one of every dock but the left (which meets the client area).
+    const bool Leading = !(I == 0 && (Side == dsTop || Side == dsLeft));
+    const bool Trailing = !(I + 1 == Rows.size() && Side != dsLeft);
+    if (Leading)
+      FillBrush(DC, Vertical ? RECT{B.left, B.top, B.left + 1, B.bottom} : RECT{B.left, B.top, B.right, B.top + 1},
+                GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+    if (Trailing)
+      FillBrush(DC,
+                Vertical ? RECT{B.right - 1, B.top, B.right, B.bottom} : RECT{B.left, B.bottom - 1, B.right, B.bottom},
+                GetSysColorBrush(COLOR_BTNSHADOW));
+  }
+  RestoreClipRgn(DC, Saved, Exists);
+}
+
 void TkdBarItemControlXPPainter::DrawDockedBarBorder(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, RECT& R) const {
   if (!W.CanMove || Empty(R)) return;
   RECT In = R;

@@ -1289,3 +1289,110 @@ TEST_F(FamilyWithManager, LiveToolbarBackgroundFollowsTheStyle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under Office11 a borderless toolbar and the main menu bar are see-through: the dock's
+// gradient continues behind them, matching the dock beside them pixel for pixel.
+TEST_F(FamilyWithManager, Office11BorderlessBarsShowTheDocksGradient) {
+  AcquireOffice11Scheme();
+  Manager->SetStyle(bmsOffice11);
+  const struct {
+    const char* Name;
+    bool MainMenu;
+  } Cases[] = {{"a borderless toolbar", false}, {"the main menu bar", true}};
+  for (const auto& T : Cases) {
+    SCOPED_TRACE(T.Name);
+    TkdBar* B = Bar(T.Name);
+    Link(B, Button("One"));
+    if (T.MainMenu)
+      B->SetIsMainMenu(true);
+    else
+      B->SetBorderStyle(bbsNone);
+    B->SetDockingStyle(dsTop);
+    B->SetVisible(true);
+    klv::platform::test::PumpMessages();
+    TkdBarControl* W = B->GetControl();
+    ASSERT_NE(W, nullptr);
+    TkdDockControl* Dock = Manager->Bars()->GetDockControl(dsTop);
+    RECT DockClient{}, Client{};
+    GetClientRect(Dock->GetHandle(), &DockClient);
+    GetClientRect(W->GetHandle(), &Client);
+    kt::Canvas Expected(DockClient.right, DockClient.bottom, Green);
+    Dock->FillBackground(Expected.dc(), DockClient);
+    POINT InDock{0, 0};
+    MapWindowPoints(W->GetHandle(), Dock->GetHandle(), &InDock, 1);
+    kt::Canvas C(Client.right, Client.bottom, Green);
+    W->PaintBackground(C.dc(), Client);
+    const POINT Points[] = {{0, 0}, {Client.right - 1, Client.bottom / 2}, {Client.right / 2, Client.bottom - 1}};
+    for (const POINT& P : Points)
+      EXPECT_EQ(C.At(P.x, P.y), Expected.At(P.x + InDock.x, P.y + InDock.y)) << P.x << "," << P.y;
+    B->SetVisible(false);
+  }
+  ReleaseOffice11Scheme();
+}
+
+}  // namespace
+
+namespace {
+
+// XP lines its dock's rows: a highlight at the leading edge and a shadow at the trailing
+// one, except at the dock's outer edges, and not at all for a row of borderless bars.
+// Three rows of 10 pixels; the middle one holds only borderless bars.
+TEST_F(Family, XPDockRowsAreLinedExceptAtTheOuterEdgesAndBorderlessRows) {
+  constexpr COLORREF H = RGB(255, 255, 255), S = Shadow, G = Green;
+  const int Across[] = {0, 9, 10, 19, 20, 29};  // each row's leading and trailing pixel
+  const struct {
+    const char* Name;
+    TkdBarDockingStyle Side;
+    COLORREF Expected[6];
+  } Cases[] = {
+      {"top: none above the first row or below the last", dsTop, {G, S, G, G, H, G}},
+      {"bottom: none below the last row", dsBottom, {H, S, G, G, H, G}},
+      {"left: none left of the first row, the last keeps its shadow", dsLeft, {G, S, G, G, H, S}},
+      {"right: none right of the last row", dsRight, {H, S, G, G, H, G}},
+  };
+  for (const auto& T : Cases) {
+    SCOPED_TRACE(T.Name);
+    const bool Vertical = T.Side == dsLeft || T.Side == dsRight;
+    kt::Canvas C(30, 30, Green);
+    std::vector<TkdBarPaintDockRow> Rows;
+    for (int I = 0; I < 3; ++I)
+      Rows.push_back({Vertical ? RECT{I * 10, 0, I * 10 + 10, 30} : RECT{0, I * 10, 30, I * 10 + 10}, I != 1});
+    XP->DrawDockRowLines(C.dc(), RECT{0, 0, 30, 30}, T.Side, Rows);
+    for (int I = 0; I < 6; ++I) {
+      const int P = Across[I];
+      EXPECT_EQ(Vertical ? C.At(P, 15) : C.At(15, P), T.Expected[I]) << "at " << P;
+    }
+  }
+  // Only the part being painted is touched.
+  kt::Canvas Part(30, 30, Green);
+  XP->DrawDockRowLines(Part.dc(), RECT{0, 0, 30, 15}, dsBottom, {{RECT{0, 20, 30, 30}, true}});
+  EXPECT_EQ(Part.Count(Green), 30 * 30);
+}
+
+// A live XP dock draws those lines over its background.
+TEST_F(FamilyWithManager, AnXPDockLinesItsRows) {
+  klv::lookandfeel::testutil::ThemedScope Theme;
+  Manager->SetStyle(bmsXP);
+  ASSERT_EQ(Manager->PainterClass(), XP);
+  for (const char* Caption : {"One", "Two"}) {
+    TkdBar* B = Bar(Caption);
+    Link(B, Button(Caption));
+    B->SetDockingStyle(dsTop);
+    B->SetWholeRow(true);
+    B->SetVisible(true);
+  }
+  klv::platform::test::PumpMessages();
+  TkdDockControl* Dock = Manager->Bars()->GetDockControl(dsTop);
+  ASSERT_EQ(Dock->GetRowCount(), 2);
+  RECT Client{};
+  GetClientRect(Dock->GetHandle(), &Client);
+  kt::Canvas C(Client.right, Client.bottom, Green);
+  Dock->FillBackground(C.dc(), Client);
+  const RECT First = Dock->GetRowRect(0), Second = Dock->GetRowRect(1);
+  EXPECT_EQ(C.At(5, First.bottom - 1), GetSysColor(COLOR_BTNSHADOW)) << "below the first row";
+  EXPECT_EQ(C.At(5, Second.top), GetSysColor(COLOR_BTNHIGHLIGHT)) << "above the second";
+}
+
+}  // namespace

@@ -701,6 +701,7 @@ void TkdBarControl::StoreBarPosition() {
     FBar->SetFloatClientWidth(C.right);
     FBar->SetFloatClientHeight(C.bottom);
   } else if (FDockControl) {
+    FBar->WasDocked = true;
     FBar->DockedDockingStyle = FDockingStyle;
     TkdBars* Bars = GetBarManager() ? GetBarManager()->GetBars() : nullptr;
     FBar->SetDockedDockControl(Bars && Bars->IsBuiltInDock(FDockControl) ? nullptr
@@ -1022,6 +1023,13 @@ void TkdBarControl::ToggleDocking() {
   TkdBarDockingStyle Side = FBar->DockedDockingStyle;
   TkdBarDockControl* Dock = FBar->GetDockedDockControl();
   if (Side == dsNone) Side = dsTop;
+  TkdBars* Bars = GetBarManager() ? GetBarManager()->GetBars() : nullptr;
+  if (!FBar->WasDocked && !Dock && Side == dsTop && Bars) {
+    // Its docked place holds only the defaults: rather than pushing into the first row
+    // beside the bars there, it takes a new row of its own after the last.
+    FBar->OneOnRow = true;
+    if (TkdDockControl* Top = Bars->GetDockControl(dsTop)) FBar->SetRow(Top->GetRowCount());
+  }
   if (Dock)
     FBar->SetDockControl(Dock);
   else
@@ -1285,6 +1293,8 @@ void TkdBarControl::PaintNonClient() {
   TkdBarItemControlPainterClass FramePainter = Manager ? Manager->PainterClass() : nullptr;
   TkdBarPaintWindow Frame;
   Describe(DC, Frame);
+  if (Frame.DockBackground)
+    Frame.DockBackground = [this](HDC D, const RECT& R) { FillDockBackground(D, R, true); };
   Frame.CanMove = FBar && FBar->CanMove();
   if (FDockingStyle != dsNone) {
     if ((!FBar || FBar->GetBorderStyle() != bbsNone) && FramePainter) {
@@ -1312,6 +1322,30 @@ void TkdBarControl::PaintNonClient() {
     }
   }
   ReleaseDC(FHandle, DC);
+}
+
+void TkdBarControl::FillDockBackground(HDC DC, const RECT& R, bool WindowCoords) {
+  if (!FDockControl || !FDockControl->HandleAllocated() || !HandleAllocated()) {
+    FillRect(DC, &R, GetSysColorBrush(COLOR_BTNFACE));
+    return;
+  }
+  // Where this window's origin lies in the dock: the dock paints in its own coordinates,
+  // moved so that its pixels land under the window's.
+  POINT Origin{0, 0};
+  if (WindowCoords) {
+    RECT Window{};
+    ::GetWindowRect(FHandle, &Window);
+    Origin = POINT{Window.left, Window.top};
+    ::ScreenToClient(FDockControl->GetHandle(), &Origin);
+  } else {
+    ::MapWindowPoints(FHandle, FDockControl->GetHandle(), &Origin, 1);
+  }
+  POINT Old{};
+  OffsetViewportOrgEx(DC, -Origin.x, -Origin.y, &Old);
+  RECT InDock = R;
+  OffsetRect(&InDock, Origin.x, Origin.y);
+  FDockControl->FillBackground(DC, InDock);
+  SetViewportOrgEx(DC, Old.x, Old.y, nullptr);
 }
 
 void TkdBarControl::FillBackground(HDC DC, const RECT& R) {

@@ -442,6 +442,7 @@ void TkdBar::Assign(TPersistent* Source) {
   SetCaption(S->FCaption);
   SetDockedDockControl(S->FDockedDockControl);
   DockedDockingStyle = S->DockedDockingStyle;
+  WasDocked = S->WasDocked;
   SetDockedLeft(S->FDockedLeft);
   SetDockedTop(S->FDockedTop);
   SetFloatLeft(S->FFloatLeft);

@@ -78,6 +78,9 @@ class TkdBar : public TCollectionItem {
   std::string Name;
   TkdBarDockingStyles NotDocking;
   bool OneOnRow = false;
+  // The bar has stood in a dock since it was made (its docked place is its own, not the
+  // defaults).
+  bool WasDocked = false;
   bool GetRotateWhenVertical() const { return FRotateWhenVertical; }
   void SetRotateWhenVertical(bool Value);
   int32_t GetRow() const { return FRow; }

@@ -85,6 +85,8 @@ class TkdBarItemControl : public TObject {
   virtual void Click();
   // Press, then (when the view is still shown) Click; only when enabled.
   void ControlClick(bool ByMouse);
+  // The release of a click whose press the view took: clicks it by mouse.
+  virtual void ReleaseClick() { ControlClick(true); }
   virtual void Activate() { FActive = true; }
   virtual void Deactivate() { FActive = false; }
   // Deactivates without the delay a view of a menu may take (its sub-menu closes now).

@@ -98,6 +98,8 @@ void TCustomkdBarControl::Describe(HDC DC, TkdBarPaintWindow& W) {
   if (auto* Bar = dynamic_cast<TkdBarControl*>(this)) {
     W.DockingStyle = Bar->GetDockingStyle();
     W.IsMainMenu = Bar->GetBar() && Bar->GetBar()->GetIsMainMenu();
+    if (Bar->GetDockingStyle() != dsNone && Bar->GetDockControl())
+      W.DockBackground = [Bar](HDC D, const RECT& R) { Bar->FillDockBackground(D, R, false); };
   }
   if (M && M->PainterClass()) W.AssignPainterBrushes(M->PainterClass());
 }
@@ -166,8 +168,8 @@ void TCustomkdBarControl::DestroyWnd() {
 
 void TCustomkdBarControl::CalcDrawingConsts() {
   HDC DC = GetDC(nullptr);
-  TkdBarManager* M = GetBarManager();
-  HFONT Font = M ? M->GetBarFontHandle() : nullptr;
+  // The font the window draws its items in: a toolbar's own font when it has one.
+  HFONT Font = TextFont();
   HGDIOBJ Old = Font ? SelectObject(DC, Font) : nullptr;
   SIZE Zero{0, 0};
   GetTextExtentPoint32(DC, "0", 1, &Zero);
@@ -438,7 +440,7 @@ void TCustomkdBarControl::HandleLButtonUp(POINT P) {
     TkdBarItemControl* View = ItemControlAtPos(P);
     // A view the keys pass by may still take clicks (a label that allows them).
     if (View && (View->CanSelect() || View->CanClick()) && View->GetEnabled() && View == FSelectedControl) {
-      View->ControlClick(true);
+      View->ReleaseClick();
     } else if (View && !View->GetEnabled() && View != FSelectedControl && !IsMenuWindow()) {
       auto* B = dynamic_cast<TkdBarButtonControl*>(FSelectedControl);
       if (!(B && B->IsPressedUnderCursor())) CloseAll();

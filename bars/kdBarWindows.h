@@ -181,6 +181,9 @@ class TkdBarControl : public TCustomkdBarControl {
   virtual void SetDockingStyle(TkdBarDockingStyle Value);
   TkdDockControl* GetDockControl() const { return FDockControl; }
   virtual void SetDockControl(TkdDockControl* Value);
+  // Paints the dock's background where it lies under R, given in client coordinates or,
+  // with WindowCoords, in the coordinates of the whole window (its frame).
+  void FillDockBackground(HDC DC, const RECT& R, bool WindowCoords);
   // The window size of a floating bar showing its links.
   virtual SIZE GetFloatingSize();
   // Stores the window's place into its bar (before the window is freed).

@@ -54,6 +54,17 @@ class BarWindowTest : public BarTest {
     return B;
   }
   HWND H(TkdBar* B) { return B->GetControl()->GetHandle(); }
+  // Double-clicks a floating bar's caption (hit-tested first, as the mouse is).
+  void DoubleClickCaption(TkdBar* B) {
+    RECT R{};
+    GetWindowRect(H(B), &R);
+    const RECT Cap = B->GetControl()->GetCaptionRect();
+    POINT P{R.left + Cap.left + 4, R.top + Cap.top + 3};
+    SendMessage(H(B), WM_NCHITTEST, 0, MAKELPARAM(P.x, P.y));
+    ScreenToClient(H(B), &P);
+    SendMessage(H(B), WM_LBUTTONDBLCLK, 0, MAKELPARAM(P.x, P.y));
+    pt::PumpMessages();
+  }
   RECT ItemRect(TkdBar* B, int i) { return B->ItemLinks()->GetItem(i)->ItemRect; }
   TkdDockControl* Dock(TkdBarDockingStyle S) { return Manager->Bars()->GetDockControl(S); }
 };
@@ -216,17 +227,29 @@ TEST_F(BarWindowTest, ADoubleClickOnTheDragAreaTogglesDockedAndFloating) {
   EXPECT_EQ(GetActiveWindow(), Form->GetHandle());
   EXPECT_EQ(GetFocus(), Edit->GetHandle());
   // Its caption: back to the dock it came from.
-  GetWindowRect(H(B), &R);
-  RECT Cap = B->GetControl()->GetCaptionRect();
-  POINT P{R.left + Cap.left + 4, R.top + Cap.top + 3};
-  SendMessage(H(B), WM_NCHITTEST, 0, MAKELPARAM(P.x, P.y));
-  ScreenToClient(H(B), &P);
-  SendMessage(H(B), WM_LBUTTONDBLCLK, 0, MAKELPARAM(P.x, P.y));
-  pt::PumpMessages();
+  DoubleClickCaption(B);
   EXPECT_EQ(B->GetDockingStyle(), dsLeft);
   EXPECT_EQ(GetParent(H(B)), Dock(dsLeft)->GetHandle());
   EXPECT_GT(Dock(dsLeft)->GetWidth(), 0);
   EXPECT_EQ(GetFocus(), Edit->GetHandle());
+}
+
+TEST_F(BarWindowTest, AToolbarNeverDockedTakesANewLastRowOfTheTopDockOnADoubleClick) {
+  TkdBar* A = Toolbar("A", 2);
+  TkdBar* B = Toolbar("B", 2);
+  ASSERT_EQ(Dock(dsTop)->GetRowCount(), 1) << "A and B share the top row";
+  TkdBar* F = Toolbar("Floating", 2, dsNone);
+  ASSERT_EQ(F->GetControl()->GetDockingStyle(), dsNone);
+  DoubleClickCaption(F);
+  ASSERT_EQ(F->GetDockingStyle(), dsTop);
+  ASSERT_EQ(Dock(dsTop)->GetRowCount(), 2) << "a row of its own";
+  TkdDockRow* Last = Dock(dsTop)->GetRow(1);
+  ASSERT_EQ(Last->GetColCount(), 1);
+  EXPECT_EQ(Last->GetCol(0)->BarControl(), F->GetControl()) << "the new row is the last one";
+  EXPECT_EQ(Dock(dsTop)->GetRow(0)->GetColCount(), 2) << "A and B stay in the first row";
+  EXPECT_TRUE(F->OneOnRow);
+  EXPECT_GT(F->GetControl()->GetTop(), A->GetControl()->GetTop());
+  EXPECT_EQ(A->GetControl()->GetTop(), B->GetControl()->GetTop());
 }
 
 TEST_F(BarWindowTest, RowsInTheTopDock) {

@@ -78,6 +78,8 @@ TkdCustomDockControl::TkdCustomDockControl(TComponent* AOwner)
 }
 
 TkdCustomDockControl::~TkdCustomDockControl() {
+  // Freed by a plain delete in the middle of its own drag or resize.
+  CancelOwnLoop();
   // Being destroyed: no layout work any more beyond leaving the tree.
   // Freed without BeforeDestruction (a plain delete): the derived parts are gone, so the
   // control leaves through its parent's layout rule, which dissolves what is left over.
@@ -105,8 +107,27 @@ TkdCustomDockControl::~TkdCustomDockControl() {
 void TkdCustomDockControl::BeforeDestruction() {
   if (!CanDestroy()) throw EkdDockingError(kd::sCannotDeleteFloatingSite);
   inherited::BeforeDestruction();
+  CancelOwnLoop();
   // Leave the tree while the whole object still answers its class's rules.
   DetachFromDock();
+}
+
+void TkdCustomDockControl::CancelOwnLoop() {
+  // The selection is drawn by inverting the screen and only the loop can invert it back:
+  // a control that goes while its drag or resize runs ends that loop first, changing
+  // nothing, so that no outline stays behind and the mouse and keys are given back.
+  // The same holds for another control's loop whose zone lies in this one's lists.
+  auto Owns = [this](const TkdZone* Z) {
+    for (const TkdZoneList* L : {&FDockZones, &FResizeZones})
+      for (const auto& Own : *L)
+        if (Own.get() == Z) return true;
+    return false;
+  };
+  TkdDockingController* Ctl = kdDockingController();
+  if (TkdCustomDockControl* D = Ctl->DraggingControl(); D && (D == this || (D->DragZone && Owns(D->DragZone))))
+    D->EndDocking(true);
+  if (TkdCustomDockControl* R = Ctl->ResizingControl(); R && (R == this || (R->ResizeZone && Owns(R->ResizeZone))))
+    R->EndResizing(true);
 }
 
 bool TkdCustomDockControl::CanDestroy() const { return true; }

@@ -494,6 +494,8 @@ class TkdCustomDockControl : public TCustomControl {
   // Selections on the desktop, drawn by inverting: drawing one twice erases it.
   void DrawDockingSelection(TkdZone* AZone, const TPoint& P, bool Erasing);
   void DrawResizingSelection(TkdZone* AZone, const TPoint& P, bool Erasing);
+  // Ends, as cancelled, a drag or resize still running of this control or over its zones.
+  void CancelOwnLoop();
   // The drag and resize loops at a screen point (the virtual slots take X, Y or only
   // Cancel; these carry the point the user released or pressed Esc at).
   void EndDockingAt(const TPoint& P, bool Cancel);

@@ -112,14 +112,43 @@ void TkdCustomDockControl::StoreDockPosition(TkdDockPosition& P) {
   if (OnStoreDockPosition) OnStoreDockPosition(this, P);
 }
 
+namespace {
+// The ends of a side container's axis: a member placed after a neighbour docks at the tail
+// side of it, one placed before it at the head side.
+TkdDockingType TailSideOf(TkdDockingType T) { return T == dtLeft ? dtRight : T == dtTop ? dtBottom : T; }
+TkdDockingType HeadSideOf(TkdDockingType T) { return T == dtRight ? dtLeft : T == dtBottom ? dtTop : T; }
+}  // namespace
+
 void TkdCustomDockControl::RestoreDockPosition(TkdDockPosition& P) {
   if (OnRestoreDockPosition) OnRestoreDockPosition(this, P);
   TkdCustomDockControl* Target = nullptr;
+  TkdDockingType Type = P.DockType;
+  int32_t Index = P.DockIndex;
   for (TkdCustomDockControl* C : {P.Parent, P.SiblingBefore, P.SiblingAfter}) {
     if (!C || C->IsDestroying()) continue;
-    const int32_t State = C->GetDockState();
-    if ((State == 3 || State == 4) && C->CanDockHost(this, P.DockType)) {
-      Target = C;
+    TkdCustomDockControl* Host = C;
+    TkdDockingType T = P.DockType;
+    int32_t I = P.DockIndex;
+    if (C != P.Parent) {
+      // The former parent is gone (its container dissolved, perhaps built again since):
+      // the stored index counted in a container that no longer exists, so the neighbour
+      // is the landmark. The control goes right after the one that stood before it, or
+      // right before the one that stood after it: in the neighbour's container when that
+      // runs the same way, else in a new container of the two.
+      const bool After = C == P.SiblingBefore;
+      T = After ? TailSideOf(P.DockType) : HeadSideOf(P.DockType);
+      I = -1;
+      if (auto* Cont = dynamic_cast<TkdContainerDockSite*>(C->ParentDockControl()); Cont && Cont->CanContainerDock(T)) {
+        Host = Cont;
+        I = C->GetDockIndex() + (After ? 1 : 0);
+        T = Cont->HeadDockType();
+      }
+    }
+    const int32_t State = Host->GetDockState();
+    if ((State == 3 || State == 4) && Host->CanDockHost(this, T)) {
+      Target = Host;
+      Type = T;
+      Index = I;
       break;
     }
   }
@@ -129,8 +158,6 @@ void TkdCustomDockControl::RestoreDockPosition(TkdDockPosition& P) {
   POINT Cur;
   GetCursorPos(&Cur);
   if (OnStartDocking) OnStartDocking(this, Cur.x, Cur.y);
-  const TkdDockingType Type = P.DockType;
-  const int32_t Index = P.DockIndex;
   P.Parent = P.SiblingAfter = P.SiblingBefore = nullptr;
   DockTo(Target, Type, Index);
   if (OnEndDocking) OnEndDocking(this, nullptr, Cur.x, Cur.y);

@@ -489,6 +489,66 @@ TEST_F(DragTest, ResizeAppliesTheLastDrawnPosition) {
   EXPECT_EQ(R->GetWidth(), W0 + 30) << "the last drawn position, not the release point";
 }
 
+// A panel freed while its drag or resize runs takes its outline off the screen with it.
+TEST_F(DragTest, FreeingAPanelDuringItsDragOrResizeErasesTheOutline) {
+  const struct {
+    const char* Name;
+    bool Resize;
+  } Cases[] = {{"dragged", false}, {"resized", true}};
+  for (const auto& T : Cases) {
+    SCOPED_TRACE(T.Name);
+    TTestPanel* R = NewPanel("R", 150, 200);
+    R->DockTo(Site, dtRight, -1);
+    Pump();
+    R->UpdateResizeZones();
+    RECT W;
+    GetWindowRect(R->GetHandle(), &W);
+    const TPoint Start = T.Resize ? TPoint{W.left + 1, W.top + 100}
+                                  : ScreenOf(R, (R->CaptionRect.left + R->CaptionRect.right) / 2 - 20, 10);
+    pt::MouseMove(Start.x, Start.y);
+    pt::MouseDown(Start.x, Start.y);
+    pt::MouseMove(Start.x - 30, Start.y + (T.Resize ? 0 : 80));
+    Pump();
+    ASSERT_EQ(T.Resize ? kdDockingController()->ResizingControl() : kdDockingController()->DraggingControl(), R);
+    ASSERT_FALSE(GetScreenOverlay().region.IsEmpty());
+    delete R;
+    Pump();
+    EXPECT_TRUE(GetScreenOverlay().region.IsEmpty()) << "the outline went with the panel";
+    EXPECT_EQ(kdDockingController()->DraggingControl(), nullptr);
+    EXPECT_EQ(kdDockingController()->ResizingControl(), nullptr);
+    EXPECT_EQ(GetCapture(), nullptr);
+    pt::MouseUp(Start.x - 30, Start.y);
+    Pump();
+    kdDockingController()->FreeQueued();
+  }
+}
+
+// The panel a drag hovers over may go too: the drag ends with its zone's outline erased.
+TEST_F(DragTest, FreeingThePanelUnderADragEndsTheDrag) {
+  TTestPanel* R = NewPanel("R", 150, 200);
+  R->DockTo(Site, dtRight, -1);
+  Pump();
+  RECT W;
+  GetWindowRect(R->GetHandle(), &W);
+  const TPoint Over{W.left + 5, (W.top + W.bottom) / 2};  // in its left edge zone
+  pt::MouseMove(CaptionPoint.x, CaptionPoint.y);
+  pt::MouseDown(CaptionPoint.x, CaptionPoint.y);
+  pt::MouseMove(CaptionPoint.x, CaptionPoint.y + 80);
+  pt::MouseMove(Over.x, Over.y);
+  Pump();
+  ASSERT_EQ(kdDockingController()->DraggingControl(), A);
+  ASSERT_NE(A->DragZone, nullptr);
+  ASSERT_EQ(A->DragZone->GetOwner(), R) << "the drag is over a zone of R";
+  delete R;
+  Pump();
+  EXPECT_EQ(kdDockingController()->DraggingControl(), nullptr);
+  EXPECT_TRUE(GetScreenOverlay().region.IsEmpty());
+  pt::MouseMove(Over.x + 5, Over.y);
+  pt::MouseUp(Over.x + 5, Over.y);
+  Pump();
+  EXPECT_EQ(A->ParentDockControl(), Site) << "A stays where it was";
+}
+
 TEST_F(DragTest, CloseButtonClosesOnlyWhenReleasedOnIt) {
   const TPoint Close = ScreenOf(A, (A->CloseButtonRect.left + A->CloseButtonRect.right) / 2,
                                 (A->CloseButtonRect.top + A->CloseButtonRect.bottom) / 2);

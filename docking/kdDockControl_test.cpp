@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "classlib/ExtCtrls.h"
 #include "classlib/StdCtrls.h"
 #include "docking/DockTestUtil.h"
@@ -129,6 +131,40 @@ TEST_F(DockTree, TheLastMemberTakesTheContainersPlaceSizeAndActiveStatus) {
   EXPECT_EQ(P(3)->GetHeight(), H);
   EXPECT_TRUE(T->GetDestroying());
   EXPECT_EQ(TreeProblem(), "");
+}
+
+// A panel floated out of a side container goes back between its former neighbours, even
+// when that container was dissolved and built again meanwhile.
+TEST_F(DockTree, AFloatedPanelReturnsBetweenItsNeighboursInARebuiltContainer) {
+  const struct {
+    const char* Name;
+    std::function<void()> Restore;
+  } Cases[] = {
+      {"by code", [&] { P(2)->RestoreDockPosition(P(2)->DockPositionRecord()); }},
+      {"by a double click on its floating caption",
+       [&] {
+         ASSERT_NE(P(2)->GetFloatForm(), nullptr);
+         SendMessage(P(2)->GetFloatForm()->GetHandle(), WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+       }},
+  };
+  for (const auto& T : Cases) {
+    SCOPED_TRACE(T.Name);
+    P(1)->DockTo(Site, dtLeft, -1);
+    P(2)->DockTo(P(1), dtBottom, -1);
+    P(3)->DockTo(P(2), dtBottom, -1);
+    ASSERT_EQ(Tree(), "S[L:client V:left[P1:top P2:top P3:top]]");
+    P(2)->MakeFloating();
+    // P3 leaves too: the container dissolves; P3 docked below P1 again builds a new one.
+    P(3)->MakeFloating();
+    kdDockingController()->FreeQueued();
+    P(3)->DockTo(P(1), dtBottom, -1);
+    ASSERT_EQ(Tree(), "S[L:client V:left[P1:top P3:top]]");
+    T.Restore();
+    EXPECT_EQ(Tree(), "S[L:client V:left[P1:top P2:top P3:top]]");
+    EXPECT_EQ(TreeProblem(), "");
+    for (int I = 3; I >= 1; --I) P(I)->UnDock();
+    kdDockingController()->FreeQueued();
+  }
 }
 
 TEST_F(DockTree, RefusedDocksChangeNothing) {
