@@ -40,11 +40,20 @@ void AddKindPictures(TCustomImageList* Images) {
   }
 }
 
-// The code explorer's tree: each cell's font colour may change before it is drawn.
+// The code explorer's tree: each cell's font colour may change before it is drawn, and a
+// node's texts are read from the model node in its data rather than copied into it (there
+// are millions of line nodes in a big document).
 class TCodeExplorerTreeList : public TkdTreeList {
  public:
   using TkdTreeList::TkdTreeList;
   std::function<TColor(TkdTreeListNode* Node, bool Selected, TColor Color)> CellColor;
+
+  // A node's model node outlives it: the tree is emptied before its model is replaced.
+  std::string GetNodeString(const TkdTreeListNode* Node, int32_t ValueIndex) override {
+    const auto* M = reinterpret_cast<const klv::aids::TExplorerNode*>(Node->GetData());
+    if (!M) return TkdTreeList::GetNodeString(Node, ValueIndex);
+    return ValueIndex >= 0 && size_t(ValueIndex) < M->Values.size() ? M->Values[size_t(ValueIndex)] : std::string();
+  }
 
   void DrawCellByViewData(HDC DC, const TRect& R, HBRUSH ColumnBrush, TColor ColumnColor, bool LastInRow,
                           bool FirstInRow, bool MultiLine, HBRUSH Brush, TColor TextColor, TColor BkColor, bool Focused,
@@ -253,8 +262,8 @@ void TfmKLVMain::FillCodeExplorerTree() {
 }
 
 // One slice: at most CodeExplorerFillSlice nodes, each before its children, in the model's
-// order. Each tree node keeps its model node, so the states the user gives the branches go
-// back into the model before its next rebuild.
+// order. Each tree node keeps its model node, which gives its texts, and the states the
+// user gives the branches go back into it before the model's next rebuild.
 void TfmKLVMain::ContinueCodeExplorerFill() {
   if (!CodeExplorerFilling || !tlCodeExplorer || Destroying) return;
   for (int32_t Budget = CodeExplorerFillSlice; Budget > 0 && !CodeExplorerFillLevels.empty();) {
@@ -266,7 +275,6 @@ void TfmKLVMain::ContinueCodeExplorerFill() {
     const klv::aids::TExplorerNode& N = *(*Level.Nodes)[Level.Next++];
     TkdTreeListNode* Parent = Level.Parent;
     TkdTreeListNode* Node = Parent ? Parent->AddChild() : tlCodeExplorer->Add();
-    for (int32_t V = 0; V < int32_t(N.Values.size()); ++V) Node->SetString(V, N.Values[size_t(V)]);
     Node->SetStateIndex(N.Kind);
     Node->SetData(reinterpret_cast<intptr_t>(&N));
     --Budget;

@@ -11,12 +11,15 @@
 // type_wall_s (ten letters and settle), peak_mb (the rise of the resident size over the
 // run), edit_cpu_s / edit_peak_mb (the edit control alone), the ratios cpu_ratio =
 // open_cpu_s / edit_cpu_s and mem_ratio = peak_mb / edit_peak_mb, entries (in the model)
-// and max_pass_ms (the longest single pass of the message loop while settling: how long a
-// message waited at most). KLV_BENCH_SIZES picks sizes ("1,4,40,100" by default).
+// and max_pass_ms (the longest single message, or call synchronized from the worker,
+// handled while settling: how long any other message waited at most). KLV_BENCH_SIZES picks
+// sizes ("1,4,40,100" by default); KLV_BENCH_SLICE sets the nodes the tree takes per step
+// of its copy (0: the whole copy in one step, as before it was sliced).
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,17 +79,21 @@ struct TRun {
   int32_t Entries = 0;
 };
 
-// Passes of the message loop until the window has taken Want models and a further 300 ms
-// brought nothing; the longest pass goes to MaxPassMs.
+// Messages one at a time until the window has taken Want models, its tree is whole and a
+// further 300 ms brought nothing; the longest message goes to MaxPassMs.
 void Settle(TfmKLVMain* M, int32_t Want, double& MaxPassMs) {
   auto Quiet = Clock::now();
   int32_t Seen = M->CodeExplorerTakes;
   for (;;) {
-    const auto T0 = Clock::now();
-    Application->ProcessMessages();
+    // The call that finds the queue empty counts too: it runs what the worker synchronized.
+    MSG Msg{};
+    for (bool More = true; More;) {
+      const auto T0 = Clock::now();
+      More = Application->ProcessMessage(Msg);
+      MaxPassMs = std::max(MaxPassMs, std::chrono::duration<double, std::milli>(Clock::now() - T0).count());
+    }
     const auto T1 = Clock::now();
-    MaxPassMs = std::max(MaxPassMs, std::chrono::duration<double, std::milli>(T1 - T0).count());
-    if (M->CodeExplorerTakes != Seen) {
+    if (M->CodeExplorerTakes != Seen || M->CodeExplorerFilling) {
       Seen = M->CodeExplorerTakes;
       Quiet = T1;
     }
@@ -180,6 +187,10 @@ int main(int argc, char** argv) {
   const char* Sizes = std::getenv("KLV_BENCH_SIZES");
   std::stringstream List(Sizes ? Sizes : "1,4,40,100");
   TfmKLVMain* M = NewMain();
+  if (const char* Slice = std::getenv("KLV_BENCH_SLICE")) {
+    const int Nodes = std::atoi(Slice);
+    M->CodeExplorerFillSlice = Nodes > 0 ? Nodes : INT32_MAX;
+  }
   for (std::string Item; std::getline(List, Item, ',');) {
     const int Mb = std::atoi(Item.c_str());
     if (Mb <= 0) continue;
