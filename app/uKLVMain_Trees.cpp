@@ -55,6 +55,23 @@ class TCodeExplorerTreeList : public TkdTreeList {
     return ValueIndex >= 0 && size_t(ValueIndex) < M->Values.size() ? M->Values[size_t(ValueIndex)] : std::string();
   }
 
+ protected:
+  // A branch opened or closed (by the user or the copy) tells its model node at once, so
+  // the model holds the tree's states when it is rebuilt, without a walk over every node.
+  void DoExpanded(TkdTreeListNode* Node) override {
+    KeepState(Node);
+    TkdTreeList::DoExpanded(Node);
+  }
+  void DoCollapsed(TkdTreeListNode* Node) override {
+    KeepState(Node);
+    TkdTreeList::DoCollapsed(Node);
+  }
+
+ private:
+  static void KeepState(TkdTreeListNode* Node) {
+    if (auto* M = reinterpret_cast<klv::aids::TExplorerNode*>(Node->GetData())) M->Expanded = Node->GetExpanded();
+  }
+
   void DrawCellByViewData(HDC DC, const TRect& R, HBRUSH ColumnBrush, TColor ColumnColor, bool LastInRow,
                           bool FirstInRow, bool MultiLine, HBRUSH Brush, TColor TextColor, TColor BkColor, bool Focused,
                           bool Selected, int32_t Column, TkdTreeListNode* Node) override {
@@ -210,14 +227,9 @@ void TfmKLVMain::TakeTree(klv::aids::TCodeExplorerModel& Prepared, bool Collapse
 }
 
 void TfmKLVMain::TakeExplorerModel(klv::aids::TCodeExplorerModel&& Prepared, bool CollapseCats) {
-  // The branches the user opened or closed keep their state by their text. An emptied
-  // tree holds no nodes; the model kept the states it had when it was emptied.
-  if (tlCodeExplorer && !Destroying && !CodeExplorerTreeStale)
-    tlCodeExplorer->ForEachNode([](TkdTreeListNode* N) {
-      if (auto* M = reinterpret_cast<klv::aids::TExplorerNode*>(N->GetData())) M->Expanded = N->GetExpanded();
-    });
-  // A copy under way keeps the states right at every step (a branch opens with its first
-  // child), so what was read above holds for the part not yet copied too.
+  // The branches the user opened or closed keep their state by their text: the model
+  // already holds them (the tree tells it of every change; a copy under way opens a branch
+  // with its first child), and an emptied tree left the states it had.
   const bool Suppressed = CodeExplorerModel.SuppressRebuild;
   CodeExplorerModel.TakeOver(std::move(Prepared), CollapseCats);
   if (Suppressed || !tlCodeExplorer || Destroying) return;
