@@ -23,14 +23,20 @@ bool InTable(const std::string& Ext, const char* const (&Table)[N]) {
   return false;
 }
 
-// Every node below Nodes, each before its children, in their order.
+// Every node below Nodes but the line nodes, each before its children, in their order. A
+// node's children are all line nodes or none is (a build gives line nodes to entries and
+// members only, members to classes only), so the first child tells, and the line nodes,
+// most of a big tree, are never touched.
 template <typename TNodes, typename TVisit>
-void ForEachNode(TNodes& Nodes, const TVisit& Visit) {
+void ForEachEntryNode(TNodes& Nodes, const TVisit& Visit) {
+  if (Nodes.empty() || Nodes.front()->Kind == 30) return;
   for (auto& N : Nodes) {
     Visit(*N);
-    ForEachNode(N->Children, Visit);
+    ForEachEntryNode(N->Children, Visit);
   }
 }
+
+uint64_t TextHash(std::string_view Text) { return std::hash<std::string_view>()(Text); }
 
 TExplorerNode* AddChild(std::vector<std::unique_ptr<TExplorerNode>>& List, TExplorerNode* Parent) {
   List.push_back(std::make_unique<TExplorerNode>());
@@ -156,6 +162,8 @@ class TBuildIndex {
 void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
                                const std::atomic<bool>* Stopping) {
   FRoots.clear();
+  FTakers.clear();
+  FByText.clear();
   FDocumentKey = DocumentKey;
   TBuildIndex Index(Entries.size());
   const std::string LineWord = Cp1251("Строка ");
@@ -182,6 +190,7 @@ void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const s
       N->Values = {E.Name, std::to_string(E.Line), std::to_string(E.Column), E.Additional, E.FileName};
       N->Kind = CodeExplorerEntryKind(E);
       Index.AddChild(P, N);
+      if (!P->TakesState) FTakers.push_back(P);
       P->TakesState = true;
     }
     if (E.Category != CatClasses()) {
@@ -193,6 +202,20 @@ void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const s
     }
   }
   SortLevel(FRoots);
+  ForEachEntryNode(FRoots, [&](const TExplorerNode& N) { FByText.emplace_back(TextHash(N.Text()), &N); });
+  // Stable: among the nodes of one hash the tree's order stays, and the first that holds
+  // the text is the first in the tree.
+  std::stable_sort(FByText.begin(), FByText.end(),
+                   [](const auto& A, const auto& B) { return A.first < B.first; });
+}
+
+const TExplorerNode* TCodeExplorerModel::FirstByText(std::string_view Text) const {
+  const uint64_t Hash = TextHash(Text);
+  auto It = std::lower_bound(FByText.begin(), FByText.end(), Hash,
+                             [](const auto& A, uint64_t H) { return A.first < H; });
+  for (; It != FByText.end() && It->first == Hash; ++It)
+    if (It->second->Text() == Text) return It->second;
+  return nullptr;
 }
 
 void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCats) {
@@ -201,22 +224,18 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
     return;
   }
   // The first node of each text, in the order the tree shows them, gives its state. The
-  // nodes that take one are roots and classes, whose texts hold no blank; a line node's
-  // always does ("Строка 5"), so line nodes are passed over.
-  std::unordered_map<std::string_view, bool> States;
-  ForEachNode(FRoots, [&](const TExplorerNode& N) {
-    if (N.Kind != 30) States.emplace(N.Text(), N.Expanded);
-  });
-  ForEachNode(Prepared.FRoots, [&](TExplorerNode& N) {
-    if (!N.TakesState) return;
-    auto It = States.find(N.Text());
-    N.Expanded = It == States.end() ? !CollapseCats : It->second;
-    N.TakesState = false;
-  });
-  States.clear();
+  // nodes that take one are roots and classes; line nodes never give one. Both lists were
+  // made by the builds, so this costs a lookup per node that takes a state.
+  for (TExplorerNode* N : Prepared.FTakers) {
+    const TExplorerNode* Old = FirstByText(N->Text());
+    N->Expanded = Old ? Old->Expanded : !CollapseCats;
+    N->TakesState = false;
+  }
+  Prepared.FTakers.clear();
   // The replaced nodes go back with Prepared: freeing a big tree is its owner's work (the
   // worker's), not the window thread's.
   FRoots.swap(Prepared.FRoots);
+  FByText.swap(Prepared.FByText);
   FDocumentKey.swap(Prepared.FDocumentKey);
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "aids/CodeExplorerScan.h"
@@ -57,7 +59,15 @@ class TCodeExplorerModel {
                              std::string& Additional, int32_t& Line, int32_t& Column) const;
 
  private:
+  // The first node of the text among those of FByText, or none.
+  const TExplorerNode* FirstByText(std::string_view Text) const;
+
   std::vector<std::unique_ptr<TExplorerNode>> FRoots;
+  // Made by a build (on the worker), so that a takeover on the window thread walks no tree:
+  // the nodes whose state it sets, and every node but the line nodes by a hash of its
+  // text, in the order the tree shows them.
+  std::vector<TExplorerNode*> FTakers;
+  std::vector<std::pair<uint64_t, const TExplorerNode*>> FByText;
   std::string FDocumentKey;
 };
 
