@@ -60,6 +60,32 @@ int32_t CountEntries(const TExplorerNode& N) {
 
 }  // namespace
 
+std::string TExplorerNode::Value(int32_t Index) const {
+  switch (Index) {
+    case 0: return Caption;
+    case 1: return HasPlace ? std::to_string(Line) : std::string();
+    case 2: return HasPlace ? std::to_string(Column) : std::string();
+    case 3: return Additional;
+    case 4: return File();
+    default: return std::string();
+  }
+}
+
+const std::string& TExplorerNode::File() const {
+  static const std::string None;
+  return FileName ? *FileName : None;
+}
+
+void TExplorerNode::Set(std::string Text, int32_t ALine, int32_t AColumn, std::string AAdditional,
+                        std::shared_ptr<const std::string> AFileName) {
+  Caption = std::move(Text);
+  Line = ALine;
+  Column = AColumn;
+  HasPlace = true;
+  Additional = std::move(AAdditional);
+  FileName = std::move(AFileName);
+}
+
 int32_t CodeExplorerEntryKind(const TCodeExplRec& E) {
   if (E.Category == CatVariables()) return E.Name.find('$') != std::string::npos ? 25 : 31;
   if (E.Category == CatFunctions()) return E.Additional.rfind("sub", 0) == 0 ? 32 : 26;
@@ -157,6 +183,23 @@ class TBuildIndex {
   std::string FScratch;
 };
 
+// One string per file name for all the nodes of a build (a document's findings come in
+// runs of one file, so the last one is tried first).
+class TSharedNames {
+ public:
+  std::shared_ptr<const std::string> Shared(const std::string& Name) {
+    if (FLast && *FLast == Name) return FLast;
+    auto& Slot = FNames[Name];
+    if (!Slot) Slot = std::make_shared<const std::string>(Name);
+    FLast = Slot;
+    return Slot;
+  }
+
+ private:
+  std::unordered_map<std::string, std::shared_ptr<const std::string>> FNames;
+  std::shared_ptr<const std::string> FLast;
+};
+
 }  // namespace
 
 void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
@@ -166,6 +209,7 @@ void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const s
   FByText.clear();
   FDocumentKey = DocumentKey;
   TBuildIndex Index(Entries.size());
+  TSharedNames Files;
   const std::string LineWord = Cp1251("Строка ");
   for (const auto& E : Entries) {
     if (Stopping && *Stopping) break;
@@ -182,12 +226,12 @@ void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const s
     const bool Found = N != nullptr;
     if (!P) {
       P = AddChild(FRoots, nullptr);
-      P->Values[0] = E.Category;
+      P->Caption = E.Category;
       Index.AddRoot(P);
     }
     if (!Found) {
       N = AddChild(P->Children, P);
-      N->Values = {E.Name, std::to_string(E.Line), std::to_string(E.Column), E.Additional, E.FileName};
+      N->Set(E.Name, E.Line, E.Column, E.Additional, Files.Shared(E.FileName));
       N->Kind = CodeExplorerEntryKind(E);
       Index.AddChild(P, N);
       if (!P->TakesState) FTakers.push_back(P);
@@ -197,7 +241,7 @@ void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const s
       TExplorerNode* L = AddChild(N->Children, N);
       std::string Text = LineWord + std::to_string(E.Line);
       if (E.FileName != DocumentKey) Text += " - (" + ExtractFileName(E.FileName) + ")";
-      L->Values = {std::move(Text), std::to_string(E.Line), std::to_string(E.Column), "", E.FileName};
+      L->Set(std::move(Text), E.Line, E.Column, std::string(), Files.Shared(E.FileName));
       L->Kind = 30;
     }
   }
@@ -269,10 +313,10 @@ bool TCodeExplorerModel::FindCodeExplorerEntry(const std::string& Name, std::str
     for (const auto& C : R->Children) {
       if (AnsiLowerCase(C->Text()) != Want) continue;
       Category = R->Text();
-      Line = std::atoi(C->Values[1].c_str());
-      Column = std::atoi(C->Values[2].c_str());
-      Additional = C->Values[3];
-      FileName = C->Values[4];
+      Line = C->HasPlace ? C->Line : 0;
+      Column = C->HasPlace ? C->Column : 0;
+      Additional = C->Additional;
+      FileName = C->File();
       Result = true;
       break;
     }

@@ -52,7 +52,7 @@ class TCodeExplorerTreeList : public TkdTreeList {
   std::string GetNodeString(const TkdTreeListNode* Node, int32_t ValueIndex) override {
     const auto* M = reinterpret_cast<const klv::aids::TExplorerNode*>(Node->GetData());
     if (!M) return TkdTreeList::GetNodeString(Node, ValueIndex);
-    return ValueIndex >= 0 && size_t(ValueIndex) < M->Values.size() ? M->Values[size_t(ValueIndex)] : std::string();
+    return M->Value(ValueIndex);
   }
 
  protected:
