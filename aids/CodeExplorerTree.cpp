@@ -234,7 +234,7 @@ void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const s
       N->Set(E.Name, E.Line, E.Column, E.Additional, Files.Shared(E.FileName));
       N->Kind = CodeExplorerEntryKind(E);
       Index.AddChild(P, N);
-      if (!P->TakesState) FTakers.push_back(P);
+      if (!P->TakesState) FTakers.emplace_back(0, P);
       P->TakesState = true;
     }
     if (E.Category != CatClasses()) {
@@ -251,12 +251,24 @@ void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const s
   // the text is the first in the tree.
   std::stable_sort(FByText.begin(), FByText.end(),
                    [](const auto& A, const auto& B) { return A.first < B.first; });
+  for (auto& T : FTakers) T.first = TextHash(T.second->Text());
+  std::sort(FTakers.begin(), FTakers.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
 }
 
-const TExplorerNode* TCodeExplorerModel::FirstByText(std::string_view Text) const {
-  const uint64_t Hash = TextHash(Text);
-  auto It = std::lower_bound(FByText.begin(), FByText.end(), Hash,
+const TExplorerNode* TCodeExplorerModel::FirstByText(std::string_view Text, uint64_t Hash, size_t& From) const {
+  // Galloping from where the last lookup ended: the takers come in the order of their
+  // hashes, so a takeover reads the index forward once instead of searching all of it for
+  // each (a million nodes do not fit the processor's caches).
+  size_t Step = 1, Low = From, High = From;
+  while (High < FByText.size() && FByText[High].first < Hash) {
+    Low = High + 1;
+    High += Step;
+    Step *= 2;
+  }
+  High = std::min(High, FByText.size());
+  auto It = std::lower_bound(FByText.begin() + ptrdiff_t(Low), FByText.begin() + ptrdiff_t(High), Hash,
                              [](const auto& A, uint64_t H) { return A.first < H; });
+  From = size_t(It - FByText.begin());
   for (; It != FByText.end() && It->first == Hash; ++It)
     if (It->second->Text() == Text) return It->second;
   return nullptr;
@@ -270,8 +282,9 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
   // The first node of each text, in the order the tree shows them, gives its state. The
   // nodes that take one are roots and classes; line nodes never give one. Both lists were
   // made by the builds, so this costs a lookup per node that takes a state.
-  for (TExplorerNode* N : Prepared.FTakers) {
-    const TExplorerNode* Old = FirstByText(N->Text());
+  size_t From = 0;
+  for (const auto& [Hash, N] : Prepared.FTakers) {
+    const TExplorerNode* Old = FirstByText(N->Text(), Hash, From);
     N->Expanded = Old ? Old->Expanded : !CollapseCats;
     N->TakesState = false;
   }

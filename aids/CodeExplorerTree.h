@@ -72,14 +72,15 @@ class TCodeExplorerModel {
                              std::string& Additional, int32_t& Line, int32_t& Column) const;
 
  private:
-  // The first node of the text among those of FByText, or none.
-  const TExplorerNode* FirstByText(std::string_view Text) const;
+  // The first node of the text (of that hash) among those of FByText, or none; From is
+  // where to start, a lookup for a greater hash after it.
+  const TExplorerNode* FirstByText(std::string_view Text, uint64_t Hash, size_t& From) const;
 
   std::vector<std::unique_ptr<TExplorerNode>> FRoots;
   // Made by a build (on the worker), so that a takeover on the window thread walks no tree:
-  // the nodes whose state it sets, and every node but the line nodes by a hash of its
-  // text, in the order the tree shows them.
-  std::vector<TExplorerNode*> FTakers;
+  // the nodes whose state it sets, and every node but the line nodes, each by a hash of
+  // its text and in the order of the hashes (the index in the tree's order among equal ones).
+  std::vector<std::pair<uint64_t, TExplorerNode*>> FTakers;
   std::vector<std::pair<uint64_t, const TExplorerNode*>> FByText;
   std::string FDocumentKey;
 };
