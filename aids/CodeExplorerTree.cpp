@@ -23,14 +23,20 @@ bool InTable(const std::string& Ext, const char* const (&Table)[N]) {
   return false;
 }
 
-// Every node below Nodes, each before its children, in their order.
+// Every node below Nodes but the line nodes, each before its children, in their order. A
+// node's children are all line nodes or none is (a build gives line nodes to entries and
+// members only, members to classes only), so the first child tells, and the line nodes,
+// most of a big tree, are never touched.
 template <typename TNodes, typename TVisit>
-void ForEachNode(TNodes& Nodes, const TVisit& Visit) {
+void ForEachEntryNode(TNodes& Nodes, const TVisit& Visit) {
+  if (Nodes.empty() || Nodes.front()->Kind == 30) return;
   for (auto& N : Nodes) {
     Visit(*N);
-    ForEachNode(N->Children, Visit);
+    ForEachEntryNode(N->Children, Visit);
   }
 }
+
+uint64_t TextHash(std::string_view Text) { return std::hash<std::string_view>()(Text); }
 
 TExplorerNode* AddChild(std::vector<std::unique_ptr<TExplorerNode>>& List, TExplorerNode* Parent) {
   List.push_back(std::make_unique<TExplorerNode>());
@@ -53,6 +59,32 @@ int32_t CountEntries(const TExplorerNode& N) {
 }
 
 }  // namespace
+
+std::string TExplorerNode::Value(int32_t Index) const {
+  switch (Index) {
+    case 0: return Caption;
+    case 1: return HasPlace ? std::to_string(Line) : std::string();
+    case 2: return HasPlace ? std::to_string(Column) : std::string();
+    case 3: return Additional;
+    case 4: return File();
+    default: return std::string();
+  }
+}
+
+const std::string& TExplorerNode::File() const {
+  static const std::string None;
+  return FileName ? *FileName : None;
+}
+
+void TExplorerNode::Set(std::string Text, int32_t ALine, int32_t AColumn, std::string AAdditional,
+                        std::shared_ptr<const std::string> AFileName) {
+  Caption = std::move(Text);
+  Line = ALine;
+  Column = AColumn;
+  HasPlace = true;
+  Additional = std::move(AAdditional);
+  FileName = std::move(AFileName);
+}
 
 int32_t CodeExplorerEntryKind(const TCodeExplRec& E) {
   if (E.Category == CatVariables()) return E.Name.find('$') != std::string::npos ? 25 : 31;
@@ -151,13 +183,33 @@ class TBuildIndex {
   std::string FScratch;
 };
 
+// One string per file name for all the nodes of a build (a document's findings come in
+// runs of one file, so the last one is tried first).
+class TSharedNames {
+ public:
+  std::shared_ptr<const std::string> Shared(const std::string& Name) {
+    if (FLast && *FLast == Name) return FLast;
+    auto& Slot = FNames[Name];
+    if (!Slot) Slot = std::make_shared<const std::string>(Name);
+    FLast = Slot;
+    return Slot;
+  }
+
+ private:
+  std::unordered_map<std::string, std::shared_ptr<const std::string>> FNames;
+  std::shared_ptr<const std::string> FLast;
+};
+
 }  // namespace
 
 void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
                                const std::atomic<bool>* Stopping) {
   FRoots.clear();
+  FTakers.clear();
+  FByText.clear();
   FDocumentKey = DocumentKey;
   TBuildIndex Index(Entries.size());
+  TSharedNames Files;
   const std::string LineWord = Cp1251("Строка ");
   for (const auto& E : Entries) {
     if (Stopping && *Stopping) break;
@@ -174,25 +226,52 @@ void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const s
     const bool Found = N != nullptr;
     if (!P) {
       P = AddChild(FRoots, nullptr);
-      P->Values[0] = E.Category;
+      P->Caption = E.Category;
       Index.AddRoot(P);
     }
     if (!Found) {
       N = AddChild(P->Children, P);
-      N->Values = {E.Name, std::to_string(E.Line), std::to_string(E.Column), E.Additional, E.FileName};
+      N->Set(E.Name, E.Line, E.Column, E.Additional, Files.Shared(E.FileName));
       N->Kind = CodeExplorerEntryKind(E);
       Index.AddChild(P, N);
+      if (!P->TakesState) FTakers.emplace_back(0, P);
       P->TakesState = true;
     }
     if (E.Category != CatClasses()) {
       TExplorerNode* L = AddChild(N->Children, N);
       std::string Text = LineWord + std::to_string(E.Line);
       if (E.FileName != DocumentKey) Text += " - (" + ExtractFileName(E.FileName) + ")";
-      L->Values = {std::move(Text), std::to_string(E.Line), std::to_string(E.Column), "", E.FileName};
+      L->Set(std::move(Text), E.Line, E.Column, std::string(), Files.Shared(E.FileName));
       L->Kind = 30;
     }
   }
   SortLevel(FRoots);
+  ForEachEntryNode(FRoots, [&](const TExplorerNode& N) { FByText.emplace_back(TextHash(N.Text()), &N); });
+  // Stable: among the nodes of one hash the tree's order stays, and the first that holds
+  // the text is the first in the tree.
+  std::stable_sort(FByText.begin(), FByText.end(),
+                   [](const auto& A, const auto& B) { return A.first < B.first; });
+  for (auto& T : FTakers) T.first = TextHash(T.second->Text());
+  std::sort(FTakers.begin(), FTakers.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+}
+
+const TExplorerNode* TCodeExplorerModel::FirstByText(std::string_view Text, uint64_t Hash, size_t& From) const {
+  // Galloping from where the last lookup ended: the takers come in the order of their
+  // hashes, so a takeover reads the index forward once instead of searching all of it for
+  // each (a million nodes do not fit the processor's caches).
+  size_t Step = 1, Low = From, High = From;
+  while (High < FByText.size() && FByText[High].first < Hash) {
+    Low = High + 1;
+    High += Step;
+    Step *= 2;
+  }
+  High = std::min(High, FByText.size());
+  auto It = std::lower_bound(FByText.begin() + ptrdiff_t(Low), FByText.begin() + ptrdiff_t(High), Hash,
+                             [](const auto& A, uint64_t H) { return A.first < H; });
+  From = size_t(It - FByText.begin());
+  for (; It != FByText.end() && It->first == Hash; ++It)
+    if (It->second->Text() == Text) return It->second;
+  return nullptr;
 }
 
 void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCats) {
@@ -201,22 +280,19 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
     return;
   }
   // The first node of each text, in the order the tree shows them, gives its state. The
-  // nodes that take one are roots and classes, whose texts hold no blank; a line node's
-  // always does ("Строка 5"), so line nodes are passed over.
-  std::unordered_map<std::string_view, bool> States;
-  ForEachNode(FRoots, [&](const TExplorerNode& N) {
-    if (N.Kind != 30) States.emplace(N.Text(), N.Expanded);
-  });
-  ForEachNode(Prepared.FRoots, [&](TExplorerNode& N) {
-    if (!N.TakesState) return;
-    auto It = States.find(N.Text());
-    N.Expanded = It == States.end() ? !CollapseCats : It->second;
-    N.TakesState = false;
-  });
-  States.clear();
+  // nodes that take one are roots and classes; line nodes never give one. Both lists were
+  // made by the builds, so this costs a lookup per node that takes a state.
+  size_t From = 0;
+  for (const auto& [Hash, N] : Prepared.FTakers) {
+    const TExplorerNode* Old = FirstByText(N->Text(), Hash, From);
+    N->Expanded = Old ? Old->Expanded : !CollapseCats;
+    N->TakesState = false;
+  }
+  Prepared.FTakers.clear();
   // The replaced nodes go back with Prepared: freeing a big tree is its owner's work (the
   // worker's), not the window thread's.
   FRoots.swap(Prepared.FRoots);
+  FByText.swap(Prepared.FByText);
   FDocumentKey.swap(Prepared.FDocumentKey);
 }
 
@@ -250,10 +326,10 @@ bool TCodeExplorerModel::FindCodeExplorerEntry(const std::string& Name, std::str
     for (const auto& C : R->Children) {
       if (AnsiLowerCase(C->Text()) != Want) continue;
       Category = R->Text();
-      Line = std::atoi(C->Values[1].c_str());
-      Column = std::atoi(C->Values[2].c_str());
-      Additional = C->Values[3];
-      FileName = C->Values[4];
+      Line = C->HasPlace ? C->Line : 0;
+      Column = C->HasPlace ? C->Column : 0;
+      Additional = C->Additional;
+      FileName = C->File();
       Result = true;
       break;
     }

@@ -3,11 +3,12 @@
 // of each node survives a rebuild by its text. The window's tree list copies it.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "aids/CodeExplorerScan.h"
@@ -15,16 +16,30 @@
 namespace klv::aids {
 
 struct TExplorerNode {
-  // Value 0 is the text; 1 line, 2 column, 3 additional, 4 file name or key.
-  std::array<std::string, 5> Values;
+  // The tree's five columns: 0 the text, 1 the line, 2 the column, 3 the additional text,
+  // 4 the file name or key (lines and columns empty on a category).
+  std::string Value(int32_t Index) const;
+  // An entry's or a line node's values; the file name is shared by the nodes of its file.
+  void Set(std::string Text, int32_t ALine, int32_t AColumn, std::string AAdditional,
+           std::shared_ptr<const std::string> AFileName);
+  const std::string& Text() const { return Caption; }
+  const std::string& File() const;
+
+  // Held as numbers and one shared file name, not as five strings: a big document has
+  // millions of line nodes.
+  std::string Caption;
+  std::string Additional;
+  std::shared_ptr<const std::string> FileName;
+  int32_t Line = 0;
+  int32_t Column = 0;
   int32_t Kind = 0;
+  bool HasPlace = false;  // a line and column to show (all but the categories)
   bool Expanded = false;
   // Set by a build on the nodes that gained children there: their open state comes from
   // the node of the same text in the tree they replace.
   bool TakesState = false;
   TExplorerNode* Parent = nullptr;
   std::vector<std::unique_ptr<TExplorerNode>> Children;
-  const std::string& Text() const { return Values[0]; }
 };
 
 class TCodeExplorerModel {
@@ -57,7 +72,16 @@ class TCodeExplorerModel {
                              std::string& Additional, int32_t& Line, int32_t& Column) const;
 
  private:
+  // The first node of the text (of that hash) among those of FByText, or none; From is
+  // where to start, a lookup for a greater hash after it.
+  const TExplorerNode* FirstByText(std::string_view Text, uint64_t Hash, size_t& From) const;
+
   std::vector<std::unique_ptr<TExplorerNode>> FRoots;
+  // Made by a build (on the worker), so that a takeover on the window thread walks no tree:
+  // the nodes whose state it sets, and every node but the line nodes, each by a hash of
+  // its text and in the order of the hashes (the index in the tree's order among equal ones).
+  std::vector<std::pair<uint64_t, TExplorerNode*>> FTakers;
+  std::vector<std::pair<uint64_t, const TExplorerNode*>> FByText;
   std::string FDocumentKey;
 };
 

@@ -187,19 +187,19 @@ class TPlainModel {
         }
     if (!P) {
       P = Child(Roots, nullptr);
-      P->Values[0] = E.Category;
+      P->Caption = E.Category;
     }
     const bool Found = N != nullptr;
     if (!Found) {
       N = Child(P->Children, P);
-      N->Values = {E.Name, std::to_string(E.Line), std::to_string(E.Column), E.Additional, E.FileName};
+      N->Set(E.Name, E.Line, E.Column, E.Additional, std::make_shared<const std::string>(E.FileName));
       N->Kind = CodeExplorerEntryKind(E);
     }
     if (E.Category != CatClasses()) {
       TExplorerNode* L = Child(N->Children, N);
       std::string Text = Cp1251("Строка ") + std::to_string(E.Line);
       if (E.FileName != Key) Text += " - (" + ExtractFileName(E.FileName) + ")";
-      L->Values = {Text, std::to_string(E.Line), std::to_string(E.Column), "", E.FileName};
+      L->Set(Text, E.Line, E.Column, "", std::make_shared<const std::string>(E.FileName));
       L->Kind = 30;
     }
     if (!Found) Apply(*P, CollapseCats, States);
@@ -209,7 +209,7 @@ class TPlainModel {
 void DumpFull(const TNodes& Nodes, int Depth, std::string& Out) {
   for (const auto& N : Nodes) {
     Out += std::string(size_t(Depth) * 2, ' ');
-    for (const auto& V : N->Values) Out += U(V) + "|";
+    for (int32_t V = 0; V < 5; ++V) Out += U(N->Value(V)) + "|";
     Out += " #" + std::to_string(N->Kind) + (N->Expanded ? " +" : " -") + "\n";
     DumpFull(N->Children, Depth + 1, Out);
   }

@@ -311,9 +311,9 @@ std::string FindObjectClass(const TContextSource& Src, const TCodeExplorerModel*
       V = C.get();
       break;
     }
-  if (!V || V->Values[3].empty() || !std::all_of(V->Values[3].begin(), V->Values[3].end(), [](char C) { return IsDigit(C); }))
+  if (!V || V->Additional.empty() || !std::all_of(V->Additional.begin(), V->Additional.end(), [](char C) { return IsDigit(C); }))
     return {};
-  int64_t P = std::stoll(V->Values[3]) + int64_t(Var.size());
+  int64_t P = std::stoll(V->Additional) + int64_t(Var.size());
   const int64_t N = Src.TextLength();
   auto Ch = [&](int64_t K) { return static_cast<unsigned char>(Src.CharAt(K)); };
   while (P < N && IsWhite(Ch(P))) ++P;
@@ -379,7 +379,7 @@ void CollectCodeExplorerNames(const TCodeExplorerModel* Explorer, int Mode, TStr
             if (M->Kind == 30) continue;  // occurrence lines are not members
             std::string Name = M->Text();
             if (Name.find('(') != std::string::npos) {
-              Signatures->Add(M->Values[3]);
+              Signatures->Add(M->Additional);
             } else {
               Signatures->Add("");
               if (!Name.empty() && Name[0] == '$') Name.erase(0, 1);
@@ -400,7 +400,7 @@ void CollectCodeExplorerNames(const TCodeExplorerModel* Explorer, int Mode, TStr
         for (const auto& C : R->Children) {
           if (Members && Members->IndexOf(C->Text()) >= 0) continue;
           Names->Add(C->Text());
-          Signatures->Add(C->Text().find('(') != std::string::npos ? C->Values[3] : std::string());
+          Signatures->Add(C->Text().find('(') != std::string::npos ? C->Additional : std::string());
         }
         break;
       case 5:

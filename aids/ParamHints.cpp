@@ -109,7 +109,7 @@ std::string FindFunctionDeclaration(const TCodeExplorerModel* Explorer, const st
   for (const auto& Root : Explorer->Roots()) {
     if (Root->Text() != CatFunctions() || Root->Children.empty()) continue;
     for (const auto& C : Root->Children)
-      if (AnsiSameText(C->Text(), NameWithParens)) return C->Values[3];
+      if (AnsiSameText(C->Text(), NameWithParens)) return C->Additional;
     return {};
   }
   return {};

@@ -357,6 +357,24 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   bool CodeExplorerTreeStale = false;
   int32_t CodeExplorerTakes = 0;    // models taken from the worker (a scan has settled)
   int32_t CodeExplorerTreeTop = 0;  // the top row of the tree when it was emptied
+  // A big model is copied into the tree in slices of a bounded number of nodes, one per
+  // tick of tmCodeExplorerFill (a timer comes after input and painting, so no message waits
+  // behind the whole copy). The tree stays in its update state until the last slice; a
+  // newer model drops the rest of the copy and starts its own.
+  struct TExplorerFillLevel {
+    const std::vector<std::unique_ptr<klv::aids::TExplorerNode>>* Nodes;
+    size_t Next;
+    TkdTreeListNode* Parent;
+    const klv::aids::TExplorerNode* Owner;
+  };
+  std::vector<TExplorerFillLevel> CodeExplorerFillLevels;
+  bool CodeExplorerFilling = false;
+  int32_t CodeExplorerFillTop = 0;  // the top row to give back when the copy ends
+  int32_t CodeExplorerFillSlice = 4096;
+  TTimer* tmCodeExplorerFill = nullptr;
+  void ContinueCodeExplorerFill();
+  void DropCodeExplorerFill();
+  void tmCodeExplorerFillTimer(TObject* Sender);
   TWndMethod CodeExplorerTreeNextWndProc;
   void tlCodeExplorerWindowProc(TMessage& Message);
   void RepaintCodeExplorer();   // its colours follow the options

@@ -40,11 +40,37 @@ void AddKindPictures(TCustomImageList* Images) {
   }
 }
 
-// The code explorer's tree: each cell's font colour may change before it is drawn.
+// The code explorer's tree: each cell's font colour may change before it is drawn, and a
+// node's texts are read from the model node in its data rather than copied into it (there
+// are millions of line nodes in a big document).
 class TCodeExplorerTreeList : public TkdTreeList {
  public:
   using TkdTreeList::TkdTreeList;
   std::function<TColor(TkdTreeListNode* Node, bool Selected, TColor Color)> CellColor;
+
+  // A node's model node outlives it: the tree is emptied before its model is replaced.
+  std::string GetNodeString(const TkdTreeListNode* Node, int32_t ValueIndex) override {
+    const auto* M = reinterpret_cast<const klv::aids::TExplorerNode*>(Node->GetData());
+    if (!M) return TkdTreeList::GetNodeString(Node, ValueIndex);
+    return M->Value(ValueIndex);
+  }
+
+ protected:
+  // A branch opened or closed (by the user or the copy) tells its model node at once, so
+  // the model holds the tree's states when it is rebuilt, without a walk over every node.
+  void DoExpanded(TkdTreeListNode* Node) override {
+    KeepState(Node);
+    TkdTreeList::DoExpanded(Node);
+  }
+  void DoCollapsed(TkdTreeListNode* Node) override {
+    KeepState(Node);
+    TkdTreeList::DoCollapsed(Node);
+  }
+
+ private:
+  static void KeepState(TkdTreeListNode* Node) {
+    if (auto* M = reinterpret_cast<klv::aids::TExplorerNode*>(Node->GetData())) M->Expanded = Node->GetExpanded();
+  }
 
   void DrawCellByViewData(HDC DC, const TRect& R, HBRUSH ColumnBrush, TColor ColumnColor, bool LastInRow,
                           bool FirstInRow, bool MultiLine, HBRUSH Brush, TColor TextColor, TColor BkColor, bool Focused,
@@ -75,20 +101,6 @@ TkdTreeListColumn* AddColumn(TfmKLVMain* Owner, TkdTreeList* Tree, const char* N
   C->AttachTo(Tree);
   C->SetVisible(Visible);
   return C;
-}
-
-// The copy keeps the model's node in each tree node, so the states the user gives the
-// branches go back into the model before its next rebuild.
-void CopyExplorerNodes(const std::vector<std::unique_ptr<klv::aids::TExplorerNode>>& Nodes, TkdTreeList* Tree,
-                       TkdTreeListNode* Parent) {
-  for (const auto& N : Nodes) {
-    TkdTreeListNode* Node = Parent ? Parent->AddChild() : Tree->Add();
-    for (int32_t V = 0; V < int32_t(N->Values.size()); ++V) Node->SetString(V, N->Values[size_t(V)]);
-    Node->SetStateIndex(N->Kind);
-    Node->SetData(reinterpret_cast<intptr_t>(N.get()));
-    CopyExplorerNodes(N->Children, Tree, Node);
-    if (N->Expanded) Node->SetExpanded(true);
-  }
 }
 
 // The one selected node, or none when no node or several are selected.
@@ -123,6 +135,11 @@ void TfmKLVMain::BuildPanelTrees(TWinControl* CodeExplorerPanel, TWinControl* Ma
   tlCodeExplorer->OnDblClick = MakeEvent(this, &TfmKLVMain::tlCodeExplorerDblClick);
   tlCodeExplorer->OnKeyDown = TKeyEvent(this, &TfmKLVMain::tlCodeExplorerKeyDown);
   tlCodeExplorer->OnMouseDown = MakeEvent(this, &TfmKLVMain::tlCodeExplorerMouseDown);
+  tmCodeExplorerFill = new TTimer(this);
+  tmCodeExplorerFill->SetName("tmCodeExplorerFill");
+  tmCodeExplorerFill->SetEnabled(false);
+  tmCodeExplorerFill->SetInterval(1);
+  tmCodeExplorerFill->SetOnTimer(MakeEvent(this, &TfmKLVMain::tmCodeExplorerFillTimer));
   // Its painting is the sign that its panel shows again after a rebuild while hidden.
   CodeExplorerTreeNextWndProc = tlCodeExplorer->WindowProc;
   tlCodeExplorer->WindowProc = MakeEvent(this, &TfmKLVMain::tlCodeExplorerWindowProc);
@@ -210,12 +227,9 @@ void TfmKLVMain::TakeTree(klv::aids::TCodeExplorerModel& Prepared, bool Collapse
 }
 
 void TfmKLVMain::TakeExplorerModel(klv::aids::TCodeExplorerModel&& Prepared, bool CollapseCats) {
-  // The branches the user opened or closed keep their state by their text. An emptied
-  // tree holds no nodes; the model kept the states it had when it was emptied.
-  if (tlCodeExplorer && !Destroying && !CodeExplorerTreeStale)
-    tlCodeExplorer->ForEachNode([](TkdTreeListNode* N) {
-      if (auto* M = reinterpret_cast<klv::aids::TExplorerNode*>(N->GetData())) M->Expanded = N->GetExpanded();
-    });
+  // The branches the user opened or closed keep their state by their text: the model
+  // already holds them (the tree tells it of every change; a copy under way opens a branch
+  // with its first child), and an emptied tree left the states it had.
   const bool Suppressed = CodeExplorerModel.SuppressRebuild;
   CodeExplorerModel.TakeOver(std::move(Prepared), CollapseCats);
   if (Suppressed || !tlCodeExplorer || Destroying) return;
@@ -226,8 +240,11 @@ void TfmKLVMain::TakeExplorerModel(klv::aids::TCodeExplorerModel&& Prepared, boo
   // Out of sight the copy waits; the tree's nodes point into the model just replaced, so
   // they go now.
   if (!CodeExplorerTreeStale) {
-    CodeExplorerTreeTop = tlCodeExplorer->GetTopIndex();
+    CodeExplorerTreeTop = CodeExplorerFilling ? CodeExplorerFillTop : tlCodeExplorer->GetTopIndex();
+    const bool WasFilling = CodeExplorerFilling;
+    DropCodeExplorerFill();
     tlCodeExplorer->ClearNodes();
+    if (WasFilling) tlCodeExplorer->EndUpdate();
     CodeExplorerTreeStale = true;
   }
 }
@@ -240,15 +257,64 @@ void TfmKLVMain::tlCodeExplorerWindowProc(TMessage& Message) {
 
 void TfmKLVMain::FillCodeExplorerTree() {
   if (!tlCodeExplorer || Destroying) return;
-  tlCodeExplorer->BeginUpdate();
-  const int32_t Top = CodeExplorerTreeStale ? CodeExplorerTreeTop : tlCodeExplorer->GetTopIndex();
+  // A copy cut short by a newer model gives back the top row from before it began.
+  const int32_t Top = CodeExplorerFilling     ? CodeExplorerFillTop
+                      : CodeExplorerTreeStale ? CodeExplorerTreeTop
+                                              : tlCodeExplorer->GetTopIndex();
+  // The update a copy under way opened stays open for this one.
+  if (!CodeExplorerFilling) tlCodeExplorer->BeginUpdate();
+  DropCodeExplorerFill();
   CodeExplorerTreeStale = false;
+  CodeExplorerFilling = true;
+  CodeExplorerFillTop = Top;
   tlCodeExplorer->ClearNodes();
-  CopyExplorerNodes(CodeExplorerModel.Roots(), tlCodeExplorer, nullptr);
+  CodeExplorerFillLevels.push_back({&CodeExplorerModel.Roots(), 0, nullptr, nullptr});
+  // The first slice at once: a small tree is whole before this returns.
+  ContinueCodeExplorerFill();
+}
+
+// One slice: at most CodeExplorerFillSlice nodes, each before its children, in the model's
+// order. Each tree node keeps its model node, which gives its texts, and the states the
+// user gives the branches go back into it before the model's next rebuild.
+void TfmKLVMain::ContinueCodeExplorerFill() {
+  if (!CodeExplorerFilling || !tlCodeExplorer || Destroying) return;
+  for (int32_t Budget = CodeExplorerFillSlice; Budget > 0 && !CodeExplorerFillLevels.empty();) {
+    TExplorerFillLevel& Level = CodeExplorerFillLevels.back();
+    if (Level.Next == Level.Nodes->size()) {
+      CodeExplorerFillLevels.pop_back();
+      continue;
+    }
+    const klv::aids::TExplorerNode& N = *(*Level.Nodes)[Level.Next++];
+    TkdTreeListNode* Parent = Level.Parent;
+    TkdTreeListNode* Node = Parent ? Parent->AddChild() : tlCodeExplorer->Add();
+    Node->SetStateIndex(N.Kind);
+    Node->SetData(reinterpret_cast<intptr_t>(&N));
+    --Budget;
+    // A branch takes its state with its first child (one without children cannot open),
+    // so the tree shows the model's states at every step.
+    if (Parent && Level.Next == 1 && Level.Owner->Expanded) Parent->SetExpanded(true);
+    if (!N.Children.empty()) CodeExplorerFillLevels.push_back({&N.Children, 0, Node, &N});
+  }
+  if (!CodeExplorerFillLevels.empty()) {
+    tmCodeExplorerFill->SetEnabled(true);
+    return;
+  }
+  DropCodeExplorerFill();
   tlCodeExplorer->EndUpdate();
   // The visible rows exist once the update has closed.
-  if (Top > 0) tlCodeExplorer->SetTopIndex(Top);
+  if (CodeExplorerFillTop > 0) tlCodeExplorer->SetTopIndex(CodeExplorerFillTop);
 }
+
+// Forgets a copy under way; its nodes stay, and so does the tree's update, for the caller
+// to close or to fill on in.
+void TfmKLVMain::DropCodeExplorerFill() {
+  if (!CodeExplorerFilling) return;
+  CodeExplorerFilling = false;
+  CodeExplorerFillLevels.clear();
+  tmCodeExplorerFill->SetEnabled(false);
+}
+
+void TfmKLVMain::tmCodeExplorerFillTimer(TObject*) { ContinueCodeExplorerFill(); }
 
 void TfmKLVMain::RepaintCodeExplorer() {
   if (tlCodeExplorer) tlCodeExplorer->Invalidate();

@@ -352,6 +352,125 @@ TEST_F(PanelTreesTest, AHiddenExplorerWaitsEmptyAndIsFilledWithItsStatesWhenShow
   EXPECT_EQ(Main->tlCodeExplorer->GetTopIndex(), Top);
 }
 
+// Every node of the tree in order, with its depth, texts, kind and open state.
+std::vector<std::string> TreeRows(TkdTreeList* Tree) {
+  std::vector<std::string> Rows;
+  Tree->ForEachNode([&](TkdTreeListNode* N) {
+    std::string Row = std::to_string(N->GetLevel()) + "|" + std::to_string(N->GetStateIndex()) + "|" +
+                      (N->GetExpanded() ? "+" : "-");
+    for (int32_t V = 0; V < 5; ++V) Row += "|" + N->GetString(V);
+    Rows.push_back(std::move(Row));
+  });
+  return Rows;
+}
+
+// Two documents' findings: variables, functions, classes with members, files.
+std::vector<TCodeExplRec> MixedFindings(const std::string& Key, int32_t Count) {
+  std::vector<TCodeExplRec> Entries = VariablesAndAFunction(Key);
+  for (int32_t I = 0; I < Count; ++I) {
+    const std::string N = std::to_string(I);
+    Entries.push_back(Entry(klv::aids::CatClasses(), "C" + N, I + 1, 1, Key));
+    Entries.push_back(Entry(klv::aids::CatFunctions(), "m" + N, I + 2, 3, Key, "function m()", "C" + N));
+    Entries.push_back(Entry(klv::aids::CatFunctions(), "g" + N, I + 3, 1, I % 2 ? Key : "/x/lib.php"));
+    Entries.push_back(Entry(klv::aids::CatFiles(), "f" + N + ".php", I + 4, 9, Key, ""));
+  }
+  return Entries;
+}
+
+// A big model reaches the tree in slices: the tree stays in its update state meanwhile,
+// a newer model or hiding the panel mid-copy drops the rest, and the tree ends as copies
+// made at once would have left it (nodes, order, kinds, open states, top row).
+TEST_F(PanelTreesTest, ABigModelIsCopiedInSlicesAndEndsAsACopyMadeAtOnce) {
+  Main = Run.Start();
+  StopWorker();
+  const std::string Key = "doc.php";
+  const std::vector<TCodeExplRec> First = MixedFindings(Key, 30);
+  std::vector<TCodeExplRec> Second = MixedFindings(Key, 40);
+  Second.push_back(Entry(klv::aids::CatAddresses(), "http://a.example", 6, 1, Key));
+  TkdTreeList* Tree = Main->tlCodeExplorer;
+  const int32_t WholeSlice = Main->CodeExplorerFillSlice;
+
+  struct TRow {
+    const char* Name;
+    bool CloseFirstRoot;  // the user closes the first category after the copy has begun
+    bool Hide;            // the panel is hidden before the newer model and shown after it
+    bool Newer;           // a newer model comes
+  };
+  const TRow Rows[] = {
+      {"one model", false, false, false},
+      {"a newer model mid-copy", false, false, true},
+      {"a category closed mid-copy, then a newer model", true, false, true},
+      {"hidden mid-copy, a newer model, shown again", false, true, true},
+  };
+  // What happens once the first model's copy has begun.
+  auto Then = [&](const TRow& R) {
+    if (R.CloseFirstRoot) Tree->GetItem(0)->SetExpanded(false);
+    if (R.Hide) {
+      Main->ShowDockPanel(Main->dpCodeExplorer, 0);
+      PumpSome();
+    }
+    if (R.Newer) Rebuild(Second, Key, true);
+    if (R.Hide) {
+      EXPECT_EQ(Tree->GetCount(), 0) << "no copy while hidden";
+      EXPECT_FALSE(Tree->IsUpdating()) << "the dropped copy closed its update";
+      Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+      PumpSome();
+    }
+  };
+  auto Finish = [&] {
+    for (int I = 0; I < 5000 && Main->CodeExplorerFilling; ++I) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return !Main->CodeExplorerFilling;
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+    PumpSome();
+    // Copies made at once.
+    Main->CodeExplorerFillSlice = WholeSlice;
+    Rebuild(First, Key);
+    Tree->GetItem(0)->SetExpanded(true);
+    Tree->SetTopIndex(30);
+    const int32_t Top = Tree->GetTopIndex();
+    ASSERT_GT(Top, 0);
+    const std::vector<std::string> Start = TreeRows(Tree);
+    Rebuild(First, Key);
+    Then(R);
+    const std::vector<std::string> Want = TreeRows(Tree);
+    ASSERT_GT(Want.size(), 200u);
+    // Closing a branch above the top row moves the top there; mid-copy the rows are not
+    // laid out yet and the copy gives back the top row it began with.
+    const int32_t WantTop = R.CloseFirstRoot ? Top : Tree->GetTopIndex();
+
+    // The same from the same start, in slices of seven nodes.
+    Rebuild(First, Key);
+    Tree->GetItem(0)->SetExpanded(true);
+    Tree->SetTopIndex(Top);
+    ASSERT_EQ(TreeRows(Tree), Start);
+    Main->CodeExplorerFillSlice = 7;
+    Rebuild(First, Key);
+    ASSERT_TRUE(Main->CodeExplorerFilling);
+    EXPECT_TRUE(Tree->IsUpdating());
+    EXPECT_EQ(TreeRows(Tree).size(), 7u) << "one slice at once";
+    Pump();
+    ASSERT_TRUE(Main->CodeExplorerFilling) << "still under way";
+    Then(R);
+    ASSERT_TRUE(Finish());
+    EXPECT_EQ(Tree->GetUpdateCount(), 0);
+    EXPECT_EQ(TreeRows(Tree), Want);
+    EXPECT_EQ(Tree->GetTopIndex(), WantTop);
+
+    // The tree's nodes are the model's: a state given in the tree reaches the next model.
+    Main->CodeExplorerFillSlice = WholeSlice;
+    FindNode(Tree, klv::aids::CatFunctions())->SetExpanded(false);
+    Rebuild(First, Key);
+    EXPECT_FALSE(FindNode(Tree, klv::aids::CatFunctions())->GetExpanded());
+    FindNode(Tree, klv::aids::CatFunctions())->SetExpanded(true);
+  }
+}
+
 TEST_F(PanelTreesTest, ARebuildRightAfterTheProgramClickedIntoADocumentIsSkippedOnce) {
   Main = Run.Start();
   StopWorker();

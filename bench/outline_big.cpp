@@ -11,12 +11,17 @@
 // type_wall_s (ten letters and settle), peak_mb (the rise of the resident size over the
 // run), edit_cpu_s / edit_peak_mb (the edit control alone), the ratios cpu_ratio =
 // open_cpu_s / edit_cpu_s and mem_ratio = peak_mb / edit_peak_mb, entries (in the model)
-// and max_pass_ms (the longest single pass of the message loop while settling: how long a
-// message waited at most). KLV_BENCH_SIZES picks sizes ("1,4,40,100" by default).
+// and max_pass_ms (the longest single message, or call synchronized from the worker,
+// handled while settling: how long any other message waited at most) with max_pass_msg,
+// the message and control that took it (0: only what the worker synchronized). KLV_BENCH_SIZES picks
+// sizes ("1,4,40,100" by default); KLV_BENCH_SLICE sets the nodes the tree takes per step
+// of its copy (0: the whole copy in one step, as before it was sliced); KLV_BENCH_NO_AUTOSAVE
+// stops the auto-save timer.
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,20 +78,31 @@ std::string MakePhp(const std::string& Dir, int Mb, bool Distinct) {
 struct TRun {
   double OpenCpu = 0, OpenWall = 0, TypeCpu = 0, TypeWall = 0, PeakMb = 0, EditCpu = 0, EditPeakMb = 0;
   double MaxPassMs = 0;
+  std::string MaxPassWhat;
   int32_t Entries = 0;
 };
 
-// Passes of the message loop until the window has taken Want models and a further 300 ms
-// brought nothing; the longest pass goes to MaxPassMs.
-void Settle(TfmKLVMain* M, int32_t Want, double& MaxPassMs) {
+// Messages one at a time until the window has taken Want models, its tree is whole and a
+// further 300 ms brought nothing; the longest message goes to MaxPassMs.
+void Settle(TfmKLVMain* M, int32_t Want, double& MaxPassMs, std::string& MaxPassWhat) {
   auto Quiet = Clock::now();
   int32_t Seen = M->CodeExplorerTakes;
   for (;;) {
-    const auto T0 = Clock::now();
-    Application->ProcessMessages();
+    // The call that finds the queue empty counts too: it runs what the worker synchronized.
+    for (bool More = true; More;) {
+      MSG Msg{};
+      const auto T0 = Clock::now();
+      More = Application->ProcessMessage(Msg);
+      const double Ms = std::chrono::duration<double, std::milli>(Clock::now() - T0).count();
+      if (Ms <= MaxPassMs) continue;
+      MaxPassMs = Ms;
+      // What took it: a message and the control it went to (0: only what the worker
+      // synchronized).
+      MaxPassWhat = std::to_string(Msg.message);
+      if (TWinControl* W = Msg.hwnd ? TWinControl::FindControl(Msg.hwnd) : nullptr) MaxPassWhat += ":" + W->GetName();
+    }
     const auto T1 = Clock::now();
-    MaxPassMs = std::max(MaxPassMs, std::chrono::duration<double, std::milli>(T1 - T0).count());
-    if (M->CodeExplorerTakes != Seen) {
+    if (M->CodeExplorerTakes != Seen || M->CodeExplorerFilling) {
       Seen = M->CodeExplorerTakes;
       Quiet = T1;
     }
@@ -116,7 +132,7 @@ TRun Measure(TfmKLVMain* M, const std::string& File) {
   double C0 = CpuSeconds();
   auto W0 = Clock::now();
   TfmEditor* E = M->OpenDocument(false, File, 0, true, "");
-  Settle(M, Takes + 1, R.MaxPassMs);
+  Settle(M, Takes + 1, R.MaxPassMs, R.MaxPassWhat);
   R.OpenCpu = CpuSeconds() - C0;
   R.OpenWall = std::chrono::duration<double>(Clock::now() - W0).count();
   R.Entries = M->CodeExplorerModel.EntryCount();
@@ -129,7 +145,7 @@ TRun Measure(TfmKLVMain* M, const std::string& File) {
     C0 = CpuSeconds();
     W0 = Clock::now();
     test::TypeText("$typedname");
-    Settle(M, Now + 1, R.MaxPassMs);
+    Settle(M, Now + 1, R.MaxPassMs, R.MaxPassWhat);
     R.TypeCpu = CpuSeconds() - C0;
     R.TypeWall = std::chrono::duration<double>(Clock::now() - W0).count();
   }
@@ -180,6 +196,13 @@ int main(int argc, char** argv) {
   const char* Sizes = std::getenv("KLV_BENCH_SIZES");
   std::stringstream List(Sizes ? Sizes : "1,4,40,100");
   TfmKLVMain* M = NewMain();
+  // The auto-save tick writes the modified document on the window thread; without it the
+  // longest message is the outline's own.
+  if (std::getenv("KLV_BENCH_NO_AUTOSAVE")) M->tmAutoSave->SetEnabled(false);
+  if (const char* Slice = std::getenv("KLV_BENCH_SLICE")) {
+    const int Nodes = std::atoi(Slice);
+    M->CodeExplorerFillSlice = Nodes > 0 ? Nodes : INT32_MAX;
+  }
   for (std::string Item; std::getline(List, Item, ',');) {
     const int Mb = std::atoi(Item.c_str());
     if (Mb <= 0) continue;
@@ -189,10 +212,10 @@ int main(int argc, char** argv) {
     std::remove(File.c_str());
     std::printf(
         "file=%s size_mb=%d open_cpu_s=%.2f open_wall_s=%.2f type_cpu_s=%.3f type_wall_s=%.2f peak_mb=%.0f "
-        "edit_cpu_s=%.2f edit_peak_mb=%.0f cpu_ratio=%.1f mem_ratio=%.2f entries=%d max_pass_ms=%.0f\n",
+        "edit_cpu_s=%.2f edit_peak_mb=%.0f cpu_ratio=%.1f mem_ratio=%.2f entries=%d max_pass_ms=%.0f max_pass_msg=%s\n",
         Distinct ? "distinct" : "repeated", Mb, R.OpenCpu, R.OpenWall, R.TypeCpu, R.TypeWall, R.PeakMb, R.EditCpu,
         R.EditPeakMb, R.OpenCpu / std::max(R.EditCpu, 1e-3), R.PeakMb / std::max(R.EditPeakMb, 1.0), R.Entries,
-        R.MaxPassMs);
+        R.MaxPassMs, R.MaxPassWhat.c_str());
     std::fflush(stdout);
   }
   FreeMain(M);
