@@ -25,6 +25,9 @@ e2e_init Xvfb xdotool python3 openbox xprop xwd iconv
 start_display
 
 private_home
+# A UTF-8 system, whatever the caller's locale: a file of ASCII alone saves what is typed
+# into it in the locale's encoding, the Windows-1251 files stay Windows-1251.
+export LC_ALL=C.UTF-8
 cp1251() { printf '%s' "$1" | iconv -f utf-8 -t cp1251; }
 cp1251 $'Щука и объявление\n' >"$WORK/site/translit.txt"
 printf 'ghbdtn\n' >"$WORK/site/layout.txt"
@@ -115,7 +118,7 @@ close_and_wait "$WID" "$APP_PID"
 start_on "$WORK/site/layout.txt"
 select_first_line_and Down Right Down Down Return
 save_active
-PRIVET=$(cp1251 $'привет\n' | hex)
+PRIVET=$(printf 'привет\n' | hex)
 wait_for 'holds "$WORK/site/layout.txt" "$PRIVET"' 100 &&
   pass "\"ghbdtn\" retyped as \"привет\" and saved" ||
   fail "layout.txt holds: $(od -c "$WORK/site/layout.txt" | head -n 2)"
