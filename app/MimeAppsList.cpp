@@ -185,6 +185,27 @@ bool TKeyFile::Remove(std::string_view Group, std::string_view Key) {
   return FLines.size() != Old;
 }
 
+bool TKeyFile::RemoveGroupIfEmpty(std::string_view Group) {
+  bool Found = false;
+  for (const TLine& L : FLines) {
+    if (L.Group != Group) continue;
+    if (L.Kind == lkGroup) {
+      Found = true;
+      continue;
+    }
+    if (L.Kind == lkKey || L.Raw.find_first_not_of(" \t\r\n") != std::string::npos) return false;
+  }
+  if (!Found) return false;
+  const bool Last = !FLines.empty() && FLines.back().Group == Group;
+  FLines.erase(std::remove_if(FLines.begin(), FLines.end(), [&](const TLine& L) { return L.Group == Group; }),
+               FLines.end());
+  // The blank lines that set the last group apart from the one before go with it.
+  while (Last && !FLines.empty() && FLines.back().Kind == lkOther &&
+         FLines.back().Raw.find_first_not_of(" \t\r\n") == std::string::npos)
+    FLines.pop_back();
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Values.
 

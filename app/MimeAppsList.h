@@ -38,6 +38,9 @@ class TKeyFile {
   void Set(std::string_view Group, std::string_view Key, std::string_view Value);
   // Deletes every line of the key in the group; false when there was none.
   bool Remove(std::string_view Group, std::string_view Key);
+  // Deletes the group when it holds no key and nothing but blank lines (a group someone
+  // wrote comments into stays); false when it stays or there was none.
+  bool RemoveGroupIfEmpty(std::string_view Group);
 
  private:
   enum TKind { lkOther, lkGroup, lkKey };

@@ -85,10 +85,13 @@ void RemoveFromList(TKeyFile& File, const std::string& Group, const std::string&
   const auto Old = Items.size();
   Items.erase(std::remove(Items.begin(), Items.end(), Item), Items.end());
   if (Items.size() == Old) return;
-  if (Items.empty())
+  if (Items.empty()) {
     File.Remove(Group, Key);
-  else
+    // A group this left empty goes too: the desktop reads nothing from it.
+    File.RemoveGroupIfEmpty(Group);
+  } else {
     File.Set(Group, Key, JoinListValue(Items));
+  }
 }
 
 void AddToList(TKeyFile& File, const std::string& Group, const std::string& Key, const std::string& Item) {
@@ -209,7 +212,21 @@ std::string TFileAssociations::MimeTypeOf(const std::string& Ext) const {
 }
 
 void TFileAssociations::ChangeMimeApps(const std::function<void(TKeyFile&)>& Change) {
-  const std::string Path = MimeAppsPath();
+  ChangeKeyFile(MimeAppsPath(), Change);
+}
+
+void TFileAssociations::ChangeProgramTypes(const std::string& Type, bool Add) {
+  // The entry lists the types it was associated with, as desktops expect of an editor's
+  // entry (their "open with" lists read it).
+  ChangeKeyFile(DesktopEntryPath(), [&](TKeyFile& File) {
+    if (Add)
+      AddToList(File, kEntryGroup, "MimeType", Type);
+    else
+      RemoveFromList(File, kEntryGroup, "MimeType", Type);
+  });
+}
+
+void TFileAssociations::ChangeKeyFile(const std::string& Path, const std::function<void(TKeyFile&)>& Change) {
   std::string Old;
   ReadNative(Path, Old);
   TKeyFile File(Old);
@@ -293,6 +310,7 @@ void TFileAssociations::AssociateExt(const std::string& Ext) {
     File.Set(kDefaults, Type, PutFirst(Value, kProgramEntry));
     AddToList(File, kAdded, Type, kProgramEntry);
   });
+  ChangeProgramTypes(Type, true);
   if (HadPackage || !fs::exists(OwnPackagePath(Ext), E)) return;
   // Our own type reaches the desktop through its database; the association above is made
   // whether or not the tool can run.
@@ -308,12 +326,14 @@ void TFileAssociations::AddEditVerb(const std::string& Ext) {
   if (Type.empty()) return;
   EnsureProgramEntry();
   ChangeMimeApps([&](TKeyFile& File) { AddToList(File, kAdded, Type, kProgramEntry); });
+  ChangeProgramTypes(Type, true);
 }
 
 void TFileAssociations::RemoveEditVerb(const std::string& Ext) {
   const std::string Type = MimeTypeOf(Ext);
   if (Type.empty()) return;
   ChangeMimeApps([&](TKeyFile& File) { RemoveFromList(File, kAdded, Type, kProgramEntry); });
+  ChangeProgramTypes(Type, false);
 }
 
 void TFileAssociations::ClearExtAssociation(const std::string& Ext) {
@@ -325,6 +345,7 @@ void TFileAssociations::ClearExtAssociation(const std::string& Ext) {
     RemoveFromList(File, kDefaults, Type, kProgramEntry);
     RemoveFromList(File, kAdded, Type, kProgramEntry);
   });
+  ChangeProgramTypes(Type, false);
 }
 
 void TFileAssociations::RegisterExt(const std::string& Ext) {

@@ -96,6 +96,11 @@ class TFileAssociations {
  private:
   // mimeapps.list changed through Change; written only when its text changed.
   void ChangeMimeApps(const std::function<void(class TKeyFile&)>& Change);
+  // A key file (mimeapps.list, our desktop entry) changed through Change; written only when
+  // its text changed, never when it is damaged.
+  void ChangeKeyFile(const std::string& Path, const std::function<void(class TKeyFile&)>& Change);
+  // The type added to or taken from our desktop entry's MimeType list.
+  void ChangeProgramTypes(const std::string& Type, bool Add);
   // Our desktop entry brought to what it must hold; written only when that differs.
   void EnsureEntry(const std::string& Path, const std::vector<std::pair<std::string, std::string>>& Keys);
   void EnsureProgramEntry();

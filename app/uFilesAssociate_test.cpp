@@ -47,6 +47,7 @@ TEST_F(FileAssociationsTest, PhpOpensWithTheProgramAndOffersItToEdit) {
   const std::string Entry = ReadFileBytes(Places.DataHome + "/applications/kelvora.desktop");
   EXPECT_EQ(Value(Entry, "Desktop Entry", "Exec"), kExec);
   EXPECT_EQ(Value(Entry, "Desktop Entry", "Type"), "Application");
+  EXPECT_EQ(Value(Entry, "Desktop Entry", "MimeType"), "application/x-php;") << "the entry lists its types";
   EXPECT_EQ(MimeApps(),
             "[Default Applications]\napplication/x-php=kelvora.desktop;\n\n"
             "[Added Associations]\napplication/x-php=kelvora.desktop;\n");
@@ -54,6 +55,23 @@ TEST_F(FileAssociationsTest, PhpOpensWithTheProgramAndOffersItToEdit) {
   EXPECT_TRUE(A.IsExtAssociated("php3")) << "the desktop associates types, and php3 shares php's";
   EXPECT_TRUE(TFileAssociations::LoadNewExts().empty()) << "php is one of the offered extensions";
   EXPECT_FALSE(fs::exists(Root.Path() + "/tool.log")) << "the database was not changed";
+}
+
+// Taken back, the associations leave no group they emptied and no type in the entry;
+// a group that still holds the user's lines stays.
+TEST_F(FileAssociationsTest, UnregisteringLeavesNoEmptyGroupAndNoType) {
+  auto A = Make();
+  A.RegisterExt("php");
+  A.UnregisterExt("php");
+  EXPECT_EQ(MimeApps().find("[Added Associations]"), std::string::npos) << MimeApps();
+  EXPECT_EQ(MimeApps().find("[Default Applications]"), std::string::npos) << MimeApps();
+  const std::string Entry = ReadFileBytes(Places.DataHome + "/applications/kelvora.desktop");
+  EXPECT_EQ(Value(Entry, "Desktop Entry", "MimeType"), "<missing>");
+
+  WriteFile(Places.ConfigHome + "/mimeapps.list", "[Added Associations]\ntext/plain=gedit.desktop;\n");
+  A.RegisterExt("php");
+  A.UnregisterExt("php");
+  EXPECT_EQ(MimeApps(), "[Added Associations]\ntext/plain=gedit.desktop;\n");
 }
 
 TEST_F(FileAssociationsTest, TheUsersOtherLinesStayByteForByte) {
@@ -115,7 +133,7 @@ TEST_F(FileAssociationsTest, WebExtensionsGetOnlyTheEditChoiceAndOnlyForAKnownTy
   EXPECT_EQ(MimeApps(), "[Added Associations]\ntext/html=kelvora.desktop;\n");
   EXPECT_FALSE(A.IsExtAssociated("x3d"));
   A.UnregisterExt("html");
-  EXPECT_EQ(MimeApps(), "[Added Associations]\n") << "a heading is never taken away";
+  EXPECT_EQ(MimeApps(), "") << "the group the program emptied goes";
   EXPECT_FALSE(A.IsExtAssociated("html"));
 }
 
@@ -202,7 +220,7 @@ TEST_F(FileAssociationsTest, TheCommandForEveryFileIsWrittenOnlyWhenItDiffers) {
 
   Moved.UnregisterOpenInVerb();
   EXPECT_FALSE(fs::exists(EntryPath));
-  EXPECT_EQ(MimeApps(), "[Added Associations]\n");
+  EXPECT_EQ(MimeApps(), "") << "the group the program emptied goes";
   EXPECT_FALSE(Moved.IsOpenInVerbRegistered());
   Moved.UnregisterOpenInVerb();  // nothing left to remove
 }
