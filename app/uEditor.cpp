@@ -105,6 +105,9 @@ void TfmEditor::FormCreate(TObject*) {
   SetAddress("about:blank");
   NavigateToAddress();
   ErrorLine = -1;
+  // The line numbers' column widens with the document: a file of a million lines shows
+  // its seven-digit numbers whole.
+  seEditor->GetGutter()->SetAutoSize(true);
   if (TfmKLVMain* M = MainForm()) {
     M->ApplyEditorOptions(this);
     M->AttachLineMarks(this);

@@ -34,6 +34,29 @@ class EditorPageTest : public DocsTest {
   }
 };
 
+// The line numbers' column is as wide as the document's largest number: seven digits for
+// a file of a million and more lines, four for a short one.
+TEST_F(EditorPageTest, TheGutterShowsEveryDigitOfTheLineNumbers) {
+  struct Case {
+    const char* Name;
+    int32_t Lines;
+    int32_t Digits;
+  } Cases[] = {{"short", 12, 4}, {"ten thousand", 10000, 5}, {"a million and more", 1234567, 7}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string Text;
+    for (int32_t I = 1; I < C.Lines; ++I) Text += "x\r\n";
+    TfmEditor* E = Doc(std::string("g") + std::to_string(C.Lines) + ".txt", Text + "x", 1, 1);
+    Pump();
+    ASSERT_EQ(E->seEditor->GetLines()->GetCount(), C.Lines);
+    TKlvGutter* G = E->seEditor->GetGutter();
+    G->SetVisible(true);  // as the options show it by default
+    G->SetShowLineNumbers(true);
+    EXPECT_EQ(G->GetAutoSizeDigitCount(), C.Digits);
+    EXPECT_GE(E->seEditor->GetGutterWidth(), C.Digits * E->seEditor->GetCharWidth());
+  }
+}
+
 TEST_F(EditorPageTest, TheStatusPanelsShowTheActiveDocument) {
   TfmEditor* E = Doc("a.html", "one\r\ntwo", 1, 1);
   Pump();
