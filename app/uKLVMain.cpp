@@ -258,6 +258,12 @@ int KelvoraMain(int argc, char** argv) {
 // ---------------------------------------------------------------------------------------
 // The window.
 
+void SetApplicationTitle(const std::string& Title) {
+  if (!Application) return;
+  Application->SetTitle(Title);
+  if (TCustomForm* Main = Application->GetMainForm()) Main->SetCaption(Title);
+}
+
 TfmKLVMain::TfmKLVMain(TComponent* AOwner) : TForm(AOwner) {
   fmKLVMain = this;
   SetName("fmKLVMain");

@@ -54,7 +54,7 @@ start_main() {
 
 # ---- a first run, closed at once: the settings it writes then get a one-second auto-save ----------
 start_main
-WID=$(wait_window "Kelvora")
+WID=$(wait_window "Kelvora.*")
 [ -n "$WID" ] || die "no visible Kelvora window at the first run"
 close_and_wait "$WID" "$APP_PID"
 REG="$XDG_CONFIG_HOME/kelvora/HKEY_CURRENT_USER.reg"
@@ -63,7 +63,7 @@ sed -i 's/"AutoSaveInt"=dword:[0-9a-f]*/"AutoSaveInt"=dword:000003e8/' "$REG"
 
 # ---- start with two files -------------------------------------------------------------------
 start_main "$WORK/site/one.html" "$WORK/site/two.html"
-WID=$(wait_window "Kelvora")
+WID=$(wait_window "Kelvora.*")
 [ -n "$WID" ] || die "no visible Kelvora window"
 wait_for '[ -S "$XDG_RUNTIME_DIR/kelvora/display_${DISPLAY//[^0-9.]/_}.sock" ] || ls "$XDG_RUNTIME_DIR"/kelvora/*.sock >/dev/null 2>&1' 100 &&
   pass "the first copy listens in the private runtime folder" || fail "no socket in $XDG_RUNTIME_DIR/kelvora"
@@ -133,7 +133,7 @@ wait_for 'NOTICE=$(window_titled "Восставновление файлов");
 focus "$NOTICE"
 X xdotool key Return
 wait_for '[ -z "$(window_titled "Восставновление файлов")" ]' 100 || fail "the notice did not close"
-WID=$(wait_window "Kelvora")
+WID=$(wait_window "Kelvora.*")
 focus "$WID"
 X xdotool key ctrl+shift+s  # save all: only modified documents are written
 wait_for 'bytes_are "$WORK/site/drop.txt" "unsaved-Ddrop\n" && bytes_are "$WORK/other/my three.txt" "lost-Tthree\n"' 100 &&
@@ -182,7 +182,7 @@ fi
 
 # ---- the session ends (SIGTERM): a last tick, the copies kept ---------------------------------
 start_main "$WORK/site/two.html"
-WID=$(wait_window "Kelvora")
+WID=$(wait_window "Kelvora.*")
 [ -n "$WID" ] || die "no window after the restart"
 focus "$WID"
 X xdotool key ctrl+Home
@@ -202,7 +202,7 @@ X xdotool key Return
 # The keys go to the restored document once the notice has closed and the program has
 # opened it: typed while the notice was still up on a busy machine, they were lost.
 wait_for '[ -z "$(window_titled "Восставновление файлов")" ]' 100 || fail "the notice did not close"
-WID=$(wait_window "Kelvora")
+WID=$(wait_window "Kelvora.*")
 focus "$WID"
 wait_idle "$APP_PID"
 X xdotool key ctrl+Home
