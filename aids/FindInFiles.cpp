@@ -288,14 +288,21 @@ void TFindInFilesThread::Flush(bool Force) {
   const int64_t Now = NowMs();
   if (!Force && FPending.size() < 1000 && Now - FLastFlushMs < 250) return;
   FLastFlushMs = Now;
-  std::vector<TFindHit> Batch = std::move(FPending);
+  auto Batch = std::make_shared<std::vector<TFindHit>>(std::move(FPending));
   FPending.clear();
   const int32_t Done = FDone, Total = FTotal;
-  const std::string Current = FCurrent;
-  Synchronize(TThreadMethod([&] {
-    if (!Batch.empty() && OnHits) OnHits(std::move(Batch));
+  auto Deliver = [this, Batch, Done, Total, Current = FCurrent, Alive = std::weak_ptr<char>(FAlive)] {
+    if (Alive.expired()) return;  // the thread object went first: nobody to tell
+    if (!Batch->empty() && OnHits) OnHits(std::move(*Batch));
     if (OnProgress) OnProgress(Done, Total, Current);
-}));
+  };
+  // The search goes on while the window lists a batch: waiting for the listing (and for
+  // its painting on the display) made the search take more than twice as long. The
+  // last batch is waited for, and the calls run in order, so OnDone follows every batch.
+  if (Force)
+    Synchronize(TThreadMethod(Deliver));
+  else
+    Queue(TThreadMethod(Deliver));
 }
 
 void TFindInFilesThread::Execute() {

@@ -126,6 +126,8 @@ class TFindInFilesThread : public TThread {
   int64_t FLastFlushMs = 0;
   int32_t FDone = 0, FTotal = 0;
   std::string FCurrent;
+  // Batches queued for the window thread run only while the thread object lives.
+  std::shared_ptr<char> FAlive = std::make_shared<char>();
 };
 
 // Runs the whole search on the calling thread (the benchmark and tests use it): the hits
