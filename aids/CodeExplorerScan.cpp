@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "aids/CodeExplorerTree.h"
 #include "app/uFuncs.h"
 #include "classlib/Format.h"
 #include "classlib/SysUtils.h"
+#include "platform/win32_kernel.h"
 
 namespace klv::aids {
 namespace {
@@ -256,7 +258,10 @@ void TScanBuffer::ForEachMatch(TKlvEditSearch& Engine, const std::string& Word, 
 
 TCodeExplorerScanner::TCodeExplorerScanner() : FEngine(std::make_unique<TKlvEditSearch>(nullptr)) {
   ReadFile = [](const std::string& Path, std::string& Text) {
-    std::ifstream In(Path, std::ios::binary);
+    // Path is the program's (Windows-1251); the file system knows the file by its own name.
+    const std::optional<std::string> Native = klv::platform::NativePath(Path);
+    if (!Native) return false;
+    std::ifstream In(*Native, std::ios::binary);
     if (!In) return false;
     std::ostringstream S;
     S << In.rdbuf();

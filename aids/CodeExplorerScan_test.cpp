@@ -15,6 +15,7 @@
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/SysUtils.h"
 #include "platform/TestSupport.h"
+#include "platform/win32_kernel.h"
 
 using namespace klv::aids;
 
@@ -174,6 +175,27 @@ TEST(CodeExplorerScan, ReferencedFilesOneLevelDeepAndUnreadableOnesSkipped) {
             "Классы|L||lib.php|+\n"
             "Переменные|$m|L|lib.php|+\n");
   fs::remove_all(Dir);
+}
+
+// A document in a folder with a Russian name: its referenced file is found and read by the
+// file system's name of that folder, not drawn as missing.
+TEST(CodeExplorerScan, ReferencedFilesInAFolderWithARussianNameAreFoundAndRead) {
+  namespace fs = std::filesystem;
+  const fs::path Top = fs::temp_directory_path() / ("klv_explorer_ru_" + std::to_string(::getpid()));
+  const fs::path Dir = Top / "\xd1\x81\xd0\xb0\xd0\xb9\xd1\x82";  // "сайт" in UTF-8
+  fs::create_directories(Dir);
+  std::ofstream(Dir / "lib.php", std::ios::binary) << "function helper() {}";
+  const std::string Key = *klv::platform::PathFromNative((Dir / "main.php").string());
+  TCodeExplorerScanner S;
+  S.Scan("include \"lib.php\";", Key);
+  std::string Got;
+  for (const auto& E : S.Entries()) {
+    Got += klv::classlib::Cp1251ToUtf8(E.Category) + "|" + E.Name;
+    if (E.Category == CatFiles()) Got += "|" + klv::classlib::Cp1251ToUtf8(E.Additional);
+    Got += "\n";
+  }
+  EXPECT_EQ(Got, "Файлы|\"lib.php\"|" + (Dir / "lib.php").string() + "\nФункции|helper()\n");
+  fs::remove_all(Top);
 }
 
 TEST(CodeExplorerScan, SameNameAtSamePlaceInTwoTextsIsEnteredOnce) {

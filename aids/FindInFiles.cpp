@@ -13,6 +13,7 @@
 
 #include "app/uFuncs.h"
 #include "classlib/Exceptions.h"
+#include "classlib/Scopes.h"
 #include "editor/KlvEditRegexSearch.h"
 #include "editor/KlvEditSearch.h"
 #include "platform/CodePages.h"
@@ -384,14 +385,35 @@ void TFindInFilesThread::Flush(bool Force) {
   const int64_t Now = NowMs();
   if (!Force && FPending.size() < 1000 && Now - FLastFlushMs < 250) return;
   FLastFlushMs = Now;
-  std::vector<TFindHit> Batch = std::move(FPending);
+  // The search goes on while the window lists a batch (waiting for the listing, and for
+  // its painting on the display, made the search take more than twice as long); but one
+  // batch at a time is on its way, so that the list fills as the search goes and a
+  // cancelled search stops close to where it was. The last batch is waited for, and the
+  // calls run in order, so OnDone follows every batch.
+  std::shared_ptr<TBatchGate> Gate = FGate;
+  {
+    std::unique_lock<std::mutex> Lock(Gate->Lock);
+    Gate->Freed.wait(Lock, [&] { return !Gate->Busy; });
+    Gate->Busy = !Force;
+  }
+  auto Batch = std::make_shared<std::vector<TFindHit>>(std::move(FPending));
   FPending.clear();
   const int32_t Done = FDone, Total = FTotal;
-  const std::string Current = FCurrent;
-  Synchronize(TThreadMethod([&] {
-    if (!Batch.empty() && OnHits) OnHits(std::move(Batch));
+  auto Deliver = [this, Gate, Batch, Done, Total, Current = FCurrent, Alive = std::weak_ptr<char>(FAlive)] {
+    // The worker may go on whatever the handlers do (they may raise).
+    TScopeExit Free([&Gate] {
+      std::lock_guard<std::mutex> Lock(Gate->Lock);
+      Gate->Busy = false;
+      Gate->Freed.notify_all();
+    });
+    if (Alive.expired()) return;  // the thread object went first: nobody to tell
+    if (!Batch->empty() && OnHits) OnHits(std::move(*Batch));
     if (OnProgress) OnProgress(Done, Total, Current);
-}));
+  };
+  if (Force)
+    Synchronize(TThreadMethod(Deliver));
+  else
+    Queue(TThreadMethod(Deliver));
 }
 
 void TFindInFilesThread::Execute() {

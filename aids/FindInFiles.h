@@ -5,9 +5,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,6 +166,16 @@ class TFindInFilesThread : public TThread {
   int64_t FLastFlushMs = 0;
   int32_t FDone = 0, FTotal = 0;
   std::string FCurrent;
+  // Batches queued for the window thread run only while the thread object lives.
+  std::shared_ptr<char> FAlive = std::make_shared<char>();
+  // Busy while a batch is on its way to the window thread (shared with it: the batch's
+  // call frees it even after the thread object went).
+  struct TBatchGate {
+    std::mutex Lock;
+    std::condition_variable Freed;
+    bool Busy = false;
+  };
+  std::shared_ptr<TBatchGate> FGate = std::make_shared<TBatchGate>();
 };
 
 // Runs the whole search on the calling thread (the benchmark and tests use it): the hits

@@ -184,11 +184,12 @@ void TfmEditor::FormCloseQuery(TObject*, bool& CanClose) {
 
 void TfmEditor::FormClose(TObject*, TCloseAction& Action) {
   Action = caFree;
-  if (Application) Application->SetTitle("Kelvora");
+  SetApplicationTitle("Kelvora");
   Closed = true;
   FreePreviewView();
   if (TfmKLVMain* M = MainForm()) {
     M->RemoveFromFilesList(GetDocumentName());
+    M->DocumentClosed();
     M->ClearDescriptionHint();
   }
   // Out of sight at once: the next document becomes the active one while this one waits

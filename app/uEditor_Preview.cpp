@@ -435,16 +435,20 @@ void TfmEditor::TabSetChange(int32_t NewPage) {
   if (NewPage != 0 && NewPage != 1) return;
   if (NewPage == 1) EnsureBrowserPage();
   TfmKLVMain* M = MainForm();
-  if (Application) Application->SetTitle("Kelvora - [" + DocumentDisplayName(this, NewPage) + "]");
+  // The title and the main window's button speak of the active document: a window in the
+  // background that changes its page leaves them to the one in front.
+  const bool Active = M && M->ActiveEditor() == this;
+  if (Active || !M) SetApplicationTitle("Kelvora - [" + DocumentDisplayName(this, NewPage) + "]");
   ShowPage(NewPage);
-  if (M && M->kdPreviewOrEdit) M->kdPreviewOrEdit->SetChecked(NewPage == 1);
+  if (Active && M->kdPreviewOrEdit) M->kdPreviewOrEdit->SetChecked(NewPage == 1);
   if (NewPage == 0) {
     kdStopClick(this);
     if (kdRemember && kdRemember->GetDown()) RememberedQuery = JoinParams(Params(), "&");
     return;
   }
   ApplyBrowserBarsStyle();
-  if (M && M->AppOptions.SaveForPreview && M->kdSave) M->kdSave->Execute();
+  // This document is saved, whichever window is in front (the save command saves that one).
+  if (M && M->AppOptions.SaveForPreview) M->SaveDocument(this, false);
   // The save may have closed nothing, but it may have run the save dialog: this window is
   // still the one to show.
   const std::string Key = GetDocumentName();

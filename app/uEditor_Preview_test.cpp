@@ -768,3 +768,24 @@ TEST_F(PreviewPageTest, TheBarStandsOnOneRowWhenThePageIsFirstShownAndAfterResiz
 }
 
 }  // namespace
+
+// Two modified documents; the one behind changes its page: it is the one saved, and the
+// title and the main window's button stay with the document in front.
+TEST_F(PreviewPageTest, AWindowBehindThatSwitchesSavesItselfAndLeavesTheTitleAlone) {
+  TfmEditor* Behind = Doc("behind.html", "old behind");
+  TfmEditor* Front = Doc("front.html", "old front");
+  ASSERT_EQ(Main->ActiveEditor(), Front);
+  for (TfmEditor* E : {Behind, Front}) {
+    E->seEditor->SetAllText("new");
+    E->seEditor->SetModified(true);
+  }
+  const std::string Title = Application->GetTitle();
+  Main->AppOptions.SaveForPreview = true;
+  Preview(Behind);
+  EXPECT_EQ(Read(Behind->FileName), "new");
+  EXPECT_FALSE(Behind->seEditor->GetModified());
+  EXPECT_EQ(Read(Front->FileName), "old front");
+  EXPECT_TRUE(Front->seEditor->GetModified());
+  EXPECT_EQ(Application->GetTitle(), Title);
+  EXPECT_FALSE(Main->kdPreviewOrEdit->GetChecked());
+}

@@ -129,10 +129,8 @@ std::string ResolveRelativePath(std::string_view BasePath, std::string_view Refe
   if (!Ref.empty() && (Ref[0] == '/' || Ref[0] == '\\')) Ref.erase(0, 1);
   if (const char Delim = PathDelimiterOf(Folder)) Ref = ReplaceSlashes(Ref, Delim);
   std::string Result = Folder + Ref;
-  if (MustExist) {
-    std::error_code Ec;
-    if (!std::filesystem::is_regular_file(Result, Ec)) Result.clear();
-  }
+  // The path is Windows-1251; the file system names the file in its own encoding.
+  if (MustExist && !FileExists(Result)) Result.clear();
   return Result;
 }
 
@@ -209,11 +207,12 @@ UINT DriveKindOf(std::string_view Path) {
   return Name ? GetDriveType(Name->c_str()) : DRIVE_NO_ROOT_DIR;
 }
 
-// Whether Name matches Mask: "*" any run, "?" any one character; case counts.
+// Whether Name matches Mask: "*" any run, "?" any one character; case is ignored (the
+// Windows-1251 letters too), as file masks ignore it: "*.php" takes "INDEX.PHP".
 bool MatchesMask(std::string_view Name, std::string_view Mask) {
   size_t N = 0, M = 0, StarM = std::string_view::npos, StarN = 0;
   while (N < Name.size()) {
-    if (M < Mask.size() && (Mask[M] == '?' || Mask[M] == Name[N])) {
+    if (M < Mask.size() && (Mask[M] == '?' || AnsiUpperChar(Mask[M]) == AnsiUpperChar(Name[N]))) {
       ++N;
       ++M;
     } else if (M < Mask.size() && Mask[M] == '*') {

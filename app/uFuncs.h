@@ -88,7 +88,7 @@ struct TWalkedFile {
   bool Exact = true;
 };
 // Walks the folder NativeFolder (a native path) and hands Visit the files whose names
-// match Mask ("*" and "?", case counts; a mask without "." and "*.*" match every name),
+// match Mask ("*" and "?", case ignored; a mask without "." and "*.*" match every name),
 // each folder in the order of its names (bytes); with Subfolders every subfolder is
 // walked where it is met, whatever the mask. Links are followed, but a folder already
 // walked (a link loop, or a second link to it) is not walked again. Stop is asked before

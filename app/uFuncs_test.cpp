@@ -10,6 +10,7 @@
 
 #include "classlib/SysUtils.h"
 #include "platform/CodePages.h"
+#include "platform/win32_kernel.h"
 
 TEST(CleanLookupWord, FirstRuleThatAppliesWins) {
   struct Case {
@@ -84,6 +85,20 @@ TEST(ResolveRelativePath, MustExistGivesEmptyForAMissingFile) {
   { std::ofstream(Dir / "inc" / "a.inc") << "x"; }
   const std::string Base = (Dir / "page.php").string();
   EXPECT_EQ(ResolveRelativePath(Base, "inc/a.inc", true), (Dir / "inc" / "a.inc").string());
+  EXPECT_EQ(ResolveRelativePath(Base, "inc/missing.inc", true), "");
+  std::filesystem::remove_all(Dir);
+}
+
+// The document's folder has a Russian name: the program's path is Windows-1251, the file
+// system's UTF-8, and the file is found by the latter.
+TEST(ResolveRelativePath, MustExistFindsAFileInAFolderWithARussianName) {
+  const auto Dir = std::filesystem::temp_directory_path() / ("klv_ufuncs_ru_" + std::to_string(::getpid()));
+  const std::filesystem::path Site = Dir / "\xd1\x81\xd0\xb0\xd0\xb9\xd1\x82";  // "сайт" in UTF-8
+  std::filesystem::create_directories(Site / "inc");
+  { std::ofstream(Site / "inc" / "a.inc") << "x"; }
+  const std::string Base = *klv::platform::PathFromNative((Site / "page.php").string());
+  ASSERT_NE(Base.find(Cp1251("сайт")), std::string::npos);
+  EXPECT_EQ(ResolveRelativePath(Base, "inc/a.inc", true), *klv::platform::PathFromNative((Site / "inc" / "a.inc").string()));
   EXPECT_EQ(ResolveRelativePath(Base, "inc/missing.inc", true), "");
   std::filesystem::remove_all(Dir);
 }
@@ -229,6 +244,33 @@ TEST_F(FilesOnDisk, ListFilesMasksSubfoldersAndStop) {
   ListFiles(Dir.string(), Found, "*.*", true, [&] { return ++Asked > 2; });
   EXPECT_EQ(Asked, 3);  // the stop ends the listing at once, inside subfolders too
   EXPECT_LE(Found.size(), 2u);
+}
+
+// A mask ignores case, Cyrillic letters included: "*.php" takes "z.PHP".
+TEST_F(FilesOnDisk, MasksIgnoreCase) {
+  Make("z.PHP");
+  Make("y.Php");
+  Make("x.phps");
+  Make("\xd0\x94\xd0\x9e\xd0\x9a.txt");  // "ДОК" in UTF-8
+  Make("other.txt");
+  struct Row {
+    const char* Name;
+    std::string Mask;
+    std::vector<std::string> Expected;
+  };
+  const Row Rows[] = {
+      {"lower-case mask, upper-case names", "*.php", {"y.Php", "z.PHP"}},
+      {"upper-case mask, lower-case names", "*.PHPS", {"x.phps"}},
+      {"Cyrillic letters", Cp1251("док.*"), {Cp1251("ДОК.txt")}},
+  };
+  for (const Row& R : Rows) {
+    std::vector<std::string> Seen;
+    WalkFiles(Dir.string(), R.Mask, false, [&](const TWalkedFile& F) {
+      Seen.push_back(F.Relative);
+      return true;
+    });
+    EXPECT_EQ(Seen, R.Expected) << R.Name;
+  }
 }
 
 TEST_F(FilesOnDisk, WalkInNameOrderIntoEveryFolderFollowingEachLinkOnce) {

@@ -266,6 +266,12 @@ int KelvoraMain(int argc, char** argv) {
 // ---------------------------------------------------------------------------------------
 // The window.
 
+void SetApplicationTitle(const std::string& Title) {
+  if (!Application) return;
+  Application->SetTitle(Title);
+  if (TCustomForm* Main = Application->GetMainForm()) Main->SetCaption(Title);
+}
+
 TfmKLVMain::TfmKLVMain(TComponent* AOwner) : TForm(AOwner) {
   fmKLVMain = this;
   // The program speaks Russian: the system's error texts in its messages too.

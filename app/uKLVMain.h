@@ -708,6 +708,11 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   bool AskingExternalChanges = false;
   bool AskWhenMonitorIdle = false;  // changes were noted: ask once the monitor has told all
   void WatchDocumentDrive(const std::string& Path);
+  // The folders of the open documents that have files, First (when given) ahead of them.
+  std::vector<std::string> OpenDocumentFolders(const std::string& First) const;
+  void WatchFolders(const std::vector<std::string>& Folders);
+  // A document window closed: only the folders of the documents left stay watched.
+  void DocumentClosed();
   void DirMonitorChange(TObject* Sender, int32_t Action, const std::string& FileName);
   void DirMonitorOverflow(TObject* Sender);
   void DirMonitorIdle(TObject* Sender);
@@ -1005,6 +1010,9 @@ int KelvoraMain(int argc, char** argv);
 void SetProgramArguments(const std::vector<std::string>& Args);
 int32_t ParamCount();
 std::string ParamStr(int32_t Index);
+// The program's title (the active document's name while there is one). The desktop's task
+// list names an X program by its main window's title, so the main window shows it too.
+void SetApplicationTitle(const std::string& Title);
 // The program's folder (with a final '/') and the data folder inside it (no final '/').
 std::string ProgramFolder();
 std::string DataFolder();

@@ -298,7 +298,7 @@ void TfmKLVMain::SelectInFilesList(const std::string& Key) {
     if (I >= 0) tcChildrenTabs->SetTabIndex(I);
   }
   if (TfmEditor* E = FindEditorByName(Key)) {
-    if (Application) Application->SetTitle("Kelvora - [" + DocumentDisplayName(E, -1) + "]");
+    SetApplicationTitle("Kelvora - [" + DocumentDisplayName(E, -1) + "]");
     BindEditingAids(Key);
   }
 }

@@ -882,3 +882,27 @@ TEST_F(DocsTest, APasteOrAnInsertedFileWithCharactersTheCodePageLacksAsksFirst) 
 }
 
 }  // namespace
+
+namespace {
+
+// The desktop's task list shows the main window's own title: it carries the application's
+// title as the documents come and go.
+TEST_F(DocsTest, TheMainWindowsTitleIsTheApplicationsTitle) {
+  const auto WindowTitle = [&] {
+    char Text[128] = {};
+    GetWindowText(Main->Handle(), Text, sizeof(Text));
+    return std::string(Text);
+  };
+  const std::string A = Make("a.html"), B = Make("b.html");
+  Main->OpenDocument(false, A, 0, true, "");
+  EXPECT_EQ(WindowTitle(), "Kelvora - [a.html]");
+  Main->OpenDocument(false, B, 0, true, "");
+  EXPECT_EQ(WindowTitle(), "Kelvora - [b.html]");
+  Main->ActivateEditor(A, false);
+  EXPECT_EQ(WindowTitle(), "Kelvora - [a.html]");
+  CloseAllQuietly();
+  EXPECT_EQ(WindowTitle(), "Kelvora");
+  EXPECT_EQ(WindowTitle(), Application->GetTitle());
+}
+
+}  // namespace

@@ -80,18 +80,36 @@ void TfmKLVMain::WatchDocumentDrive(const std::string& Path) {
 
   // The new document's folder first: when the first activation cannot watch it, the
   // error goes to the caller. Later lists leave out the folders that cannot be watched.
-  std::vector<std::string> Folders = {Folder};
-  for (TfmEditor* E : Documents) {
-    if (E->FileName.empty()) continue;
+  WatchFolders(OpenDocumentFolders(Folder));
+}
+
+std::vector<std::string> TfmKLVMain::OpenDocumentFolders(const std::string& First) const {
+  std::vector<std::string> Folders;
+  if (!First.empty()) Folders.push_back(First);
+  for (TfmEditor* E : EditorList()) {
+    if (E->FileName.empty() || E->Closed) continue;
     const std::string F = FolderOf(E->FileName);
     if (!F.empty() && std::find(Folders.begin(), Folders.end(), F) == Folders.end()) Folders.push_back(F);
   }
-  if (DirMonitor->GetActive()) {
-    DirMonitor->SetDirectories(Folders);
-  } else {
-    DirMonitor->SetDirectories(Folders);
-    DirMonitor->SetActive(true);
+  return Folders;
+}
+
+void TfmKLVMain::WatchFolders(const std::vector<std::string>& Folders) {
+  DirMonitor->SetDirectories(Folders);
+  if (!DirMonitor->GetActive()) DirMonitor->SetActive(true);
+}
+
+void TfmKLVMain::DocumentClosed() {
+  if (!DirMonitor || !DirMonitor->GetActive()) return;
+  // A folder no open document lives in any more is not watched: its watch would hold the
+  // folder (and wake the program for it) until some later open.
+  const std::vector<std::string> Folders = OpenDocumentFolders(std::string());
+  if (Folders.empty()) {
+    DeactivateDirMonitor();
+    return;
   }
+  // The remaining folders were all watched already: setting them cannot fail for a new one.
+  WatchFolders(Folders);
 }
 
 void TfmKLVMain::DirMonitorChange(TObject* Sender, int32_t Action, const std::string& FileName) {

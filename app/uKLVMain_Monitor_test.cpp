@@ -279,3 +279,18 @@ TEST_F(MonitorPromptTest, SavingOverAFileChangedSinceItWasReadAsksFirst) {
 }
 
 }  // namespace
+
+// Closing a document drops its folder's watch; closing the last one stops watching.
+TEST_F(MonitorPromptTest, ClosingDocumentsLetsTheirFoldersGo) {
+  const std::string Sub = Make("site/css/deep.css", "deep");
+  ASSERT_NE(Main->OpenDocument(false, Sub, 0, false, ""), nullptr);
+  ASSERT_EQ(Main->DirMonitor->GetDirectories().size(), 2u);
+  Editor(Sub)->Close();
+  Pump();
+  std::string Top = D();
+  Top.pop_back();  // the folder without its closing slash
+  EXPECT_EQ(Main->DirMonitor->GetDirectories(), std::vector<std::string>{Top});
+  EXPECT_TRUE(Main->DirMonitor->GetActive());
+  CloseAllQuietly();
+  EXPECT_FALSE(Main->DirMonitor->GetActive());
+}

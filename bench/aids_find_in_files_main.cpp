@@ -11,7 +11,8 @@
 // command's own call before the loop takes over, a part of B) (medians of runs
 // made in turn in this one process, the files read once before so both find them cached).
 //
-//   aids_find_in_files_main [--files=N] [Google Benchmark flags]
+//   aids_find_in_files_main [--files=N] [--display] [Google Benchmark flags]
+// (--display: on the X display DISPLAY names, rather than the headless backend)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -179,14 +180,24 @@ BENCHMARK(BM_MainWindow)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   // Our own flag first: Google Benchmark refuses those it does not know.
   std::vector<char*> Args;
+  bool OnDisplay = false;
   for (int I = 0; I < argc; ++I) {
     if (std::strncmp(argv[I], "--files=", 8) == 0)
       FileCount = std::max(1, std::atoi(argv[I] + 8));
+    else if (std::strcmp(argv[I], "--display") == 0)
+      OnDisplay = true;
     else
       Args.push_back(argv[I]);
   }
   argc = int(Args.size());
-  klv::bench::StartHeadless();
+  // On the X display (DISPLAY set) the list's and the wait window's painting cost what
+  // they cost the user; headless they cost next to nothing.
+  if (OnDisplay) {
+    setenv("KLV_BACKEND", "x11", 1);
+    Application->Initialize();
+  } else {
+    klv::bench::StartHeadless();
+  }
   test::SetMessageBoxAnswer([](const char*, const char*, UINT) { return IDOK; });
   SetProgramArguments({"kelvora"});
   klv::testing::TempFolder Tree("bench-fif-tree");

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The find in files beside `grep -rFoI` on the same generated tree, in the same run:
 # 20,000 files (about 200 MB) of HTML, PHP and Russian text in Windows-1251, one in fifty
-# binary (a NUL near its start), in nested folders. Both search literals case sensitively;
-# the match counts must be equal. Prints the best of three runs of each and the ratio
+# binary (a NUL near its start), in nested folders. Both search literals case sensitively
+# (one of them in no file); the match counts must be equal. Prints the best of three runs of each and the ratio
 # (goal: at most 3 x grep). The tree is made under /tmp and deleted afterwards.
 #
 #   bench/compare_find.sh path/to/find_in_files [files] [megabytes]
@@ -54,11 +54,13 @@ PY
 BYTES=$(du -sb "$TREE" | cut -f1)
 echo "tree: $FILES files, $((BYTES / 1048576)) MB"
 export LC_ALL=C
-for LIT in klvNeedle 'class="'; do
+# A literal found often, one found everywhere, and one found nowhere (the whole tree is
+# read and scanned for nothing: the engine's reading and scanning alone).
+for LIT in klvNeedle 'class="' klvNowhere; do
   best_grep=999999
   for _ in 1 2 3; do
     t0=$(date +%s%N)
-    GREP_COUNT=$(grep -rFoI -- "$LIT" "$TREE" | wc -l)
+    GREP_COUNT=$( (grep -rFoI -- "$LIT" "$TREE" || [ $? = 1 ]) | wc -l)  # 1: no match
     t1=$(date +%s%N)
     ms=$(((t1 - t0) / 1000000))
     ((ms < best_grep)) && best_grep=$ms

@@ -102,8 +102,13 @@ void TKlvBaseCompletionProposal::ExecuteAt(const std::string& ACurrentInput, int
   std::string Input = ACurrentInput;
   FForm->SetShownKind(Kind);
   FCanExecute = true;
+  TCustomKlvEdit* const For = FForm->GetActiveEditor();
   OnExecute(Kind, this, Input, x, y, FCanExecute);
   TKlvBaseCompletionProposalForm* F = FForm;
+  // The editor it was for was freed by the handler: a list shown now would have nothing to
+  // put its choice in, and neither Enter nor Escape could close it.
+  const bool EditorGone = For && !F->GetActiveEditor();
+  if (EditorGone) FCanExecute = false;
   if (FCanExecute && F->GetItemList()->GetCount() > 0) {
     if (F->GetFormStyle() != fsStayOnTop) F->SetFormStyle(fsStayOnTop);
     F->GetShownList()->Assign(F->GetItemList());
@@ -125,7 +130,7 @@ void TKlvBaseCompletionProposal::ExecuteAt(const std::string& ACurrentInput, int
     }
     return;
   }
-  if (F->GetShownKind() == ctParams && F->GetVisible()) F->SetVisible(false);
+  if ((F->GetShownKind() == ctParams || EditorGone) && F->GetVisible()) F->SetVisible(false);
 }
 
 // ---- The proposal ----------------------------------------------------------------------
@@ -253,7 +258,13 @@ void TKlvCompletionProposal::EditorKeyDown(TObject* Sender, uint16_t& Key, TShif
     FForm->SetActiveEditor(Ed);
     Key = 0;
     ActivateFor(Ed);
+    // The shortcut's own character (Ctrl+Space types a space) is still to come to the
+    // editor: it must neither be typed nor, as a command, close the box just opened.
+    FNoNextKey = FCanExecute;
+    return;
   }
+  // A shortcut whose key typed no character leaves nothing to drop.
+  FNoNextKey = false;
 }
 
 void TKlvCompletionProposal::EditorKeyPress(TObject* Sender, char& Key) {
@@ -364,7 +375,11 @@ void TKlvCompletionProposal::CancelParamsHint() {
 void TKlvCompletionProposal::PopupCancelled(TObject*) {
   FNoNextKey = false;
   TCustomKlvEdit* Ed = GetActiveEditor();
-  if (!Ed) return;
+  if (!Ed) {
+    // Its editor went while it was open: Escape still closes it.
+    CancelPopup();
+    return;
+  }
   StopTimer();
   HidePopup();
   if (auto* Owner = dynamic_cast<TWinControl*>(Ed->GetOwner()); Owner && Owner->GetVisible() && Owner->CanFocus())
@@ -399,7 +414,11 @@ void TKlvCompletionProposal::DeferredClose(TObject*) {
 
 void TKlvCompletionProposal::AcceptItem(TObject*, TShiftState Shift, char EndToken) {
   TCustomKlvEdit* Ed = GetActiveEditor();
-  if (!Ed) return;
+  if (!Ed) {
+    // Nowhere to put the choice: the list closes as if cancelled.
+    CancelPopup();
+    return;
+  }
   TKlvBaseCompletionProposalForm* F = FForm;
   Ed->BeginUpdate();
   Ed->BeginUndoBlock();

@@ -161,6 +161,56 @@ TEST_F(CompletionTest, ShortcutNeedsExactlyItsModifiers) {
   EXPECT_TRUE(Edit->GetAlwaysShowCaret());
 }
 
+// Whatever the box, the key that opened it types nothing and closes nothing; the next key
+// is typed as usual (a shortcut that types no character drops none).
+TEST_F(CompletionTest, TheShortcutsKeyOpensEveryKindAndTheNextKeyIsTyped) {
+  struct Row {
+    const char* Name;
+    KlvCompletionType Kind;
+    TShortCut Shortcut;
+  };
+  const Row Rows[] = {
+      {"list by Ctrl+Space", ctCode, 16416},
+      {"hint by Ctrl+Space", ctHint, 16416},
+      {"parameters by Ctrl+Space", ctParams, 16416},
+      {"hint by F2, no character", ctHint, TShortCut(VK_F2)},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Proposal->SetDefaultType(R.Kind);
+    Proposal->SetShortCut(R.Shortcut);
+    SetText("x al", 5);
+    if (R.Shortcut == 16416)
+      CtrlSpace();
+    else
+      Key(VK_F2);
+    EXPECT_TRUE(Open());
+    EXPECT_EQ(Line(), "x al");
+    Type("b");
+    EXPECT_EQ(Line(), "x alb");
+    Proposal->CancelPopup();
+    Pump();
+  }
+}
+
+// A handler that frees the editor the box is for: nothing is left open that Enter or
+// Escape could not close.
+TEST_F(CompletionTest, AnEditorFreedByTheExecuteHandlerLeavesNoList) {
+  const auto Fill = Proposal->OnExecute;
+  Proposal->OnExecute = [&](KlvCompletionType Kind, TObject* Sender, std::string& Input, int32_t& X, int32_t& Y,
+                            bool& CanExecute) {
+    Fill(Kind, Sender, Input, X, Y, CanExecute);
+    TObject::Free(Edit);
+    Edit = nullptr;
+  };
+  SetText("al", 3);
+  Proposal->ActivateFor(Edit);
+  Pump();
+  EXPECT_FALSE(Open());
+  EXPECT_EQ(Proposal->EditorsCount(), 0);
+  EXPECT_EQ(GetActiveWindow(), Form->GetHandle());
+}
+
 TEST_F(CompletionTest, TypingNarrowsAndEnterAcceptsAsOneUndoStep) {
   SetText("", 1);
   CtrlSpace();

@@ -132,13 +132,44 @@ void OnMouseTarget(WebKitWebView*, WebKitHitTestResult* Hit, guint, gpointer Dat
   SendSimple(TPreviewKind::evStatusText, V->Id, std::move(Text));
 }
 
-// The keys the editor's window owns: its commands' function keys, Alt with anything (Alt+Left
-// is "back", Alt alone the menu), Esc, Ctrl+Tab, and the modifiers themselves so that the
-// editor knows them held. The page has the X keyboard focus, yet F9 must still take the
-// user back to the editor page.
+// The Latin key of E whatever the keyboard layout (Ctrl+S on a Russian layout is still
+// Ctrl+S), in lower case; its own key when the first layout has none.
+guint LatinKey(const GdkEventKey* E) {
+  guint K = E->keyval;
+  GdkKeymap* Map = gdk_keymap_get_for_display(gdk_display_get_default());
+  guint First = 0;
+  if (gdk_keymap_translate_keyboard_state(Map, E->hardware_keycode, static_cast<GdkModifierType>(0), 0, &First,
+                                          nullptr, nullptr, nullptr))
+    K = First;
+  return gdk_keyval_to_lower(K);
+}
+
+// Ctrl with a character key is the editor's command (save, print, open, find ...), except
+// the keys by which the page's text and fields are copied, cut, pasted, selected whole and
+// undone: those stay the page's own.
+bool IsEditorCtrlKey(const GdkEventKey* E) {
+  if ((E->state & GDK_CONTROL_MASK) == 0) return false;
+  const guint K = LatinKey(E);
+  if (K < 0x20 || K > 0x7E) return false;  // Ctrl with arrows, Home, Insert ...: the page's
+  switch (K) {
+    case GDK_KEY_a:
+    case GDK_KEY_c:
+    case GDK_KEY_v:
+    case GDK_KEY_x:
+    case GDK_KEY_y:
+    case GDK_KEY_z: return false;
+    default: return true;
+  }
+}
+
+// The keys the editor's window owns: its commands' function keys, its Ctrl shortcuts, Alt
+// with anything (Alt+Left is "back", Alt alone the menu), Esc, Ctrl+Tab, and the modifiers
+// themselves so that the editor knows them held. The page has the X keyboard focus, yet
+// F9 must still take the user back to the editor page and Ctrl+S save the document.
 bool IsEditorKey(const GdkEventKey* E) {
   const guint K = E->keyval;
   if (K >= GDK_KEY_F1 && K <= GDK_KEY_F35) return true;
+  if (IsEditorCtrlKey(E)) return true;
   switch (K) {
     case GDK_KEY_Escape:
     case GDK_KEY_Shift_L:

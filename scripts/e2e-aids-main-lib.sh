@@ -85,7 +85,7 @@ start_main() {
   KLV_BACKEND=x11 "$KELVORA" "$@" >>"$WORK/out" 2>>"$WORK/err" &
   APP_PID=$!
   APP_PIDS+=("$APP_PID")
-  WID=$(wait_window "Kelvora")
+  WID=$(wait_window "Kelvora.*")
   [ -n "$WID" ] || die "no visible Kelvora window"
   focus "$WID"
   wait_for '[ "$(geometry "$WID")" = "0 0 1024 768 " ]' 50 || note "the main window is not maximized: $(geometry "$WID")"

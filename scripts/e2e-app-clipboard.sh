@@ -63,7 +63,7 @@ start_main() {
   KLV_BACKEND=x11 "$KELVORA" "$DOC" >>"$WORK/out" 2>>"$WORK/err" &
   APP_PID=$!
   APP_PIDS+=("$APP_PID")
-  WID=$(wait_window "Kelvora")
+  WID=$(wait_window "Kelvora.*")
   [ -n "$WID" ] || die "no visible Kelvora window"
   focus "$WID"
 }

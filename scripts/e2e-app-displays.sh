@@ -45,7 +45,7 @@ start_on() {
 
 # ---- a first run, closed at once: the settings it writes then get a one-second auto-save ----------
 start_on "$D1"
-WID=$(wait_window "Kelvora")
+WID=$(wait_window "Kelvora.*")
 [ -n "$WID" ] || die "no visible Kelvora window at the first run"
 close_and_wait "$WID" "$APP_PID"
 short_autosave
@@ -53,7 +53,7 @@ short_autosave
 # ---- the first copy, with a change ------------------------------------------------------------------
 start_on "$D1" "$WORK/site/first.txt"
 FIRST_PID=$APP_PID
-WID1=$(wait_window "Kelvora")
+WID1=$(wait_window "Kelvora.*")
 [ -n "$WID1" ] || die "no window of the first copy"
 focus "$WID1"
 wait_idle "$FIRST_PID"
@@ -69,7 +69,7 @@ COPY1=$(copy_of "mine-first")
 # ---- a second copy on the other display -------------------------------------------------------------
 start_on "$D2" "$WORK/site/second.txt"
 SECOND_PID=$APP_PID
-WID2=$(DISPLAY=$D2 wait_window "Kelvora")
+WID2=$(DISPLAY=$D2 wait_window "Kelvora.*")
 [ -n "$WID2" ] || die "no window of the second copy on $D2 (handed off to the first?)"
 DISPLAY=$D2 wait_idle "$SECOND_PID"
 [ -z "$(DISPLAY=$D2 window_titled "Восставновление файлов")" ] &&

@@ -31,7 +31,7 @@ PDF="$WORK/site/doc-printed.pdf"
 KLV_BACKEND=x11 "$KELVORA" "$DOC" >>"$WORK/out" 2>>"$WORK/err" &
 APP_PID=$!
 APP_PIDS+=("$APP_PID")
-WID=$(wait_window "Kelvora")
+WID=$(wait_window "Kelvora.*")
 [ -n "$WID" ] || die "no visible Kelvora window"
 wait_idle "$APP_PID"
 

@@ -149,7 +149,7 @@ bar_section() { awk -v cap="\"Caption\"=\"$1\"" '/^\[/{s=$0} $0 == cap && s ~ /K
 
 # ---- first start: menus by mouse and keyboard ---------------------------------------------
 start_main "$WORK/site/page.html" "$WORK/site/notes.txt"
-WID=$(wait_window "Kelvora")
+WID=$(wait_window "Kelvora.*")
 [ -n "$WID" ] || die "no visible Kelvora window"
 focus "$WID"
 wait_for '[ "$(geometry "$WID")" = "0 0 1024 768 " ]' 50 || note "the first start is not maximized: $(geometry "$WID")"
@@ -262,7 +262,7 @@ PY
 
 # ---- a new start: all three as they were ---------------------------------------------------
 start_main "$WORK/site/page.html" "$WORK/site/notes.txt"
-WID=$(wait_window "Kelvora")
+WID=$(wait_window "Kelvora.*")
 [ -n "$WID" ] || die "no visible Kelvora window after the restart"
 focus "$WID"
 BAR=""

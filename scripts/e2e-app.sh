@@ -54,14 +54,14 @@ start_main() {
 
 # ---- a first run, closed at once: the settings it writes then get a one-second auto-save ----------
 start_main
-WID=$(wait_window "Kelvora")
+WID=$(wait_window "Kelvora.*")
 [ -n "$WID" ] || die "no visible Kelvora window at the first run"
 close_and_wait "$WID" "$APP_PID"
 short_autosave
 
 # ---- start with two files -------------------------------------------------------------------
 start_main "$WORK/site/one.html" "$WORK/site/two.html"
-WID=$(wait_window "Kelvora")
+WID=$(wait_window "Kelvora.*")
 [ -n "$WID" ] || die "no visible Kelvora window"
 wait_for '[ -S "$XDG_RUNTIME_DIR/kelvora/display_${DISPLAY//[^0-9.]/_}.sock" ] || ls "$XDG_RUNTIME_DIR"/kelvora/*.sock >/dev/null 2>&1' 100 &&
   pass "the first copy listens in the private runtime folder" || fail "no socket in $XDG_RUNTIME_DIR/kelvora"
@@ -173,7 +173,7 @@ fi
 
 # ---- the session ends (SIGTERM): a last tick, the copies kept ---------------------------------
 start_main "$WORK/site/two.html"
-WID=$(wait_window "Kelvora")
+WID=$(wait_window "Kelvora.*")
 [ -n "$WID" ] || die "no window after the restart"
 focus "$WID"
 X xdotool key ctrl+Home

@@ -274,7 +274,7 @@ accept_restore_notice() {
   focus "$notice"
   X xdotool key Return
   wait_for '[ -z "$(window_titled "Восставновление файлов")" ]' 100 || fail "the notice did not close"
-  WID=$(wait_window "Kelvora")
+  WID=$(wait_window "Kelvora.*")
   focus "$WID"
   wait_idle "$APP_PID"
 }

@@ -12,7 +12,8 @@
 # closed while its page loads from a slow source leaves the program running and the other
 # documents intact; the helper killed shows the notice and the next switch starts a new one;
 # the helper stopped leaves the program answering and is given up after the hang limit; the
-# main menu is chosen, opened and run by the keys typed while the page has them.
+# main menu is chosen, opened and run by the keys typed while the page has them, and so are
+# the Ctrl shortcuts (Ctrl+N, Ctrl+F4); the main window's title names the document.
 # Every wait is for a condition with a deadline. Exits 77 (skipped) when a tool or the
 # helper is missing.
 set -uo pipefail
@@ -136,6 +137,25 @@ address_row() {
   wait_idle "$APP_PID"
 }
 ADDR=($(address_row addr1))
+
+# ---- 1b. the main window's title names the document; Ctrl shortcuts typed in the page --------
+# The desktop's task list shows the main window's own title. Ctrl+N typed while the page has
+# the keys makes a new document (the title names it); Ctrl+F4 closes it and the page is back.
+title_of() { X xprop -id "$WID" _NET_WM_NAME 2>/dev/null | sed -n 's/^[^"]*"\(.*\)"$/\1/p'; }
+TITLE=$(title_of)
+case "$TITLE" in
+  "Kelvora - ["*"]") pass "the main window's title names the document: $TITLE" ;;
+  *) fail "the main window's title is \"$TITLE\", not the document's" ;;
+esac
+X xdotool key ctrl+n
+wait_for '[ "$(title_of)" != "$TITLE" ]' 100 && pass "Ctrl+N typed in the page made a new document: $(title_of)" ||
+  fail "Ctrl+N typed in the page did nothing"
+wait_idle "$APP_PID"
+X xdotool key ctrl+F4
+wait_for '[ "$(title_of)" = "$TITLE" ] && has_colour $RED' 100 && pass "Ctrl+F4 closed it and the page is back" ||
+  fail "closing the new document did not bring the page back (title \"$(title_of)\")"
+X xdotool mousemove "$((PX + 300))" "$((PY0 + 150))" click 1
+wait_idle "$APP_PID"
 
 # ---- 2. a link followed, the history and the address box follow, back goes back -----------------
 read -r LX LY < <(spot_of $GREEN)

@@ -44,7 +44,7 @@ perl_running() { pgrep -u "$(id -u)" -f "perl -c $WORK/site/loop.pl" >/dev/null;
 
 # ---- PHP: the error line and the caret -------------------------------------------------------
 start_main "$WORK/site/check.php"
-WID=$(wait_window "Kelvora")
+WID=$(wait_window "Kelvora.*")
 [ -n "$WID" ] || die "no visible Kelvora window"
 focus "$WID"
 [ "$(error_pixels)" -lt 50 ] || fail "an error line is painted before any check"

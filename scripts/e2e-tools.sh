@@ -95,7 +95,7 @@ start_on() {
   KLV_BACKEND=x11 "$KELVORA" "$1" >>"$WORK/out" 2>>"$WORK/err" &
   APP_PID=$!
   APP_PIDS+=("$APP_PID")
-  WID=$(wait_window "Kelvora")
+  WID=$(wait_window "Kelvora.*")
   [ -n "$WID" ] || die "no visible Kelvora window"
   focus "$WID"
   POS=""
