@@ -12,7 +12,9 @@ inline constexpr const char* kPageSetupKey = "Software\\Varmund\\KLV\\PageSetup"
 
 struct TPageSetupValues {
   int32_t Left = 25, Right = 15, Top = 25, Bottom = 25, Gutter = 0;  // millimetres
-  bool LineNumbers = false, NumbersInMargin = false, Colors = true, Highlight = true, Wrap = false;
+  // Long lines are wrapped unless the user turns it off: cut at the right margin, the
+  // printed page would lose what lies beyond it.
+  bool LineNumbers = false, NumbersInMargin = false, Colors = true, Highlight = true, Wrap = true;
   bool Colontituls = true;
   bool operator==(const TPageSetupValues&) const = default;
 };

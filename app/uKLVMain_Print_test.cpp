@@ -116,7 +116,8 @@ TEST_F(PrintMainTest, ThePageSetupStartsFromItsDefaultsAndComesBackFromTheKey) {
   EXPECT_EQ(P->GetMargins()->GetHeader(), 15);
   EXPECT_EQ(P->GetMargins()->GetFooter(), 15);
   EXPECT_TRUE(P->GetColors() && P->GetHighlight());
-  EXPECT_FALSE(P->GetWrap() || P->GetLineNumbers() || P->GetLineNumbersInMargin());
+  EXPECT_TRUE(P->GetWrap()) << "long lines wrap: nothing is cut at the right margin";
+  EXPECT_FALSE(P->GetLineNumbers() || P->GetLineNumbersInMargin());
   EXPECT_TRUE(Main->Colontituls);
 
   TPageSetupValues Mine{10, 11, 12, 13, 4, true, true, false, false, true, false};
@@ -138,7 +139,7 @@ TEST_F(PrintMainTest, ThePageSetupStartsFromItsDefaultsAndComesBackFromTheKey) {
   Main->SetPageSetup(TPageSetupValues{});
   Main->LoadPageSetup();
   TPageSetupValues Expected = Mine;
-  Expected.Left = 25, Expected.Top = 30, Expected.Wrap = false;
+  Expected.Left = 25, Expected.Top = 30, Expected.Wrap = true;  // missing: the setting before the load
   EXPECT_EQ(Main->GetPageSetup(), Expected);
   ASSERT_EQ(Shown.size(), 1u);
   EXPECT_NE(Shown[0].find("Left"), std::string::npos) << Shown[0];
@@ -212,6 +213,35 @@ TEST_F(PrintMainTest, PrintingIntoAPdfFileWritesThePagesWithOrWithoutHeaderAndFo
   }
   EXPECT_TRUE(Spooler.Jobs().empty()) << "a PDF file never reaches the spooler";
   EXPECT_TRUE(Shown.empty());
+}
+
+// A line longer than the page is printed whole by default, wrapped onto the next rows;
+// with wrapping turned off in the page setup it is cut at the margin.
+TEST_F(PrintMainTest, ALongLineIsPrintedWholeUnlessWrappingIsTurnedOff) {
+  std::string Long = "start";
+  for (int I = 0; I < 40; ++I) Long += " word" + std::to_string(I);
+  Long += " theend\n";
+  Main->OpenDocument(false, Make("long.txt", Long), 0, true, "");
+  const struct {
+    const char* Name;
+    bool Wrap;
+  } Cases[] = {{"the default", true}, {"wrapping off", false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (!C.Wrap) {
+      TPageSetupValues V = Main->GetPageSetup();
+      V.Wrap = false;
+      Main->SetPageSetup(V);
+    }
+    const std::string Out = D() + C.Name + ".pdf";
+    PrintWith([&](TfmPrint* P) {
+      P->cbPrinter->SetItemIndex(Printer()->GetPdfFileIndex());
+      P->edFileName->SetText(Out);
+    });
+    const std::string Text = PdfText(*klv::platform::NativePath(Out));
+    EXPECT_NE(Text.find("start"), std::string::npos) << Text;
+    EXPECT_EQ(Text.find("theend") != std::string::npos, C.Wrap) << Text;
+  }
 }
 
 // While a document shows its preview page, both commands go to the browser: the printer or
