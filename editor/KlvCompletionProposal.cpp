@@ -115,6 +115,11 @@ void TKlvBaseCompletionProposal::ExecuteAt(const std::string& ACurrentInput, int
     if (Kind == ctCode) {
       F->HandleNeeded();
       F->SetTypedText(Input);
+      // Nothing matches what is typed: an empty box would only stand in the way.
+      if (FOptions.Contains(scoLimitToMatchedText) && F->GetShownList()->GetCount() == 0) {
+        if (F->GetVisible()) F->SetVisible(false);
+        return;
+      }
       F->GetScrollBar()->SetVisible(true);
       PlacePopup(x, y, Kind);
       if (!FOptions.Contains(scoLimitToMatchedText)) {

@@ -306,6 +306,24 @@ TEST_F(CompletionTest, NoMatchLeavesAnEmptyListWithSelectionZero) {
   EXPECT_EQ(Proposal->GetSelectedIndex(), 0);
 }
 
+// Opened for a word nothing matches, the list does not open at all (an empty box in the
+// way); what matches opens as before, and a list already open stays while typing narrows
+// it to nothing.
+TEST_F(CompletionTest, AListWithNothingMatchingNeverOpens) {
+  struct Case {
+    const char* Name;
+    const char* Typed;
+    bool Opens;
+  } Cases[] = {{"nothing matches", "getEl", false}, {"something matches", "al", true}, {"no word yet", "", true}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    SetText(C.Typed, static_cast<int32_t>(std::string(C.Typed).size()) + 1);
+    CtrlSpace();
+    EXPECT_EQ(Open(), C.Opens);
+    if (Open()) Key(VK_ESCAPE);
+  }
+}
+
 TEST_F(CompletionTest, TabInMidWordReplacesToTheWordsEnd) {
   SetText("x alXYZ y", 5);
   CtrlSpace();
