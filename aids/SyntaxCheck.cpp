@@ -1,5 +1,7 @@
 #include "aids/SyntaxCheck.h"
 
+#include <cctype>
+
 #include "platform/CodePages.h"
 #include "platform/Process.h"
 
@@ -63,14 +65,81 @@ std::string ToPanelText(std::string_view Bytes) {
   if (!klv::platform::IsWellFormedUtf8(Bytes)) return std::string(Bytes);
   return klv::platform::Utf8ToCodePageCounted(klv::platform::kCodePage1251, Bytes).Text;
 }
+
+
+// An interpreter set to report errors as HTML ("<b>Parse error</b>: ... on line <b>3</b>,
+// quotes as "&quot;") is shown as the text the markup stands for. Only the markup such
+// reports use is taken out, and only when the output holds it: a plain report keeping a
+// "<" of the code it quotes stays as it is.
+std::string WithoutReportMarkup(std::string Text) {
+  static constexpr std::string_view Tags[] = {"b", "i", "u", "br", "p", "font", "span", "code", "tt", "pre"};
+  auto TagAt = [&](size_t At, size_t& End) {
+    // "<name", "</name" followed by a blank, "/" or ">", up to the next ">" on the line.
+    size_t I = At + 1;
+    if (I < Text.size() && Text[I] == '/') ++I;
+    for (std::string_view Name : Tags) {
+      if (Text.size() - I < Name.size()) continue;
+      bool Same = true;
+      for (size_t K = 0; K < Name.size() && Same; ++K)
+        Same = std::tolower(static_cast<unsigned char>(Text[I + K])) == Name[K];
+      if (!Same) continue;
+      const size_t After = I + Name.size();
+      if (After < Text.size() && Text[After] != '>' && Text[After] != ' ' && Text[After] != '/') continue;
+      const size_t Close = Text.find('>', After);
+      const size_t Break = Text.find('\n', After);
+      if (Close == std::string::npos || (Break != std::string::npos && Break < Close)) return false;
+      End = Close + 1;
+      return true;
+    }
+    return false;
+  };
+  bool Html = false;
+  for (size_t At = Text.find('<'); At != std::string::npos && !Html; At = Text.find('<', At + 1)) {
+    size_t End = 0;
+    Html = TagAt(At, End);
+  }
+  if (!Html) return Text;
+  static constexpr std::pair<std::string_view, std::string_view> Entities[] = {
+      {"&quot;", "\""}, {"&#039;", "'"}, {"&#39;", "'"}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"},
+      {"&nbsp;", " "},  {"&amp;", "&"}};
+  std::string Plain;
+  Plain.reserve(Text.size());
+  for (size_t I = 0; I < Text.size();) {
+    size_t End = 0;
+    if (Text[I] == '<' && TagAt(I, End)) {
+      // A line break tag stands for the break the text beside it usually also has.
+      I = End;
+      continue;
+    }
+    bool Decoded = false;
+    if (Text[I] == '&')
+      for (const auto& [Name, Char] : Entities)
+        if (Text.compare(I, Name.size(), Name) == 0) {
+          Plain += Char;
+          I += Name.size();
+          Decoded = true;
+          break;
+        }
+    if (!Decoded) Plain += Text[I++];
+  }
+  return Plain;
+}
 }  // namespace
 
 void FillCheckResult(TSyntaxCheckResult& Result, std::string_view Out, std::string_view Err, TCheckLanguage Language) {
-  Result.Lines = SplitOutputLines(ToPanelText(Out));
-  for (std::string& L : SplitOutputLines(ToPanelText(Err))) Result.Lines.push_back(std::move(L));
+  const std::string ShownOut = ToPanelText(Out), ShownErr = ToPanelText(Err);
+  // The line is read from the report as the interpreter gave it (its marker holds the
+  // markup), else from the plain text of a report without markup.
+  Result.Line = FindReportedLine(ShownOut + ShownErr, Language);
+  Result.Lines = SplitOutputLines(WithoutReportMarkup(ShownOut));
+  for (std::string& L : SplitOutputLines(WithoutReportMarkup(ShownErr))) Result.Lines.push_back(std::move(L));
   Result.Text.clear();
   for (const std::string& L : Result.Lines) Result.Text += L + "\r\n";
-  Result.Line = FindReportedLine(Result.Text, Language);
+  if (Result.Line < 0 && Language == TCheckLanguage::PHP) {
+    constexpr std::string_view Plain = "on line ";
+    if (const size_t At = Result.Text.find(Plain); At != std::string::npos)
+      Result.Line = ParseLeadingNumber(std::string_view(Result.Text).substr(At + Plain.size(), 7));
+  }
 }
 
 std::string CheckTimeLimitNotice(int TimeLimitMs) {

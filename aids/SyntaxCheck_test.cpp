@@ -93,6 +93,38 @@ TEST(SyntaxCheck, OutputLinesKeepStandardOutputFirst) {
   EXPECT_EQ(R.Lines.at(0), "\xCE\xF8\xE8\xE1\xEA\xE0");
 }
 
+// An interpreter reporting in HTML is shown as text, its line still found; a plain report
+// that quotes a "<" of the code stays as it is.
+TEST(SyntaxCheck, AnHtmlReportIsShownAsItsText) {
+  struct Case {
+    const char* Name;
+    const char* Out;
+    const char* Shown;
+    int32_t Line;
+  } Cases[] = {
+      {"php's html errors",
+       "<br />\n<b>Parse error</b>:  syntax error, unexpected &quot;echo&quot; in <b>/w/a.php</b> on line <b>3</b><br />\n",
+       "Parse error:  syntax error, unexpected \"echo\" in /w/a.php on line 3", 3},
+      {"entities and upper-case tags", "<B>Warning</B>: a &lt; b &amp;&amp; c on line <B>12</B>\n",
+       "Warning: a < b && c on line 12", 12},
+      {"a plain report quoting a <", "PHP Parse error:  syntax error, unexpected token \"<\", expecting end of file in "
+                                     "/w/a.php on line 7\n",
+       "PHP Parse error:  syntax error, unexpected token \"<\", expecting end of file in /w/a.php on line 7", 7},
+      {"a plain report with &quot; kept", "Errors parsing a &quot;b&quot; on line 2\n",
+       "Errors parsing a &quot;b&quot; on line 2", 2},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TSyntaxCheckResult R;
+    FillCheckResult(R, C.Out, "", TCheckLanguage::PHP);
+    std::string Shown;
+    for (const std::string& L : R.Lines)
+      if (!L.empty()) Shown += L;
+    EXPECT_EQ(Shown, C.Shown);
+    EXPECT_EQ(R.Line, C.Line);
+  }
+}
+
 class CheckRuns : public ::testing::Test {
  protected:
   void SetUp() override {
