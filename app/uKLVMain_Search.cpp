@@ -57,6 +57,9 @@ struct TfmKLVMain::TSearchRun {
   bool ListOpen = false;  // the result list's update is open
   int64_t FlushClock = 0;
   int32_t FlushCount = 0;
+  // The files the matches were found in (a file's matches come together).
+  std::string LastFile;
+  int32_t Files = 0;
   std::function<void()> WindUpNow;  // what the wind-up timer does
   // Gone with the window: a wind-up queued without a pause finds it expired then.
   std::shared_ptr<char> Alive = std::make_shared<char>();
@@ -102,6 +105,10 @@ void TfmKLVMain::BuildSearchCommands() {
     if (lbFindInFiles) lbFindInFiles->Invalidate();
     if (lbFindInFiles && lbFindInFiles->GetItems()->GetCount() == 0)
       MessageDlg(NotFoundText(SearchState().SearchText), mtInformation, TMsgDlgButtons{mbOK}, 0);
+    else if (lbFindInFiles)
+      // What the search found, once the wait window that counted it is gone.
+      SetStatusText(StatusOperation, Cp1251("Найдено совпадений: ") + IntToStr(lbFindInFiles->GetItems()->GetCount()) +
+                                         Cp1251(", в файлах: ") + IntToStr(SearchRun->Files));
   };
   SearchRun->WindUp->SetOnTimer(TNotifyEvent([this](TObject*) { SearchRun->WindUpNow(); }));
 
@@ -251,6 +258,9 @@ void TfmKLVMain::FindInFiles(bool InFolder, const std::string& Folder) {
   const TSearchState& State = SearchState();
   lbFindInFiles->GetItems()->Clear();
   Run.Values.clear();
+  Run.LastFile.clear();
+  Run.Files = 0;
+  SetStatusText(StatusOperation, "");
   // Each run shows its list about once a second from its own start.
   Run.FlushClock = NowMs();
   Run.FlushCount = 0;
@@ -297,6 +307,10 @@ void TfmKLVMain::FindInFiles(bool InFolder, const std::string& Folder) {
     for (const TFindHit& H : Hits) {
       FormFindResult(H, Fit, Text, &R.Values.emplace_back());
       Items->Add(Text);
+      if (R.Files == 0 || H.NativePath() != R.LastFile) {
+        R.LastFile = H.NativePath();
+        ++R.Files;
+      }
     }
     if (R.Wait && !Hits.empty()) {
       SetLabelTextNow(R.Wait->lbDoc, FitPathToWidth(Hits.back().File(), R.Wait->lbDoc->GetWidth()));

@@ -341,6 +341,8 @@ TEST_F(SearchTest, FindInFilesListsEachMatchAndOpensItAtItsLineAndColumn) {
                                                  T + "a.txt(2): xx needle and needle",
                                                  T + "sub/b(1).php(3):   needle"}));
   EXPECT_EQ(Main->FindResultValue(2), "(" + std::to_string(T.size() + 10 + 15) + ")6-15");
+  // The total is said once the search ends: four matches in two files.
+  EXPECT_EQ(Main->GetStatusText(TfmKLVMain::StatusOperation), Cp1251("Найдено совпадений: 4, в файлах: 2"));
 
   // A click opens the file at the occurrence, also with brackets in its name.
   Main->lbFindInFiles->SetItemIndex(3);
