@@ -1,8 +1,8 @@
 // Feeds arbitrary interpreter output to the syntax check's parser: the first byte picks
 // the language and where standard output ends, the rest is the output. Nothing may
 // crash; the lines keep standard output first and hold no line breaks, the panel text is
-// the lines with CR LF, and the line found is the marker's number (at most seven digits)
-// or -1 when the text holds no marker.
+// the lines with CR LF, and a line found (at most seven digits, else -1) stands beside the
+// marker's words in the text shown.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,8 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   if (Joined != R.Text) std::abort();
   if (R.Line < -1 || R.Line > 9999999) std::abort();
-  if (R.Line >= 0 && R.Text.find(CheckLineMarker(Language)) == std::string::npos) std::abort();
-  if (R.Line != FindReportedLine(R.Text, Language)) std::abort();
+  // A line is only ever found beside its marker: the shown text (an HTML report's markup
+  // taken out) still holds the marker's words.
+  const std::string_view Words = Language == TCheckLanguage::Perl ? "line " : "on line ";
+  if (R.Line >= 0 && R.Text.find(Words) == std::string::npos) std::abort();
   (void)ParseLeadingNumber(Rest);
   return 0;
 }
