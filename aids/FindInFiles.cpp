@@ -195,12 +195,11 @@ TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& Nat
   // A UTF-8 block is searched as its document shows it, decoded into Windows-1251: the
   // search text, the columns and the result lines are then the opened document's. Blocks
   // end at line breaks, so none splits a character.
-  std::string Decoded;
+  klv::platform::TDecodedTextFile Decoded;
   auto SearchLines = [&](std::string_view Text) {
-    if (klv::platform::DetectTextFileEncoding(Text) != klv::platform::TTextFileEncoding::Bytes) {
-      Decoded = klv::platform::DecodeTextFile(Text, klv::platform::kCodePage1251).Text;
-      Text = Decoded;
-    }
+    // The decoding tells the encoding it found: the block is looked through once.
+    Decoded = klv::platform::DecodeTextFile(Text, klv::platform::kCodePage1251);
+    if (Decoded.Encoding != klv::platform::TTextFileEncoding::Bytes) Text = Decoded.Text;
     const size_t First = Hits.size();
     Searcher.Search(Text, File, NativePath, Hits);
     for (size_t I = First; I < Hits.size(); ++I) Hits[I].Line += LinesBefore;
