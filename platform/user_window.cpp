@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/CodePages.h"
+#include "platform/MdiPlacement.h"
 #include "platform/user_internal.h"
 
 namespace klv::platform::user {
@@ -649,6 +650,20 @@ HWND klv::platform::user::CreateWindowWith(DWORD exStyle, LPCSTR className, LPCS
     if (width == CW_USEDEFAULT) {
       width = (wa.right - wa.left) * 3 / 4;
       height = (wa.bottom - wa.top) * 3 / 4;
+    }
+  } else if ((exStyle & WS_EX_MDICHILD) && (x == CW_USEDEFAULT || width == CW_USEDEFAULT)) {
+    // A document window at the default place: cascaded after the ones there already,
+    // sized from the client area.
+    const RECT area = klv::platform::MdiDefaultChildRect(parent->client.right - parent->client.left,
+                                                         parent->client.bottom - parent->client.top,
+                                                         klv::platform::MdiChildCount(parentHwnd));
+    if (x == CW_USEDEFAULT) {
+      x = area.left;
+      y = area.top;
+    }
+    if (width == CW_USEDEFAULT) {
+      width = area.right - area.left;
+      height = area.bottom - area.top;
     }
   } else {
     if (x == CW_USEDEFAULT) x = y = 0;
@@ -1801,6 +1816,25 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* p) {
 }
 
 namespace klv::platform {
+
+RECT MdiDefaultChildRect(int ClientWidth, int ClientHeight, int Index) {
+  const int Step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+  const int Steps = std::max(ClientHeight, 0) / (3 * Step);
+  const int At = Step * (std::max(Index, 0) % (Steps + 1));
+  const int Width = std::max(ClientWidth - Steps * Step, GetSystemMetrics(SM_CXMINTRACK));
+  const int Height = std::max(ClientHeight - Steps * Step, GetSystemMetrics(SM_CYMINTRACK));
+  return RECT{At, At, At + Width, At + Height};
+}
+
+int MdiChildCount(HWND Client) {
+  using namespace klv::platform::user;
+  Window* w = FromHandle(Client);
+  if (!w) return 0;
+  std::lock_guard<std::recursive_mutex> lk(G().m);
+  return static_cast<int>(std::count_if(w->children.begin(), w->children.end(), [](const Window* c) {
+    return !c->destroyed && (c->exStyle & WS_EX_MDICHILD) != 0;
+  }));
+}
 
 bool SetMenuWindowKind(HWND hwnd, MenuWindowKind kind) {
   using namespace klv::platform::user;

@@ -474,4 +474,57 @@ TEST_F(WindowTest, MessageOnlyWindowsTakeMessagesButNeverReachTheDisplay) {
   DestroyWindow(w);
 }
 
+// A document window made at the default place (CW_USEDEFAULT) comes a caption and frame
+// lower and to the right of the one before, sized from its client area so that the steps
+// fit, and starts over at the top left once they are used up.
+TEST_F(WindowTest, DocumentWindowsAtTheDefaultPlaceCascadeWithASizeFromTheClient) {
+  const int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+  ASSERT_EQ(step, 23);
+  struct Case {
+    const char* name;
+    SIZE client;
+    int before;  // document windows there already
+    bool defaultSize;
+    RECT expected;  // in the client's coordinates
+  };
+  const std::vector<Case> cases = {
+      // 770 / (3 * 23): room for 11 steps, the window 11 steps smaller each way.
+      {"the first in a large client", {1395, 770}, 0, true, {0, 0, 1142, 517}},
+      {"the third", {1395, 770}, 2, true, {46, 46, 46 + 1142, 46 + 517}},
+      {"the last step", {1395, 770}, 11, true, {253, 253, 1395, 770}},
+      {"after the last step it starts over", {1395, 770}, 12, true, {0, 0, 1142, 517}},
+      {"a given size is kept", {1395, 770}, 1, false, {23, 23, 23 + 300, 23 + 200}},
+      {"a small client has one step", {200, 100}, 1, true, {23, 23, 200, 100}},
+      {"a client too small for a step", {100, 60}, 3, true, {0, 0, 112, 60}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND top = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 1600, 1000});
+    HWND client = Child(top, RECT{0, 0, c.client.cx, c.client.cy});
+    for (int i = 0; i < c.before; ++i)
+      CreateWindowEx(WS_EX_MDICHILD, "KlvTestWnd", "Doc", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, 5, 5, 50, 50,
+                     client, nullptr, nullptr, nullptr);
+    // Other children of the client do not count.
+    Child(client, RECT{0, 0, 10, 10});
+    HWND doc = CreateWindowEx(WS_EX_MDICHILD, "KlvTestWnd", "Doc", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                              CW_USEDEFAULT, CW_USEDEFAULT, c.defaultSize ? CW_USEDEFAULT : 300,
+                              c.defaultSize ? CW_USEDEFAULT : 200, client, nullptr, nullptr, nullptr);
+    ASSERT_NE(doc, nullptr);
+    RECT r;
+    GetWindowRect(doc, &r);
+    MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_TRUE(EqualRect(&r, &c.expected)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    DestroyWindow(top);
+  }
+  // A plain child window at the default place stays at none, as before.
+  HWND top = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 800, 600});
+  HWND plain = CreateWindowEx(0, "KlvTestWnd", "Plain", WS_CHILD | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, top, nullptr, nullptr, nullptr);
+  RECT r;
+  GetClientRect(plain, &r);
+  EXPECT_EQ(r.right, 0);
+  EXPECT_EQ(r.bottom, 0);
+  DestroyWindow(top);
+}
+
 }  // namespace
