@@ -287,6 +287,50 @@ TEST_F(ItemTest, Accelerators) {
   EXPECT_EQ(TkdBarItemLink::AccelOf(Cp1251("&Файл")), Cp1251("ф")[0]);
 }
 
+// A menu's letter works on its key whichever layout is on, as a menu bar of the system
+// takes it: "&Файл" on the A key with the English layout, "&File" on F with the Russian.
+// When a letter of the active layout and one of another share the key, the active
+// layout's comes first.
+TEST_F(ItemTest, AcceleratorsAnswerOnTheirKeyInEitherLayout) {
+  const HKL Old = GetKeyboardLayout(0);
+  TkdBarItemLinks Menu(Manager, nullptr);
+  auto Entry = [&](const std::string& Caption) {
+    TkdBarItemLink* L = Menu.Add();
+    L->SetItem(Button(Caption));
+    return L;
+  };
+  TkdBarItemLink* File = Entry(Cp1251("&Файл"));
+  TkdBarItemLink* Latin = Entry("&File");
+  TkdBarItemLink* Add = Entry("&Add");
+  struct Row {
+    const char* Name;
+    const char* Layout;
+    TkdBarItemLink* Link;
+    uint16_t Key;
+    bool Expected;
+  };
+  const Row Rows[] = {
+      {"Russian letter, English layout", "00000409", File, 'A', true},
+      {"Russian letter, Russian layout", "00000419", File, 'A', true},
+      {"Latin letter, Russian layout", "00000419", Latin, 'F', true},
+      {"Latin letter, English layout", "00000409", Latin, 'F', true},
+      {"another key", "00000409", File, 'F', false},
+  };
+  for (const Row& R : Rows) {
+    ASSERT_NE(LoadKeyboardLayout(R.Layout, KLF_ACTIVATE), nullptr);
+    EXPECT_EQ(R.Link->IsAccel(R.Key, {}), R.Expected) << R.Name;
+  }
+  LoadKeyboardLayout("00000409", KLF_ACTIVATE);
+  TkdBarItemLink* OnA = Menu.FindAccel('A', {}, nullptr);
+  LoadKeyboardLayout("00000419", KLF_ACTIVATE);
+  TkdBarItemLink* OnARussian = Menu.FindAccel('A', {}, nullptr);
+  TkdBarItemLink* AfterFile = Menu.FindAccel('A', {}, File);
+  ActivateKeyboardLayout(Old, 0);
+  EXPECT_EQ(OnA, Add) << "the English layout's A first";
+  EXPECT_EQ(OnARussian, File) << "the Russian layout's Ф first";
+  EXPECT_EQ(AfterFile, File) << "the only one of the active layout: found again from itself";
+}
+
 TEST_F(ItemTest, AcceleratedButtonsNeedACaptionOnToolbars) {
   TkdBar* T = Bar("T");
   TkdBarButton* B = Button("&Go");

@@ -2,6 +2,7 @@
 #include "bars/kdBarLinks.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "bars/kdBarItems.h"
 #include "bars/kdBarManager.h"
@@ -368,15 +369,18 @@ char TkdBarItemLink::AccelOf(std::string_view Caption, bool* UpperCase) {
   return Accel ? LowerChar(Accel) : 0;
 }
 
-bool TkdBarItemLink::IsAccel(uint16_t Key, TShiftState Shift) const {
+namespace {
+
+// Whether the key (with Shift and Ctrl) types the link's accelerator in the layout.
+bool IsAccelIn(const TkdBarItemLink* Link, uint16_t Key, TShiftState Shift, HKL Layout) {
   bool Upper = false;
-  const char A = AccelOf(GetCaption(), &Upper);
+  const char A = TkdBarItemLink::AccelOf(Link->GetCaption(), &Upper);
   if (!A) return false;
   TShiftState S;
   if (Shift.Contains(ssShift)) S.Include(ssShift);
   if (Shift.Contains(ssCtrl)) S.Include(ssCtrl);
   if (A >= '0' && A <= '9' && S.Empty() && Key == static_cast<uint16_t>(A)) return true;
-  const SHORT Scan = VkKeyScanEx(A, GetKeyboardLayout(0));
+  const SHORT Scan = VkKeyScanEx(A, Layout);
   if (Scan == -1) return false;
   if (Key != static_cast<uint16_t>(Scan & 0xFF)) return false;
   TShiftState Need;
@@ -387,6 +391,31 @@ bool TkdBarItemLink::IsAccel(uint16_t Key, TShiftState Shift) const {
     Need.Exclude(ssShift);
   }
   return S == Need;
+}
+
+// The layouts a key is read in for a menu's letter: the active one first, then those the
+// user has, then the two whose tables are built in.
+std::vector<HKL> AccelLayouts() {
+  std::vector<HKL> L{GetKeyboardLayout(0)};
+  std::vector<HKL> Loaded(static_cast<size_t>(std::max(GetKeyboardLayoutList(0, nullptr), 0)));
+  Loaded.resize(static_cast<size_t>(GetKeyboardLayoutList(static_cast<int>(Loaded.size()), Loaded.data())));
+  for (HKL H : Loaded) L.push_back(H);
+  L.push_back(klv::platform::LayoutHandle(klv::platform::kLayoutUS));
+  L.push_back(klv::platform::LayoutHandle(klv::platform::kLayoutRussian));
+  std::vector<HKL> Unique;
+  for (HKL H : L)
+    if (std::find(Unique.begin(), Unique.end(), H) == Unique.end()) Unique.push_back(H);
+  return Unique;
+}
+
+}  // namespace
+
+// A menu's letter works on its key whichever layout is on: Alt+A and Alt+Ф both open
+// "&Файл", as they do in a menu bar of the system.
+bool TkdBarItemLink::IsAccel(uint16_t Key, TShiftState Shift) const {
+  for (HKL Layout : AccelLayouts())
+    if (IsAccelIn(this, Key, Shift, Layout)) return true;
+  return false;
 }
 
 void TkdBarItemLink::Assign(TPersistent* Source) {
@@ -731,9 +760,14 @@ TkdBarItemLink* TkdBarItemLinks::FindAccel(uint16_t Key, TShiftState Shift, TkdB
   if (Cycle.empty()) return nullptr;
   const int32_t N = static_cast<int32_t>(Cycle.size());
   const int32_t S = IndexIn(Cycle, Start);
-  for (int32_t Step = 1; Step <= N; ++Step) {
-    TkdBarItemLink* L = Cycle[static_cast<size_t>(((S < 0 ? -1 : S) + Step) % N)];
-    if (L->GetItem() && L->GetItem()->CanAccelerate(L) && L->IsAccel(Key, Shift)) return L;
+  // A letter of the active layout first; only when no link has it, the key's letter in
+  // another layout (so the search from any start finds the same set of links).
+  for (const bool ActiveOnly : {true, false}) {
+    for (int32_t Step = 1; Step <= N; ++Step) {
+      TkdBarItemLink* L = Cycle[static_cast<size_t>(((S < 0 ? -1 : S) + Step) % N)];
+      if (!L->GetItem() || !L->GetItem()->CanAccelerate(L)) continue;
+      if (ActiveOnly ? IsAccelIn(L, Key, Shift, GetKeyboardLayout(0)) : L->IsAccel(Key, Shift)) return L;
+    }
   }
   return nullptr;
 }
