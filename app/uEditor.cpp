@@ -44,6 +44,8 @@ void SetPanel(TfmKLVMain* M, int32_t Panel, const std::string& Text) {
 }  // namespace
 
 TfmEditor::TfmEditor(TComponent* AOwner) : TForm(AOwner) {
+  // Placed and sized by the documents' area, cascaded after the others.
+  SetPosition(poDefault);
   SetFormStyle(fsMDIChild);
   seEditor = new TKlvEdit(this);
   seEditor->SetParent(this);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 
 #include "classlib/Actions.h"
 #include "classlib/Menus.h"
@@ -11,6 +12,7 @@
 #include "classlib/Scopes.h"
 #include "classlib/Strings.h"
 #include "classlib/SysUtils.h"
+#include "platform/MdiPlacement.h"
 #include "platform/win32_sysmenu.h"
 #include "classlib/Threads.h"
 
@@ -63,6 +65,16 @@ class TMDIClient : public TWinControl {
     FControlStyle.Include(csAcceptsControls);
   }
   std::vector<TCustomForm*> Children;  // the active one first
+  // The children placed once, and those placed by the default rule: their number among
+  // the documents when they were made and the bounds the rule gave them. While nothing
+  // else moved or sized one, it follows the client's size (a frame maximized by the
+  // window manager after its first documents were made gives them their size only then).
+  struct TDefaultPlace {
+    bool Follows = false;
+    int32_t Index = 0;
+    TRect Bounds{};
+  };
+  std::map<const TCustomForm*, TDefaultPlace> Placed;
 
   // A frame that goes frees its children before its client window: each child takes
   // itself out of the client as it goes. The frame is marked as going first, so no child
@@ -92,8 +104,62 @@ class TMDIClient : public TWinControl {
   }
   void Remove(TCustomForm* Child) {
     const bool WasActive = Active() == Child;
+    const bool WasMaximized = Child->GetVisible() && Child->FWindowState == wsMaximized;
     std::erase(Children, Child);
-    if (WasActive && Active() && !FFrame->GetComponentState().Contains(csDestroying)) Activate(Active(), true);
+    Placed.erase(Child);
+    if (WasActive && Active() && !FFrame->GetComponentState().Contains(csDestroying)) {
+      if (WasMaximized && Active()->GetVisible()) Active()->SetWindowState(wsMaximized);
+      Activate(Active(), true);
+    }
+  }
+  // The active child went out of sight: the next shown one is active, maximized when the
+  // hidden one was.
+  void Hidden(TCustomForm* Child) {
+    if (Active() != Child || FFrame->GetComponentState().Contains(csDestroying)) return;
+    for (TCustomForm* F : std::vector<TCustomForm*>(Children))
+      if (F != Child && F->GetVisible()) {
+        if (Child->FWindowState == wsMaximized) F->SetWindowState(wsMaximized);
+        Activate(F);
+        return;
+      }
+  }
+  // The shown child, other than Except, that is maximized (none when none is).
+  TCustomForm* MaximizedChild(const TCustomForm* Except) const {
+    for (TCustomForm* F : Children)
+      if (F != Except && F->GetVisible() && F->FWindowState == wsMaximized) return F;
+    return nullptr;
+  }
+  // Each caption drawn active or not: the child in front is the active document while the
+  // frame is active.
+  void ShowCaptionsActive(TCustomForm* Going, TCustomForm* Coming) {
+    if (Going && Going != Coming && Going->HandleAllocated())
+      SendMessage(Going->Handle(), WM_NCACTIVATE, FALSE, 0);
+    if (Coming && Coming->HandleAllocated()) SendMessage(Coming->Handle(), WM_NCACTIVATE, FrameShownActive(), 0);
+  }
+  BOOL FrameShownActive() const {
+    if (!FFrame->HandleAllocated()) return FALSE;
+    const HWND Active = ::GetActiveWindow();
+    return Active && GetAncestor(Active, GA_ROOT) == GetAncestor(FFrame->Handle(), GA_ROOT);
+  }
+  // Children still where the default rule put them follow the client's new size.
+  void FollowClientSize() {
+    const TRect C = GetClientRect();
+    for (TCustomForm* F : std::vector<TCustomForm*>(Children)) {
+      auto It = Placed.find(F);
+      if (It == Placed.end() || !It->second.Follows || !F->HandleAllocated() || F->FWindowState != wsNormal) continue;
+      TDefaultPlace& P = It->second;
+      const TRect Now = F->GetBoundsRect();
+      if (!EqualRect(&Now, &P.Bounds)) {
+        P.Follows = false;  // moved or sized since: it stays where it is
+        continue;
+      }
+      const RECT D = klv::platform::MdiDefaultChildRect(RectWidth(C), RectHeight(C), P.Index);
+      TRect B = F->GetBoundsRect();
+      if (F->FPosition != poDefaultSizeOnly) B = Rect(D.left, D.top, D.left + RectWidth(B), D.top + RectHeight(B));
+      if (F->FPosition != poDefaultPosOnly) B = Rect(B.left, B.top, B.left + (D.right - D.left), B.top + (D.bottom - D.top));
+      F->SetBounds(B.left, B.top, RectWidth(B), RectHeight(B));
+      P.Bounds = F->GetBoundsRect();
+    }
   }
   void Activate(TCustomForm* Child, bool Force = false) {
     if (!Child) return;
@@ -103,6 +169,13 @@ class TMDIClient : public TWinControl {
     Children.insert(Children.begin(), Child);
     if (Child->HandleAllocated())
       SetWindowPos(Child->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // The maximized state stays with the child in front: the one that comes is maximized
+    // and the one that was is restored behind it.
+    if (Child->GetVisible() && Child->HandleAllocated())
+      if (TCustomForm* Max = MaximizedChild(Child)) {
+        if (Child->FWindowState != wsMaximized) Child->SetWindowState(wsMaximized);
+        Max->SetWindowState(wsNormal);
+      }
     if (FHeld > 0) return;  // the child in front is activated when the hold ends
     const bool Comes = Old != Child || !Child->FActive;
     if (Old && Old != Child) {
@@ -113,6 +186,7 @@ class TMDIClient : public TWinControl {
     Child->Activate();
     // Each child is told, the one that goes first, with both windows (wParam the one that
     // goes, lParam the one that comes), as components watching the frame expect.
+    if (Comes) ShowCaptionsActive(Old, Child);
     if (Comes && Child->HandleAllocated()) {
       const HWND Going = Old && Old != Child && Old->HandleAllocated() ? Old->Handle() : nullptr;
       const HWND Coming = Child->Handle();
@@ -145,6 +219,7 @@ class TMDIClient : public TWinControl {
       if (F != Front && F->FActive) {
         F->FActive = false;
         F->Deactivate();
+        ShowCaptionsActive(F, nullptr);
       }
     if (Front && !Front->FActive && !FFrame->GetComponentState().Contains(csDestroying)) Activate(Front, true);
   }
@@ -237,6 +312,10 @@ class TMDIClient : public TWinControl {
       case WM_MDIDESTROY:
         if (auto* F = dynamic_cast<TCustomForm*>(TWinControl::FindControl(reinterpret_cast<HWND>(M.WParam))))
           TObject::Free(F);
+        return;
+      case WM_SIZE:
+        TWinControl::Dispatch(M);
+        FollowClientSize();
         return;
       default: TWinControl::Dispatch(M);
     }
@@ -417,6 +496,12 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
                    WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
     Params.ExStyle |= WS_EX_MDICHILD;
     Params.WndParent = FFrame->FClient->Handle();
+    // A default place or size is the client's choice, once: a window made again keeps
+    // where it was.
+    if (!FFrame->FClient->Placed.contains(this)) {
+      if (FPosition == poDefault || FPosition == poDefaultPosOnly) Params.X = Params.Y = CW_USEDEFAULT;
+      if (FPosition == poDefault || FPosition == poDefaultSizeOnly) Params.Width = Params.Height = CW_USEDEFAULT;
+    }
     return;
   }
   if (Application) {
@@ -425,7 +510,21 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
   }
 }
 
-void TCustomForm::CreateWnd() { TScrollingWinControl::CreateWnd(); }
+void TCustomForm::CreateWnd() {
+  TMDIClient* Client = FFormStyle == fsMDIChild && FFrame ? FFrame->FClient : nullptr;
+  const bool ByDefault = Client && !Client->Placed.contains(this) &&
+                         (FPosition == poDefault || FPosition == poDefaultPosOnly || FPosition == poDefaultSizeOnly);
+  // The rule numbers the documents there before this one.
+  const int32_t Index = ByDefault ? klv::platform::MdiChildCount(Client->Handle()) : 0;
+  TScrollingWinControl::CreateWnd();
+  if (!Client) return;
+  TMDIClient::TDefaultPlace& P = Client->Placed[this];
+  if (!ByDefault) return;
+  RECT R{};
+  ::GetWindowRect(FHandle, &R);
+  MapWindowPoints(nullptr, Client->Handle(), reinterpret_cast<POINT*>(&R), 2);
+  P = {true, Index, Rect(R.left, R.top, R.right, R.bottom)};
+}
 
 void TCustomForm::PlaceForm() {
   TRect Area{};
@@ -449,6 +548,11 @@ void TCustomForm::SetVisible(bool Value) {
   if (FVisible == Value) return;
   FVisible = Value;
   if (Value) {
+    // A document shown while the one in front is maximized comes maximized too.
+    if (FFrame && FFrame->FClient && FWindowState == wsNormal)
+      if (TCustomForm* Front = FFrame->FClient->Active();
+          Front && Front != this && Front == FFrame->FClient->MaximizedChild(this))
+        FWindowState = wsMaximized;
     HandleNeeded();
     PlaceForm();
     DoShow();
@@ -461,6 +565,7 @@ void TCustomForm::SetVisible(bool Value) {
     DoHide();
     if (FHandle) ShowWindow(FHandle, SW_HIDE);
     FFormState.Exclude(fsVisible);
+    if (FFrame && FFrame->FClient) FFrame->FClient->Hidden(this);
   }
   Perform(CM_VISIBLECHANGED, Value, 0);
 }
@@ -664,6 +769,12 @@ void TCustomForm::Dispatch(TMessage& Message) {
     case WM_ACTIVATEAPP:
       DefaultHandler(Message);
       if (Application) Application->ActiveChanged(Message.WParam != 0);
+      return;
+    case WM_NCACTIVATE:
+      // A frame's caption and its active document's are drawn active together.
+      TScrollingWinControl::Dispatch(Message);
+      if (TCustomForm* Child = FClient ? FClient->Active() : nullptr; Child && Child->FActive && Child->HandleAllocated())
+        SendMessage(Child->Handle(), WM_NCACTIVATE, Message.WParam, 0);
       return;
     case WM_CLOSE: Close(); return;
     case CM_DIALOGKEY: HandleDialogKey(Message); return;

@@ -17,6 +17,8 @@
 #include "classlib/Actions.h"
 #include "classlib/ShortCuts.h"
 #include "classlib/Strings.h"
+#include "platform/MdiPlacement.h"
+#include "platform/user_testing.h"
 
 using namespace klv::classlib::testutil;
 
@@ -638,6 +640,145 @@ TEST_F(MdiTest, CascadeAndTileArrangeTheChildren) {
   EXPECT_EQ(B->GetLeft(), Step);
   EXPECT_EQ(C->GetTop(), 2 * Step);  // the active one on top, last
   EXPECT_EQ(Frame->GetActiveMDIChild(), C);
+}
+
+// Documents at the default place are placed by the client: cascaded, sized from the client
+// area; while nothing else moved or sized them they follow the client's size (a frame that
+// the window manager maximizes after its first documents were made), and one placed by
+// its own bounds keeps them.
+TEST_F(MdiTest, DocumentsAtTheDefaultPlaceCascadeAndFollowTheClientUntilMoved) {
+  auto Default = [this](int32_t Index) {
+    RECT C{};
+    ::GetClientRect(Frame->GetClientHandle(), &C);
+    const RECT R = klv::platform::MdiDefaultChildRect(C.right, C.bottom, Index);
+    return RectText(Rect(R.left, R.top, R.right, R.bottom));
+  };
+  auto Placed = [this](const std::string& Name) {
+    auto* C = new TForm(Frame.get());
+    C->SetName(Name);
+    C->SetPosition(poDefault);
+    C->SetFormStyle(fsMDIChild);
+    C->Show();
+    Pump();
+    return C;
+  };
+  TForm* A = Placed("A");
+  TForm* B = Placed("B");
+  TForm* Own = Child("Own", 30, 40);
+  TForm* C = Placed("C");
+  const int Step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+  EXPECT_EQ(RectText(A->GetBoundsRect()), Default(0));
+  EXPECT_EQ(B->GetLeft(), Step);
+  EXPECT_EQ(B->GetTop(), Step);
+  EXPECT_EQ(RectText(C->GetBoundsRect()), Default(3)) << "every document window counts";
+  EXPECT_GT(A->GetWidth(), RectWidth(Frame->GetClientRect()) / 2);
+
+  Frame->SetBounds(0, 0, 1000, 700);
+  Pump();
+  EXPECT_EQ(RectText(A->GetBoundsRect()), Default(0)) << "follows the bigger client";
+  EXPECT_EQ(RectText(C->GetBoundsRect()), Default(3));
+  EXPECT_EQ(RectText(Own->GetBoundsRect()), "30,40,230,190");
+  B->SetBounds(50, 60, 300, 200);
+  Frame->SetBounds(0, 0, 900, 650);
+  Pump();
+  EXPECT_EQ(RectText(A->GetBoundsRect()), Default(0));
+  EXPECT_EQ(RectText(B->GetBoundsRect()), "50,60,350,260") << "moved by hand, it stays";
+  Frame->SetBounds(0, 0, 1000, 700);
+  Pump();
+  EXPECT_EQ(RectText(B->GetBoundsRect()), "50,60,350,260");
+}
+
+// Only the document in front is maximized, and it stays so as others come to the front:
+// a new one, one activated, the next one when it is hidden or closed.
+TEST_F(MdiTest, TheMaximizedStateStaysWithTheDocumentInFront) {
+  TForm* A = Child("A");
+  TForm* B = Child("B");
+  B->SetWindowState(wsMaximized);
+  Pump();
+  TForm* C = nullptr;
+  TForm* D = nullptr;
+  // The states of the forms named, then the name of the one in front.
+  auto States = [&](const std::vector<TForm**>& Forms) {
+    std::string S;
+    for (TForm** F : Forms)
+      S += (*F)->GetName() + ((*F)->GetWindowState() == wsMaximized ? "=max "
+                              : (*F)->GetWindowState() == wsNormal  ? "=normal "
+                                                                    : "=min ");
+    return S + "front " + Frame->GetActiveMDIChild()->GetName();
+  };
+  auto Activate = [&](TForm* F) {
+    SendMessage(Frame->GetClientHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(F->Handle()), 0);
+  };
+  struct Step {
+    const char* Name;
+    std::function<void()> Do;
+    std::vector<TForm**> Forms;
+    const char* Expected;
+  };
+  const Step Steps[] = {
+      {"a new document while the front one is maximized", [&] { C = Child("C"); }, {&A, &B, &C},
+       "A=normal B=normal C=max front C"},
+      {"another one activated", [&] { Activate(A); }, {&A, &B, &C}, "A=max B=normal C=normal front A"},
+      {"the next one", [&] { Frame->Next(); }, {&A, &B, &C}, "A=normal B=normal C=max front C"},
+      {"a minimized one activated",
+       [&] {
+         B->SetWindowState(wsMinimized);
+         Activate(B);
+       },
+       {&A, &B, &C}, "A=normal B=max C=normal front B"},
+      {"the front one hidden", [&] { B->Hide(); }, {&A, &C}, "A=normal C=max front C"},
+      {"the front one closed",
+       [&] {
+         D = Child("D");
+         D->OnClose = [](TObject*, TCloseAction& Action) { Action = caFree; };
+         D->Close();
+       },
+       {&A, &C}, "A=normal C=max front C"},
+      {"restored, a new one comes in its own state",
+       [&] {
+         C->SetWindowState(wsNormal);
+         D = Child("D");
+       },
+       {&A, &C, &D}, "A=normal C=normal D=normal front D"},
+  };
+  for (const Step& S : Steps) {
+    SCOPED_TRACE(S.Name);
+    S.Do();
+    Pump();
+    EXPECT_EQ(States(S.Forms), S.Expected);
+  }
+  // The maximized one covers the client.
+  A->SetWindowState(wsMaximized);
+  Pump();
+  EXPECT_EQ(A->GetWidth(), RectWidth(Frame->GetClientRect()));
+}
+
+// The active document's caption is drawn active, the others' inactive; with the frame
+// inactive (another window in front) the active one's is drawn inactive too.
+TEST_F(MdiTest, TheActiveDocumentsCaptionIsDrawnActive) {
+  TForm* A = Child("A");
+  TForm* B = Child("B", 250, 100);
+  auto Caption = [](TForm* F) { return pt::WindowPixel(F->Handle(), 100, 10); };
+  const uint32_t Active = GetSysColor(COLOR_ACTIVECAPTION) & 0xFFFFFF;
+  const uint32_t Inactive = GetSysColor(COLOR_INACTIVECAPTION) & 0xFFFFFF;
+  ASSERT_NE(Active, Inactive);
+  auto Rgb = [](uint32_t Bgr) { return ((Bgr & 0xFF) << 16) | (Bgr & 0xFF00) | ((Bgr >> 16) & 0xFF); };
+  EXPECT_EQ(Caption(B), Rgb(Active));
+  EXPECT_EQ(Caption(A), Rgb(Inactive));
+  SendMessage(Frame->GetClientHandle(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(A->Handle()), 0);
+  Pump();
+  EXPECT_EQ(Caption(A), Rgb(Active));
+  EXPECT_EQ(Caption(B), Rgb(Inactive));
+  {
+    TOwned<TForm> Other(new TForm(nullptr));
+    Other->SetBounds(700, 500, 100, 80);
+    Other->Show();
+    Pump();
+    EXPECT_EQ(Caption(A), Rgb(Inactive)) << "the frame is not active";
+  }
+  SetActiveWindow(Frame->Handle());
+  Pump();
+  EXPECT_EQ(Caption(A), Rgb(Active));
 }
 
 TEST_F(MdiTest, ClosingAChildMinimizesUnlessToldToFreeAndTheNextBecomesActive) {
