@@ -299,7 +299,11 @@ void TkdBarItem::GlyphChanged() {
 
 void TkdBarItem::ShortCutChanged() {
   for (TkdBarItemLink* L : std::vector<TkdBarItemLink*>(FLinks))
-    if (L->GetControl()) L->GetControl()->ShortCutChanged();
+    if (TkdBarItemControl* V = L->GetControl()) {
+      V->ShortCutChanged();
+      // A menu shows the key beside the caption: its rows are measured again.
+      if (L->GetControl() == V && V->Parent() && V->Parent()->IsMenuWindow()) V->Realign();
+    }
   if (FBarManager) FBarManager->ItemChanged(this);
 }
 

@@ -16,6 +16,7 @@
 #include "bars/kdBarMenuOwner.h"
 #include "bars/kdBarSubItems.h"
 #include "bars/kdBarViews.h"
+#include "classlib/ShortCuts.h"
 #include "platform/CodePages.h"
 #include "platform/Keyboard.h"
 #include "platform/user_testing.h"
@@ -448,5 +449,66 @@ INSTANTIATE_TEST_SUITE_P(Cases, MenuCaptionFontTest,
                          ::testing::Values(CaptionFontCase{"command", false, 0}, CaptionFontCase{"sub_menu", true, 0},
                                            CaptionFontCase{"larger_bar_font", false, 12}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Each entry shows the key that runs it, in one column at the right of the menu: the
+// menu is wider by the key, the keys start at the same place and end the row's height
+// and 5 pixels before its right edge, clear of the caption; an entry given a key while
+// the menu is open shows it.
+TEST_F(MenuWindowTest, EachEntryShowsItsKeyInOneColumnAtTheRight) {
+  Add("&Open...");
+  Add("&Save");
+  Add("Close");
+  TkdBarSubMenuControl* Plain = Open(100, 100);
+  const int PlainWidth = Plain->GetWidth();
+  Plain->Close();
+  pt::PumpMessages();
+  Links->DestroyBarControl();
+
+  Links->GetItem(0)->GetItem()->SetShortCut(0x4000 | 'O');               // Ctrl+O
+  Links->GetItem(1)->GetItem()->SetShortCut(0x4000 | 0x2000 | VK_F12);   // Ctrl+Shift+F12
+  TkdBarSubMenuControl* M = Open(100, 100);
+  ASSERT_TRUE(M->HandleAllocated());
+  EXPECT_GT(M->GetWidth(), PlainWidth) << "the menu makes room for the keys";
+  const HWND H = M->GetHandle();
+  auto MenuPixel = [&](int X, int Y) { return pt::ClientPixel(H, X, Y); };
+  struct Row {
+    RECT R;
+    Ink Key, Caption;
+  };
+  // The key column as wide as the widest key in the bar font.
+  const std::string Widest = ShortCutToText(0x4000 | 0x2000 | VK_F12);
+  HDC Screen = GetDC(nullptr);
+  HGDIOBJ OldFont = SelectObject(Screen, Manager->GetBarFontHandle());
+  SIZE Extent{};
+  GetTextExtentPoint32(Screen, Widest.c_str(), int(Widest.size()), &Extent);
+  SelectObject(Screen, OldFont);
+  ReleaseDC(nullptr, Screen);
+  auto Read = [&](int I) {
+    Row Out;
+    Out.R = Links->GetItem(I)->ItemRect;
+    const int KeyEnd = Out.R.right - (Out.R.bottom - Out.R.top) - 5;
+    const int Column = KeyEnd - Extent.cx - 2;
+    const uint32_t Background = MenuPixel(Out.R.right - 2, Out.R.top + 1);
+    Out.Key = Ink::Of(Column, Out.R.right, Out.R.top, Out.R.bottom, Background, MenuPixel);
+    Out.Caption = Ink::Of(Out.R.left + M->ItemTextHeight + 1, Column, Out.R.top, Out.R.bottom, Background, MenuPixel);
+    return Out;
+  };
+  const Row Open = Read(0), Save = Read(1), Close = Read(2);
+  ASSERT_GT(Open.Key.Pixels, 0) << "Ctrl+O is shown";
+  ASSERT_GT(Save.Key.Pixels, 0) << "Ctrl+Shift+F12 is shown";
+  EXPECT_EQ(Close.Key.Pixels, 0) << "an entry without a key shows none";
+  // (Right-aligned keys would start some 40 pixels apart; the same first letter drawn on
+  // another row's brush may differ by its faintest column.)
+  EXPECT_NEAR(Open.Key.First, Save.Key.First, 1) << "the keys start in one column";
+  const int KeyEnd = Save.R.right - (Save.R.bottom - Save.R.top) - 5;
+  EXPECT_LE(Save.Key.Last, KeyEnd);
+  EXPECT_GE(Save.Key.Last, KeyEnd - 3) << "the longest key ends at the column's end";
+  EXPECT_GT(Open.Caption.Pixels, 0);
+  EXPECT_GT(Save.Caption.Pixels, 0) << "the caption stays clear of the key column";
+
+  Links->GetItem(2)->GetItem()->SetShortCut(VK_F4);
+  pt::PumpMessages();
+  EXPECT_GT(Read(2).Key.Pixels, 0) << "a key given while the menu is open shows";
+}
 
 }  // namespace

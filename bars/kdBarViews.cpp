@@ -15,6 +15,7 @@
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarWindows.h"
 #include "classlib/ImageList.h"
+#include "classlib/ShortCuts.h"
 #include "platform/Keyboard.h"
 #include "platform/win32.h"
 
@@ -260,6 +261,50 @@ int32_t CaptionWidth(TCustomkdBarControl* Window, const std::string& Caption) {
   return BarTextWidth(Window, ShownCaption(Caption));
 }
 
+// The key of the item a view shows, as a menu shows it (empty without one).
+std::string ShortCutTextOf(const TkdBarItemControl* View) {
+  const TkdShortCut Cut = View->ItemLink() && View->Item() ? View->Item()->GetShortCut() : 0;
+  return Cut ? ShortCutToText(static_cast<TShortCut>(Cut)) : std::string();
+}
+
+// In a menu, the room a view's key takes beside its caption (0 without one).
+int32_t MenuShortCutLength(const TkdBarItemControl* View) {
+  const std::string Text = ShortCutTextOf(View);
+  TCustomkdBarControl* Window = View->Parent();
+  if (Text.empty() || !Window) return 0;
+  return BarTextWidth(Window, Text) + Window->ItemTextHeight - 6;
+}
+
+// The key of a menu row R, drawn in the menu's key column.
+void PaintMenuShortCut(TkdBarButtonControl* View, HDC DC, const RECT& R) {
+  const std::string Text = ShortCutTextOf(View);
+  TCustomkdBarControl* Window = View->Parent();
+  TkdBarManager* M = View->GetBarManager();
+  TkdBarItemControlPainterClass Painter = M ? M->PainterClass() : nullptr;
+  if (Text.empty() || !Painter || !Window) return;
+  // The keys of a menu start in one column: its right end lies the row's height and 5
+  // pixels before the row's right edge, and it is as wide as the menu's widest key.
+  int32_t Column = BarTextWidth(Window, Text);
+  if (TkdBarItemLinks* Links = Window->GetItemLinks())
+    for (int32_t I = 0; I < Links->GetCount(); ++I)
+      if (TkdBarItemControl* Other = Links->GetItem(I)->GetControl())
+        if (const std::string Key = ShortCutTextOf(Other); !Key.empty())
+          Column = std::max(Column, BarTextWidth(Window, Key));
+  RECT T = R;
+  T.right = R.right - (R.bottom - R.top) - 5;
+  T.left = std::max(R.left, T.right - Column);
+  TkdBarPaintWindow W;
+  Window->Describe(DC, W);
+  TkdBarPaintView V;
+  V.Window = &W;
+  V.Layout = vlMenu;
+  V.Enabled = View->GetEnabled();
+  V.Hot = View->IsHot();
+  V.Caption = Text;
+  const bool Flat = Painter->HighlightsHotText() && !ButtonFaceIsWhite();
+  Painter->DrawItemText(V, DC, Flat, false, false, V.Hot, V.Enabled, 0, T, Text);
+}
+
 int32_t FontSize(TCustomkdBarControl* Window) {
   TkdBarManager* M = Window ? Window->GetBarManager() : nullptr;
   return M && M->GetFont() ? M->GetFont()->GetSize() : 8;
@@ -285,7 +330,7 @@ int32_t TkdBarButtonControl::GetLength() {
   auto* Bar = dynamic_cast<TkdBarControl*>(FParent);
   bool Rotated = Bar && Bar->Rotates();
   if (FParent && FParent->IsMenuWindow())
-    return CaptionWidth(FParent, GetCaption()) + 2 * FParent->ItemTextHeight + 6;
+    return CaptionWidth(FParent, GetCaption()) + 2 * FParent->ItemTextHeight + 6 + MenuShortCutLength(this);
   switch (AdjustPaintStyle()) {
     case psCaption: return CaptionWidth(FParent, GetCaption()) + FontSize(FParent);
     case psCaptionGlyph: return CaptionWidth(FParent, GetCaption()) + (Rotated ? ButtonHeight : ButtonWidth) + 4;
@@ -384,9 +429,11 @@ bool TkdBarButtonControl::IsCaptionHighlighted(bool Pressed) const {
 
 void TkdBarButtonControl::Paint(HDC DC, const RECT& R0, int32_t PaintType) {
   if (R0.right <= R0.left) return;
-  // A menu row: glyph column, caption and the lighter band of rarely used rows.
+  // A menu row: glyph column, caption and the lighter band of rarely used rows, then the
+  // key that runs the command.
   if (PaintType == vlMenu) {
     PaintButtonView(this, DC, R0, PaintType);
+    PaintMenuShortCut(this, DC, R0);
     return;
   }
   TkdBarManager* M = GetBarManager();
