@@ -384,6 +384,12 @@ void TfmKLVMain::BuildCommands() {
       NewAction("kdMinimizeAllWindows", Cp1251("Св&ернуть все окна"), "", &M::kdMinimizeAllWindowsClick);
   kdNextWindow = NewAction("kdNextWindow", Cp1251("&Следующее окно"), "Ctrl+F6", &M::kdNextWindowClick);
   kdPriorWindow = NewAction("kdPriorWindow", Cp1251("&Предыдущее"), "Ctrl+Shift+F6", &M::kdPriorWindowClick);
+  // The keys a user of tabbed documents tries first step through them too (the menu
+  // shows Ctrl+F6); a document's keys reach the frame's here after its own.
+  OnShortCut = [this](uint16_t Key, TShiftState Shift, bool& Handled) {
+    if (Key != VK_TAB || !Shift.Contains(ssCtrl) || Shift.Contains(ssAlt)) return;
+    Handled = (Shift.Contains(ssShift) ? kdPriorWindow : kdNextWindow)->Execute();
+  };
   kdAbout = NewAction("kdAbout", Cp1251("&О программе..."), "", &M::kdAboutClick);
   BuildPrintCommands();  // before the bars: the File menu shows them
 

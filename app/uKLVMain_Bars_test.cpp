@@ -23,6 +23,7 @@
 #include "classlib/Clipbrd.h"
 #include "classlib/ImageList.h"
 #include "classlib/Menus.h"
+#include "classlib/ShortCuts.h"
 #include "platform/CodePages.h"
 #include "platform/user_testing.h"
 #include "shell/VxExplorerTree.h"
@@ -225,6 +226,60 @@ TEST_F(EditCommandsTest, WithoutADocumentTheCommandsDoNothing) {
   EXPECT_EQ(Clipboard()->GetAsText(), "kept");
   EXPECT_EQ(Main->EditorCount(), 0);
   EXPECT_FALSE(Main->kdReadOnly->GetChecked());
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys.
+
+// The menus show each command's key (the items take the commands' shortcuts), and the
+// keys run them from a document: Ctrl+O opens the open dialog, Ctrl+Tab and Ctrl+Shift+Tab
+// step through the documents as Ctrl+F6 and Ctrl+Shift+F6 do.
+TEST_F(EditCommandsTest, TheMenusShowTheKeysAndTheKeysRunTheCommandsFromADocument) {
+  const std::pair<TAction*, const char*> Shown[] = {
+      {Main->kdOpen, "Ctrl+O"}, {Main->kdSave, "Ctrl+S"},     {Main->kdUndo, "Ctrl+Z"},
+      {Main->kdFind, "Ctrl+F"}, {Main->kdFindNext, "F3"},     {Main->kdGo, "Ctrl+G"},
+      {Main->kdNextWindow, "Ctrl+F6"},
+  };
+  for (const auto& [Action, Key] : Shown) {
+    TkdBarButton* B = Main->ButtonOf(Action);
+    ASSERT_NE(B, nullptr) << Key;
+    EXPECT_EQ(ShortCutToText(static_cast<TShortCut>(B->GetShortCut())), Key) << Action->GetName();
+  }
+
+  TfmEditor* One = Document("one");
+  Document("two");
+  TfmEditor* Three = Document("three");
+  auto Chord = [](std::initializer_list<UINT> Held, UINT Key) {
+    for (UINT H : Held) pt::KeyDown(H);
+    pt::KeyPress(Key);
+    for (UINT H : Held) pt::KeyUp(H);
+    Pump();
+  };
+  int Dialogs = 0;
+  SaveAsAnswer = [&](TFileDialogForm& F) {
+    ++Dialogs;
+    F.SetModalResult(mrCancel);
+  };
+  Three->seEditor->SetFocus();
+  Pump();
+  Chord({VK_CONTROL}, 'O');
+  EXPECT_EQ(Dialogs, 1) << "Ctrl+O opens the open dialog";
+  EXPECT_EQ(Main->ActiveEditor()->seEditor->GetAllText(), "three") << "and types nothing";
+
+  const std::string Before = Main->ActiveEditor()->GetDocumentName();
+  Main->kdNextWindowClick(nullptr);
+  const std::string Next = Main->ActiveEditor()->GetDocumentName();
+  Main->kdPriorWindowClick(nullptr);
+  ASSERT_EQ(Main->ActiveEditor()->GetDocumentName(), Before);
+  Main->ActiveEditor()->seEditor->SetFocus();
+  Pump();
+  Chord({VK_CONTROL}, VK_TAB);
+  EXPECT_EQ(Main->ActiveEditor()->GetDocumentName(), Next) << "Ctrl+Tab goes to the next document";
+  Main->ActiveEditor()->seEditor->SetFocus();
+  Pump();
+  Chord({VK_CONTROL, VK_SHIFT}, VK_TAB);
+  EXPECT_EQ(Main->ActiveEditor()->GetDocumentName(), Before) << "Ctrl+Shift+Tab back";
+  for (TfmEditor* E : {One, Three}) EXPECT_EQ(E->seEditor->GetAllText().find('\t'), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------
