@@ -5,9 +5,13 @@
 #   scripts/e2e-app-window.sh path/to/kelvora
 #
 # With a private home (registry and data folder) the program starts maximized with an HTML
-# and a text document. "Файл" is opened by a click on its caption and "Новый" clicked: a
+# and a text document, each of the default size its documents' area gives. "Файл" is opened by a click on its caption and "Новый" clicked: a
 # third document is listed in "Активные окна". "Файл" is opened with Alt+Ф on a Russian
-# keyboard, Down and Up, Return: a fourth document is listed.
+# keyboard, Down and Up, Return: a fourth document is listed. On the English layout Alt+A
+# (the key of "ф") opens it too, Ctrl+O opens the open dialog, Ctrl+Tab and Ctrl+Shift+Tab
+# step to the next document and back (the window's title names the active one).
+# The documents then close (Ctrl+F4 until the title names none): what follows reads the
+# documents' area where no document window stands.
 # The toolbar "Правка" is dragged off its row (it floats), the bottom panels are dragged
 # to the right edge and the left panels are pinned away (auto-hidden); after a close and
 # a new start the three are as they were, on screen (and in the registry file). The bottom
@@ -15,11 +19,13 @@
 # restart; "OptimizeLayout" names the three pinned panels and the stored dock layout holds
 # nothing auto-hidden. "Вид" > "Первоначальные установки", answered with OK, puts the
 # toolbar and the panels back, and the left panels then look the same after the window is
-# minimized and shown again (nothing stale was left on screen).
+# minimized and shown again (nothing stale was left on screen). The second start names no
+# file: its new document is closed for the checks, and the two files are handed over to
+# the running program by a second start before they are tiled.
 # The documents tiled side by side, a bigger font in "Параметры..." repaints both, and a
 # red tag colour chosen in "Подсветка синтаксиса..." repaints the HTML document's tags.
-# Last, "Новый по шаблону" makes a document holding a recorded template's text (copied to
-# the clipboard and read back).
+# Last, with the others closed, "Новый по шаблону" makes a document holding a recorded
+# template's text (copied to the clipboard and read back).
 #
 # The window is all one X window: what it shows is read from screen grabs (xwd) at places
 # of the maximized 1024x768 window. Every wait is for a condition with a deadline. Exits
@@ -113,8 +119,13 @@ EDIT_BAR_ROW=(160 50 240 16)     # where that toolbar's pictures are while docke
 LEFT_PIN=(177 81)                # the pin (auto-hide) button of the left panels
 LEFT_LIST=(40 95 110 60)         # the list of "Активные окна" in the left panels
 LEFT_LOW=(40 490 90 100)         # low in the left panels, where no document window comes
-LIST_ROW3=(28 131 150 14)        # the third and fourth rows of "Активные окна"
+LIST_ROW1=(28 95 150 14)         # the rows of "Активные окна"
+LIST_ROW2=(28 113 150 14)
+LIST_ROW3=(28 131 150 14)
 LIST_ROW4=(28 149 150 14)
+MDI_MIDDLE=(300 200 400 250)     # the middle of the documents' area, wherever the panels stand
+DOC_FAR=(700 400 100 40)         # far right and low in the documents' area: a document of the
+                                 # default size made in the maximized frame covers it
 RIGHT_EDGE=(830 100 170 50)      # the documents' area at the right edge
 BOTTOM_BAND=(210 620 600 90)     # the documents' area above the tab strip, where the bottom
                                  # panels stand at first (no document window comes there)
@@ -147,6 +158,19 @@ section_lines() { awk -v h="$1" '$0 == h { on = 1; next } /^\[/ { on = 0 } on' "
 # The registry section (under "Toolbars") of the bar captioned $1.
 bar_section() { awk -v cap="\"Caption\"=\"$1\"" '/^\[/{s=$0} $0 == cap && s ~ /KLV\\Toolbars\\Bar[0-9]+\]$/ {print s; exit}' "$REG"; }
 
+title() { X xdotool getwindowname "$WID" 2>/dev/null; }
+# close_documents: Ctrl+F4 until the title names no document and the middle of the
+# documents' area is its grey (none is changed: none asks).
+close_documents() {
+  local n
+  for n in 1 2 3 4 5 6; do
+    [ "$(title)" = Kelvora ] && break
+    X xdotool key ctrl+F4
+    wait_idle "$APP_PID"
+  done
+  wait_for '[ "$(title)" = Kelvora ] && [ "$(colour_in "${MDI_MIDDLE[@]}" $MDI_GREY)" = $((MDI_MIDDLE[2] * MDI_MIDDLE[3])) ]' 50
+}
+
 # ---- first start: menus by mouse and keyboard ---------------------------------------------
 start_main "$WORK/site/page.html" "$WORK/site/notes.txt"
 WID=$(wait_window "Kelvora.*")
@@ -154,6 +178,9 @@ WID=$(wait_window "Kelvora.*")
 focus "$WID"
 wait_for '[ "$(geometry "$WID")" = "0 0 1024 768 " ]' 50 || note "the first start is not maximized: $(geometry "$WID")"
 wait_for '[ "$(dark_in "${LEFT_LIST[@]}")" -gt 100 ]' 100 || die "the open documents are not listed"
+wait_for '[ "$(colour_in "${DOC_FAR[@]}" $MDI_GREY)" = 0 ]' 50 &&
+  pass "the start's documents have the default size of the maximized frame's documents' area" ||
+  fail "the start's documents leave the documents' area grey far from its corner"
 # "Вид" and "Окно" stand where the captions before them leave room: found on the screen, and
 # their menus' entries moved with them.
 POS=""
@@ -187,6 +214,45 @@ wait_for '[ "$(dark_in "${LIST_ROW4[@]}")" -gt 50 ]' 50 &&
   pass "Alt+Ф, Down, Up, Return made a new document: a fourth one is listed" ||
   fail "no fourth document listed after Файл > Новый by the keys"
 X setxkbmap -layout us
+
+# The English layout: Alt with the key of "ф" still opens "&Файл", as a menu bar takes it.
+focus "$WID"
+wait_idle "$APP_PID"
+X xdotool key alt+a
+if wait_for menu_open 50; then
+  pass "Alt+A on the English layout opened \"Файл\""
+  X xdotool key Escape
+  wait_for '! menu_open' 50 || fail "Escape left the menu open"
+  X xdotool key Escape
+  wait_idle "$APP_PID"
+else
+  fail "Alt+A on the English layout opened no menu"
+fi
+
+# Ctrl+O: the open dialog takes the focus; Escape closes it.
+X xdotool key ctrl+o
+OPEN=""
+if wait_for 'OPEN=$(X xdotool getactivewindow 2>/dev/null); [ -n "$OPEN" ] && [ "$OPEN" != "$WID" ]' 50; then
+  pass "Ctrl+O opened the dialog \"$(X xdotool getwindowname "$OPEN")\""
+  X xdotool key Escape
+  wait_for '[ "$(X xdotool getactivewindow 2>/dev/null)" = "$WID" ]' 50 || fail "the open dialog stayed after Escape"
+  wait_idle "$APP_PID"
+else
+  fail "Ctrl+O opened no dialog"
+fi
+
+# Ctrl+Tab goes to another document (the title names it), Ctrl+Shift+Tab back.
+TITLE=$(title)
+[[ $TITLE == *"["* ]] || fail "the title names no active document: $TITLE"
+X xdotool key ctrl+Tab
+wait_for '[ "$(title)" != "$TITLE" ]' 50 && pass "Ctrl+Tab went from \"$TITLE\" to \"$(title)\"" ||
+  fail "Ctrl+Tab left \"$TITLE\" active"
+wait_idle "$APP_PID"
+X xdotool key ctrl+shift+Tab
+wait_for '[ "$(title)" = "$TITLE" ]' 50 && pass "Ctrl+Shift+Tab went back to \"$TITLE\"" ||
+  fail "Ctrl+Shift+Tab gave \"$(title)\", not \"$TITLE\""
+
+close_documents && pass "Ctrl+F4 closed the documents" || fail "documents are still open: $(title)"
 
 # ---- the layout: a toolbar floated, the bottom panels moved, the left ones auto-hidden ------
 # The drag starts once the program has handled the new document: pressed, moved and released
@@ -261,7 +327,7 @@ with open(path, "w", encoding="utf-8") as f:
 PY
 
 # ---- a new start: all three as they were ---------------------------------------------------
-start_main "$WORK/site/page.html" "$WORK/site/notes.txt"
+start_main
 WID=$(wait_window "Kelvora.*")
 [ -n "$WID" ] || die "no visible Kelvora window after the restart"
 focus "$WID"
@@ -272,6 +338,10 @@ if wait_for 'BAR=$(window_titled "Правка"); [ -n "$BAR" ]' 100; then
 else
   fail "the toolbar Правка does not float after the restart"
 fi
+# The start's new document goes, so that the documents' area shows.
+wait_for '[[ "$(title)" == *"["* ]]' 100 || note "no new document at the restart: $(title)"
+focus "$WID"
+close_documents || fail "the restart's document is still open: $(title)"
 wait_for '[ "$(colour_in "${RIGHT_EDGE[@]}" $MDI_GREY)" -lt 500 ]' 50 && pass "the panels are at the right edge again" ||
   fail "the right edge shows no panels after the restart"
 wait_for '[ "$(colour_in "${LEFT_LOW[@]}" $MDI_GREY)" = 9000 ]' 50 && pass "the left panels are auto-hidden again" ||
@@ -314,6 +384,13 @@ else
   note "the window could not be minimized: the reset's painting is not compared"
   X xdotool windowactivate "$WID"
 fi
+
+# ---- the two files handed over by a second start ------------------------------------------------
+KLV_BACKEND=x11 X "$KELVORA" "$WORK/site/page.html" "$WORK/site/notes.txt" >>"$WORK/out" 2>>"$WORK/err" ||
+  fail "the second start that hands the files over ended with status $?"
+wait_for '[ "$(dark_in "${LIST_ROW2[@]}")" -gt 50 ] && [ "$(dark_in "${LIST_ROW3[@]}")" -lt 10 ]' 100 &&
+  pass "the files handed over by a second start are listed" || fail "the handed-over files are not listed"
+wait_idle "$APP_PID"
 
 # ---- the documents side by side; a bigger font repaints both -----------------------------------
 open_menu "${MENU_WINDOW[@]}" || fail "a click on \"Окно\" opened no menu"
@@ -367,10 +444,12 @@ wait_for '[ "$(colour_in "${MDI[@]}" $RED)" -gt 300 ]' 50 &&
   pass "a red tag colour repainted the HTML document's tags" || fail "no red tags in the documents"
 
 # ---- a document from a template holds the template's text ------------------------------------------
+# Alone: the red of its tags is its own, whatever it covers of the others.
 focus "$WID"
+close_documents || fail "documents are still open before the template's: $(title)"
 grab
 BASE=$SHOT
-[ "$("$PY" "$PIX" darkcount "$BASE" "${LIST_ROW3[@]}")" -lt 10 ] || fail "a third document is listed before the template's"
+[ "$("$PY" "$PIX" darkcount "$BASE" "${LIST_ROW1[@]}")" -lt 10 ] || fail "a document is listed before the template's"
 RED_BEFORE=$("$PY" "$PIX" count "$BASE" "${MDI[@]}" $RED)
 open_menu "${MENU_FILE[@]}" || fail "a click on \"Файл\" opened no menu"
 grab
@@ -379,12 +458,12 @@ X xdotool mousemove "${FILE_TEMPLATES[@]}"
 if wait_for "[ \"\$(changed_since '$BEFORE' 210 86 60 25)\" -gt 100 ]" 50; then
   wait_idle "$APP_PID"
   choose "${TEMPLATE_ENTRY[@]}"
-  # The menu has closed (the list's empty rows show again) and a third document is listed.
-  wait_for "[ \"\$(changed_since '$BASE' 20 200 160 180)\" -lt 50 ] && [ \"\$(dark_in ${LIST_ROW3[*]})\" -gt 50 ]" 50 ||
+  # The menu has closed (the list's empty rows show again) and a document is listed.
+  wait_for "[ \"\$(changed_since '$BASE' 20 200 160 180)\" -lt 50 ] && [ \"\$(dark_in ${LIST_ROW1[*]})\" -gt 50 ]" 50 ||
     fail "no document from the template is listed"
   wait_idle "$APP_PID"
   focus "$WID"
-  # Its text is HTML: its tags show in the red chosen above, beside those of page.html.
+  # Its text is HTML: its tags show in the red chosen above.
   wait_for "[ \"\$(colour_in ${MDI[*]} $RED)\" -gt $((RED_BEFORE + 100)) ]" 50 &&
     pass "\"Новый по шаблону\" made a document showing the template's HTML" ||
     fail "the document from the template shows no tags: red $(colour_in "${MDI[@]}" $RED), was $RED_BEFORE"
