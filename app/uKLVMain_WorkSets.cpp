@@ -10,6 +10,7 @@
 
 #include "app/WorkingSetFile.h"
 #include "app/uEditor.h"
+#include "app/uFuncs_Editor.h"
 #include "app/uKLVMain.h"
 #include "app/uWGLoad.h"
 #include "app/uWGSave.h"
@@ -34,15 +35,6 @@ std::string ReadWholeFile(const std::string& FileName) {
   std::string Text(size_t(In.GetSize()), '\0');
   if (!Text.empty()) In.ReadBuffer(Text.data(), int32_t(Text.size()));
   return Text;
-}
-
-// No byte above 0x7F in the document's text.
-bool DocumentIsAscii(TfmEditor* Ed) {
-  const TKlvEditStringList* Lines = Ed->seEditor->GetLines();
-  for (int32_t I = 0; I < Lines->GetCount(); ++I)
-    for (const char C : Lines->GetLineView(I))
-      if (static_cast<unsigned char>(C) >= 0x80) return false;
-  return true;
 }
 
 }  // namespace
@@ -102,9 +94,7 @@ void TfmKLVMain::LoadWorkingSet(const std::string& FileName) {
     if (TfmEditor* Ed = FindEditorByName(E.Path); Ed && Ed->seEditor) {
       Ed->seEditor->SetSelStart(E.SelStart);
       Ed->seEditor->SetSelLength(E.SelLength);
-      // The file tells its encoding when it holds more than ASCII; a file of ASCII alone
-      // reads the same in each, so the one the set kept decides how it is saved.
-      if (E.Encoding && DocumentIsAscii(Ed)) Ed->FileEncoding = *E.Encoding;
+      if (E.Encoding) TakeKeptEncoding(Ed, *E.Encoding);
     }
   }
 }
