@@ -14,6 +14,7 @@
 #include "app/uKLVMain.h"
 #include "app/uWGLoad.h"
 #include "app/uWGSave.h"
+#include "classlib/Dialogs.h"
 #include "classlib/SafeSave.h"
 #include "classlib/Streams.h"
 #include "classlib/Strings.h"
@@ -71,7 +72,7 @@ bool TfmKLVMain::SaveWorkingSet(const std::string& FileName, bool Silent) {
           Format(Cp1251("Не удается сохранить файл:\n\r%s\n\r\n\rУ Вас может не хватать прав на выполнение данного "
                         "действия, файл может находиться на носителе, на который запрещена запись, или же у файла "
                         "могут быть выставлены атрибуты \"Скрытый\" или \"Только чтение\"!"),
-                 {FileName}),
+                 {klv::platform::FileNameShown(FileName)}),
           Application->GetTitle(), MB_OK | MB_ICONERROR);
     return false;
   }
@@ -97,6 +98,18 @@ void TfmKLVMain::LoadWorkingSet(const std::string& FileName) {
       if (E.Encoding) TakeKeptEncoding(Ed, *E.Encoding);
     }
   }
+  // An encoding field this version cannot read: the file opened as read, and the user is
+  // told which encoding it will be saved in.
+  std::string Unread;
+  for (const TWorkingSetEntry& E : Entries)
+    if (TfmEditor* Ed = E.BadEncoding.empty() ? nullptr : FindEditorByName(E.Path))
+      Unread += "\n\r" + klv::platform::FileNameShown(E.Path) + " (\"" + E.BadEncoding +
+                "\"): " + klv::platform::TextFileEncodingName(Ed->FileEncoding, klv::platform::kCodePage1251);
+  if (!Unread.empty())
+    MessageDlg(Cp1251("Не удается прочитать кодировку файла, сохраненную в рабочем наборе; файлы будут сохранены в "
+                      "указанной кодировке:") +
+                   Unread,
+               mtWarning, TMsgDlgButtons{mbOK}, 0);
 }
 
 void TfmKLVMain::kdSaveWGClick(TObject*) {
