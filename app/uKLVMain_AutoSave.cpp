@@ -219,7 +219,8 @@ void TellUnreadableEncodings(const TfmKLVMain& Main, const std::vector<const TRe
 void TfmKLVMain::RestoreAfterCrash() {
   TellIfSettingsWereReset();
   std::vector<TRecoveredCopy> Found = Store().Recover();
-  if (Found.empty()) return;
+  // A crash with no document changed still leaves the set of open documents to reopen.
+  if (Found.empty() && Store().RecoveredSession().empty()) return;
 
   // Damaged copies: never loaded, kept aside under a name of their own, reported.
   std::string Damaged;

@@ -1093,3 +1093,30 @@ TEST_F(SafeTest, AWorkingSetsUnreadableEncodingIsToldAndTheFileStillOpens) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document without a copy comes back from the kept session with its file's encoding too:
+// an ASCII file opened under a UTF-8 locale stays UTF-8 when the next start runs in an
+// 8-bit one (its file alone cannot tell).
+TEST_F(SafeTest, TheKeptSessionGivesAnAsciiFileItsEncodingBack) {
+  const std::string A = File("plain.php", "<?php\n");
+  {
+    TLocale Utf8("C.utf8");
+    TfmEditor* Ed = Main->OpenDocument(false, A, 0, false, "");
+    ASSERT_TRUE(Ed);
+    ASSERT_EQ(Ed->FileEncoding, klv::platform::TTextFileEncoding::Utf8);
+    Main->AutoSaveDocuments();  // the session, no copy
+  }
+  StopMain();
+  ASSERT_TRUE(Registry.Restart());
+  TLocale EightBit("C");
+  StartMain();
+  Main->RestoreAfterCrash();
+  TfmEditor* Again = Main->FindEditorByName(A);
+  ASSERT_NE(Again, nullptr) << "the session reopens it";
+  EXPECT_FALSE(Again->seEditor->GetModified());
+  EXPECT_EQ(Again->FileEncoding, klv::platform::TTextFileEncoding::Utf8) << "the session's, not the 8-bit locale's";
+}
+
+}  // namespace
