@@ -987,6 +987,18 @@ TEST_F(DocsTest, ANameWindows1251CannotWriteIsShownWithReplacementsEverywhere) {
   }
   // The dialog chose the file its entry shows (already open: brought forward, no other).
   EXPECT_EQ(ListItems(), std::vector<std::string>{F});
+  // Save As proposes the document's own name, shown so; taken as it stands (its '?' no
+  // pattern), it writes under the real name.
+  std::string Preset;
+  SaveAsAnswer = [&](TFileDialogForm& Dlg) {
+    Preset = Dlg.edName->GetText();
+    Dlg.SetModalResult(Dlg.Accept() ? mrOk : mrCancel);
+  };
+  Main->SaveDocumentAs(E, true);
+  SaveAsAnswer = nullptr;
+  EXPECT_EQ(Preset, "??_index copy.php");
+  EXPECT_TRUE(E->LastSaveSucceeded);
+  EXPECT_EQ(Read(D() + klv::platform::FileNameTo1251("日本_index copy.php")), E->seEditor->GetLines()->Get(0) + "\n");
   // The recent entry opens the very file, once its window is gone.
   E->seEditor->SetModified(false);
   E->Close();
