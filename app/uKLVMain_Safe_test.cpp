@@ -1120,3 +1120,28 @@ TEST_F(SafeTest, TheKeptSessionGivesAnAsciiFileItsEncodingBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The restore notice names a recovered document whose name Windows-1251 cannot write as a
+// person reads it, and the text comes back into that very file's document.
+TEST_F(SafeTest, TheRestoreNoticeShowsANameOutsideTheCodePageWithReplacements) {
+  const std::string Native = File("日本_index.php", "<?php\n");
+  const std::string Name = *klv::platform::PathFromNative(Native);
+  TfmEditor* Ed = Main->OpenDocument(false, Name, 0, false, "");
+  ASSERT_TRUE(Ed);
+  Type(Ed, "x");
+  Main->AutoSaveDocuments();
+  StopMain();
+  ASSERT_TRUE(Registry.Restart());
+  StartMain();
+  TNoticeWatch Notice;
+  Main->RestoreAfterCrash();
+  ASSERT_EQ(Notice.Listed.size(), 1u);
+  EXPECT_EQ(Notice.Listed[0], *klv::platform::PathFromNative(Dir.Path() + "/site") + "/??_index.php");
+  TfmEditor* R = Main->FindEditorByName(Name);
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(R->seEditor->GetLines()->Get(0), "x<?php");
+}
+
+}  // namespace
