@@ -1098,3 +1098,31 @@ TEST_F(DocsTest, FilesRoundTripThroughOpenEditSaveAndReopenByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// The open-documents list holds the keys; "日本_index.php" is drawn as "??_index.php" is,
+// pixel for pixel, and not as the escapes it holds.
+TEST_F(DocsTest, TheOpenDocumentsListDrawsANameOutsideTheCodePageAsItReads) {
+  const std::string Escaped = Make("日本_index.php"), Literal = Make("??_index.php"), Other = Make("z.php");
+  for (const std::string& F : {Escaped, Literal, Other}) ASSERT_NE(Main->OpenDocument(false, F, 0, false, ""), nullptr);
+  Main->ActivateEditor(Other, false);
+  Pump();
+  TkdImageListBox* L = Main->lbFilesList;
+  ASSERT_TRUE(L->HandleAllocated() && IsWindowVisible(L->GetHandle())) << "the list is not shown";
+  ASSERT_EQ(ListItems(), (std::vector<std::string>{Escaped, Literal, Other}));
+  const TRect A = L->ItemRect(0), B = L->ItemRect(1);
+  ASSERT_EQ(RectHeight(A), RectHeight(B));
+  const uint32_t Back = klv::platform::test::ClientPixel(L->GetHandle(), A.right - 2, A.top + 1);
+  int Differ = 0, Ink = 0;
+  for (int Y = 0; Y < RectHeight(A); ++Y)
+    for (int X = A.left; X < A.right; ++X) {
+      const uint32_t PA = klv::platform::test::ClientPixel(L->GetHandle(), X, A.top + Y);
+      Differ += PA != klv::platform::test::ClientPixel(L->GetHandle(), X, B.top + Y);
+      Ink += PA != Back;
+    }
+  EXPECT_GT(Ink, 0) << "nothing drawn";
+  EXPECT_EQ(Differ, 0) << "the escaped name is drawn otherwise than \"??_index.php\"";
+}
+
+}  // namespace
