@@ -20,6 +20,8 @@
 #include "classlib/SafeSave.h"
 #include "classlib/Streams.h"
 #include "classlib/SysUtils.h"
+#include "platform/CodePages.h"
+#include "platform/TextFileEncoding.h"
 #include "platform/win32_kernel.h"
 
 namespace {
@@ -184,6 +186,15 @@ std::string ProcessStartTime(int64_t Pid) {
   return F;
 }
 
+// The "file-encoding" field's number (Field the whole field, for the report): a number no
+// version wrote, or no number at all, leaves the encoding unknown and the field in Bad.
+void ReadEncodingField(std::string_view Field, std::string_view Value,
+                       std::optional<klv::platform::TTextFileEncoding>& Encoding, std::string& Bad) {
+  int64_t N = 0;
+  Encoding = ParseNumber(Value, N) ? klv::platform::TextFileEncodingFromNumber(N) : std::nullopt;
+  Bad = Encoding ? std::string() : std::string(Field);
+}
+
 std::string BootId() {
   std::ifstream In("/proc/sys/kernel/random/boot_id");
   std::string Id;
@@ -247,6 +258,7 @@ std::string FormatAutoSaveHeader(const TAutoSaveHeader& H) {
   Out += "key " + EscapeValue(H.DocumentKey) + "\n";
   if (H.HasStamp) Out += "stamp " + std::to_string(H.FileSize) + " " + std::to_string(H.FileModifiedNs) + "\n";
   if (!H.Owner.empty()) Out += "owner " + EscapeValue(H.Owner) + "\n";
+  if (H.Encoding) Out += "file-encoding " + std::to_string(int(*H.Encoding)) + "\n";
   Out += "\n";
   return Out;
 }
@@ -321,6 +333,9 @@ TAutoSaveCopyState ParseAutoSaveCopy(std::string_view Bytes, TAutoSaveHeader& He
       Header.HasStamp = true;
     } else if (Name == "owner") {
       if (!UnescapeValue(Value, Header.Owner)) return Damaged("the copy's owner is damaged");
+    } else if (Name == "file-encoding") {
+      // Not the text's proof: an encoding this version cannot read leaves the text whole.
+      ReadEncodingField(Line, Value, Header.Encoding, Header.BadEncoding);
     }
     // Other names: fields of a later version, skipped.
   }
@@ -363,7 +378,8 @@ std::string FormatSession(const std::vector<TSessionDocument>& Documents) {
   std::string Out;
   for (const TSessionDocument& D : Documents)
     Out += std::string(D.Active ? "*" : "-") + " " + std::to_string(D.SelStart) + " " + std::to_string(D.SelLength) +
-           " " + EscapeValue(D.Key, true) + "\n";
+           " " + EscapeValue(D.Key, true) +
+           (D.Encoding ? " file-encoding=" + std::to_string(int(*D.Encoding)) : std::string()) + "\n";
   return Out;
 }
 
@@ -391,8 +407,12 @@ bool ParseSession(std::string_view Text, std::vector<TSessionDocument>& Document
         !UnescapeValue(Fields[3], D.Key) || D.Key.empty())
       return Malformed();
     // Fields of a later version ("name=value") are skipped.
-    for (size_t I = 4; I < Fields.size(); ++I)
-      if (Fields[I].find('=') == std::string_view::npos || Fields[I].front() == '=') return Malformed();
+    for (size_t I = 4; I < Fields.size(); ++I) {
+      const size_t Eq = Fields[I].find('=');
+      if (Eq == std::string_view::npos || Eq == 0) return Malformed();
+      if (Fields[I].substr(0, Eq) == "file-encoding")
+        ReadEncodingField(Fields[I], Fields[I].substr(Eq + 1), D.Encoding, D.BadEncoding);
+    }
     D.Active = Fields[0] == "*";
     D.SelStart = int32_t(Start);
     D.SelLength = int32_t(Length);
@@ -447,6 +467,7 @@ void TAutoSaveStore::WriteCopy(const TAutoSaveDocument& D, const std::string& Pa
   H.FileSize = D.FileSize;
   H.FileModifiedNs = D.FileModifiedNs;
   H.Owner = FOwner;
+  H.Encoding = D.Encoding;
   const std::string Head = FormatAutoSaveHeader(H);
   SafeSaveFile(Path, [&](TStream& S) {
     klv::classlib::TChecksum Sum;
@@ -650,7 +671,11 @@ TRecoveryVerdict JudgeAgainstFile(const TRecoveredCopy& R, const struct stat& Co
   // A file that is gone: offered, to come back as an untitled document.
   if (!File || stat(File->c_str(), &FileSt) != 0 || !S_ISREG(FileSt.st_mode)) return TRecoveryVerdict::rvOffer;
   try {
-    if (ReadBytes(*File) == R.Text) return TRecoveryVerdict::rvSameAsFile;
+    // The copy holds the document's text; its file that text in the file's encoding.
+    const std::string AsSaved = R.Header.Encoding ? klv::platform::EncodeTextFile(R.Text, *R.Header.Encoding,
+                                                                                  klv::platform::kCodePage1251)
+                                                  : R.Text;
+    if (ReadBytes(*File) == AsSaved) return TRecoveryVerdict::rvSameAsFile;
   } catch (const std::exception&) {
     // Unreadable now: judged by the stamps alone.
   }

@@ -15,6 +15,7 @@
 //   key <document key>
 //   stamp <size> <modification time in ns>   the file as the document last read or saved it
 //   owner <boot id> <pid> <start time> <display>
+//   file-encoding <number>     how the document's file holds its text (TTextFileEncoding)
 //   <blank line>
 //   <the text as it would be saved>
 //   end <text length> <checksum, 16 hex digits>
@@ -42,10 +43,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/TextFileEncoding.h"
 #include "platform/win32_registry.h"
 
 class TStream;
@@ -76,6 +79,12 @@ struct TAutoSaveHeader {
   bool HasStamp = false;  // false for an untitled document or one never read from its file
   int64_t FileSize = 0, FileModifiedNs = 0;
   std::string Owner;
+  // How the document's file holds its text, so a recovered document is saved as it would
+  // have been; none in copies of earlier versions (and in the session's own copy).
+  std::optional<klv::platform::TTextFileEncoding> Encoding;
+  // A "file-encoding" field this version cannot read, as it stands: the text is still
+  // whole (the checksum holds), only the encoding is not known; the start says so.
+  std::string BadEncoding;
   bool operator==(const TAutoSaveHeader&) const = default;
 };
 // The lines before the text, the blank one included.
@@ -118,6 +127,7 @@ struct TAutoSaveDocument {
   // then on the disk).
   bool HasFileStamp = false;
   int64_t FileSize = 0, FileModifiedNs = 0;
+  std::optional<klv::platform::TTextFileEncoding> Encoding;  // how its file holds the text
 };
 
 // One open document of a running copy of the program, as a start after a crash reopens
@@ -126,12 +136,17 @@ struct TSessionDocument {
   std::string Key;
   bool Active = false;
   int32_t SelStart = 0, SelLength = 0;
+  // How its file holds the text (none in sessions of earlier versions); BadEncoding the
+  // field as it stands when this version cannot read it (the document still reopens).
+  std::optional<klv::platform::TTextFileEncoding> Encoding;
+  std::string BadEncoding;
   bool operator==(const TSessionDocument&) const = default;
 };
 // The session's text: a line per document, "<'*' for the active one, else '-'> <selection
 // start> <selection length> <key>", the key escaped as a copy's header value and its blanks
 // as %20, so no field holds a blank. A field for each document added later goes after the
-// key as "name=value"; a reader skips the names it does not know.
+// key as "name=value"; a reader skips the names it does not know. "file-encoding=<number>"
+// is the encoding of the document's file.
 std::string FormatSession(const std::vector<TSessionDocument>& Documents);
 // False (and Documents empty) when a line is malformed.
 bool ParseSession(std::string_view Text, std::vector<TSessionDocument>& Documents);

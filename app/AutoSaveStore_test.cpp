@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "classlib/Checksum.h"
@@ -305,6 +306,54 @@ TEST(AutoSaveCopyFormat, DamagedCopiesAreKnownAndGiveNoText) {
   EXPECT_EQ(Text, "text");
 }
 
+// The document's file encoding travels in the copy's description; a copy without the field
+// (an earlier version's) has none, and one this version cannot read leaves the text whole
+// with the field kept for the report.
+TEST(AutoSaveCopyFormat, TheFileEncodingIsKeptAndAnUnreadableOneIsNoDamage) {
+  using klv::platform::TTextFileEncoding;
+  TAutoSaveHeader H;
+  H.DocumentKey = "/site/lang.php";
+  H.Owner = "boot 42 9000 :1";
+  for (const TTextFileEncoding E : {TTextFileEncoding::Bytes, TTextFileEncoding::Utf8, TTextFileEncoding::Utf8Bom}) {
+    H.Encoding = E;
+    TAutoSaveHeader Back;
+    std::string Text, Why;
+    ASSERT_EQ(ParseAutoSaveCopy(FormatAutoSaveCopy(H, "text"), Back, Text, Why), TAutoSaveCopyState::acsWhole) << Why;
+    EXPECT_EQ(Back, H) << int(E);
+  }
+  // Written by another hand, with a checksum that holds.
+  auto WithField = [&](const std::string& Field) {
+    H.Encoding.reset();
+    std::string Bytes = FormatAutoSaveHeader(H);
+    if (!Field.empty()) Bytes.insert(Bytes.size() - 1, Field + "\n");
+    Bytes += "text";
+    klv::classlib::TChecksum Sum;
+    Sum.Add(Bytes.data(), Bytes.size());
+    return Bytes + FormatAutoSaveTrailer(4, Sum.Value());
+  };
+  const struct {
+    const char* Why;
+    std::string Field;
+    std::optional<TTextFileEncoding> Want;
+    std::string Bad;
+  } Cases[] = {
+      {"an earlier version's copy: no field", "", std::nullopt, ""},
+      {"UTF-8 with the mark", "file-encoding 2", TTextFileEncoding::Utf8Bom, ""},
+      {"a number no version wrote", "file-encoding 7", std::nullopt, "file-encoding 7"},
+      {"a word", "file-encoding utf-8", std::nullopt, "file-encoding utf-8"},
+      {"no value", "file-encoding", std::nullopt, "file-encoding"},
+      {"a negative number", "file-encoding -1", std::nullopt, "file-encoding -1"},
+  };
+  for (const auto& C : Cases) {
+    TAutoSaveHeader Back;
+    std::string Text, Why;
+    ASSERT_EQ(ParseAutoSaveCopy(WithField(C.Field), Back, Text, Why), TAutoSaveCopyState::acsWhole) << C.Why << Why;
+    EXPECT_EQ(Text, "text") << C.Why;
+    EXPECT_EQ(Back.Encoding, C.Want) << C.Why;
+    EXPECT_EQ(Back.BadEncoding, C.Bad) << C.Why;
+  }
+}
+
 // An owner that ran once and is gone: a child that has ended and been reaped.
 std::string GoneOwner() {
   const pid_t Child = fork();
@@ -561,6 +610,56 @@ TEST(AutoSaveSession, TheOpenDocumentsReadBackAndMalformedListsAreRefused) {
   for (const auto& C : Bad) {
     EXPECT_FALSE(ParseSession(C.Text, Back)) << C.Why;
     EXPECT_TRUE(Back.empty()) << C.Why;
+  }
+}
+
+TEST(AutoSaveSession, EachDocumentKeepsItsFileEncodingAndAnUnreadableOneIsKeptForTheReport) {
+  using klv::platform::TTextFileEncoding;
+  const std::vector<TSessionDocument> Docs = {{"/site/a.php", true, 1, 0, TTextFileEncoding::Utf8Bom, ""},
+                                              {"/site/b.php", false, 0, 0, TTextFileEncoding::Bytes, ""},
+                                              {"/site/old.php", false, 0, 0, std::nullopt, ""}};
+  const std::string Text = FormatSession(Docs);
+  EXPECT_NE(Text.find("/site/a.php file-encoding=2\n"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("/site/old.php\n"), std::string::npos) << "nothing known, nothing written: " << Text;
+  std::vector<TSessionDocument> Back;
+  ASSERT_TRUE(ParseSession(Text, Back));
+  EXPECT_EQ(Back, Docs);
+  // A field this version cannot read: the document still reopens, the field is told.
+  ASSERT_TRUE(ParseSession("- 0 0 /a.php file-encoding=9\n* 0 0 /b.php file-encoding=utf8 later=1\n", Back));
+  EXPECT_EQ(Back, (std::vector<TSessionDocument>{{"/a.php", false, 0, 0, std::nullopt, "file-encoding=9"},
+                                                 {"/b.php", true, 0, 0, std::nullopt, "file-encoding=utf8"}}));
+}
+
+// A copy of a UTF-8 document holds the document's Windows-1251 text: the file holding that
+// text as UTF-8 holds the copy's text already, and nothing is offered.
+TEST_F(AutoSaveRecoveryTest, AUtf8FileThatHoldsTheCopysTextIsTheSameAsTheCopy) {
+  using klv::platform::TTextFileEncoding;
+  const struct {
+    const char* Why;
+    TTextFileEncoding Encoding;
+    std::string FileAfter;
+    TRecoveryVerdict Want;
+  } Cases[] = {
+      {"UTF-8", TTextFileEncoding::Utf8, "Жук\n", TRecoveryVerdict::rvSameAsFile},
+      {"UTF-8 with the mark", TTextFileEncoding::Utf8Bom, "\xEF\xBB\xBFЖук\n", TRecoveryVerdict::rvSameAsFile},
+      {"the mark missing", TTextFileEncoding::Utf8Bom, "Жук\n", TRecoveryVerdict::rvOlderThanFile},
+      {"Windows-1251 bytes", TTextFileEncoding::Bytes, "\xC6\xF3\xEA\n", TRecoveryVerdict::rvSameAsFile},
+  };
+  for (const auto& C : Cases) {
+    const std::string F = File("doc.php", "read");
+    Touch(F, -120);
+    TAutoSaveStore Run{HKEY_CURRENT_USER, kSubKey, Folder, Crashed};
+    TAutoSaveDocument D = Doc(F, Cp1251("Жук") + "\n");
+    D.Encoding = C.Encoding;
+    Run.Tick({D});
+    File("doc.php", C.FileAfter);
+    Touch(F, +5);
+    ASSERT_TRUE(Registry.Restart());
+    TAutoSaveStore Next{HKEY_CURRENT_USER, kSubKey, Folder};
+    const TRecoveredCopy R = Only(Next.Recover());
+    EXPECT_EQ(R.Verdict, C.Want) << C.Why;
+    EXPECT_EQ(R.Header.Encoding, C.Encoding) << C.Why;
+    Next.Tick({});
   }
 }
 

@@ -29,6 +29,16 @@ int32_t FieldNumber(std::string_view Field) {
   return int32_t(V);
 }
 
+// A decimal number as a selection field holds it (a sign allowed, blanks around).
+bool IsNumberField(std::string_view Field) {
+  Field = Trimmed(Field);
+  if (!Field.empty() && (Field.front() == '+' || Field.front() == '-')) Field.remove_prefix(1);
+  if (Field.empty()) return false;
+  for (char C : Field)
+    if (C < '0' || C > '9') return false;
+  return true;
+}
+
 using klv::platform::TTextFileEncoding;
 
 // The words of the encoding field, by the encoding's number.
@@ -45,8 +55,22 @@ std::optional<TTextFileEncoding> EncodingOfWord(std::string_view Word) {
 bool ParseWorkingSetLine(std::string_view Line, TWorkingSetEntry& Entry) {
   if (Trimmed(Line).empty()) return false;
   Entry = TWorkingSetEntry{};
-  if (const size_t Bar = Line.rfind('|'); Bar != std::string_view::npos)
-    if ((Entry.Encoding = EncodingOfWord(Line.substr(Bar + 1)))) Line = Line.substr(0, Bar);
+  if (const size_t Bar = Line.rfind('|'); Bar != std::string_view::npos) {
+    const std::string_view Last = Line.substr(Bar + 1);
+    if ((Entry.Encoding = EncodingOfWord(Last))) {
+      Line = Line.substr(0, Bar);
+    } else if (!Trimmed(Last).empty() && !IsNumberField(Last)) {
+      // "path|start|length|<something else>": an encoding of a later version, or damage.
+      const size_t Length = Bar == 0 ? std::string_view::npos : Line.rfind('|', Bar - 1);
+      const size_t Start = Length == 0 || Length == std::string_view::npos ? std::string_view::npos
+                                                                            : Line.rfind('|', Length - 1);
+      if (Start != std::string_view::npos && IsNumberField(Line.substr(Length + 1, Bar - Length - 1)) &&
+          IsNumberField(Line.substr(Start + 1, Length - Start - 1))) {
+        Entry.BadEncoding = std::string(Trimmed(Last));
+        Line = Line.substr(0, Bar);
+      }
+    }
+  }
   const size_t Last = Line.rfind('|');
   if (Last == std::string_view::npos) {
     Entry.Path = std::string(Trimmed(Line));

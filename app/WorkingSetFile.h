@@ -2,7 +2,9 @@
 // in CR LF. Lines are read from the right, so a path may itself hold "|": a last field
 // that is "bytes", "utf8" or "utf8bom" is the file's encoding (lines written before the
 // encoding was kept have none: nothing is then known of it), then the selection length,
-// the selection start, and everything before them the path. A field that is missing or
+// the selection start, and everything before them the path. A last field that is neither
+// an encoding nor a number, after two numbers, is an encoding this version cannot read:
+// it is kept for the report and the path stays whole. A selection field that is missing or
 // no decimal number counts as 0 (the caret at the start); a negative number counts as 0
 // too. Blank lines are skipped.
 #pragma once
@@ -20,6 +22,7 @@ struct TWorkingSetEntry {
   int32_t SelStart = 0;
   int32_t SelLength = 0;
   std::optional<klv::platform::TTextFileEncoding> Encoding;  // none in older files
+  std::string BadEncoding;  // an encoding field this version cannot read, as it stands
   bool operator==(const TWorkingSetEntry&) const = default;
 };
 

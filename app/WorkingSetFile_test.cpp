@@ -29,6 +29,10 @@ TEST(WorkingSetFile, LinesAreReadFromTheRight) {
       {"/site/cp.php|0|0|bytes", {"/site/cp.php", 0, 0, Enc::Bytes}},
       {"/site/utf8|3|4", {"/site/utf8", 3, 4}},
       {"/site/x.php|3|utf16", {"/site/x.php", 3, 0}},  // no encoding of ours: a number field
+      // After the two numbers, an encoding this version cannot read: kept for the report.
+      {"/site/x.php|3|4|utf16", {"/site/x.php", 3, 4, std::nullopt, "utf16"}},
+      {"/site/a|b.php|-1|4| utf-16 ", {"/site/a|b.php", 0, 4, std::nullopt, "utf-16"}},
+      {"/site/x.php|3|4|", {"/site/x.php|3", 4, 0}},  // an empty last field: as before
   };
   for (const auto& C : Cases) {
     TWorkingSetEntry E;

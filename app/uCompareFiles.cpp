@@ -105,19 +105,30 @@ void TfmCompareFiles::FormCreate(TObject*) {
 void TfmCompareFiles::FillDocumentLists(bool Select) {
   if (!FMainForm) return;
   const std::vector<std::string> Keys = SplitDocumentKeys(FMainForm->ListOpenDocuments());
+  FKeys.insert(FKeys.end(), Keys.begin(), Keys.end());
   for (TkdPickEdit* P : {cbDoc1, cbDoc2}) {
     const std::string Text = P->GetText();
     {
       TStrings* Items = P->GetItems();
       TUpdateScope Batch(Items);
       Items->Clear();
-      for (const std::string& Key : Keys) Items->Add(Key);
+      for (const std::string& Key : Keys) Items->Add(klv::platform::FileNameShown(Key));
     }
     if (!Select) P->SetText(Text);
   }
   if (Select && cbDoc1->GetItems()->GetCount() > 0) {
     cbDoc1->SetText(cbDoc1->GetItems()->Get(0));
     cbDoc2->SetText(cbDoc2->GetItems()->Get(cbDoc2->GetItems()->GetCount() - 1));
+    // The keys behind those texts (the list is sorted): of keys that show alike, the first
+    // goes to the first picker and the last to the second, so they name two documents.
+    auto Showing = [&](const std::string& Text, bool Last) {
+      std::string Found;
+      for (const std::string& Key : Keys)
+        if (klv::platform::FileNameShown(Key) == Text && (Found.empty() || Last)) Found = Key;
+      return Found;
+    };
+    FPicked[0] = Showing(cbDoc1->GetText(), false);
+    FPicked[1] = Showing(cbDoc2->GetText(), true);
   }
 }
 
@@ -128,7 +139,21 @@ void TfmCompareFiles::PickFile(TkdPickEdit* Target) {
   D->SetFileName("");
   if (!D->Execute()) return;
   // Nothing is opened yet: the comparison opens it.
-  Target->SetText(D->GetFileName());
+  FKeys.push_back(D->GetFileName());
+  FPicked[Target == cbDoc1 ? 0 : 1] = D->GetFileName();
+  Target->SetText(klv::platform::FileNameShown(D->GetFileName()));
+}
+
+std::string TfmCompareFiles::PickedKey(TkdPickEdit* Picker) const {
+  const std::string Text = Picker->GetText();
+  // The key the picker was given, while it still shows it (two names may show alike);
+  // else the latest key put in that shows the text.
+  if (const std::string& Given = FPicked[Picker == cbDoc1 ? 0 : 1];
+      !Given.empty() && (Given == Text || klv::platform::FileNameShown(Given) == Text))
+    return Given;
+  for (auto It = FKeys.rbegin(); It != FKeys.rend(); ++It)
+    if (*It == Text || klv::platform::FileNameShown(*It) == Text) return *It;
+  return Text;
 }
 
 void TfmCompareFiles::sbOpen1Click(TObject*) { PickFile(cbDoc1); }
@@ -141,14 +166,14 @@ void TfmCompareFiles::sbClearHighlightClick(TObject*) {
 }
 
 bool TfmCompareFiles::IsSameSavedDocument() const {
-  const std::string A = cbDoc1->GetText();
-  return !Trim(A).empty() && !TfmKLVMain::IsUntitled(A) && SameDocumentKey(A, cbDoc2->GetText());
+  const std::string A = PickedKey(cbDoc1);
+  return !Trim(A).empty() && !TfmKLVMain::IsUntitled(A) && SameDocumentKey(A, PickedKey(cbDoc2));
 }
 
 bool TfmCompareFiles::CheckChoice() { return IsSameSavedDocument() ? CheckSameDocument() : CheckTwoDocuments(); }
 
 bool TfmCompareFiles::CheckSameDocument() {
-  const std::string Text = cbDoc1->GetText();
+  const std::string Text = PickedKey(cbDoc1);
   if (FileExists(Text) && FMainForm && FMainForm->IsInFilesList(Text)) {
     MessageDlg(Cp1251("Внимание!\n\rФайл будет сравниваться со своим первоначальным состоянием\n\r"
                       "Исходный текст будет открыт в новом окне!"),
@@ -162,13 +187,14 @@ bool TfmCompareFiles::CheckSameDocument() {
 
 bool TfmCompareFiles::CheckTwoDocuments() {
   for (TkdPickEdit* P : {cbDoc1, cbDoc2}) {
-    const std::string Text = P->GetText();
+    const std::string Text = PickedKey(P);
     if (FileExists(Text) || (FMainForm && FMainForm->IsInFilesList(Text))) continue;
-    MessageDlg(Format(Cp1251("Документ \"%s\" не найден!"), {Text}), mtWarning, TMsgDlgButtons{mbOK}, 0);
+    MessageDlg(Format(Cp1251("Документ \"%s\" не найден!"), {klv::platform::FileNameShown(Text)}), mtWarning,
+               TMsgDlgButtons{mbOK}, 0);
     if (P->CanFocus()) P->SetFocus();
     return false;
   }
-  if (SameDocumentKey(cbDoc1->GetText(), cbDoc2->GetText())) {
+  if (SameDocumentKey(PickedKey(cbDoc1), PickedKey(cbDoc2))) {
     MessageDlg(Cp1251("Несохраненный документ нельзя сравнить с его исходным состоянием!"), mtWarning,
                TMsgDlgButtons{mbOK}, 0);
     if (cbDoc2->CanFocus()) cbDoc2->SetFocus();
@@ -198,7 +224,7 @@ void TfmCompareFiles::btCompareClick(TObject*) {
   // The main window opens and lays out the documents before the send returns; it sets the
   // flag on every path, failures included, so nothing here waits for it.
   FMainForm->CompareLaidOut = false;
-  const std::string Keys = cbDoc1->GetText() + '\r' + cbDoc2->GetText();
+  const std::string Keys = PickedKey(cbDoc1) + '\r' + PickedKey(cbDoc2);
   SendMessage(FMainForm->GetHandle(), TfmKLVMain::WM_COMPAREFILES, IsSameSavedDocument() ? 1 : 0,
               reinterpret_cast<LPARAM>(Keys.c_str()));
 

@@ -90,5 +90,10 @@ class TfmCompareFiles : public TfmDialog {
 
  private:
   void PickFile(TkdPickEdit* Target);
+  // The document a picker names: its text shows names Windows-1251 cannot write with '?',
+  // so the text is taken back to the key or file it shows (itself when it shows none).
+  std::string PickedKey(TkdPickEdit* Picker) const;
   TfmKLVMain* FMainForm;
+  std::vector<std::string> FKeys;  // the keys and files the pickers show, as they are
+  std::string FPicked[2];          // the key or file each picker was last given
 };

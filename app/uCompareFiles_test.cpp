@@ -313,6 +313,24 @@ TEST_F(CompareTest, EqualTextsAreReportedWithoutMarks) {
   EXPECT_TRUE(Main->GetStatusText(TfmKLVMain::StatusOperation).empty()) << "the status message is cleared";
 }
 
+// Names Windows-1251 cannot write are listed with '?' and, chosen so, still compare the
+// documents they show.
+TEST_F(CompareTest, NamesOutsideTheCodePageAreShownWithReplacementsAndStillCompared) {
+  const std::string Text = "<p>\r\nsame\r\n";
+  TfmEditor* A = OpenFile("日本.html", Text);
+  TfmEditor* B = OpenFile("中国.html", Text);
+  ASSERT_TRUE(A && B);
+  OpenDialog();
+  for (const std::string& Item : PickerItems(Dialog.get(), 1))
+    EXPECT_EQ(Item.find('\x98'), std::string::npos) << "the escapes are shown: " << Item;
+  // The two show alike, and the sorted list keeps one line for them; each picker still
+  // holds its own document, the first and the last.
+  EXPECT_EQ(PickerItems(Dialog.get(), 1), std::vector<std::string>{D() + "??.html"});
+  Compare(klv::platform::FileNameShown(A->FileName), klv::platform::FileNameShown(B->FileName));
+  EXPECT_TRUE(Shown.empty()) << Shown.front();
+  EXPECT_EQ(Dialog->lbFilesText->GetCaption(), Cp1251("Файлы одинаковы!"));
+}
+
 TEST_F(CompareTest, PathsThatDifferOnlyInCaseAreTwoDocuments) {
   TfmEditor* Upper = OpenFile("Page.html", "x\r\nsame");
   TfmEditor* Lower = OpenFile("page.html", "y\r\nsame");

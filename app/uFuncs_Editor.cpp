@@ -13,6 +13,15 @@
 #include "platform/CodePages.h"
 #include "platform/Keyboard.h"
 
+void TakeKeptEncoding(TfmEditor* Window, klv::platform::TTextFileEncoding Kept) {
+  if (!Window || !Window->seEditor) return;
+  const TKlvEditStringList* Lines = Window->seEditor->GetLines();
+  for (int32_t I = 0; I < Lines->GetCount(); ++I)
+    for (const char C : Lines->GetLineView(I))
+      if (static_cast<unsigned char>(C) >= 0x80) return;
+  Window->FileEncoding = Kept;
+}
+
 void InsertTextInEditor(TfmEditor* Window, const std::string& Text, bool Select) {
   if (Text.empty() || !Window) return;
   TKlvEdit* E = Window->seEditor;

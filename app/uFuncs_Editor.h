@@ -7,10 +7,16 @@
 #include <string>
 
 #include "editor/KlvEditTypes.h"
+#include "platform/TextFileEncoding.h"
 
 class TfmEditor;
 class TKlvEdit;
 class TCustomKlvEdit;
+
+// Gives the window the encoding a working set or a session kept for its file. A file that
+// holds more than ASCII tells its encoding itself when read; one of ASCII alone reads the
+// same in every encoding, so the one kept decides how it is saved.
+void TakeKeptEncoding(TfmEditor* Window, klv::platform::TTextFileEncoding Kept);
 
 // Inserts Text at the caret of the window's edit control, replacing its selection. With
 // Select the inserted text stays selected; without, the caret stands after it, or between

@@ -788,11 +788,7 @@ void TfmKLVMain::OpenCommandLine() {
   const auto Batch = BeginOpenBatch();
   for (const std::string& Path : HandOffPaths(Folder, Args)) OpenDocument(false, Path, 0, true, "");
   // A name that opens nothing is said where the user looks, and the others stay open.
-  std::string Missing;
-  for (const std::string& Path : HandOffPaths(Folder, Args, true)) Missing += "\n\r" + klv::platform::FileNameShown(Path);
-  if (!Missing.empty())
-    MessageDlg(Cp1251("Не удается открыть файлы, указанные в командной строке (их нет или это не файлы):") + Missing,
-               mtWarning, TMsgDlgButtons{mbOK}, 0);
+  TellFilesNotOpened(HandOffPaths(Folder, Args, true));
 }
 
 // ---------------------------------------------------------------------------------------

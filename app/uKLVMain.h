@@ -104,7 +104,11 @@ class TLineMarker;
 }  // namespace klv::aids
 
 // Window messages of the main window.
-constexpr UINT WM_FILESTOOPEN = WM_USER + 932;  // LParam: a zero-terminated path; result 1
+// LParam: a zero-terminated path; result 1. WParam kFilesNotOpenedReport (LParam unused):
+// the paths handed over since the last report that could not be opened are said, in one
+// message box.
+constexpr UINT WM_FILESTOOPEN = WM_USER + 932;
+constexpr WPARAM kFilesNotOpenedReport = 1;
 
 // The registry folder of every setting (under HKEY_CURRENT_USER).
 inline constexpr const char* KLVRegKey = "\\Software\\Varmund\\KLV";
@@ -673,6 +677,8 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
 
   // ---- Single instance (uKLVMain_Instance.cpp) ----
   void WMFilesToOpen(TMessage& Message);
+  // Handed over since the last report and not opened: said by the next report.
+  std::vector<std::string> FilesNotOpened;
 
   // ---- Auto-save (uKLVMain_AutoSave.cpp) ----
   void tmAutoSaveTimer(TObject* Sender);
@@ -1035,10 +1041,12 @@ std::string JoinCommandLine();                   // uKLVMain_Instance.cpp
 void WriteFilesToOpen(const std::string& Path);  // uKLVMain_Instance.cpp
 std::string TakeFileToOpen();                    // uKLVMain_Instance.cpp
 // The files a command line names, resolved in Folder (the joined text first, then each
-// argument); with Missing, the arguments that name no file instead (none when the joined
-// text names one).
+// argument); with Missing, the arguments that name no file that can be read instead (none
+// when the joined text names one): missing, not a regular file, or without read access.
 std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vector<std::string>& Args,
                                       bool Missing = false);  // uKLVMain_Instance.cpp
+// Says in one message box that the files Paths name could not be opened (nothing for none).
+void TellFilesNotOpened(const std::vector<std::string>& Paths);  // uKLVMain_Instance.cpp
 bool IsReadOnlyFile(const std::string& Path);                                 // uKLVMain_Documents.cpp
 std::string UntitledCaption(int32_t Number);                                  // uKLVMain_Documents.cpp
 std::string AutoSaveFolder();                                                 // uKLVMain_AutoSave.cpp

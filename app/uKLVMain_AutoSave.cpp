@@ -24,6 +24,7 @@
 #include "app/AutoSaveStore.h"
 #include "app/uEditor.h"
 #include "app/uFilesRestore.h"
+#include "app/uFuncs_Editor.h"
 #include "app/uKLVMain.h"
 #include "classlib/Streams.h"
 #include "classlib/Strings.h"
@@ -108,6 +109,7 @@ void TfmKLVMain::AutoSaveDocuments() {
       D.FileSize = Ed->DiskStamp.Size;
       D.FileModifiedNs = Ed->DiskStamp.ModifiedNs;
     }
+    D.Encoding = Ed->FileEncoding;
     Docs.push_back(std::move(D));
   }
   std::vector<TAutoSaveStore::TFailure> Failed = Store().Tick(Docs);
@@ -125,7 +127,7 @@ void TfmKLVMain::AutoSaveDocuments() {
   if (std::exchange(AutoSaveFailureTold, true)) return;
   SetStatusText(StatusHint, Cp1251("Не удается записать резервную копию документа"));
   std::string Names;
-  for (const TAutoSaveStore::TFailure& F : Failed) Names += F.DocumentKey + "\n\r";
+  for (const TAutoSaveStore::TFailure& F : Failed) Names += klv::platform::FileNameShown(F.DocumentKey) + "\n\r";
   MessageDlg(Format(Cp1251("Не удается записать резервные копии документов:\n\r%s\n\r%s\n\r\n\rПопытки будут "
                            "продолжаться; пока копия не записана, несохраненные изменения не защищены от сбоя."),
                     {Names, Failed.front().Message}),
@@ -145,7 +147,7 @@ std::vector<TSessionDocument> TfmKLVMain::SessionDocuments() {
   for (TfmEditor* Ed : InOrder) {
     if (!Ed->seEditor) continue;
     Out.push_back(TSessionDocument{Ed->GetDocumentName(), Ed == Active, Ed->seEditor->GetSelStart(),
-                                   Ed->seEditor->GetSelLength()});
+                                   Ed->seEditor->GetSelLength(), Ed->FileEncoding, {}});
   }
   return Out;
 }
@@ -188,18 +190,44 @@ void TellIfSettingsWereReset() {
              mtWarning, TMsgDlgButtons{mbOK}, 0);
 }
 
+// The documents whose kept encoding this version could not read: said once, each with the
+// encoding it will now be saved in, so that nothing is written in another one unawares.
+void TellUnreadableEncodings(const TfmKLVMain& Main, const std::vector<const TRecoveredCopy*>& Restored,
+                             const std::vector<TSessionDocument>& Session) {
+  std::string Lines;
+  auto Add = [&](const std::string& Key, const std::string& Field) {
+    if (Field.empty()) return;
+    const std::string Shown = klv::platform::FileNameShown(Key);
+    std::string Now;
+    if (TfmEditor* Ed = Main.FindEditorByName(Key))
+      Now = klv::platform::TextFileEncodingName(Ed->FileEncoding, klv::platform::kCodePage1251);
+    Lines += "\n\r" + Shown + " (\"" + Field + "\")" + (Now.empty() ? std::string() : ": " + Now);
+  };
+  for (const TRecoveredCopy* R : Restored) Add(R->DocumentKey, R->Header.BadEncoding);
+  for (const TSessionDocument& D : Session)
+    if (std::none_of(Restored.begin(), Restored.end(), [&](const TRecoveredCopy* R) { return R->DocumentKey == D.Key; }))
+      Add(D.Key, D.BadEncoding);
+  if (Lines.empty()) return;
+  MessageDlg(Cp1251("Не удается прочитать кодировку файла, сохраненную для документов; они будут сохранены в "
+                    "указанной кодировке:") +
+                 Lines,
+             mtWarning, TMsgDlgButtons{mbOK}, 0);
+}
+
 }  // namespace
 
 void TfmKLVMain::RestoreAfterCrash() {
   TellIfSettingsWereReset();
   std::vector<TRecoveredCopy> Found = Store().Recover();
-  if (Found.empty()) return;
+  // A crash with no document changed still leaves the set of open documents to reopen.
+  if (Found.empty() && Store().RecoveredSession().empty()) return;
 
   // Damaged copies: never loaded, kept aside under a name of their own, reported.
   std::string Damaged;
   for (const TRecoveredCopy& R : Found)
     if (R.Verdict == TRecoveryVerdict::rvDamaged)
-      Damaged += (R.DocumentKey.empty() ? std::string() : R.DocumentKey + ": ") + R.CopyPath + " (" + R.Why + ")\n\r";
+      Damaged += (R.DocumentKey.empty() ? std::string() : klv::platform::FileNameShown(R.DocumentKey) + ": ") +
+                 klv::platform::FileNameShown(R.CopyPath) + " (" + R.Why + ")\n\r";
   if (!Damaged.empty())
     MessageDlg(Cp1251("Резервные копии повреждены и не будут загружены; они сохранены для просмотра:\n\r") + Damaged,
                mtWarning, TMsgDlgButtons{mbOK}, 0);
@@ -215,7 +243,7 @@ void TfmKLVMain::RestoreAfterCrash() {
         Cp1251("Файл %s был изменен на диске после того, как был открыт, а его резервная копия содержит "
                "несохраненные изменения.\n\r%s (копия: %s, файл: %s).\n\r\n\rВосстановить документ из резервной "
                "копии?"),
-        {R.DocumentKey, Newer, TimeText(ModifiedNs(R.CopyPath)), TimeText(ModifiedNs(R.DocumentKey))});
+        {klv::platform::FileNameShown(R.DocumentKey), Newer, TimeText(ModifiedNs(R.CopyPath)), TimeText(ModifiedNs(R.DocumentKey))});
     if (Application->MessageBox(Text, Application->GetTitle(), MB_YESNO | MB_ICONQUESTION) == IDYES)
       Restore.push_back(&R);
   }
@@ -242,7 +270,10 @@ void TfmKLVMain::RestoreAfterCrash() {
       Done.push_back(R);
     } else if (!IsUntitled(D.Key) && FileExists(D.Key)) {
       Ed = FindEditorByName(D.Key);
-      if (!Ed) Ed = OpenDocument(false, D.Key, 0, false, "");
+      if (!Ed) {
+        Ed = OpenDocument(false, D.Key, 0, false, "");
+        if (Ed && D.Encoding) TakeKeptEncoding(Ed, *D.Encoding);
+      }
     }
     if (!Ed || !Ed->seEditor) continue;
     Ed->seEditor->SetSelStart(D.SelStart);
@@ -252,6 +283,7 @@ void TfmKLVMain::RestoreAfterCrash() {
     if (std::find(Done.begin(), Done.end(), R) == Done.end()) RestoreFromCopy(*R);
   for (const TSessionDocument& D : Session)
     if (D.Active && FindEditorByName(D.Key)) ActivateEditor(D.Key, false);
+  TellUnreadableEncodings(*this, Restore, Session);
 }
 
 TfmEditor* TfmKLVMain::RestoreFromCopy(const TRecoveredCopy& R) {
@@ -272,6 +304,9 @@ TfmEditor* TfmKLVMain::RestoreFromCopy(const TRecoveredCopy& R) {
   } catch (const std::exception&) {
     return Ed;  // the document stays as opened; the copy goes at the next tick's end
   }
+  // Saved as it would have been before the crash, not as the file now on the disk (or the
+  // locale, for a file that is gone) would have it.
+  if (R.Header.Encoding) Ed->FileEncoding = *R.Header.Encoding;
   Ed->seEditor->SetModified(true);
   // Counted from here on like any document (a stamp raised without the count would pass
   // for counted, and the changes typed later would never reach a copy), and changed.
@@ -285,7 +320,7 @@ void TfmKLVMain::ShowRestoreNotice(const std::vector<std::string>& Documents) {
   std::unique_ptr<TfmFilesRestore> Dialog(new TfmFilesRestore(this));
   Dialog->AfterConstruction();
   for (const std::string& D : Documents)
-    if (!D.empty()) Dialog->lbRestoreFiles->GetItems()->Add(D);
+    if (!D.empty()) Dialog->lbRestoreFiles->GetItems()->Add(klv::platform::FileNameShown(D));
   Dialog->ShowModal();
 }
 

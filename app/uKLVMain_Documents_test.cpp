@@ -906,3 +906,223 @@ TEST_F(DocsTest, TheMainWindowsTitleIsTheApplicationsTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+// "日本_index.php" travels inside as escapes of the bytes Windows-1251 lacks; every place
+// that shows the name shows it as a person reads it, "??_index.php", and never those
+// escapes, while the file reached from there is still the right one.
+TEST_F(DocsTest, ANameWindows1251CannotWriteIsShownWithReplacementsEverywhere) {
+  const std::string F = Make("日本_index.php", "<?php\n");
+  std::filesystem::create_directories(Dir / "pipes");
+  ASSERT_EQ(::mkfifo((Dir / "pipes" / "日本_index.php").c_str(), 0600), 0);
+  const std::string Pipe = D() + "pipes/" + klv::platform::FileNameTo1251("日本_index.php");
+  TfmEditor* E = Main->OpenDocument(false, F, 0, true, "");
+  ASSERT_NE(E, nullptr);
+  Main->AddRecentFile(F);
+  auto LastShown = [&] { return Shown.empty() ? std::string("<nothing shown>") : Shown.back(); };
+  const struct {
+    const char* Place;
+    std::function<std::string()> Text;
+  } Places[] = {
+      {"the window's caption", [&] { return E->GetCaption(); }},
+      {"the main window's title",
+       [&] {
+         char Text[256] = {};
+         GetWindowText(Main->Handle(), Text, sizeof(Text));
+         return std::string(Text);
+       }},
+      {"the document tab", [&] { return Main->tcChildrenTabs->GetTabs()->GetTab(0)->GetCaption(); }},
+      {"the window menu",
+       [&] {
+         Main->kdChildrenPopup(nullptr);
+         return Main->kdChildren->ItemLinks()->GetItem(0)->GetItem()->GetCaption();
+       }},
+      {"the recent files menu's entry and its hint",
+       [&] {
+         Main->pmRecentFilesPopup(nullptr);
+         TkdBarItemLinks* Links = Main->kdRecentFiles->ItemLinks();
+         for (int32_t I = 0; I < Links->GetCount(); ++I)
+           if (TkdBarItem* Item = Links->GetItem(I)->GetItem();
+               Item != Main->kdNoRecentFiles && Item != Main->kdClearRecentFiles)
+             return Item->GetCaption() + " | " + Item->GetHint();
+         return std::string("<no entry>");
+       }},
+      {"the message for a file that cannot be read",
+       [&] {
+         Main->OpenDocument(false, Pipe, 0, false, "");
+         return LastShown();
+       }},
+      {"the question before saving over a file changed elsewhere",
+       [&] {
+         Type(E, "1");
+         std::ofstream(Dir / "日本_index.php", std::ios::binary | std::ios::trunc) << "theirs, longer\n";
+         Answer = IDCANCEL;
+         Main->kdSaveClick(nullptr);
+         Answer = IDOK;
+         return LastShown();
+       }},
+      {"the file dialog's entry and name box",
+       [&] {
+         std::string Seen;
+         SaveAsAnswer = [&](TFileDialogForm& Dlg) {
+           for (int32_t I = 0; I < Dlg.lbEntries->GetItems()->GetCount(); ++I)
+             if (Dlg.lbEntries->GetItems()->Get(I).find("_index.php") != std::string::npos) {
+               Seen = Dlg.lbEntries->GetItems()->Get(I);
+               Dlg.lbEntries->SetItemIndex(I);
+               Dlg.EntriesClick(nullptr);
+             }
+           Seen += " | " + Dlg.edName->GetText();
+           Dlg.SetModalResult(Dlg.Accept() ? mrOk : mrCancel);
+         };
+         Main->kdOpenClick(nullptr);
+         SaveAsAnswer = nullptr;
+         return Seen;
+       }},
+  };
+  for (const auto& P : Places) {
+    const std::string T = P.Text();
+    EXPECT_NE(T.find("??_index.php"), std::string::npos) << P.Place << ": " << T;
+    EXPECT_EQ(T.find('\x98'), std::string::npos) << P.Place << ": the escapes are shown";
+  }
+  // The dialog chose the file its entry shows (already open: brought forward, no other).
+  EXPECT_EQ(ListItems(), std::vector<std::string>{F});
+  // Save As proposes the document's own name, shown so; taken as it stands (its '?' no
+  // pattern), it writes under the real name.
+  std::string Preset;
+  SaveAsAnswer = [&](TFileDialogForm& Dlg) {
+    Preset = Dlg.edName->GetText();
+    Dlg.SetModalResult(Dlg.Accept() ? mrOk : mrCancel);
+  };
+  Main->SaveDocumentAs(E, true);
+  SaveAsAnswer = nullptr;
+  EXPECT_EQ(Preset, "??_index copy.php");
+  EXPECT_TRUE(E->LastSaveSucceeded);
+  EXPECT_EQ(Read(D() + klv::platform::FileNameTo1251("日本_index copy.php")), E->seEditor->GetLines()->Get(0) + "\n");
+  // The recent entry opens the very file, once its window is gone.
+  E->seEditor->SetModified(false);
+  E->Close();
+  Pump();
+  Main->pmRecentFilesPopup(nullptr);
+  TkdBarItemLinks* Links = Main->kdRecentFiles->ItemLinks();
+  for (int32_t I = 0; I < Links->GetCount(); ++I)
+    if (TkdBarItem* Item = Links->GetItem(I)->GetItem(); Item->GetHint().find("_index.php") != std::string::npos)
+      Main->kdRecentFilesClick(Item);
+  ASSERT_NE(Main->ActiveEditor(), nullptr);
+  EXPECT_EQ(Main->ActiveEditor()->FileName, F);
+}
+
+}  // namespace
+
+namespace {
+
+// Files of every kind through the program: opened, edited at their start, saved, closed
+// and opened again, byte for byte. A UTF-8 file stays UTF-8 (its mark kept), any other is
+// its bytes as they are, and what was not edited is never touched; one whose characters the
+// code page cannot hold is never written over.
+TEST_F(DocsTest, FilesRoundTripThroughOpenEditSaveAndReopenByteForByte) {
+  using klv::platform::TTextFileEncoding;
+  const char* OldLocale = std::getenv("LC_ALL");
+  const std::string KeptLocale = OldLocale ? OldLocale : "";
+  setenv("LC_ALL", "C.utf8", 1);  // what is typed into an ASCII file goes as the locale says
+  const std::string Bom = "\xEF\xBB\xBF";
+  const struct {
+    const char* Name;
+    std::string File;
+    std::string Typed;  // Windows-1251, at the start; "" types a letter and takes it back
+    std::string Saved;  // the file afterwards
+    TTextFileEncoding Encoding;
+  } Cases[] = {
+      {"utf8-lf.php", "<?php echo \"Привет\"; ?>\n", Cp1251("Жук"), "Жук<?php echo \"Привет\"; ?>\n",
+       TTextFileEncoding::Utf8},
+      {"utf8-crlf.php", "строка\r\nвторая\r\n", Cp1251("Жук"), "Жукстрока\r\nвторая\r\n", TTextFileEncoding::Utf8},
+      {"utf8-crlf-unedited.php", "строка\r\nвторая", "", "строка\r\nвторая", TTextFileEncoding::Utf8},
+      {"mark-lf.php", Bom + "$a = 'Анализ';\n", Cp1251("ё"), Bom + "ё$a = 'Анализ';\n", TTextFileEncoding::Utf8Bom},
+      {"mark-crlf.php", Bom + "$a = 'Анализ';\r\n", Cp1251("ё"), Bom + "ё$a = 'Анализ';\r\n",
+       TTextFileEncoding::Utf8Bom},
+      {"mark-ascii-unedited.txt", Bom + "x", "", Bom + "x", TTextFileEncoding::Utf8Bom},
+      {"cp1251-crlf.txt", "\xCF\xF0\xE8\r\n", Cp1251("Ж"), "\xC6\xCF\xF0\xE8\r\n", TTextFileEncoding::Bytes},
+      {"cp1251-lf.txt", "\xCF\xF0\xE8\n\xE2\n", Cp1251("Ж"), "\xC6\xCF\xF0\xE8\n\xE2\n", TTextFileEncoding::Bytes},
+      {"koi8.txt", "\xF0\xD2\xC9\xD7\xC5\xD4\n", "a", "a\xF0\xD2\xC9\xD7\xC5\xD4\n", TTextFileEncoding::Bytes},
+      {"invalid-utf8.txt", "ok\n\xD0\n\xFF\xFE", "a", "aok\n\xD0\n\xFF\xFE", TTextFileEncoding::Bytes},
+      {"ascii-lf.txt", "plain\n", Cp1251("Жук"), "Жукplain\n", TTextFileEncoding::Utf8},
+      {"ascii-crlf-unedited.txt", "a\r\nb\r\n", "", "a\r\nb\r\n", TTextFileEncoding::Utf8},
+      {"empty.txt", "", Cp1251("Жук"), "Жук", TTextFileEncoding::Utf8},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Reset();
+    const std::string F = Make(C.Name, C.File);
+    TfmEditor* E = Main->OpenDocument(false, F, 0, true, "");
+    ASSERT_NE(E, nullptr);
+    EXPECT_FALSE(E->seEditor->GetReadOnly());
+    Type(E, C.Typed.empty() ? std::string("x") : C.Typed);
+    if (C.Typed.empty()) {
+      E->seEditor->SetSelStart(0);
+      E->seEditor->SetSelLength(1);
+      E->seEditor->SetSelText("");
+    }
+    Main->kdSaveClick(nullptr);
+    EXPECT_TRUE(E->LastSaveSucceeded);
+    EXPECT_EQ(Read(F), C.Saved);
+    EXPECT_EQ(E->FileEncoding, C.Encoding);
+    const std::string Text = E->seEditor->GetAllText();
+    E->Close();
+    Pump();
+    TfmEditor* Again = Main->OpenDocument(false, F, 0, true, "");
+    ASSERT_NE(Again, nullptr);
+    EXPECT_EQ(Again->seEditor->GetAllText(), Text) << "reopened as it was saved";
+    EXPECT_EQ(Again->FileEncoding, C.Encoding);
+    EXPECT_TRUE(Shown.empty()) << Shown.front();
+  }
+  // Characters the code page cannot hold: read-only, and never written over the file.
+  Reset();
+  const std::string Unfit = "<?php\r\necho '日本 ✓';\r\n";
+  const std::string F = Make("unfit.php", Unfit);
+  TfmEditor* E = Main->OpenDocument(false, F, 0, true, "");
+  ASSERT_NE(E, nullptr);
+  EXPECT_TRUE(E->seEditor->GetReadOnly());
+  E->seEditor->SetReadOnly(false);
+  Type(E, "a");
+  Main->kdSaveClick(nullptr);
+  EXPECT_FALSE(E->LastSaveSucceeded);
+  EXPECT_EQ(Read(F), Unfit);
+  E->seEditor->SetModified(false);
+  E->Close();
+  Pump();
+  TfmEditor* Again = Main->OpenDocument(false, F, 0, true, "");
+  ASSERT_NE(Again, nullptr);
+  EXPECT_TRUE(Again->seEditor->GetReadOnly());
+  EXPECT_EQ(Again->seEditor->GetLines()->Get(1), "echo '?? ?';");
+  OldLocale ? setenv("LC_ALL", KeptLocale.c_str(), 1) : unsetenv("LC_ALL");
+}
+
+}  // namespace
+
+namespace {
+
+// The open-documents list holds the keys; "日本_index.php" is drawn as "??_index.php" is,
+// pixel for pixel, and not as the escapes it holds.
+TEST_F(DocsTest, TheOpenDocumentsListDrawsANameOutsideTheCodePageAsItReads) {
+  const std::string Escaped = Make("日本_index.php"), Literal = Make("??_index.php"), Other = Make("z.php");
+  for (const std::string& F : {Escaped, Literal, Other}) ASSERT_NE(Main->OpenDocument(false, F, 0, false, ""), nullptr);
+  Main->ActivateEditor(Other, false);
+  Pump();
+  TkdImageListBox* L = Main->lbFilesList;
+  ASSERT_TRUE(L->HandleAllocated() && IsWindowVisible(L->GetHandle())) << "the list is not shown";
+  ASSERT_EQ(ListItems(), (std::vector<std::string>{Escaped, Literal, Other}));
+  const TRect A = L->ItemRect(0), B = L->ItemRect(1);
+  ASSERT_EQ(RectHeight(A), RectHeight(B));
+  const uint32_t Back = klv::platform::test::ClientPixel(L->GetHandle(), A.right - 2, A.top + 1);
+  int Differ = 0, Ink = 0;
+  for (int Y = 0; Y < RectHeight(A); ++Y)
+    for (int X = A.left; X < A.right; ++X) {
+      const uint32_t PA = klv::platform::test::ClientPixel(L->GetHandle(), X, A.top + Y);
+      Differ += PA != klv::platform::test::ClientPixel(L->GetHandle(), X, B.top + Y);
+      Ink += PA != Back;
+    }
+  EXPECT_GT(Ink, 0) << "nothing drawn";
+  EXPECT_EQ(Differ, 0) << "the escaped name is drawn otherwise than \"??_index.php\"";
+}
+
+}  // namespace

@@ -9,18 +9,24 @@
 // second copy; then, when the main window is ready, it takes at most one queued path.
 // Paths reach the window only through WM_FILESTOOPEN, sent (the thread waits while the
 // window thread opens the document); the handler itself queues a path that arrives
-// outside the ready period, so none is opened too early or too late.
+// outside the ready period, so none is opened too early or too late. A path that cannot be
+// opened (missing, not a file, unreadable) is sent too: the window notes it, and after
+// each round the thread posts the report, which says them all in one message box without
+// holding the thread (nor the second copy waiting for its answer) while it is shown.
 //
 // The listener also watches the end of the session (SIGTERM, SIGHUP, a lost display):
 // the running copy then makes a last auto-save tick and ends, keeping the copies.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "app/uKLVMain.h"
 #include "classlib/Controls.h"
+#include "classlib/Dialogs.h"
 #include "classlib/Registry.h"
 #include "classlib/Strings.h"
 #include "classlib/SysUtils.h"
@@ -117,7 +123,24 @@ class TSessionEndWatch {
 
 std::unique_ptr<TSessionEndWatch> GSessionEndWatch;
 
+// A regular file this process may read: one that OpenDocument can open.
+bool CanOpenFile(const std::string& Path) {
+  const auto Native = klv::platform::NativePath(Path);
+  struct stat St {};
+  return Native && stat(Native->c_str(), &St) == 0 && S_ISREG(St.st_mode) && access(Native->c_str(), R_OK) == 0;
+}
+
 }  // namespace
+
+void TellFilesNotOpened(const std::vector<std::string>& Paths) {
+  if (Paths.empty()) return;
+  std::string Lines;
+  for (const std::string& Path : Paths) Lines += "\n\r" + klv::platform::FileNameShown(Path);
+  MessageDlg(Cp1251("Не удается открыть файлы, указанные в командной строке (их нет, это не файлы или их нельзя "
+                    "прочитать):") +
+                 Lines,
+             mtWarning, TMsgDlgButtons{mbOK}, 0);
+}
 
 std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vector<std::string>& Args, bool Missing) {
   std::string Joined;
@@ -131,11 +154,11 @@ std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vect
     return ExpandFileName(IncludeTrailingPathDelimiter(Folder) + P);
   };
   // The joined text first: a path with blanks comes unquoted, in pieces.
-  if (const std::string Whole = Resolve(Joined); FileExists(Whole))
+  if (const std::string Whole = Resolve(Joined); CanOpenFile(Whole))
     return Missing ? std::vector<std::string>{} : std::vector<std::string>{Whole};
   std::vector<std::string> Out;
   for (const std::string& A : Args)
-    if (!A.empty() && FileExists(Resolve(A)) == !Missing) Out.push_back(Resolve(A));
+    if (!A.empty() && CanOpenFile(Resolve(A)) == !Missing) Out.push_back(Resolve(A));
   return Out;
 }
 
@@ -160,12 +183,16 @@ void TFilesToOpen::Execute() {
 void TFilesToOpen::PollOnce() {
   if (GInstance && GInstance->IsFirst() && GInstance->ListenDescriptor() >= 0) {
     GInstance->ServeOnce(1000, [this](HandOff&& Message) {
-      for (const std::string& Path : HandOffPaths(Message.WorkingFolder, Message.Arguments)) {
+      std::vector<std::string> Paths = HandOffPaths(Message.WorkingFolder, Message.Arguments);
+      for (std::string& Path : HandOffPaths(Message.WorkingFolder, Message.Arguments, true))
+        Paths.push_back(std::move(Path));
+      for (const std::string& Path : Paths) {
         if (GetTerminated())
           WriteFilesToOpen(Path);  // the window is going: keep it for the next copy
         else
           SendMessage(MainWindow, WM_FILESTOOPEN, 0, reinterpret_cast<LPARAM>(Path.c_str()));
       }
+      PostMessage(MainWindow, WM_FILESTOOPEN, kFilesNotOpenedReport, 0);
       const uint32_t Time = Message.UserTime;
       Synchronize([this, Time] {
         if (!GetTerminated() && ReadyWindow(MainWindow)) klv::platform::ActivateForUserAction(MainWindow, Time);
@@ -179,11 +206,19 @@ void TFilesToOpen::PollOnce() {
   Synchronize([&] { Ready = !GetTerminated() && ReadyWindow(MainWindow); });
   if (!Ready) return;
   const std::string Path = TakeFileToOpen();
-  if (!Path.empty()) SendMessage(MainWindow, WM_FILESTOOPEN, 0, reinterpret_cast<LPARAM>(Path.c_str()));
+  if (Path.empty()) return;
+  SendMessage(MainWindow, WM_FILESTOOPEN, 0, reinterpret_cast<LPARAM>(Path.c_str()));
+  PostMessage(MainWindow, WM_FILESTOOPEN, kFilesNotOpenedReport, 0);
 }
 
 void TfmKLVMain::WMFilesToOpen(TMessage& Message) {
   Message.Result = 1;
+  if (Message.WParam == kFilesNotOpenedReport) {
+    // Taken first: another report may come while the box is shown.
+    const std::vector<std::string> Paths = std::exchange(FilesNotOpened, {});
+    if (!ShutdownStarted) TellFilesNotOpened(Paths);
+    return;
+  }
   const char* Text = reinterpret_cast<const char*>(Message.LParam);
   if (!Text || !*Text) return;
   const std::string Path = Text;
@@ -191,7 +226,10 @@ void TfmKLVMain::WMFilesToOpen(TMessage& Message) {
     WriteFilesToOpen(Path);  // held back: taken once start-up completes, or by the next copy
     return;
   }
-  if (FileExists(Path)) OpenDocument(false, Path, 0, true, "");
+  if (CanOpenFile(Path))
+    OpenDocument(false, Path, 0, true, "");
+  else
+    FilesNotOpened.push_back(Path);  // said by the report that follows the round
 }
 
 bool CheckSingleInstance() {

@@ -189,6 +189,20 @@ void TfmKLVMain::BuildDocking() {
   lbFilesList->OnClick = MakeEvent(this, &TfmKLVMain::lbFilesListClick);
   lbFilesList->OnDblClick = MakeEvent(this, &TfmKLVMain::lbFilesListClick);
   lbFilesList->OnMouseDown = MakeEvent(this, &TfmKLVMain::lbFilesListMouseDown);
+  // The items are the documents' keys; each is drawn as a person reads it, a name that
+  // Windows-1251 cannot write with a '?' for each character it lacks (as the list box
+  // itself draws its items otherwise).
+  lbFilesList->OnDrawItem = [this](TObject*, int32_t Index, TRect R) {
+    TCanvas* C = lbFilesList->GetCanvas();
+    HDC DC = C->GetHandle();
+    const std::string S = klv::platform::FileNameShown(lbFilesList->GetItems()->Get(Index));
+    HGDIOBJ OldFont = SelectObject(DC, C->GetFont()->GetHandle());
+    SetTextColor(DC, ColorToRGB(C->GetFont()->GetColor()));
+    RECT T = R;
+    DrawText(DC, S.c_str(), static_cast<int>(S.size()), &T,
+             DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL | DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+    SelectObject(DC, OldFont);
+  };
 
   lbFindInFiles = new TListBox(this);
   lbFindInFiles->SetName("lbFindInFiles");

@@ -219,17 +219,17 @@ void TfmKLVMain::AskExternalChanges() {
     SetDocumentModified(Key, true);
     if (Change == ocModified) {
       if (Confirm(Format(Cp1251("Текст в файле \"%s\" был изменен из другой программы!\n\rЗагрузить текст заново?"),
-                         {Key}))) {
+                         {klv::platform::FileNameShown(Key)}))) {
         SaveDocument(Editor, true);
         if (FindEditorByName(Key) == Editor) NoteDiskState(Editor);
       }
     } else if (Change == ocRenamed) {
       if (Confirm(Format(Cp1251("Файл \"%s\" был переименован на \"%s\"!\n\rСохранить под прежним именем оставшийся "
                                 "в открытой форме текст?"),
-                         {Key, RenamedTo}))) {
+                         {klv::platform::FileNameShown(Key), klv::platform::FileNameShown(RenamedTo)}))) {
         SaveDocument(Editor, false);
         if (FindEditorByName(Key) == Editor && Editor->LastSaveSucceeded) NoteDiskState(Editor);
-      } else if (Confirm(Format(Cp1251("Загрузить текст из нового файла \"%s\"?"), {RenamedTo}))) {
+      } else if (Confirm(Format(Cp1251("Загрузить текст из нового файла \"%s\"?"), {klv::platform::FileNameShown(RenamedTo)}))) {
         SetDocumentModified(Key, false);
         Editor->Close();
         OpenDocument(false, RenamedTo, 0, false, std::string());
@@ -237,7 +237,7 @@ void TfmKLVMain::AskExternalChanges() {
     } else {
       if (Confirm(Format(Cp1251("Файл \"%s\" был удален!\n\rСохранить под этим же именем оставшийся в открытой форме "
                                 "текст?"),
-                         {Key}))) {
+                         {klv::platform::FileNameShown(Key)}))) {
         SaveDocument(Editor, false);
         if (FindEditorByName(Key) == Editor && Editor->LastSaveSucceeded) NoteDiskState(Editor);
       }
@@ -258,5 +258,5 @@ bool TfmKLVMain::ConfirmSaveOverChanged(TfmEditor* Editor) {
   if (!Now.Exists || !Editor->DiskStamp.Exists || Now == Editor->DiskStamp) return true;
   return Confirm(Format(Cp1251("Файл \"%s\" был изменен из другой программы после того, как был прочитан!\n\r"
                                "Записать поверх него оставшийся в открытой форме текст?"),
-                        {Editor->FileName}));
+                        {klv::platform::FileNameShown(Editor->FileName)}));
 }

@@ -63,7 +63,12 @@ void TfmKLVMain::SaveRecentFiles() {
 
 void TfmKLVMain::kdRecentFilesClick(TObject* Sender) {
   auto* Item = dynamic_cast<TkdBarItem*>(Sender);
-  if (Item) OpenDocument(false, Item->GetHint(), 0, true, "");
+  if (!Item) return;
+  // The entry's tag is its place in the list it was made from; its hint shows the name.
+  const auto I = size_t(Item->GetTag());
+  const bool Known = Item->GetTag() >= 0 && I < RecentFiles.size() &&
+                     klv::platform::FileNameShown(RecentFiles[I]) == Item->GetHint();
+  OpenDocument(false, Known ? RecentFiles[I] : Item->GetHint(), 0, true, "");
 }
 
 void TfmKLVMain::pmRecentFilesPopup(TObject*) {
@@ -80,13 +85,15 @@ void TfmKLVMain::pmRecentFilesPopup(TObject*) {
     int32_t At = 0;
     for (int32_t I = 0; I < Links->GetCount(); ++I)
       if (Links->GetItem(I)->GetItem() == kdNoRecentFiles) At = I + 1;
-    for (const std::string& F : RecentFiles) {
+    for (size_t I = 0; I < RecentFiles.size(); ++I) {
+      const std::string& F = RecentFiles[I];
       auto* Item = new TkdBarButton(this);
       Item->SetBarManager(kdBarManager);
-      // Shown with a '?' for each character Windows-1251 lacks; opened by the hint, which
-      // names the file exactly.
+      // Shown (caption and hint) with a '?' for each character Windows-1251 lacks; opened
+      // by its place in the list, which names the file exactly.
       Item->SetCaption(klv::platform::FileNameShown(F));
-      Item->SetHint(F);
+      Item->SetHint(klv::platform::FileNameShown(F));
+      Item->SetTag(intptr_t(I));
       Item->OnClick = [this](TObject* S) { kdRecentFilesClick(S); };
       TkdBarItemLink* Link = Links->Add();
       Link->SetItem(Item);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <chrono>
+#include <optional>
 
 #include "app/AppTestUtil.h"
 #include "app/AutoSaveStore.h"
@@ -23,8 +24,10 @@
 #include "app/uWGLoad.h"
 #include "dataeditors/dximctrl.h"
 #include "app/uWGSave.h"
+#include "editor/KlvEditFileText.h"
 #include "app/uKLVMain.h"
 #include "classlib/AppEvnts.h"
+#include "classlib/Checksum.h"
 #include "classlib/SafeSave.h"
 #include "classlib/SysUtils.h"
 #include "platform/CodePages.h"
@@ -873,6 +876,272 @@ TEST_F(SafeTest, QueuedPathsAreOpenedOnceTheWindowIsReady) {
     return Main->FindEditorByName(A) && Main->FindEditorByName(B);
   })) << "the queued paths were not opened";
   EXPECT_EQ(TakeFileToOpen(), "") << "the queue is empty";
+}
+
+}  // namespace
+
+namespace {
+
+// Sets LC_ALL for the life of the object, and puts back what it was.
+class TLocale {
+ public:
+  explicit TLocale(const char* Locale) {
+    if (const char* Old = std::getenv("LC_ALL")) FOld = Old;
+    setenv("LC_ALL", Locale, 1);
+  }
+  ~TLocale() { FOld ? setenv("LC_ALL", FOld->c_str(), 1) : unsetenv("LC_ALL"); }
+  TLocale(const TLocale&) = delete;
+  TLocale& operator=(const TLocale&) = delete;
+
+ private:
+  std::optional<std::string> FOld;
+};
+
+// A document recovered after a crash is saved in the encoding its file had, not in the one
+// the file on the disk (or the locale, for a file that is gone) would give it now: a UTF-8
+// file with or without the mark comes back byte for byte, and an ASCII file typed into
+// under a UTF-8 locale stays UTF-8 when the next start runs in an 8-bit one.
+TEST_F(SafeTest, ARecoveredDocumentIsSavedInItsFilesEncoding) {
+  const struct {
+    const char* Why;
+    std::string OnDisk;
+    std::string Typed;  // Windows-1251, at the start; "" types a letter and takes it back
+    bool FileGone;      // the file is gone at the start: the document comes back untitled
+    std::string Saved;  // the file after the recovered document is saved
+  } Cases[] = {
+      {"UTF-8", "<?php echo \"Привет\"; ?>\n", "", true, "<?php echo \"Привет\"; ?>\n"},
+      {"UTF-8 with the mark", "\xEF\xBB\xBF$lang['a'] = 'Анализ';\r\n", "", true,
+       "\xEF\xBB\xBF$lang['a'] = 'Анализ';\r\n"},
+      {"UTF-8 edited", "Привет\n", Cp1251("Жук "), true, "Жук Привет\n"},
+      {"ASCII typed into under UTF-8", "<?php\n", Cp1251("Жук"), false, "Жук<?php\n"},
+  };
+  int N = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Why);
+    const std::string F = File("doc" + std::to_string(++N) + ".php", C.OnDisk);
+    {
+      TLocale Utf8("C.utf8");
+      TfmEditor* Ed = Main->OpenDocument(false, F, 0, false, "");
+      ASSERT_TRUE(Ed);
+      if (C.Typed.empty()) {
+        Type(Ed, "x");
+        Ed->seEditor->SetSelStart(0);
+        Ed->seEditor->SetSelLength(1);
+        Ed->seEditor->SetSelText("");
+      } else {
+        Type(Ed, C.Typed);
+      }
+      ASSERT_TRUE(Ed->seEditor->GetModified());
+      Main->AutoSaveDocuments();
+    }
+    StopMain();  // killed
+    ASSERT_TRUE(Registry.Restart());
+    if (C.FileGone) fs::remove(F);
+    TLocale EightBit("C");
+    StartMain();
+    TNoticeWatch Notice;
+    Main->RestoreAfterCrash();
+    TfmEditor* R = nullptr;
+    for (int32_t I = 0; I < Main->EditorCount(); ++I)
+      if (Main->Editors(I)->seEditor->GetModified()) R = Main->Editors(I);
+    ASSERT_TRUE(R) << "nothing recovered";
+    if (C.FileGone) {
+      EXPECT_TRUE(Main->IsUntitled(R->GetDocumentName()));
+      klv::editor::SaveTextFile(*R->seEditor->GetLines(), F, R->FileEncoding);  // as Save As writes it
+    } else {
+      Main->SaveDocument(R, false);
+      EXPECT_TRUE(R->LastSaveSucceeded);
+    }
+    EXPECT_EQ(klv::testing::ReadFileBytes(F), C.Saved);
+    Main->DeleteAutoSaveFiles();
+    StopMain();
+    StartMain();
+  }
+}
+
+// A copy written before the encoding was kept still loads (the document then takes its
+// file's encoding as read); one whose encoding field cannot be read loads its text and
+// the start says which document will be saved in which encoding.
+TEST_F(SafeTest, OlderCopiesStillLoadAndAnUnreadableEncodingIsTold) {
+  const std::string Old = File("old.php", "Привет\n"), Odd = File("odd.php", "\xCF\xF0\xE8\n");
+  for (const std::string& F : {Old, Odd}) fs::last_write_time(F, fs::file_time_type::clock::now() - std::chrono::seconds(100));
+  StopMain();
+  auto WriteCopy = [&](const std::string& Key, const std::string& Field, const std::string& Text) {
+    TAutoSaveHeader H;
+    H.DocumentKey = Key;
+    H.Owner = "run-1 1 1 :0";  // the run that crashed
+    std::string Bytes = FormatAutoSaveHeader(H);
+    if (!Field.empty()) Bytes.insert(Bytes.size() - 1, Field + "\n");
+    Bytes += Text;
+    klv::classlib::TChecksum Sum;
+    Sum.Add(Bytes.data(), Bytes.size());
+    Bytes += FormatAutoSaveTrailer(Text.size(), Sum.Value());
+    fs::create_directories(*klv::platform::NativePath(AutoSaveFolder()));
+    std::ofstream(*klv::platform::NativePath(AutoSaveName(Key)), std::ios::binary) << Bytes;
+  };
+  WriteCopy(Old, "", Cp1251("Жук Привет\n"));
+  WriteCopy(Odd, "file-encoding 9", Cp1251("Жук При\n"));
+  gBoxes.clear();
+  test::SetMessageBoxAnswer(RecordBox);
+  StartMain();
+  TNoticeWatch Notice;
+  Main->RestoreAfterCrash();
+  EXPECT_EQ(Notice.Listed.size(), 2u);
+  TfmEditor* RO = Main->FindEditorByName(Old);
+  TfmEditor* RD = Main->FindEditorByName(Odd);
+  ASSERT_TRUE(RO && RD);
+  EXPECT_EQ(RO->seEditor->GetLines()->Get(0), Cp1251("Жук Привет"));
+  EXPECT_EQ(RO->FileEncoding, klv::platform::TTextFileEncoding::Utf8) << "the file's, as read";
+  EXPECT_EQ(RD->seEditor->GetLines()->Get(0), Cp1251("Жук При"));
+  EXPECT_EQ(RD->FileEncoding, klv::platform::TTextFileEncoding::Bytes);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_TRUE(BoxSaid("Не удается прочитать кодировку файла")) << gBoxes[0];
+  EXPECT_NE(gBoxes[0].find("odd.php (\"file-encoding 9\"): Windows-1251"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(gBoxes[0].find("old.php"), std::string::npos) << "a copy without the field is no fault";
+  Main->SaveDocument(RO, false);
+  EXPECT_EQ(klv::testing::ReadFileBytes(Old), "Жук Привет\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A second copy hands over files of which some cannot be opened (missing, a folder, a
+// pipe): the running copy opens the others, says the rest in one message box, and the
+// second copy has its answer without waiting for that box. A queued path that names no
+// file is said the same way.
+TEST_F(SafeTest, HandedOverFilesThatCannotBeOpenedAreSaidInOneMessageBox) {
+  const std::string A = File("a.html", "<p>");
+  const std::string Site = Dir.Path() + "/site";
+  fs::create_directories(Site + "/sub");
+  ASSERT_EQ(::mkfifo((Site + "/pipe.html").c_str(), 0600), 0);
+  EXPECT_EQ(HandOffPaths(Site, {"a.html", "pipe.html"}), std::vector<std::string>{A}) << "a pipe is no file to open";
+  EXPECT_EQ(HandOffPaths(Site, {"a.html", "pipe.html"}, true), std::vector<std::string>{Site + "/pipe.html"});
+  klv::testing::TempFolder Runtime("safe-rt3");
+  chmod(Runtime.Path().c_str(), 0700);
+  const char* OldRuntime = std::getenv("XDG_RUNTIME_DIR");
+  const char* OldDisplay = std::getenv("DISPLAY");
+  const std::string SavedRuntime = OldRuntime ? OldRuntime : "", SavedDisplay = OldDisplay ? OldDisplay : "";
+  setenv("XDG_RUNTIME_DIR", Runtime.Path().c_str(), 1);
+  setenv("DISPLAY", ":75", 1);
+  gBoxes.clear();
+  test::SetMessageBoxAnswer(RecordBox);
+  ASSERT_TRUE(CheckSingleInstance()) << "this process is the first copy";
+  {
+    TFilesToOpen Listener(Main->Handle());
+    std::atomic<bool> Sent{false};
+    std::thread Second([&] {
+      std::string E;
+      auto S =
+          klv::platform::SingleInstance::Claim(klv::platform::InstanceFolder(E), klv::platform::InstanceKey(":75"), E);
+      Sent = S && !S->IsFirst() &&
+             S->Send(klv::platform::HandOff{Site, {"missing.html", "a.html", "sub", "pipe.html"}, 0},
+                     klv::testing::kWaitMs);
+    });
+    EXPECT_TRUE(klv::testing::WaitUntil([&] {
+      Pump();
+      return Sent.load() && !gBoxes.empty();
+    })) << "no answer, or nothing said";
+    Second.join();
+    ASSERT_EQ(gBoxes.size(), 1u) << "one message box for all of them";
+    EXPECT_TRUE(BoxSaid("Не удается открыть файлы")) << gBoxes[0];
+    for (const char* Name : {"/site/missing.html", "/site/sub", "/site/pipe.html"})
+      EXPECT_NE(gBoxes[0].find(Name), std::string::npos) << Name << " in " << gBoxes[0];
+    EXPECT_EQ(gBoxes[0].find("a.html"), std::string::npos) << gBoxes[0];
+    EXPECT_NE(Main->FindEditorByName(A), nullptr) << "the file that could be opened was opened";
+    EXPECT_EQ(Main->EditorCount(), 1);
+
+    // A queued path (from a copy that found no live first copy) that names no file.
+    gBoxes.clear();
+    const std::string Gone = *klv::platform::PathFromNative(Site) + "/" + klv::platform::FileNameTo1251("日本_gone.php");
+    WriteFilesToOpen(Gone);
+    EXPECT_TRUE(klv::testing::WaitUntil([&] {
+      Pump();
+      return !gBoxes.empty();
+    })) << "the queued path that opens nothing was not said";
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].find("??_gone.php"), std::string::npos) << "shown as a person reads it: " << gBoxes[0];
+  }
+  OldRuntime ? setenv("XDG_RUNTIME_DIR", SavedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+  OldDisplay ? setenv("DISPLAY", SavedDisplay.c_str(), 1) : unsetenv("DISPLAY");
+}
+
+}  // namespace
+
+namespace {
+
+// A working set whose encoding field this version cannot read (written by a later one, or
+// damaged): the file still opens, as its file says, and the user is told.
+TEST_F(SafeTest, AWorkingSetsUnreadableEncodingIsToldAndTheFileStillOpens) {
+  const std::string A = File("a.php", "Привет\n"), B = File("b.php", "<?php\n");
+  const std::string Set = WorkingSetsFolder() + "/Later.wg";
+  fs::create_directories(*klv::platform::NativePath(WorkingSetsFolder()));
+  std::ofstream(*klv::platform::NativePath(Set), std::ios::binary) << A + "|1|0|utf16\r\n" + B + "|0|0|utf8\r\n";
+  gBoxes.clear();
+  test::SetMessageBoxAnswer(RecordBox);
+  Main->LoadWorkingSet(Set);
+  Pump();
+  TfmEditor* EA = Main->FindEditorByName(A);
+  ASSERT_NE(EA, nullptr) << "the path was read whole";
+  EXPECT_EQ(EA->seEditor->GetSelStart(), 1);
+  EXPECT_EQ(EA->FileEncoding, klv::platform::TTextFileEncoding::Utf8) << "as the file says";
+  ASSERT_NE(Main->FindEditorByName(B), nullptr);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_TRUE(BoxSaid("Не удается прочитать кодировку файла")) << gBoxes[0];
+  EXPECT_NE(gBoxes[0].find("a.php (\"utf16\"): UTF-8"), std::string::npos) << gBoxes[0];
+  EXPECT_EQ(gBoxes[0].find("b.php"), std::string::npos) << gBoxes[0];
+}
+
+}  // namespace
+
+namespace {
+
+// A document without a copy comes back from the kept session with its file's encoding too:
+// an ASCII file opened under a UTF-8 locale stays UTF-8 when the next start runs in an
+// 8-bit one (its file alone cannot tell).
+TEST_F(SafeTest, TheKeptSessionGivesAnAsciiFileItsEncodingBack) {
+  const std::string A = File("plain.php", "<?php\n");
+  {
+    TLocale Utf8("C.utf8");
+    TfmEditor* Ed = Main->OpenDocument(false, A, 0, false, "");
+    ASSERT_TRUE(Ed);
+    ASSERT_EQ(Ed->FileEncoding, klv::platform::TTextFileEncoding::Utf8);
+    Main->AutoSaveDocuments();  // the session, no copy
+  }
+  StopMain();
+  ASSERT_TRUE(Registry.Restart());
+  TLocale EightBit("C");
+  StartMain();
+  Main->RestoreAfterCrash();
+  TfmEditor* Again = Main->FindEditorByName(A);
+  ASSERT_NE(Again, nullptr) << "the session reopens it";
+  EXPECT_FALSE(Again->seEditor->GetModified());
+  EXPECT_EQ(Again->FileEncoding, klv::platform::TTextFileEncoding::Utf8) << "the session's, not the 8-bit locale's";
+}
+
+}  // namespace
+
+namespace {
+
+// The restore notice names a recovered document whose name Windows-1251 cannot write as a
+// person reads it, and the text comes back into that very file's document.
+TEST_F(SafeTest, TheRestoreNoticeShowsANameOutsideTheCodePageWithReplacements) {
+  const std::string Native = File("日本_index.php", "<?php\n");
+  const std::string Name = *klv::platform::PathFromNative(Native);
+  TfmEditor* Ed = Main->OpenDocument(false, Name, 0, false, "");
+  ASSERT_TRUE(Ed);
+  Type(Ed, "x");
+  Main->AutoSaveDocuments();
+  StopMain();
+  ASSERT_TRUE(Registry.Restart());
+  StartMain();
+  TNoticeWatch Notice;
+  Main->RestoreAfterCrash();
+  ASSERT_EQ(Notice.Listed.size(), 1u);
+  EXPECT_EQ(Notice.Listed[0], *klv::platform::PathFromNative(Dir.Path() + "/site") + "/??_index.php");
+  TfmEditor* R = Main->FindEditorByName(Name);
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(R->seEditor->GetLines()->Get(0), "x<?php");
 }
 
 }  // namespace

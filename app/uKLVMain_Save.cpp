@@ -31,7 +31,7 @@ std::string CannotSaveMessage(const std::string& FileName, const std::string& Ca
       Cp1251("Не удается сохранить файл:\n\r%s\n\r\n\rУ Вас может не хватать прав на выполнение данного действия, "
              "файл может находиться на носителе, на который запрещена запись, или же у файла могут быть выставлены "
              "атрибуты \"Скрытый\" или \"Только чтение\"!"),
-      {FileName});
+      {klv::platform::FileNameShown(FileName)});
   if (!Cause.empty()) Text += "\n\r\n\r" + Cause;
   return Text;
 }

@@ -398,7 +398,7 @@ void TfmKLVMain::lbFindInFilesDrawItem(TWinControl*, int32_t Index, TRect Rect, 
     Canvas->TextOut(X, Rect.top, Text);
     X += MeasureTextWidth(Text, FontName, Bold, false);
   };
-  Piece(Pieces.Head, cl3DDkShadow, false);
+  Piece(klv::platform::FileNameShown(Pieces.Head), cl3DDkShadow, false);  // the file's name as a person reads it
   Piece(Pieces.Before, clBlack, false);
   Piece(Pieces.Match, clBlack, true);
   Piece(Pieces.Tail, clBlack, false);

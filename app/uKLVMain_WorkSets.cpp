@@ -10,9 +10,11 @@
 
 #include "app/WorkingSetFile.h"
 #include "app/uEditor.h"
+#include "app/uFuncs_Editor.h"
 #include "app/uKLVMain.h"
 #include "app/uWGLoad.h"
 #include "app/uWGSave.h"
+#include "classlib/Dialogs.h"
 #include "classlib/SafeSave.h"
 #include "classlib/Streams.h"
 #include "classlib/Strings.h"
@@ -34,15 +36,6 @@ std::string ReadWholeFile(const std::string& FileName) {
   std::string Text(size_t(In.GetSize()), '\0');
   if (!Text.empty()) In.ReadBuffer(Text.data(), int32_t(Text.size()));
   return Text;
-}
-
-// No byte above 0x7F in the document's text.
-bool DocumentIsAscii(TfmEditor* Ed) {
-  const TKlvEditStringList* Lines = Ed->seEditor->GetLines();
-  for (int32_t I = 0; I < Lines->GetCount(); ++I)
-    for (const char C : Lines->GetLineView(I))
-      if (static_cast<unsigned char>(C) >= 0x80) return false;
-  return true;
 }
 
 }  // namespace
@@ -79,7 +72,7 @@ bool TfmKLVMain::SaveWorkingSet(const std::string& FileName, bool Silent) {
           Format(Cp1251("Не удается сохранить файл:\n\r%s\n\r\n\rУ Вас может не хватать прав на выполнение данного "
                         "действия, файл может находиться на носителе, на который запрещена запись, или же у файла "
                         "могут быть выставлены атрибуты \"Скрытый\" или \"Только чтение\"!"),
-                 {FileName}),
+                 {klv::platform::FileNameShown(FileName)}),
           Application->GetTitle(), MB_OK | MB_ICONERROR);
     return false;
   }
@@ -102,11 +95,21 @@ void TfmKLVMain::LoadWorkingSet(const std::string& FileName) {
     if (TfmEditor* Ed = FindEditorByName(E.Path); Ed && Ed->seEditor) {
       Ed->seEditor->SetSelStart(E.SelStart);
       Ed->seEditor->SetSelLength(E.SelLength);
-      // The file tells its encoding when it holds more than ASCII; a file of ASCII alone
-      // reads the same in each, so the one the set kept decides how it is saved.
-      if (E.Encoding && DocumentIsAscii(Ed)) Ed->FileEncoding = *E.Encoding;
+      if (E.Encoding) TakeKeptEncoding(Ed, *E.Encoding);
     }
   }
+  // An encoding field this version cannot read: the file opened as read, and the user is
+  // told which encoding it will be saved in.
+  std::string Unread;
+  for (const TWorkingSetEntry& E : Entries)
+    if (TfmEditor* Ed = E.BadEncoding.empty() ? nullptr : FindEditorByName(E.Path))
+      Unread += "\n\r" + klv::platform::FileNameShown(E.Path) + " (\"" + E.BadEncoding +
+                "\"): " + klv::platform::TextFileEncodingName(Ed->FileEncoding, klv::platform::kCodePage1251);
+  if (!Unread.empty())
+    MessageDlg(Cp1251("Не удается прочитать кодировку файла, сохраненную в рабочем наборе; файлы будут сохранены в "
+                      "указанной кодировке:") +
+                   Unread,
+               mtWarning, TMsgDlgButtons{mbOK}, 0);
 }
 
 void TfmKLVMain::kdSaveWGClick(TObject*) {

@@ -142,6 +142,10 @@ class TFileDialogForm : public TForm {
   const std::string& GetFolder() const { return FFolder; }
   // Runs OK: true when the names are accepted (Chosen then holds them, full names).
   bool Accept();
+  // Puts Name (of the listed folder) into the name box as a person reads it: a name that
+  // Windows-1251 cannot write is shown with a '?' for each such character, and the
+  // entries, the name box and the messages show it so; Accept still takes the file.
+  void ShowName(const std::string& Name);
   // An entry of the list was clicked or chosen: a file goes into the name box (several, in
   // the order clicked), a folder opens on Open.
   void EntriesClick(TObject* Sender);
@@ -159,6 +163,11 @@ class TFileDialogForm : public TForm {
   std::string FFolder;  // with a final '/'
   bool FSave;
   std::vector<int32_t> FClickOrder;  // entries selected, in the order clicked
+  std::vector<std::string> FEntryNames;  // the real name of each entry (the list shows them)
+  std::vector<std::string> FShownNames;  // names put into the name box, real ones
+  // The real name of a name in the name box: the one it shows, of those put there or
+  // listed; the name itself when it shows none.
+  std::string RealName(const std::string& Typed) const;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -145,7 +145,7 @@ BOOL ShowFileDialog(OPENFILENAMEA& Ofn, bool Save) {
     }
   }
   if (!Form.SetFolder(Folder)) Form.SetFolder(GetCurrentDir());
-  Form.edName->SetText(Preset);
+  Form.ShowName(Preset);
   Form.cbFilter->SetItemIndex(Form.FilterIndex);
 
   const TModalResult Result = RunDialogForm(Form, TFileDialogForm::TestDriver);
@@ -229,7 +229,7 @@ TFileDialogForm::TFileDialogForm(TComponent* AOwner, bool Save) : TForm(AOwner),
 bool TFileDialogForm::SetFolder(const std::string& Folder) {
   if (!IsFolder(Folder)) return false;
   FFolder = IncludeTrailingPathDelimiter(ExpandFileName(Folder));
-  lbFolder->SetCaption(FFolder);
+  lbFolder->SetCaption(klv::platform::FileNameShown(FFolder));
   cbFilter->GetItems()->Clear();
   for (const auto& F : Filters) cbFilter->GetItems()->Add(F.first);
   if (FilterIndex >= 0 && FilterIndex < int32_t(Filters.size())) cbFilter->SetItemIndex(FilterIndex);
@@ -258,13 +258,29 @@ void TFileDialogForm::Refill() {
   }
   std::sort(Folders.begin(), Folders.end());
   std::sort(Files.begin(), Files.end());
+  FEntryNames.clear();
+  if (FFolder != "/") FEntryNames.push_back("../");
+  FEntryNames.insert(FEntryNames.end(), Folders.begin(), Folders.end());
+  FEntryNames.insert(FEntryNames.end(), Files.begin(), Files.end());
   TStrings* Items = lbEntries->GetItems();
   Items->BeginUpdate();
   Items->Clear();
-  if (FFolder != "/") Items->Add("../");
-  for (const auto& F : Folders) Items->Add(F);
-  for (const auto& F : Files) Items->Add(F);
+  for (const auto& F : FEntryNames) Items->Add(klv::platform::FileNameShown(F));
   Items->EndUpdate();
+}
+
+void TFileDialogForm::ShowName(const std::string& Name) {
+  FShownNames.push_back(Name);
+  edName->SetText(klv::platform::FileNameShown(Name));
+}
+
+std::string TFileDialogForm::RealName(const std::string& Typed) const {
+  // The names put into the box first, the last one first; then the entries.
+  for (auto It = FShownNames.rbegin(); It != FShownNames.rend(); ++It)
+    if (klv::platform::FileNameShown(*It) == Typed) return *It;
+  for (const std::string& E : FEntryNames)
+    if (klv::platform::FileNameShown(E) == Typed) return E;
+  return Typed;
 }
 
 void TFileDialogForm::EntriesClick(TObject*) {
@@ -276,7 +292,7 @@ void TFileDialogForm::EntriesClick(TObject*) {
     if (I < Count && lbEntries->GetSelected(I)) Order.push_back(I);
   const int32_t Focus = lbEntries->GetItemIndex();
   auto Add = [&](int32_t I) {
-    const std::string& S = lbEntries->GetItems()->Get(I);
+    const std::string& S = FEntryNames[size_t(I)];
     if (!S.empty() && S.back() == '/') return;
     if (std::find(Order.begin(), Order.end(), I) == Order.end()) Order.push_back(I);
   };
@@ -291,23 +307,26 @@ void TFileDialogForm::EntriesClick(TObject*) {
   FClickOrder = Order;
   if (Order.empty()) return;
   if (Order.size() == 1) {
-    edName->SetText(lbEntries->GetItems()->Get(Order[0]));
+    ShowName(FEntryNames[size_t(Order[0])]);
     return;
   }
   std::string Text;
-  for (int32_t I : Order) Text += (Text.empty() ? "\"" : " \"") + lbEntries->GetItems()->Get(I) + "\"";
+  for (int32_t I : Order) {
+    FShownNames.push_back(FEntryNames[size_t(I)]);
+    Text += (Text.empty() ? "\"" : " \"") + klv::platform::FileNameShown(FEntryNames[size_t(I)]) + "\"";
+  }
   edName->SetText(Text);
 }
 
 void TFileDialogForm::EntriesDblClick(TObject*) {
   const int32_t I = lbEntries->GetItemIndex();
-  if (I < 0) return;
-  const std::string S = lbEntries->GetItems()->Get(I);
+  if (I < 0 || size_t(I) >= FEntryNames.size()) return;
+  const std::string S = FEntryNames[size_t(I)];
   if (!S.empty() && S.back() == '/') {
     SetFolder(S == "../" ? ExtractFileDir(ExcludeTrailingPathDelimiter(FFolder)) : FFolder + S);
     return;
   }
-  edName->SetText(S);
+  ShowName(S);
   if (Accept()) SetModalResult(mrOk);
 }
 
@@ -322,13 +341,17 @@ void TFileDialogForm::OkClick(TObject*) {
 
 bool TFileDialogForm::Accept() {
   Chosen.clear();
-  const std::vector<std::string> Names = SplitNames(edName->GetText());
+  std::vector<std::string> Names = SplitNames(edName->GetText());
   if (Names.empty()) return false;
+  // A name shown with '?' is the file it stands for, not a pattern.
+  for (std::string& N : Names) N = RealName(N);
   if (Names.size() == 1) {
     const std::string& N = Names[0];
     const std::string Full = Absolute(FFolder, N);
     if (IsFolder(Full)) {
-      if (!SetFolder(Full)) MessageBox(GetHandle(), Fill(SFolderUnreadable, Full).c_str(), GetCaption().c_str(), MB_OK);
+      if (!SetFolder(Full))
+        MessageBox(GetHandle(), Fill(SFolderUnreadable, klv::platform::FileNameShown(Full)).c_str(),
+                   GetCaption().c_str(), MB_OK);
       edName->SetText("");
       return false;
     }
@@ -346,16 +369,18 @@ bool TFileDialogForm::Accept() {
     if (FSave && !DefaultExt.empty() && ExtractFileExt(N).empty()) N += "." + DefaultExt;
     const std::string Full = Absolute(FFolder, N);
     if (MustExist && !Exists(Full)) {
-      MessageBox(GetHandle(), Fill(SFileNotFound, Full).c_str(), GetCaption().c_str(), MB_OK | MB_ICONWARNING);
+      MessageBox(GetHandle(), Fill(SFileNotFound, klv::platform::FileNameShown(Full)).c_str(), GetCaption().c_str(),
+                 MB_OK | MB_ICONWARNING);
       return false;
     }
     if (FSave && !IsFolder(ExtractFileDir(Full))) {
-      MessageBox(GetHandle(), Fill(SFileNotFound, ExtractFileDir(Full)).c_str(), GetCaption().c_str(),
+      MessageBox(GetHandle(), Fill(SFileNotFound, klv::platform::FileNameShown(ExtractFileDir(Full))).c_str(),
+                 GetCaption().c_str(),
                  MB_OK | MB_ICONWARNING);
       return false;
     }
     if (OverwritePrompt && Exists(Full) &&
-        MessageBox(GetHandle(), Fill(SFileExistsReplace, Full).c_str(), GetCaption().c_str(),
+        MessageBox(GetHandle(), Fill(SFileExistsReplace, klv::platform::FileNameShown(Full)).c_str(), GetCaption().c_str(),
                    MB_YESNO | MB_ICONWARNING) != IDYES)
       return false;
     Out.push_back(Full);

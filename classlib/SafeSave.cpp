@@ -25,6 +25,7 @@
 #include "classlib/Checksum.h"
 #include "classlib/Exceptions.h"
 #include "classlib/SysUtils.h"
+#include "platform/CodePages.h"
 #include "platform/win32_kernel.h"
 #include "platform/win32_types.h"
 
@@ -675,8 +676,9 @@ void TSafeFileStream::Fail(uint32_t Code, bool Create, const std::string& Detail
 
 void TSafeFileStream::FailWithReason(bool Create, const std::string& Reason) {
   Discard();
-  if (Create) throw EFCreateError(SFCreateError, {FFileName, Reason});
-  throw EWriteError(SFWriteError, {FFileName, Reason});
+  const std::string Shown = klv::platform::FileNameShown(FFileName);  // as a person reads it
+  if (Create) throw EFCreateError(SFCreateError, {Shown, Reason});
+  throw EWriteError(SFWriteError, {Shown, Reason});
 }
 
 void TSafeFileStream::FailInCache(int Errno, bool Create) {

@@ -13,6 +13,7 @@
 #include "classlib/Exceptions.h"
 #include "classlib/SafeSave.h"
 #include "classlib/SysUtils.h"
+#include "platform/CodePages.h"
 #include "platform/win32_kernel.h"
 #include "platform/win32_types.h"
 
@@ -260,8 +261,11 @@ TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode, uint32_t R
   FFd = OpenFile(AFileName, Mode, Rights, err, reason);
   if (FFd < 0) {
     if (reason.empty()) reason = SysErrorMessage(err);
-    if (Mode == fmCreate) throw EFCreateError(SFCreateError, {AFileName, reason});
-    throw EFOpenError(SFOpenError, {AFileName, reason});
+    // The name as a person reads it: one Windows-1251 cannot write shows a '?' for each
+    // character it lacks, not the escapes that carry it.
+    const std::string Shown = klv::platform::FileNameShown(AFileName);
+    if (Mode == fmCreate) throw EFCreateError(SFCreateError, {Shown, reason});
+    throw EFOpenError(SFOpenError, {Shown, reason});
   }
 }
 

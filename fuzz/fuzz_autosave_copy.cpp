@@ -1,8 +1,9 @@
 // Auto-save copies as read back from the disk: any bytes give a whole copy, an earlier
 // version's plain one or a damaged one without a crash; a damaged one never gives text;
-// a whole one written out again reads back to the same description and text. The text is
-// also read as a kept session (the list of open documents): accepted lists write out and
-// read back to the same documents.
+// a whole one written out again reads back to the same description and text (a file
+// encoding field it could not read is not written back). The text is also read as a kept
+// session (the list of open documents): accepted lists write out and read back to the same
+// documents, likewise.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       break;
     case TAutoSaveCopyState::acsWhole: {
       if (Header.DocumentKey.empty() || Text.size() > In.size()) std::abort();
+      if (Header.Encoding && !Header.BadEncoding.empty()) std::abort();
+      Header.BadEncoding.clear();
       TAutoSaveHeader Again;
       std::string AgainText, AgainWhy;
       if (ParseAutoSaveCopy(FormatAutoSaveCopy(Header, Text), Again, AgainText, AgainWhy) !=
@@ -37,6 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   std::vector<TSessionDocument> Docs;
   if (ParseSession(Text, Docs)) {
+    for (TSessionDocument& D : Docs) {
+      if (D.Encoding && !D.BadEncoding.empty()) std::abort();
+      D.BadEncoding.clear();
+    }
     std::vector<TSessionDocument> Again;
     if (!ParseSession(FormatSession(Docs), Again) || Again != Docs) std::abort();
     for (const TSessionDocument& D : Docs)

@@ -1,5 +1,6 @@
 // Working-set files: any bytes read to entries without a crash; the entries written out
-// read back to the same entries (paths free of line breaks, as paths of documents are).
+// read back to the same entries (paths free of line breaks, as paths of documents are; an
+// encoding field that could not be read is not written back).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,8 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (E.Path.find_first_of("\r\n") != std::string::npos) std::abort();
   }
   std::vector<TWorkingSetEntry> Kept;
-  for (const TWorkingSetEntry& E : Entries)
+  for (TWorkingSetEntry E : Entries) {
+    if (E.Encoding && !E.BadEncoding.empty()) std::abort();
+    E.BadEncoding.clear();  // an encoding field that could not be read is not written back
     if (!E.Path.empty() && uint8_t(E.Path.front()) > ' ' && uint8_t(E.Path.back()) > ' ') Kept.push_back(E);
+  }
   if (ParseWorkingSet(FormatWorkingSet(Kept)) != Kept) std::abort();
   return 0;
 }

@@ -10,8 +10,9 @@
 # and the file as they were, Yes puts "??" in. A second start with "日本_index.php" hands the
 # file to the first copy, which opens it and comes to the front; a key typed and Ctrl+S
 # write the file under its real name. A start with a file that does not exist says
-# so in a message box. Every wait is for a condition with a deadline. Exits 77 (skipped)
-# when a tool is missing.
+# so in a message box, and so does the first copy when a second hands over a missing file
+# with one that is there (it goes on with that one). Every wait is for a condition with a
+# deadline. Exits 77 (skipped) when a tool is missing.
 set -uo pipefail
 
 KELVORA=$(realpath "${1:?usage: e2e-text.sh path/to/kelvora}")
@@ -84,6 +85,15 @@ X xdotool key ctrl+s
 wait_for 'bytes_are "$JP" "x<?php\n"' 100 && pass "the file is saved under its real name" ||
   fail "日本_index.php holds: $(od -An -c "$JP")"
 [ "$(find "$WORK/site" -maxdepth 1 -type f | wc -l)" = 2 ] || fail "other files appeared: $(ls "$WORK/site")"
+
+# ---- a second copy hands over a file that is not there with one that is ------------------------
+KLV_BACKEND=x11 "$KELVORA" "missing.php" "ru.php" >>"$WORK/out2" 2>>"$WORK/err2"
+STATUS=$?
+[ "$STATUS" = 0 ] && pass "the second copy handed both files over and ended without waiting for the message" ||
+  fail "the second copy ended with $STATUS"
+answer Return && pass "the handed-over file that is not there is said in a message box"
+wait_for '[[ "$(X xdotool getwindowname "$WID" 2>/dev/null)" == *"[ru.php]"* ]]' 100 &&
+  pass "the first copy went on with the file that is there" || fail "ru.php did not come forward: $(X xdotool getwindowname "$WID")"
 close_and_wait "$WID" "$APP_PID"
 
 # ---- a file that is not there: said in a message box ----------------------------------------------
