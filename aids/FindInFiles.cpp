@@ -119,6 +119,8 @@ TSearchedFile::~TSearchedFile() {
 bool TSearchedFile::Open(const std::string& NativePath) {
   if (FFd >= 0) ::close(std::exchange(FFd, -1));
   FSizeHint = 0;
+  FRead = 0;
+  FAtEnd = false;
   // Without O_NONBLOCK a FIFO's open waits for a writer that may never come; the type is
   // known only once it is open.
   const int Fd = ::open(NativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -134,14 +136,28 @@ bool TSearchedFile::Open(const std::string& NativePath) {
 }
 
 size_t TSearchedFile::ReadBlock(std::string& Buffer, size_t Bytes) {
-  if (FFd < 0 || Bytes == 0) return 0;
+  if (FFd < 0 || Bytes == 0 || FAtEnd) return 0;
+  // The room is cleared before it is read into: a small file gets room for what it said it
+  // holds and one byte more, not a whole block (clearing a megabyte for each file of a tree
+  // cost more than searching it).
+  constexpr size_t kGrownBytes = 64 * 1024;
+  if (FRead < FSizeHint)
+    Bytes = std::min(Bytes, FSizeHint - FRead + 1);
+  else if (FSizeHint > 0)
+    Bytes = std::min(Bytes, kGrownBytes);
   const size_t Old = Buffer.size();
   Buffer.resize(Old + Bytes);
   ssize_t N;
   do N = ::read(FFd, Buffer.data() + Old, Bytes);
   while (N < 0 && errno == EINTR);
-  Buffer.resize(Old + (N > 0 ? size_t(N) : 0));
-  return N > 0 ? size_t(N) : 0;
+  const size_t Got = N > 0 ? size_t(N) : 0;
+  Buffer.resize(Old + Got);
+  FRead += Got;
+  // A regular file that gave all it said it held and then less than asked is at its end:
+  // no further read is needed to see it. (The system's status files say 0 and are read on
+  // until a read gives nothing.)
+  if (Got == 0 || (FSizeHint > 0 && FRead >= FSizeHint && Got < Bytes)) FAtEnd = true;
+  return Got;
 }
 
 bool ReadWholeFile(const std::string& NativePath, std::string& Buffer) {
@@ -179,6 +195,15 @@ size_t LastWholeLineStart(std::string_view Text) {
   return std::string_view::npos;
 }
 
+// The line breaks in Text (CR LF one). Text without a CR, the most common, has its LFs
+// counted in one pass, not looked for line by line.
+int32_t CountBreaks(std::string_view Text) {
+  if (!std::memchr(Text.data(), '\r', Text.size())) return int32_t(std::count(Text.begin(), Text.end(), '\n'));
+  int32_t Count = 0;
+  for (size_t I = NextBreak(Text, 0); I < Text.size(); I = NextBreak(Text, AfterBreak(Text, I))) ++Count;
+  return Count;
+}
+
 }  // namespace
 
 TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& NativePath, const std::string& File,
@@ -195,11 +220,17 @@ TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& Nat
   // A UTF-8 block is searched as its document shows it, decoded into Windows-1251: the
   // search text, the columns and the result lines are then the opened document's. Blocks
   // end at line breaks, so none splits a character.
-  klv::platform::TDecodedTextFile Decoded;
+  // A block of bytes (most files) is searched where it was read: the decoding's own copy
+  // of it would cost an allocation and a copy of every block of every file.
+  std::string Decoded;
   auto SearchLines = [&](std::string_view Text) {
-    // The decoding tells the encoding it found: the block is looked through once.
-    Decoded = klv::platform::DecodeTextFile(Text, klv::platform::kCodePage1251);
-    if (Decoded.Encoding != klv::platform::TTextFileEncoding::Bytes) Text = Decoded.Text;
+    using klv::platform::TTextFileEncoding;
+    const TTextFileEncoding Encoding = klv::platform::DetectTextFileEncoding(Text);
+    if (Encoding != TTextFileEncoding::Bytes) {
+      if (Encoding == TTextFileEncoding::Utf8Bom) Text.remove_prefix(klv::platform::kUtf8Bom.size());
+      Decoded = klv::platform::Utf8ToCodePageCounted(klv::platform::kCodePage1251, Text).Text;
+      Text = Decoded;
+    }
     const size_t First = Hits.size();
     Searcher.Search(Text, File, NativePath, Hits);
     for (size_t I = First; I < Hits.size(); ++I) Hits[I].Line += LinesBefore;
@@ -222,8 +253,7 @@ TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& Nat
       // The lines before the last whole one, with the break that ends them; the empty line
       // the search sees after that break is the next block's first, and is left to it.
       const std::string_view Lines(Buffer.data(), Keep);
-      int32_t Count = 0;
-      for (size_t I = NextBreak(Lines, 0); I < Lines.size(); I = NextBreak(Lines, AfterBreak(Lines, I))) ++Count;
+      const int32_t Count = CountBreaks(Lines);
       const size_t First = Hits.size();
       SearchLines(Lines);
       while (Hits.size() > First && Hits.back().Line > LinesBefore + Count) Hits.pop_back();

@@ -84,6 +84,8 @@ class TSearchedFile {
  private:
   int FFd = -1;
   size_t FSizeHint = 0;
+  size_t FRead = 0;     // bytes read so far
+  bool FAtEnd = false;  // the end was seen: nothing more to read
 };
 
 // Reads a file into Buffer; false when it cannot be read (gone, a folder, a FIFO or device,

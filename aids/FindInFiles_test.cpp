@@ -264,6 +264,23 @@ TEST(FindInFiles, SearchInBlocksHoldsABlockNotTheFile) {
   fs::remove(P);
 }
 
+// A file smaller than a block gets room for what it holds, not a whole block: a tree of
+// small files is not paid for a megabyte of cleared room each.
+TEST(FindInFiles, ASmallFileTakesRoomForItsSizeNotABlock) {
+  const fs::path P = fs::temp_directory_path() / ("klv_fif_small_" + std::to_string(::getpid()) + ".txt");
+  std::ofstream(P, std::ios::binary | std::ios::trunc) << "one needle\ntwo\n";
+  TFindOptions O;
+  O.Text = "needle";
+  TTextSearcher S(O);
+  std::vector<TFindHit> Hits;
+  std::string Buffer;
+  ASSERT_EQ(SearchFileInBlocks(S, P.string(), "f", Buffer, Hits), TFileSearched::Searched);
+  ASSERT_EQ(Hits.size(), 1u);
+  EXPECT_EQ(Hits[0].Line, 1);
+  EXPECT_LT(Buffer.capacity(), kSearchBlockBytes / 16);
+  fs::remove(P);
+}
+
 // Cancel is seen within a file, after the block being searched: the hits before it stay.
 TEST(FindInFiles, StopIsAskedAfterEachBlock) {
   const fs::path P = fs::temp_directory_path() / ("klv_fif_stop_" + std::to_string(::getpid()) + ".txt");
