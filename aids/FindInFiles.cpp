@@ -11,6 +11,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/uFuncs.h"
 #include "classlib/Exceptions.h"
 #include "classlib/Scopes.h"
@@ -38,9 +42,37 @@ TTextSearcher::TTextSearcher(const TFindOptions& Options) : FOptions(Options) {
   FEngine->SetOptions(O);
   FEngine->SetPattern(Options.Text);
   FWholeBuffer = !Options.RegularExpression && Options.Text.find_first_of("\r\n") == std::string::npos;
+  FLiteral = FWholeBuffer && Options.CaseSensitive && !Options.WholeWords;
 }
 
 TTextSearcher::~TTextSearcher() = default;
+
+size_t FindLiteral(std::string_view Text, size_t From, std::string_view Pattern) {
+  const size_t M = Pattern.size(), N = Text.size();
+  if (M == 0 || N < M || From > N - M) return std::string_view::npos;
+  const char* T = Text.data();
+#if defined(__SSE2__)
+  // The pattern's first and last bytes are looked for sixteen places at a time; only where
+  // both stand is the rest compared. Most text is passed over without a byte-wise step.
+  if (M >= 2) {
+    const __m128i First = _mm_set1_epi8(Pattern[0]), Last = _mm_set1_epi8(Pattern[M - 1]);
+    size_t I = From;
+    for (; I + M - 1 + 16 <= N; I += 16) {
+      const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + I));
+      const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + I + M - 1));
+      unsigned Mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(A, First), _mm_cmpeq_epi8(B, Last))));
+      while (Mask != 0) {
+        const size_t At = I + size_t(__builtin_ctz(Mask));
+        if (std::memcmp(T + At + 1, Pattern.data() + 1, M - 2) == 0) return At;
+        Mask &= Mask - 1;
+      }
+    }
+    From = I;
+  }
+#endif
+  const void* Hit = ::memmem(T + From, N - From, Pattern.data(), M);
+  return Hit ? size_t(static_cast<const char*>(Hit) - T) : std::string_view::npos;
+}
 
 namespace {
 
@@ -82,18 +114,27 @@ void TTextSearcher::Search(std::string_view Text, const std::string& File, const
   if (FWholeBuffer) {
     // A match never spans a line break here, so the whole buffer is searched at once and
     // only the lines that hold matches are looked for.
-    const int32_t Count = FEngine->FindAll(Text);
     size_t LineStart = 0, LineEnd = NextBreak(Text, 0);
     int32_t Line = 1;
-    for (int32_t I = 0; I < Count; ++I) {
-      const size_t Pos = size_t(FEngine->GetMatchPos(I) - 1);
+    auto AddAt = [&](size_t Pos, int32_t Length) {
       while (Pos >= LineEnd && LineEnd < Text.size()) {
         LineStart = AfterBreak(Text, LineEnd);
         LineEnd = NextBreak(Text, LineStart);
         ++Line;
       }
-      Add(Line, Text.substr(LineStart, LineEnd - LineStart), int32_t(Pos - LineStart + 1), FEngine->GetMatchLength(I));
+      Add(Line, Text.substr(LineStart, LineEnd - LineStart), int32_t(Pos - LineStart + 1), Length);
+    };
+    if (FLiteral) {
+      // The bytes as they are: found as the engine finds them (left to right, a match
+      // not overlapping the one before), without its table steps.
+      const std::string_view Pattern = FOptions.Text;
+      for (size_t Pos = FindLiteral(Text, 0, Pattern); Pos != std::string_view::npos;
+           Pos = FindLiteral(Text, Pos + Pattern.size(), Pattern))
+        AddAt(Pos, int32_t(Pattern.size()));
+      return;
     }
+    const int32_t Count = FEngine->FindAll(Text);
+    for (int32_t I = 0; I < Count; ++I) AddAt(size_t(FEngine->GetMatchPos(I) - 1), FEngine->GetMatchLength(I));
     return;
   }
   // Line by line, as the edit control holds the text: a final line break leaves one more,

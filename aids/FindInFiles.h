@@ -63,7 +63,11 @@ class TTextSearcher {
   TFindOptions FOptions;
   std::unique_ptr<TKlvEditSearchCustom> FEngine;
   bool FWholeBuffer = false;  // a plain text without line breaks is found in the whole buffer at once
+  bool FLiteral = false;      // and, matched case sensitively in part of words too, as its bytes
 };
+
+// The first place at or after From where Pattern's bytes stand in Text; npos when none.
+size_t FindLiteral(std::string_view Text, size_t From, std::string_view Pattern);
 
 // A file opened for searching. The open never waits (a FIFO or a device without a writer
 // would hold the search for good) and only regular files are taken; the file is then read

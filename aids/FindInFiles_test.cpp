@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "classlib/Exceptions.h"
+#include "editor/KlvEditSearch.h"
 #include "platform/CodePages.h"
 
 namespace klv::aids {
@@ -78,6 +79,47 @@ TEST(FindInFiles, OccurrencesAsTheEditControlFindsThem) {
       {"regex: a final break leaves an empty line", Regex("^$"), "a\n", V{{2, 1, 0, ""}}},
   };
   for (const auto& C : Cases) EXPECT_EQ(Occurrences(C.Options, C.Text), C.Want) << C.Name;
+}
+
+// A case-sensitive text is found by its bytes directly: the same places as the edit
+// control's engine finds, left to right and not overlapping, on both sides of every
+// sixteen-byte step, at the text's very end and with bytes above 127.
+TEST(FindInFiles, BytesFoundDirectlyWhereTheEngineFindsThem) {
+  std::string Mixed;
+  for (int I = 0; I < 300; ++I) {
+    const char C = char(I * 37 % 251 + 1);
+    Mixed += C == '\r' || C == '\n' ? 'x' : C;  // one text, one line
+  }
+  struct Row {
+    const char* Name;
+    std::string Pattern, Text;
+  } const Rows[] = {
+      {"overlapping runs", "aa", "aaaaa b aaa"},
+      {"one byte", "x", "x..x...............x"},
+      {"at the end", "needle", std::string(40, '.') + "needle"},
+      {"across each step", "abc", [] {
+         std::string T;
+         for (int I = 0; I < 64; ++I) T += std::string(size_t(I % 17), '-') + "abc";
+         return T;
+       }()},
+      {"longer than the text", "needle", "need"},
+      {"bytes above 127", std::string("\xD4\xE0\xE9\xEB"), std::string(20, '\xD4') + "\xD4\xE0\xE9\xEB" + Mixed},
+      {"first and last bytes without the middle", "a-z", std::string(100, 'a') + "a+z a-z" + std::string(50, 'z')},
+      {"mixed bytes", Mixed.substr(100, 5), Mixed + Mixed},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    TKlvEditSearch Engine(nullptr);
+    Engine.SetOptions(TKlvSearchOptions{ssoMatchCase});
+    Engine.SetPattern(R.Pattern);
+    std::vector<size_t> Want, Got;
+    for (int32_t I = 0, N = Engine.FindAll(R.Text); I < N; ++I) Want.push_back(size_t(Engine.GetMatchPos(I) - 1));
+    for (size_t P = FindLiteral(R.Text, 0, R.Pattern); P != std::string_view::npos;
+         P = FindLiteral(R.Text, P + R.Pattern.size(), R.Pattern))
+      Got.push_back(P);
+    EXPECT_EQ(Got, Want);
+    EXPECT_EQ(Occurrences(Plain(R.Pattern, true), R.Text).size(), Want.size());
+  }
 }
 
 TEST(FindInFiles, ARejectedExpressionRaises) {
