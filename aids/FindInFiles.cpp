@@ -108,7 +108,7 @@ void TTextSearcher::Search(std::string_view Text, const std::string& File, const
     H.Line = Line;
     H.Column = Column;
     H.Length = Length;
-    H.LineText.assign(LineText);
+    H.LineText.assign(LineText.substr(0, kHitLineBytes));
     Hits.push_back(std::move(H));
   };
   if (FWholeBuffer) {

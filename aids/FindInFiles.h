@@ -41,8 +41,13 @@ struct TFindHit {
   int32_t Line = 0;      // 1-based
   int32_t Column = 0;    // 1-based, in bytes of the line
   int32_t Length = 0;    // of the matched text: the search text's, or the expression's own match
-  std::string LineText;  // the whole line of the occurrence
+  std::string LineText;  // the line of the occurrence: its first kHitLineBytes when longer
 };
+
+// A hit keeps no more of its line than this: the result list shows a line that long fitted
+// to its width, whose start this holds many times over, and a minified page's line of
+// megabytes with thousands of hits would otherwise be copied whole for each of them.
+constexpr size_t kHitLineBytes = 1024;
 
 // Files whose first 32 KiB hold a NUL are binary and are not searched.
 constexpr size_t kBinaryProbeBytes = 32 * 1024;

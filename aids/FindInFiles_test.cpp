@@ -122,6 +122,30 @@ TEST(FindInFiles, BytesFoundDirectlyWhereTheEngineFindsThem) {
   }
 }
 
+// A hit in a very long line keeps the line's start only, and forms the result line and
+// value the whole line would: the line is fitted to the list's width anyway.
+TEST(FindInFiles, AHitInAVeryLongLineKeepsItsStartAndFormsTheSameResult) {
+  const std::string Line = std::string(3000, 'a') + "needle" + std::string(2000, 'b');
+  const std::vector<Found> Hits = Occurrences(Plain("needle", true), "x\n" + Line + "\n");
+  ASSERT_EQ(Hits.size(), 1u);
+  EXPECT_EQ(Hits[0].Line, 2);
+  EXPECT_EQ(Hits[0].Column, 3001);
+  EXPECT_EQ(Hits[0].LineText, Line.substr(0, kHitLineBytes));
+  const auto Fit = [](const std::string& T) { return T.substr(0, 60) + "..."; };
+  TFindHit Kept, Whole;
+  Kept.Source = Whole.Source = std::make_shared<const TFindSourceFile>(TFindSourceFile{"/d/f.js", "/d/f.js"});
+  Kept.Line = Whole.Line = 2;
+  Kept.Column = Whole.Column = 3001;
+  Kept.Length = Whole.Length = 6;
+  Kept.LineText = Hits[0].LineText;
+  Whole.LineText = Line;
+  std::string KeptText, KeptValue, WholeText, WholeValue;
+  FormFindResult(Kept, Fit, KeptText, &KeptValue);
+  FormFindResult(Whole, Fit, WholeText, &WholeValue);
+  EXPECT_EQ(KeptText, WholeText);
+  EXPECT_EQ(KeptValue, WholeValue);
+}
+
 TEST(FindInFiles, ARejectedExpressionRaises) {
   TFindOptions O;
   O.Text = "a(";

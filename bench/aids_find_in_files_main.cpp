@@ -5,7 +5,7 @@
 // started, its findings listed in lbFindInFiles with the wait window up and the list
 // shown about once a second, the program's own message loop run until the wait window is
 // gone (its wind-up delay set to 0, as the tests do). The engine's run is the same search
-// with its findings kept in a vector. Goal: the window within 1.2 times the engine.
+// with its findings handed over and let go. Goal: the window within 1.2 times the engine.
 //
 // Its last line: engine_ms=A window_ms=B setup_ms=S matches=N listed=M ratio=B/A (S: the
 // command's own call before the loop takes over, a part of B) (medians of runs
@@ -108,17 +108,17 @@ klv::aids::TFindOptions Options() {
   return O;
 }
 
-// The engine alone: every finding formed and kept.
+// The engine alone: every finding formed and handed over, then let go (as the window lets
+// a batch go once it is listed; keeping them all measured the memory of half a million
+// hits rather than the search).
 size_t EngineRun(const std::string& Root) {
   klv::aids::TFindSource S;
   S.Folder = Root;
   S.Mask = "*.*";
   S.Subfolders = true;
-  std::vector<klv::aids::TFindHit> Kept;
-  klv::aids::FindInFilesNow(Options(), S, [&](std::vector<klv::aids::TFindHit>&& Hits) {
-    for (auto& H : Hits) Kept.push_back(std::move(H));
-  });
-  return Kept.size();
+  size_t Count = 0;
+  klv::aids::FindInFilesNow(Options(), S, [&](std::vector<klv::aids::TFindHit>&& Hits) { Count += Hits.size(); });
+  return Count;
 }
 
 // A started main window of a fresh installation.
