@@ -11,6 +11,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/uFuncs.h"
 #include "classlib/Exceptions.h"
 #include "classlib/Scopes.h"
@@ -38,9 +42,37 @@ TTextSearcher::TTextSearcher(const TFindOptions& Options) : FOptions(Options) {
   FEngine->SetOptions(O);
   FEngine->SetPattern(Options.Text);
   FWholeBuffer = !Options.RegularExpression && Options.Text.find_first_of("\r\n") == std::string::npos;
+  FLiteral = FWholeBuffer && Options.CaseSensitive && !Options.WholeWords;
 }
 
 TTextSearcher::~TTextSearcher() = default;
+
+size_t FindLiteral(std::string_view Text, size_t From, std::string_view Pattern) {
+  const size_t M = Pattern.size(), N = Text.size();
+  if (M == 0 || N < M || From > N - M) return std::string_view::npos;
+  const char* T = Text.data();
+#if defined(__SSE2__)
+  // The pattern's first and last bytes are looked for sixteen places at a time; only where
+  // both stand is the rest compared. Most text is passed over without a byte-wise step.
+  if (M >= 2) {
+    const __m128i First = _mm_set1_epi8(Pattern[0]), Last = _mm_set1_epi8(Pattern[M - 1]);
+    size_t I = From;
+    for (; I + M - 1 + 16 <= N; I += 16) {
+      const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + I));
+      const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(T + I + M - 1));
+      unsigned Mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(A, First), _mm_cmpeq_epi8(B, Last))));
+      while (Mask != 0) {
+        const size_t At = I + size_t(__builtin_ctz(Mask));
+        if (std::memcmp(T + At + 1, Pattern.data() + 1, M - 2) == 0) return At;
+        Mask &= Mask - 1;
+      }
+    }
+    From = I;
+  }
+#endif
+  const void* Hit = ::memmem(T + From, N - From, Pattern.data(), M);
+  return Hit ? size_t(static_cast<const char*>(Hit) - T) : std::string_view::npos;
+}
 
 namespace {
 
@@ -76,24 +108,33 @@ void TTextSearcher::Search(std::string_view Text, const std::string& File, const
     H.Line = Line;
     H.Column = Column;
     H.Length = Length;
-    H.LineText.assign(LineText);
+    H.LineText.assign(LineText.substr(0, kHitLineBytes));
     Hits.push_back(std::move(H));
   };
   if (FWholeBuffer) {
     // A match never spans a line break here, so the whole buffer is searched at once and
     // only the lines that hold matches are looked for.
-    const int32_t Count = FEngine->FindAll(Text);
     size_t LineStart = 0, LineEnd = NextBreak(Text, 0);
     int32_t Line = 1;
-    for (int32_t I = 0; I < Count; ++I) {
-      const size_t Pos = size_t(FEngine->GetMatchPos(I) - 1);
+    auto AddAt = [&](size_t Pos, int32_t Length) {
       while (Pos >= LineEnd && LineEnd < Text.size()) {
         LineStart = AfterBreak(Text, LineEnd);
         LineEnd = NextBreak(Text, LineStart);
         ++Line;
       }
-      Add(Line, Text.substr(LineStart, LineEnd - LineStart), int32_t(Pos - LineStart + 1), FEngine->GetMatchLength(I));
+      Add(Line, Text.substr(LineStart, LineEnd - LineStart), int32_t(Pos - LineStart + 1), Length);
+    };
+    if (FLiteral) {
+      // The bytes as they are: found as the engine finds them (left to right, a match
+      // not overlapping the one before), without its table steps.
+      const std::string_view Pattern = FOptions.Text;
+      for (size_t Pos = FindLiteral(Text, 0, Pattern); Pos != std::string_view::npos;
+           Pos = FindLiteral(Text, Pos + Pattern.size(), Pattern))
+        AddAt(Pos, int32_t(Pattern.size()));
+      return;
     }
+    const int32_t Count = FEngine->FindAll(Text);
+    for (int32_t I = 0; I < Count; ++I) AddAt(size_t(FEngine->GetMatchPos(I) - 1), FEngine->GetMatchLength(I));
     return;
   }
   // Line by line, as the edit control holds the text: a final line break leaves one more,
@@ -119,6 +160,8 @@ TSearchedFile::~TSearchedFile() {
 bool TSearchedFile::Open(const std::string& NativePath) {
   if (FFd >= 0) ::close(std::exchange(FFd, -1));
   FSizeHint = 0;
+  FRead = 0;
+  FAtEnd = false;
   // Without O_NONBLOCK a FIFO's open waits for a writer that may never come; the type is
   // known only once it is open.
   const int Fd = ::open(NativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -134,14 +177,28 @@ bool TSearchedFile::Open(const std::string& NativePath) {
 }
 
 size_t TSearchedFile::ReadBlock(std::string& Buffer, size_t Bytes) {
-  if (FFd < 0 || Bytes == 0) return 0;
+  if (FFd < 0 || Bytes == 0 || FAtEnd) return 0;
+  // The room is cleared before it is read into: a small file gets room for what it said it
+  // holds and one byte more, not a whole block (clearing a megabyte for each file of a tree
+  // cost more than searching it).
+  constexpr size_t kGrownBytes = 64 * 1024;
+  if (FRead < FSizeHint)
+    Bytes = std::min(Bytes, FSizeHint - FRead + 1);
+  else if (FSizeHint > 0)
+    Bytes = std::min(Bytes, kGrownBytes);
   const size_t Old = Buffer.size();
   Buffer.resize(Old + Bytes);
   ssize_t N;
   do N = ::read(FFd, Buffer.data() + Old, Bytes);
   while (N < 0 && errno == EINTR);
-  Buffer.resize(Old + (N > 0 ? size_t(N) : 0));
-  return N > 0 ? size_t(N) : 0;
+  const size_t Got = N > 0 ? size_t(N) : 0;
+  Buffer.resize(Old + Got);
+  FRead += Got;
+  // A regular file that gave all it said it held and then less than asked is at its end:
+  // no further read is needed to see it. (The system's status files say 0 and are read on
+  // until a read gives nothing.)
+  if (Got == 0 || (FSizeHint > 0 && FRead >= FSizeHint && Got < Bytes)) FAtEnd = true;
+  return Got;
 }
 
 bool ReadWholeFile(const std::string& NativePath, std::string& Buffer) {
@@ -179,6 +236,15 @@ size_t LastWholeLineStart(std::string_view Text) {
   return std::string_view::npos;
 }
 
+// The line breaks in Text (CR LF one). Text without a CR, the most common, has its LFs
+// counted in one pass, not looked for line by line.
+int32_t CountBreaks(std::string_view Text) {
+  if (!std::memchr(Text.data(), '\r', Text.size())) return int32_t(std::count(Text.begin(), Text.end(), '\n'));
+  int32_t Count = 0;
+  for (size_t I = NextBreak(Text, 0); I < Text.size(); I = NextBreak(Text, AfterBreak(Text, I))) ++Count;
+  return Count;
+}
+
 }  // namespace
 
 TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& NativePath, const std::string& File,
@@ -195,11 +261,17 @@ TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& Nat
   // A UTF-8 block is searched as its document shows it, decoded into Windows-1251: the
   // search text, the columns and the result lines are then the opened document's. Blocks
   // end at line breaks, so none splits a character.
-  klv::platform::TDecodedTextFile Decoded;
+  // A block of bytes (most files) is searched where it was read: the decoding's own copy
+  // of it would cost an allocation and a copy of every block of every file.
+  std::string Decoded;
   auto SearchLines = [&](std::string_view Text) {
-    // The decoding tells the encoding it found: the block is looked through once.
-    Decoded = klv::platform::DecodeTextFile(Text, klv::platform::kCodePage1251);
-    if (Decoded.Encoding != klv::platform::TTextFileEncoding::Bytes) Text = Decoded.Text;
+    using klv::platform::TTextFileEncoding;
+    const TTextFileEncoding Encoding = klv::platform::DetectTextFileEncoding(Text);
+    if (Encoding != TTextFileEncoding::Bytes) {
+      if (Encoding == TTextFileEncoding::Utf8Bom) Text.remove_prefix(klv::platform::kUtf8Bom.size());
+      Decoded = klv::platform::Utf8ToCodePageCounted(klv::platform::kCodePage1251, Text).Text;
+      Text = Decoded;
+    }
     const size_t First = Hits.size();
     Searcher.Search(Text, File, NativePath, Hits);
     for (size_t I = First; I < Hits.size(); ++I) Hits[I].Line += LinesBefore;
@@ -222,8 +294,7 @@ TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& Nat
       // The lines before the last whole one, with the break that ends them; the empty line
       // the search sees after that break is the next block's first, and is left to it.
       const std::string_view Lines(Buffer.data(), Keep);
-      int32_t Count = 0;
-      for (size_t I = NextBreak(Lines, 0); I < Lines.size(); I = NextBreak(Lines, AfterBreak(Lines, I))) ++Count;
+      const int32_t Count = CountBreaks(Lines);
       const size_t First = Hits.size();
       SearchLines(Lines);
       while (Hits.size() > First && Hits.back().Line > LinesBefore + Count) Hits.pop_back();

@@ -41,8 +41,13 @@ struct TFindHit {
   int32_t Line = 0;      // 1-based
   int32_t Column = 0;    // 1-based, in bytes of the line
   int32_t Length = 0;    // of the matched text: the search text's, or the expression's own match
-  std::string LineText;  // the whole line of the occurrence
+  std::string LineText;  // the line of the occurrence: its first kHitLineBytes when longer
 };
+
+// A hit keeps no more of its line than this: the result list shows a line that long fitted
+// to its width, whose start this holds many times over, and a minified page's line of
+// megabytes with thousands of hits would otherwise be copied whole for each of them.
+constexpr size_t kHitLineBytes = 1024;
 
 // Files whose first 32 KiB hold a NUL are binary and are not searched.
 constexpr size_t kBinaryProbeBytes = 32 * 1024;
@@ -63,7 +68,11 @@ class TTextSearcher {
   TFindOptions FOptions;
   std::unique_ptr<TKlvEditSearchCustom> FEngine;
   bool FWholeBuffer = false;  // a plain text without line breaks is found in the whole buffer at once
+  bool FLiteral = false;      // and, matched case sensitively in part of words too, as its bytes
 };
+
+// The first place at or after From where Pattern's bytes stand in Text; npos when none.
+size_t FindLiteral(std::string_view Text, size_t From, std::string_view Pattern);
 
 // A file opened for searching. The open never waits (a FIFO or a device without a writer
 // would hold the search for good) and only regular files are taken; the file is then read
@@ -84,6 +93,8 @@ class TSearchedFile {
  private:
   int FFd = -1;
   size_t FSizeHint = 0;
+  size_t FRead = 0;     // bytes read so far
+  bool FAtEnd = false;  // the end was seen: nothing more to read
 };
 
 // Reads a file into Buffer; false when it cannot be read (gone, a folder, a FIFO or device,

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "classlib/Exceptions.h"
+#include "editor/KlvEditSearch.h"
 #include "platform/CodePages.h"
 
 namespace klv::aids {
@@ -78,6 +79,71 @@ TEST(FindInFiles, OccurrencesAsTheEditControlFindsThem) {
       {"regex: a final break leaves an empty line", Regex("^$"), "a\n", V{{2, 1, 0, ""}}},
   };
   for (const auto& C : Cases) EXPECT_EQ(Occurrences(C.Options, C.Text), C.Want) << C.Name;
+}
+
+// A case-sensitive text is found by its bytes directly: the same places as the edit
+// control's engine finds, left to right and not overlapping, on both sides of every
+// sixteen-byte step, at the text's very end and with bytes above 127.
+TEST(FindInFiles, BytesFoundDirectlyWhereTheEngineFindsThem) {
+  std::string Mixed;
+  for (int I = 0; I < 300; ++I) {
+    const char C = char(I * 37 % 251 + 1);
+    Mixed += C == '\r' || C == '\n' ? 'x' : C;  // one text, one line
+  }
+  struct Row {
+    const char* Name;
+    std::string Pattern, Text;
+  } const Rows[] = {
+      {"overlapping runs", "aa", "aaaaa b aaa"},
+      {"one byte", "x", "x..x...............x"},
+      {"at the end", "needle", std::string(40, '.') + "needle"},
+      {"across each step", "abc", [] {
+         std::string T;
+         for (int I = 0; I < 64; ++I) T += std::string(size_t(I % 17), '-') + "abc";
+         return T;
+       }()},
+      {"longer than the text", "needle", "need"},
+      {"bytes above 127", std::string("\xD4\xE0\xE9\xEB"), std::string(20, '\xD4') + "\xD4\xE0\xE9\xEB" + Mixed},
+      {"first and last bytes without the middle", "a-z", std::string(100, 'a') + "a+z a-z" + std::string(50, 'z')},
+      {"mixed bytes", Mixed.substr(100, 5), Mixed + Mixed},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    TKlvEditSearch Engine(nullptr);
+    Engine.SetOptions(TKlvSearchOptions{ssoMatchCase});
+    Engine.SetPattern(R.Pattern);
+    std::vector<size_t> Want, Got;
+    for (int32_t I = 0, N = Engine.FindAll(R.Text); I < N; ++I) Want.push_back(size_t(Engine.GetMatchPos(I) - 1));
+    for (size_t P = FindLiteral(R.Text, 0, R.Pattern); P != std::string_view::npos;
+         P = FindLiteral(R.Text, P + R.Pattern.size(), R.Pattern))
+      Got.push_back(P);
+    EXPECT_EQ(Got, Want);
+    EXPECT_EQ(Occurrences(Plain(R.Pattern, true), R.Text).size(), Want.size());
+  }
+}
+
+// A hit in a very long line keeps the line's start only, and forms the result line and
+// value the whole line would: the line is fitted to the list's width anyway.
+TEST(FindInFiles, AHitInAVeryLongLineKeepsItsStartAndFormsTheSameResult) {
+  const std::string Line = std::string(3000, 'a') + "needle" + std::string(2000, 'b');
+  const std::vector<Found> Hits = Occurrences(Plain("needle", true), "x\n" + Line + "\n");
+  ASSERT_EQ(Hits.size(), 1u);
+  EXPECT_EQ(Hits[0].Line, 2);
+  EXPECT_EQ(Hits[0].Column, 3001);
+  EXPECT_EQ(Hits[0].LineText, Line.substr(0, kHitLineBytes));
+  const auto Fit = [](const std::string& T) { return T.substr(0, 60) + "..."; };
+  TFindHit Kept, Whole;
+  Kept.Source = Whole.Source = std::make_shared<const TFindSourceFile>(TFindSourceFile{"/d/f.js", "/d/f.js"});
+  Kept.Line = Whole.Line = 2;
+  Kept.Column = Whole.Column = 3001;
+  Kept.Length = Whole.Length = 6;
+  Kept.LineText = Hits[0].LineText;
+  Whole.LineText = Line;
+  std::string KeptText, KeptValue, WholeText, WholeValue;
+  FormFindResult(Kept, Fit, KeptText, &KeptValue);
+  FormFindResult(Whole, Fit, WholeText, &WholeValue);
+  EXPECT_EQ(KeptText, WholeText);
+  EXPECT_EQ(KeptValue, WholeValue);
 }
 
 TEST(FindInFiles, ARejectedExpressionRaises) {
@@ -261,6 +327,23 @@ TEST(FindInFiles, SearchInBlocksHoldsABlockNotTheFile) {
   Hits.clear();
   EXPECT_EQ(SearchFileInBlocks(S, P.string(), "f", Buffer, Hits, {}, 16), TFileSearched::Binary);
   EXPECT_TRUE(Hits.empty());
+  fs::remove(P);
+}
+
+// A file smaller than a block gets room for what it holds, not a whole block: a tree of
+// small files is not paid for a megabyte of cleared room each.
+TEST(FindInFiles, ASmallFileTakesRoomForItsSizeNotABlock) {
+  const fs::path P = fs::temp_directory_path() / ("klv_fif_small_" + std::to_string(::getpid()) + ".txt");
+  std::ofstream(P, std::ios::binary | std::ios::trunc) << "one needle\ntwo\n";
+  TFindOptions O;
+  O.Text = "needle";
+  TTextSearcher S(O);
+  std::vector<TFindHit> Hits;
+  std::string Buffer;
+  ASSERT_EQ(SearchFileInBlocks(S, P.string(), "f", Buffer, Hits), TFileSearched::Searched);
+  ASSERT_EQ(Hits.size(), 1u);
+  EXPECT_EQ(Hits[0].Line, 1);
+  EXPECT_LT(Buffer.capacity(), kSearchBlockBytes / 16);
   fs::remove(P);
 }
 

@@ -352,4 +352,53 @@ TEST_F(MainClipboardTest, NoQuestionForASmallTextOrOneCopiedInAnotherProgram) {
   }
 }
 
+// The Edit menu's copy, paste and undo on a document, with the selection modes set by its
+// own commands: a line copied in line mode and pasted inside a line (at its start, in its
+// middle, at its end, past it), undone, gives back the text and the caret; a column block
+// pasted into a new document and undone gives back the new document, its line count too.
+TEST_F(MainClipboardTest, PastesOfLineAndColumnBlocksUndoToTheDocumentAndCaretBefore) {
+  TfmEditor* E = Document("");
+  TKlvEdit* Ed = E->seEditor;
+  Ed->GetLines()->SetText("abcdef\r\nghij  \r\nklm");
+  Main->kdSelModeClick(Main->kdSelLine);
+  Ed->SetCaretXY(BufferCoord(3, 1));
+  Ed->SetBlockBegin(BufferCoord(3, 1));
+  Ed->SetBlockEnd(BufferCoord(4, 1));
+  Main->kdCopyClick(nullptr);
+  Pump();
+  Main->kdSelModeClick(Main->kdSelNormal);
+  const std::string Text = Ed->GetLines()->GetTextStr();
+  for (int32_t Column : {1, 3, 5, 7, 12}) {
+    SCOPED_TRACE("line block at column " + std::to_string(Column));
+    Ed->SetCaretXY(BufferCoord(Column, 2));
+    Main->kdPasteClick(nullptr);
+    ASSERT_EQ(Ed->GetLines()->GetCount(), 4);
+    EXPECT_EQ(Ed->GetLines()->Get(1), "abcdef") << "the line goes in above the caret's line, whole";
+    Main->kdUndoClick(nullptr);
+    EXPECT_EQ(Ed->GetLines()->GetTextStr(), Text);
+    EXPECT_EQ(Ed->GetCaretXY(), BufferCoord(Column, 2));
+    EXPECT_FALSE(Ed->SelAvail());
+  }
+  Main->kdSelModeClick(Main->kdSelColumn);
+  Ed->SetCaretXY(BufferCoord(3, 3));
+  Ed->SetBlockBegin(BufferCoord(1, 1));
+  Ed->SetBlockEnd(BufferCoord(3, 3));
+  Main->kdCopyClick(nullptr);
+  Pump();
+  for (bool ColumnMode : {true, false}) {
+    SCOPED_TRACE(ColumnMode ? "column block, column mode" : "column block, normal mode");
+    TKlvEdit* N = Document("")->seEditor;
+    Main->kdSelModeClick(ColumnMode ? Main->kdSelColumn : Main->kdSelNormal);
+    const int32_t Count = N->GetLines()->GetCount();
+    Main->kdPasteClick(nullptr);
+    EXPECT_EQ(N->GetLines()->GetTextStr(), "ab\r\ngh\r\nkl");
+    Main->kdUndoClick(nullptr);
+    EXPECT_EQ(N->GetLines()->GetCount(), Count);
+    EXPECT_EQ(N->GetLines()->GetTextStr(), "");
+    EXPECT_EQ(N->GetCaretXY(), BufferCoord(1, 1));
+    Main->kdRedoClick(nullptr);
+    EXPECT_EQ(N->GetLines()->GetTextStr(), "ab\r\ngh\r\nkl");
+  }
+}
+
 }  // namespace

@@ -300,8 +300,15 @@ void TfmKLVMain::FindInFiles(bool InFolder, const std::string& Folder) {
     TSearchRun& R = *SearchRun;
     if (R.Closing || Destroying) return;
     TStrings* Items = lbFindInFiles->GetItems();
-    const std::function<std::string(const std::string&)> Fit = [](const std::string& T) {
-      return FitTextToWidth(T, kResultLineFitWidth);
+    // The hits of one line come one after another and fit to the same text: it is measured
+    // once for them, not once for each (a minified page holds thousands on a line).
+    std::string FitFrom, Fitted;
+    const std::function<std::string(const std::string&)> Fit = [&](const std::string& T) {
+      if (T != FitFrom || Fitted.empty()) {
+        Fitted = FitTextToWidth(T, kResultLineFitWidth);
+        FitFrom = T;
+      }
+      return Fitted;
     };
     std::string Text;
     for (const TFindHit& H : Hits) {

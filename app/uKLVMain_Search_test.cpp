@@ -426,7 +426,11 @@ TEST_F(SearchTest, AClickOnAResultRowOpensItsFileAtTheMatchWithTheKeys) {
 }
 
 TEST_F(SearchTest, CancelStopsTheRunKeepsItsFindingsAndASecondRunIsRefused) {
-  for (int I = 0; I < 400; ++I) Make("many/f" + std::to_string(1000 + I) + ".txt", "needle\n");
+  // More files than two batches of findings hold: the worker cannot hand over a third
+  // before the window thread runs again, and the cancel comes first. (400 files could all
+  // be searched before the click, a search of small files being quick.)
+  constexpr int kFiles = 2500;
+  for (int I = 0; I < kFiles; ++I) Make("many/f" + std::to_string(10000 + I) + ".txt", "needle\n");
   Main->SearchState().SearchText = "needle";
   Main->SearchState().FileMask = "*.txt";
   Main->FindInFiles(true, D() + "many");
@@ -442,7 +446,7 @@ TEST_F(SearchTest, CancelStopsTheRunKeepsItsFindingsAndASecondRunIsRefused) {
   EXPECT_EQ(Wait->lbFinish->GetCaption(), Cp1251("Завершение поиска..."));
   ASSERT_TRUE(PumpUntil([&] { return !Main->FindInFilesRunning(); }));
   EXPECT_TRUE(Main->GetEnabled());
-  EXPECT_LT(Results().size(), 400u);
+  EXPECT_LT(Results().size(), size_t(kFiles));
   // Nothing found: the box says so.
   if (Results().empty()) {
     ASSERT_EQ(Shown.size(), 1u);

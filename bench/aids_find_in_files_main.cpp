@@ -5,14 +5,17 @@
 // started, its findings listed in lbFindInFiles with the wait window up and the list
 // shown about once a second, the program's own message loop run until the wait window is
 // gone (its wind-up delay set to 0, as the tests do). The engine's run is the same search
-// with its findings kept in a vector. Goal: the window within 1.2 times the engine.
+// with its findings handed over and let go. Goal: the window within 1.2 times the engine.
 //
 // Its last line: engine_ms=A window_ms=B setup_ms=S matches=N listed=M ratio=B/A (S: the
 // command's own call before the loop takes over, a part of B) (medians of runs
 // made in turn in this one process, the files read once before so both find them cached).
 //
-//   aids_find_in_files_main [--files=N] [--display] [Google Benchmark flags]
-// (--display: on the X display DISPLAY names, rather than the headless backend)
+//   aids_find_in_files_main [--files=N] [--display] [--tree=FOLDER --needle=TEXT] [--rounds=N]
+//                           [Google Benchmark flags]
+// (--display: on the X display DISPLAY names, rather than the headless backend; --tree: a
+// tree made elsewhere, bench/compare_find.sh's, searched for --needle instead of the
+// generated one, and only the side-by-side rounds are run)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -40,6 +43,7 @@ namespace test = klv::platform::test;
 using Clock = std::chrono::steady_clock;
 
 const char* const kNeedle = "getElementById";
+std::string Needle = kNeedle;  // what is searched for
 
 double Ms(Clock::time_point T0) { return std::chrono::duration<double, std::milli>(Clock::now() - T0).count(); }
 int FileCount = 2000;
@@ -99,22 +103,22 @@ void MakeTree(const std::string& Root) {
 
 klv::aids::TFindOptions Options() {
   klv::aids::TFindOptions O;
-  O.Text = kNeedle;
+  O.Text = Needle;
   O.CaseSensitive = true;
   return O;
 }
 
-// The engine alone: every finding formed and kept.
+// The engine alone: every finding formed and handed over, then let go (as the window lets
+// a batch go once it is listed; keeping them all measured the memory of half a million
+// hits rather than the search).
 size_t EngineRun(const std::string& Root) {
   klv::aids::TFindSource S;
   S.Folder = Root;
   S.Mask = "*.*";
   S.Subfolders = true;
-  std::vector<klv::aids::TFindHit> Kept;
-  klv::aids::FindInFilesNow(Options(), S, [&](std::vector<klv::aids::TFindHit>&& Hits) {
-    for (auto& H : Hits) Kept.push_back(std::move(H));
-  });
-  return Kept.size();
+  size_t Count = 0;
+  klv::aids::FindInFilesNow(Options(), S, [&](std::vector<klv::aids::TFindHit>&& Hits) { Count += Hits.size(); });
+  return Count;
 }
 
 // A started main window of a fresh installation.
@@ -135,7 +139,7 @@ class TWindow {
   // window is gone; the number of listed results.
   int32_t Run(const std::string& Root) {
     klv::aids::TSearchState& S = Main->SearchState();
-    S.SearchText = kNeedle;
+    S.SearchText = Needle;
     S.CaseSensitive = true;
     S.WholeWords = false;
     S.RegularExpression = false;
@@ -181,9 +185,17 @@ int main(int argc, char** argv) {
   // Our own flag first: Google Benchmark refuses those it does not know.
   std::vector<char*> Args;
   bool OnDisplay = false;
+  std::string GivenTree;
+  int Rounds = 9;
   for (int I = 0; I < argc; ++I) {
     if (std::strncmp(argv[I], "--files=", 8) == 0)
       FileCount = std::max(1, std::atoi(argv[I] + 8));
+    else if (std::strncmp(argv[I], "--tree=", 7) == 0)
+      GivenTree = argv[I] + 7;
+    else if (std::strncmp(argv[I], "--needle=", 9) == 0)
+      Needle = argv[I] + 9;
+    else if (std::strncmp(argv[I], "--rounds=", 9) == 0)
+      Rounds = std::max(1, std::atoi(argv[I] + 9));
     else if (std::strcmp(argv[I], "--display") == 0)
       OnDisplay = true;
     else
@@ -201,16 +213,18 @@ int main(int argc, char** argv) {
   test::SetMessageBoxAnswer([](const char*, const char*, UINT) { return IDOK; });
   SetProgramArguments({"kelvora"});
   klv::testing::TempFolder Tree("bench-fif-tree");
-  std::string Root = Tree.Path();
+  std::string Root = GivenTree.empty() ? Tree.Path() : GivenTree;
   TreeRoot = &Root;
-  MakeTree(Root);
-  if (!klv::bench::RunBenchmarks(argc, Args.data())) return 1;
+  if (GivenTree.empty()) {
+    MakeTree(Root);
+    if (!klv::bench::RunBenchmarks(argc, Args.data())) return 1;
+  }
 
   TWindow W;
   size_t Matches = EngineRun(Root);  // both find the files cached
   int32_t Listed = W.Run(Root);
   std::vector<double> Engine, Window, Setup;
-  for (int Round = 0; Round < 9; ++Round) {
+  for (int Round = 0; Round < Rounds; ++Round) {
     auto T0 = Clock::now();
     Matches = EngineRun(Root);
     Engine.push_back(Ms(T0));

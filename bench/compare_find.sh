@@ -1,32 +1,48 @@
 #!/usr/bin/env bash
 # The find in files beside `grep -rFoI` on the same generated tree, in the same run:
-# 20,000 files (about 200 MB) of HTML, PHP and Russian text in Windows-1251, one in fifty
-# binary (a NUL near its start), in nested folders. Both search literals case sensitively
-# (one of them in no file); the match counts must be equal. Prints the best of three runs of each and the ratio
-# (goal: at most 3 x grep). The tree is made under /tmp and deleted afterwards.
+# 20,000 files (about 200 MB, a fifth of it in four big files) of HTML, PHP and Russian
+# text in Windows-1251, one in fifty binary (a NUL near its start), in nested folders. Both
+# search literals case sensitively (one of them in no file); the match counts must be
+# equal. Prints the best of five runs of each, made in turn, and the ratio (goal: at most
+# 3 x grep).
+# Given the main window's benchmark too, it then lists the often found literal's tens of
+# thousands of results through the main window beside the engine alone, on the same tree
+# (goal: at most 1.2 x the engine). The tree is made under /tmp and deleted afterwards.
 #
-#   bench/compare_find.sh path/to/find_in_files [files] [megabytes]
+#   bench/compare_find.sh path/to/find_in_files [files] [megabytes] [path/to/aids_find_in_files_main]
 set -euo pipefail
 BIN=$(realpath "${1:?usage: compare_find.sh path/to/find_in_files [files] [megabytes]}")
 FILES=${2:-20000}
 MB=${3:-200}
+WINDOW=${4:+$(realpath "$4")}
 command -v grep >/dev/null || { echo "grep is missing"; exit 77; }
-TREE=$(mktemp -d /tmp/klv-find-tree.XXXXXX)
-trap 'rm -rf "$TREE"' EXIT
+# KLV_FIND_TREE=folder: the tree is made there once and kept, for runs one after another.
+if [ -n "${KLV_FIND_TREE:-}" ]; then
+  TREE=$KLV_FIND_TREE
+  MAKE=$([ -e "$TREE/done" ] && echo no || echo yes)
+  mkdir -p "$TREE"
+else
+  TREE=$(mktemp -d /tmp/klv-find-tree.XXXXXX)
+  trap 'rm -rf "$TREE"' EXIT
+  MAKE=yes
+fi
 
-python3 - "$TREE" "$FILES" "$MB" <<'PY'
+[ $MAKE = no ] || python3 - "$TREE" "$FILES" "$MB" <<'PY'
 import os, random, sys
 root, files, mb = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 rnd = random.Random(20261213)
-size = mb * 1024 * 1024 // files
+# Four big files hold a fifth of it (a generated page, a dump, a log): whole blocks of them
+# are searched, not only the start of many small ones.
+big = [mb * 1024 * 1024 // 20] * 4
+size = (mb * 1024 * 1024 - sum(big)) // files
 words_ru = "привет мир документ строка поиск файл текст редактор функция значение".split()
 html = ['<div class="row"><a href="/page{n}.html">link {n}</a></div>', '<p id="p{n}">text of the page {n}</p>',
         '<script>document.getElementById("x{n}").value = {n};</script>', '<td class="cell">{n}</td>']
 php = ['$value{n} = strlen($name) + {n};', 'function f{n}($a) {{ return $a * {n}; }}', 'echo "<b>" . $row[{n}] . "</b>";',
        'if ($x{n} == null) {{ $x{n} = array(); }}']
 def text_block(kind, target):
-    out, n = [], 0
-    while sum(len(l) + 1 for l in out) < target:
+    out, n, total = [], 0, 0
+    while total < target:
         n += 1
         if kind == 0:
             line = rnd.choice(html).format(n=n)
@@ -37,6 +53,7 @@ def text_block(kind, target):
         if rnd.random() < 0.02:
             line += " klvNeedle" + ("klvNeedle" if rnd.random() < 0.3 else "")
         out.append(line)
+        total += len(line) + 1
     data = "\n".join(out) + "\n"
     return data.encode("cp1251")
 for i in range(files):
@@ -50,27 +67,42 @@ for i in range(files):
         name = name[:-4] + ".bin"
     with open(name, "wb") as f:
         f.write(body)
+for i, b in enumerate(big):
+    with open(os.path.join(root, "big%d.%s" % (i, ("html", "php")[i % 2])), "wb") as f:
+        f.write(text_block(i % 2, b))
 PY
+[ $MAKE = no ] || [ -z "${KLV_FIND_TREE:-}" ] || : >"$TREE/done"
 BYTES=$(du -sb "$TREE" | cut -f1)
 echo "tree: $FILES files, $((BYTES / 1048576)) MB"
 export LC_ALL=C
 # A literal found often, one found everywhere, and one found nowhere (the whole tree is
 # read and scanned for nothing: the engine's reading and scanning alone).
+ROUNDS=${KLV_FIND_ROUNDS:-5}
 for LIT in klvNeedle 'class="' klvNowhere; do
+  # Turn about, one run of each per round, so that the machine's load falls on both alike;
+  # the best of each is compared.
   best_grep=999999
-  for _ in 1 2 3; do
+  best_ours=999999
+  for _ in $(seq "$ROUNDS"); do
     t0=$(date +%s%N)
     GREP_COUNT=$( (grep -rFoI -- "$LIT" "$TREE" || [ $? = 1 ]) | wc -l)  # 1: no match
     t1=$(date +%s%N)
     ms=$(((t1 - t0) / 1000000))
     ((ms < best_grep)) && best_grep=$ms
+    OURS=$("$BIN" "$TREE" "$LIT" 1)
+    OUR_COUNT=${OURS#matches=}
+    OUR_COUNT=${OUR_COUNT%% *}
+    OUR_S=${OURS##*seconds=}
+    ms=$(python3 -c "print(int(float('$OUR_S') * 1000))")
+    ((ms < best_ours)) && best_ours=$ms
   done
-  OURS=$("$BIN" "$TREE" "$LIT" 3)
-  OUR_COUNT=${OURS#matches=}
-  OUR_COUNT=${OUR_COUNT%% *}
-  OUR_S=${OURS##*seconds=}
-  OUR_MS=$(python3 -c "print(int(float('$OUR_S') * 1000))")
-  RATIO=$(python3 -c "print('%.2f' % ($OUR_MS / max($best_grep, 1)))")
-  echo "literal '$LIT': find_in_files matches=$OUR_COUNT ${OUR_MS} ms, grep -rFoI matches=$GREP_COUNT ${best_grep} ms, ratio=$RATIO"
+  RATIO=$(python3 -c "print('%.2f' % ($best_ours / max($best_grep, 1)))")
+  echo "literal '$LIT': find_in_files matches=$OUR_COUNT ${best_ours} ms, grep -rFoI matches=$GREP_COUNT ${best_grep} ms, ratio=$RATIO"
   [ "$OUR_COUNT" = "$GREP_COUNT" ] || { echo "match counts differ"; exit 1; }
 done
+
+if [ -n "$WINDOW" ]; then
+  # The list filled through the main window (headless: its own cost, not the display's),
+  # medians of rounds made in turn with the engine alone.
+  "$WINDOW" --tree="$TREE" --needle=klvNeedle --rounds=5 | tail -n 1
+fi

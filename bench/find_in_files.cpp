@@ -2,7 +2,7 @@
 // sensitively in every file (binary ones left out), as `grep -rFoI` does it. Prints the
 // number of matches, files and seconds; bench/compare_find.sh runs it beside grep.
 //
-//   find_in_files FOLDER LITERAL [RUNS]
+//   find_in_files FOLDER LITERAL [RUNS] [--regex]   (--regex: LITERAL is a regular expression)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   klv::aids::TFindOptions O;
   O.Text = argv[2];
   O.CaseSensitive = true;
+  O.RegularExpression = argc > 4 && std::string(argv[4]) == "--regex";
   klv::aids::TFindSource S;
   S.Folder = argv[1];
   S.Mask = "*.*";

@@ -509,10 +509,16 @@ void TCustomKlvEdit::RestoreImageCaret() {
   FImageCaretDue = false;
   TScoped<TKlvEditorOptions> PastEol(FOptions, FOptions + eoScrollPastEol);
   SetCaretXYEx(false, FImageCaret[0]);
-  FBlockBegin = FImageCaret[1];
-  FBlockEnd = FImageCaret[2];
-  ClampBlockPoint(FBlockBegin);
-  ClampBlockPoint(FBlockEnd);
+  if (FImageCaret[1] == FImageCaret[0] && FImageCaret[2] == FImageCaret[0]) {
+    // No selection, only the caret: it stays where the caret is, also past the line's end,
+    // as it was before the edit.
+    FBlockBegin = FBlockEnd = FCaret;
+  } else {
+    FBlockBegin = FImageCaret[1];
+    FBlockEnd = FImageCaret[2];
+    ClampBlockPoint(FBlockBegin);
+    ClampBlockPoint(FBlockEnd);
+  }
   InvalidateLines(1, INT32_MAX);
   EnsureCursorPosVisible();
   StatusChanged({scSelection});

@@ -368,3 +368,158 @@ TEST_F(KlvEditUndoExactTest, BlocksOfManyLinesAreSharedAndUndoneExactly) {
     EXPECT_TRUE(StateOf(Edit) == Typed);
   }
 }
+
+namespace {
+
+// Editor options the pastes below are undone under: the control's defaults, the program's
+// document window's (group undo, caret past the line end, trailing blanks trimmed, no
+// final line break added) and the same with the caret kept inside the text.
+struct TUndoOptions {
+  const char* Name;
+  TKlvEditorOptions Options;
+  bool FinalBreak;
+};
+const TUndoOptions kUndoOptions[] = {
+    {"defaults", KlvDefaultOptions(), true},
+    {"the program's", {eoAutoIndent, eoDragDropEditing, eoGroupUndo, eoScrollPastEol, eoShowScrollHint,
+                       eoSmartTabDelete, eoTabIndent, eoTabsToSpaces, eoTrimTrailingSpaces}, false},
+    {"the program's, caret kept in the text", {eoAutoIndent, eoDragDropEditing, eoGroupUndo, eoShowScrollHint,
+                                               eoSmartTabDelete, eoTabIndent, eoTabsToSpaces, eoTrimTrailingSpaces},
+     false},
+    {"blanks kept, caret past the end", KlvDefaultOptions() - eoTrimTrailingSpaces + eoScrollPastEol, true},
+    {"caret column kept", KlvDefaultOptions() + eoKeepCaretX - eoScrollPastEol, true},
+};
+
+void UseOptions(TKlvEdit* E, const TUndoOptions& O) {
+  E->SetOptions(O.Options);
+  E->GetLines()->SetAppendFinalBreak(O.FinalBreak);
+  E->SetSelectionMode(smNormal);
+  E->GetLines()->Clear();
+}
+
+// The caret, the selection's ends, the text and its line count.
+struct TView {
+  TBufferCoord Caret, BlockBegin, BlockEnd;
+  TState State;
+  friend bool operator==(const TView&, const TView&) = default;
+};
+TView ViewOf(TKlvEdit* E) { return {E->GetCaretXY(), E->GetBlockBegin(), E->GetBlockEnd(), StateOf(E)}; }
+std::ostream& operator<<(std::ostream& O, const TView& V) {
+  return O << "caret " << V.Caret.Char << ":" << V.Caret.Line << " block " << V.BlockBegin.Char << ":"
+           << V.BlockBegin.Line << "-" << V.BlockEnd.Char << ":" << V.BlockEnd.Line << ", " << V.State;
+}
+
+// How a step is taken: by the control's methods or as commands (keys), the caret placed
+// directly or moved there by keys.
+enum TWay { kMethods, kCommands, kMethodsCaretByKeys, kCommandsCaretByKeys };
+const char* const kWayNames[] = {"methods", "commands", "methods, caret by keys", "commands, caret by keys"};
+bool ByCommands(TWay W) { return W == kCommands || W == kCommandsCaretByKeys; }
+
+// A line copied by the control in line mode, pasted inside another line (at its start, in
+// its middle, at its end, past it; the control left in line mode or put back to normal)
+// and undone: the text, the caret and the selection are those from before the paste.
+TEST_F(KlvEditUndoExactTest, ALineBlockPastedInsideALineUndoesToTheCaretBefore) {
+  struct TDoc {
+    const char* Name;
+    const char* Text;
+  };
+  const TDoc Docs[] = {{"trailing blanks", "abcdef\r\nghij  \r\nklm"},
+                       {"plain", "abcdef\r\nghij\r\nklm"},
+                       {"tab, final break", "one\r\n\tx\r\n"}};
+  for (const TUndoOptions& O : kUndoOptions)
+    for (const TDoc& D : Docs)
+      for (int32_t Column : {1, 2, 3, 5, 7, 12})
+        for (TWay Way : {kMethods, kCommands, kMethodsCaretByKeys, kCommandsCaretByKeys})
+          for (TKlvSelectionMode PasteMode : {smNormal, smLine}) {
+            SCOPED_TRACE(std::string(O.Name) + ", " + D.Name + ", column " + std::to_string(Column) + ", " +
+                         kWayNames[Way] + (PasteMode == smLine ? ", line mode kept" : ""));
+            UseOptions(Edit, O);
+            Edit->GetLines()->SetText(D.Text);
+            Edit->ClearUndo();
+            Select(Edit, BufferCoord(2, 1), BufferCoord(3, 1), smLine);
+            if (ByCommands(Way))
+              Cmd(Edit, ecCopy);
+            else
+              Edit->CopyToClipboard();
+            Edit->SetSelectionMode(PasteMode);
+            if (Way == kMethods || Way == kCommands) {
+              Edit->SetCaretXY(BufferCoord(Column, 2));
+            } else {
+              Cmd(Edit, ecDown);
+              Cmd(Edit, ecLineStart);
+              for (int32_t I = 1; I < Column; ++I) Cmd(Edit, ecRight);
+            }
+            const TView Before = ViewOf(Edit);
+            if (ByCommands(Way))
+              Cmd(Edit, ecPaste);
+            else
+              Edit->PasteFromClipboard();
+            EXPECT_EQ(Edit->GetLines()->GetCount(), Before.State.Count + 1);
+            if (ByCommands(Way))
+              Cmd(Edit, ecUndo);
+            else
+              Edit->Undo();
+            EXPECT_EQ(ViewOf(Edit), Before);
+          }
+}
+
+// A column block copied by the control and pasted into an empty document (one without
+// lines, one empty line, or one emptied by the user), then undone: the same document, its
+// line count too; redone: the pasted block again.
+TEST_F(KlvEditUndoExactTest, AColumnBlockPastedIntoAnEmptyDocumentUndoesToIt) {
+  struct TSource {
+    const char* Name;
+    const char* Text;
+  };
+  const TSource Sources[] = {{"short lines", "ab\r\ncd\r\nef"},
+                             {"blanks and an empty line", "abc  \r\nd\r\n\r\nxyz"},
+                             {"a tab", "a\tb\r\ncd"}};
+  enum TEmpty { kNoLines, kOneEmptyLine, kEmptiedByTheUser };
+  const char* const EmptyNames[] = {"no lines", "one empty line", "emptied by the user"};
+  for (const TUndoOptions& O : kUndoOptions)
+    for (const TSource& Src : Sources)
+      for (TEmpty Empty : {kNoLines, kOneEmptyLine, kEmptiedByTheUser})
+        for (int32_t Column : {1, 3})
+          for (TWay Way : {kMethods, kCommands})
+            for (TKlvSelectionMode PasteMode : {smColumn, smNormal}) {
+              SCOPED_TRACE(std::string(O.Name) + ", " + Src.Name + ", " + EmptyNames[Empty] + ", column " +
+                           std::to_string(Column) + ", " + kWayNames[Way] +
+                           (PasteMode == smColumn ? ", column mode" : ", normal mode"));
+              UseOptions(Edit, O);
+              Edit->GetLines()->SetText(Src.Text);
+              Select(Edit, BufferCoord(1, 1), BufferCoord(3, 3), smColumn);
+              if (ByCommands(Way))
+                Cmd(Edit, ecCopy);
+              else
+                Edit->CopyToClipboard();
+              Edit->SetSelectionMode(smNormal);
+              if (Empty == kEmptiedByTheUser) {
+                Cmd(Edit, ecSelectAll);
+                Cmd(Edit, ecDeleteChar);
+              } else {
+                Edit->GetLines()->Clear();
+                if (Empty == kOneEmptyLine) Edit->GetLines()->Add("");
+              }
+              Edit->ClearUndo();
+              Edit->SetSelectionMode(PasteMode);
+              Edit->SetCaretXY(BufferCoord(Column, 1));
+              const TView Before = ViewOf(Edit);
+              if (ByCommands(Way))
+                Cmd(Edit, ecPaste);
+              else
+                Edit->PasteFromClipboard();
+              const TState Pasted = StateOf(Edit);
+              EXPECT_GE(Pasted.Count, 2);
+              if (ByCommands(Way))
+                Cmd(Edit, ecUndo);
+              else
+                Edit->Undo();
+              EXPECT_EQ(ViewOf(Edit), Before);
+              Edit->Redo();
+              EXPECT_EQ(StateOf(Edit), Pasted);
+              Edit->Undo();
+              EXPECT_EQ(ViewOf(Edit), Before);
+            }
+}
+
+}  // namespace

@@ -1427,23 +1427,38 @@ TEST_F(KlvEditTest, SearchInAColumnSelectionKeepsColumnMode) {
   struct Row {
     const char* Name;
     TKlvSearchOptions Options;
-    int32_t Count;
+    std::vector<TKlvReplaceAction> Answers;  // to the question before each replacement
+    const char* Search;
+    int32_t Count;  // occurrences met, replaced or not
     std::string Result;
   };
+  const TKlvSearchOptions Scope{ssoSelectedOnly, ssoEntireScope};
   const Row Rows[] = {
-      {"find", {ssoSelectedOnly, ssoEntireScope}, 1, "abab\r\nabab\r\nabab"},
-      {"replace all", {ssoSelectedOnly, ssoEntireScope, ssoReplaceAll}, 3, "abXb\r\nabXb\r\nabXb"},
+      {"find", Scope, {}, "a", 1, "abab\r\nabab\r\nabab"},
+      {"replace all", Scope + ssoReplaceAll, {}, "a", 3, "abXb\r\nabXb\r\nabXb"},
+      {"replace all, nothing found", Scope + ssoReplaceAll, {}, "q", 0, "abab\r\nabab\r\nabab"},
+      {"replace all asked, all answered", Scope + ssoReplaceAll + ssoPrompt, {raReplaceAll}, "a", 3,
+       "abXb\r\nabXb\r\nabXb"},
+      {"replace all asked, one then cancelled", Scope + ssoReplaceAll + ssoPrompt, {raReplace, raCancel}, "a", 2,
+       "abXb\r\nabab\r\nabab"},
+      {"replace asked, skipped then replaced", Scope + ssoReplace + ssoReplaceAll + ssoPrompt,
+       {raSkip, raReplace, raSkip}, "a", 3, "abab\r\nabXb\r\nabab"},
   };
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Name);
+    size_t Asked = 0;
+    Edit->OnReplaceText = [&](TObject*, const std::string&, const std::string&, int32_t, int32_t,
+                              TKlvReplaceAction& A) { A = Asked < R.Answers.size() ? R.Answers[Asked++] : raCancel; };
     SetText("abab\r\nabab\r\nabab");
     Select(BufferCoord(2, 1), BufferCoord(5, 3), smColumn);
-    EXPECT_EQ(Edit->SearchReplace("a", "X", R.Options), R.Count);
+    EXPECT_EQ(Edit->SearchReplace(R.Search, "X", R.Options), R.Count);
     EXPECT_EQ(Text(), R.Result);
     EXPECT_EQ(Edit->GetSelectionMode(), smColumn);
     UndoAll();
     EXPECT_EQ(Text(), "abab\r\nabab\r\nabab");
+    EXPECT_EQ(Edit->GetSelectionMode(), smColumn);
   }
+  Edit->OnReplaceText = nullptr;
   Edit->SetSearchEngine(nullptr);
 }
 }  // namespace

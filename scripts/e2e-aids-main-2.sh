@@ -322,17 +322,18 @@ fi
 DOC="$WORK/site/page.html"
 
 # ---- A long find in files: its wait window on top, the list growing, cancel ------------------------
-# 400 files of ten long lines, each holding the phrase a hundred times (as minified scripts
-# do): 400,000 results, each with its line fitted to the list, a search that keeps its wait
-# window up for many seconds (it is cancelled long before its end).
+# 400 files of a thousand long lines, each holding the phrase once, no line like the one
+# before: 400,000 results, each with a line of its own fitted to the list (the hits of one
+# line are fitted once for all of them), a search that keeps its wait window up for many
+# seconds (it is cancelled long before its end).
 BIG="$WORK/big"
 BIG_FOLDERS=20
 BIG_FILES=20
-BIG_LINES=10
+BIG_LINES=1000
 "$PY" - "$BIG" "$BIG_FOLDERS" "$BIG_FILES" "$BIG_LINES" <<'PY'
 import os, sys
 root, folders, files, lines = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-text = "line one\n" + (("needle " + "x" * 13) * 100 + "\n") * lines
+text = "line one\n" + "".join("needle " + "x" * (300 + l % 2) + "\n" for l in range(lines))
 for d in range(folders):
     p = os.path.join(root, "d%03d" % d)
     os.makedirs(p)
@@ -340,7 +341,7 @@ for d in range(folders):
         with open(os.path.join(p, "f%03d.txt" % f), "w") as o:
             o.write(text)
 PY
-BIG_TOTAL=$((BIG_FOLDERS * BIG_FILES * BIG_LINES * 100))
+BIG_TOTAL=$((BIG_FOLDERS * BIG_FILES * BIG_LINES))
 WAIT_TITLE="Поиск в файлах"
 rows_pixels() { root_snap "$WORK/$1.xwd" && "$PY" "$PIX" count "$WORK/$1.xwd" "${RESULT_ROWS[@]}" 404040; }
 # The list as the last search left it: the lines seen later differ from these.
