@@ -467,12 +467,19 @@ class TCopyFile {
     });
     return Done;
   }
-  // Has the kernel start writing what was added so far, without waiting for it: a copy
-  // written in steps then finds little left to force to the disk when it is put in place.
+  // Waits until what the previous call sent is on the disk, then has the kernel start
+  // writing what was added since, without waiting for it. Between a copy's steps the disk
+  // then holds all but the last step's bytes, so the forcing to the disk when the copy is
+  // put in place waits for one step's worth, not for the whole copy; and a step waits for
+  // no more than the step before it.
   void StartWriteback() {
     const int Fd = FFile.GetFileDescriptor();
-    if (Fd >= 0 && FBytes > FStarted)
-      sync_file_range(Fd, off_t(FStarted), off_t(FBytes - FStarted), SYNC_FILE_RANGE_WRITE);
+    if (Fd < 0) return;
+    if (FStarted > FDone)
+      sync_file_range(Fd, off_t(FDone), off_t(FStarted - FDone),
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    FDone = FStarted;
+    if (FBytes > FStarted) sync_file_range(Fd, off_t(FStarted), off_t(FBytes - FStarted), SYNC_FILE_RANGE_WRITE);
     FStarted = FBytes;
   }
   void Finish() {
@@ -503,6 +510,7 @@ class TCopyFile {
   uint64_t FLength = 0;        // bytes of text
   uint64_t FBytes = 0;         // bytes in the temporary
   uint64_t FStarted = 0;       // bytes whose writeback was asked for
+  uint64_t FDone = 0;          // bytes known to be on the disk
 };
 
 }  // namespace

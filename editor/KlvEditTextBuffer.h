@@ -168,11 +168,11 @@ class TKlvEditStringList : public TStrings {
   // is never copied whole).
   void SaveToStream(TStream* Stream) override;
   // SaveToStream a part at a time: writes the lines from Line (0 at the start) in pieces
-  // of up to 4 MB (a longer line alone) until Budget bytes went out, at least one piece,
+  // of up to 1 MB (a longer line alone) until Budget bytes went out, at least one piece,
   // and leaves Line at the first line not written; true once every line is written. The parts of an unchanged list, one after another,
   // are the bytes SaveToStream writes.
   bool SaveStep(TStream* Stream, int32_t& Line, int64_t Budget);
-  // The size of the pieces a save gathers lines into (4 MB); tests use small pieces so
+  // The size of the pieces a save gathers lines into (1 MB); tests use small pieces so
   // that a few lines cross many piece borders.
   void SetSavePiece(size_t Bytes) { FSavePiece = Bytes > 0 ? Bytes : 1; }
   // Writes through a temporary file that replaces the old file only when every byte
@@ -291,7 +291,7 @@ class TKlvEditStringList : public TStrings {
   TObject** FObjects = nullptr;
   std::vector<int32_t> FHeads;  // one per chunk of the capacity
   int32_t FChunkShift = 15;
-  size_t FSavePiece = size_t{4} << 20;
+  size_t FSavePiece = size_t{1} << 20;
   bool FRotated = false;  // some head is not 0
   int32_t FCount = 0;
   int32_t FCapacity = 0;
