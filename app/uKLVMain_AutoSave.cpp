@@ -10,6 +10,11 @@
 // since are deleted; a save deletes its document's copy at once. A tick that cannot write
 // a copy says so once and keeps trying.
 //
+// The timer's tick writes a big document's copy in steps (TAutoSaveStore::Tick with a step
+// size, then tmAutoSaveStep adding AutoSaveStepBytes of text per message): a copy of a
+// gigabyte written at once held the window for seconds. The last tick at the end of the
+// session, and AutoSaveDocuments(), still write every copy at once.
+//
 // Recovery never takes a copy blindly: a damaged one is reported and set aside, one whose
 // file is newer or already holds its text is not offered, and where both the file and the
 // copy changed the user chooses, told which is newer. Copies of another running copy of
