@@ -1,9 +1,11 @@
 // The pair tables of the five Cyrillic code pages and the converter (aids/uCodePageConvertor.h).
 #include "aids/uCodePageConvertor.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/CodePages.h"
+#include "platform/SessionEnd.h"
 
 KLV_CLASS_IMPL(klv::aids::TCodePageConvertor)
 
@@ -81,7 +83,14 @@ std::string ConvertCodePage(std::string_view Text, TCodePage From, TCodePage To)
   if (From == To) return std::string(Text);
   const auto& Lookup = Tables().Lookup[From][To];
   std::string Result(Text.size(), '\0');
-  for (size_t I = 0; I < Text.size(); ++I) Result[I] = char(Lookup[uint8_t(Text[I])]);
+  // A whole document of a gigabyte takes a second or so: the end of the session is served
+  // between pieces (the document is untouched while its copy is converted).
+  constexpr size_t Piece = size_t{16} << 20;
+  for (size_t From0 = 0; From0 < Text.size(); From0 += Piece) {
+    const size_t End = std::min(Text.size(), From0 + Piece);
+    for (size_t I = From0; I < End; ++I) Result[I] = char(Lookup[uint8_t(Text[I])]);
+    klv::platform::ServeSessionEnd();
+  }
   return Result;
 }
 

@@ -10,6 +10,7 @@
 
 #include "aids/RecodeTables.h"
 #include "platform/CodePages.h"
+#include "platform/SessionEndTesting.h"
 
 using namespace klv::aids;
 
@@ -323,3 +324,20 @@ TEST(RecodeOptions, EachOptionUsesItsConversion) {
 }
 
 }  // namespace
+
+// A whole big document's conversion hands a pending end of the session over on the way
+// (the document itself is untouched meanwhile), and converts the same for it.
+TEST(ConvertCodePage, ABigTextServesTheEndOfTheSessionOnTheWay) {
+  std::string Text(size_t{40} << 20, 'a');
+  for (size_t I = 0; I < Text.size(); I += 4099) Text[I] = '\xE0';  // "а" of Windows-1251
+  size_t Served = 0;
+  std::string Out;
+  {
+    klv::testing::PendingSessionEnd End([&] { ++Served; });
+    Out = ConvertCodePage(Text, cpWIN, cpKOI);
+  }
+  EXPECT_EQ(Served, 1u);  // the first piece's end hands it over; it is not pending after
+  ASSERT_EQ(Out.size(), Text.size());
+  for (size_t I = 0; I < Text.size(); I += 4099) ASSERT_EQ(Out[I], '\xC1') << I;  // "а" of KOI8-R
+  EXPECT_EQ(Out.find('\xE0'), std::string::npos);
+}

@@ -90,8 +90,10 @@ std::string TfmRecode::ToText() const { return peCPageTo->GetText(); }
 std::string TfmRecode::Apply(std::string_view Text, TCodePageConvertor& Convertor) const {
   const TRecodeOption Option = SelectedOption();
   if (Option != TRecodeOption::ListChoose) return RecodeText(Text, Option);
+  // The converter takes the pages; the text is converted without being kept in it: its
+  // input and output strings would hold two copies of a whole document (gigabytes after a
+  // select-all) for as long as the program runs.
   Convertor.SetInputCodePage(FromPage());
   Convertor.SetOutputCodePage(ToPage());
-  Convertor.SetInputString(std::string(Text));
-  return Convertor.GetOutputString();
+  return Convertor.Convert(Text, Convertor.GetInputCodePage(), Convertor.GetOutputCodePage());
 }

@@ -52,6 +52,7 @@ class TfmRecode : public TfmDialog {
   void ChoosePages(klv::aids::TCodePage From, klv::aids::TCodePage To);
   std::string FromText() const;
   std::string ToText() const;
-  // The text converted by the chosen option; the list conversion goes through Convertor.
+  // The text converted by the chosen option; the list conversion goes through Convertor,
+  // which takes the two pages but keeps no copy of the text.
   std::string Apply(std::string_view Text, klv::aids::TCodePageConvertor& Convertor) const;
 };

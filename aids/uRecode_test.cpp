@@ -87,6 +87,14 @@ TEST_F(RecodeDialog, EachOptionConverts) {
       D->peCPageTo->SetText(C.To);
     }
     EXPECT_EQ(D->Apply(C.Text, Convertor), C.Expected) << C.Name;
+    // The converter keeps the pages, never a copy of the text (a whole document's, once
+    // all is selected).
+    EXPECT_EQ(Convertor.GetInputString(), "") << C.Name;
+    EXPECT_EQ(Convertor.GetOutputString(), "") << C.Name;
+    if (*C.From) {
+      EXPECT_EQ(Convertor.GetInputCodePage(), D->FromPage()) << C.Name;
+      EXPECT_EQ(Convertor.GetOutputCodePage(), D->ToPage()) << C.Name;
+    }
   }
 }
 

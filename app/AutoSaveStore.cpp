@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "classlib/Checksum.h"
+#include "classlib/Exceptions.h"
 #include "classlib/Object.h"
 #include "classlib/SafeSave.h"
 #include "classlib/Streams.h"
@@ -460,7 +461,90 @@ bool TAutoSaveStore::DeleteCopy(const std::string& CopyPath) {
   return unlink(Native->c_str()) == 0 || errno == ENOENT;
 }
 
-void TAutoSaveStore::WriteCopy(const TAutoSaveDocument& D, const std::string& Path) {
+namespace {
+
+// A copy on its way to the disk: its temporary (anonymous where the file system allows, so
+// a copy cut short by a crash leaves nothing), the description written first, then the
+// text in one or more parts, counted and summed, and last the proof, with which it takes
+// its name. Dropped before that, it leaves the previous copy as it was.
+class TCopyFile {
+ public:
+  TCopyFile(const std::string& Path, const TAutoSaveHeader& Header) : FPath(Path), FFile(Path) {
+    const std::string Head = FormatAutoSaveHeader(Header);
+    Guarded([&] { FFile.WriteBuffer(Head.data(), int32_t(Head.size())); });
+    FSum.Add(Head.data(), Head.size());
+    FBytes = Head.size();
+  }
+  // Writer's text goes to the copy; returns what Writer returned.
+  template <class F>
+  bool AddText(F&& Writer) {
+    bool Done = false;
+    Guarded([&] {
+      TSummingStream Text(FFile, FSum);
+      Done = Writer(static_cast<TStream&>(Text));
+      FLength += Text.Length();
+      FBytes += Text.Length();
+    });
+    return Done;
+  }
+  // Waits until what the previous call sent is on the disk, then has the kernel start
+  // writing what was added since, without waiting for it. Between a copy's steps the disk
+  // then holds all but the last step's bytes, so the forcing to the disk when the copy is
+  // put in place waits for one step's worth, not for the whole copy; and a step waits for
+  // no more than the step before it.
+  void StartWriteback() {
+    const int Fd = FFile.GetFileDescriptor();
+    if (Fd < 0) return;
+    if (FStarted > FDone)
+      sync_file_range(Fd, off_t(FDone), off_t(FStarted - FDone),
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    FDone = FStarted;
+    if (FBytes > FStarted) sync_file_range(Fd, off_t(FStarted), off_t(FBytes - FStarted), SYNC_FILE_RANGE_WRITE);
+    FStarted = FBytes;
+  }
+  void Finish() {
+    // Last, so that a copy cut anywhere before it fails its proof.
+    const std::string Tail = FormatAutoSaveTrailer(FLength, FSum.Value());
+    Guarded([&] { FFile.WriteBuffer(Tail.data(), int32_t(Tail.size())); });
+    FFile.Commit();
+    // Only its owner may read it (the folder is private too; this covers a folder made
+    // by an earlier version).
+    if (const auto Native = klv::platform::NativePath(FPath)) chmod(Native->c_str(), 0600);
+  }
+
+ private:
+  // A write that failed is told as the temporary's own error (the file and the cause).
+  template <class F>
+  void Guarded(F&& Step) {
+    try {
+      Step();
+    } catch (const EWriteError&) {
+      if (!FFile.GetWriteFailed()) throw;
+      FFile.RaiseWriteError();
+    }
+  }
+
+  std::string FPath;
+  TSafeFileStream FFile;
+  klv::classlib::TChecksum FSum;
+  uint64_t FLength = 0;        // bytes of text
+  uint64_t FBytes = 0;         // bytes in the temporary
+  uint64_t FStarted = 0;       // bytes whose writeback was asked for
+  uint64_t FDone = 0;          // bytes known to be on the disk
+};
+
+}  // namespace
+
+struct TAutoSaveStore::TStepWrite {
+  std::string Path, Key;
+  uint64_t Stamp = 0;
+  uint64_t Pos = 0;  // the document's own position in its text
+  TCopyFile Copy;
+};
+
+TAutoSaveStore::~TAutoSaveStore() = default;
+
+TAutoSaveHeader TAutoSaveStore::HeaderOf(const TAutoSaveDocument& D) const {
   TAutoSaveHeader H;
   H.DocumentKey = D.Key;
   H.HasStamp = D.HasFileStamp;
@@ -468,25 +552,34 @@ void TAutoSaveStore::WriteCopy(const TAutoSaveDocument& D, const std::string& Pa
   H.FileModifiedNs = D.FileModifiedNs;
   H.Owner = FOwner;
   H.Encoding = D.Encoding;
-  const std::string Head = FormatAutoSaveHeader(H);
-  SafeSaveFile(Path, [&](TStream& S) {
-    klv::classlib::TChecksum Sum;
-    S.WriteBuffer(Head.data(), int32_t(Head.size()));
-    Sum.Add(Head.data(), Head.size());
-    TSummingStream Text(S, Sum);
-    if (D.Write) D.Write(Text);
-    // Last, so that a copy cut anywhere before it fails its proof.
-    const std::string Tail = FormatAutoSaveTrailer(Text.Length(), Sum.Value());
-    S.WriteBuffer(Tail.data(), int32_t(Tail.size()));
-  });
-  // Only its owner may read it (the folder is private too; this covers a folder made
-  // by an earlier version).
-  if (const auto Native = klv::platform::NativePath(Path)) chmod(Native->c_str(), 0600);
+  return H;
 }
 
-std::vector<TAutoSaveStore::TFailure> TAutoSaveStore::Tick(const std::vector<TAutoSaveDocument>& Documents) {
+void TAutoSaveStore::WriteCopy(const TAutoSaveDocument& D, const std::string& Path) {
+  TCopyFile Copy(Path, HeaderOf(D));
+  Copy.AddText([&](TStream& S) {
+    if (D.Write) D.Write(S);
+    return true;
+  });
+  Copy.Finish();
+}
+
+std::vector<TAutoSaveStore::TFailure> TAutoSaveStore::Tick(const std::vector<TAutoSaveDocument>& Documents,
+                                                           uint64_t StepBytes) {
   std::vector<TFailure> Failures;
   LoadListed();
+  FStepBytes = StepBytes;
+  // A copy being written in steps goes on while its document stays as it was when it
+  // began; any other is begun (or written) anew below.
+  std::set<std::string> Going;
+  std::erase_if(FSteps, [&](const std::unique_ptr<TStepWrite>& W) {
+    for (const TAutoSaveDocument& D : Documents)
+      if (StepBytes > 0 && D.Modified && D.Key == W->Key && D.Stamp == W->Stamp && CopyPathOf(D.Key) == W->Path) {
+        Going.insert(W->Path);
+        return false;
+      }
+    return true;
+  });
   // The copies still wanted: modified documents, by copy path.
   std::map<std::string, const TAutoSaveDocument*> Wanted;
   for (const TAutoSaveDocument& D : Documents)
@@ -499,6 +592,7 @@ std::vector<TAutoSaveStore::TFailure> TAutoSaveStore::Tick(const std::vector<TAu
   }
   std::vector<const TAutoSaveDocument*> Due;
   for (const auto& [Path, D] : Wanted) {
+    if (Going.count(Path)) continue;
     auto It = FWritten.find(Path);
     if (It == FWritten.end() || !It->second.StampKnown || D->Stamp == 0 || It->second.Stamp != D->Stamp ||
         It->second.Key != D->Key)
@@ -541,6 +635,11 @@ std::vector<TAutoSaveStore::TFailure> TAutoSaveStore::Tick(const std::vector<TAu
       continue;
     }
     try {
+      if (StepBytes > 0 && D->WriteStep && D->Stamp != 0) {
+        // Begun here, written by Continue (see its header).
+        FSteps.push_back(std::unique_ptr<TStepWrite>(new TStepWrite{Path, D->Key, D->Stamp, 0, {Path, HeaderOf(*D)}}));
+        continue;
+      }
       WriteCopy(*D, Path);
       W.Stamp = D->Stamp;
       W.StampKnown = true;
@@ -552,8 +651,43 @@ std::vector<TAutoSaveStore::TFailure> TAutoSaveStore::Tick(const std::vector<TAu
   return Failures;
 }
 
+std::vector<TAutoSaveStore::TFailure> TAutoSaveStore::Continue(const std::vector<TAutoSaveDocument>& Documents) {
+  std::vector<TFailure> Failures;
+  if (FSteps.empty()) return Failures;
+  TStepWrite& W = *FSteps.front();
+  const TAutoSaveDocument* D = nullptr;
+  for (const TAutoSaveDocument& X : Documents)
+    if (X.Key == W.Key && X.Modified && X.Stamp == W.Stamp && X.WriteStep) D = &X;
+  if (!D) {
+    // Changed, saved or closed since the copy began: what was written is no copy of any
+    // text the document had. The previous copy stays; the next tick writes it again.
+    FSteps.erase(FSteps.begin());
+    return Failures;
+  }
+  try {
+    const bool Whole =
+        W.Copy.AddText([&](TStream& S) { return D->WriteStep(S, W.Pos, std::max<uint64_t>(FStepBytes, 1)); });
+    W.Copy.StartWriteback();
+    if (Whole) {
+      W.Copy.Finish();
+      auto It = FWritten.find(W.Path);
+      if (It != FWritten.end() && It->second.Key == W.Key) {
+        It->second.Stamp = W.Stamp;
+        It->second.StampKnown = true;
+      }
+      FSteps.erase(FSteps.begin());
+    }
+  } catch (const std::exception& Ex) {
+    // As a tick's: the previous copy stays, the next tick tries again.
+    Failures.push_back({W.Key, Ex.what()});
+    FSteps.erase(FSteps.begin());
+  }
+  return Failures;
+}
+
 bool TAutoSaveStore::Retire(std::string_view Key) {
   LoadListed();
+  std::erase_if(FSteps, [&](const std::unique_ptr<TStepWrite>& W) { return W->Key == Key; });
   std::vector<std::string> Paths;
   for (const auto& [Path, W] : FWritten)
     if (W.Key == Key) Paths.push_back(Path);
@@ -611,6 +745,7 @@ bool TAutoSaveStore::WriteSession(const std::vector<TSessionDocument>& Documents
 
 void TAutoSaveStore::DeleteAll() {
   LoadListed();
+  FSteps.clear();
   // The sessions a recovery reopened go too: their documents were this run's.
   for (const std::string& P : FOldSessions) DeleteCopy(P);
   FOldSessions.clear();

@@ -44,6 +44,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,6 +124,10 @@ struct TAutoSaveDocument {
   bool Modified = false;
   uint64_t Stamp = 0;                   // changes whenever the text changes
   std::function<void(TStream&)> Write;  // writes the text as it would be saved
+  // The same text a part at a time, for a copy written in steps (see TAutoSaveStore::Tick):
+  // writes about Budget bytes from Pos (0 at the start, then what the previous call left
+  // in it); true once the text is whole. Unset: the copy is written at once.
+  std::function<bool(TStream&, uint64_t& Pos, uint64_t Budget)> WriteStep;
   // The file as the document last read or saved it (a recovery compares it with the file
   // then on the disk).
   bool HasFileStamp = false;
@@ -177,6 +182,9 @@ class TAutoSaveStore {
   // Owner the running copy of the program the store writes for.
   TAutoSaveStore(HKEY Root, std::string SubKey, std::string SaveFolder,
                  std::string Owner = AutoSaveOwnerOfThisProcess());
+  ~TAutoSaveStore();
+  TAutoSaveStore(const TAutoSaveStore&) = delete;
+  TAutoSaveStore& operator=(const TAutoSaveStore&) = delete;
 
   // A copy that a tick could not write: the document and what the system said.
   struct TFailure {
@@ -187,7 +195,20 @@ class TAutoSaveStore {
   // copies of documents closed, saved or renamed since are deleted. A document whose copy
   // could not be written keeps its previous copy, is tried again at the next tick and is
   // returned.
-  std::vector<TFailure> Tick(const std::vector<TAutoSaveDocument>& Documents);
+  // With StepBytes, the copy of a document that can be written a part at a time (WriteStep,
+  // a counted Stamp) is only begun: its temporary opened and described; each Continue then
+  // adds about StepBytes of its text, and the last part puts it in place. So a document of
+  // a gigabyte keeps no tick from its window's messages for seconds. Until then the previous
+  // copy stays; a document changed, saved or closed meanwhile (Continue sees its stamp)
+  // loses the unfinished copy, temporary and all, and the next tick begins it again. A tick
+  // without StepBytes (the last one, at the end of the session) writes every due copy at
+  // once, dropping those begun.
+  std::vector<TFailure> Tick(const std::vector<TAutoSaveDocument>& Documents, uint64_t StepBytes = 0);
+  // The next part of a copy begun by a stepped tick; Documents as they are now (the same
+  // keys and stamps as a tick's). Failures as a tick's.
+  std::vector<TFailure> Continue(const std::vector<TAutoSaveDocument>& Documents);
+  // True while a copy begun in steps is unfinished.
+  bool GetWriting() const { return !FSteps.empty(); }
   // The document was saved (or reverted): its copy is deleted, then its value, at once.
   // False when the copy could not be deleted (it stays listed; the next tick tries again).
   bool Retire(std::string_view Key);
@@ -230,6 +251,12 @@ class TAutoSaveStore {
     bool StampKnown = false;  // false for copies of an earlier run: written again
   };
   bool DeleteCopy(const std::string& CopyPath);
+  // A copy being written in steps: its temporary (put in place by the last step), what was
+  // summed so far, the document's stamp when it began.
+  struct TStepWrite;
+  TAutoSaveHeader HeaderOf(const TAutoSaveDocument& D) const;
+  std::vector<std::unique_ptr<TStepWrite>> FSteps;
+  uint64_t FStepBytes = 0;
   void LoadListed();
   void WriteCopy(const TAutoSaveDocument& D, const std::string& Path);
   // Recover's parts: the sessions found (by native name) in the folder, damaged ones into

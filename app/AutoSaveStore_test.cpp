@@ -163,6 +163,115 @@ TEST_F(AutoSaveStoreTest, ADiskFullDuringACopyKeepsTheOldCopyAndRetries) {
   EXPECT_EQ(Copy("/s/a.html"), "new text");
 }
 
+// A document that a stepped tick writes a part at a time: Parts counts the parts written.
+TAutoSaveDocument SteppedDoc(const std::string& Key, uint64_t Stamp, const std::string& Text, int* Parts = nullptr) {
+  TAutoSaveDocument D{Key, true, Stamp, [Text](TStream& S) { S.WriteBuffer(Text.data(), int32_t(Text.size())); }};
+  D.WriteStep = [Text, Parts](TStream& S, uint64_t& Pos, uint64_t Budget) {
+    const uint64_t N = std::min<uint64_t>(Budget, Text.size() - Pos);
+    if (N > 0) S.WriteBuffer(Text.data() + Pos, int32_t(N));
+    Pos += N;
+    if (Parts) ++*Parts;
+    return Pos == Text.size();
+  };
+  return D;
+}
+
+TEST_F(AutoSaveStoreTest, ACopyWrittenInStepsIsByteForByteTheOneWrittenAtOnce) {
+  std::string Text;
+  for (int I = 0; I < 1000; ++I) Text += "line " + std::to_string(I) + "\r\n";
+  const std::string Path = *klv::platform::NativePath(Store.CopyPathOf("/s/big.php"));
+  Store.Tick({SteppedDoc("/s/big.php", 1, Text)});  // no step size: at once
+  ASSERT_FALSE(Store.GetWriting());
+  const std::string AtOnce = klv::testing::ReadFileBytes(Path);
+  ASSERT_EQ(TextOf(AtOnce), Text);
+
+  int Parts = 0;
+  const std::vector<TAutoSaveDocument> Now = {SteppedDoc("/s/big.php", 2, Text, &Parts)};
+  Store.Tick(Now, 1000);
+  EXPECT_TRUE(Store.GetWriting());
+  EXPECT_EQ(Parts, 0);  // the tick only begins it
+  for (int Guard = 0; Store.GetWriting() && Guard < 100; ++Guard) {
+    EXPECT_EQ(klv::testing::ReadFileBytes(Path), AtOnce);  // the old copy stands meanwhile
+    EXPECT_TRUE(Store.Continue(Now).empty());
+  }
+  EXPECT_FALSE(Store.GetWriting());
+  EXPECT_GE(Parts, int(Text.size() / 1000));
+  EXPECT_EQ(klv::testing::ReadFileBytes(Path), AtOnce);  // same text, same description
+  // Written for stamp 2: the next tick has nothing to do.
+  RecordSteps();
+  Store.Tick(Now, 1000);
+  EXPECT_FALSE(Store.GetWriting());
+  EXPECT_TRUE(Steps.empty());
+}
+
+// A copy in steps whose document changes on the way is dropped whole: what stays is the
+// previous copy, never one that claims to be whole with a text the document never had.
+TEST_F(AutoSaveStoreTest, ACopyInStepsInterruptedLeavesThePreviousCopyAndIsWrittenAgain) {
+  const std::string Old(5000, 'o'), New(5000, 'n'), Newer(4000, 'w');
+  struct TCase {
+    const char* Name;
+    // What the documents are at the step after the interruption; Again the tick after it.
+    std::vector<TAutoSaveDocument> Then, Again;
+    std::string After;  // the copy's text after Again ("" = none)
+  } Cases[] = {
+      {"an edit", {SteppedDoc("/s/a.php", 3, Newer)}, {SteppedDoc("/s/a.php", 3, Newer)}, Newer},
+      {"a save", {Doc("/s/a.php", false, 2, New)}, {Doc("/s/a.php", false, 2, New)}, ""},
+      {"a close", {}, {}, ""},
+      {"another document only", {SteppedDoc("/s/b.php", 1, "b")}, {SteppedDoc("/s/a.php", 2, New)}, New},
+  };
+  for (TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Store.DeleteAll();
+    Store.Tick({SteppedDoc("/s/a.php", 1, Old)});
+    const std::vector<TAutoSaveDocument> Now = {SteppedDoc("/s/a.php", 2, New)};
+    Store.Tick(Now, 1000);
+    Store.Continue(Now);
+    Store.Continue(Now);
+    ASSERT_TRUE(Store.GetWriting());
+    Store.Continue(C.Then);
+    EXPECT_FALSE(Store.GetWriting());
+    EXPECT_EQ(Copy("/s/a.php"), Old);
+    Store.Tick(C.Again, 1000);
+    for (int Guard = 0; Store.GetWriting() && Guard < 100; ++Guard) Store.Continue(C.Again);
+    if (C.After.empty())
+      EXPECT_FALSE(CopyExists("/s/a.php"));
+    else
+      EXPECT_EQ(Copy("/s/a.php"), C.After);
+    // Nothing but copies in the folder: no temporary left behind.
+    for (const auto& E : fs::directory_iterator(Folder))
+      EXPECT_TRUE(E.path().extension() == ".ksv" || E.path().extension() == ".kws") << E.path();
+  }
+}
+
+TEST_F(AutoSaveStoreTest, TheLastTickWritesACopyBegunInStepsAtOnce) {
+  const std::string New(5000, 'n');
+  Store.Tick({SteppedDoc("/s/a.php", 1, "old")});
+  const std::vector<TAutoSaveDocument> Now = {SteppedDoc("/s/a.php", 2, New)};
+  Store.Tick(Now, 1000);
+  Store.Continue(Now);
+  ASSERT_TRUE(Store.GetWriting());
+  Store.Tick(Now);  // the end of the session
+  EXPECT_FALSE(Store.GetWriting());
+  EXPECT_EQ(Copy("/s/a.php"), New);
+}
+
+TEST_F(AutoSaveStoreTest, AFailedStepKeepsTheOldCopyAndIsReported) {
+  Store.Tick({SteppedDoc("/s/a.php", 1, "old text")});
+  const std::vector<TAutoSaveDocument> Now = {SteppedDoc("/s/a.php", 2, std::string(5000, 'n'))};
+  Store.Tick(Now, 1000);
+  klv::classlib::SetSafeSaveFaultHook(
+      [](klv::classlib::TSaveStep S, size_t&) { return S == klv::classlib::TSaveStep::WriteTemporary ? ENOSPC : 0; });
+  const auto Failed = Store.Continue(Now);
+  klv::classlib::SetSafeSaveFaultHook(nullptr);
+  ASSERT_EQ(Failed.size(), 1u);
+  EXPECT_EQ(Failed[0].DocumentKey, "/s/a.php");
+  EXPECT_FALSE(Store.GetWriting());
+  EXPECT_EQ(Copy("/s/a.php"), "old text");
+  Store.Tick(Now, 1000);  // tried again
+  for (int Guard = 0; Store.GetWriting() && Guard < 100; ++Guard) Store.Continue(Now);
+  EXPECT_EQ(Copy("/s/a.php"), std::string(5000, 'n'));
+}
+
 TEST_F(AutoSaveStoreTest, ANormalEndDeletesOnlyItsOwnRegularFiles) {
   Store.Tick({Doc("/s/a.html", true, 1, "a"), Doc("/s/b.html", true, 1, "b")});
   // Someone put a link where b's copy was, and a value naming a file of the user's.

@@ -682,7 +682,15 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
 
   // ---- Auto-save (uKLVMain_AutoSave.cpp) ----
   void tmAutoSaveTimer(TObject* Sender);
+  // A tick: every due copy written at once (the end of the session, tests). The timer's
+  // own tick writes a big document's copy in steps instead (AutoSaveStepBytes of text each,
+  // at tmAutoSaveStep between the window's other messages), so that it never holds the
+  // window for long.
   void AutoSaveDocuments();
+  void AutoSaveDocuments(uint64_t StepBytes);
+  void tmAutoSaveStepTimer(TObject* Sender);
+  TTimer* tmAutoSaveStep = nullptr;
+  uint64_t AutoSaveStepBytes = uint64_t{2} << 20;
   void DeleteAutoSaveFiles();
   void RestoreAfterCrash();
   // The documents (keys) that come back from their copies.

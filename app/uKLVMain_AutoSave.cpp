@@ -10,6 +10,11 @@
 // since are deleted; a save deletes its document's copy at once. A tick that cannot write
 // a copy says so once and keeps trying.
 //
+// The timer's tick writes a big document's copy in steps (TAutoSaveStore::Tick with a step
+// size, then tmAutoSaveStep adding AutoSaveStepBytes of text per message): a copy of a
+// gigabyte written at once held the window for seconds. The last tick at the end of the
+// session, and AutoSaveDocuments(), still write every copy at once.
+//
 // Recovery never takes a copy blindly: a damaged one is reported and set aside, one whose
 // file is newer or already holds its text is not offered, and where both the file and the
 // copy changed the user chooses, told which is newer. Copies of another running copy of
@@ -84,15 +89,19 @@ void CountChanges(TfmEditor* Ed) {
 
 }  // namespace
 
-void TfmKLVMain::tmAutoSaveTimer(TObject*) { AutoSaveDocuments(); }
+void TfmKLVMain::tmAutoSaveTimer(TObject*) { AutoSaveDocuments(AutoSaveStepBytes); }
 
-void TfmKLVMain::AutoSaveDocuments() {
-  if (!ProgramFolderWritable) return;
-  // One pass over the document windows (in window order); only the modified ones matter to
-  // the store, so the others cost a look at their flag and nothing more.
+void TfmKLVMain::AutoSaveDocuments() { AutoSaveDocuments(0); }
+
+namespace {
+
+// The modified documents as the store sees them now: one pass over the document windows
+// (in window order); only the modified ones matter to the store, so the others cost a look
+// at their flag and nothing more.
+std::vector<TAutoSaveDocument> AutoSaveList(TfmKLVMain& Main) {
   std::vector<TAutoSaveDocument> Docs;
-  for (int32_t I = 0; I < GetMDIChildCount(); ++I) {
-    TCustomForm* Child = GetMDIChildren(I);
+  for (int32_t I = 0; I < Main.GetMDIChildCount(); ++I) {
+    TCustomForm* Child = Main.GetMDIChildren(I);
     auto* Ed = Child->ClassType() == TfmEditor::StaticClass() ? static_cast<TfmEditor*>(Child)
                                                               : dynamic_cast<TfmEditor*>(Child);
     if (!Ed || Ed->Closed || !Ed->seEditor) continue;
@@ -104,6 +113,14 @@ void TfmKLVMain::AutoSaveDocuments() {
     D.Stamp = Ed->ChangeStamp;
     TKlvEditStringList* Lines = Ed->seEditor->GetLines();
     D.Write = [Lines](TStream& S) { Lines->SaveToStream(&S); };
+    // A step's position is the line it goes on from: the text is the same as long as the
+    // stamp is, which the store compares before every step.
+    D.WriteStep = [Lines](TStream& S, uint64_t& Pos, uint64_t Budget) {
+      int32_t Line = int32_t(std::min<uint64_t>(Pos, uint64_t(INT32_MAX)));
+      const bool Whole = Lines->SaveStep(&S, Line, int64_t(std::min<uint64_t>(Budget, uint64_t(INT64_MAX))));
+      Pos = uint64_t(Line);
+      return Whole;
+    };
     if (!Ed->FileName.empty() && Ed->DiskStamp.Exists) {
       D.HasFileStamp = true;
       D.FileSize = Ed->DiskStamp.Size;
@@ -112,7 +129,36 @@ void TfmKLVMain::AutoSaveDocuments() {
     D.Encoding = Ed->FileEncoding;
     Docs.push_back(std::move(D));
   }
-  std::vector<TAutoSaveStore::TFailure> Failed = Store().Tick(Docs);
+  return Docs;
+}
+
+}  // namespace
+
+void TfmKLVMain::tmAutoSaveStepTimer(TObject*) {
+  if (!ProgramFolderWritable || !Store().GetWriting()) {
+    tmAutoSaveStep->SetEnabled(false);
+    return;
+  }
+  const std::vector<TAutoSaveStore::TFailure> Failed = Store().Continue(AutoSaveList(*this));
+  if (!Store().GetWriting()) tmAutoSaveStep->SetEnabled(false);
+  // A copy that could not be finished is told as a tick's failure would be, once.
+  if (!Failed.empty() && !std::exchange(AutoSaveFailureTold, true))
+    SetStatusText(StatusHint, Cp1251("Не удается записать резервную копию документа"));
+}
+
+void TfmKLVMain::AutoSaveDocuments(uint64_t StepBytes) {
+  if (!ProgramFolderWritable) return;
+  std::vector<TAutoSaveDocument> Docs = AutoSaveList(*this);
+  std::vector<TAutoSaveStore::TFailure> Failed = Store().Tick(Docs, StepBytes);
+  if (Store().GetWriting()) {
+    if (!tmAutoSaveStep) {
+      tmAutoSaveStep = new TTimer(this);
+      tmAutoSaveStep->SetName("tmAutoSaveStep");
+      tmAutoSaveStep->SetInterval(1);
+      tmAutoSaveStep->SetOnTimer(MakeEvent(this, &TfmKLVMain::tmAutoSaveStepTimer));
+    }
+    tmAutoSaveStep->SetEnabled(true);
+  }
   // The set of open documents goes with the copies, so that a start after a crash reopens
   // the unchanged documents too; the recent files are kept as they change.
   std::string SessionError;

@@ -221,6 +221,60 @@ TEST_F(SafeTest, ChangedDocumentsGetCopiesInTheDataFolderOnly) {
   EXPECT_EQ(CopyText(A), "<!-- --><h1><p>saved");
 }
 
+// The timer's tick writes a big document's copy in steps between the window's messages:
+// the previous copy stands until the last step puts the new one in place, the same bytes a
+// tick at once writes; an edit between steps drops the unfinished copy, and the next tick
+// writes the new text.
+TEST_F(SafeTest, TheTimersTickWritesACopyInStepsThatAnEditBetweenThemDrops) {
+  std::string Text;
+  for (int I = 0; I < 2000; ++I) Text += "<p>line " + std::to_string(I) + "</p>\r\n";
+  const std::string A = File("big.html", Text);
+  TfmEditor* Ed = Main->OpenDocument(false, A, 0, false, "");
+  ASSERT_TRUE(Ed);
+  Ed->seEditor->GetLines()->SetSavePiece(1000);  // many steps from a small document
+  Main->AutoSaveStepBytes = 1000;
+  Type(Ed, "1");
+  Main->AutoSaveDocuments();  // at once
+  const std::string Copy = *klv::platform::NativePath(AutoSaveName(A));
+  const std::string AtOnce = klv::testing::ReadFileBytes(Copy);
+  ASSERT_EQ(CopyText(A), "1" + Text);
+
+  auto Steps = [&](int Count) {
+    for (int I = 0; I < Count && Main->tmAutoSaveStep->GetEnabled(); ++I) Main->tmAutoSaveStepTimer(nullptr);
+  };
+  // The same text, as if changed since the copy: the timer's tick begins a copy in steps.
+  ++Ed->ChangeStamp;
+  Main->tmAutoSaveTimer(nullptr);
+  ASSERT_TRUE(Main->tmAutoSaveStep && Main->tmAutoSaveStep->GetEnabled());
+  Steps(3);
+  EXPECT_TRUE(Main->tmAutoSaveStep->GetEnabled()) << "more than three steps";
+  EXPECT_EQ(klv::testing::ReadFileBytes(Copy), AtOnce) << "the old copy stands meanwhile";
+  Steps(1000);
+  EXPECT_FALSE(Main->tmAutoSaveStep->GetEnabled());
+  EXPECT_EQ(klv::testing::ReadFileBytes(Copy), AtOnce) << "in steps as at once";
+
+  // An edit between steps: the unfinished copy goes, the old one stays, the next tick writes.
+  Type(Ed, "3");
+  Main->tmAutoSaveTimer(nullptr);
+  Steps(2);
+  Type(Ed, "4");
+  Steps(1);
+  EXPECT_FALSE(Main->tmAutoSaveStep->GetEnabled());
+  EXPECT_EQ(klv::testing::ReadFileBytes(Copy), AtOnce);
+  Main->tmAutoSaveTimer(nullptr);
+  Steps(1000);
+  EXPECT_EQ(CopyText(A), "431" + Text);
+
+  // Begun by the timer and ended by the last tick (the end of the session): written at once.
+  Type(Ed, "5");
+  Main->tmAutoSaveTimer(nullptr);
+  Steps(1);
+  Main->AutoSaveDocuments();
+  EXPECT_EQ(CopyText(A), "5431" + Text);
+  Steps(1);  // nothing left to write: the steps stop
+  EXPECT_FALSE(Main->tmAutoSaveStep->GetEnabled());
+}
+
 TEST_F(SafeTest, AfterACrashTheNoticeListsTheDocumentsAndTheirTextsComeBackModified) {
   const std::string A = File("index.html", "<p>saved");
   const std::string Gone = File("gone.html", "gone");

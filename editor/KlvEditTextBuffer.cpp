@@ -1459,22 +1459,54 @@ int64_t TKlvEditStringList::GetSaveSize() const {
 }
 
 void TKlvEditStringList::SaveToStream(TStream* Stream) {
-  const int64_t Size = GetSaveSize();
-  std::string S(static_cast<size_t>(Size), '\0');
-  char* P = S.data();
+  for (int32_t Line = 0; !SaveStep(Stream, Line, INT64_MAX);) {
+  }
+}
+
+bool TKlvEditStringList::SaveStep(TStream* Stream, int32_t& Line, int64_t Budget) {
+  // Lines are gathered into pieces of FSavePiece, so that a gigabyte's save asks for no
+  // gigabyte of memory besides the lines; a longer line goes out alone, from its record.
+  const size_t Piece = FSavePiece;
   const int32_t LastBreak = FAppendFinalBreak ? FCount : FCount - 1;  // lines followed by a break
-  ForEachRun(0, FCount, [&](int32_t First, int32_t Index, int32_t N) {
-    for (int32_t I = 0; I < N; ++I) {
-      const TKlvEditStringRec& R = FList[First + I];
-      if (R.FLength > 0) std::memcpy(P, R.FText, static_cast<size_t>(R.FLength));
-      P += R.FLength;
-      if (Index + I < LastBreak) P = AppendBreak(P, FLineBreakStyle);
-    }
-  });
-  // One write; a text beyond what one stream call moves goes in 1 GB pieces.
-  constexpr int64_t Piece = int64_t{1} << 30;
-  for (int64_t Done = 0; Done < Size; Done += Piece)
-    Stream->WriteBuffer(S.data() + Done, static_cast<int32_t>(std::min(Piece, Size - Done)));
+  char Brk[2];
+  const size_t BrkLen = size_t(AppendBreak(Brk, FLineBreakStyle) - Brk);
+  std::string Buf;
+  int64_t Written = 0;
+  auto Flush = [&] {
+    if (Buf.empty()) return;
+    Stream->WriteBuffer(Buf.data(), static_cast<int32_t>(Buf.size()));
+    Written += int64_t(Buf.size());
+    Buf.clear();
+  };
+  while (Line < FCount && Written < Budget) {
+    if (Buf.capacity() < Piece) Buf.reserve(Piece + 2);
+    // A run of lines in consecutive slots at most as long as the rest of the piece.
+    const int32_t Count = std::min(FCount - Line, int32_t{1} << FChunkShift);
+    int32_t Done = Line;
+    ForEachRun(Line, Count, [&](int32_t First, int32_t Index, int32_t N) {
+      if (Done != Index) return;  // the piece filled up in an earlier run
+      for (int32_t I = 0; I < N; ++I) {
+        const TKlvEditStringRec& R = FList[First + I];
+        const size_t Len = static_cast<size_t>(R.FLength);
+        if (Buf.size() + Len + BrkLen > Piece) {
+          if (!Buf.empty() || Len + BrkLen <= Piece) return;
+          // Alone it is longer than a piece: written straight from the line.
+          Stream->WriteBuffer(R.FText, R.FLength);
+          Written += R.FLength;
+        } else if (Len > 0) {
+          Buf.append(R.FText, Len);
+        }
+        if (Index + I < LastBreak) Buf.append(Brk, BrkLen);
+        Done = Index + I + 1;
+        if (Buf.size() >= Piece) return;
+      }
+    });
+    const bool Full = Done < Line + Count;  // a line that did not fit stopped the run
+    Line = Done;
+    if (Full || Buf.size() >= Piece || Line >= FCount) Flush();
+  }
+  Flush();
+  return Line >= FCount;
 }
 
 void TKlvEditStringList::SaveToFile(const std::string& FileName) {

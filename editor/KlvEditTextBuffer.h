@@ -164,8 +164,17 @@ class TKlvEditStringList : public TStrings {
   static constexpr int64_t kPseudoFileLimit = int64_t{16} << 20;
   void LoadFromFile(const std::string& FileName) override;
   void LoadFromStream(TStream* Stream) override;
-  // One write of all lines with the buffer's line-break style.
+  // All lines with the buffer's line-break style, in writes of a few megabytes (the text
+  // is never copied whole).
   void SaveToStream(TStream* Stream) override;
+  // SaveToStream a part at a time: writes the lines from Line (0 at the start) in pieces
+  // of up to 1 MB (a longer line alone) until Budget bytes went out, at least one piece,
+  // and leaves Line at the first line not written; true once every line is written. The parts of an unchanged list, one after another,
+  // are the bytes SaveToStream writes.
+  bool SaveStep(TStream* Stream, int32_t& Line, int64_t Budget);
+  // The size of the pieces a save gathers lines into (1 MB); tests use small pieces so
+  // that a few lines cross many piece borders.
+  void SetSavePiece(size_t Bytes) { FSavePiece = Bytes > 0 ? Bytes : 1; }
   // Writes through a temporary file that replaces the old file only when every byte
   // is on disk; on any failure the old file stays as it was.
   void SaveToFile(const std::string& FileName) override;
@@ -282,6 +291,7 @@ class TKlvEditStringList : public TStrings {
   TObject** FObjects = nullptr;
   std::vector<int32_t> FHeads;  // one per chunk of the capacity
   int32_t FChunkShift = 15;
+  size_t FSavePiece = size_t{1} << 20;
   bool FRotated = false;  // some head is not 0
   int32_t FCount = 0;
   int32_t FCapacity = 0;

@@ -505,6 +505,64 @@ TEST(KlvEditStringListSave, LongLineGrowsTheWriterAndIsWrittenWhole) {
   std::remove(File.c_str());
 }
 
+// Saving a part at a time (an auto-save copy of a big document is written so): the parts
+// one after another are the text written at once, whatever the budget, the break style,
+// lines longer than the pieces a save gathers, or lines spread over rotated slot chunks.
+TEST(KlvEditStringListSave, PartsOfASaveJoinToTheWholeSave) {
+  struct TCase {
+    const char* Name;
+    Lines Text;
+    TKlvLineBreakStyle Style;
+    bool FinalBreak;
+  };
+  // The list saves in pieces of 100 bytes here.
+  Lines Many;  // many pieces of short lines
+  for (int I = 0; I < 3000; ++I) Many.push_back("line " + std::to_string(I) + std::string(I % 40, 'x'));
+  const std::string Huge(250, 'h');  // a line longer than a piece
+  const TCase Cases[] = {
+      {"empty list", {}, lbsCRLF, false},
+      {"one empty line with a final break", {""}, lbsLF, true},
+      {"short lines, CR LF", {"a", "", "bc", "d"}, lbsCRLF, false},
+      {"short lines, CR, final break", {"a", "", "bc", "d"}, lbsCR, true},
+      {"many lines across pieces", Many, lbsCRLF, true},
+      {"a line longer than a piece between short ones", {"first", Huge, "", Huge + "!", "last"}, lbsLF, false},
+  };
+  for (const TCase& C : Cases) {
+    for (int64_t Budget : {int64_t{1}, int64_t{250}, INT64_MAX}) {
+      SCOPED_TRACE(std::string(C.Name) + ", budget " + std::to_string(Budget));
+      TKlvEditStringList L;
+      L.SetChunkShift(6);
+      L.SetSavePiece(100);
+      Fill(L, C.Text);
+      // Lines inserted and deleted near the start turn the chunks after them.
+      if (L.GetCount() > 1000) {
+        L.Insert(3, "inserted");
+        L.Delete(3);
+      }
+      L.SetLineBreakStyle(C.Style);
+      L.SetAppendFinalBreak(C.FinalBreak);
+      std::string Want;
+      const std::string Brk = C.Style == lbsCRLF ? "\r\n" : C.Style == lbsLF ? "\n" : "\r";
+      for (size_t I = 0; I < C.Text.size(); ++I)
+        Want += C.Text[I] + (I + 1 < C.Text.size() || C.FinalBreak ? Brk : "");
+      ASSERT_EQ(SaveStream(L), Want);
+      TStringStream S;
+      int32_t Line = 0;
+      int Parts = 0;
+      bool Whole = false;
+      for (; !Whole && Parts < 1000000; ++Parts) {
+        const int32_t Before = Line;
+        Whole = L.SaveStep(&S, Line, Budget);
+        if (!Whole) ASSERT_GT(Line, Before);  // every part moves on
+      }
+      EXPECT_EQ(S.GetDataString(), Want);
+      EXPECT_EQ(Line, L.GetCount());
+      if (Budget == 1) EXPECT_GE(size_t(Parts), std::max<size_t>(1, Want.size() / 100 / 2));  // a piece a part
+      if (Budget == INT64_MAX) EXPECT_EQ(Parts, 1);
+    }
+  }
+}
+
 TEST(KlvEditStringListSave, FailedSaveLeavesTheOldFile) {
   const std::string File = TempName("keep_old");
   WriteFile(File, "old contents\n");
