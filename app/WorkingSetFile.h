@@ -1,10 +1,12 @@
 // The working-set file: one line per document, "path|start|length|encoding", lines ending
-// in CR LF. Lines are read from the right, so a path may itself hold "|": a last field
-// that is "bytes", "utf8" or "utf8bom" is the file's encoding (lines written before the
-// encoding was kept have none: nothing is then known of it), then the selection length,
-// the selection start, and everything before them the path. A field that is missing or
-// no decimal number counts as 0 (the caret at the start); a negative number counts as 0
-// too. Blank lines are skipped.
+// in CR LF, in the order of the document tabs; the line of the document that was active
+// ends in "|active". Lines are read from the right, so a path may itself hold "|": a last
+// field "active" marks the active document, then a field that is "bytes", "utf8" or
+// "utf8bom" is the file's encoding (lines written before the encoding was kept have none:
+// nothing is then known of it), then the selection length, the selection start, and
+// everything before them the path. A field that is missing or no decimal number counts as
+// 0 (the caret at the start); a negative number counts as 0 too. Blank lines are skipped.
+// Files written before the active document was marked listed it first.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,7 @@ struct TWorkingSetEntry {
   int32_t SelStart = 0;
   int32_t SelLength = 0;
   std::optional<klv::platform::TTextFileEncoding> Encoding;  // none in older files
+  bool Active = false;
   bool operator==(const TWorkingSetEntry&) const = default;
 };
 
@@ -27,8 +30,12 @@ struct TWorkingSetEntry {
 bool ParseWorkingSetLine(std::string_view Line, TWorkingSetEntry& Entry);
 // The lines of a file (CR LF, LF or CR breaks), blank ones left out.
 std::vector<TWorkingSetEntry> ParseWorkingSet(std::string_view Text);
-// Each entry as "path|start|length" CR LF, with "|encoding" before the break when known.
+// Each entry as "path|start|length" CR LF, with "|encoding" before the break when known
+// and "|active" last for the active entry.
 std::string FormatWorkingSet(const std::vector<TWorkingSetEntry>& Entries);
+// The index of the entry to bring to the front after loading: the marked one, else (a
+// file of an older version) the first; 0 for an empty set.
+size_t ActiveWorkingSetEntry(const std::vector<TWorkingSetEntry>& Entries);
 
 // A set's name: letters (Latin and Cyrillic), digits, blank, '!', '-' and '_'; not blank.
 bool IsValidSetName(const std::string& Name);
