@@ -533,9 +533,9 @@ void CompletionExecute(TKlvCompletionProposal* KlvCP, TCompletionLists& Lists, c
   FillCompletion(KlvCP->GetItemList(), KlvCP->GetInsertList(), Lists, Ctx, Explorer);
 }
 
-void AfterCodeCompletion(TCustomKlvEdit* Editor, const std::string& V,
+bool AfterCodeCompletion(TCustomKlvEdit* Editor, const std::string& V,
                          const std::function<void(uint16_t, uint32_t, bool)>& Post) {
-  if (V.size() <= 2) return;
+  if (V.size() <= 2) return false;
   std::string Line = Editor->GetLineText();
   int32_t X = Editor->GetCaretX();
   auto At = [&](int32_t Col, size_t N) {
@@ -561,11 +561,13 @@ void AfterCodeCompletion(TCustomKlvEdit* Editor, const std::string& V,
     } else if (Slash != std::string::npos) {
       Editor->SetCaretX(X - 2);
       Post(VK_SPACE, 0, false);
+      return true;
     } else if (V.find("!--") != std::string::npos) {
       Editor->SetCaretX(X - int32_t(V.size()) / 2);
     } else {
       Editor->SetCaretX(X - 1);
       Post(VK_SPACE, 0, false);
+      return true;
     }
   } else if (EndsWith("=")) {
     if (At(X, 1) == "=") DeleteAt(X, 1);
@@ -575,6 +577,21 @@ void AfterCodeCompletion(TCustomKlvEdit* Editor, const std::string& V,
       Post(187, 0, false);
     }
   }
+  return false;
+}
+
+bool WithdrawTagBlank(TCustomKlvEdit* Editor, int32_t Line, int32_t Col) {
+  if (!Editor || Col < 1 || Editor->GetCaretY() != Line || Editor->GetCaretX() != Col + 1) return false;
+  std::string Text = Editor->GetLineText();
+  const size_t Blank = size_t(Col - 1);
+  if (Blank >= Text.size() || Text[Blank] != ' ') return false;
+  const std::string_view After = std::string_view(Text).substr(Blank + 1);
+  const size_t End = After.rfind(">", 0) == 0 ? 1 : After.rfind("/>", 0) == 0 ? 2 : 0;
+  if (End == 0) return false;
+  Text.erase(Blank, 1);
+  Editor->SetLineText(Text);
+  Editor->SetCaretX(Col + int32_t(End));
+  return true;
 }
 
 }  // namespace klv::aids

@@ -142,8 +142,14 @@ void CompletionExecute(TKlvCompletionProposal* KlvCP, TCompletionLists& Lists, c
                        uint16_t LastKey, TShiftState LastShift, bool& CanExecute);
 
 // Tidies the text after the insertion of V at the caret of Editor and presses a key
-// when the next aid should follow (Post: by default PostKey).
-void AfterCodeCompletion(TCustomKlvEdit* Editor, const std::string& V,
+// when the next aid should follow (Post: by default PostKey). True when that key is the
+// blank typed inside a tag (at the caret as it returns) to open the tag's attributes.
+bool AfterCodeCompletion(TCustomKlvEdit* Editor, const std::string& V,
                          const std::function<void(uint16_t, uint32_t, bool)>& Post = PostKey);
+// Takes out the blank that AfterCodeCompletion had typed at column Col of line Line when
+// the attributes' popup closed without a choice, so that "<input>" stays as inserted and
+// not "<input >": only while the caret stands right after that blank with ">" or "/>"
+// after it; the caret then goes past the tag's end. False when nothing was changed.
+bool WithdrawTagBlank(TCustomKlvEdit* Editor, int32_t Line, int32_t Col);
 
 }  // namespace klv::aids

@@ -199,6 +199,51 @@ TEST_F(AfterCompletionTest, TidyingAfterAnInsertion) {
   }
 }
 
+// The blank typed inside a tag for its attributes goes when the popup closed without a
+// choice, only while it stands where it was typed with the caret after it.
+TEST_F(AfterCompletionTest, TheBlankForATagsAttributesIsWithdrawnOnlyWhereItWasTyped) {
+  struct Case {
+    const char* Name;
+    const char* Line;  // "|" the caret
+    int32_t Col;       // where the blank was typed
+    const char* Want;
+    int32_t Caret;
+    bool Withdrawn;
+  };
+  const Case Cases[] = {
+      {"html tag", "<input |>", 7, "<input>", 8, true},
+      {"wml tag", "<br |/>", 4, "<br/>", 6, true},
+      {"text follows the tag", "<br |> text", 4, "<br> text", 5, true},
+      {"an attribute typed", "<input t|>", 7, "<input t>", 9, false},
+      {"caret moved away", "<input >|", 7, "<input >", 9, false},
+      {"no tag end after it", "<input |x", 7, "<input x", 8, false},
+      {"the blank is gone", "<input|>", 7, "<input>", 7, false},
+  };
+  for (const auto& C : Cases) {
+    std::string Line = C.Line;
+    const size_t Caret = Line.find('|');
+    Line.erase(Caret, 1);
+    SetText(Line);
+    Edit->SetCaretXY(BufferCoord(int32_t(Caret) + 1, 1));
+    EXPECT_EQ(WithdrawTagBlank(Edit, 1, C.Col), C.Withdrawn) << C.Name;
+    EXPECT_EQ(Edit->GetLineText(), C.Want) << C.Name;
+    EXPECT_EQ(Edit->GetCaretX(), C.Caret) << C.Name;
+  }
+  SetText("<input >");
+  Edit->SetCaretXY(BufferCoord(8, 1));
+  EXPECT_FALSE(WithdrawTagBlank(Edit, 2, 7)) << "another line";
+  // AfterCodeCompletion says when its key is that blank.
+  auto Posts = [&](const char* Text, int32_t Col, const char* V) {
+    SetText(Text);
+    Edit->SetCaretXY(BufferCoord(Col, 1));
+    return AfterCodeCompletion(Edit, V, [](uint16_t, uint32_t, bool) {});
+  };
+  EXPECT_TRUE(Posts("<br>", 5, "<br>"));
+  EXPECT_TRUE(Posts("<br/>", 6, "<br/>"));
+  EXPECT_FALSE(Posts("<table></table>", 16, "<table></table>"));
+  EXPECT_FALSE(Posts("abs()", 6, "abs()"));
+}
+
 TEST_F(AfterCompletionTest, TheEditControlReadsAsThePlainText) {
   aids_test::FillReferenceBase();
   TCodeExplorerModel Explorer;
