@@ -189,6 +189,7 @@ void TfmKLVMain::BuildDocking() {
   lbFilesList->OnClick = MakeEvent(this, &TfmKLVMain::lbFilesListClick);
   lbFilesList->OnDblClick = MakeEvent(this, &TfmKLVMain::lbFilesListClick);
   lbFilesList->OnMouseDown = MakeEvent(this, &TfmKLVMain::lbFilesListMouseDown);
+  lbFilesList->OnDrawItem = MakeEvent(this, &TfmKLVMain::lbFilesListDrawItem);
 
   lbFindInFiles = new TListBox(this);
   lbFindInFiles->SetName("lbFindInFiles");
@@ -282,7 +283,11 @@ void TfmKLVMain::RefreshTabContainers() {
 void TfmKLVMain::ShowDockPanel(TkdDockPanel* Panel, int32_t Mode) {
   if (!Panel) return;
   const bool Was = Panel->GetVisible();
-  const bool Now = Mode < 0 ? !Was : Mode > 0;
+  // A panel behind another tab of its container is shown but not seen: its command brings
+  // it to the front rather than hiding it.
+  auto* Tabs = dynamic_cast<TkdTabContainerDockSite*>(Panel->GetContainer());
+  const bool Behind = Was && Tabs && Tabs->GetActiveChild() != Panel;
+  const bool Now = Mode < 0 ? !Was || Behind : Mode > 0;
   Panel->SetVisible(Now);
   if (Now) {
     ShowFromHideBar(Panel);

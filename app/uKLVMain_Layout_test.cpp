@@ -370,6 +370,28 @@ TEST_F(LayoutTest, ShowDockPanelTogglesHidesAndShows) {
   EXPECT_EQ(Tabs->GetActiveChild(), Main->dpManuals);
 }
 
+// A panel behind another tab of its container: its command brings it to the front, and
+// only the next one hides it.
+TEST_F(LayoutTest, APanelBehindAnotherTabComesToTheFrontByItsCommand) {
+  Start();
+  TkdTabContainerDockSite* Tabs = Main->dpManuals->GetTabContainer();
+  ASSERT_NE(Tabs, nullptr);
+  TkdDockPanel* Other = nullptr;
+  for (int32_t I = 0; I < TfmKLVMain::DockPanelCount; ++I)
+    if (TkdDockPanel* P = Main->DockPanels(I); P != Main->dpManuals && P->GetTabContainer() == Tabs) Other = P;
+  ASSERT_NE(Other, nullptr) << "a container of two panels";
+  Main->ShowDockPanel(Other, 1);
+  Main->ShowDockPanel(Main->dpManuals, 1);
+  Main->ShowDockPanel(Other, 1);
+  ASSERT_EQ(Tabs->GetActiveChild(), Other);
+  ASSERT_TRUE(Main->dpManuals->GetVisible());
+  Main->kdManuals->Execute();
+  EXPECT_TRUE(Main->dpManuals->GetVisible());
+  EXPECT_EQ(Tabs->GetActiveChild(), Main->dpManuals) << "in front";
+  Main->kdManuals->Execute();
+  EXPECT_FALSE(Main->dpManuals->GetVisible()) << "in front, the command hides it";
+}
+
 TEST_F(LayoutTest, TheViewMenuChecksFollowTheSevenPanelsAndItsCommandsToggleThem) {
   Start();
   const std::pair<TAction*, TkdDockPanel*> Rows[] = {{Main->kdFilesManager, Main->dpFilesManager},
