@@ -89,10 +89,12 @@ std::vector<TWorkingSetEntry> ParseWorkingSet(std::string_view Text) {
 std::string FormatWorkingSet(const std::vector<TWorkingSetEntry>& Entries) {
   std::string Out;
   for (const TWorkingSetEntry& E : Entries) {
+    // A set without a mark brings its first document to the front: only another is marked.
+    const bool Marked = E.Active && &E != &Entries.front();
     Out += E.Path + "|" + std::to_string(E.SelStart) + "|" + std::to_string(E.SelLength);
     if (E.Encoding && size_t(*E.Encoding) < std::size(kEncodingWords))
       Out += "|" + std::string(kEncodingWords[size_t(*E.Encoding)]);
-    if (E.Active) Out += "|" + std::string(kActiveWord);
+    if (Marked) Out += "|" + std::string(kActiveWord);
     Out += "\r\n";
   }
   return Out;

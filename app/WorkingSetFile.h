@@ -1,12 +1,13 @@
 // The working-set file: one line per document, "path|start|length|encoding", lines ending
 // in CR LF, in the order of the document tabs; the line of the document that was active
-// ends in "|active". Lines are read from the right, so a path may itself hold "|": a last
-// field "active" marks the active document, then a field that is "bytes", "utf8" or
-// "utf8bom" is the file's encoding (lines written before the encoding was kept have none:
-// nothing is then known of it), then the selection length, the selection start, and
-// everything before them the path. A field that is missing or no decimal number counts as
-// 0 (the caret at the start); a negative number counts as 0 too. Blank lines are skipped.
-// Files written before the active document was marked listed it first.
+// ends in "|active", unless it is the first line (a set without a mark brings its first
+// document to the front: files written before the mark listed the active one first). Lines
+// are read from the right, so a path may itself hold "|": a last field "active" marks the
+// active document, then a field that is "bytes", "utf8" or "utf8bom" is the file's
+// encoding (lines written before the encoding was kept have none: nothing is then known of
+// it), then the selection length, the selection start, and everything before them the
+// path. A field that is missing or no decimal number counts as 0 (the caret at the start);
+// a negative number counts as 0 too. Blank lines are skipped.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +32,7 @@ bool ParseWorkingSetLine(std::string_view Line, TWorkingSetEntry& Entry);
 // The lines of a file (CR LF, LF or CR breaks), blank ones left out.
 std::vector<TWorkingSetEntry> ParseWorkingSet(std::string_view Text);
 // Each entry as "path|start|length" CR LF, with "|encoding" before the break when known
-// and "|active" last for the active entry.
+// and "|active" last for the active entry when it is not the first.
 std::string FormatWorkingSet(const std::vector<TWorkingSetEntry>& Entries);
 // The index of the entry to bring to the front after loading: the marked one, else (a
 // file of an older version) the first; 0 for an empty set.

@@ -33,7 +33,7 @@ TEST(WorkingSetFile, LinesAreReadFromTheRight) {
       {"/site/front.php|4|1|utf8|active", {"/site/front.php", 4, 1, Enc::Utf8, true}},
       {"/site/front.php|4|1| active ", {"/site/front.php", 4, 1, std::nullopt, true}},
       {"/site/active|2|3", {"/site/active", 2, 3}},
-      {"/site/a.php|active|5", {"/site/a.php|active", 5, 0}},  // only as the last field
+      {"/site/a.php|active|5", {"/site/a.php", 0, 5}},  // only the last field marks
   };
   for (const auto& C : Cases) {
     TWorkingSetEntry E;
@@ -75,6 +75,9 @@ TEST(WorkingSetFile, TheActiveEntryIsMarkedAndOlderFilesBringTheirFirstToTheFron
   EXPECT_EQ(ActiveWorkingSetEntry(ParseWorkingSet(Text)), 1u);
   EXPECT_EQ(ActiveWorkingSetEntry(ParseWorkingSet("/site/c.php|3|4\r\n/site/a.php|0|0\r\n")), 0u);
   EXPECT_EQ(ActiveWorkingSetEntry({}), 0u);
+  // The first in front needs no mark: the file reads as before the mark existed.
+  EXPECT_EQ(FormatWorkingSet({{"/site/a.php", 1, 2, Enc::Utf8, true}, {"/site/b.php", 0, 0}}),
+            "/site/a.php|1|2|utf8\r\n/site/b.php|0|0\r\n");
 }
 
 TEST(WorkingSetFile, BlankLinesAndOtherBreaksAreAccepted) {
