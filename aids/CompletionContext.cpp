@@ -1,6 +1,9 @@
 #include "aids/CompletionContext.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <vector>
 
 #include "aids/CodeExplorerScan.h"
 #include "aids/CodeExplorerTree.h"
@@ -333,6 +336,42 @@ std::string FindObjectClass(const TContextSource& Src, const TCodeExplorerModel*
   return {};
 }
 
+TScriptLanguage ScriptLanguageOfHighlighter(std::string_view LanguageName) {
+  if (LanguageName == "JavaScript") return TScriptLanguage::JavaScript;
+  if (LanguageName == "PHP") return TScriptLanguage::PHP;
+  if (LanguageName == "MS VBScript") return TScriptLanguage::VBScript;
+  if (LanguageName == "Perl") return TScriptLanguage::Perl;
+  if (LanguageName == "Vrml97") return TScriptLanguage::VRML;
+  return TScriptLanguage::Markup;
+}
+
+TScriptLanguage FindScriptLanguage(const TContextSource& Src, TScriptLanguage Document) {
+  // Read backwards: C is the character K before the caret, Next(N) the N-th after it.
+  auto Next = [&](int64_t K, int64_t N) {
+    char C = 0;
+    return K - N >= 1 && Src.CharBefore(K - N, C) ? char(std::tolower(static_cast<unsigned char>(C))) : '\0';
+  };
+  auto Follows = [&](int64_t K, std::string_view Word) {
+    for (size_t I = 0; I < Word.size(); ++I)
+      if (Next(K, int64_t(I) + 1) != Word[I]) return false;
+    return true;
+  };
+  char C = 0;
+  for (int64_t K = 1; Src.CharBefore(K, C); ++K) {
+    if (C == '>' || C == '?' || C == '%') {
+      // "?>" and "%>" end a block: the one K is on is the "?" or "%".
+      if ((C == '?' || C == '%') && Next(K, 1) == '>') return TScriptLanguage::Markup;
+      continue;
+    }
+    if (C != '<') continue;
+    if (Follows(K, "?")) return TScriptLanguage::PHP;
+    if (Follows(K, "%")) return TScriptLanguage::VBScript;
+    if (Follows(K, "script")) return TScriptLanguage::JavaScript;
+    if (Follows(K, "/script")) return TScriptLanguage::Markup;
+  }
+  return Document;
+}
+
 TCompletionContext FindCompletionContext(const TContextSource& Src, const TCodeExplorerModel* Explorer) {
   TCompletionContext Ctx;
   const std::string Line = Src.LineBeforeCaret();
@@ -440,6 +479,52 @@ void EndLists(TCompletionLists& Lists) {
 
 }  // namespace
 
+namespace {
+
+// The colour commands that begin the global items of a language's own kinds (their
+// builders' colours).
+std::vector<std::string_view> KindColours(TScriptLanguage Language) {
+  switch (Language) {
+    case TScriptLanguage::JavaScript: return {"\\color{$007200AE}"};
+    case TScriptLanguage::PHP:
+      return {"\\color{$00FF8000}", "\\color{$00D9D900}", "\\color{$000DC8AC}", "\\color{$00C08000}"};
+    case TScriptLanguage::VBScript: return {"\\color{$008A008A}", "\\color{$00C600C6}", "\\color{$00A67000}"};
+    case TScriptLanguage::Perl:
+      return {"\\color{$00FF0080}", "\\color{$00F510B7}", "\\color{$00CACA00}", "\\color{$002291AC}"};
+    case TScriptLanguage::VRML: return {"\\color{$007300E6}"};
+    case TScriptLanguage::Markup: break;
+  }
+  return {};
+}
+
+// The global snapshot: the language's own items first, then the rest, each in its order.
+void AppendGlobalList(TStrings* Items, TStrings* Inserts, TCompletionLists& Lists, TScriptLanguage Language) {
+  TStrings* RefItems = Lists.RefItemTexts();
+  TStrings* RefInserts = Lists.RefInsertTexts();
+  if (!RefItems || !RefInserts) return;
+  const std::vector<std::string_view> Own = KindColours(Language);
+  const int32_t N = std::min(RefItems->GetCount(), RefInserts->GetCount());
+  if (Own.empty() || N != RefItems->GetCount() || N != RefInserts->GetCount()) {
+    Items->AddStrings(RefItems);
+    Inserts->AddStrings(RefInserts);
+    return;
+  }
+  auto IsOwn = [&](int32_t I) {
+    const std::string& Text = RefItems->Get(I);
+    for (std::string_view Colour : Own)
+      if (Text.compare(0, Colour.size(), Colour) == 0) return true;
+    return false;
+  };
+  for (const bool Pass : {true, false})
+    for (int32_t I = 0; I < N; ++I)
+      if (IsOwn(I) == Pass) {
+        Items->Add(RefItems->Get(I));
+        Inserts->Add(RefInserts->Get(I));
+      }
+}
+
+}  // namespace
+
 void FillCompletion(TStrings* Items, TStrings* Inserts, TCompletionLists& Lists, const TCompletionContext& Ctx,
                     const TCodeExplorerModel* Explorer) {
   Items->BeginUpdate();
@@ -517,8 +602,7 @@ void FillCompletion(TStrings* Items, TStrings* Inserts, TCompletionLists& Lists,
     Lists.ListJSObjectMembers(Ctx.JSObject);
     Append();
   }
-  if (Lists.RefItemTexts()) Items->AddStrings(Lists.RefItemTexts());
-  if (Lists.RefInsertTexts()) Inserts->AddStrings(Lists.RefInsertTexts());
+  AppendGlobalList(Items, Inserts, Lists, Ctx.Language);
   Items->EndUpdate();
   Inserts->EndUpdate();
 }
@@ -529,6 +613,8 @@ void CompletionExecute(TKlvCompletionProposal* KlvCP, TCompletionLists& Lists, c
   if (!Editor) return;
   TEditContextSource Src(Editor);
   TCompletionContext Ctx = FindCompletionContext(Src, Explorer);
+  const TKlvCustomHighlighter* H = Editor->GetHighlighter();
+  Ctx.Language = FindScriptLanguage(Src, H ? ScriptLanguageOfHighlighter(H->LanguageName()) : TScriptLanguage::Markup);
   CanExecute = CompletionOpens(Ctx, LastKey, LastShift);
   FillCompletion(KlvCP->GetItemList(), KlvCP->GetInsertList(), Lists, Ctx, Explorer);
 }

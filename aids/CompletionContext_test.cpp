@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "aids/AidsTestUtil.h"
 #include "aids/CodeExplorerTree.h"
 #include "aids/CompletionLists.h"
@@ -104,6 +106,74 @@ TEST_F(CompletionContextTest, TextHelpers) {
   for (const Pair& P : {Pair{'(', ")"}, Pair{'\'', "'"}, Pair{'"', "\""}, Pair{'<', ">"}, Pair{'{', "}"},
                         Pair{'[', "]"}, Pair{'a', ""}, Pair{')', ""}})
     EXPECT_EQ(GetClosingPairChar(P.In), P.Out) << P.In;
+}
+
+TEST(ScriptLanguage, TheNearestMarkerBeforeTheCaretOrTheDocumentsLanguage) {
+  using L = TScriptLanguage;
+  const struct {
+    const char* Name;
+    const char* Marked;  // "|" the caret
+    L Document, Want;
+  } Cases[] = {
+      {"a script file", "var d = docu|", L::JavaScript, L::JavaScript},
+      {"a page's script", "<p>x</p>\r\n<SCRIPT type=\"text/javascript\">\r\n docu|", L::Markup, L::JavaScript},
+      {"after the script", "<script>a()</script>\r\n<p>docu|", L::Markup, L::Markup},
+      {"php in a page", "<html><?php\r\n echo str|", L::Markup, L::PHP},
+      {"after php", "<?php echo 1; ?> <b>str|", L::Markup, L::Markup},
+      {"asp", "<% Response.Wri|", L::Markup, L::VBScript},
+      {"after asp", "<% x %> docu|", L::Markup, L::Markup},
+      {"a page without scripts", "<p>docu|", L::Markup, L::Markup},
+      {"a comparison in a script file", "if (a < b) docu|", L::JavaScript, L::JavaScript},
+      {"empty", "|", L::PHP, L::PHP},
+  };
+  for (const auto& C : Cases) {
+    TTextContextSource S = Src(C.Marked);
+    EXPECT_EQ(FindScriptLanguage(S, C.Document), C.Want) << C.Name;
+  }
+  EXPECT_EQ(ScriptLanguageOfHighlighter("JavaScript"), L::JavaScript);
+  EXPECT_EQ(ScriptLanguageOfHighlighter("PHP"), L::PHP);
+  EXPECT_EQ(ScriptLanguageOfHighlighter("General Multi-Highlighter"), L::Markup);
+}
+
+// The global list gives the context language's own kinds first, each part in its order.
+TEST_F(CompletionContextTest, TheGlobalListGivesTheLanguagesOwnNamesFirst) {
+  aids_test::FillReferenceBase();
+  TCodeExplorerModel Explorer;
+  TCompletionLists Lists;
+  const std::pair<const char*, const char*> Global[] = {
+      {"\\color{$000000DF}html \\column{}<dd>", "<dd></dd>"},
+      {"\\color{$00FF8000}string \\column{}docroot", "docroot()"},
+      {"\\color{$00FF8080}ssi \\column{}document_name", "document_name"},
+      {"\\color{$00FF8080}ssi \\column{}document_url", "document_url"},
+      {"\\color{$007200AE}js object\\column{}document", "document"},
+  };
+  for (const auto& [Display, Insert] : Global) {
+    Lists.RefItemTexts()->Add(Display);
+    Lists.RefInsertTexts()->Add(Insert);
+  }
+  const struct {
+    const char* Name;
+    TScriptLanguage Language;
+    std::vector<std::string> Want;
+  } Cases[] = {
+      {"javascript", TScriptLanguage::JavaScript,
+       {"document", "<dd></dd>", "docroot()", "document_name", "document_url"}},
+      {"php", TScriptLanguage::PHP, {"docroot()", "<dd></dd>", "document_name", "document_url", "document"}},
+      {"markup: as built", TScriptLanguage::Markup,
+       {"<dd></dd>", "docroot()", "document_name", "document_url", "document"}},
+  };
+  for (const auto& C : Cases) {
+    TCompletionContext Ctx;
+    Ctx.Language = C.Language;
+    TStringList Items, Inserts;
+    FillCompletion(&Items, &Inserts, Lists, Ctx, &Explorer);
+    std::vector<std::string> Got;
+    for (int32_t I = 0; I < Inserts.GetCount(); ++I) Got.push_back(Inserts[I]);
+    EXPECT_EQ(Got, C.Want) << C.Name;
+    ASSERT_EQ(Items.GetCount(), Inserts.GetCount()) << C.Name;
+    for (int32_t I = 0; I < Items.GetCount(); ++I)
+      EXPECT_NE(Items[I].find(Inserts[I].substr(0, 3)), std::string::npos) << C.Name << ": pairs kept";
+  }
 }
 
 TEST_F(CompletionContextTest, FillCompletionOrder) {

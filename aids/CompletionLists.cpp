@@ -1,8 +1,5 @@
 #include "aids/CompletionLists.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "classlib/Scopes.h"
 #include "classlib/ShortCuts.h"
 #include "classlib/SysUtils.h"
@@ -24,30 +21,6 @@ void InsertBeforeFirst(std::string& S, char Ch, const std::string& What) {
 }
 
 std::string Lower(const std::string& S) { return AnsiLowerCase(S); }
-
-// The global list in the order of its insert texts, letter case ignored and the builders'
-// order kept among equal texts. The popup keeps the order of the items the typed word
-// matches, so a name comes before the longer names it begins ("document" before
-// "document_name" and "document_url" of the SSI table, which the builders add first).
-void SortByInsertText(TStrings* Items, TStrings* Inserts) {
-  const int32_t N = std::min(Items->GetCount(), Inserts->GetCount());
-  std::vector<std::pair<std::string, int32_t>> Keys;
-  Keys.reserve(size_t(N));
-  for (int32_t I = 0; I < N; ++I) Keys.emplace_back(Lower(Inserts->Get(I)), I);
-  std::stable_sort(Keys.begin(), Keys.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
-  std::vector<std::string> SortedItems, SortedInserts;
-  SortedItems.reserve(size_t(N));
-  SortedInserts.reserve(size_t(N));
-  for (const auto& K : Keys) {
-    SortedItems.push_back(Items->Get(K.second));
-    SortedInserts.push_back(Inserts->Get(K.second));
-  }
-  TUpdateScope<TStrings> ItemsScope(Items), InsertsScope(Inserts);
-  for (int32_t I = 0; I < N; ++I) {
-    Items->Put(I, SortedItems[size_t(I)]);
-    Inserts->Put(I, SortedInserts[size_t(I)]);
-  }
-}
 
 bool StartsWithVar(const std::string& Syntax) { return Syntax.compare(0, 3, "var") == 0; }
 
@@ -333,7 +306,6 @@ void TCompletionLists::InitCompletion(TKlvCompletionProposal* KlvCP, TKlvComplet
   FParamFuncNames->Clear();
   BuildParamFunctionNames(FParamFuncNames.get());
   if (KlvCP) {
-    SortByInsertText(KlvCP->GetItemList(), KlvCP->GetInsertList());
     FRefItemTexts->Assign(KlvCP->GetItemList());
     FRefInsertTexts->Assign(KlvCP->GetInsertList());
   }

@@ -83,10 +83,8 @@ class TCompletionLists {
   TCompletionLists();
   ~TCompletionLists();
 
-  // Creates the lists, fills ParamFuncNames, puts KlvCP's lists in the order of their
-  // insert texts (letter case ignored, equal ones as built), so that a name comes before
-  // the longer names it begins, copies them into the snapshot and sets the characters of
-  // both proposals. KlvCP holds the global list already.
+  // Creates the lists, fills ParamFuncNames, copies KlvCP's lists into the snapshot and
+  // sets the characters of both proposals. KlvCP holds the global list already.
   void InitCompletion(TKlvCompletionProposal* KlvCP, TKlvCompletionProposal* KlvCPParams);
 
   // The context builders: each clears both work lists and fills them.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -281,41 +280,6 @@ TEST_F(CompletionLists, ParamFunctionNamesInTheirOrder) {
     EXPECT_EQ(Names.Get(i), AnsiLowerCase(Names.Get(i)));
   // a Perl API variable is not there
   for (int32_t i = VRMLMethods; i < VRMLMethods + APIFunctions; ++i) EXPECT_NE(Names.Get(i), "class");
-}
-
-// The popup keeps the order of the items the typed word matches, so the first item that
-// begins with a word is the one offered first.
-TEST_F(CompletionLists, TheGlobalListOffersANameBeforeTheLongerNamesItBegins) {
-  SetupKlvCP(KlvCP, 1500);
-  AddGlobalCompletionItems(KlvCP);
-  TStringList Built;
-  Built.Assign(KlvCP->GetInsertList());
-  Lists.InitCompletion(KlvCP, KlvCPParams);
-  auto FirstMatch = [&](const std::string& Typed) {
-    TStringList* Inserts = Lists.RefInsertTexts();
-    for (int32_t I = 0; I < Inserts->GetCount(); ++I)
-      if (AnsiLowerCase(Inserts->Get(I)).rfind(AnsiLowerCase(Typed), 0) == 0) return Inserts->Get(I);
-    return std::string();
-  };
-  const struct {
-    const char* Typed;
-    const char* First;
-  } Cases[] = {
-      {"docu", "document"},  // the JavaScript object before the SSI names document_name, document_url
-      {"<b", "<b></b>"},     // before <base>, <bdo> ...
-      {"<inp", "<input>"},
-  };
-  for (const auto& C : Cases) EXPECT_EQ(FirstMatch(C.Typed), C.First) << C.Typed;
-  // The same items, each display text still beside its insert text.
-  ASSERT_EQ(Lists.RefInsertTexts()->GetCount(), Built.GetCount());
-  TStringList* Display = Lists.RefItemTexts();
-  const int32_t Doc = Lists.RefInsertTexts()->IndexOf("document_url");
-  ASSERT_GE(Doc, 0);
-  EXPECT_NE(Display->Get(Doc).find("\\color{$00FF8080}ssi "), std::string::npos) << Display->Get(Doc);
-  std::vector<std::string> A = Items(Lists.RefInsertTexts()), B2 = Items(&Built);
-  std::sort(A.begin(), A.end());
-  std::sort(B2.begin(), B2.end());
-  EXPECT_EQ(A, B2);
 }
 
 TEST_F(CompletionLists, SettingsOfBothProposals) {

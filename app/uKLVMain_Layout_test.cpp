@@ -354,7 +354,11 @@ TEST_F(LayoutTest, ShowDockPanelTogglesHidesAndShows) {
       {"HideHidden", false, 0, false},  {"ShowHidden", false, 1, true},    {"ShowShown", true, 1, true},
   };
   for (const TCase& C : Cases) {
-    Main->dpFindInFiles->SetVisible(C.Before);
+    // Shown is in front of its tabs (one behind them comes to the front, tested below).
+    if (C.Before)
+      Main->ShowDockPanel(Main->dpFindInFiles, 1);
+    else
+      Main->dpFindInFiles->SetVisible(false);
     Main->ShowDockPanel(Main->dpFindInFiles, C.Mode);
     EXPECT_EQ(Main->dpFindInFiles->GetVisible(), C.After) << C.Name;
   }
