@@ -156,10 +156,12 @@ TEST_F(CompletionContextTest, TheGlobalListGivesTheLanguagesOwnNamesFirst) {
     TScriptLanguage Language;
     std::vector<std::string> Want;
   } Cases[] = {
-      {"javascript", TScriptLanguage::JavaScript,
+      {"javascript",
+       TScriptLanguage::JavaScript,
        {"document", "<dd></dd>", "docroot()", "document_name", "document_url"}},
       {"php", TScriptLanguage::PHP, {"docroot()", "<dd></dd>", "document_name", "document_url", "document"}},
-      {"markup: as built", TScriptLanguage::Markup,
+      {"markup: as built",
+       TScriptLanguage::Markup,
        {"<dd></dd>", "docroot()", "document_name", "document_url", "document"}},
   };
   for (const auto& C : Cases) {

@@ -1057,7 +1057,7 @@ bool IsReadOnlyFile(const std::string& Path);                                 //
 std::string UntitledCaption(int32_t Number);                                  // uKLVMain_Documents.cpp
 // What a row of the open-documents list shows of a key: the file name, and the folder
 // (empty for an untitled document).
-std::string FilesListRowName(const std::string& Key, std::string& Folder);  // uKLVMain_Documents.cpp
+std::string FilesListRowName(const std::string& Key, std::string& Folder);    // uKLVMain_Documents.cpp
 std::string AutoSaveFolder();                                                 // uKLVMain_AutoSave.cpp
 std::string AutoSaveName(const std::string& Key);                             // uKLVMain_AutoSave.cpp
 std::string DocumentNameFromAutoSave(const std::string& Copy);

@@ -603,7 +603,8 @@ TEST_F(SafeTest, WorkingSetsReopenTheTabOrderAndTheFrontDocument) {
   Pump();
   auto Tabs = [&] {
     std::vector<std::string> T;
-    for (int32_t I = 0; I < Main->lbFilesList->GetItems()->GetCount(); ++I) T.push_back(Main->lbFilesList->GetItems()->Get(I));
+    for (int32_t I = 0; I < Main->lbFilesList->GetItems()->GetCount(); ++I)
+      T.push_back(Main->lbFilesList->GetItems()->Get(I));
     return T;
   };
   auto Front = [&] { return Main->ActiveEditor() ? Main->ActiveEditor()->GetDocumentName() : std::string(); };
@@ -624,8 +625,7 @@ TEST_F(SafeTest, WorkingSetsReopenTheTabOrderAndTheFrontDocument) {
       {"saved by this version", "", {A, B, C}, B},
       {"older version, front to back", C + "|0|0\r\n" + A + "|0|0\r\n" + B + "|0|0\r\n", {C, A, B}, C},
       {"marked line with its encoding", A + "|0|0\r\n" + C + "|0|0|bytes|active\r\n", {A, C}, C},
-      {"the front document's file is gone", A + "|0|0\r\n" + B + "|0|0\r\n/gone/x.html|0|0|active\r\n",
-       {A, B}, B},
+      {"the front document's file is gone", A + "|0|0\r\n" + B + "|0|0\r\n/gone/x.html|0|0|active\r\n", {A, B}, B},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);

@@ -773,8 +773,8 @@ TClass TkdDockingManager::GetPainterClass() {
       // flat painter stands for it, which like the themed one names each panel in its
       // caption (the standard painter's caption is grab bars only).
       if (FLookAndFeel->GetNativeStyle())
-        FPainterClass = VisualStylesUsable() ? TkdDockControlXPPainter::StaticClass()
-                                             : TkdDockControlNETPainter::StaticClass();
+        FPainterClass =
+            VisualStylesUsable() ? TkdDockControlXPPainter::StaticClass() : TkdDockControlNETPainter::StaticClass();
       else if (FLookAndFeel->GetKind() == lfStandard)
         FPainterClass = TkdDockControlPainter::StaticClass();
       else

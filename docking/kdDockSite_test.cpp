@@ -119,8 +119,8 @@ TEST_F(AutoHideTest, AHiddenTabContainerShowsEachPagesWholeCaption) {
   ASSERT_NE(Bar, nullptr);
   ASSERT_EQ(Bar->ButtonRects.size(), 1u);
   const TRect B = Bar->ButtonRects[0];
-  const int32_t Length = Bar->GetPosition() == ahpLeft || Bar->GetPosition() == ahpRight ? B.bottom - B.top
-                                                                                         : B.right - B.left;
+  const int32_t Length =
+      Bar->GetPosition() == ahpLeft || Bar->GetPosition() == ahpRight ? B.bottom - B.top : B.right - B.left;
   TBitmap Measure;
   Measure.GetCanvas()->SetFont(Site->GetFont());
   TkdDockControlPainter* Painter = Site->Painter();
