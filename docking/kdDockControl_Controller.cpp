@@ -769,12 +769,8 @@ TClass TkdDockingManager::GetPainterClass() {
     case vsOffice11: FPainterClass = TkdDockControlOfficePainter::StaticClass(); break;
     case vsXP: FPainterClass = TkdDockControlXPPainter::StaticClass(); break;
     case vsUseLookAndFeel:
-      // The native look is the themed one where visual styles exist; without them the
-      // flat painter stands for it, which like the themed one names each panel in its
-      // caption (the standard painter's caption is grab bars only).
-      if (FLookAndFeel->GetNativeStyle())
-        FPainterClass =
-            VisualStylesUsable() ? TkdDockControlXPPainter::StaticClass() : TkdDockControlNETPainter::StaticClass();
+      if (FLookAndFeel->GetNativeStyle() && VisualStylesUsable())
+        FPainterClass = TkdDockControlXPPainter::StaticClass();
       else if (FLookAndFeel->GetKind() == lfStandard)
         FPainterClass = TkdDockControlPainter::StaticClass();
       else

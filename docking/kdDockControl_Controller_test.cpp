@@ -99,9 +99,8 @@ TEST_F(Controller, ThePainterOfEachViewStyle) {
       {vsOffice11, false, lfFlat, false, TkdDockControlOfficePainter::StaticClass()},
       {vsXP, false, lfFlat, false, TkdDockControlXPPainter::StaticClass()},
       {vsUseLookAndFeel, true, lfStandard, true, TkdDockControlXPPainter::StaticClass()},
-      // No visual styles (as on Linux): the native look is the flat painter, which names
-      // each panel in its caption; without the native look the kind decides.
-      {vsUseLookAndFeel, true, lfStandard, false, TkdDockControlNETPainter::StaticClass()},
+      // No visual styles (as on Linux): the kind decides.
+      {vsUseLookAndFeel, true, lfStandard, false, TkdDockControlPainter::StaticClass()},
       {vsUseLookAndFeel, true, lfFlat, false, TkdDockControlNETPainter::StaticClass()},
       {vsUseLookAndFeel, true, lfUltraFlat, false, TkdDockControlNETPainter::StaticClass()},
       {vsUseLookAndFeel, false, lfStandard, true, TkdDockControlPainter::StaticClass()},
