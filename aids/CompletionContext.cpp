@@ -1,6 +1,9 @@
 #include "aids/CompletionContext.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <vector>
 
 #include "aids/CodeExplorerScan.h"
 #include "aids/CodeExplorerTree.h"
@@ -333,6 +336,42 @@ std::string FindObjectClass(const TContextSource& Src, const TCodeExplorerModel*
   return {};
 }
 
+TScriptLanguage ScriptLanguageOfHighlighter(std::string_view LanguageName) {
+  if (LanguageName == "JavaScript") return TScriptLanguage::JavaScript;
+  if (LanguageName == "PHP") return TScriptLanguage::PHP;
+  if (LanguageName == "MS VBScript") return TScriptLanguage::VBScript;
+  if (LanguageName == "Perl") return TScriptLanguage::Perl;
+  if (LanguageName == "Vrml97") return TScriptLanguage::VRML;
+  return TScriptLanguage::Markup;
+}
+
+TScriptLanguage FindScriptLanguage(const TContextSource& Src, TScriptLanguage Document) {
+  // Read backwards: C is the character K before the caret, Next(N) the N-th after it.
+  auto Next = [&](int64_t K, int64_t N) {
+    char C = 0;
+    return K - N >= 1 && Src.CharBefore(K - N, C) ? char(std::tolower(static_cast<unsigned char>(C))) : '\0';
+  };
+  auto Follows = [&](int64_t K, std::string_view Word) {
+    for (size_t I = 0; I < Word.size(); ++I)
+      if (Next(K, int64_t(I) + 1) != Word[I]) return false;
+    return true;
+  };
+  char C = 0;
+  for (int64_t K = 1; Src.CharBefore(K, C); ++K) {
+    if (C == '>' || C == '?' || C == '%') {
+      // "?>" and "%>" end a block: the one K is on is the "?" or "%".
+      if ((C == '?' || C == '%') && Next(K, 1) == '>') return TScriptLanguage::Markup;
+      continue;
+    }
+    if (C != '<') continue;
+    if (Follows(K, "?")) return TScriptLanguage::PHP;
+    if (Follows(K, "%")) return TScriptLanguage::VBScript;
+    if (Follows(K, "script")) return TScriptLanguage::JavaScript;
+    if (Follows(K, "/script")) return TScriptLanguage::Markup;
+  }
+  return Document;
+}
+
 TCompletionContext FindCompletionContext(const TContextSource& Src, const TCodeExplorerModel* Explorer) {
   TCompletionContext Ctx;
   const std::string Line = Src.LineBeforeCaret();
@@ -440,6 +479,52 @@ void EndLists(TCompletionLists& Lists) {
 
 }  // namespace
 
+namespace {
+
+// The colour commands that begin the global items of a language's own kinds (their
+// builders' colours).
+std::vector<std::string_view> KindColours(TScriptLanguage Language) {
+  switch (Language) {
+    case TScriptLanguage::JavaScript: return {"\\color{$007200AE}"};
+    case TScriptLanguage::PHP:
+      return {"\\color{$00FF8000}", "\\color{$00D9D900}", "\\color{$000DC8AC}", "\\color{$00C08000}"};
+    case TScriptLanguage::VBScript: return {"\\color{$008A008A}", "\\color{$00C600C6}", "\\color{$00A67000}"};
+    case TScriptLanguage::Perl:
+      return {"\\color{$00FF0080}", "\\color{$00F510B7}", "\\color{$00CACA00}", "\\color{$002291AC}"};
+    case TScriptLanguage::VRML: return {"\\color{$007300E6}"};
+    case TScriptLanguage::Markup: break;
+  }
+  return {};
+}
+
+// The global snapshot: the language's own items first, then the rest, each in its order.
+void AppendGlobalList(TStrings* Items, TStrings* Inserts, TCompletionLists& Lists, TScriptLanguage Language) {
+  TStrings* RefItems = Lists.RefItemTexts();
+  TStrings* RefInserts = Lists.RefInsertTexts();
+  if (!RefItems || !RefInserts) return;
+  const std::vector<std::string_view> Own = KindColours(Language);
+  const int32_t N = std::min(RefItems->GetCount(), RefInserts->GetCount());
+  if (Own.empty() || N != RefItems->GetCount() || N != RefInserts->GetCount()) {
+    Items->AddStrings(RefItems);
+    Inserts->AddStrings(RefInserts);
+    return;
+  }
+  auto IsOwn = [&](int32_t I) {
+    const std::string& Text = RefItems->Get(I);
+    for (std::string_view Colour : Own)
+      if (Text.compare(0, Colour.size(), Colour) == 0) return true;
+    return false;
+  };
+  for (const bool Pass : {true, false})
+    for (int32_t I = 0; I < N; ++I)
+      if (IsOwn(I) == Pass) {
+        Items->Add(RefItems->Get(I));
+        Inserts->Add(RefInserts->Get(I));
+      }
+}
+
+}  // namespace
+
 void FillCompletion(TStrings* Items, TStrings* Inserts, TCompletionLists& Lists, const TCompletionContext& Ctx,
                     const TCodeExplorerModel* Explorer) {
   Items->BeginUpdate();
@@ -517,8 +602,7 @@ void FillCompletion(TStrings* Items, TStrings* Inserts, TCompletionLists& Lists,
     Lists.ListJSObjectMembers(Ctx.JSObject);
     Append();
   }
-  if (Lists.RefItemTexts()) Items->AddStrings(Lists.RefItemTexts());
-  if (Lists.RefInsertTexts()) Inserts->AddStrings(Lists.RefInsertTexts());
+  AppendGlobalList(Items, Inserts, Lists, Ctx.Language);
   Items->EndUpdate();
   Inserts->EndUpdate();
 }
@@ -529,13 +613,15 @@ void CompletionExecute(TKlvCompletionProposal* KlvCP, TCompletionLists& Lists, c
   if (!Editor) return;
   TEditContextSource Src(Editor);
   TCompletionContext Ctx = FindCompletionContext(Src, Explorer);
+  const TKlvCustomHighlighter* H = Editor->GetHighlighter();
+  Ctx.Language = FindScriptLanguage(Src, H ? ScriptLanguageOfHighlighter(H->LanguageName()) : TScriptLanguage::Markup);
   CanExecute = CompletionOpens(Ctx, LastKey, LastShift);
   FillCompletion(KlvCP->GetItemList(), KlvCP->GetInsertList(), Lists, Ctx, Explorer);
 }
 
-void AfterCodeCompletion(TCustomKlvEdit* Editor, const std::string& V,
+bool AfterCodeCompletion(TCustomKlvEdit* Editor, const std::string& V,
                          const std::function<void(uint16_t, uint32_t, bool)>& Post) {
-  if (V.size() <= 2) return;
+  if (V.size() <= 2) return false;
   std::string Line = Editor->GetLineText();
   int32_t X = Editor->GetCaretX();
   auto At = [&](int32_t Col, size_t N) {
@@ -561,11 +647,13 @@ void AfterCodeCompletion(TCustomKlvEdit* Editor, const std::string& V,
     } else if (Slash != std::string::npos) {
       Editor->SetCaretX(X - 2);
       Post(VK_SPACE, 0, false);
+      return true;
     } else if (V.find("!--") != std::string::npos) {
       Editor->SetCaretX(X - int32_t(V.size()) / 2);
     } else {
       Editor->SetCaretX(X - 1);
       Post(VK_SPACE, 0, false);
+      return true;
     }
   } else if (EndsWith("=")) {
     if (At(X, 1) == "=") DeleteAt(X, 1);
@@ -575,6 +663,21 @@ void AfterCodeCompletion(TCustomKlvEdit* Editor, const std::string& V,
       Post(187, 0, false);
     }
   }
+  return false;
+}
+
+bool WithdrawTagBlank(TCustomKlvEdit* Editor, int32_t Line, int32_t Col) {
+  if (!Editor || Col < 1 || Editor->GetCaretY() != Line || Editor->GetCaretX() != Col + 1) return false;
+  std::string Text = Editor->GetLineText();
+  const size_t Blank = size_t(Col - 1);
+  if (Blank >= Text.size() || Text[Blank] != ' ') return false;
+  const std::string_view After = std::string_view(Text).substr(Blank + 1);
+  const size_t End = After.rfind(">", 0) == 0 ? 1 : After.rfind("/>", 0) == 0 ? 2 : 0;
+  if (End == 0) return false;
+  Text.erase(Blank, 1);
+  Editor->SetLineText(Text);
+  Editor->SetCaretX(Col + int32_t(End));
+  return true;
 }
 
 }  // namespace klv::aids

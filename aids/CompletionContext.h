@@ -109,7 +109,18 @@ std::string FindJSObjectContext(const std::string& LineBefore);
 std::string FindPreviousWord(const TContextSource& Src);
 std::string FindObjectClass(const TContextSource& Src, const TCodeExplorerModel* Explorer);
 
+// The language whose names the global list offers first: the document's, or at the caret
+// of a page the script block it stands in.
+enum class TScriptLanguage { Markup, JavaScript, PHP, VBScript, Perl, VRML };
+// The language of a highlighter by its language name; Markup for any other.
+TScriptLanguage ScriptLanguageOfHighlighter(std::string_view LanguageName);
+// The nearest script marker before the caret decides ("<script" JavaScript, "<?" PHP,
+// "<%" VBScript, and their ends "</script", "?>", "%>" the page itself); without one, the
+// document's language.
+TScriptLanguage FindScriptLanguage(const TContextSource& Src, TScriptLanguage Document);
+
 struct TCompletionContext {
+  TScriptLanguage Language = TScriptLanguage::Markup;
   std::string Tag;
   std::string Attribute;
   bool HasValues = false;
@@ -133,7 +144,10 @@ void CollectCodeExplorerNames(const TCodeExplorerModel* Explorer, int Mode, TStr
                               const std::string& ClassName, TStrings* Members);
 // Fills Items and Inserts in the popup's order: explorer classes, members, files and
 // addresses, variables and functions, attribute values, tag attributes, CSS, JavaScript
-// members, the global list.
+// members, the global list. The popup keeps that order for the items the typed word
+// matches, so the global list gives the names of the context's language (its kinds by
+// their colour) before the others, each part in its own order: "docu" in a script offers
+// the JavaScript object "document" before the SSI names "document_name" and "document_url".
 void FillCompletion(TStrings* Items, TStrings* Inserts, TCompletionLists& Lists, const TCompletionContext& Ctx,
                     const TCodeExplorerModel* Explorer);
 
@@ -142,8 +156,14 @@ void CompletionExecute(TKlvCompletionProposal* KlvCP, TCompletionLists& Lists, c
                        uint16_t LastKey, TShiftState LastShift, bool& CanExecute);
 
 // Tidies the text after the insertion of V at the caret of Editor and presses a key
-// when the next aid should follow (Post: by default PostKey).
-void AfterCodeCompletion(TCustomKlvEdit* Editor, const std::string& V,
+// when the next aid should follow (Post: by default PostKey). True when that key is the
+// blank typed inside a tag (at the caret as it returns) to open the tag's attributes.
+bool AfterCodeCompletion(TCustomKlvEdit* Editor, const std::string& V,
                          const std::function<void(uint16_t, uint32_t, bool)>& Post = PostKey);
+// Takes out the blank that AfterCodeCompletion had typed at column Col of line Line when
+// the attributes' popup closed without a choice, so that "<input>" stays as inserted and
+// not "<input >": only while the caret stands right after that blank with ">" or "/>"
+// after it; the caret then goes past the tag's end. False when nothing was changed.
+bool WithdrawTagBlank(TCustomKlvEdit* Editor, int32_t Line, int32_t Col);
 
 }  // namespace klv::aids

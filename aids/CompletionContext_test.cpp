@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "aids/AidsTestUtil.h"
 #include "aids/CodeExplorerTree.h"
 #include "aids/CompletionLists.h"
@@ -106,6 +108,76 @@ TEST_F(CompletionContextTest, TextHelpers) {
     EXPECT_EQ(GetClosingPairChar(P.In), P.Out) << P.In;
 }
 
+TEST(ScriptLanguage, TheNearestMarkerBeforeTheCaretOrTheDocumentsLanguage) {
+  using L = TScriptLanguage;
+  const struct {
+    const char* Name;
+    const char* Marked;  // "|" the caret
+    L Document, Want;
+  } Cases[] = {
+      {"a script file", "var d = docu|", L::JavaScript, L::JavaScript},
+      {"a page's script", "<p>x</p>\r\n<SCRIPT type=\"text/javascript\">\r\n docu|", L::Markup, L::JavaScript},
+      {"after the script", "<script>a()</script>\r\n<p>docu|", L::Markup, L::Markup},
+      {"php in a page", "<html><?php\r\n echo str|", L::Markup, L::PHP},
+      {"after php", "<?php echo 1; ?> <b>str|", L::Markup, L::Markup},
+      {"asp", "<% Response.Wri|", L::Markup, L::VBScript},
+      {"after asp", "<% x %> docu|", L::Markup, L::Markup},
+      {"a page without scripts", "<p>docu|", L::Markup, L::Markup},
+      {"a comparison in a script file", "if (a < b) docu|", L::JavaScript, L::JavaScript},
+      {"empty", "|", L::PHP, L::PHP},
+  };
+  for (const auto& C : Cases) {
+    TTextContextSource S = Src(C.Marked);
+    EXPECT_EQ(FindScriptLanguage(S, C.Document), C.Want) << C.Name;
+  }
+  EXPECT_EQ(ScriptLanguageOfHighlighter("JavaScript"), L::JavaScript);
+  EXPECT_EQ(ScriptLanguageOfHighlighter("PHP"), L::PHP);
+  EXPECT_EQ(ScriptLanguageOfHighlighter("General Multi-Highlighter"), L::Markup);
+}
+
+// The global list gives the context language's own kinds first, each part in its order.
+TEST_F(CompletionContextTest, TheGlobalListGivesTheLanguagesOwnNamesFirst) {
+  aids_test::FillReferenceBase();
+  TCodeExplorerModel Explorer;
+  TCompletionLists Lists;
+  const std::pair<const char*, const char*> Global[] = {
+      {"\\color{$000000DF}html \\column{}<dd>", "<dd></dd>"},
+      {"\\color{$00FF8000}string \\column{}docroot", "docroot()"},
+      {"\\color{$00FF8080}ssi \\column{}document_name", "document_name"},
+      {"\\color{$00FF8080}ssi \\column{}document_url", "document_url"},
+      {"\\color{$007200AE}js object\\column{}document", "document"},
+  };
+  for (const auto& [Display, Insert] : Global) {
+    Lists.RefItemTexts()->Add(Display);
+    Lists.RefInsertTexts()->Add(Insert);
+  }
+  const struct {
+    const char* Name;
+    TScriptLanguage Language;
+    std::vector<std::string> Want;
+  } Cases[] = {
+      {"javascript",
+       TScriptLanguage::JavaScript,
+       {"document", "<dd></dd>", "docroot()", "document_name", "document_url"}},
+      {"php", TScriptLanguage::PHP, {"docroot()", "<dd></dd>", "document_name", "document_url", "document"}},
+      {"markup: as built",
+       TScriptLanguage::Markup,
+       {"<dd></dd>", "docroot()", "document_name", "document_url", "document"}},
+  };
+  for (const auto& C : Cases) {
+    TCompletionContext Ctx;
+    Ctx.Language = C.Language;
+    TStringList Items, Inserts;
+    FillCompletion(&Items, &Inserts, Lists, Ctx, &Explorer);
+    std::vector<std::string> Got;
+    for (int32_t I = 0; I < Inserts.GetCount(); ++I) Got.push_back(Inserts[I]);
+    EXPECT_EQ(Got, C.Want) << C.Name;
+    ASSERT_EQ(Items.GetCount(), Inserts.GetCount()) << C.Name;
+    for (int32_t I = 0; I < Items.GetCount(); ++I)
+      EXPECT_NE(Items[I].find(Inserts[I].substr(0, 3)), std::string::npos) << C.Name << ": pairs kept";
+  }
+}
+
 TEST_F(CompletionContextTest, FillCompletionOrder) {
   TCodeExplorerModel Explorer;
   Explorer.Rebuild({Rec("Переменные", "$a", "0"), Rec("Функции", "f()", "function f($x)"),
@@ -197,6 +269,51 @@ TEST_F(AfterCompletionTest, TidyingAfterAnInsertion) {
     EXPECT_EQ(Edit->GetCaretX(), C.Caret) << C.Line;
     EXPECT_EQ(Keys, C.Keys) << C.Line;
   }
+}
+
+// The blank typed inside a tag for its attributes goes when the popup closed without a
+// choice, only while it stands where it was typed with the caret after it.
+TEST_F(AfterCompletionTest, TheBlankForATagsAttributesIsWithdrawnOnlyWhereItWasTyped) {
+  struct Case {
+    const char* Name;
+    const char* Line;  // "|" the caret
+    int32_t Col;       // where the blank was typed
+    const char* Want;
+    int32_t Caret;
+    bool Withdrawn;
+  };
+  const Case Cases[] = {
+      {"html tag", "<input |>", 7, "<input>", 8, true},
+      {"wml tag", "<br |/>", 4, "<br/>", 6, true},
+      {"text follows the tag", "<br |> text", 4, "<br> text", 5, true},
+      {"an attribute typed", "<input t|>", 7, "<input t>", 9, false},
+      {"caret moved away", "<input >|", 7, "<input >", 9, false},
+      {"no tag end after it", "<input |x", 7, "<input x", 8, false},
+      {"the blank is gone", "<input|>", 7, "<input>", 7, false},
+  };
+  for (const auto& C : Cases) {
+    std::string Line = C.Line;
+    const size_t Caret = Line.find('|');
+    Line.erase(Caret, 1);
+    SetText(Line);
+    Edit->SetCaretXY(BufferCoord(int32_t(Caret) + 1, 1));
+    EXPECT_EQ(WithdrawTagBlank(Edit, 1, C.Col), C.Withdrawn) << C.Name;
+    EXPECT_EQ(Edit->GetLineText(), C.Want) << C.Name;
+    EXPECT_EQ(Edit->GetCaretX(), C.Caret) << C.Name;
+  }
+  SetText("<input >");
+  Edit->SetCaretXY(BufferCoord(8, 1));
+  EXPECT_FALSE(WithdrawTagBlank(Edit, 2, 7)) << "another line";
+  // AfterCodeCompletion says when its key is that blank.
+  auto Posts = [&](const char* Text, int32_t Col, const char* V) {
+    SetText(Text);
+    Edit->SetCaretXY(BufferCoord(Col, 1));
+    return AfterCodeCompletion(Edit, V, [](uint16_t, uint32_t, bool) {});
+  };
+  EXPECT_TRUE(Posts("<br>", 5, "<br>"));
+  EXPECT_TRUE(Posts("<br/>", 6, "<br/>"));
+  EXPECT_FALSE(Posts("<table></table>", 16, "<table></table>"));
+  EXPECT_FALSE(Posts("abs()", 6, "abs()"));
 }
 
 TEST_F(AfterCompletionTest, TheEditControlReadsAsThePlainText) {

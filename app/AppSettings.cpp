@@ -207,6 +207,29 @@ void WriteApplicationValues(TRegistry& Reg, TAppOptions& Options, TAppExtras& Ex
   for (const TValueRef& V : ApplicationValueTable(Options, Extras)) WriteValue(Reg, V);
 }
 
+namespace {
+
+std::vector<TValueRef> FindInFilesValueTable(TAppExtras& X) {
+  using K = TValueKind;
+  return {
+      {"InFolder", K::Bool, &X.FindInFolder},
+      {"SubFolders", K::Bool, &X.FindSubFolders},
+      {"Folder", K::Text, &X.FindFolder},
+      {"FileMask", K::Text, &X.FindFileMask},
+  };
+}
+
+}  // namespace
+
+void ReadFindInFilesValues(TRegistry& Reg, TAppExtras& Extras) {
+  for (const TValueRef& V : FindInFilesValueTable(Extras)) ReadValue(Reg, V);
+  if (Trim(Extras.FindFileMask).empty()) Extras.FindFileMask = "*.*";
+}
+
+void WriteFindInFilesValues(TRegistry& Reg, TAppExtras& Extras) {
+  for (const TValueRef& V : FindInFilesValueTable(Extras)) WriteValue(Reg, V);
+}
+
 // ---------------------------------------------------------------------------------------
 // Placement.
 

@@ -36,11 +36,14 @@ struct TAppOptions {
 
 // What the key "Application" holds beside TAppOptions: the docking panels' timing values
 // (kept here until the docking manager moves onto the main window) and the search and
-// replace histories (lines joined by CR LF).
+// replace histories (lines joined by CR LF); and, under a key of their own, where find in
+// files looked last, so that a new start opens its page as it was left.
 struct TAppExtras {
   int32_t HideInterval = 100, ShowInterval = 100, TabScrollInterval = 100, HideMovingInterval = 1,
           HideMovingSize = 20;
   std::string SearchTextHistory, ReplaceTextHistory;
+  bool FindInFolder = false, FindSubFolders = false;
+  std::string FindFolder, FindFileMask = "*.*";
   bool operator==(const TAppExtras&) const = default;
 };
 
@@ -52,6 +55,11 @@ std::vector<TReplaceAddrsList> DefaultReplaceAddrsList();
 // value that is missing, of another type, or a colour text naming no colour.
 void ReadApplicationValues(TRegistry& Reg, TAppOptions& Options, TAppExtras& Extras);
 void WriteApplicationValues(TRegistry& Reg, TAppOptions& Options, TAppExtras& Extras);
+// Find in files' folder, mask and the two folder check boxes, as the values "InFolder",
+// "SubFolders", "Folder" and "FileMask" of the open key ("FindInFiles"); reading keeps
+// the field of a value that is missing or of another type, and an empty mask stays "*.*".
+void ReadFindInFilesValues(TRegistry& Reg, TAppExtras& Extras);
+void WriteFindInFilesValues(TRegistry& Reg, TAppExtras& Extras);
 // Bounds that show on one of the monitors' work areas: unchanged when a strip of the top
 // edge shows on one, else moved (and shrunk when needed) onto the nearest.
 TRect PlaceOnAMonitor(const TRect& Bounds, const std::vector<TRect>& WorkAreas);

@@ -44,6 +44,9 @@ using klv::platform::TTextFileEncoding;
 // The words of the encoding field, by the encoding's number.
 constexpr std::string_view kEncodingWords[] = {"bytes", "utf8", "utf8bom"};
 
+// The last field of the active document's line.
+constexpr std::string_view kActiveWord = "active";
+
 std::optional<TTextFileEncoding> EncodingOfWord(std::string_view Word) {
   for (size_t I = 0; I < std::size(kEncodingWords); ++I)
     if (Trimmed(Word) == kEncodingWords[I]) return TTextFileEncoding(I);
@@ -55,6 +58,11 @@ std::optional<TTextFileEncoding> EncodingOfWord(std::string_view Word) {
 bool ParseWorkingSetLine(std::string_view Line, TWorkingSetEntry& Entry) {
   if (Trimmed(Line).empty()) return false;
   Entry = TWorkingSetEntry{};
+  if (const size_t Bar = Line.rfind('|');
+      Bar != std::string_view::npos && Trimmed(Line.substr(Bar + 1)) == kActiveWord) {
+    Entry.Active = true;
+    Line = Line.substr(0, Bar);
+  }
   if (const size_t Bar = Line.rfind('|'); Bar != std::string_view::npos) {
     const std::string_view Last = Line.substr(Bar + 1);
     if ((Entry.Encoding = EncodingOfWord(Last))) {
@@ -105,12 +113,21 @@ std::vector<TWorkingSetEntry> ParseWorkingSet(std::string_view Text) {
 std::string FormatWorkingSet(const std::vector<TWorkingSetEntry>& Entries) {
   std::string Out;
   for (const TWorkingSetEntry& E : Entries) {
+    // A set without a mark brings its first document to the front: only another is marked.
+    const bool Marked = E.Active && &E != &Entries.front();
     Out += E.Path + "|" + std::to_string(E.SelStart) + "|" + std::to_string(E.SelLength);
     if (E.Encoding && size_t(*E.Encoding) < std::size(kEncodingWords))
       Out += "|" + std::string(kEncodingWords[size_t(*E.Encoding)]);
+    if (Marked) Out += "|" + std::string(kActiveWord);
     Out += "\r\n";
   }
   return Out;
+}
+
+size_t ActiveWorkingSetEntry(const std::vector<TWorkingSetEntry>& Entries) {
+  for (size_t I = 0; I < Entries.size(); ++I)
+    if (Entries[I].Active) return I;
+  return 0;
 }
 
 bool IsValidSetName(const std::string& Name) {

@@ -33,6 +33,11 @@ TEST(WorkingSetFile, LinesAreReadFromTheRight) {
       {"/site/x.php|3|4|utf16", {"/site/x.php", 3, 4, std::nullopt, "utf16"}},
       {"/site/a|b.php|-1|4| utf-16 ", {"/site/a|b.php", 0, 4, std::nullopt, "utf-16"}},
       {"/site/x.php|3|4|", {"/site/x.php|3", 4, 0}},  // an empty last field: as before
+      // The active document's line ends in "active", after the encoding when one is known.
+      {"/site/front.php|4|1|utf8|active", {"/site/front.php", 4, 1, Enc::Utf8, "", true}},
+      {"/site/front.php|4|1| active ", {"/site/front.php", 4, 1, std::nullopt, "", true}},
+      {"/site/active|2|3", {"/site/active", 2, 3}},
+      {"/site/a.php|active|5", {"/site/a.php", 0, 5}},  // only the last field marks
   };
   for (const auto& C : Cases) {
     TWorkingSetEntry E;
@@ -62,6 +67,21 @@ TEST(WorkingSetFile, EncodingsAreWrittenWhenKnownAndReadBack) {
   EXPECT_EQ(Text.substr(0, Text.find('\n') + 1), "/site/ru.php|1|2|utf8\r\n");
   EXPECT_NE(Text.find("/site/old.php|7|8\r\n"), std::string::npos) << "nothing known, nothing written";
   EXPECT_EQ(ParseWorkingSet(Text), Set);
+}
+
+TEST(WorkingSetFile, TheActiveEntryIsMarkedAndOlderFilesBringTheirFirstToTheFront) {
+  const std::vector<TWorkingSetEntry> Set = {
+      {"/site/a.php", 0, 0, Enc::Bytes}, {"/site/b.php", 1, 2, Enc::Utf8, true}, {"/site/c.php", 3, 4}};
+  const std::string Text = FormatWorkingSet(Set);
+  EXPECT_NE(Text.find("/site/b.php|1|2|utf8|active\r\n"), std::string::npos) << Text;
+  EXPECT_EQ(Text.find("/site/a.php|0|0|bytes|"), std::string::npos) << "one line marked";
+  EXPECT_EQ(ParseWorkingSet(Text), Set);
+  EXPECT_EQ(ActiveWorkingSetEntry(ParseWorkingSet(Text)), 1u);
+  EXPECT_EQ(ActiveWorkingSetEntry(ParseWorkingSet("/site/c.php|3|4\r\n/site/a.php|0|0\r\n")), 0u);
+  EXPECT_EQ(ActiveWorkingSetEntry({}), 0u);
+  // The first in front needs no mark: the file reads as before the mark existed.
+  EXPECT_EQ(FormatWorkingSet({{"/site/a.php", 1, 2, Enc::Utf8, true}, {"/site/b.php", 0, 0}}),
+            "/site/a.php|1|2|utf8\r\n/site/b.php|0|0\r\n");
 }
 
 TEST(WorkingSetFile, BlankLinesAndOtherBreaksAreAccepted) {

@@ -609,6 +609,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // All of them in that order, in one walk (a loop over Editors(I) walks the windows
   // once per step).
   std::vector<TfmEditor*> EditorList() const;
+  // The same documents in the order of their tabs (the order they were opened in); any
+  // not on the tab strip after them.
+  std::vector<TfmEditor*> EditorsInTabOrder() const;
   // While a batch of files opens (the command line, a working set, a drop), each open
   // document's file is looked at once for the same-file check, not once per file opened,
   // and only the document in front at the batch's end is activated (each one opened comes
@@ -635,6 +638,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void miWindowPopup(TObject* Sender);
   void lbFilesListMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void lbFilesListClick(TObject* Sender);
+  // A row shows its file's name first and its folder after it in grey, each shortened to
+  // what fits, so that rows of one folder do not all read as the same prefix.
+  void lbFilesListDrawItem(TObject* Sender, int32_t Index, TRect Rect);
   bool IsDocumentMarkedModified(const std::string& Key) const;  // the list's image of the key is 1
   bool SkipCodeExplorerRefresh = false;  // set by ClickEditControl: the next key release wakes nothing
   uint16_t LastEditorKey = 0;            // the latest key pressed in any edit control
@@ -785,6 +791,14 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void KlvCPAfterCodeCompletion(TObject* Sender, const std::string& Value, TShiftState Shift, int32_t Index,
                                 char EndToken);
   void KlvCPParamsExecute(TObject* Sender, bool& CanExecute);
+  // The attributes' popup closed without a choice: the blank typed for it after a tag goes.
+  void KlvCPCancelled(TObject* Sender);
+  // Where AfterCodeCompletion typed that blank (an editor, line and column), until the
+  // next choice or cancel.
+  struct TTagBlank {
+    TCustomKlvEdit* Editor = nullptr;
+    int32_t Line = 0, Col = 0;
+  } PendingTagBlank;
   // ---- The description panel (uKLVMain_Description.cpp) ----
   TAction* kdWhatText = nullptr;  // "&Вывести подсказку", F1
   TPanel* pnHintStrip = nullptr;  // the strip above meHintDesc
@@ -1057,6 +1071,9 @@ std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vect
 void TellFilesNotOpened(const std::vector<std::string>& Paths);  // uKLVMain_Instance.cpp
 bool IsReadOnlyFile(const std::string& Path);                                 // uKLVMain_Documents.cpp
 std::string UntitledCaption(int32_t Number);                                  // uKLVMain_Documents.cpp
+// What a row of the open-documents list shows of a key: the file name, and the folder
+// (empty for an untitled document).
+std::string FilesListRowName(const std::string& Key, std::string& Folder);    // uKLVMain_Documents.cpp
 std::string AutoSaveFolder();                                                 // uKLVMain_AutoSave.cpp
 std::string AutoSaveName(const std::string& Key);                             // uKLVMain_AutoSave.cpp
 std::string DocumentNameFromAutoSave(const std::string& Copy);

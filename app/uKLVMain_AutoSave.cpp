@@ -183,14 +183,7 @@ void TfmKLVMain::AutoSaveDocuments(uint64_t StepBytes) {
 std::vector<TSessionDocument> TfmKLVMain::SessionDocuments() {
   std::vector<TSessionDocument> Out;
   TfmEditor* Active = ActiveEditor();
-  TStrings* Tabs = lbFilesList ? lbFilesList->GetItems() : nullptr;
-  std::vector<TfmEditor*> InOrder;
-  if (Tabs)
-    for (int32_t I = 0; I < Tabs->GetCount(); ++I)
-      if (TfmEditor* Ed = FindEditorByName(Tabs->Get(I))) InOrder.push_back(Ed);
-  for (TfmEditor* Ed : EditorList())  // any not on the tab strip (none, normally) after it
-    if (std::find(InOrder.begin(), InOrder.end(), Ed) == InOrder.end()) InOrder.push_back(Ed);
-  for (TfmEditor* Ed : InOrder) {
+  for (TfmEditor* Ed : EditorsInTabOrder()) {
     if (!Ed->seEditor) continue;
     Out.push_back(TSessionDocument{Ed->GetDocumentName(), Ed == Active, Ed->seEditor->GetSelStart(),
                                    Ed->seEditor->GetSelLength(), Ed->FileEncoding, {}});

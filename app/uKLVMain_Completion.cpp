@@ -2,6 +2,8 @@
 // after the reference base is filled, bound to the active document's edit control by
 // BindEditingAids, and opened through the editing aids' engines with the last key the
 // document windows recorded and the code explorer's findings of the active document.
+#include <utility>
+
 #include "aids/CompletionContext.h"
 #include "aids/CompletionLists.h"
 #include "aids/ParamHints.h"
@@ -23,6 +25,7 @@ void TfmKLVMain::InitCompletion() {
     KlvCPExecute(Sender, CanExecute);
   };
   KlvCP->OnAfterCodeCompletion = MakeEvent(this, &TfmKLVMain::KlvCPAfterCodeCompletion);
+  KlvCP->OnCancelled = MakeEvent(this, &TfmKLVMain::KlvCPCancelled);
   KlvCPParams->OnExecute = [this](KlvCompletionType, TObject* Sender, std::string&, int32_t&, int32_t&,
                                   bool& CanExecute) { KlvCPParamsExecute(Sender, CanExecute); };
 }
@@ -36,9 +39,17 @@ void TfmKLVMain::KlvCPExecute(TObject*, bool& CanExecute) {
 }
 
 void TfmKLVMain::KlvCPAfterCodeCompletion(TObject*, const std::string& Value, TShiftState, int32_t, char) {
-  if (auto* E = KlvCP->GetActiveEditor()) klv::aids::AfterCodeCompletion(E, Value);
+  PendingTagBlank = {};
+  if (auto* E = KlvCP->GetActiveEditor(); E && klv::aids::AfterCodeCompletion(E, Value))
+    PendingTagBlank = {E, E->GetCaretY(), E->GetCaretX()};
   // The description of what went in, when the options ask for it.
   if (AppOptions.InfoAftPaste) DescribeWordInPanel(Value);
+}
+
+void TfmKLVMain::KlvCPCancelled(TObject*) {
+  const TTagBlank Blank = std::exchange(PendingTagBlank, {});
+  if (Blank.Editor && Blank.Editor == KlvCP->GetActiveEditor())
+    klv::aids::WithdrawTagBlank(Blank.Editor, Blank.Line, Blank.Col);
 }
 
 void TfmKLVMain::KlvCPParamsExecute(TObject*, bool& CanExecute) {

@@ -75,6 +75,36 @@ TEST_F(CompletionTest, AnInsertedFunctionGetsItsParenthesesAndOpensTheParameterH
   EXPECT_EQ(Main->KlvCPParams->GetForm()->GetCurrentIndex(), 0);
 }
 
+// A tag without a closing part gets a blank before ">" that opens its attributes; left
+// without a choice, that blank goes and the caret stands after the tag; a chosen
+// attribute keeps it.
+TEST_F(CompletionTest, ATagLeftWithoutAnAttributeKeepsNoBlank) {
+  TfmEditor* E = Open("form.html", "<html>\n\n</html>\n");
+  ASSERT_TRUE(E);
+  E->seEditor->SetCaretXY(BufferCoord(1, 2));
+  Type("<inp");
+  Press(VK_SPACE, true);
+  ASSERT_TRUE(PopupShown());
+  Press(VK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return PopupShown() && Line(E) == "<input >"; })) << Line(E);
+  Press(VK_ESCAPE);
+  EXPECT_EQ(Line(E), "<input>");
+  EXPECT_EQ(E->seEditor->GetCaretX(), 8) << "after the tag";
+  // A chosen attribute keeps the blank before it.
+  E->seEditor->SetLineText("");
+  E->seEditor->SetCaretX(1);
+  Type("<inp");
+  Press(VK_SPACE, true);
+  ASSERT_TRUE(PopupShown());
+  Press(VK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return PopupShown() && Line(E) == "<input >"; })) << Line(E);
+  Type("nam");
+  Press(VK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return Line(E).rfind("<input name=", 0) == 0; })) << Line(E);
+  Press(VK_ESCAPE);
+  EXPECT_EQ(Line(E).rfind("<input name=", 0), 0u) << Line(E);
+}
+
 TEST_F(CompletionTest, TheParameterHintOpensAfterATypedParenthesisAndCountsTheCommas) {
   TfmEditor* E = Open("cut.php", "<?php\n\n?>\n");
   ASSERT_TRUE(E);

@@ -54,6 +54,16 @@ std::vector<TfmEditor*> TfmKLVMain::EditorList() const {
   return L;
 }
 
+std::vector<TfmEditor*> TfmKLVMain::EditorsInTabOrder() const {
+  std::vector<TfmEditor*> InOrder;
+  if (TStrings* Items = lbFilesList ? lbFilesList->GetItems() : nullptr)
+    for (int32_t I = 0; I < Items->GetCount(); ++I)
+      if (TfmEditor* Ed = FindEditorByName(Items->Get(I)); Ed && !Ed->Closed) InOrder.push_back(Ed);
+  for (TfmEditor* Ed : EditorList())
+    if (std::find(InOrder.begin(), InOrder.end(), Ed) == InOrder.end()) InOrder.push_back(Ed);
+  return InOrder;
+}
+
 struct TfmKLVMain::TOpenBatch {
   explicit TOpenBatch(TfmKLVMain* AMain) : Main(AMain) {
     Main->HoldMDIActivation();
@@ -492,6 +502,40 @@ void TfmKLVMain::lbFilesListMouseDown(TObject*, TMouseButton Button, TShiftState
 void TfmKLVMain::lbFilesListClick(TObject*) {
   if (!lbFilesList || lbFilesList->GetItemIndex() < 0) return;
   ActivateEditor(lbFilesList->GetItems()->Get(lbFilesList->GetItemIndex()), false);
+}
+
+std::string FilesListRowName(const std::string& Key, std::string& Folder) {
+  Folder.clear();
+  if (TfmKLVMain::IsUntitled(Key)) return Key;
+  const size_t Slash = Key.find_last_of("/\\");
+  Folder = Slash == 0 ? Key.substr(0, 1) : Key.substr(0, Slash);
+  return Key.substr(Slash + 1);
+}
+
+void TfmKLVMain::lbFilesListDrawItem(TObject*, int32_t Index, TRect R) {
+  if (!lbFilesList || Index < 0 || Index >= lbFilesList->GetItems()->GetCount()) return;
+  std::string Folder;
+  // A name Windows-1251 cannot write is drawn with a '?' for each character it lacks.
+  const std::string Name = klv::platform::FileNameShown(FilesListRowName(lbFilesList->GetItems()->Get(Index), Folder));
+  Folder = klv::platform::FileNameShown(Folder);
+  TCanvas* C = lbFilesList->GetCanvas();
+  HDC DC = C->GetHandle();
+  HGDIOBJ OldFont = SelectObject(DC, C->GetFont()->GetHandle());
+  const UINT Flags = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+  SetTextColor(DC, ColorToRGB(C->GetFont()->GetColor()));
+  RECT NameRect = R;
+  DrawText(DC, Name.c_str(), int(Name.size()), &NameRect, Flags | DT_END_ELLIPSIS);
+  RECT Measured = R;
+  DrawText(DC, Name.c_str(), int(Name.size()), &Measured, Flags | DT_CALCRECT);
+  RECT FolderRect = R;
+  FolderRect.left = std::min(Measured.right, R.right) + C->TextWidth("  ");
+  if (!Folder.empty() && FolderRect.left < FolderRect.right) {
+    // Grey beside the name, except on the selected row's highlight.
+    if (ColorToRGB(C->GetFont()->GetColor()) == ColorToRGB(lbFilesList->GetFont()->GetColor()))
+      SetTextColor(DC, ColorToRGB(clGrayText));
+    DrawText(DC, Folder.c_str(), int(Folder.size()), &FolderRect, Flags | DT_PATH_ELLIPSIS);
+  }
+  SelectObject(DC, OldFont);
 }
 
 bool IsReadOnlyFile(const std::string& Path) { return FileIsWriteProtected(Path); }

@@ -19,7 +19,9 @@
 #include "dataeditors/dximctrl.h"
 #include "lookandfeel/kcPC.h"
 #include "editor/KlvEditHighlighter.h"
+#include "platform/CodePages.h"
 #include "platform/FileDrop.h"
+#include "platform/user_testing.h"
 #include "platform/win32_shell.h"
 
 namespace {
@@ -903,6 +905,45 @@ TEST_F(DocsTest, TheMainWindowsTitleIsTheApplicationsTitle) {
   CloseAllQuietly();
   EXPECT_EQ(WindowTitle(), "Kelvora");
   EXPECT_EQ(WindowTitle(), Application->GetTitle());
+}
+
+TEST(FilesListRows, ANameComesFirstAndItsFolderAfterIt) {
+  const struct {
+    const char* Key;
+    const char* Name;
+    const char* Folder;
+  } Cases[] = {
+      {"/home/dev/dokuwiki/inc/parser/xhtml.php", "xhtml.php", "/home/dev/dokuwiki/inc/parser"},
+      {"/index.html", "index.html", "/"},
+      {"Документ 3", "Документ 3", ""},  // untitled: its caption alone
+      {"/site/odd name (1).html", "odd name (1).html", "/site"},
+  };
+  for (const auto& C : Cases) {
+    std::string Folder = "stale";
+    EXPECT_EQ(FilesListRowName(Cp1251(C.Key), Folder), Cp1251(C.Name)) << C.Key;
+    EXPECT_EQ(Folder, Cp1251(C.Folder)) << C.Key;
+  }
+}
+
+// Two files of one deep folder in a narrow panel: their rows differ where they start (the
+// whole paths, cut at the panel's edge, read the same).
+TEST_F(DocsTest, TheOpenDocumentsRowsDifferWhereTheyStart) {
+  const std::string Deep = "a_rather_long_folder_name/another_long_folder/third/";
+  ASSERT_TRUE(Main->OpenDocument(false, Make(Deep + "first.php"), 0, true, ""));
+  ASSERT_TRUE(Main->OpenDocument(false, Make(Deep + "second.php"), 0, true, ""));
+  Main->ShowDockPanel(Main->dpFilesList, 1);
+  Main->lbFilesList->SetItemIndex(-1);
+  Main->lbFilesList->Repaint();
+  Pump();
+  ASSERT_EQ(Main->lbFilesList->GetItems()->GetCount(), 2);
+  const TRect R0 = Main->lbFilesList->ItemRect(0), R1 = Main->lbFilesList->ItemRect(1);
+  ASSERT_GT(R0.right - R0.left, 60);
+  int32_t Different = 0;
+  for (int32_t X = R0.left + 20; X < R0.left + 60; ++X)
+    for (int32_t Y = 0; Y < R0.bottom - R0.top; ++Y)
+      Different += klv::platform::test::ClientPixel(Main->lbFilesList->GetHandle(), X, R0.top + Y) !=
+                   klv::platform::test::ClientPixel(Main->lbFilesList->GetHandle(), X, R1.top + Y);
+  EXPECT_GT(Different, 10) << "the names stand first";
 }
 
 }  // namespace

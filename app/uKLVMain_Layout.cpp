@@ -189,20 +189,7 @@ void TfmKLVMain::BuildDocking() {
   lbFilesList->OnClick = MakeEvent(this, &TfmKLVMain::lbFilesListClick);
   lbFilesList->OnDblClick = MakeEvent(this, &TfmKLVMain::lbFilesListClick);
   lbFilesList->OnMouseDown = MakeEvent(this, &TfmKLVMain::lbFilesListMouseDown);
-  // The items are the documents' keys; each is drawn as a person reads it, a name that
-  // Windows-1251 cannot write with a '?' for each character it lacks (as the list box
-  // itself draws its items otherwise).
-  lbFilesList->OnDrawItem = [this](TObject*, int32_t Index, TRect R) {
-    TCanvas* C = lbFilesList->GetCanvas();
-    HDC DC = C->GetHandle();
-    const std::string S = klv::platform::FileNameShown(lbFilesList->GetItems()->Get(Index));
-    HGDIOBJ OldFont = SelectObject(DC, C->GetFont()->GetHandle());
-    SetTextColor(DC, ColorToRGB(C->GetFont()->GetColor()));
-    RECT T = R;
-    DrawText(DC, S.c_str(), static_cast<int>(S.size()), &T,
-             DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL | DT_LEFT | DT_SINGLELINE | DT_VCENTER);
-    SelectObject(DC, OldFont);
-  };
+  lbFilesList->OnDrawItem = MakeEvent(this, &TfmKLVMain::lbFilesListDrawItem);
 
   lbFindInFiles = new TListBox(this);
   lbFindInFiles->SetName("lbFindInFiles");
@@ -296,7 +283,11 @@ void TfmKLVMain::RefreshTabContainers() {
 void TfmKLVMain::ShowDockPanel(TkdDockPanel* Panel, int32_t Mode) {
   if (!Panel) return;
   const bool Was = Panel->GetVisible();
-  const bool Now = Mode < 0 ? !Was : Mode > 0;
+  // A panel behind another tab of its container is shown but not seen: its command brings
+  // it to the front rather than hiding it.
+  auto* Tabs = dynamic_cast<TkdTabContainerDockSite*>(Panel->GetContainer());
+  const bool Behind = Was && Tabs && Tabs->GetActiveChild() != Panel;
+  const bool Now = Mode < 0 ? !Was || Behind : Mode > 0;
   Panel->SetVisible(Now);
   if (Now) {
     ShowFromHideBar(Panel);

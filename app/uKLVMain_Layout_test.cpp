@@ -354,7 +354,11 @@ TEST_F(LayoutTest, ShowDockPanelTogglesHidesAndShows) {
       {"HideHidden", false, 0, false},  {"ShowHidden", false, 1, true},    {"ShowShown", true, 1, true},
   };
   for (const TCase& C : Cases) {
-    Main->dpFindInFiles->SetVisible(C.Before);
+    // Shown is in front of its tabs (one behind them comes to the front, tested below).
+    if (C.Before)
+      Main->ShowDockPanel(Main->dpFindInFiles, 1);
+    else
+      Main->dpFindInFiles->SetVisible(false);
     Main->ShowDockPanel(Main->dpFindInFiles, C.Mode);
     EXPECT_EQ(Main->dpFindInFiles->GetVisible(), C.After) << C.Name;
   }
@@ -368,6 +372,28 @@ TEST_F(LayoutTest, ShowDockPanelTogglesHidesAndShows) {
   TkdTabContainerDockSite* Tabs = Main->dpManuals->GetTabContainer();
   ASSERT_NE(Tabs, nullptr);
   EXPECT_EQ(Tabs->GetActiveChild(), Main->dpManuals);
+}
+
+// A panel behind another tab of its container: its command brings it to the front, and
+// only the next one hides it.
+TEST_F(LayoutTest, APanelBehindAnotherTabComesToTheFrontByItsCommand) {
+  Start();
+  TkdTabContainerDockSite* Tabs = Main->dpManuals->GetTabContainer();
+  ASSERT_NE(Tabs, nullptr);
+  TkdDockPanel* Other = nullptr;
+  for (int32_t I = 0; I < TfmKLVMain::DockPanelCount; ++I)
+    if (TkdDockPanel* P = Main->DockPanels(I); P != Main->dpManuals && P->GetTabContainer() == Tabs) Other = P;
+  ASSERT_NE(Other, nullptr) << "a container of two panels";
+  Main->ShowDockPanel(Other, 1);
+  Main->ShowDockPanel(Main->dpManuals, 1);
+  Main->ShowDockPanel(Other, 1);
+  ASSERT_EQ(Tabs->GetActiveChild(), Other);
+  ASSERT_TRUE(Main->dpManuals->GetVisible());
+  Main->kdManuals->Execute();
+  EXPECT_TRUE(Main->dpManuals->GetVisible());
+  EXPECT_EQ(Tabs->GetActiveChild(), Main->dpManuals) << "in front";
+  Main->kdManuals->Execute();
+  EXPECT_FALSE(Main->dpManuals->GetVisible()) << "in front, the command hides it";
 }
 
 TEST_F(LayoutTest, TheViewMenuChecksFollowTheSevenPanelsAndItsCommandsToggleThem) {

@@ -650,6 +650,50 @@ TEST_F(SafeTest, WorkingSetsKeepPathsAndSelectionsAndLeaveUntitledOut) {
   EXPECT_EQ(LB->seEditor->GetSelStart(), 1);
 }
 
+// A set comes back with its tabs in the order they stood and the document that was in
+// front in front again; a set of an older version (front to back, no mark) brings its
+// first document to the front.
+TEST_F(SafeTest, WorkingSetsReopenTheTabOrderAndTheFrontDocument) {
+  const std::string A = File("a.html", "a"), B = File("b.html", "b"), C = File("c.html", "c");
+  for (const std::string& F : {A, B, C}) ASSERT_TRUE(Main->OpenDocument(false, F, 0, false, ""));
+  Main->ActivateEditor(B, false);
+  Pump();
+  auto Tabs = [&] {
+    std::vector<std::string> T;
+    for (int32_t I = 0; I < Main->lbFilesList->GetItems()->GetCount(); ++I)
+      T.push_back(Main->lbFilesList->GetItems()->Get(I));
+    return T;
+  };
+  auto Front = [&] { return Main->ActiveEditor() ? Main->ActiveEditor()->GetDocumentName() : std::string(); };
+  ASSERT_EQ(Tabs(), (std::vector<std::string>{A, B, C}));
+  ASSERT_EQ(Front(), B);
+  const std::string Set = WorkingSetsFolder() + "/Order.wg";
+  ASSERT_TRUE(Main->SaveWorkingSet(Set, true));
+  const std::string Text = klv::testing::ReadFileBytes(*klv::platform::NativePath(Set));
+  EXPECT_LT(Text.find(A + "|"), Text.find(B + "|")) << Text;
+  EXPECT_LT(Text.find(B + "|"), Text.find(C + "|")) << Text;
+
+  const struct {
+    const char* Name;
+    std::string FileText;  // empty: the set just saved
+    std::vector<std::string> WantTabs;
+    std::string WantFront;
+  } Cases[] = {
+      {"saved by this version", "", {A, B, C}, B},
+      {"older version, front to back", C + "|0|0\r\n" + A + "|0|0\r\n" + B + "|0|0\r\n", {C, A, B}, C},
+      {"marked line with its encoding", A + "|0|0\r\n" + C + "|0|0|bytes|active\r\n", {A, C}, C},
+      {"the front document's file is gone", A + "|0|0\r\n" + B + "|0|0\r\n/gone/x.html|0|0|active\r\n", {A, B}, B},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    if (!Case.FileText.empty()) std::ofstream(*klv::platform::NativePath(Set), std::ios::binary) << Case.FileText;
+    Main->LoadWorkingSet(Set);
+    Pump();
+    EXPECT_EQ(Tabs(), Case.WantTabs);
+    EXPECT_EQ(Front(), Case.WantFront);
+  }
+}
+
 // "日本_index.php": its 8-bit name escapes what Windows-1251 lacks, and that name opens,
 // saves, comes from a second copy and goes into a working set as the same file.
 TEST_F(SafeTest, ANameOutsideWindows1251OpensSavesAndTravelsThroughHandOffsAndSets) {

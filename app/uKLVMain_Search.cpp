@@ -198,6 +198,10 @@ void TfmKLVMain::ShowSearchDialog(bool Replace, TfmEditor* Editor, int32_t Page)
   TSearchState& State = SearchState();
   State.SearchTextHistory = AppExtras.SearchTextHistory;
   State.ReplaceTextHistory = AppExtras.ReplaceTextHistory;
+  State.InFolder = AppExtras.FindInFolder;
+  State.SubFolders = AppExtras.FindSubFolders;
+  State.Folder = AppExtras.FindFolder;
+  State.FileMask = AppExtras.FindFileMask;
   std::unique_ptr<TfmSearch> Dialog(Replace ? new TfmReplace(this) : new TfmSearch(this));
   Dialog->AfterConstruction();
   Dialog->PickFolder = [this](const std::string& Start, std::string& Chosen) {
@@ -217,6 +221,10 @@ void TfmKLVMain::ShowSearchDialog(bool Replace, TfmEditor* Editor, int32_t Page)
   AcceptSearchDialog(State, Values, Replace);
   AppExtras.SearchTextHistory = State.SearchTextHistory;
   if (Replace) AppExtras.ReplaceTextHistory = State.ReplaceTextHistory;
+  AppExtras.FindInFolder = State.InFolder;
+  AppExtras.FindSubFolders = State.SubFolders;
+  AppExtras.FindFolder = State.Folder;
+  AppExtras.FindFileMask = State.FileMask.empty() ? std::string("*.*") : State.FileMask;
   if (State.SearchText.empty()) return;
   if (InFiles) {
     FindInFiles(Values.InFolder, Values.Folder);

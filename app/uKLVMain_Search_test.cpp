@@ -180,6 +180,56 @@ TEST_F(SearchTest, TheHistoriesAreStoredUnderApplicationAndReadBackOrLeftEmptyWh
   EXPECT_EQ(Main->AppExtras.SearchTextHistory, "fourth");
 }
 
+TEST_F(SearchTest, FindInFilesKeepsItsFolderMaskAndBoxesAcrossStarts) {
+  TfmEditor* E = Open("a.txt", "x");
+  const std::string Folder = ExtractFileDir(Make("tree/one.txt", "needle"));
+  klv::aids::TSearchDialogValues Shown;
+  // The page answered with the values Fill gives, or only read when Fill is empty.
+  auto Run = [&](std::function<void(klv::aids::TSearchDialogValues&)> Fill) {
+    DialogAnswer = [&, Fill](TForm* F) {
+      auto* D = dynamic_cast<TfmSearch*>(F);
+      if (!D) return;
+      Shown = D->GetValues();
+      klv::aids::TSearchDialogValues V = Shown;
+      V.SearchText = "needle";
+      if (Fill) Fill(V);
+      D->SetValues(V);
+      D->btSearch->Click();
+    };
+    Main->ShowSearchDialog(false, E, klv::aids::FindInFilesPage);
+    ASSERT_TRUE(PumpUntil([&] { return !Main->FindInFilesRunning(); }));
+  };
+  Run([&](klv::aids::TSearchDialogValues& V) {
+    V.InFolder = true;
+    V.SubFolders = true;
+    V.Folder = Folder;
+    V.FileMask = "*.txt";
+  });
+  Main->SaveApplicationSettings();
+  // A new start: nothing of the run is left but what was stored.
+  Main->SearchState() = klv::aids::TSearchState{};
+  Main->AppExtras = TAppExtras{};
+  Main->LoadApplicationSettings();
+  Run({});
+  EXPECT_TRUE(Shown.InFolder);
+  EXPECT_TRUE(Shown.SubFolders);
+  EXPECT_EQ(Shown.Folder, Folder);
+  EXPECT_EQ(Shown.FileMask, "*.txt");
+  // A damaged value (another type) and an empty mask fall back to the defaults.
+  {
+    TRegistry Reg;
+    ASSERT_TRUE(Reg.OpenKey(std::string(KLVRegKey) + "\\FindInFiles", true));
+    Reg.WriteString("InFolder", "yes");
+    Reg.WriteString("FileMask", " ");
+  }
+  Main->AppExtras = TAppExtras{};
+  Main->LoadApplicationSettings();
+  EXPECT_FALSE(Main->AppExtras.FindInFolder);
+  EXPECT_TRUE(Main->AppExtras.FindSubFolders);
+  EXPECT_EQ(Main->AppExtras.FindFolder, Folder);
+  EXPECT_EQ(Main->AppExtras.FindFileMask, "*.*");
+}
+
 TEST_F(SearchTest, ASelectionOnOneLineIsTheSearchTextFromTheCursor) {
   TfmEditor* E = Open("a.txt", "one two\r\nthree");
   Main->SearchState().SearchText = "stored";

@@ -22,6 +22,11 @@ void TfmKLVMain::LoadApplicationSettings() {
     if (Reg.KeyExists(KLVKeyPath("Application")) && Reg.OpenKeyReadOnly(KLVKeyPath("Application")))
       ReadApplicationValues(Reg, AppOptions, AppExtras);
   }
+  {
+    TRegistry Reg(KEY_READ);
+    if (Reg.KeyExists(KLVKeyPath("FindInFiles")) && Reg.OpenKeyReadOnly(KLVKeyPath("FindInFiles")))
+      ReadFindInFilesValues(Reg, AppExtras);
+  }
   ApplyMarkerColours();
   ApplyExplorerOptions();
   KlvCP->SetTimerInterval(AppOptions.CodeDelay);
@@ -45,6 +50,10 @@ void TfmKLVMain::SaveApplicationSettings() {
     TRegistry Reg;
     if (Reg.OpenKey(KLVKeyPath("Application"), true)) {
       WriteApplicationValues(Reg, AppOptions, AppExtras);
+      Reg.CloseKey();
+    }
+    if (Reg.OpenKey(KLVKeyPath("FindInFiles"), true)) {
+      WriteFindInFilesValues(Reg, AppExtras);
       Reg.CloseKey();
     }
   } catch (const Exception&) {

@@ -41,13 +41,17 @@ std::string ReadWholeFile(const std::string& FileName) {
 }  // namespace
 
 bool TfmKLVMain::SaveWorkingSet(const std::string& FileName, bool Silent) {
+  // In tab order with the active one marked, so that loading (which opens in file order,
+  // each document appending its tab) gives the tabs and the front document back as they
+  // were; the window order would list them front to back and reverse the tabs.
   std::vector<TWorkingSetEntry> Entries;
-  for (TfmEditor* Ed : EditorList()) {
+  TfmEditor* Active = ActiveEditor();
+  for (TfmEditor* Ed : EditorsInTabOrder()) {
     if (!Ed->seEditor) continue;
     const std::string Key = Ed->GetDocumentName();
     if (IsUntitled(Key)) continue;
-    Entries.push_back(
-        TWorkingSetEntry{Key, Ed->seEditor->GetSelStart(), Ed->seEditor->GetSelLength(), Ed->FileEncoding});
+    Entries.push_back(TWorkingSetEntry{Key, Ed->seEditor->GetSelStart(), Ed->seEditor->GetSelLength(), Ed->FileEncoding,
+                                       Ed == Active});
   }
   if (Entries.empty()) {
     if (FileName == LastWorkingSetFile() && FileExists(FileName)) DeleteFile(FileName);
@@ -110,6 +114,11 @@ void TfmKLVMain::LoadWorkingSet(const std::string& FileName) {
                       "указанной кодировке:") +
                    Unread,
                mtWarning, TMsgDlgButtons{mbOK}, 0);
+  // The document that was in front comes to the front again (in a file of an older
+  // version, the first line's), as the batch ends.
+  if (Entries.empty()) return;
+  if (const std::string& Front = Entries[ActiveWorkingSetEntry(Entries)].Path; FindEditorByName(Front))
+    ActivateEditor(Front, false);
 }
 
 void TfmKLVMain::kdSaveWGClick(TObject*) {

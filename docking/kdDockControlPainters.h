@@ -147,6 +147,10 @@ class TkdDockControlPainter : public TObject {
   int32_t GetImageHeight() const;
   int32_t GetImageWidth() const;
   bool IsValidImageIndex(int32_t AIndex) const;
+  // The length along a hide bar of a tab container's page beside its active page: the
+  // image's segment when the page has a valid image, else room for its whole caption (a
+  // segment of image size would cut a caption to its first letter and an ellipsis).
+  int32_t HideBarPageLength(TkdCustomDockControl* APage, TkdAutoHidePosition APosition);
   int32_t FontSize(TFont* AFont) const;
 
  protected:

@@ -262,6 +262,14 @@ int32_t TkdDockControlPainter::HideBarSegmentLength(TkdAutoHidePosition APositio
   return 2 * const_cast<TkdDockControlPainter*>(this)->GetHideBarButtonSpace() + Extent;
 }
 
+int32_t kdTextWidth(TFont* AFont, const std::string& AText);  // kdDockControl_Tabs.cpp
+
+int32_t TkdDockControlPainter::HideBarPageLength(TkdCustomDockControl* APage, TkdAutoHidePosition APosition) {
+  if (IsValidImageIndex(APage->GetImageIndex())) return HideBarSegmentLength(APosition);
+  // DrawHideBarButtonText keeps 2 pixels off each end.
+  return kdTextWidth(GetHideBarButtonFont(), APage->GetCaption()) + 2 * GetHideBarButtonSpace() + 4;
+}
+
 // ---------------------------------------------------------------------------------------
 // Frame
 
@@ -500,24 +508,24 @@ void TkdDockControlPainter::DrawHideBarButtonContent(TCanvas* ACanvas, TkdCustom
   const int32_t Len = HideBarSegmentLength(APosition);
   const int32_t SepSides = Down ? 8 : 4;
   TRect X = R;
-  auto StartSegment = [&] {
+  auto StartSegment = [&](int32_t Length) {
     TRect S = X;
     if (Down) {
-      S.bottom = S.top + Len;
+      S.bottom = S.top + Length;
       X.top = S.bottom;
     } else {
-      S.right = S.left + Len;
+      S.right = S.left + Length;
       X.left = S.right;
     }
     return S;
   };
-  auto EndSegment = [&] {
+  auto EndSegment = [&](int32_t Length) {
     TRect S = X;
     if (Down) {
-      S.top = S.bottom - Len;
+      S.top = S.bottom - Length;
       X.bottom = S.top;
     } else {
-      S.left = S.right - Len;
+      S.left = S.right - Length;
       X.right = S.left;
     }
     return S;
@@ -529,7 +537,7 @@ void TkdDockControlPainter::DrawHideBarButtonContent(TCanvas* ACanvas, TkdCustom
     for (int32_t I = 0; I < Active; ++I) {
       TkdCustomDockControl* C = Tabs->GetChild(I);
       if (!Tabs->IsValidChild(C)) continue;
-      TRect S = StartSegment();
+      TRect S = StartSegment(HideBarPageLength(C, APosition));
       if (IsValidImageIndex(C->GetImageIndex()))
         DrawHideBarButtonImage(ACanvas, C, S);
       else
@@ -539,7 +547,7 @@ void TkdDockControlPainter::DrawHideBarButtonContent(TCanvas* ACanvas, TkdCustom
     for (int32_t I = Tabs->GetChildCount() - 1; I > Active; --I) {
       TkdCustomDockControl* C = Tabs->GetChild(I);
       if (!Tabs->IsValidChild(C)) continue;
-      TRect S = EndSegment();
+      TRect S = EndSegment(HideBarPageLength(C, APosition));
       if (IsValidImageIndex(C->GetImageIndex()))
         DrawHideBarButtonImage(ACanvas, C, S);
       else
@@ -548,7 +556,7 @@ void TkdDockControlPainter::DrawHideBarButtonContent(TCanvas* ACanvas, TkdCustom
     }
     Page = Tabs->GetActiveChild();
   }
-  if (IsValidImageIndex(Page->GetImageIndex())) DrawHideBarButtonImage(ACanvas, Page, StartSegment());
+  if (IsValidImageIndex(Page->GetImageIndex())) DrawHideBarButtonImage(ACanvas, Page, StartSegment(Len));
   DrawHideBarButtonText(ACanvas, Page, X, APosition);
   if (Tabs && Page != AControl && Tabs->HasNextShownPage(Tabs->IndexOfChild(Page)))
     DrawEdges(ACanvas, X, SepSides, 2, GetHideBarButtonColor());

@@ -292,14 +292,22 @@ int32_t TkdDockSite::GetButtonLength(const TkdDockSiteHideBar* ABar, TkdCustomDo
   TFont* F = GetFont();
   if (auto* Tabs = dynamic_cast<TkdTabContainerDockSite*>(AControl)) {
     if (!HasImages) Extent = 16;
-    int32_t Widest = 0, Shown = 0;
+    // Each page's segment (an image, or a page without one its whole caption), and beside
+    // an image the widest caption, which the active page shows.
+    int32_t Widest = 0, Segments = 0;
+    bool AnyImage = false;
     for (int32_t I = 0; I < Tabs->GetChildCount(); ++I) {
       TkdCustomDockControl* C = Tabs->GetChild(I);
       if (!Tabs->IsValidChild(C)) continue;
-      ++Shown;
       Widest = std::max(Widest, TextWidthIn(F, C->GetCaption()));
+      if (Painter()->IsValidImageIndex(C->GetImageIndex())) {
+        AnyImage = true;
+        Segments += 2 * S + Extent;
+      } else {
+        Segments += Painter()->HideBarPageLength(C, ABar->GetPosition());
+      }
     }
-    return Widest + 2 * S + Shown * (2 * S + Extent);
+    return Segments + (AnyImage ? Widest + 2 * S : 0);
   }
   const int32_t Text = TextWidthIn(F, AControl->GetCaption());
   return HasImages ? Text + 4 * S + Extent : Text + 3 * S;

@@ -100,6 +100,42 @@ TEST_F(AutoHideTest, SlidesOutInStepsOfTheMovingSize) {
   }
 }
 
+// An auto-hidden tab container of panels without images: its hide-bar button gives each
+// page room for its whole caption, not a segment of image size ("C..." and "R...").
+TEST_F(AutoHideTest, AHiddenTabContainerShowsEachPagesWholeCaption) {
+  TAutoHidePanel* P = Docked(200);
+  P->SetCaption("Code explorer");
+  auto* Q = new TAutoHidePanel(Form.get());
+  Q->SetCaption("Reference books");
+  Q->SetBounds(0, 0, 200, 200);
+  Q->DockTo(P, dtClient, -1);
+  Pump();
+  TkdTabContainerDockSite* Tabs = P->GetTabContainer();
+  ASSERT_NE(Tabs, nullptr);
+  Tabs->SetAutoHide(true);
+  Pump();
+  ASSERT_TRUE(Tabs->GetAutoHide());
+  TkdDockSiteHideBar* Bar = Site->GetHideBarByControl(Tabs);
+  ASSERT_NE(Bar, nullptr);
+  ASSERT_EQ(Bar->ButtonRects.size(), 1u);
+  const TRect B = Bar->ButtonRects[0];
+  const int32_t Length =
+      Bar->GetPosition() == ahpLeft || Bar->GetPosition() == ahpRight ? B.bottom - B.top : B.right - B.left;
+  TBitmap Measure;
+  Measure.GetCanvas()->SetFont(Site->GetFont());
+  TkdDockControlPainter* Painter = Site->Painter();
+  int32_t Sum = 0;
+  for (TkdCustomDockControl* Page : {static_cast<TkdCustomDockControl*>(P), static_cast<TkdCustomDockControl*>(Q)}) {
+    const int32_t Text = Measure.GetCanvas()->TextWidth(Page->GetCaption());
+    const int32_t Segment = Painter->HideBarPageLength(Page, Bar->GetPosition());
+    EXPECT_GE(Segment, Text + 4) << Page->GetCaption() << ": the caption and the 2 pixels off each end";
+    Sum += Segment;
+  }
+  EXPECT_EQ(Length, Sum);
+  Tabs->SetAutoHide(false);
+  Pump();
+}
+
 TEST_F(AutoHideTest, ASlideStepLeavesOnlyTheUncoveredStripOfThePanelToPaint) {
   Manager->SetOptions(Manager->GetOptions() + doImmediatelyHideOnAutoHide);
   TAutoHidePanel* P = Docked(200);

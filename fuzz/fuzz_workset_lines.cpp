@@ -1,6 +1,7 @@
 // Working-set files: any bytes read to entries without a crash; the entries written out
 // read back to the same entries (paths free of line breaks, as paths of documents are; an
-// encoding field that could not be read is not written back).
+// encoding field that could not be read is not written back), the front document where it
+// was.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     E.BadEncoding.clear();  // an encoding field that could not be read is not written back
     if (!E.Path.empty() && uint8_t(E.Path.front()) > ' ' && uint8_t(E.Path.back()) > ' ') Kept.push_back(E);
   }
-  if (ParseWorkingSet(FormatWorkingSet(Kept)) != Kept) std::abort();
+  // The first entry's front mark is not written: a set without one brings its first to
+  // the front.
+  std::vector<TWorkingSetEntry> Want = Kept;
+  if (!Want.empty()) Want.front().Active = false;
+  if (ParseWorkingSet(FormatWorkingSet(Kept)) != Want) std::abort();
   return 0;
 }
