@@ -38,6 +38,36 @@ TKlvCharSet WordChars(bool WithHighLetters, std::string_view Extra = {});
 // Lead bytes of the system's double-byte code page (none in a single-byte one).
 const TByteFlags& LeadBytes();
 
+// The key values of a C-like identifier: letters of both cases 1..26, "_" 31.
+TByteTable IdentHashTable();
+// Digits and the bytes Hash gives a value: the bytes of such an identifier.
+TByteFlags IdentFlags(const TByteTable& Hash);
+// The key of Word: the sum of its bytes' values.
+inline int32_t KeyOf(const TByteTable& Value, std::string_view Word) {
+  int32_t Key = 0;
+  for (char C : Word) Key += Value[static_cast<uint8_t>(C)];
+  return Key;
+}
+
+// The byte classes every scanner's dispatch tells apart in the same way; a scanner's own
+// classes are numbered from bcOwn.
+enum TBreakClass : uint8_t { bcNul, bcBlank, bcLF, bcCR, bcOwn };
+// One of a scanner's own byte classes: the bytes named, or those a flag table holds.
+struct TByteRule {
+  TByteRule(std::string_view Bytes, uint8_t AClass) : Flags(FlagsOf(Bytes)), Class(AClass) {}
+  TByteRule(const TByteFlags& AFlags, uint8_t AClass) : Flags(AFlags), Class(AClass) {}
+  TByteFlags Flags;
+  uint8_t Class;
+};
+using TByteClasses = std::array<uint8_t, 256>;
+// The class of every byte: NUL, LF, CR and the other bytes up to 32 their TBreakClass;
+// any other byte the class of the first rule that holds it, else Other.
+TByteClasses ByteClasses(std::initializer_list<TByteRule> Rules, uint8_t Other);
+// "0".."9".
+const TByteFlags& Digits();
+// 127..255: DEL and the bytes beyond ASCII.
+const TByteFlags& HighBytes();
+
 // Keywords grouped by their key: the words of one key are compared in the order they
 // were added, each only when its length equals the identifier's.
 class TKeywordTable {
@@ -198,6 +228,24 @@ class TKlvScanHighlighter : public TKlvCustomHighlighter {
   void ToLineEnd() {
     while (FRun < FLen && Cur() != 10 && Cur() != 13) ++FRun;
   }
+  // The body of a comment or other token that runs until the two bytes First Second (the
+  // closing "*/" of a block comment): true when they end it on this line (the run stands
+  // after them), false when the line ends first (the run stands at the break).
+  bool SkipPast(uint8_t First, uint8_t Second) {
+    for (uint8_t C = Cur(); !IsBreakOrEnd(C); C = Cur()) {
+      ++FRun;
+      if (C == First && Cur() == Second) {
+        ++FRun;
+        return true;
+      }
+    }
+    return false;
+  }
+  // The attribute of a default slot, picked from the scanner's own of each role.
+  struct TDefaultAttris {
+    TKlvHighlighterAttributes *Comment, *Identifier, *Keyword, *String, *Whitespace, *Symbol;
+  };
+  static TKlvHighlighterAttributes* PickDefaultAttribute(int32_t Index, const TDefaultAttris& A);
   // One byte, or two when it is a lead byte of the system's double-byte code page.
   void MultiByteProc(int32_t Kind);
   // Whatever a NUL, LF or CR at the run position starts.
