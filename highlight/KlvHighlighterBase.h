@@ -241,6 +241,38 @@ class TKlvScanHighlighter : public TKlvCustomHighlighter {
     }
     return false;
   }
+  // What a "/" at the run position starts in the C-like languages: "/*" a block comment
+  // up to its "*/" on this line (slBlockClosed) or to the line's end (slBlockOpen), "//"
+  // a comment to the line's end, else the symbol "/=" or "/".
+  enum TSlashToken { slSymbol, slLineComment, slBlockOpen, slBlockClosed };
+  TSlashToken CStyleSlashProc(int32_t CommentKind, int32_t SymbolKind) {
+    ++FRun;
+    switch (Cur()) {
+      case '*':
+        ++FRun;
+        FTokenKind = CommentKind;
+        return SkipPast('*', '/') ? slBlockClosed : slBlockOpen;
+      case '/':
+        FTokenKind = CommentKind;
+        ToLineEnd();
+        return slLineComment;
+      case '=': ++FRun; break;
+      default: break;
+    }
+    FTokenKind = SymbolKind;
+    return slSymbol;
+  }
+  // The next token of a comment an earlier line left open: a line break at the run
+  // position is whitespace (a comment token there would be empty and the scan would not
+  // move), else the comment up to First Second (true: it ends here) or the line's end.
+  bool OpenCommentProc(int32_t CommentKind, int32_t SpaceKind, uint8_t First, uint8_t Second) {
+    if (IsBreakOrEnd(Cur())) {
+      BreakProc(SpaceKind);
+      return false;
+    }
+    FTokenKind = CommentKind;
+    return SkipPast(First, Second);
+  }
   // The attribute of a default slot, picked from the scanner's own of each role.
   struct TDefaultAttris {
     TKlvHighlighterAttributes *Comment, *Identifier, *Keyword, *String, *Whitespace, *Symbol;

@@ -162,41 +162,18 @@ void TKlvJScriptKlv::StringLoop(uint8_t Quote) {
 }
 
 void TKlvJScriptKlv::SlashProc() {
-  ++FRun;
-  switch (Cur()) {
-    case '*':
-      ++FRun;
-      FTokenKind = jstkComment;
-      FRange = jsrsComment;
-      FBlockComment = true;
-      if (SkipPast('*', '/')) FRange = jsrsNormal;
-      break;
-    case '/':
-      FTokenKind = jstkComment;
-      ToLineEnd();
-      break;
-    case '=':
-      ++FRun;
-      FTokenKind = jstkSymbol;
-      break;
-    default: FTokenKind = jstkSymbol; break;
-  }
+  const TSlashToken T = CStyleSlashProc(jstkComment, jstkSymbol);
+  FBlockComment = T == slBlockOpen || T == slBlockClosed;
+  if (FBlockComment) FRange = T == slBlockOpen ? jsrsComment : jsrsNormal;
 }
 
 void TKlvJScriptKlv::CommentScan() {
-  // A line break at the start of a token is whitespace, as everywhere else: a comment
-  // token there would be empty and the scan would not move.
-  if (IsBreakOrEnd(Cur())) {
-    BreakProc(jstkSpace);
-    return;
-  }
-  FTokenKind = jstkComment;
-  FBlockComment = true;
-  if (SkipPast('*', '/')) FRange = jsrsNormal;
+  if (OpenCommentProc(jstkComment, jstkSpace, '*', '/')) FRange = jsrsNormal;
+  FBlockComment = FTokenKind == jstkComment;
 }
 
 bool TKlvJScriptKlv::SplitComment(int32_t At, TKlvScanPoint& P) const {
-  // Past the opening "/*", not inside the closing "*/": the loop of CommentScan goes on
+  // Past the opening "/*", not inside the closing "*/": the loop of SkipPast goes on
   // from there as it went.
   if (!FBlockComment || At < FTokenPos + 2 || At >= FRun - 1 || this->At(At - 1) == '*' || IsBreakOrEnd(this->At(At)))
     return false;

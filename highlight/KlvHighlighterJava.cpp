@@ -106,12 +106,7 @@ std::string TKlvJavaKlv::GetSampleSource() const {
 void TKlvJavaKlv::NextToken() {
   FTokenPos = FRun;
   if (FRange == jrsComment || FRange == jrsDocumentation) {
-    if (IsBreakOrEnd(Cur())) {
-      BreakProc(jtkSpace);
-      return;
-    }
-    FTokenKind = FRange == jrsComment ? jtkComment : jtkDocumentation;
-    CommentBody();
+    if (OpenCommentProc(FRange == jrsComment ? jtkComment : jtkDocumentation, jtkSpace, '*', '/')) FRange = jrsNormal;
     return;
   }
   FRange = jrsNormal;

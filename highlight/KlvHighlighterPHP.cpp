@@ -360,33 +360,13 @@ void TKlvPHPKlv::Dispatch() {
 }
 
 void TKlvPHPKlv::SlashProc() {
-  ++FRun;
-  switch (Cur()) {
-    case '*':
-      ++FRun;
-      FTokenKind = ptkComment;
-      FRange = prsComment;
-      if (SkipPast('*', '/')) FRange = prsNormal;
-      break;
-    case '/':
-      FTokenKind = ptkComment;
-      ToLineEnd();
-      break;
-    case '=':
-      ++FRun;
-      FTokenKind = ptkSymbol;
-      break;
-    default: FTokenKind = ptkSymbol; break;
-  }
+  const TSlashToken T = CStyleSlashProc(ptkComment, ptkSymbol);
+  if (T == slBlockOpen) FRange = prsComment;
+  if (T == slBlockClosed) FRange = prsNormal;
 }
 
 void TKlvPHPKlv::CommentScan() {
-  if (IsBreakOrEnd(Cur())) {
-    BreakProc(ptkSpace);
-    return;
-  }
-  FTokenKind = ptkComment;
-  if (SkipPast('*', '/')) FRange = prsNormal;
+  if (OpenCommentProc(ptkComment, ptkSpace, '*', '/')) FRange = prsNormal;
 }
 
 void TKlvPHPKlv::LessProc() {

@@ -684,24 +684,9 @@ void TKlvVrml97Klv::StringProc() {
 }
 
 void TKlvVrml97Klv::SlashProc() {
-  ++FRun;
-  switch (Cur()) {
-    case '*':
-      ++FRun;
-      FTokenKind = vrtkComment;
-      FRange = vrsComment;
-      if (SkipPast('*', '/')) FRange = vrsNormal;
-      break;
-    case '/':
-      FTokenKind = vrtkComment;
-      ToLineEnd();
-      break;
-    case '=':
-      ++FRun;
-      FTokenKind = vrtkSymbol;
-      break;
-    default: FTokenKind = vrtkSymbol; break;
-  }
+  const TSlashToken T = CStyleSlashProc(vrtkComment, vrtkSymbol);
+  if (T == slBlockOpen) FRange = vrsComment;
+  if (T == slBlockClosed) FRange = vrsNormal;
 }
 
 void TKlvVrml97Klv::BangProc() {
