@@ -301,4 +301,42 @@ class TKlvScanHighlighter : public TKlvCustomHighlighter {
   std::array<TKlvHighlighterAttributes*, 32> FKindAttri{};
 };
 
+// The code highlighters (JavaScript, Java, Perl, PHP, VBScript): the attributes they all
+// have, made with their common names and styles in the constructor. Each highlighter
+// makes its own besides and lists them all, in its own order, to AddAttributes.
+class TKlvCodeHighlighter : public TKlvScanHighlighter {
+ public:
+  TKlvHighlighterAttributes* GetDefaultAttribute(int32_t Index) const override {
+    return PickDefaultAttribute(Index,
+                                {FCommentAttri, FIdentifierAttri, FKeyAttri, FStringAttri, FSpaceAttri, FSymbolAttri});
+  }
+  TKlvHighlighterAttributes* GetCommentAttri() const { return FCommentAttri; }
+  TKlvHighlighterAttributes* GetIdentifierAttri() const { return FIdentifierAttri; }
+  TKlvHighlighterAttributes* GetKeyAttri() const { return FKeyAttri; }
+  TKlvHighlighterAttributes* GetNumberAttri() const { return FNumberAttri; }
+  TKlvHighlighterAttributes* GetSpaceAttri() const { return FSpaceAttri; }
+  TKlvHighlighterAttributes* GetStringAttri() const { return FStringAttri; }
+  TKlvHighlighterAttributes* GetSymbolAttri() const { return FSymbolAttri; }
+
+ protected:
+  // SpaceFore: the foreground of the "Space" attribute.
+  TKlvCodeHighlighter(TComponent* AOwner, int32_t EolKind, TColor SpaceFore = clNone)
+      : TKlvScanHighlighter(AOwner, EolKind),
+        FCommentAttri(NewAttri("Comment", {fsItalic})),
+        FIdentifierAttri(NewAttri("Identifier")),
+        FKeyAttri(NewAttri("Reserved Word", {fsBold})),
+        FNumberAttri(NewAttri("Number")),
+        FSpaceAttri(NewAttri("Space", {}, SpaceFore)),
+        FStringAttri(NewAttri("String")),
+        FSymbolAttri(NewAttri("Symbol")) {}
+
+  TKlvHighlighterAttributes* FCommentAttri;
+  TKlvHighlighterAttributes* FIdentifierAttri;
+  TKlvHighlighterAttributes* FKeyAttri;
+  TKlvHighlighterAttributes* FNumberAttri;
+  TKlvHighlighterAttributes* FSpaceAttri;
+  TKlvHighlighterAttributes* FStringAttri;
+  TKlvHighlighterAttributes* FSymbolAttri;
+};
+
 }  // namespace klv::highlight

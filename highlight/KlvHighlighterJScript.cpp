@@ -62,26 +62,15 @@ const bool Registered = (RegisterHighlighterClass(TKlvJScriptKlv::StaticClass())
 
 }  // namespace
 
-TKlvJScriptKlv::TKlvJScriptKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, jstkNull) {
-  FCommentAttri = NewAttri("Comment", {fsItalic});
-  FIdentifierAttri = NewAttri("Identifier");
-  FKeyAttri = NewAttri("Reserved Word", {fsBold});
+TKlvJScriptKlv::TKlvJScriptKlv(TComponent* AOwner) : TKlvCodeHighlighter(AOwner, jstkNull) {
   FNonReservedKeyAttri = NewAttri("Non-reserved Keyword");
   FEventAttri = NewAttri("Event");
-  FNumberAttri = NewAttri("Number");
-  FSpaceAttri = NewAttri("Space");
-  FStringAttri = NewAttri("String");
-  FSymbolAttri = NewAttri("Symbol");
   AddAttributes({FCommentAttri, FIdentifierAttri, FKeyAttri, FNonReservedKeyAttri, FEventAttri, FNumberAttri,
                  FSpaceAttri, FStringAttri, FSymbolAttri});
   FKindAttri = {FCommentAttri,    FIdentifierAttri,     FKeyAttri,    nullptr,
                 FNumberAttri,     FSpaceAttri,          FStringAttri, FSymbolAttri,
                 FIdentifierAttri, FNonReservedKeyAttri, FEventAttri};
   SetDefaultFilter("Javascript Files (*.js)|*.js");
-}
-
-TKlvHighlighterAttributes* TKlvJScriptKlv::GetDefaultAttribute(int32_t Index) const {
-  return PickDefaultAttribute(Index, {FCommentAttri, FIdentifierAttri, FKeyAttri, FStringAttri, FSpaceAttri, FSymbolAttri});
 }
 
 TKlvCharSet TKlvJScriptKlv::GetIdentifierChars() const { return WordChars(true); }

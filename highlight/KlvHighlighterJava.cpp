@@ -65,26 +65,15 @@ const bool Registered = (RegisterHighlighterClass(TKlvJavaKlv::StaticClass()), t
 
 }  // namespace
 
-TKlvJavaKlv::TKlvJavaKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, jtkLineEnd) {
-  FCommentAttri = NewAttri("Comment", {fsItalic});
+TKlvJavaKlv::TKlvJavaKlv(TComponent* AOwner) : TKlvCodeHighlighter(AOwner, jtkLineEnd, clWindow) {
   FDocumentAttri = NewAttri("Documentation", {fsItalic});
-  FIdentifierAttri = NewAttri("Identifier");
   FInvalidAttri = NewAttri("Invalid Symbol");
-  FKeyAttri = NewAttri("Reserved Word", {fsBold});
-  FNumberAttri = NewAttri("Number");
-  FSpaceAttri = NewAttri("Space", {}, clWindow);
-  FStringAttri = NewAttri("String");
-  FSymbolAttri = NewAttri("Symbol");
   AddAttributes({FCommentAttri, FDocumentAttri, FIdentifierAttri, FInvalidAttri, FKeyAttri, FNumberAttri, FSpaceAttri,
                  FStringAttri, FSymbolAttri});
   FKindAttri = {FCommentAttri, FDocumentAttri, FIdentifierAttri, FInvalidAttri, FKeyAttri,    nullptr,
                 FNumberAttri,  FSpaceAttri,    FStringAttri,     FSymbolAttri,  FInvalidAttri};
   FRange = jrsNormal;
   SetDefaultFilter("Java Files (*.java)|*.java");
-}
-
-TKlvHighlighterAttributes* TKlvJavaKlv::GetDefaultAttribute(int32_t Index) const {
-  return PickDefaultAttribute(Index, {FCommentAttri, FIdentifierAttri, FKeyAttri, FStringAttri, FSpaceAttri, FSymbolAttri});
 }
 
 TKlvCharSet TKlvJavaKlv::GetIdentifierChars() const { return WordChars(true, "$"); }

@@ -223,24 +223,13 @@ const bool Registered = (RegisterHighlighterClass(TKlvPHPKlv::StaticClass()), tr
 
 }  // namespace
 
-TKlvPHPKlv::TKlvPHPKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, ptkNull) {
-  FCommentAttri = NewAttri("Comment", {fsItalic});
-  FIdentifierAttri = NewAttri("Identifier");
-  FKeyAttri = NewAttri("Reserved Word", {fsBold});
-  FNumberAttri = NewAttri("Number");
-  FSpaceAttri = NewAttri("Space");
-  FStringAttri = NewAttri("String");
-  FSymbolAttri = NewAttri("Symbol");
+TKlvPHPKlv::TKlvPHPKlv(TComponent* AOwner) : TKlvCodeHighlighter(AOwner, ptkNull) {
   FVariableAttri = NewAttri("Variable");
   AddAttributes({FCommentAttri, FIdentifierAttri, FKeyAttri, FNumberAttri, FSpaceAttri, FStringAttri, FSymbolAttri,
                  FVariableAttri});
   FKindAttri = {FCommentAttri, FIdentifierAttri, FKeyAttri,    nullptr,          FNumberAttri,
                 FSpaceAttri,   FStringAttri,     FSymbolAttri, FIdentifierAttri, FVariableAttri};
   SetDefaultFilter("PHP Files (*.php;*.php3;*.phtml;*.inc)|*.php;*.php3;*.phtml;*.inc");
-}
-
-TKlvHighlighterAttributes* TKlvPHPKlv::GetDefaultAttribute(int32_t Index) const {
-  return PickDefaultAttribute(Index, {FCommentAttri, FIdentifierAttri, FKeyAttri, FStringAttri, FSpaceAttri, FSymbolAttri});
 }
 
 TKlvCharSet TKlvPHPKlv::GetIdentifierChars() const { return WordChars(true); }

@@ -335,27 +335,16 @@ const bool Registered = (RegisterHighlighterClass(TKlvPerlKlv::StaticClass()), t
 
 }  // namespace
 
-TKlvPerlKlv::TKlvPerlKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, ptlkLineEnd) {
-  FCommentAttri = NewAttri("Comment", {fsItalic});
-  FIdentifierAttri = NewAttri("Identifier");
+TKlvPerlKlv::TKlvPerlKlv(TComponent* AOwner) : TKlvCodeHighlighter(AOwner, ptlkLineEnd, clWindow) {
   FInvalidAttri = NewAttri("Illegal Char");
-  FKeyAttri = NewAttri("Reserved Word", {fsBold});
-  FNumberAttri = NewAttri("Number");
   FOperatorAttri = NewAttri("Operator");
   FPragmaAttri = NewAttri("Pragma", {fsBold});
-  FSpaceAttri = NewAttri("Space", {}, clWindow);
-  FStringAttri = NewAttri("String");
-  FSymbolAttri = NewAttri("Symbol");
   FVariableAttri = NewAttri("Variable", {fsBold});
   AddAttributes({FCommentAttri, FIdentifierAttri, FInvalidAttri, FKeyAttri, FNumberAttri, FOperatorAttri, FPragmaAttri,
                  FSpaceAttri, FStringAttri, FSymbolAttri, FVariableAttri});
   FKindAttri = {FCommentAttri, FIdentifierAttri, FKeyAttri,    nullptr,      FNumberAttri,  FOperatorAttri,
                 FPragmaAttri,  FSpaceAttri,      FStringAttri, FSymbolAttri, FInvalidAttri, FVariableAttri};
   SetDefaultFilter("Perl Files (*.pl;*.pm;*.cgi)|*.pl;*.pm;*.cgi");
-}
-
-TKlvHighlighterAttributes* TKlvPerlKlv::GetDefaultAttribute(int32_t Index) const {
-  return PickDefaultAttribute(Index, {FCommentAttri, FIdentifierAttri, FKeyAttri, FStringAttri, FSpaceAttri, FSymbolAttri});
 }
 
 TKlvCharSet TKlvPerlKlv::GetIdentifierChars() const { return WordChars(true, "$%@"); }

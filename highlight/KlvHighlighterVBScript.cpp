@@ -62,22 +62,11 @@ const bool Registered = (RegisterHighlighterClass(TKlvVBScriptKlv::StaticClass()
 
 }  // namespace
 
-TKlvVBScriptKlv::TKlvVBScriptKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, vtkLineEnd) {
-  FCommentAttri = NewAttri("Comment", {fsItalic});
-  FIdentifierAttri = NewAttri("Identifier");
-  FKeyAttri = NewAttri("Reserved Word", {fsBold});
-  FNumberAttri = NewAttri("Number");
-  FSpaceAttri = NewAttri("Space");
-  FStringAttri = NewAttri("String");
-  FSymbolAttri = NewAttri("Symbol");
+TKlvVBScriptKlv::TKlvVBScriptKlv(TComponent* AOwner) : TKlvCodeHighlighter(AOwner, vtkLineEnd) {
   AddAttributes({FCommentAttri, FIdentifierAttri, FKeyAttri, FNumberAttri, FSpaceAttri, FStringAttri, FSymbolAttri});
   FKindAttri = {FCommentAttri, FIdentifierAttri, FKeyAttri,    nullptr,
                 FNumberAttri,  FSpaceAttri,      FStringAttri, FSymbolAttri};
   SetDefaultFilter("VBScript Files (*.vbs)|*.vbs");
-}
-
-TKlvHighlighterAttributes* TKlvVBScriptKlv::GetDefaultAttribute(int32_t Index) const {
-  return PickDefaultAttribute(Index, {FCommentAttri, FIdentifierAttri, FKeyAttri, FStringAttri, FSpaceAttri, FSymbolAttri});
 }
 
 TKlvCharSet TKlvVBScriptKlv::GetIdentifierChars() const { return WordChars(true); }
