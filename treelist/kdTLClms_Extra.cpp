@@ -82,17 +82,9 @@ void TkdTreeListMemoColumn::RestoreDefaults() {
   FHeaderMaxLineCount = 0;
 }
 
-void TkdTreeListMemoColumn::SetSelectionBar(bool Value) {
-  if (FSelectionBar == Value) return;
-  FSelectionBar = Value;
-  Changed(false);
-}
+void TkdTreeListMemoColumn::SetSelectionBar(bool Value) { ChangeSetting(FSelectionBar, Value); }
 
-void TkdTreeListMemoColumn::SetWordWrap(bool Value) {
-  if (FWordWrap == Value) return;
-  FWordWrap = Value;
-  Changed(false);
-}
+void TkdTreeListMemoColumn::SetWordWrap(bool Value) { ChangeSetting(FWordWrap, Value); }
 
 void TkdTreeListMemoColumn::FillViewData(TkdEditViewData* ViewData,
                                          const TCustomkdTreeList::TkdTreeListCellViewData& Cell) {
@@ -160,11 +152,7 @@ const std::string& TkdTreeListCheckColumn::StateToText(TkdCheckBoxState State) c
   return State == cbsChecked ? FValueChecked : State == cbsUnchecked ? FValueUnchecked : FValueGrayed;
 }
 
-void TkdTreeListCheckColumn::SetBorder3D(bool Value) {
-  if (FBorder3D == Value) return;
-  FBorder3D = Value;
-  Changed(false);
-}
+void TkdTreeListCheckColumn::SetBorder3D(bool Value) { ChangeSetting(FBorder3D, Value); }
 
 void TkdTreeListCheckColumn::SetGlyph(TBitmap* Value) {
   if (!Value || Value->GetEmpty()) {
@@ -182,29 +170,13 @@ void TkdTreeListCheckColumn::SetGlyphCount(int32_t Value) {
   if (FGlyph) Changed(true);
 }
 
-void TkdTreeListCheckColumn::SetShowNullFieldStyle(TkdShowNullFieldStyle Value) {
-  if (FShowNullFieldStyle == Value) return;
-  FShowNullFieldStyle = Value;
-  Changed(false);
-}
+void TkdTreeListCheckColumn::SetShowNullFieldStyle(TkdShowNullFieldStyle Value) { ChangeSetting(FShowNullFieldStyle, Value); }
 
-void TkdTreeListCheckColumn::SetValueChecked(const std::string& Value) {
-  if (FValueChecked == Value) return;
-  FValueChecked = Value;
-  Changed(false);
-}
+void TkdTreeListCheckColumn::SetValueChecked(const std::string& Value) { ChangeSetting(FValueChecked, Value); }
 
-void TkdTreeListCheckColumn::SetValueGrayed(const std::string& Value) {
-  if (FValueGrayed == Value) return;
-  FValueGrayed = Value;
-  Changed(false);
-}
+void TkdTreeListCheckColumn::SetValueGrayed(const std::string& Value) { ChangeSetting(FValueGrayed, Value); }
 
-void TkdTreeListCheckColumn::SetValueUnchecked(const std::string& Value) {
-  if (FValueUnchecked == Value) return;
-  FValueUnchecked = Value;
-  Changed(false);
-}
+void TkdTreeListCheckColumn::SetValueUnchecked(const std::string& Value) { ChangeSetting(FValueUnchecked, Value); }
 
 int32_t TkdTreeListCheckColumn::GetMinRowHeight(TCanvas*) const {
   if (FGlyph) return GetCheckGlyphSize(FGlyph.get(), FGlyphCount).cy;
@@ -292,11 +264,7 @@ void TkdTreeListSpinColumn::RestoreDefaults() {
   FValueType = vtInt;
 }
 
-void TkdTreeListSpinColumn::SetShowButtonStyle(TkdShowButtonStyle Value) {
-  if (FShowButtonStyle == Value) return;
-  FShowButtonStyle = Value;
-  Changed(false);
-}
+void TkdTreeListSpinColumn::SetShowButtonStyle(TkdShowButtonStyle Value) { ChangeSetting(FShowButtonStyle, Value); }
 
 bool TkdTreeListSpinColumn::IsButtonShown(TkdTreeListNode* Node) const {
   return klv::treelist::EditorButtonShown(FTreeList, FShowButtonStyle, Node);

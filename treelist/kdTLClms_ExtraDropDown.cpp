@@ -50,11 +50,7 @@ void TkdTreeListDropDownColumn::RestoreDefaults() {
   FPopupBorder = pbDefault;
 }
 
-void TkdTreeListDropDownColumn::SetShowButtonStyle(TkdShowButtonStyle Value) {
-  if (FShowButtonStyle == Value) return;
-  FShowButtonStyle = Value;
-  Changed(false);
-}
+void TkdTreeListDropDownColumn::SetShowButtonStyle(TkdShowButtonStyle Value) { ChangeSetting(FShowButtonStyle, Value); }
 
 TBitmap* TkdTreeListDropDownColumn::GetButtonGlyph() {
   if (!FButtonGlyph) FButtonGlyph = std::make_unique<TBitmap>();
@@ -210,17 +206,9 @@ void TkdTreeListButtonColumn::RestoreDefaults() {
   FButtons->Add();
 }
 
-void TkdTreeListButtonColumn::SetButtonOnly(bool Value) {
-  if (FButtonOnly == Value) return;
-  FButtonOnly = Value;
-  Changed(false);
-}
+void TkdTreeListButtonColumn::SetButtonOnly(bool Value) { ChangeSetting(FButtonOnly, Value); }
 
-void TkdTreeListButtonColumn::SetHideEditCursor(bool Value) {
-  if (FHideEditCursor == Value) return;
-  FHideEditCursor = Value;
-  Changed(false);
-}
+void TkdTreeListButtonColumn::SetHideEditCursor(bool Value) { ChangeSetting(FHideEditCursor, Value); }
 
 void TkdTreeListButtonColumn::SetEditButtonStyle(TkdEditButtonStyle Value) {
   if (FEditButtonStyle == Value) return;
@@ -340,26 +328,14 @@ void TkdTreeListImageColumn::RestoreDefaults() {
   FShowDescription = false;
 }
 
-void TkdTreeListImageColumn::SetDefaultImages(bool Value) {
-  if (FDefaultImages == Value) return;
-  FDefaultImages = Value;
-  Changed(false);
-}
+void TkdTreeListImageColumn::SetDefaultImages(bool Value) { ChangeSetting(FDefaultImages, Value); }
 void TkdTreeListImageColumn::SetDescriptions(TStrings* Value) { FDescriptions->Assign(Value); }
 void TkdTreeListImageColumn::SetImageIndexes(TStrings* Value) { FImageIndexes->Assign(Value); }
 void TkdTreeListImageColumn::SetValues(TStrings* Value) { FValues->Assign(Value); }
 
-void TkdTreeListImageColumn::SetMultiLineText(bool Value) {
-  if (FMultiLineText == Value) return;
-  FMultiLineText = Value;
-  Changed(false);
-}
+void TkdTreeListImageColumn::SetMultiLineText(bool Value) { ChangeSetting(FMultiLineText, Value); }
 
-void TkdTreeListImageColumn::SetShowDescription(bool Value) {
-  if (FShowDescription == Value) return;
-  FShowDescription = Value;
-  Changed(false);
-}
+void TkdTreeListImageColumn::SetShowDescription(bool Value) { ChangeSetting(FShowDescription, Value); }
 
 void TkdTreeListImageColumn::SetImages(TCustomImageList* Value) {
   if (FImages == Value) return;
@@ -515,11 +491,7 @@ void TkdTreeListMRUColumn::RestoreDefaults() {
   FShowEllipsis = true;
 }
 
-void TkdTreeListMRUColumn::SetShowEllipsis(bool Value) {
-  if (FShowEllipsis == Value) return;
-  FShowEllipsis = Value;
-  Changed(false);
-}
+void TkdTreeListMRUColumn::SetShowEllipsis(bool Value) { ChangeSetting(FShowEllipsis, Value); }
 
 void TkdTreeListMRUColumn::DoButtonClick() {
   if (OnButtonClick) OnButtonClick(this);
@@ -657,17 +629,9 @@ void TkdTreeListBlobColumn::RestoreDefaults() {
   FSizeablePopup = true;
 }
 
-void TkdTreeListBlobColumn::SetBlobEditKind(TkdBlobEditKind Value) {
-  if (FBlobEditKind == Value) return;
-  FBlobEditKind = Value;
-  Changed(false);
-}
+void TkdTreeListBlobColumn::SetBlobEditKind(TkdBlobEditKind Value) { ChangeSetting(FBlobEditKind, Value); }
 
-void TkdTreeListBlobColumn::SetBlobPaintStyle(TkdBlobPaintStyle Value) {
-  if (FBlobPaintStyle == Value) return;
-  FBlobPaintStyle = Value;
-  Changed(false);
-}
+void TkdTreeListBlobColumn::SetBlobPaintStyle(TkdBlobPaintStyle Value) { ChangeSetting(FBlobPaintStyle, Value); }
 
 void TkdTreeListBlobColumn::DoAssignPicture(TPicture*& Picture) {
   if (OnAssignPicture) OnAssignPicture(this, Picture);
