@@ -2,7 +2,7 @@
 // graphic and wrapper; the kinds' editor classes and their registration.
 #include "treelist/kdTLClms_Extra.h"
 
-using klv::treelist::TColumnUpdate;
+using klv::treelist::AssignColumn;
 
 #include <cmath>
 #include <cstdio>
@@ -67,12 +67,10 @@ TkdTreeListMemoColumn::TkdTreeListMemoColumn(TComponent* AOwner) : TkdTreeListCo
 }
 
 void TkdTreeListMemoColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListMemoColumn*>(Source);
-  if (!S) return TkdTreeListColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListColumn::Assign(Source);
-  FScrollBars = S->FScrollBars;
-  SetWordWrap(S->FWordWrap);
+  AssignColumn<TkdTreeListColumn>(this, Source, [this](TkdTreeListMemoColumn* S) {
+    FScrollBars = S->FScrollBars;
+    SetWordWrap(S->FWordWrap);
+  });
 }
 
 void TkdTreeListMemoColumn::RestoreDefaults() {
@@ -115,18 +113,16 @@ TkdTreeListCheckColumn::TkdTreeListCheckColumn(TComponent* AOwner)
 TkdTreeListCheckColumn::~TkdTreeListCheckColumn() = default;
 
 void TkdTreeListCheckColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListCheckColumn*>(Source);
-  if (!S) return TkdTreeListColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListColumn::Assign(Source);
-  FAllowGrayed = S->FAllowGrayed;
-  SetBorder3D(S->FBorder3D);
-  SetGlyph(S->FGlyph.get());
-  SetGlyphCount(S->FGlyphCount);
-  SetShowNullFieldStyle(S->FShowNullFieldStyle);
-  SetValueChecked(S->FValueChecked);
-  SetValueGrayed(S->FValueGrayed);
-  SetValueUnchecked(S->FValueUnchecked);
+  AssignColumn<TkdTreeListColumn>(this, Source, [this](TkdTreeListCheckColumn* S) {
+    FAllowGrayed = S->FAllowGrayed;
+    SetBorder3D(S->FBorder3D);
+    SetGlyph(S->FGlyph.get());
+    SetGlyphCount(S->FGlyphCount);
+    SetShowNullFieldStyle(S->FShowNullFieldStyle);
+    SetValueChecked(S->FValueChecked);
+    SetValueGrayed(S->FValueGrayed);
+    SetValueUnchecked(S->FValueUnchecked);
+  });
 }
 
 void TkdTreeListCheckColumn::RestoreDefaults() {
@@ -241,17 +237,15 @@ void TkdTreeListCheckColumn::FillViewData(TkdEditViewData* ViewData,
 // Spin.
 
 void TkdTreeListSpinColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListSpinColumn*>(Source);
-  if (!S) return TkdTreeListColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListColumn::Assign(Source);
-  FEditorEnabled = S->FEditorEnabled;
-  FIncrement = S->FIncrement;
-  FMaxValue = S->FMaxValue;
-  FMinValue = S->FMinValue;
-  SetShowButtonStyle(S->FShowButtonStyle);
-  FUseCtrlIncrement = S->FUseCtrlIncrement;
-  FValueType = S->FValueType;
+  AssignColumn<TkdTreeListColumn>(this, Source, [this](TkdTreeListSpinColumn* S) {
+    FEditorEnabled = S->FEditorEnabled;
+    FIncrement = S->FIncrement;
+    FMaxValue = S->FMaxValue;
+    FMinValue = S->FMinValue;
+    SetShowButtonStyle(S->FShowButtonStyle);
+    FUseCtrlIncrement = S->FUseCtrlIncrement;
+    FValueType = S->FValueType;
+  });
 }
 
 void TkdTreeListSpinColumn::RestoreDefaults() {
@@ -346,16 +340,14 @@ void TkdTreeListHyperLinkColumn::RefreshLinkFont() {
 }
 
 void TkdTreeListHyperLinkColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListHyperLinkColumn*>(Source);
-  if (!S) return TkdTreeListColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListColumn::Assign(Source);
-  FEditBackgroundColor = S->FEditBackgroundColor;
-  FEditFontColor = S->FEditFontColor;
-  FSingleClick = S->FSingleClick;
-  FStartKey = S->FStartKey;
-  RefreshLinkFont();
-  Changed(false);
+  AssignColumn<TkdTreeListColumn>(this, Source, [this](TkdTreeListHyperLinkColumn* S) {
+    FEditBackgroundColor = S->FEditBackgroundColor;
+    FEditFontColor = S->FEditFontColor;
+    FSingleClick = S->FSingleClick;
+    FStartKey = S->FStartKey;
+    RefreshLinkFont();
+    Changed(false);
+  });
 }
 
 void TkdTreeListHyperLinkColumn::RestoreDefaults() {
@@ -554,22 +546,20 @@ TkdTreeListGraphicColumn::TkdTreeListGraphicColumn(TComponent* AOwner)
 TkdTreeListGraphicColumn::~TkdTreeListGraphicColumn() = default;
 
 void TkdTreeListGraphicColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListGraphicColumn*>(Source);
-  if (!S) return TkdTreeListColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListColumn::Assign(Source);
-  FCenter = S->FCenter;
-  FCustomFilter = S->FCustomFilter;
-  FCustomGraphic = S->FCustomGraphic;
-  FDblClickActivate = S->FDblClickActivate;
-  FGraphicTransparency = S->FGraphicTransparency;
-  FPopupToolBar->Assign(S->FPopupToolBar.get());
-  FPopupToolbarPosStored = S->FPopupToolbarPosStored;
-  FToolbarPos = S->FToolbarPos;
-  FQuickDraw = S->FQuickDraw;
-  FShadowSelection = S->FShadowSelection;
-  FStretch = S->FStretch;
-  Changed(false);
+  AssignColumn<TkdTreeListColumn>(this, Source, [this](TkdTreeListGraphicColumn* S) {
+    FCenter = S->FCenter;
+    FCustomFilter = S->FCustomFilter;
+    FCustomGraphic = S->FCustomGraphic;
+    FDblClickActivate = S->FDblClickActivate;
+    FGraphicTransparency = S->FGraphicTransparency;
+    FPopupToolBar->Assign(S->FPopupToolBar.get());
+    FPopupToolbarPosStored = S->FPopupToolbarPosStored;
+    FToolbarPos = S->FToolbarPos;
+    FQuickDraw = S->FQuickDraw;
+    FShadowSelection = S->FShadowSelection;
+    FStretch = S->FStretch;
+    Changed(false);
+  });
 }
 
 void TkdTreeListGraphicColumn::RestoreDefaults() {

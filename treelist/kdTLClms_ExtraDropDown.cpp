@@ -5,7 +5,7 @@
 #include "classlib/Scopes.h"
 #include "treelist/kdTLClms_Extra.h"
 
-using klv::treelist::TColumnUpdate;
+using klv::treelist::AssignColumn;
 
 KLV_CLASS_IMPL(TkdTreeListDropDownColumn)
 KLV_CLASS_IMPL(TkdTreeListDateColumn)
@@ -24,18 +24,16 @@ TkdTreeListDropDownColumn::TkdTreeListDropDownColumn(TComponent* AOwner) : TkdTr
 TkdTreeListDropDownColumn::~TkdTreeListDropDownColumn() = default;
 
 void TkdTreeListDropDownColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListDropDownColumn*>(Source);
-  if (!S) return TkdTreeListColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListColumn::Assign(Source);
-  SetShowButtonStyle(S->FShowButtonStyle);
-  SetButtonGlyph(S->HasButtonGlyph() ? S->FButtonGlyph.get() : nullptr);
-  FDropDownRows = S->FDropDownRows;
-  FDropDownWidth = S->FDropDownWidth;
-  FImmediateDropDown = S->FImmediateDropDown;
-  FImmediatePopup = S->FImmediatePopup;
-  FPopupAlignment = S->FPopupAlignment;
-  FPopupBorder = S->FPopupBorder;
+  AssignColumn<TkdTreeListColumn>(this, Source, [this](TkdTreeListDropDownColumn* S) {
+    SetShowButtonStyle(S->FShowButtonStyle);
+    SetButtonGlyph(S->HasButtonGlyph() ? S->FButtonGlyph.get() : nullptr);
+    FDropDownRows = S->FDropDownRows;
+    FDropDownWidth = S->FDropDownWidth;
+    FImmediateDropDown = S->FImmediateDropDown;
+    FImmediatePopup = S->FImmediatePopup;
+    FPopupAlignment = S->FPopupAlignment;
+    FPopupBorder = S->FPopupBorder;
+  });
 }
 
 void TkdTreeListDropDownColumn::RestoreDefaults() {
@@ -116,15 +114,13 @@ void TkdTreeListDropDownColumn::FillViewData(TkdEditViewData* ViewData,
 // Date.
 
 void TkdTreeListDateColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListDateColumn*>(Source);
-  if (!S) return TkdTreeListDropDownColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListDropDownColumn::Assign(Source);
-  FDateButtons = S->FDateButtons;
-  FDateOnError = S->FDateOnError;
-  FDateValidation = S->FDateValidation;
-  FSaveTime = S->FSaveTime;
-  FUseEditMask = S->FUseEditMask;
+  AssignColumn<TkdTreeListDropDownColumn>(this, Source, [this](TkdTreeListDateColumn* S) {
+    FDateButtons = S->FDateButtons;
+    FDateOnError = S->FDateOnError;
+    FDateValidation = S->FDateValidation;
+    FSaveTime = S->FSaveTime;
+    FUseEditMask = S->FUseEditMask;
+  });
 }
 
 void TkdTreeListDateColumn::RestoreDefaults() {
@@ -183,16 +179,14 @@ TkdTreeListButtonColumn::TkdTreeListButtonColumn(TComponent* AOwner)
 TkdTreeListButtonColumn::~TkdTreeListButtonColumn() = default;
 
 void TkdTreeListButtonColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListButtonColumn*>(Source);
-  if (!S) return TkdTreeListDropDownColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListDropDownColumn::Assign(Source);
-  FButtonOnly = S->FButtonOnly;
-  FEditButtonStyle = S->FEditButtonStyle;
-  FClickKey = S->FClickKey;
-  FHideEditCursor = S->FHideEditCursor;
-  FGlyph->Assign(S->FGlyph.get());
-  FButtons->Assign(S->FButtons.get());
+  AssignColumn<TkdTreeListDropDownColumn>(this, Source, [this](TkdTreeListButtonColumn* S) {
+    FButtonOnly = S->FButtonOnly;
+    FEditButtonStyle = S->FEditButtonStyle;
+    FClickKey = S->FClickKey;
+    FHideEditCursor = S->FHideEditCursor;
+    FGlyph->Assign(S->FGlyph.get());
+    FButtons->Assign(S->FButtons.get());
+  });
 }
 
 void TkdTreeListButtonColumn::RestoreDefaults() {
@@ -297,19 +291,17 @@ TkdTreeListImageColumn::~TkdTreeListImageColumn() {
 }
 
 void TkdTreeListImageColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListImageColumn*>(Source);
-  if (!S) return TkdTreeListDropDownColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListDropDownColumn::Assign(Source);
-  FDefaultImages = S->FDefaultImages;
-  FDescriptions->Assign(S->FDescriptions.get());
-  FImageIndexes->Assign(S->FImageIndexes.get());
-  FValues->Assign(S->FValues.get());
-  SetImages(S->FImages);
-  SetLargeImages(S->FLargeImages);
-  FIncremental = S->FIncremental;
-  FMultiLineText = S->FMultiLineText;
-  FShowDescription = S->FShowDescription;
+  AssignColumn<TkdTreeListDropDownColumn>(this, Source, [this](TkdTreeListImageColumn* S) {
+    FDefaultImages = S->FDefaultImages;
+    FDescriptions->Assign(S->FDescriptions.get());
+    FImageIndexes->Assign(S->FImageIndexes.get());
+    FValues->Assign(S->FValues.get());
+    SetImages(S->FImages);
+    SetLargeImages(S->FLargeImages);
+    FIncremental = S->FIncremental;
+    FMultiLineText = S->FMultiLineText;
+    FShowDescription = S->FShowDescription;
+  });
 }
 
 void TkdTreeListImageColumn::RestoreDefaults() {
@@ -432,15 +424,13 @@ TkdTreeListPickColumn::TkdTreeListPickColumn(TComponent* AOwner)
 TkdTreeListPickColumn::~TkdTreeListPickColumn() = default;
 
 void TkdTreeListPickColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListPickColumn*>(Source);
-  if (!S) return TkdTreeListDropDownColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListDropDownColumn::Assign(Source);
-  FItems->Assign(S->FItems.get());
-  FCanDeleteText = S->FCanDeleteText;
-  FDropDownListStyle = S->FDropDownListStyle;
-  FItemsSorted = S->FItemsSorted;
-  FRevertable = S->FRevertable;
+  AssignColumn<TkdTreeListDropDownColumn>(this, Source, [this](TkdTreeListPickColumn* S) {
+    FItems->Assign(S->FItems.get());
+    FCanDeleteText = S->FCanDeleteText;
+    FDropDownListStyle = S->FDropDownListStyle;
+    FItemsSorted = S->FItemsSorted;
+    FRevertable = S->FRevertable;
+  });
 }
 
 void TkdTreeListPickColumn::RestoreDefaults() {
@@ -476,12 +466,10 @@ TkdTreeListMRUColumn::TkdTreeListMRUColumn(TComponent* AOwner) : TkdTreeListPick
 }
 
 void TkdTreeListMRUColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListMRUColumn*>(Source);
-  if (!S) return TkdTreeListPickColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListPickColumn::Assign(Source);
-  FMaxItemCount = S->FMaxItemCount;
-  FShowEllipsis = S->FShowEllipsis;
+  AssignColumn<TkdTreeListPickColumn>(this, Source, [this](TkdTreeListMRUColumn* S) {
+    FMaxItemCount = S->FMaxItemCount;
+    FShowEllipsis = S->FShowEllipsis;
+  });
 }
 
 void TkdTreeListMRUColumn::RestoreDefaults() {
@@ -574,32 +562,30 @@ TkdTreeListBlobColumn::TkdTreeListBlobColumn(TComponent* AOwner) : TkdTreeListDr
 TkdTreeListBlobColumn::~TkdTreeListBlobColumn() = default;
 
 void TkdTreeListBlobColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListBlobColumn*>(Source);
-  if (!S) return TkdTreeListDropDownColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListDropDownColumn::Assign(Source);
-  FAlwaysSaveText = S->FAlwaysSaveText;
-  FBlobEditKind = S->FBlobEditKind;
-  FBlobPaintStyle = S->FBlobPaintStyle;
-  FMaxDisplayLength = S->FMaxDisplayLength;
-  FMemoCharCase = S->FMemoCharCase;
-  FMemoHideScrollBars = S->FMemoHideScrollBars;
-  FMemoMaxLength = S->FMemoMaxLength;
-  FMemoOEMConvert = S->FMemoOEMConvert;
-  FMemoScrollBars = S->FMemoScrollBars;
-  FMemoSelectionBar = S->FMemoSelectionBar;
-  FMemoWantReturns = S->FMemoWantReturns;
-  FMemoWantTabs = S->FMemoWantTabs;
-  FMemoWordWrap = S->FMemoWordWrap;
-  FPictureAutoSize = S->FPictureAutoSize;
-  FPictureFilter = S->FPictureFilter;
-  FPictureGraphicClass = S->FPictureGraphicClass;
-  FPictureTransparency = S->FPictureTransparency;
-  FPopupHeight = S->FPopupHeight;
-  FPopupWidth = S->FPopupWidth;
-  FShowExPopupItems = S->FShowExPopupItems;
-  FShowPicturePopup = S->FShowPicturePopup;
-  FSizeablePopup = S->FSizeablePopup;
+  AssignColumn<TkdTreeListDropDownColumn>(this, Source, [this](TkdTreeListBlobColumn* S) {
+    FAlwaysSaveText = S->FAlwaysSaveText;
+    FBlobEditKind = S->FBlobEditKind;
+    FBlobPaintStyle = S->FBlobPaintStyle;
+    FMaxDisplayLength = S->FMaxDisplayLength;
+    FMemoCharCase = S->FMemoCharCase;
+    FMemoHideScrollBars = S->FMemoHideScrollBars;
+    FMemoMaxLength = S->FMemoMaxLength;
+    FMemoOEMConvert = S->FMemoOEMConvert;
+    FMemoScrollBars = S->FMemoScrollBars;
+    FMemoSelectionBar = S->FMemoSelectionBar;
+    FMemoWantReturns = S->FMemoWantReturns;
+    FMemoWantTabs = S->FMemoWantTabs;
+    FMemoWordWrap = S->FMemoWordWrap;
+    FPictureAutoSize = S->FPictureAutoSize;
+    FPictureFilter = S->FPictureFilter;
+    FPictureGraphicClass = S->FPictureGraphicClass;
+    FPictureTransparency = S->FPictureTransparency;
+    FPopupHeight = S->FPopupHeight;
+    FPopupWidth = S->FPopupWidth;
+    FShowExPopupItems = S->FShowExPopupItems;
+    FShowPicturePopup = S->FShowPicturePopup;
+    FSizeablePopup = S->FSizeablePopup;
+  });
 }
 
 void TkdTreeListBlobColumn::RestoreDefaults() {
