@@ -89,8 +89,8 @@ struct TKlvHTMLKlv::TTables {
   TTables() {
     Hash['/'] = 122;
     Hash['!'] = 123;
-    Class = ByteClasses(
-        {{"<", ccLess}, {">", ccGreater}, {"=", ccEquals}, {"\"'", ccQuote}, {"&", ccAmpersand}}, ccName);
+    Class =
+        ByteClasses({{"<", ccLess}, {">", ccGreater}, {"=", ccEquals}, {"\"'", ccQuote}, {"&", ccAmpersand}}, ccName);
     for (int C = 0; C < 256; ++C) {
       TextStop[static_cast<size_t>(C)] = C < 32 || C == '&' || C == '<';
       TagNameChar[static_cast<size_t>(C)] = C == '!' || C == '/' || Hash[static_cast<size_t>(C)] != 0;

@@ -16,16 +16,7 @@ const char* const Keywords[] = {
     "throws",    "transient", "true",    "try",      "void",   "volatile",   "while",
 };
 
-enum TCharClass : uint8_t {
-  ccSymbol = bcOwn,
-  ccIdent,
-  ccDigit,
-  ccDot,
-  ccQuote,
-  ccSlash,
-  ccInvalid,
-  ccUnknown
-};
+enum TCharClass : uint8_t { ccSymbol = bcOwn, ccIdent, ccDigit, ccDot, ccQuote, ccSlash, ccInvalid, ccUnknown };
 
 struct TTables {
   TByteTable Value{};

@@ -283,15 +283,7 @@ const char* const Variables[] = {
     "@INC",
 };
 
-enum TCharClass : uint8_t {
-  ccSymbol = bcOwn,
-  ccWord,
-  ccNumber,
-  ccHash,
-  ccDoubleQuote,
-  ccQuote,
-  ccUnknown
-};
+enum TCharClass : uint8_t { ccSymbol = bcOwn, ccWord, ccNumber, ccHash, ccDoubleQuote, ccQuote, ccUnknown };
 
 struct TTables {
   TByteFlags WordChar = FlagsOf("$%@_");

@@ -25,7 +25,4 @@ class TKlvVBScriptKlv : public klv::highlight::TKlvCodeHighlighter {
   TKlvCharSet GetIdentifierChars() const override;
   std::string GetSampleSource() const override;
   void NextToken() override;
-
-
- private:
 };

@@ -556,12 +556,13 @@ TKlvVrml97Klv::TKlvVrml97Klv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, v
 }
 
 int32_t TKlvVrml97Klv::WordKind(std::string_view Word) {
-  return Tables().Words.Find(KeyOf(Tables().Value, Word), Word.data(), static_cast<int32_t>(Word.size()), vrtkIdentifier,
-                             vrtkIdentifier);
+  return Tables().Words.Find(KeyOf(Tables().Value, Word), Word.data(), static_cast<int32_t>(Word.size()),
+                             vrtkIdentifier, vrtkIdentifier);
 }
 
 TKlvHighlighterAttributes* TKlvVrml97Klv::GetDefaultAttribute(int32_t Index) const {
-  return PickDefaultAttribute(Index, {GetCommentAttri(), GetIdentifierAttri(), GetEcmaScriptKeyAttri(), GetStringAttri(), GetSpaceAttri(), GetSymbolAttri()});
+  return PickDefaultAttribute(Index, {GetCommentAttri(), GetIdentifierAttri(), GetEcmaScriptKeyAttri(),
+                                      GetStringAttri(), GetSpaceAttri(), GetSymbolAttri()});
 }
 
 TKlvCharSet TKlvVrml97Klv::GetIdentifierChars() const { return WordChars(true); }

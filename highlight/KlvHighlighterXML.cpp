@@ -48,7 +48,8 @@ TKlvXMLKlv::TKlvXMLKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, xtkNull
 }
 
 TKlvHighlighterAttributes* TKlvXMLKlv::GetDefaultAttribute(int32_t Index) const {
-  return PickDefaultAttribute(Index, {FCommentAttri, FAttributeAttri, FElementAttri, nullptr, FSpaceAttri, FSymbolAttri});
+  return PickDefaultAttribute(Index,
+                              {FCommentAttri, FAttributeAttri, FElementAttri, nullptr, FSpaceAttri, FSymbolAttri});
 }
 
 TKlvCharSet TKlvXMLKlv::GetIdentifierChars() const { return WordChars(true, "-."); }

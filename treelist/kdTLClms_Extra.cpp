@@ -166,7 +166,9 @@ void TkdTreeListCheckColumn::SetGlyphCount(int32_t Value) {
   if (FGlyph) Changed(true);
 }
 
-void TkdTreeListCheckColumn::SetShowNullFieldStyle(TkdShowNullFieldStyle Value) { ChangeSetting(FShowNullFieldStyle, Value); }
+void TkdTreeListCheckColumn::SetShowNullFieldStyle(TkdShowNullFieldStyle Value) {
+  ChangeSetting(FShowNullFieldStyle, Value);
+}
 
 void TkdTreeListCheckColumn::SetValueChecked(const std::string& Value) { ChangeSetting(FValueChecked, Value); }
 

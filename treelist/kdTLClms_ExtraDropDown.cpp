@@ -234,7 +234,9 @@ void TkdTreeListButtonColumn::InitEditor(TkdInplaceEdit* AEdit) {
   if (!E) return;
   E->SetButtons(FButtons.get());
   E->SetClickKey(FClickKey);
-  E->SetViewStyle(FButtonOnly ? TkdButtonEditViewStyle::vsButtonOnly : FHideEditCursor ? TkdButtonEditViewStyle::vsHideCursor : TkdButtonEditViewStyle::vsStandard);
+  E->SetViewStyle(FButtonOnly       ? TkdButtonEditViewStyle::vsButtonOnly
+                  : FHideEditCursor ? TkdButtonEditViewStyle::vsHideCursor
+                                    : TkdButtonEditViewStyle::vsStandard);
   E->OnButtonClick = TkdEditButtonClickEvent(this, &TkdTreeListButtonColumn::EditorButtonClick);
 }
 
