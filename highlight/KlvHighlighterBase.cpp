@@ -46,6 +46,55 @@ const TByteFlags& LeadBytes() {
   return Table;
 }
 
+TByteTable IdentHashTable() {
+  TByteTable T = LetterHashTable();
+  T['_'] = 31;
+  return T;
+}
+
+TByteFlags IdentFlags(const TByteTable& Hash) {
+  TByteFlags F{};
+  for (size_t C = 0; C < 256; ++C) F[C] = (C >= '0' && C <= '9') || Hash[C] != 0;
+  return F;
+}
+
+TByteClasses ByteClasses(std::initializer_list<TByteRule> Rules, uint8_t Other) {
+  TByteClasses T{};
+  for (size_t C = 0; C < 256; ++C) {
+    uint8_t K = Other;
+    if (C == 0)
+      K = bcNul;
+    else if (C == 10)
+      K = bcLF;
+    else if (C == 13)
+      K = bcCR;
+    else if (C <= 32)
+      K = bcBlank;
+    else
+      for (const TByteRule& R : Rules)
+        if (R.Flags[C]) {
+          K = R.Class;
+          break;
+        }
+    T[C] = K;
+  }
+  return T;
+}
+
+const TByteFlags& Digits() {
+  static const TByteFlags Flags = FlagsOf("0123456789");
+  return Flags;
+}
+
+const TByteFlags& HighBytes() {
+  static const TByteFlags Flags = [] {
+    TByteFlags F{};
+    AddRange(F, 127, 255);
+    return F;
+  }();
+  return Flags;
+}
+
 TKeywordTable::TKeywordTable(int32_t Size, TCompare Compare, const TByteTable* Hash)
     : FBuckets(static_cast<size_t>(Size)), FCompare(Compare), FHash(Hash) {}
 
@@ -65,6 +114,18 @@ TKlvHighlighterAttributes* TKlvScanHighlighter::NewAttri(const std::string& Name
   A->SetForeground(Fore);
   A->SetBackground(Back);
   return A;
+}
+
+TKlvHighlighterAttributes* TKlvScanHighlighter::PickDefaultAttribute(int32_t Index, const TDefaultAttris& A) {
+  switch (Index) {
+    case DefaultAttrComment: return A.Comment;
+    case DefaultAttrIdentifier: return A.Identifier;
+    case DefaultAttrKeyword: return A.Keyword;
+    case DefaultAttrString: return A.String;
+    case DefaultAttrWhitespace: return A.Whitespace;
+    case DefaultAttrSymbol: return A.Symbol;
+    default: return nullptr;
+  }
 }
 
 void TKlvScanHighlighter::AddAttributes(std::initializer_list<TKlvHighlighterAttributes*> Attrs) {

@@ -38,6 +38,36 @@ TKlvCharSet WordChars(bool WithHighLetters, std::string_view Extra = {});
 // Lead bytes of the system's double-byte code page (none in a single-byte one).
 const TByteFlags& LeadBytes();
 
+// The key values of a C-like identifier: letters of both cases 1..26, "_" 31.
+TByteTable IdentHashTable();
+// Digits and the bytes Hash gives a value: the bytes of such an identifier.
+TByteFlags IdentFlags(const TByteTable& Hash);
+// The key of Word: the sum of its bytes' values.
+inline int32_t KeyOf(const TByteTable& Value, std::string_view Word) {
+  int32_t Key = 0;
+  for (char C : Word) Key += Value[static_cast<uint8_t>(C)];
+  return Key;
+}
+
+// The byte classes every scanner's dispatch tells apart in the same way; a scanner's own
+// classes are numbered from bcOwn.
+enum TBreakClass : uint8_t { bcNul, bcBlank, bcLF, bcCR, bcOwn };
+// One of a scanner's own byte classes: the bytes named, or those a flag table holds.
+struct TByteRule {
+  TByteRule(std::string_view Bytes, uint8_t AClass) : Flags(FlagsOf(Bytes)), Class(AClass) {}
+  TByteRule(const TByteFlags& AFlags, uint8_t AClass) : Flags(AFlags), Class(AClass) {}
+  TByteFlags Flags;
+  uint8_t Class;
+};
+using TByteClasses = std::array<uint8_t, 256>;
+// The class of every byte: NUL, LF, CR and the other bytes up to 32 their TBreakClass;
+// any other byte the class of the first rule that holds it, else Other.
+TByteClasses ByteClasses(std::initializer_list<TByteRule> Rules, uint8_t Other);
+// "0".."9".
+const TByteFlags& Digits();
+// 127..255: DEL and the bytes beyond ASCII.
+const TByteFlags& HighBytes();
+
 // Keywords grouped by their key: the words of one key are compared in the order they
 // were added, each only when its length equals the identifier's.
 class TKeywordTable {
@@ -198,6 +228,56 @@ class TKlvScanHighlighter : public TKlvCustomHighlighter {
   void ToLineEnd() {
     while (FRun < FLen && Cur() != 10 && Cur() != 13) ++FRun;
   }
+  // The body of a comment or other token that runs until the two bytes First Second (the
+  // closing "*/" of a block comment): true when they end it on this line (the run stands
+  // after them), false when the line ends first (the run stands at the break).
+  bool SkipPast(uint8_t First, uint8_t Second) {
+    for (uint8_t C = Cur(); !IsBreakOrEnd(C); C = Cur()) {
+      ++FRun;
+      if (C == First && Cur() == Second) {
+        ++FRun;
+        return true;
+      }
+    }
+    return false;
+  }
+  // What a "/" at the run position starts in the C-like languages: "/*" a block comment
+  // up to its "*/" on this line (slBlockClosed) or to the line's end (slBlockOpen), "//"
+  // a comment to the line's end, else the symbol "/=" or "/".
+  enum TSlashToken { slSymbol, slLineComment, slBlockOpen, slBlockClosed };
+  TSlashToken CStyleSlashProc(int32_t CommentKind, int32_t SymbolKind) {
+    ++FRun;
+    switch (Cur()) {
+      case '*':
+        ++FRun;
+        FTokenKind = CommentKind;
+        return SkipPast('*', '/') ? slBlockClosed : slBlockOpen;
+      case '/':
+        FTokenKind = CommentKind;
+        ToLineEnd();
+        return slLineComment;
+      case '=': ++FRun; break;
+      default: break;
+    }
+    FTokenKind = SymbolKind;
+    return slSymbol;
+  }
+  // The next token of a comment an earlier line left open: a line break at the run
+  // position is whitespace (a comment token there would be empty and the scan would not
+  // move), else the comment up to First Second (true: it ends here) or the line's end.
+  bool OpenCommentProc(int32_t CommentKind, int32_t SpaceKind, uint8_t First, uint8_t Second) {
+    if (IsBreakOrEnd(Cur())) {
+      BreakProc(SpaceKind);
+      return false;
+    }
+    FTokenKind = CommentKind;
+    return SkipPast(First, Second);
+  }
+  // The attribute of a default slot, picked from the scanner's own of each role.
+  struct TDefaultAttris {
+    TKlvHighlighterAttributes *Comment, *Identifier, *Keyword, *String, *Whitespace, *Symbol;
+  };
+  static TKlvHighlighterAttributes* PickDefaultAttribute(int32_t Index, const TDefaultAttris& A);
   // One byte, or two when it is a lead byte of the system's double-byte code page.
   void MultiByteProc(int32_t Kind);
   // Whatever a NUL, LF or CR at the run position starts.
@@ -219,6 +299,44 @@ class TKlvScanHighlighter : public TKlvCustomHighlighter {
   int32_t FLineNumber = 0;
   const int32_t FEolKind;
   std::array<TKlvHighlighterAttributes*, 32> FKindAttri{};
+};
+
+// The code highlighters (JavaScript, Java, Perl, PHP, VBScript): the attributes they all
+// have, made with their common names and styles in the constructor. Each highlighter
+// makes its own besides and lists them all, in its own order, to AddAttributes.
+class TKlvCodeHighlighter : public TKlvScanHighlighter {
+ public:
+  TKlvHighlighterAttributes* GetDefaultAttribute(int32_t Index) const override {
+    return PickDefaultAttribute(Index,
+                                {FCommentAttri, FIdentifierAttri, FKeyAttri, FStringAttri, FSpaceAttri, FSymbolAttri});
+  }
+  TKlvHighlighterAttributes* GetCommentAttri() const { return FCommentAttri; }
+  TKlvHighlighterAttributes* GetIdentifierAttri() const { return FIdentifierAttri; }
+  TKlvHighlighterAttributes* GetKeyAttri() const { return FKeyAttri; }
+  TKlvHighlighterAttributes* GetNumberAttri() const { return FNumberAttri; }
+  TKlvHighlighterAttributes* GetSpaceAttri() const { return FSpaceAttri; }
+  TKlvHighlighterAttributes* GetStringAttri() const { return FStringAttri; }
+  TKlvHighlighterAttributes* GetSymbolAttri() const { return FSymbolAttri; }
+
+ protected:
+  // SpaceFore: the foreground of the "Space" attribute.
+  TKlvCodeHighlighter(TComponent* AOwner, int32_t EolKind, TColor SpaceFore = clNone)
+      : TKlvScanHighlighter(AOwner, EolKind),
+        FCommentAttri(NewAttri("Comment", {fsItalic})),
+        FIdentifierAttri(NewAttri("Identifier")),
+        FKeyAttri(NewAttri("Reserved Word", {fsBold})),
+        FNumberAttri(NewAttri("Number")),
+        FSpaceAttri(NewAttri("Space", {}, SpaceFore)),
+        FStringAttri(NewAttri("String")),
+        FSymbolAttri(NewAttri("Symbol")) {}
+
+  TKlvHighlighterAttributes* FCommentAttri;
+  TKlvHighlighterAttributes* FIdentifierAttri;
+  TKlvHighlighterAttributes* FKeyAttri;
+  TKlvHighlighterAttributes* FNumberAttri;
+  TKlvHighlighterAttributes* FSpaceAttri;
+  TKlvHighlighterAttributes* FStringAttri;
+  TKlvHighlighterAttributes* FSymbolAttri;
 };
 
 }  // namespace klv::highlight

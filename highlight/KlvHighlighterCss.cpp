@@ -30,11 +30,7 @@ const char* const Properties =
     "vertical-align, visibility, voice-family, volume, white-space, widows, width, word-spacing, z-index";
 
 enum TCharClass : uint8_t {
-  ccName,
-  ccNul,
-  ccBlank,
-  ccLF,
-  ccCR,
+  ccName = bcOwn,
   ccOpenBrace,
   ccCloseBrace,
   ccSemicolon,
@@ -47,7 +43,7 @@ enum TCharClass : uint8_t {
 
 struct TTables {
   TByteTable Hash = LetterHashTable();
-  std::array<uint8_t, 256> Class{};
+  TByteClasses Class{};
   TByteFlags SelectorStop{};
   TByteFlags ValueStop = FlagsOf(std::string_view("\0\n\r,;}", 6));
   TByteFlags NameStop{};
@@ -55,33 +51,16 @@ struct TTables {
   TTables() {
     Hash['/'] = 122;
     Hash['!'] = 123;
+    Class = ByteClasses({{"{", ccOpenBrace},
+                         {"}", ccCloseBrace},
+                         {";", ccSemicolon},
+                         {",:", ccComma},
+                         {"\"", ccQuote},
+                         {"#", ccHash},
+                         {".0123456789", ccNumber},
+                         {"/", ccSlash}},
+                        ccName);
     for (int C = 0; C < 256; ++C) {
-      uint8_t K = ccName;
-      if (C == 0)
-        K = ccNul;
-      else if (C == 10)
-        K = ccLF;
-      else if (C == 13)
-        K = ccCR;
-      else if (C <= 32)
-        K = ccBlank;
-      else if (C == '{')
-        K = ccOpenBrace;
-      else if (C == '}')
-        K = ccCloseBrace;
-      else if (C == ';')
-        K = ccSemicolon;
-      else if (C == ',' || C == ':')
-        K = ccComma;
-      else if (C == '"')
-        K = ccQuote;
-      else if (C == '#')
-        K = ccHash;
-      else if (C == '.' || (C >= '0' && C <= '9'))
-        K = ccNumber;
-      else if (C == '/')
-        K = ccSlash;
-      Class[static_cast<size_t>(C)] = K;
       SelectorStop[static_cast<size_t>(C)] = C < 32 || C == '/' || C == '{';
       NameStop[static_cast<size_t>(C)] = C <= 32 || C == '"' || C == ':' || C == ';' || C == '}';
     }
@@ -143,13 +122,7 @@ void TKlvCssKlv::AddProperty(const std::string& AKeyword, int32_t AKind) {
 }
 
 TKlvHighlighterAttributes* TKlvCssKlv::GetDefaultAttribute(int32_t Index) const {
-  switch (Index) {
-    case DefaultAttrComment: return FCommentAttri;
-    case DefaultAttrKeyword: return FKeyAttri;
-    case DefaultAttrString: return FStringAttri;
-    case DefaultAttrWhitespace: return FSpaceAttri;
-    default: return nullptr;
-  }
+  return PickDefaultAttribute(Index, {FCommentAttri, nullptr, FKeyAttri, FStringAttri, FSpaceAttri, nullptr});
 }
 
 TKlvCharSet TKlvCssKlv::GetIdentifierChars() const { return WordChars(false, "-"); }
@@ -201,10 +174,10 @@ void TKlvCssKlv::Dispatch() {
     FRange = NewRange;
   };
   switch (Tables().Class[Cur()]) {
-    case ccNul: NulProc(ctkSpace); break;
-    case ccBlank: SpaceProc(ctkSpace, true); break;
-    case ccLF: LFProc(ctkSpace); break;
-    case ccCR: CRProc(ctkSpace); break;
+    case bcNul: NulProc(ctkSpace); break;
+    case bcBlank: SpaceProc(ctkSpace, true); break;
+    case bcLF: LFProc(ctkSpace); break;
+    case bcCR: CRProc(ctkSpace); break;
     case ccOpenBrace: Symbol(crsBlock); break;
     case ccCloseBrace: Symbol(crsSelector); break;
     case ccSemicolon: Symbol(crsAfterSemicolon); break;

@@ -72,13 +72,13 @@ const char* const ReferenceNames[] = {
 };
 constexpr int32_t ReferenceCount = static_cast<int32_t>(sizeof(ReferenceNames) / sizeof(ReferenceNames[0]));
 
-enum TCharClass : uint8_t { ccName, ccNul, ccBlank, ccLF, ccCR, ccLess, ccGreater, ccEquals, ccQuote, ccAmpersand };
+enum TCharClass : uint8_t { ccName = bcOwn, ccLess, ccGreater, ccEquals, ccQuote, ccAmpersand };
 
 }  // namespace
 
 struct TKlvHTMLKlv::TTables {
   TByteTable Hash = LetterHashTable();
-  std::array<uint8_t, 256> Class{};
+  TByteClasses Class{};
   TByteFlags TextStop{};     // ends a text run: below 32, "&", "<"
   TByteFlags TagNameChar{};  // "!", "/" and letters
   std::array<int32_t, ReferenceCount> RefLen{};
@@ -89,27 +89,9 @@ struct TKlvHTMLKlv::TTables {
   TTables() {
     Hash['/'] = 122;
     Hash['!'] = 123;
+    Class =
+        ByteClasses({{"<", ccLess}, {">", ccGreater}, {"=", ccEquals}, {"\"'", ccQuote}, {"&", ccAmpersand}}, ccName);
     for (int C = 0; C < 256; ++C) {
-      uint8_t K = ccName;
-      if (C == 0)
-        K = ccNul;
-      else if (C == 10)
-        K = ccLF;
-      else if (C == 13)
-        K = ccCR;
-      else if (C <= 32)
-        K = ccBlank;
-      else if (C == '<')
-        K = ccLess;
-      else if (C == '>')
-        K = ccGreater;
-      else if (C == '=')
-        K = ccEquals;
-      else if (C == '"' || C == '\'')
-        K = ccQuote;
-      else if (C == '&')
-        K = ccAmpersand;
-      Class[static_cast<size_t>(C)] = K;
       TextStop[static_cast<size_t>(C)] = C < 32 || C == '&' || C == '<';
       TagNameChar[static_cast<size_t>(C)] = C == '!' || C == '/' || Hash[static_cast<size_t>(C)] != 0;
     }
@@ -167,14 +149,7 @@ TKlvHTMLKlv::TKlvHTMLKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, htkNu
 }
 
 TKlvHighlighterAttributes* TKlvHTMLKlv::GetDefaultAttribute(int32_t Index) const {
-  switch (Index) {
-    case DefaultAttrComment: return FCommentAttri;
-    case DefaultAttrIdentifier: return FIdentifierAttri;
-    case DefaultAttrKeyword: return FKeyAttri;
-    case DefaultAttrWhitespace: return FSpaceAttri;
-    case DefaultAttrSymbol: return FSymbolAttri;
-    default: return nullptr;
-  }
+  return PickDefaultAttribute(Index, {FCommentAttri, FIdentifierAttri, FKeyAttri, nullptr, FSpaceAttri, FSymbolAttri});
 }
 
 TKlvCharSet TKlvHTMLKlv::GetIdentifierChars() const { return WordChars(true); }
@@ -219,10 +194,10 @@ void TKlvHTMLKlv::NextToken() {
 
 void TKlvHTMLKlv::Dispatch() {
   switch (FTables->Class[Cur()]) {
-    case ccNul: NulProc(htkSpace); break;
-    case ccBlank: SpaceProc(htkSpace, true); break;
-    case ccLF: LFProc(htkSpace); break;
-    case ccCR: CRProc(htkSpace); break;
+    case bcNul: NulProc(htkSpace); break;
+    case bcBlank: SpaceProc(htkSpace, true); break;
+    case bcLF: LFProc(htkSpace); break;
+    case bcCR: CRProc(htkSpace); break;
     case ccLess: TagOpenProc(); break;
     case ccGreater:
       FTokenKind = htkSymbol;

@@ -20,13 +20,12 @@ enum TKlvJScriptTokenKind : int32_t {
 
 enum TKlvJScriptRangeState : int32_t { jsrsNormal = 0, jsrsComment = 1 };
 
-class TKlvJScriptKlv : public klv::highlight::TKlvScanHighlighter {
+class TKlvJScriptKlv : public klv::highlight::TKlvCodeHighlighter {
   KLV_CLASS(TKlvJScriptKlv, TKlvCustomHighlighter)
  public:
   explicit TKlvJScriptKlv(TComponent* AOwner);
 
   static std::string GetLanguageName() { return "JavaScript"; }
-  TKlvHighlighterAttributes* GetDefaultAttribute(int32_t Index) const override;
   TKlvCharSet GetIdentifierChars() const override;
   std::string GetSampleSource() const override;
   TKlvRange GetRange() const override { return static_cast<TKlvRange>(FRange); }
@@ -46,15 +45,8 @@ class TKlvJScriptKlv : public klv::highlight::TKlvScanHighlighter {
   // string from any byte after its quotes.
   bool SplitTokenAt(int32_t At, TKlvScanPoint& P) const override;
 
-  TKlvHighlighterAttributes* GetCommentAttri() const { return FCommentAttri; }
-  TKlvHighlighterAttributes* GetIdentifierAttri() const { return FIdentifierAttri; }
-  TKlvHighlighterAttributes* GetKeyAttri() const { return FKeyAttri; }
   TKlvHighlighterAttributes* GetNonReservedKeyAttri() const { return FNonReservedKeyAttri; }
   TKlvHighlighterAttributes* GetEventAttri() const { return FEventAttri; }
-  TKlvHighlighterAttributes* GetNumberAttri() const { return FNumberAttri; }
-  TKlvHighlighterAttributes* GetSpaceAttri() const { return FSpaceAttri; }
-  TKlvHighlighterAttributes* GetStringAttri() const { return FStringAttri; }
-  TKlvHighlighterAttributes* GetSymbolAttri() const { return FSymbolAttri; }
 
  private:
   void StringLoop(uint8_t Quote);
@@ -69,13 +61,6 @@ class TKlvJScriptKlv : public klv::highlight::TKlvScanHighlighter {
   int32_t FStringFrom = -1;    // where the loop of the current string token started, -1 for none
   uint8_t FQuote = 0;          // its quote
   uint8_t FInString = 0;       // the quote of a string the next token goes on with, 0 for none
-  TKlvHighlighterAttributes* FCommentAttri;
-  TKlvHighlighterAttributes* FIdentifierAttri;
-  TKlvHighlighterAttributes* FKeyAttri;
   TKlvHighlighterAttributes* FNonReservedKeyAttri;
   TKlvHighlighterAttributes* FEventAttri;
-  TKlvHighlighterAttributes* FNumberAttri;
-  TKlvHighlighterAttributes* FSpaceAttri;
-  TKlvHighlighterAttributes* FStringAttri;
-  TKlvHighlighterAttributes* FSymbolAttri;
 };

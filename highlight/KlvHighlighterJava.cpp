@@ -16,26 +16,13 @@ const char* const Keywords[] = {
     "throws",    "transient", "true",    "try",      "void",   "volatile",   "while",
 };
 
-enum TCharClass : uint8_t {
-  ccSymbol,
-  ccNul,
-  ccBlank,
-  ccLF,
-  ccCR,
-  ccIdent,
-  ccDigit,
-  ccDot,
-  ccQuote,
-  ccSlash,
-  ccInvalid,
-  ccUnknown
-};
+enum TCharClass : uint8_t { ccSymbol = bcOwn, ccIdent, ccDigit, ccDot, ccQuote, ccSlash, ccInvalid, ccUnknown };
 
 struct TTables {
   TByteTable Value{};
   TByteFlags Ident = FlagsOf("$_");
   TByteFlags NumberChar = FlagsOf("0123456789.-ABCDEFabcdefLlXx");
-  std::array<uint8_t, 256> Class{};
+  TByteClasses Class{};
   TKeywordTable Keys{173, TKeywordTable::kcExact};
 
   TTables() {
@@ -46,37 +33,16 @@ struct TTables {
     for (int C = 'A'; C <= 'Z'; ++C) Value[static_cast<size_t>(C)] = C - 64;
     for (int C = 'a'; C <= 'z'; ++C) Value[static_cast<size_t>(C)] = C - 95;
     for (int C = 192; C <= 255; ++C) Value[static_cast<size_t>(C)] = C - 95;
-    for (int C = 0; C < 256; ++C) {
-      uint8_t K = ccSymbol;
-      if (C == 0)
-        K = ccNul;
-      else if (C == 10)
-        K = ccLF;
-      else if (C == 13)
-        K = ccCR;
-      else if (C <= 32)
-        K = ccBlank;
-      else if (C >= '0' && C <= '9')
-        K = ccDigit;
-      else if (Ident[static_cast<size_t>(C)])
-        K = ccIdent;
-      else if (C == '.')
-        K = ccDot;
-      else if (C == '"' || C == '\'')
-        K = ccQuote;
-      else if (C == '/')
-        K = ccSlash;
-      else if (C == '@' || C == '#')
-        K = ccInvalid;
-      else if (C == '\\' || C == '`' || C >= 127)
-        K = ccUnknown;
-      Class[static_cast<size_t>(C)] = K;
-    }
-    for (const char* W : Keywords) {
-      int32_t Key = 0;
-      for (const char* P = W; *P; ++P) Key += Value[static_cast<uint8_t>(*P)];
-      Keys.Add(W, Key, jtkKeyword);
-    }
+    Class = ByteClasses({{Digits(), ccDigit},
+                         {Ident, ccIdent},
+                         {".", ccDot},
+                         {"\"'", ccQuote},
+                         {"/", ccSlash},
+                         {"@#", ccInvalid},
+                         {"\\`", ccUnknown},
+                         {HighBytes(), ccUnknown}},
+                        ccSymbol);
+    for (const char* W : Keywords) Keys.Add(W, KeyOf(Value, W), jtkKeyword);
   }
 };
 
@@ -90,34 +56,15 @@ const bool Registered = (RegisterHighlighterClass(TKlvJavaKlv::StaticClass()), t
 
 }  // namespace
 
-TKlvJavaKlv::TKlvJavaKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, jtkLineEnd) {
-  FCommentAttri = NewAttri("Comment", {fsItalic});
+TKlvJavaKlv::TKlvJavaKlv(TComponent* AOwner) : TKlvCodeHighlighter(AOwner, jtkLineEnd, clWindow) {
   FDocumentAttri = NewAttri("Documentation", {fsItalic});
-  FIdentifierAttri = NewAttri("Identifier");
   FInvalidAttri = NewAttri("Invalid Symbol");
-  FKeyAttri = NewAttri("Reserved Word", {fsBold});
-  FNumberAttri = NewAttri("Number");
-  FSpaceAttri = NewAttri("Space", {}, clWindow);
-  FStringAttri = NewAttri("String");
-  FSymbolAttri = NewAttri("Symbol");
   AddAttributes({FCommentAttri, FDocumentAttri, FIdentifierAttri, FInvalidAttri, FKeyAttri, FNumberAttri, FSpaceAttri,
                  FStringAttri, FSymbolAttri});
   FKindAttri = {FCommentAttri, FDocumentAttri, FIdentifierAttri, FInvalidAttri, FKeyAttri,    nullptr,
                 FNumberAttri,  FSpaceAttri,    FStringAttri,     FSymbolAttri,  FInvalidAttri};
   FRange = jrsNormal;
   SetDefaultFilter("Java Files (*.java)|*.java");
-}
-
-TKlvHighlighterAttributes* TKlvJavaKlv::GetDefaultAttribute(int32_t Index) const {
-  switch (Index) {
-    case DefaultAttrComment: return FCommentAttri;
-    case DefaultAttrIdentifier: return FIdentifierAttri;
-    case DefaultAttrKeyword: return FKeyAttri;
-    case DefaultAttrString: return FStringAttri;
-    case DefaultAttrWhitespace: return FSpaceAttri;
-    case DefaultAttrSymbol: return FSymbolAttri;
-    default: return nullptr;
-  }
 }
 
 TKlvCharSet TKlvJavaKlv::GetIdentifierChars() const { return WordChars(true, "$"); }
@@ -139,12 +86,7 @@ std::string TKlvJavaKlv::GetSampleSource() const {
 void TKlvJavaKlv::NextToken() {
   FTokenPos = FRun;
   if (FRange == jrsComment || FRange == jrsDocumentation) {
-    if (IsBreakOrEnd(Cur())) {
-      BreakProc(jtkSpace);
-      return;
-    }
-    FTokenKind = FRange == jrsComment ? jtkComment : jtkDocumentation;
-    CommentBody();
+    if (OpenCommentProc(FRange == jrsComment ? jtkComment : jtkDocumentation, jtkSpace, '*', '/')) FRange = jrsNormal;
     return;
   }
   FRange = jrsNormal;
@@ -153,10 +95,10 @@ void TKlvJavaKlv::NextToken() {
 
 void TKlvJavaKlv::Dispatch() {
   switch (Tables().Class[Cur()]) {
-    case ccNul: NulProc(jtkSpace); break;
-    case ccBlank: SpaceProc(jtkSpace, false); break;
-    case ccLF: LFProc(jtkSpace); break;
-    case ccCR: CRProc(jtkSpace); break;
+    case bcNul: NulProc(jtkSpace); break;
+    case bcBlank: SpaceProc(jtkSpace, false); break;
+    case bcLF: LFProc(jtkSpace); break;
+    case bcCR: CRProc(jtkSpace); break;
     case ccIdent: KeywordProc(Tables().Ident, Tables().Value, Tables().Keys, jtkIdentifier); break;
     case ccDigit: NumberRunProc(jtkNumber, Tables().NumberChar); break;
     case ccDot:
@@ -216,14 +158,7 @@ void TKlvJavaKlv::SlashProc() {
 }
 
 void TKlvJavaKlv::CommentBody() {
-  for (uint8_t C = Cur(); !IsBreakOrEnd(C); C = Cur()) {
-    ++FRun;
-    if (C == '*' && Cur() == '/') {
-      ++FRun;
-      FRange = jrsNormal;
-      return;
-    }
-  }
+  if (SkipPast('*', '/')) FRange = jrsNormal;
 }
 
 void TKlvJavaKlv::SymbolProc() {

@@ -22,13 +22,12 @@ enum TKlvJavaTokenKind : int32_t {
 // 0 is never produced; handed in, it scans as normal.
 enum TKlvJavaRangeState : int32_t { jrsComment = 1, jrsDocumentation = 2, jrsNormal = 3 };
 
-class TKlvJavaKlv : public klv::highlight::TKlvScanHighlighter {
+class TKlvJavaKlv : public klv::highlight::TKlvCodeHighlighter {
   KLV_CLASS(TKlvJavaKlv, TKlvCustomHighlighter)
  public:
   explicit TKlvJavaKlv(TComponent* AOwner);
 
   static std::string GetLanguageName() { return "Java"; }
-  TKlvHighlighterAttributes* GetDefaultAttribute(int32_t Index) const override;
   TKlvCharSet GetIdentifierChars() const override;
   std::string GetSampleSource() const override;
   TKlvRange GetRange() const override { return static_cast<TKlvRange>(FRange); }
@@ -38,15 +37,8 @@ class TKlvJavaKlv : public klv::highlight::TKlvScanHighlighter {
   void SaveScanState(TKlvScanPoint& P) const override { P.Lang[0] = FRange; }
   void RestoreScanState(const TKlvScanPoint& P) override { FRange = P.Lang[0]; }
 
-  TKlvHighlighterAttributes* GetCommentAttri() const { return FCommentAttri; }
   TKlvHighlighterAttributes* GetDocumentAttri() const { return FDocumentAttri; }
-  TKlvHighlighterAttributes* GetIdentifierAttri() const { return FIdentifierAttri; }
   TKlvHighlighterAttributes* GetInvalidAttri() const { return FInvalidAttri; }
-  TKlvHighlighterAttributes* GetKeyAttri() const { return FKeyAttri; }
-  TKlvHighlighterAttributes* GetNumberAttri() const { return FNumberAttri; }
-  TKlvHighlighterAttributes* GetSpaceAttri() const { return FSpaceAttri; }
-  TKlvHighlighterAttributes* GetStringAttri() const { return FStringAttri; }
-  TKlvHighlighterAttributes* GetSymbolAttri() const { return FSymbolAttri; }
 
  private:
   void Dispatch();
@@ -57,13 +49,6 @@ class TKlvJavaKlv : public klv::highlight::TKlvScanHighlighter {
   void SymbolProc();
 
   int32_t FRange = jrsNormal;
-  TKlvHighlighterAttributes* FCommentAttri;
   TKlvHighlighterAttributes* FDocumentAttri;
-  TKlvHighlighterAttributes* FIdentifierAttri;
   TKlvHighlighterAttributes* FInvalidAttri;
-  TKlvHighlighterAttributes* FKeyAttri;
-  TKlvHighlighterAttributes* FNumberAttri;
-  TKlvHighlighterAttributes* FSpaceAttri;
-  TKlvHighlighterAttributes* FStringAttri;
-  TKlvHighlighterAttributes* FSymbolAttri;
 };

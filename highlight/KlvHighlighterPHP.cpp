@@ -73,12 +73,7 @@ const char* const ReservedWords[] = {
 };
 
 enum TCharClass : uint8_t {
-  ccUnknown,
-  ccNul,
-  ccBlank,
-  ccLF,
-  ccCR,
-  ccIdent,
+  ccIdent = bcOwn,
   ccDigit,
   ccDollar,
   ccQuote,
@@ -93,68 +88,35 @@ enum TCharClass : uint8_t {
   ccEquals,
   ccGreater,
   ccOpEquals,
-  ccSymbol
+  ccSymbol,
+  ccUnknown
 };
 
 struct TTables {
-  TByteTable Hash = LetterHashTable();
-  TByteFlags Ident{};
-  std::array<uint8_t, 256> Class{};
+  TByteTable Hash = IdentHashTable();
+  TByteFlags Ident = IdentFlags(Hash);
+  TByteClasses Class = ByteClasses({{Digits(), ccDigit},
+                                    {Ident, ccIdent},
+                                    {"$", ccDollar},
+                                    {"'", ccQuote},
+                                    {"\"", ccDoubleQuote},
+                                    {"#", ccHash},
+                                    {"/", ccSlash},
+                                    {"<", ccLess},
+                                    {"&", ccAnd},
+                                    {"|", ccOr},
+                                    {"+", ccPlus},
+                                    {"-", ccMinus},
+                                    {"=", ccEquals},
+                                    {">", ccGreater},
+                                    {"!%*^", ccOpEquals},
+                                    {"(),.:;?@[]{}~", ccSymbol}},
+                                   ccUnknown);
   TByteFlags NumberChar = FlagsOf("-.0123456789ABCDEFLXabcdeflx");
   TKeywordTable Keys{207, TKeywordTable::kcByHash, &Hash};
 
   TTables() {
-    Hash['_'] = 31;
-    for (int C = 0; C < 256; ++C) {
-      Ident[static_cast<size_t>(C)] = (C >= '0' && C <= '9') || Hash[static_cast<size_t>(C)] != 0;
-      uint8_t K = ccUnknown;
-      if (C == 0)
-        K = ccNul;
-      else if (C == 10)
-        K = ccLF;
-      else if (C == 13)
-        K = ccCR;
-      else if (C <= 32)
-        K = ccBlank;
-      else if (C >= '0' && C <= '9')
-        K = ccDigit;
-      else if (Hash[static_cast<size_t>(C)] != 0)
-        K = ccIdent;
-      else if (C == '$')
-        K = ccDollar;
-      else if (C == '\'')
-        K = ccQuote;
-      else if (C == '"')
-        K = ccDoubleQuote;
-      else if (C == '#')
-        K = ccHash;
-      else if (C == '/')
-        K = ccSlash;
-      else if (C == '<')
-        K = ccLess;
-      else if (C == '&')
-        K = ccAnd;
-      else if (C == '|')
-        K = ccOr;
-      else if (C == '+')
-        K = ccPlus;
-      else if (C == '-')
-        K = ccMinus;
-      else if (C == '=')
-        K = ccEquals;
-      else if (C == '>')
-        K = ccGreater;
-      else if (IsOneOf("!%*^", C))
-        K = ccOpEquals;
-      else if (IsOneOf("(),.:;?@[]{}~", C))
-        K = ccSymbol;
-      Class[static_cast<size_t>(C)] = K;
-    }
-    for (const char* W : ReservedWords) {
-      int32_t Key = 0;
-      for (const char* P = W; *P; ++P) Key += Hash[static_cast<uint8_t>(*P)];
-      Keys.Add(W, Key, ptkKey);
-    }
+    for (const char* W : ReservedWords) Keys.Add(W, KeyOf(Hash, W), ptkKey);
   }
 };
 
@@ -261,32 +223,13 @@ const bool Registered = (RegisterHighlighterClass(TKlvPHPKlv::StaticClass()), tr
 
 }  // namespace
 
-TKlvPHPKlv::TKlvPHPKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, ptkNull) {
-  FCommentAttri = NewAttri("Comment", {fsItalic});
-  FIdentifierAttri = NewAttri("Identifier");
-  FKeyAttri = NewAttri("Reserved Word", {fsBold});
-  FNumberAttri = NewAttri("Number");
-  FSpaceAttri = NewAttri("Space");
-  FStringAttri = NewAttri("String");
-  FSymbolAttri = NewAttri("Symbol");
+TKlvPHPKlv::TKlvPHPKlv(TComponent* AOwner) : TKlvCodeHighlighter(AOwner, ptkNull) {
   FVariableAttri = NewAttri("Variable");
   AddAttributes({FCommentAttri, FIdentifierAttri, FKeyAttri, FNumberAttri, FSpaceAttri, FStringAttri, FSymbolAttri,
                  FVariableAttri});
   FKindAttri = {FCommentAttri, FIdentifierAttri, FKeyAttri,    nullptr,          FNumberAttri,
                 FSpaceAttri,   FStringAttri,     FSymbolAttri, FIdentifierAttri, FVariableAttri};
   SetDefaultFilter("PHP Files (*.php;*.php3;*.phtml;*.inc)|*.php;*.php3;*.phtml;*.inc");
-}
-
-TKlvHighlighterAttributes* TKlvPHPKlv::GetDefaultAttribute(int32_t Index) const {
-  switch (Index) {
-    case DefaultAttrComment: return FCommentAttri;
-    case DefaultAttrIdentifier: return FIdentifierAttri;
-    case DefaultAttrKeyword: return FKeyAttri;
-    case DefaultAttrString: return FStringAttri;
-    case DefaultAttrWhitespace: return FSpaceAttri;
-    case DefaultAttrSymbol: return FSymbolAttri;
-    default: return nullptr;
-  }
 }
 
 TKlvCharSet TKlvPHPKlv::GetIdentifierChars() const { return WordChars(true); }
@@ -363,10 +306,10 @@ void TKlvPHPKlv::NextToken() {
 void TKlvPHPKlv::Dispatch() {
   const TTables& T = Tables();
   switch (T.Class[Cur()]) {
-    case ccNul: NulProc(ptkSpace); break;
-    case ccBlank: SpaceProc(ptkSpace, false); break;
-    case ccLF: LFProc(ptkSpace); break;
-    case ccCR: CRProc(ptkSpace); break;
+    case bcNul: NulProc(ptkSpace); break;
+    case bcBlank: SpaceProc(ptkSpace, false); break;
+    case bcLF: LFProc(ptkSpace); break;
+    case bcCR: CRProc(ptkSpace); break;
     case ccIdent: KeywordProc(T.Ident, T.Hash, T.Keys, ptkIdentifier); break;
     case ccDigit: NumberRunProc(ptkNumber, T.NumberChar); break;
     case ccDollar:
@@ -406,47 +349,13 @@ void TKlvPHPKlv::Dispatch() {
 }
 
 void TKlvPHPKlv::SlashProc() {
-  ++FRun;
-  switch (Cur()) {
-    case '*':
-      ++FRun;
-      FTokenKind = ptkComment;
-      FRange = prsComment;
-      for (uint8_t C = Cur(); !IsBreakOrEnd(C); C = Cur()) {
-        ++FRun;
-        if (C == '*' && Cur() == '/') {
-          ++FRun;
-          FRange = prsNormal;
-          return;
-        }
-      }
-      break;
-    case '/':
-      FTokenKind = ptkComment;
-      ToLineEnd();
-      break;
-    case '=':
-      ++FRun;
-      FTokenKind = ptkSymbol;
-      break;
-    default: FTokenKind = ptkSymbol; break;
-  }
+  const TSlashToken T = CStyleSlashProc(ptkComment, ptkSymbol);
+  if (T == slBlockOpen) FRange = prsComment;
+  if (T == slBlockClosed) FRange = prsNormal;
 }
 
 void TKlvPHPKlv::CommentScan() {
-  if (IsBreakOrEnd(Cur())) {
-    BreakProc(ptkSpace);
-    return;
-  }
-  FTokenKind = ptkComment;
-  for (uint8_t C = Cur(); !IsBreakOrEnd(C); C = Cur()) {
-    ++FRun;
-    if (C == '*' && Cur() == '/') {
-      ++FRun;
-      FRange = prsNormal;
-      return;
-    }
-  }
+  if (OpenCommentProc(ptkComment, ptkSpace, '*', '/')) FRange = prsNormal;
 }
 
 void TKlvPHPKlv::LessProc() {

@@ -36,13 +36,12 @@ enum TKlvPHPRangeState : int32_t {
   prsHereDoc = 5,
 };
 
-class TKlvPHPKlv : public klv::highlight::TKlvScanHighlighter {
+class TKlvPHPKlv : public klv::highlight::TKlvCodeHighlighter {
   KLV_CLASS(TKlvPHPKlv, TKlvCustomHighlighter)
  public:
   explicit TKlvPHPKlv(TComponent* AOwner);
 
   static std::string GetLanguageName() { return "PHP"; }
-  TKlvHighlighterAttributes* GetDefaultAttribute(int32_t Index) const override;
   TKlvCharSet GetIdentifierChars() const override;
   std::string GetSampleSource() const override;
   // The range state in bits 0..2; in a here-document, bits 3.. hold the terminator's
@@ -66,13 +65,6 @@ class TKlvPHPKlv : public klv::highlight::TKlvScanHighlighter {
   static size_t HereDocTerminatorBytes();
   class TTerminators;
 
-  TKlvHighlighterAttributes* GetCommentAttri() const { return FCommentAttri; }
-  TKlvHighlighterAttributes* GetIdentifierAttri() const { return FIdentifierAttri; }
-  TKlvHighlighterAttributes* GetKeyAttri() const { return FKeyAttri; }
-  TKlvHighlighterAttributes* GetNumberAttri() const { return FNumberAttri; }
-  TKlvHighlighterAttributes* GetSpaceAttri() const { return FSpaceAttri; }
-  TKlvHighlighterAttributes* GetStringAttri() const { return FStringAttri; }
-  TKlvHighlighterAttributes* GetSymbolAttri() const { return FSymbolAttri; }
   TKlvHighlighterAttributes* GetVariableAttri() const { return FVariableAttri; }
 
  private:
@@ -91,12 +83,5 @@ class TKlvPHPKlv : public klv::highlight::TKlvScanHighlighter {
   std::shared_ptr<const std::string> FTerminator;
   mutable int32_t FSlot = -1;
   mutable uint32_t FStamp = 0;
-  TKlvHighlighterAttributes* FCommentAttri;
-  TKlvHighlighterAttributes* FIdentifierAttri;
-  TKlvHighlighterAttributes* FKeyAttri;
-  TKlvHighlighterAttributes* FNumberAttri;
-  TKlvHighlighterAttributes* FSpaceAttri;
-  TKlvHighlighterAttributes* FStringAttri;
-  TKlvHighlighterAttributes* FSymbolAttri;
   TKlvHighlighterAttributes* FVariableAttri;
 };

@@ -283,25 +283,13 @@ const char* const Variables[] = {
     "@INC",
 };
 
-enum TCharClass : uint8_t {
-  ccSymbol,
-  ccNul,
-  ccBlank,
-  ccLF,
-  ccCR,
-  ccWord,
-  ccNumber,
-  ccHash,
-  ccDoubleQuote,
-  ccQuote,
-  ccUnknown
-};
+enum TCharClass : uint8_t { ccSymbol = bcOwn, ccWord, ccNumber, ccHash, ccDoubleQuote, ccQuote, ccUnknown };
 
 struct TTables {
   TByteFlags WordChar = FlagsOf("$%@_");
   TByteFlags SpecialAfterDollar = FlagsOf("!\"#$%&'()*+-./0123456789:;<=>?@[\\]_`|~");
   TByteFlags NumberChar = FlagsOf("0123456789.-_ABCDEFabcdefXx");
-  std::array<uint8_t, 256> Class{};
+  TByteClasses Class{};
   TByteTable ByteValue{};  // the key adds the bytes themselves
   TKeywordTable Keys{2168, TKeywordTable::kcExact};
 
@@ -310,35 +298,16 @@ struct TTables {
     AddRange(WordChar, '0', '9');
     AddRange(WordChar, 'A', 'Z');
     AddRange(WordChar, 'a', 'z');
-    for (int C = 0; C < 256; ++C) {
-      uint8_t K = ccSymbol;
-      if (C == 0)
-        K = ccNul;
-      else if (C == 10)
-        K = ccLF;
-      else if (C == 13)
-        K = ccCR;
-      else if (C <= 32)
-        K = ccBlank;
-      else if ((C >= '0' && C <= '9') || C == '.')
-        K = ccNumber;
-      else if (WordChar[static_cast<size_t>(C)])
-        K = ccWord;
-      else if (C == '#')
-        K = ccHash;
-      else if (C == '"')
-        K = ccDoubleQuote;
-      else if (C == '\'')
-        K = ccQuote;
-      else if (C == '`' || C >= 127)
-        K = ccUnknown;
-      Class[static_cast<size_t>(C)] = K;
-    }
-    auto Add = [this](const char* W, int32_t Kind) {
-      int32_t Key = 0;
-      for (const char* P = W; *P; ++P) Key += static_cast<uint8_t>(*P);
-      Keys.Add(W, Key, Kind);
-    };
+    Class = ByteClasses({{Digits(), ccNumber},
+                         {".", ccNumber},
+                         {WordChar, ccWord},
+                         {"#", ccHash},
+                         {"\"", ccDoubleQuote},
+                         {"'", ccQuote},
+                         {"`", ccUnknown},
+                         {HighBytes(), ccUnknown}},
+                        ccSymbol);
+    auto Add = [this](const char* W, int32_t Kind) { Keys.Add(W, KeyOf(ByteValue, W), Kind); };
     for (const char* W : Keywords) Add(W, ptlkKeyword);
     for (const char* W : WordOperators) Add(W, ptlkOperator);
     for (const char* W : Pragmas) Add(W, ptlkPragma);
@@ -358,35 +327,16 @@ const bool Registered = (RegisterHighlighterClass(TKlvPerlKlv::StaticClass()), t
 
 }  // namespace
 
-TKlvPerlKlv::TKlvPerlKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, ptlkLineEnd) {
-  FCommentAttri = NewAttri("Comment", {fsItalic});
-  FIdentifierAttri = NewAttri("Identifier");
+TKlvPerlKlv::TKlvPerlKlv(TComponent* AOwner) : TKlvCodeHighlighter(AOwner, ptlkLineEnd, clWindow) {
   FInvalidAttri = NewAttri("Illegal Char");
-  FKeyAttri = NewAttri("Reserved Word", {fsBold});
-  FNumberAttri = NewAttri("Number");
   FOperatorAttri = NewAttri("Operator");
   FPragmaAttri = NewAttri("Pragma", {fsBold});
-  FSpaceAttri = NewAttri("Space", {}, clWindow);
-  FStringAttri = NewAttri("String");
-  FSymbolAttri = NewAttri("Symbol");
   FVariableAttri = NewAttri("Variable", {fsBold});
   AddAttributes({FCommentAttri, FIdentifierAttri, FInvalidAttri, FKeyAttri, FNumberAttri, FOperatorAttri, FPragmaAttri,
                  FSpaceAttri, FStringAttri, FSymbolAttri, FVariableAttri});
   FKindAttri = {FCommentAttri, FIdentifierAttri, FKeyAttri,    nullptr,      FNumberAttri,  FOperatorAttri,
                 FPragmaAttri,  FSpaceAttri,      FStringAttri, FSymbolAttri, FInvalidAttri, FVariableAttri};
   SetDefaultFilter("Perl Files (*.pl;*.pm;*.cgi)|*.pl;*.pm;*.cgi");
-}
-
-TKlvHighlighterAttributes* TKlvPerlKlv::GetDefaultAttribute(int32_t Index) const {
-  switch (Index) {
-    case DefaultAttrComment: return FCommentAttri;
-    case DefaultAttrIdentifier: return FIdentifierAttri;
-    case DefaultAttrKeyword: return FKeyAttri;
-    case DefaultAttrString: return FStringAttri;
-    case DefaultAttrWhitespace: return FSpaceAttri;
-    case DefaultAttrSymbol: return FSymbolAttri;
-    default: return nullptr;
-  }
 }
 
 TKlvCharSet TKlvPerlKlv::GetIdentifierChars() const { return WordChars(true, "$%@"); }
@@ -407,10 +357,10 @@ std::string TKlvPerlKlv::GetSampleSource() const {
 void TKlvPerlKlv::NextToken() {
   FTokenPos = FRun;
   switch (Tables().Class[Cur()]) {
-    case ccNul: NulProc(ptlkSpace); break;
-    case ccBlank: SpaceProc(ptlkSpace, false); break;
-    case ccLF: LFProc(ptlkSpace); break;
-    case ccCR: CRProc(ptlkSpace); break;
+    case bcNul: NulProc(ptlkSpace); break;
+    case bcBlank: SpaceProc(ptlkSpace, false); break;
+    case bcLF: LFProc(ptlkSpace); break;
+    case bcCR: CRProc(ptlkSpace); break;
     case ccWord: WordProc(); break;
     case ccNumber: NumberProc(); break;
     case ccHash:

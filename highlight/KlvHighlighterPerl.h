@@ -21,27 +21,19 @@ enum TKlvPerlTokenKind : int32_t {
   ptlkVariable,
 };
 
-class TKlvPerlKlv : public klv::highlight::TKlvScanHighlighter {
+class TKlvPerlKlv : public klv::highlight::TKlvCodeHighlighter {
   KLV_CLASS(TKlvPerlKlv, TKlvCustomHighlighter)
  public:
   explicit TKlvPerlKlv(TComponent* AOwner);
 
   static std::string GetLanguageName() { return "Perl"; }
-  TKlvHighlighterAttributes* GetDefaultAttribute(int32_t Index) const override;
   TKlvCharSet GetIdentifierChars() const override;
   std::string GetSampleSource() const override;
   void NextToken() override;
 
-  TKlvHighlighterAttributes* GetCommentAttri() const { return FCommentAttri; }
-  TKlvHighlighterAttributes* GetIdentifierAttri() const { return FIdentifierAttri; }
   TKlvHighlighterAttributes* GetInvalidAttri() const { return FInvalidAttri; }
-  TKlvHighlighterAttributes* GetKeyAttri() const { return FKeyAttri; }
-  TKlvHighlighterAttributes* GetNumberAttri() const { return FNumberAttri; }
   TKlvHighlighterAttributes* GetOperatorAttri() const { return FOperatorAttri; }
   TKlvHighlighterAttributes* GetPragmaAttri() const { return FPragmaAttri; }
-  TKlvHighlighterAttributes* GetSpaceAttri() const { return FSpaceAttri; }
-  TKlvHighlighterAttributes* GetStringAttri() const { return FStringAttri; }
-  TKlvHighlighterAttributes* GetSymbolAttri() const { return FSymbolAttri; }
   TKlvHighlighterAttributes* GetVariableAttri() const { return FVariableAttri; }
 
  private:
@@ -50,15 +42,8 @@ class TKlvPerlKlv : public klv::highlight::TKlvScanHighlighter {
   void StringProc();
   void SymbolProc();
 
-  TKlvHighlighterAttributes* FCommentAttri;
-  TKlvHighlighterAttributes* FIdentifierAttri;
   TKlvHighlighterAttributes* FInvalidAttri;
-  TKlvHighlighterAttributes* FKeyAttri;
-  TKlvHighlighterAttributes* FNumberAttri;
   TKlvHighlighterAttributes* FOperatorAttri;
   TKlvHighlighterAttributes* FPragmaAttri;
-  TKlvHighlighterAttributes* FSpaceAttri;
-  TKlvHighlighterAttributes* FStringAttri;
-  TKlvHighlighterAttributes* FSymbolAttri;
   TKlvHighlighterAttributes* FVariableAttri;
 };

@@ -21,64 +21,34 @@ const char* const Keywords[] = {
 };
 
 enum TCharClass : uint8_t {
-  ccOther,
-  ccNul,
-  ccBlank,
-  ccLF,
-  ccCR,
-  ccIdent,
+  ccIdent = bcOwn,
   ccDigit,
   ccComment,
   ccString,
   ccDate,
   ccLess,
   ccGreater,
-  ccSymbol
+  ccSymbol,
+  ccOther
 };
 
 struct TTables {
-  TByteTable Value = LetterHashTable();
-  TByteFlags Ident{};
+  TByteTable Value = IdentHashTable();
+  TByteFlags Ident = IdentFlags(Value);
   TByteFlags NumberChar = FlagsOf(".0123456789Ee");
-  std::array<uint8_t, 256> Class{};
+  TByteClasses Class = ByteClasses({{Digits(), ccDigit},
+                                    {Ident, ccIdent},
+                                    {"'", ccComment},
+                                    {"\"", ccString},
+                                    {"#", ccDate},
+                                    {"<", ccLess},
+                                    {">", ccGreater},
+                                    {"&()*+,-./:;=^{}", ccSymbol}},
+                                   ccOther);
   TKeywordTable Keys{134, TKeywordTable::kcByHash, &Value};
 
   TTables() {
-    Value['_'] = 31;
-    for (int C = 0; C < 256; ++C) {
-      Ident[static_cast<size_t>(C)] = (C >= '0' && C <= '9') || Value[static_cast<size_t>(C)] != 0;
-      uint8_t K = ccOther;
-      if (C == 0)
-        K = ccNul;
-      else if (C == 10)
-        K = ccLF;
-      else if (C == 13)
-        K = ccCR;
-      else if (C <= 32)
-        K = ccBlank;
-      else if (C >= '0' && C <= '9')
-        K = ccDigit;
-      else if (Value[static_cast<size_t>(C)] != 0)
-        K = ccIdent;
-      else if (C == '\'')
-        K = ccComment;
-      else if (C == '"')
-        K = ccString;
-      else if (C == '#')
-        K = ccDate;
-      else if (C == '<')
-        K = ccLess;
-      else if (C == '>')
-        K = ccGreater;
-      else if (IsOneOf("&()*+,-./:;=^{}", C))
-        K = ccSymbol;
-      Class[static_cast<size_t>(C)] = K;
-    }
-    for (const char* W : Keywords) {
-      int32_t Key = 0;
-      for (const char* P = W; *P; ++P) Key += Value[static_cast<uint8_t>(*P)];
-      Keys.Add(W, Key, vtkKeyword);
-    }
+    for (const char* W : Keywords) Keys.Add(W, KeyOf(Value, W), vtkKeyword);
   }
 };
 
@@ -92,30 +62,11 @@ const bool Registered = (RegisterHighlighterClass(TKlvVBScriptKlv::StaticClass()
 
 }  // namespace
 
-TKlvVBScriptKlv::TKlvVBScriptKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, vtkLineEnd) {
-  FCommentAttri = NewAttri("Comment", {fsItalic});
-  FIdentifierAttri = NewAttri("Identifier");
-  FKeyAttri = NewAttri("Reserved Word", {fsBold});
-  FNumberAttri = NewAttri("Number");
-  FSpaceAttri = NewAttri("Space");
-  FStringAttri = NewAttri("String");
-  FSymbolAttri = NewAttri("Symbol");
+TKlvVBScriptKlv::TKlvVBScriptKlv(TComponent* AOwner) : TKlvCodeHighlighter(AOwner, vtkLineEnd) {
   AddAttributes({FCommentAttri, FIdentifierAttri, FKeyAttri, FNumberAttri, FSpaceAttri, FStringAttri, FSymbolAttri});
   FKindAttri = {FCommentAttri, FIdentifierAttri, FKeyAttri,    nullptr,
                 FNumberAttri,  FSpaceAttri,      FStringAttri, FSymbolAttri};
   SetDefaultFilter("VBScript Files (*.vbs)|*.vbs");
-}
-
-TKlvHighlighterAttributes* TKlvVBScriptKlv::GetDefaultAttribute(int32_t Index) const {
-  switch (Index) {
-    case DefaultAttrComment: return FCommentAttri;
-    case DefaultAttrIdentifier: return FIdentifierAttri;
-    case DefaultAttrKeyword: return FKeyAttri;
-    case DefaultAttrString: return FStringAttri;
-    case DefaultAttrWhitespace: return FSpaceAttri;
-    case DefaultAttrSymbol: return FSymbolAttri;
-    default: return nullptr;
-  }
 }
 
 TKlvCharSet TKlvVBScriptKlv::GetIdentifierChars() const { return WordChars(true); }
@@ -134,10 +85,10 @@ std::string TKlvVBScriptKlv::GetSampleSource() const {
 void TKlvVBScriptKlv::NextToken() {
   FTokenPos = FRun;
   switch (Tables().Class[Cur()]) {
-    case ccNul: NulProc(vtkSpace); break;
-    case ccBlank: SpaceProc(vtkSpace, false); break;
-    case ccLF: LFProc(vtkSpace); break;
-    case ccCR: CRProc(vtkSpace); break;
+    case bcNul: NulProc(vtkSpace); break;
+    case bcBlank: SpaceProc(vtkSpace, false); break;
+    case bcLF: LFProc(vtkSpace); break;
+    case bcCR: CRProc(vtkSpace); break;
     case ccIdent: KeywordProc(Tables().Ident, Tables().Value, Tables().Keys, vtkIdentifier); break;
     case ccDigit:
       FTokenKind = vtkNumber;

@@ -16,31 +16,13 @@ enum TKlvVBScriptTokenKind : int32_t {
   vtkSymbol,
 };
 
-class TKlvVBScriptKlv : public klv::highlight::TKlvScanHighlighter {
+class TKlvVBScriptKlv : public klv::highlight::TKlvCodeHighlighter {
   KLV_CLASS(TKlvVBScriptKlv, TKlvCustomHighlighter)
  public:
   explicit TKlvVBScriptKlv(TComponent* AOwner);
 
   static std::string GetLanguageName() { return "MS VBScript"; }
-  TKlvHighlighterAttributes* GetDefaultAttribute(int32_t Index) const override;
   TKlvCharSet GetIdentifierChars() const override;
   std::string GetSampleSource() const override;
   void NextToken() override;
-
-  TKlvHighlighterAttributes* GetCommentAttri() const { return FCommentAttri; }
-  TKlvHighlighterAttributes* GetIdentifierAttri() const { return FIdentifierAttri; }
-  TKlvHighlighterAttributes* GetKeyAttri() const { return FKeyAttri; }
-  TKlvHighlighterAttributes* GetNumberAttri() const { return FNumberAttri; }
-  TKlvHighlighterAttributes* GetSpaceAttri() const { return FSpaceAttri; }
-  TKlvHighlighterAttributes* GetStringAttri() const { return FStringAttri; }
-  TKlvHighlighterAttributes* GetSymbolAttri() const { return FSymbolAttri; }
-
- private:
-  TKlvHighlighterAttributes* FCommentAttri;
-  TKlvHighlighterAttributes* FIdentifierAttri;
-  TKlvHighlighterAttributes* FKeyAttri;
-  TKlvHighlighterAttributes* FNumberAttri;
-  TKlvHighlighterAttributes* FSpaceAttri;
-  TKlvHighlighterAttributes* FStringAttri;
-  TKlvHighlighterAttributes* FSymbolAttri;
 };

@@ -1,6 +1,8 @@
 // The VRML97 highlighter and its word table.
 #include "highlight/KlvHighlighterVrml97.h"
 
+#include "highlight/KlvHighlighterEcmaWords.h"
+
 using namespace klv::highlight;
 
 KLV_CLASS_IMPL(TKlvVrml97Klv)
@@ -12,336 +14,15 @@ struct TWordGroup {
   std::vector<const char*> Words;
 };
 
-// Every word with its kind; a word belongs to exactly one kind.
+// VRML's own words with their kinds; a word belongs to exactly one kind. The script
+// language's words (KlvHighlighterEcmaWords.h) are added around them: its reserved words
+// first, its object model and event names after VRML's own, so that a name VRML gives a
+// kind of its own ("Anchor", "color", "Text" ...) keeps that kind.
 const TWordGroup WordGroups[] = {
-    {vrtkKeyword,
-     {
-         "abstract", "boolean", "break",       "byte",      "callee",    "case",      "catch",     "char",
-         "class",    "const",   "constructor", "continue",  "debugger",  "default",   "delete",    "do",
-         "DOCTYPE",  "double",  "else",        "enum",      "export",    "extends",   "false",     "final",
-         "finally",  "float",   "for",         "function",  "goto",      "head",      "if",        "implements",
-         "import",   "in",      "instanceof",  "int",       "interface", "long",      "meta",      "NaN",
-         "native",   "new",     "null",        "package",   "private",   "protected", "prototype", "PUBLIC",
-         "public",   "return",  "short",       "start",     "static",    "super",     "switch",    "synchronized",
-         "this",     "throw",   "throws",      "transient", "true",      "try",       "typeof",    "var",
-         "void",     "while",   "with",        "xml",
-     }},
-    {vrtkNonReservedKey,
-     {
-         "abs",
-         "acos",
-         "action",
-         "alert",
-         "align",
-         "alinkColor",
-         "All",
-         "all",
-         "anchor",
-         "anchors",
-         "appCodeName",
-         "Applet",
-         "applets",
-         "appName",
-         "appVersion",
-         "Area",
-         "Arguments",
-         "arguments",
-         "Array",
-         "asin",
-         "atan",
-         "atan2",
-         "back",
-         "background",
-         "bgColor",
-         "big",
-         "blink",
-         "blur",
-         "body",
-         "bold",
-         "Boolean",
-         "border",
-         "Button",
-         "call",
-         "caller",
-         "captureEvents",
-         "ceil",
-         "charAt",
-         "charCodeAt",
-         "Checkbox",
-         "checked",
-         "clear",
-         "clearInterval",
-         "clearTimeout",
-         "click",
-         "close",
-         "closed",
-         "complete",
-         "concat",
-         "confirm",
-         "content",
-         "cookie",
-         "cos",
-         "current",
-         "Date",
-         "defaultChecked",
-         "defaultSelected",
-         "defaultStatus",
-         "defaultValue",
-         "display",
-         "document",
-         "domain",
-         "E",
-         "elements",
-         "Embed",
-         "embeds",
-         "enabledPlugin",
-         "encoding",
-         "escape",
-         "eval",
-         "event",
-         "exp",
-         "fgColor",
-         "filename",
-         "FileUpload",
-         "find",
-         "fixed",
-         "Float",
-         "floor",
-         "focus",
-         "fontcolor",
-         "fontsize",
-         "Form",
-         "form",
-         "forms",
-         "forward",
-         "Frame",
-         "frames",
-         "fromCharCode",
-         "Function",
-         "getDate",
-         "getDay",
-         "getElementById",
-         "getFullYear",
-         "getHours",
-         "getMilliseconds",
-         "getMinutes",
-         "getMonth",
-         "getSeconds",
-         "getTime",
-         "getTimezoneOffset",
-         "getUTCDate",
-         "getUTCDay",
-         "getUTCFullYear",
-         "getUTCHours",
-         "getUTCMilliseconds",
-         "getUTCMinutes",
-         "getUTCMonth",
-         "getUTCSeconds",
-         "getYear",
-         "Global",
-         "go",
-         "handleEvent",
-         "hash",
-         "Hidden",
-         "History",
-         "history",
-         "home",
-         "host",
-         "hostname",
-         "href",
-         "hspace",
-         "Image",
-         "images",
-         "index",
-         "indexOf",
-         "Infinity",
-         "innerHeight",
-         "innerWidth",
-         "input",
-         "isFinite",
-         "isNaN",
-         "italics",
-         "java",
-         "javaEnabled",
-         "join",
-         "lastIndexOf",
-         "lastModified",
-         "Layer",
-         "layers",
-         "left",
-         "Link",
-         "link",
-         "linkColor",
-         "links",
-         "LN10",
-         "LN2",
-         "Location",
-         "locationbar",
-         "log",
-         "LOG10E",
-         "LOG2E",
-         "logon",
-         "lowsrc",
-         "match",
-         "Math",
-         "max",
-         "MAX_VALUE",
-         "menubar",
-         "method",
-         "MimeType",
-         "mimeTypes",
-         "min",
-         "MIN_VALUE",
-         "moveBy",
-         "moveTo",
-         "name",
-         "Navigator",
-         "navigator",
-         "NEGATIVE_INFINITY",
-         "netscape",
-         "next",
-         "Null",
-         "Number",
-         "Object",
-         "open",
-         "opener",
-         "Option",
-         "options",
-         "outerHeight",
-         "outerWidth",
-         "Packages",
-         "pageX",
-         "pageXOffset",
-         "pageY",
-         "pageYOffset",
-         "parent",
-         "parse",
-         "parseFloat",
-         "parseInt",
-         "Password",
-         "pathname",
-         "personalbar",
-         "PI",
-         "platform",
-         "Plugin",
-         "plugins",
-         "port",
-         "POSITIVE_INFINITY",
-         "pow",
-         "previous",
-         "print",
-         "prompt",
-         "protocol",
-         "Radio",
-         "random",
-         "referrer",
-         "refresh",
-         "RegExp",
-         "releaseEvents",
-         "reload",
-         "replace",
-         "Reset",
-         "reset",
-         "resizeBy",
-         "resizeTo",
-         "reverse",
-         "right",
-         "round",
-         "routeEvent",
-         "screen",
-         "scroll",
-         "scrollbars",
-         "scrollBy",
-         "scrollTo",
-         "search",
-         "Select",
-         "select",
-         "selected",
-         "selectedIndex",
-         "self",
-         "setDate",
-         "setFullYear",
-         "setHours",
-         "setInterval",
-         "setMilliseconds",
-         "setMinutes",
-         "setMonth",
-         "setSeconds",
-         "setTime",
-         "setTimeout",
-         "setUTCDate",
-         "setUTCFullYear",
-         "setUTCHours",
-         "setUTCMilliseconds",
-         "setUTCMinutes",
-         "setUTCMonth",
-         "setUTCSeconds",
-         "setYear",
-         "sin",
-         "slice",
-         "small",
-         "sort",
-         "split",
-         "sqrt",
-         "SQRT1_2",
-         "SQRT2",
-         "src",
-         "status",
-         "statusbar",
-         "stop",
-         "strike",
-         "String",
-         "sub",
-         "Submit",
-         "submit",
-         "substr",
-         "substring",
-         "suffixes",
-         "sup",
-         "tags",
-         "taint",
-         "taintEnabled",
-         "tan",
-         "target",
-         "text",
-         "Textarea",
-         "title",
-         "toGMTString",
-         "toLocaleString",
-         "toLowerCase",
-         "toolbar",
-         "toSource",
-         "toString",
-         "toUpperCase",
-         "toUTCString",
-         "Undefined",
-         "undefined",
-         "unescape",
-         "untaint",
-         "unwatch",
-         "URL",
-         "userAgent",
-         "UTC",
-         "value",
-         "valueOf",
-         "version",
-         "visibility",
-         "vlinkColor",
-         "vspace",
-         "watch",
-         "width",
-         "Window",
-         "window",
-         "write",
-         "writeln",
-         "zIndex",
-     }},
-    {vrtkEvent,
-     {
-         "onAbort",     "onBlur",     "onChange", "onClick",  "onDblClick",  "onError",     "onFocus",
-         "onKeyDown",   "onKeyPress", "onKeyUp",  "onLoad",   "onMouseDown", "onMouseMove", "onMouseOut",
-         "onMouseOver", "onMouseUp",  "onReset",  "onSelect", "onSubmit",    "onUnload",
-     }},
+    // Besides the script language's reserved words.
+    {vrtkKeyword, {"DOCTYPE", "head", "meta", "PUBLIC", "xml"}},
+    // Besides the names of the script language's object model.
+    {vrtkNonReservedKey, {"content", "version"}},
     {vrtkVrmlAppearance,
      {
          "Appearance",
@@ -779,68 +460,39 @@ const TWordGroup WordGroups[] = {
 };
 
 enum TCharClass : uint8_t {
-  ccSymbol,
-  ccNul,
-  ccBlank,
-  ccLF,
-  ccCR,
-  ccWord,
+  ccWord = bcOwn,
   ccDigit,
   ccHash,
   ccSlash,
   ccBang,
   ccQuestion,
   ccQuote,
-  ccUnknown,
-  ccOperator
+  ccSymbol,
+  ccOperator,
+  ccUnknown
 };
 
 struct TTables {
-  TByteTable Value = LetterHashTable();
-  TByteFlags Ident{};
-  std::array<uint8_t, 256> Class{};
+  TByteTable Value = IdentHashTable();
+  TByteFlags Ident = IdentFlags(Value);
+  TByteClasses Class = ByteClasses({{Digits(), ccDigit},
+                                    {Ident, ccWord},
+                                    {"#", ccHash},
+                                    {"/", ccSlash},
+                                    {"!", ccBang},
+                                    {"?", ccQuestion},
+                                    {"\"'", ccQuote},
+                                    {"(),:;<=>[]{}~", ccSymbol},
+                                    {"&|+-*%.", ccOperator}},
+                                   ccUnknown);
   TKeywordTable Words{355, TKeywordTable::kcExact};
 
   TTables() {
-    Value['_'] = 31;
-    for (int C = 0; C < 256; ++C) {
-      Ident[static_cast<size_t>(C)] = (C >= '0' && C <= '9') || Value[static_cast<size_t>(C)] != 0;
-      uint8_t K = ccUnknown;
-      if (C == 0)
-        K = ccNul;
-      else if (C == 10)
-        K = ccLF;
-      else if (C == 13)
-        K = ccCR;
-      else if (C <= 32)
-        K = ccBlank;
-      else if (C >= '0' && C <= '9')
-        K = ccDigit;
-      else if (Value[static_cast<size_t>(C)] != 0)
-        K = ccWord;
-      else if (C == '#')
-        K = ccHash;
-      else if (C == '/')
-        K = ccSlash;
-      else if (C == '!')
-        K = ccBang;
-      else if (C == '?')
-        K = ccQuestion;
-      else if (C == '"' || C == '\'')
-        K = ccQuote;
-      else if (IsOneOf("(),:;<=>[]{}~", C))
-        K = ccSymbol;
-      else if (IsOneOf("&|+-*%.", C))
-        K = ccOperator;
-      Class[static_cast<size_t>(C)] = K;
-    }
+    for (const char* W : EcmaReservedWords) Words.Add(W, KeyOf(Value, W), vrtkKeyword);
     for (const TWordGroup& G : WordGroups)
-      for (const char* W : G.Words) Words.Add(W, KeyOf(W), G.Kind);
-  }
-  int32_t KeyOf(std::string_view W) const {
-    int32_t Key = 0;
-    for (char C : W) Key += Value[static_cast<uint8_t>(C)];
-    return Key;
+      for (const char* W : G.Words) Words.Add(W, KeyOf(Value, W), G.Kind);
+    for (const char* W : EcmaObjectModelNames) Words.Add(W, KeyOf(Value, W), vrtkNonReservedKey);
+    for (const char* W : EcmaEventNames) Words.Add(W, KeyOf(Value, W), vrtkEvent);
   }
 };
 
@@ -904,20 +556,13 @@ TKlvVrml97Klv::TKlvVrml97Klv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, v
 }
 
 int32_t TKlvVrml97Klv::WordKind(std::string_view Word) {
-  return Tables().Words.Find(Tables().KeyOf(Word), Word.data(), static_cast<int32_t>(Word.size()), vrtkIdentifier,
-                             vrtkIdentifier);
+  return Tables().Words.Find(KeyOf(Tables().Value, Word), Word.data(), static_cast<int32_t>(Word.size()),
+                             vrtkIdentifier, vrtkIdentifier);
 }
 
 TKlvHighlighterAttributes* TKlvVrml97Klv::GetDefaultAttribute(int32_t Index) const {
-  switch (Index) {
-    case DefaultAttrComment: return GetCommentAttri();
-    case DefaultAttrIdentifier: return GetIdentifierAttri();
-    case DefaultAttrKeyword: return GetEcmaScriptKeyAttri();
-    case DefaultAttrString: return GetStringAttri();
-    case DefaultAttrWhitespace: return GetSpaceAttri();
-    case DefaultAttrSymbol: return GetSymbolAttri();
-    default: return nullptr;
-  }
+  return PickDefaultAttribute(Index, {GetCommentAttri(), GetIdentifierAttri(), GetEcmaScriptKeyAttri(),
+                                      GetStringAttri(), GetSpaceAttri(), GetSymbolAttri()});
 }
 
 TKlvCharSet TKlvVrml97Klv::GetIdentifierChars() const { return WordChars(true); }
@@ -1000,10 +645,10 @@ void TKlvVrml97Klv::NextToken() {
 
 void TKlvVrml97Klv::Dispatch() {
   switch (Tables().Class[Cur()]) {
-    case ccNul: NulProc(vrtkSpace); break;
-    case ccBlank: SpaceProc(vrtkSpace, false); break;
-    case ccLF: LFProc(vrtkSpace); break;
-    case ccCR: CRProc(vrtkSpace); break;
+    case bcNul: NulProc(vrtkSpace); break;
+    case bcBlank: SpaceProc(vrtkSpace, false); break;
+    case bcLF: LFProc(vrtkSpace); break;
+    case bcCR: CRProc(vrtkSpace); break;
     case ccWord: KeywordProc(Tables().Ident, Tables().Value, Tables().Words, vrtkIdentifier); break;
     case ccDigit: HexNumberProc(vrtkNumber); break;
     case ccHash:
@@ -1040,31 +685,9 @@ void TKlvVrml97Klv::StringProc() {
 }
 
 void TKlvVrml97Klv::SlashProc() {
-  ++FRun;
-  switch (Cur()) {
-    case '*':
-      ++FRun;
-      FTokenKind = vrtkComment;
-      FRange = vrsComment;
-      for (uint8_t C = Cur(); !IsBreakOrEnd(C); C = Cur()) {
-        ++FRun;
-        if (C == '*' && Cur() == '/') {
-          ++FRun;
-          FRange = vrsNormal;
-          return;
-        }
-      }
-      break;
-    case '/':
-      FTokenKind = vrtkComment;
-      ToLineEnd();
-      break;
-    case '=':
-      ++FRun;
-      FTokenKind = vrtkSymbol;
-      break;
-    default: FTokenKind = vrtkSymbol; break;
-  }
+  const TSlashToken T = CStyleSlashProc(vrtkComment, vrtkSymbol);
+  if (T == slBlockOpen) FRange = vrsComment;
+  if (T == slBlockClosed) FRange = vrsNormal;
 }
 
 void TKlvVrml97Klv::BangProc() {
@@ -1080,14 +703,7 @@ void TKlvVrml97Klv::BangProc() {
     // The byte right after "!--" never starts the closing "--" (a line ending there
     // leaves nothing to step over).
     if (FRun < FLen && !IsBreakOrEnd(Cur())) ++FRun;
-    for (uint8_t C = Cur(); !IsBreakOrEnd(C); C = Cur()) {
-      ++FRun;
-      if (C == '-' && Cur() == '-') {
-        ++FRun;
-        FRange = vrsNormal;
-        return;
-      }
-    }
+    if (SkipPast('-', '-')) FRange = vrsNormal;
     return;
   }
   FTokenKind = vrtkSymbol;

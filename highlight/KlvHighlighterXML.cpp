@@ -48,14 +48,8 @@ TKlvXMLKlv::TKlvXMLKlv(TComponent* AOwner) : TKlvScanHighlighter(AOwner, xtkNull
 }
 
 TKlvHighlighterAttributes* TKlvXMLKlv::GetDefaultAttribute(int32_t Index) const {
-  switch (Index) {
-    case DefaultAttrComment: return FCommentAttri;
-    case DefaultAttrIdentifier: return FAttributeAttri;
-    case DefaultAttrKeyword: return FElementAttri;
-    case DefaultAttrWhitespace: return FSpaceAttri;
-    case DefaultAttrSymbol: return FSymbolAttri;
-    default: return nullptr;
-  }
+  return PickDefaultAttribute(Index,
+                              {FCommentAttri, FAttributeAttri, FElementAttri, nullptr, FSpaceAttri, FSymbolAttri});
 }
 
 TKlvCharSet TKlvXMLKlv::GetIdentifierChars() const { return WordChars(true, "-."); }

@@ -153,12 +153,7 @@ void TkdTreeListColumn::Assign(TPersistent* Source) {
 }
 
 TAlignment TkdTreeListColumn::GetAlignment() const { return FAlignmentSet ? FAlignment : taLeftJustify; }
-void TkdTreeListColumn::SetAlignment(TAlignment Value) {
-  if (FAlignmentSet && Value == FAlignment) return;
-  FAlignment = Value;
-  FAlignmentSet = true;
-  Changed(false);
-}
+void TkdTreeListColumn::SetAlignment(TAlignment Value) { ChangeStoredSetting(FAlignment, FAlignmentSet, Value); }
 
 std::string TkdTreeListColumn::GetCaption() const { return FCaptionSet ? FCaption : std::string(); }
 void TkdTreeListColumn::SetCaption(const std::string& Value) {
@@ -169,40 +164,19 @@ void TkdTreeListColumn::SetCaption(const std::string& Value) {
   Changed(false);
 }
 
-void TkdTreeListColumn::SetCharCase(TkdCharCase Value) {
-  if (Value == FCharCase) return;
-  FCharCase = Value;
-  Changed(true);
-}
+void TkdTreeListColumn::SetCharCase(TkdCharCase Value) { ChangeSetting(FCharCase, Value, true); }
 
 TColor TkdTreeListColumn::GetColor() const {
   if (FColorSet) return FColor;
   return FTreeList ? FTreeList->GetColor() : clWindow;
 }
-void TkdTreeListColumn::SetColor(TColor Value) {
-  if (FColorSet && Value == FColor) return;
-  FColor = Value;
-  FColorSet = true;
-  Changed(false);
-}
+void TkdTreeListColumn::SetColor(TColor Value) { ChangeStoredSetting(FColor, FColorSet, Value); }
 
-void TkdTreeListColumn::SetDisableCaption(bool Value) {
-  if (Value == FDisableCaption) return;
-  FDisableCaption = Value;
-  Changed(true);
-}
+void TkdTreeListColumn::SetDisableCaption(bool Value) { ChangeSetting(FDisableCaption, Value, true); }
 
-void TkdTreeListColumn::SetDisableCustomizing(bool Value) {
-  if (Value == FDisableCustomizing) return;
-  FDisableCustomizing = Value;
-  Changed(true);
-}
+void TkdTreeListColumn::SetDisableCustomizing(bool Value) { ChangeSetting(FDisableCustomizing, Value, true); }
 
-void TkdTreeListColumn::SetHeaderAlignment(TAlignment Value) {
-  if (Value == FHeaderAlignment) return;
-  FHeaderAlignment = Value;
-  Changed(true);
-}
+void TkdTreeListColumn::SetHeaderAlignment(TAlignment Value) { ChangeSetting(FHeaderAlignment, Value, true); }
 
 void TkdTreeListColumn::SetHeaderMaxLineCount(int32_t Value) {
   Value = std::max(Value, 0);
@@ -212,55 +186,25 @@ void TkdTreeListColumn::SetHeaderMaxLineCount(int32_t Value) {
 }
 
 int32_t TkdTreeListColumn::GetMaxLength() const { return FMaxLengthSet ? FMaxLength : 0; }
-void TkdTreeListColumn::SetMaxLength(int32_t Value) {
-  if (FMaxLengthSet && Value == FMaxLength) return;
-  FMaxLength = Value;
-  FMaxLengthSet = true;
-  Changed(false);
-}
+void TkdTreeListColumn::SetMaxLength(int32_t Value) { ChangeStoredSetting(FMaxLength, FMaxLengthSet, Value); }
 
 void TkdTreeListColumn::SetMinWidth(int32_t Value) {
   FMinWidth = std::max(Value, 0);
   SetWidth(FWidth);
 }
 
-void TkdTreeListColumn::SetOEMConvert(bool Value) {
-  if (Value == FOEMConvert) return;
-  FOEMConvert = Value;
-  Changed(false);
-}
+void TkdTreeListColumn::SetOEMConvert(bool Value) { ChangeSetting(FOEMConvert, Value); }
 
-void TkdTreeListColumn::SetPasswordChar(char Value) {
-  if (Value == FPasswordChar) return;
-  FPasswordChar = Value;
-  Changed(false);
-}
+void TkdTreeListColumn::SetPasswordChar(char Value) { ChangeSetting(FPasswordChar, Value); }
 
 bool TkdTreeListColumn::GetReadOnly() const { return FReadOnlySet && FReadOnly; }
-void TkdTreeListColumn::SetReadOnly(bool Value) {
-  if (FReadOnlySet && Value == FReadOnly) return;
-  FReadOnly = Value;
-  FReadOnlySet = true;
-  Changed(false);
-}
+void TkdTreeListColumn::SetReadOnly(bool Value) { ChangeStoredSetting(FReadOnly, FReadOnlySet, Value); }
 
-void TkdTreeListColumn::SetSizing(bool Value) {
-  if (Value == FSizing) return;
-  FSizing = Value;
-  Changed(false);
-}
+void TkdTreeListColumn::SetSizing(bool Value) { ChangeSetting(FSizing, Value); }
 
-void TkdTreeListColumn::SetVertAlignment(TkdVertAlignment Value) {
-  if (Value == FVertAlignment) return;
-  FVertAlignment = Value;
-  Changed(false);
-}
+void TkdTreeListColumn::SetVertAlignment(TkdVertAlignment Value) { ChangeSetting(FVertAlignment, Value); }
 
-void TkdTreeListColumn::SetVisible(bool Value) {
-  if (Value == FVisible) return;
-  FVisible = Value;
-  Changed(false);
-}
+void TkdTreeListColumn::SetVisible(bool Value) { ChangeSetting(FVisible, Value); }
 
 void TkdTreeListColumn::SetWidth(int32_t Value) {
   Value = std::max(Value, FMinWidth);

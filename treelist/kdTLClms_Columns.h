@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "classlib/Component.h"
 #include "classlib/Graphics.h"
@@ -232,6 +233,24 @@ class TkdTreeListColumn : public TComponent {
 
  protected:
   friend class TCustomkdTreeListControl;
+  // What the plain setters of every column kind do: store the value and, when it differs,
+  // report the change (AllColumns: of every column, where the header or the row height
+  // may change with it).
+  template <class T>
+  void ChangeSetting(T& Field, const std::type_identity_t<T>& Value, bool AllColumns = false) {
+    if (Field == Value) return;
+    Field = Value;
+    Changed(AllColumns);
+  }
+  // The same for a setting that remembers it was set (until then it follows the tree list).
+  template <class T>
+  void ChangeStoredSetting(T& Field, bool& IsSet, const std::type_identity_t<T>& Value) {
+    if (IsSet && Field == Value) return;
+    Field = Value;
+    IsSet = true;
+    Changed(false);
+  }
+
   TCustomkdTreeListControl* FTreeList = nullptr;
   TAlignment FAlignment = taLeftJustify;
   bool FAlignmentSet = false;

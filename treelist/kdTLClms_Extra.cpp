@@ -2,7 +2,7 @@
 // graphic and wrapper; the kinds' editor classes and their registration.
 #include "treelist/kdTLClms_Extra.h"
 
-using klv::treelist::TColumnUpdate;
+using klv::treelist::AssignColumn;
 
 #include <cmath>
 #include <cstdio>
@@ -67,12 +67,10 @@ TkdTreeListMemoColumn::TkdTreeListMemoColumn(TComponent* AOwner) : TkdTreeListCo
 }
 
 void TkdTreeListMemoColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListMemoColumn*>(Source);
-  if (!S) return TkdTreeListColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListColumn::Assign(Source);
-  FScrollBars = S->FScrollBars;
-  SetWordWrap(S->FWordWrap);
+  AssignColumn<TkdTreeListColumn>(this, Source, [this](TkdTreeListMemoColumn* S) {
+    FScrollBars = S->FScrollBars;
+    SetWordWrap(S->FWordWrap);
+  });
 }
 
 void TkdTreeListMemoColumn::RestoreDefaults() {
@@ -82,17 +80,9 @@ void TkdTreeListMemoColumn::RestoreDefaults() {
   FHeaderMaxLineCount = 0;
 }
 
-void TkdTreeListMemoColumn::SetSelectionBar(bool Value) {
-  if (FSelectionBar == Value) return;
-  FSelectionBar = Value;
-  Changed(false);
-}
+void TkdTreeListMemoColumn::SetSelectionBar(bool Value) { ChangeSetting(FSelectionBar, Value); }
 
-void TkdTreeListMemoColumn::SetWordWrap(bool Value) {
-  if (FWordWrap == Value) return;
-  FWordWrap = Value;
-  Changed(false);
-}
+void TkdTreeListMemoColumn::SetWordWrap(bool Value) { ChangeSetting(FWordWrap, Value); }
 
 void TkdTreeListMemoColumn::FillViewData(TkdEditViewData* ViewData,
                                          const TCustomkdTreeList::TkdTreeListCellViewData& Cell) {
@@ -123,18 +113,16 @@ TkdTreeListCheckColumn::TkdTreeListCheckColumn(TComponent* AOwner)
 TkdTreeListCheckColumn::~TkdTreeListCheckColumn() = default;
 
 void TkdTreeListCheckColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListCheckColumn*>(Source);
-  if (!S) return TkdTreeListColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListColumn::Assign(Source);
-  FAllowGrayed = S->FAllowGrayed;
-  SetBorder3D(S->FBorder3D);
-  SetGlyph(S->FGlyph.get());
-  SetGlyphCount(S->FGlyphCount);
-  SetShowNullFieldStyle(S->FShowNullFieldStyle);
-  SetValueChecked(S->FValueChecked);
-  SetValueGrayed(S->FValueGrayed);
-  SetValueUnchecked(S->FValueUnchecked);
+  AssignColumn<TkdTreeListColumn>(this, Source, [this](TkdTreeListCheckColumn* S) {
+    FAllowGrayed = S->FAllowGrayed;
+    SetBorder3D(S->FBorder3D);
+    SetGlyph(S->FGlyph.get());
+    SetGlyphCount(S->FGlyphCount);
+    SetShowNullFieldStyle(S->FShowNullFieldStyle);
+    SetValueChecked(S->FValueChecked);
+    SetValueGrayed(S->FValueGrayed);
+    SetValueUnchecked(S->FValueUnchecked);
+  });
 }
 
 void TkdTreeListCheckColumn::RestoreDefaults() {
@@ -160,11 +148,7 @@ const std::string& TkdTreeListCheckColumn::StateToText(TkdCheckBoxState State) c
   return State == cbsChecked ? FValueChecked : State == cbsUnchecked ? FValueUnchecked : FValueGrayed;
 }
 
-void TkdTreeListCheckColumn::SetBorder3D(bool Value) {
-  if (FBorder3D == Value) return;
-  FBorder3D = Value;
-  Changed(false);
-}
+void TkdTreeListCheckColumn::SetBorder3D(bool Value) { ChangeSetting(FBorder3D, Value); }
 
 void TkdTreeListCheckColumn::SetGlyph(TBitmap* Value) {
   if (!Value || Value->GetEmpty()) {
@@ -183,28 +167,14 @@ void TkdTreeListCheckColumn::SetGlyphCount(int32_t Value) {
 }
 
 void TkdTreeListCheckColumn::SetShowNullFieldStyle(TkdShowNullFieldStyle Value) {
-  if (FShowNullFieldStyle == Value) return;
-  FShowNullFieldStyle = Value;
-  Changed(false);
+  ChangeSetting(FShowNullFieldStyle, Value);
 }
 
-void TkdTreeListCheckColumn::SetValueChecked(const std::string& Value) {
-  if (FValueChecked == Value) return;
-  FValueChecked = Value;
-  Changed(false);
-}
+void TkdTreeListCheckColumn::SetValueChecked(const std::string& Value) { ChangeSetting(FValueChecked, Value); }
 
-void TkdTreeListCheckColumn::SetValueGrayed(const std::string& Value) {
-  if (FValueGrayed == Value) return;
-  FValueGrayed = Value;
-  Changed(false);
-}
+void TkdTreeListCheckColumn::SetValueGrayed(const std::string& Value) { ChangeSetting(FValueGrayed, Value); }
 
-void TkdTreeListCheckColumn::SetValueUnchecked(const std::string& Value) {
-  if (FValueUnchecked == Value) return;
-  FValueUnchecked = Value;
-  Changed(false);
-}
+void TkdTreeListCheckColumn::SetValueUnchecked(const std::string& Value) { ChangeSetting(FValueUnchecked, Value); }
 
 int32_t TkdTreeListCheckColumn::GetMinRowHeight(TCanvas*) const {
   if (FGlyph) return GetCheckGlyphSize(FGlyph.get(), FGlyphCount).cy;
@@ -269,17 +239,15 @@ void TkdTreeListCheckColumn::FillViewData(TkdEditViewData* ViewData,
 // Spin.
 
 void TkdTreeListSpinColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListSpinColumn*>(Source);
-  if (!S) return TkdTreeListColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListColumn::Assign(Source);
-  FEditorEnabled = S->FEditorEnabled;
-  FIncrement = S->FIncrement;
-  FMaxValue = S->FMaxValue;
-  FMinValue = S->FMinValue;
-  SetShowButtonStyle(S->FShowButtonStyle);
-  FUseCtrlIncrement = S->FUseCtrlIncrement;
-  FValueType = S->FValueType;
+  AssignColumn<TkdTreeListColumn>(this, Source, [this](TkdTreeListSpinColumn* S) {
+    FEditorEnabled = S->FEditorEnabled;
+    FIncrement = S->FIncrement;
+    FMaxValue = S->FMaxValue;
+    FMinValue = S->FMinValue;
+    SetShowButtonStyle(S->FShowButtonStyle);
+    FUseCtrlIncrement = S->FUseCtrlIncrement;
+    FValueType = S->FValueType;
+  });
 }
 
 void TkdTreeListSpinColumn::RestoreDefaults() {
@@ -292,11 +260,7 @@ void TkdTreeListSpinColumn::RestoreDefaults() {
   FValueType = vtInt;
 }
 
-void TkdTreeListSpinColumn::SetShowButtonStyle(TkdShowButtonStyle Value) {
-  if (FShowButtonStyle == Value) return;
-  FShowButtonStyle = Value;
-  Changed(false);
-}
+void TkdTreeListSpinColumn::SetShowButtonStyle(TkdShowButtonStyle Value) { ChangeSetting(FShowButtonStyle, Value); }
 
 bool TkdTreeListSpinColumn::IsButtonShown(TkdTreeListNode* Node) const {
   return klv::treelist::EditorButtonShown(FTreeList, FShowButtonStyle, Node);
@@ -378,16 +342,14 @@ void TkdTreeListHyperLinkColumn::RefreshLinkFont() {
 }
 
 void TkdTreeListHyperLinkColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListHyperLinkColumn*>(Source);
-  if (!S) return TkdTreeListColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListColumn::Assign(Source);
-  FEditBackgroundColor = S->FEditBackgroundColor;
-  FEditFontColor = S->FEditFontColor;
-  FSingleClick = S->FSingleClick;
-  FStartKey = S->FStartKey;
-  RefreshLinkFont();
-  Changed(false);
+  AssignColumn<TkdTreeListColumn>(this, Source, [this](TkdTreeListHyperLinkColumn* S) {
+    FEditBackgroundColor = S->FEditBackgroundColor;
+    FEditFontColor = S->FEditFontColor;
+    FSingleClick = S->FSingleClick;
+    FStartKey = S->FStartKey;
+    RefreshLinkFont();
+    Changed(false);
+  });
 }
 
 void TkdTreeListHyperLinkColumn::RestoreDefaults() {
@@ -586,22 +548,20 @@ TkdTreeListGraphicColumn::TkdTreeListGraphicColumn(TComponent* AOwner)
 TkdTreeListGraphicColumn::~TkdTreeListGraphicColumn() = default;
 
 void TkdTreeListGraphicColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListGraphicColumn*>(Source);
-  if (!S) return TkdTreeListColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListColumn::Assign(Source);
-  FCenter = S->FCenter;
-  FCustomFilter = S->FCustomFilter;
-  FCustomGraphic = S->FCustomGraphic;
-  FDblClickActivate = S->FDblClickActivate;
-  FGraphicTransparency = S->FGraphicTransparency;
-  FPopupToolBar->Assign(S->FPopupToolBar.get());
-  FPopupToolbarPosStored = S->FPopupToolbarPosStored;
-  FToolbarPos = S->FToolbarPos;
-  FQuickDraw = S->FQuickDraw;
-  FShadowSelection = S->FShadowSelection;
-  FStretch = S->FStretch;
-  Changed(false);
+  AssignColumn<TkdTreeListColumn>(this, Source, [this](TkdTreeListGraphicColumn* S) {
+    FCenter = S->FCenter;
+    FCustomFilter = S->FCustomFilter;
+    FCustomGraphic = S->FCustomGraphic;
+    FDblClickActivate = S->FDblClickActivate;
+    FGraphicTransparency = S->FGraphicTransparency;
+    FPopupToolBar->Assign(S->FPopupToolBar.get());
+    FPopupToolbarPosStored = S->FPopupToolbarPosStored;
+    FToolbarPos = S->FToolbarPos;
+    FQuickDraw = S->FQuickDraw;
+    FShadowSelection = S->FShadowSelection;
+    FStretch = S->FStretch;
+    Changed(false);
+  });
 }
 
 void TkdTreeListGraphicColumn::RestoreDefaults() {

@@ -842,6 +842,18 @@ class TColumnUpdate {
  private:
   TCustomkdTreeList* FTreeList;
 };
+
+// A column kind's Assign: a Source of the same kind is copied under one update of the
+// tree list, first by the base class TBase, then by Copy (given Source as the kind); a
+// Source of another kind is the base class's alone.
+template <class TBase, class TKind, class TCopy>
+void AssignColumn(TKind* Column, TPersistent* Source, TCopy Copy) {
+  auto* S = dynamic_cast<TKind*>(Source);
+  if (!S) return Column->TBase::Assign(Source);
+  TColumnUpdate Update(Column);
+  Column->TBase::Assign(Source);
+  Copy(S);
+}
 }  // namespace klv::treelist
 
 // Registers the column kinds with the form loader. Done at start by any program that links

@@ -5,7 +5,7 @@
 #include "classlib/Scopes.h"
 #include "treelist/kdTLClms_Extra.h"
 
-using klv::treelist::TColumnUpdate;
+using klv::treelist::AssignColumn;
 
 KLV_CLASS_IMPL(TkdTreeListDropDownColumn)
 KLV_CLASS_IMPL(TkdTreeListDateColumn)
@@ -24,18 +24,16 @@ TkdTreeListDropDownColumn::TkdTreeListDropDownColumn(TComponent* AOwner) : TkdTr
 TkdTreeListDropDownColumn::~TkdTreeListDropDownColumn() = default;
 
 void TkdTreeListDropDownColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListDropDownColumn*>(Source);
-  if (!S) return TkdTreeListColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListColumn::Assign(Source);
-  SetShowButtonStyle(S->FShowButtonStyle);
-  SetButtonGlyph(S->HasButtonGlyph() ? S->FButtonGlyph.get() : nullptr);
-  FDropDownRows = S->FDropDownRows;
-  FDropDownWidth = S->FDropDownWidth;
-  FImmediateDropDown = S->FImmediateDropDown;
-  FImmediatePopup = S->FImmediatePopup;
-  FPopupAlignment = S->FPopupAlignment;
-  FPopupBorder = S->FPopupBorder;
+  AssignColumn<TkdTreeListColumn>(this, Source, [this](TkdTreeListDropDownColumn* S) {
+    SetShowButtonStyle(S->FShowButtonStyle);
+    SetButtonGlyph(S->HasButtonGlyph() ? S->FButtonGlyph.get() : nullptr);
+    FDropDownRows = S->FDropDownRows;
+    FDropDownWidth = S->FDropDownWidth;
+    FImmediateDropDown = S->FImmediateDropDown;
+    FImmediatePopup = S->FImmediatePopup;
+    FPopupAlignment = S->FPopupAlignment;
+    FPopupBorder = S->FPopupBorder;
+  });
 }
 
 void TkdTreeListDropDownColumn::RestoreDefaults() {
@@ -50,11 +48,7 @@ void TkdTreeListDropDownColumn::RestoreDefaults() {
   FPopupBorder = pbDefault;
 }
 
-void TkdTreeListDropDownColumn::SetShowButtonStyle(TkdShowButtonStyle Value) {
-  if (FShowButtonStyle == Value) return;
-  FShowButtonStyle = Value;
-  Changed(false);
-}
+void TkdTreeListDropDownColumn::SetShowButtonStyle(TkdShowButtonStyle Value) { ChangeSetting(FShowButtonStyle, Value); }
 
 TBitmap* TkdTreeListDropDownColumn::GetButtonGlyph() {
   if (!FButtonGlyph) FButtonGlyph = std::make_unique<TBitmap>();
@@ -120,15 +114,13 @@ void TkdTreeListDropDownColumn::FillViewData(TkdEditViewData* ViewData,
 // Date.
 
 void TkdTreeListDateColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListDateColumn*>(Source);
-  if (!S) return TkdTreeListDropDownColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListDropDownColumn::Assign(Source);
-  FDateButtons = S->FDateButtons;
-  FDateOnError = S->FDateOnError;
-  FDateValidation = S->FDateValidation;
-  FSaveTime = S->FSaveTime;
-  FUseEditMask = S->FUseEditMask;
+  AssignColumn<TkdTreeListDropDownColumn>(this, Source, [this](TkdTreeListDateColumn* S) {
+    FDateButtons = S->FDateButtons;
+    FDateOnError = S->FDateOnError;
+    FDateValidation = S->FDateValidation;
+    FSaveTime = S->FSaveTime;
+    FUseEditMask = S->FUseEditMask;
+  });
 }
 
 void TkdTreeListDateColumn::RestoreDefaults() {
@@ -187,16 +179,14 @@ TkdTreeListButtonColumn::TkdTreeListButtonColumn(TComponent* AOwner)
 TkdTreeListButtonColumn::~TkdTreeListButtonColumn() = default;
 
 void TkdTreeListButtonColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListButtonColumn*>(Source);
-  if (!S) return TkdTreeListDropDownColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListDropDownColumn::Assign(Source);
-  FButtonOnly = S->FButtonOnly;
-  FEditButtonStyle = S->FEditButtonStyle;
-  FClickKey = S->FClickKey;
-  FHideEditCursor = S->FHideEditCursor;
-  FGlyph->Assign(S->FGlyph.get());
-  FButtons->Assign(S->FButtons.get());
+  AssignColumn<TkdTreeListDropDownColumn>(this, Source, [this](TkdTreeListButtonColumn* S) {
+    FButtonOnly = S->FButtonOnly;
+    FEditButtonStyle = S->FEditButtonStyle;
+    FClickKey = S->FClickKey;
+    FHideEditCursor = S->FHideEditCursor;
+    FGlyph->Assign(S->FGlyph.get());
+    FButtons->Assign(S->FButtons.get());
+  });
 }
 
 void TkdTreeListButtonColumn::RestoreDefaults() {
@@ -210,17 +200,9 @@ void TkdTreeListButtonColumn::RestoreDefaults() {
   FButtons->Add();
 }
 
-void TkdTreeListButtonColumn::SetButtonOnly(bool Value) {
-  if (FButtonOnly == Value) return;
-  FButtonOnly = Value;
-  Changed(false);
-}
+void TkdTreeListButtonColumn::SetButtonOnly(bool Value) { ChangeSetting(FButtonOnly, Value); }
 
-void TkdTreeListButtonColumn::SetHideEditCursor(bool Value) {
-  if (FHideEditCursor == Value) return;
-  FHideEditCursor = Value;
-  Changed(false);
-}
+void TkdTreeListButtonColumn::SetHideEditCursor(bool Value) { ChangeSetting(FHideEditCursor, Value); }
 
 void TkdTreeListButtonColumn::SetEditButtonStyle(TkdEditButtonStyle Value) {
   if (FEditButtonStyle == Value) return;
@@ -252,7 +234,9 @@ void TkdTreeListButtonColumn::InitEditor(TkdInplaceEdit* AEdit) {
   if (!E) return;
   E->SetButtons(FButtons.get());
   E->SetClickKey(FClickKey);
-  E->SetViewStyle(FButtonOnly ? TkdButtonEditViewStyle::vsButtonOnly : FHideEditCursor ? TkdButtonEditViewStyle::vsHideCursor : TkdButtonEditViewStyle::vsStandard);
+  E->SetViewStyle(FButtonOnly       ? TkdButtonEditViewStyle::vsButtonOnly
+                  : FHideEditCursor ? TkdButtonEditViewStyle::vsHideCursor
+                                    : TkdButtonEditViewStyle::vsStandard);
   E->OnButtonClick = TkdEditButtonClickEvent(this, &TkdTreeListButtonColumn::EditorButtonClick);
 }
 
@@ -309,19 +293,17 @@ TkdTreeListImageColumn::~TkdTreeListImageColumn() {
 }
 
 void TkdTreeListImageColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListImageColumn*>(Source);
-  if (!S) return TkdTreeListDropDownColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListDropDownColumn::Assign(Source);
-  FDefaultImages = S->FDefaultImages;
-  FDescriptions->Assign(S->FDescriptions.get());
-  FImageIndexes->Assign(S->FImageIndexes.get());
-  FValues->Assign(S->FValues.get());
-  SetImages(S->FImages);
-  SetLargeImages(S->FLargeImages);
-  FIncremental = S->FIncremental;
-  FMultiLineText = S->FMultiLineText;
-  FShowDescription = S->FShowDescription;
+  AssignColumn<TkdTreeListDropDownColumn>(this, Source, [this](TkdTreeListImageColumn* S) {
+    FDefaultImages = S->FDefaultImages;
+    FDescriptions->Assign(S->FDescriptions.get());
+    FImageIndexes->Assign(S->FImageIndexes.get());
+    FValues->Assign(S->FValues.get());
+    SetImages(S->FImages);
+    SetLargeImages(S->FLargeImages);
+    FIncremental = S->FIncremental;
+    FMultiLineText = S->FMultiLineText;
+    FShowDescription = S->FShowDescription;
+  });
 }
 
 void TkdTreeListImageColumn::RestoreDefaults() {
@@ -340,26 +322,14 @@ void TkdTreeListImageColumn::RestoreDefaults() {
   FShowDescription = false;
 }
 
-void TkdTreeListImageColumn::SetDefaultImages(bool Value) {
-  if (FDefaultImages == Value) return;
-  FDefaultImages = Value;
-  Changed(false);
-}
+void TkdTreeListImageColumn::SetDefaultImages(bool Value) { ChangeSetting(FDefaultImages, Value); }
 void TkdTreeListImageColumn::SetDescriptions(TStrings* Value) { FDescriptions->Assign(Value); }
 void TkdTreeListImageColumn::SetImageIndexes(TStrings* Value) { FImageIndexes->Assign(Value); }
 void TkdTreeListImageColumn::SetValues(TStrings* Value) { FValues->Assign(Value); }
 
-void TkdTreeListImageColumn::SetMultiLineText(bool Value) {
-  if (FMultiLineText == Value) return;
-  FMultiLineText = Value;
-  Changed(false);
-}
+void TkdTreeListImageColumn::SetMultiLineText(bool Value) { ChangeSetting(FMultiLineText, Value); }
 
-void TkdTreeListImageColumn::SetShowDescription(bool Value) {
-  if (FShowDescription == Value) return;
-  FShowDescription = Value;
-  Changed(false);
-}
+void TkdTreeListImageColumn::SetShowDescription(bool Value) { ChangeSetting(FShowDescription, Value); }
 
 void TkdTreeListImageColumn::SetImages(TCustomImageList* Value) {
   if (FImages == Value) return;
@@ -456,15 +426,13 @@ TkdTreeListPickColumn::TkdTreeListPickColumn(TComponent* AOwner)
 TkdTreeListPickColumn::~TkdTreeListPickColumn() = default;
 
 void TkdTreeListPickColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListPickColumn*>(Source);
-  if (!S) return TkdTreeListDropDownColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListDropDownColumn::Assign(Source);
-  FItems->Assign(S->FItems.get());
-  FCanDeleteText = S->FCanDeleteText;
-  FDropDownListStyle = S->FDropDownListStyle;
-  FItemsSorted = S->FItemsSorted;
-  FRevertable = S->FRevertable;
+  AssignColumn<TkdTreeListDropDownColumn>(this, Source, [this](TkdTreeListPickColumn* S) {
+    FItems->Assign(S->FItems.get());
+    FCanDeleteText = S->FCanDeleteText;
+    FDropDownListStyle = S->FDropDownListStyle;
+    FItemsSorted = S->FItemsSorted;
+    FRevertable = S->FRevertable;
+  });
 }
 
 void TkdTreeListPickColumn::RestoreDefaults() {
@@ -500,12 +468,10 @@ TkdTreeListMRUColumn::TkdTreeListMRUColumn(TComponent* AOwner) : TkdTreeListPick
 }
 
 void TkdTreeListMRUColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListMRUColumn*>(Source);
-  if (!S) return TkdTreeListPickColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListPickColumn::Assign(Source);
-  FMaxItemCount = S->FMaxItemCount;
-  FShowEllipsis = S->FShowEllipsis;
+  AssignColumn<TkdTreeListPickColumn>(this, Source, [this](TkdTreeListMRUColumn* S) {
+    FMaxItemCount = S->FMaxItemCount;
+    FShowEllipsis = S->FShowEllipsis;
+  });
 }
 
 void TkdTreeListMRUColumn::RestoreDefaults() {
@@ -515,11 +481,7 @@ void TkdTreeListMRUColumn::RestoreDefaults() {
   FShowEllipsis = true;
 }
 
-void TkdTreeListMRUColumn::SetShowEllipsis(bool Value) {
-  if (FShowEllipsis == Value) return;
-  FShowEllipsis = Value;
-  Changed(false);
-}
+void TkdTreeListMRUColumn::SetShowEllipsis(bool Value) { ChangeSetting(FShowEllipsis, Value); }
 
 void TkdTreeListMRUColumn::DoButtonClick() {
   if (OnButtonClick) OnButtonClick(this);
@@ -602,32 +564,30 @@ TkdTreeListBlobColumn::TkdTreeListBlobColumn(TComponent* AOwner) : TkdTreeListDr
 TkdTreeListBlobColumn::~TkdTreeListBlobColumn() = default;
 
 void TkdTreeListBlobColumn::Assign(TPersistent* Source) {
-  auto* S = dynamic_cast<TkdTreeListBlobColumn*>(Source);
-  if (!S) return TkdTreeListDropDownColumn::Assign(Source);
-  TColumnUpdate Update(this);
-  TkdTreeListDropDownColumn::Assign(Source);
-  FAlwaysSaveText = S->FAlwaysSaveText;
-  FBlobEditKind = S->FBlobEditKind;
-  FBlobPaintStyle = S->FBlobPaintStyle;
-  FMaxDisplayLength = S->FMaxDisplayLength;
-  FMemoCharCase = S->FMemoCharCase;
-  FMemoHideScrollBars = S->FMemoHideScrollBars;
-  FMemoMaxLength = S->FMemoMaxLength;
-  FMemoOEMConvert = S->FMemoOEMConvert;
-  FMemoScrollBars = S->FMemoScrollBars;
-  FMemoSelectionBar = S->FMemoSelectionBar;
-  FMemoWantReturns = S->FMemoWantReturns;
-  FMemoWantTabs = S->FMemoWantTabs;
-  FMemoWordWrap = S->FMemoWordWrap;
-  FPictureAutoSize = S->FPictureAutoSize;
-  FPictureFilter = S->FPictureFilter;
-  FPictureGraphicClass = S->FPictureGraphicClass;
-  FPictureTransparency = S->FPictureTransparency;
-  FPopupHeight = S->FPopupHeight;
-  FPopupWidth = S->FPopupWidth;
-  FShowExPopupItems = S->FShowExPopupItems;
-  FShowPicturePopup = S->FShowPicturePopup;
-  FSizeablePopup = S->FSizeablePopup;
+  AssignColumn<TkdTreeListDropDownColumn>(this, Source, [this](TkdTreeListBlobColumn* S) {
+    FAlwaysSaveText = S->FAlwaysSaveText;
+    FBlobEditKind = S->FBlobEditKind;
+    FBlobPaintStyle = S->FBlobPaintStyle;
+    FMaxDisplayLength = S->FMaxDisplayLength;
+    FMemoCharCase = S->FMemoCharCase;
+    FMemoHideScrollBars = S->FMemoHideScrollBars;
+    FMemoMaxLength = S->FMemoMaxLength;
+    FMemoOEMConvert = S->FMemoOEMConvert;
+    FMemoScrollBars = S->FMemoScrollBars;
+    FMemoSelectionBar = S->FMemoSelectionBar;
+    FMemoWantReturns = S->FMemoWantReturns;
+    FMemoWantTabs = S->FMemoWantTabs;
+    FMemoWordWrap = S->FMemoWordWrap;
+    FPictureAutoSize = S->FPictureAutoSize;
+    FPictureFilter = S->FPictureFilter;
+    FPictureGraphicClass = S->FPictureGraphicClass;
+    FPictureTransparency = S->FPictureTransparency;
+    FPopupHeight = S->FPopupHeight;
+    FPopupWidth = S->FPopupWidth;
+    FShowExPopupItems = S->FShowExPopupItems;
+    FShowPicturePopup = S->FShowPicturePopup;
+    FSizeablePopup = S->FSizeablePopup;
+  });
 }
 
 void TkdTreeListBlobColumn::RestoreDefaults() {
@@ -657,17 +617,9 @@ void TkdTreeListBlobColumn::RestoreDefaults() {
   FSizeablePopup = true;
 }
 
-void TkdTreeListBlobColumn::SetBlobEditKind(TkdBlobEditKind Value) {
-  if (FBlobEditKind == Value) return;
-  FBlobEditKind = Value;
-  Changed(false);
-}
+void TkdTreeListBlobColumn::SetBlobEditKind(TkdBlobEditKind Value) { ChangeSetting(FBlobEditKind, Value); }
 
-void TkdTreeListBlobColumn::SetBlobPaintStyle(TkdBlobPaintStyle Value) {
-  if (FBlobPaintStyle == Value) return;
-  FBlobPaintStyle = Value;
-  Changed(false);
-}
+void TkdTreeListBlobColumn::SetBlobPaintStyle(TkdBlobPaintStyle Value) { ChangeSetting(FBlobPaintStyle, Value); }
 
 void TkdTreeListBlobColumn::DoAssignPicture(TPicture*& Picture) {
   if (OnAssignPicture) OnAssignPicture(this, Picture);
