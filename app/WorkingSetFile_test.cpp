@@ -71,7 +71,7 @@ TEST(WorkingSetFile, EncodingsAreWrittenWhenKnownAndReadBack) {
 
 TEST(WorkingSetFile, TheActiveEntryIsMarkedAndOlderFilesBringTheirFirstToTheFront) {
   const std::vector<TWorkingSetEntry> Set = {
-      {"/site/a.php", 0, 0, Enc::Bytes}, {"/site/b.php", 1, 2, Enc::Utf8, true}, {"/site/c.php", 3, 4}};
+      {"/site/a.php", 0, 0, Enc::Bytes}, {"/site/b.php", 1, 2, Enc::Utf8, "", true}, {"/site/c.php", 3, 4}};
   const std::string Text = FormatWorkingSet(Set);
   EXPECT_NE(Text.find("/site/b.php|1|2|utf8|active\r\n"), std::string::npos) << Text;
   EXPECT_EQ(Text.find("/site/a.php|0|0|bytes|"), std::string::npos) << "one line marked";
@@ -80,7 +80,7 @@ TEST(WorkingSetFile, TheActiveEntryIsMarkedAndOlderFilesBringTheirFirstToTheFron
   EXPECT_EQ(ActiveWorkingSetEntry(ParseWorkingSet("/site/c.php|3|4\r\n/site/a.php|0|0\r\n")), 0u);
   EXPECT_EQ(ActiveWorkingSetEntry({}), 0u);
   // The first in front needs no mark: the file reads as before the mark existed.
-  EXPECT_EQ(FormatWorkingSet({{"/site/a.php", 1, 2, Enc::Utf8, true}, {"/site/b.php", 0, 0}}),
+  EXPECT_EQ(FormatWorkingSet({{"/site/a.php", 1, 2, Enc::Utf8, "", true}, {"/site/b.php", 0, 0}}),
             "/site/a.php|1|2|utf8\r\n/site/b.php|0|0\r\n");
 }
 
