@@ -294,6 +294,7 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
   FRoots.swap(Prepared.FRoots);
   FByText.swap(Prepared.FByText);
   FDocumentKey.swap(Prepared.FDocumentKey);
+  Prepared.FTaken = true;
 }
 
 void TCodeExplorerModel::Rebuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,

@@ -58,6 +58,8 @@ class TCodeExplorerModel {
   void TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCats);
   // The document the last build was for.
   const std::string& DocumentKey() const { return FDocumentKey; }
+  // True once a TakeOver took this model's nodes (it then holds the replaced ones).
+  bool Taken() const { return FTaken; }
   // Skips the next rebuild (the tree keeps its nodes).
   bool SuppressRebuild = false;
 
@@ -83,6 +85,7 @@ class TCodeExplorerModel {
   std::vector<std::pair<uint64_t, TExplorerNode*>> FTakers;
   std::vector<std::pair<uint64_t, const TExplorerNode*>> FByText;
   std::string FDocumentKey;
+  bool FTaken = false;
 };
 
 // The node kind of an entry (the reference kinds' numbers).

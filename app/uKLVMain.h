@@ -355,6 +355,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void TakeExplorerModel(klv::aids::TCodeExplorerModel&& Prepared, bool CollapseCats);
   static constexpr UINT WM_FILLCODEEXPLORER = WM_USER + 1208;
   bool CodeExplorerTreeStale = false;
+  void TakeTreeNow(klv::aids::TCodeExplorerModel& Prepared, bool CollapseCats);
   int32_t CodeExplorerTakes = 0;    // models taken from the worker (a scan has settled)
   int32_t CodeExplorerTreeTop = 0;  // the top row of the tree when it was emptied
   // A big model is copied into the tree in slices of a bounded number of nodes, one per
@@ -633,6 +634,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void lbFilesListClick(TObject* Sender);
   bool IsDocumentMarkedModified(const std::string& Key) const;  // the list's image of the key is 1
   bool SkipCodeExplorerRefresh = false;  // set by ClickEditControl: the next key release wakes nothing
+  std::string SkipCodeExplorerKey;        // the document the put-off refresh is for
   uint16_t LastEditorKey = 0;            // the latest key pressed in any edit control
   TShiftState LastEditorShift;
   // Highlighter by extension and the "Highlighters" key.
@@ -982,6 +984,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // The code explorer's worker asks for the active document here.
   bool GetActiveDocument(std::string& Text, std::string& Key) override;
   void TakeTree(klv::aids::TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>& Stopping) override;
+  bool WantsScan() override;
+  // A scan put off while the explorer's panel was hidden, to run when it shows.
+  bool CodeExplorerScanPutOff = false;
   // The same from findings, building the model here (tests and benchmarks give findings).
   void RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey, bool CollapseCats,
                    const std::atomic<bool>& Stopping);

@@ -8,6 +8,7 @@
 // time its panel shows. The commands' bar items and the documents they act on are in
 // uKLVMain_TreeCommands.cpp.
 #include <cstdlib>
+#include <utility>
 
 #include "aids/CodeExplorerTree.h"
 #include "aids/ManualsTree.h"
@@ -212,17 +213,34 @@ void TfmKLVMain::RebuildTree(const std::vector<TCodeExplRec>& Entries, const std
                              bool CollapseCats, const std::atomic<bool>& Stopping) {
   klv::aids::TCodeExplorerModel Prepared;
   Prepared.Build(Entries, DocumentKey, &Stopping);
-  TakeTree(Prepared, CollapseCats, Stopping);
+  TakeTreeNow(Prepared, CollapseCats);
 }
 
 void TfmKLVMain::TakeTree(klv::aids::TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>&) {
-  ++CodeExplorerTakes;
-  // A rebuild right after the program clicked into a document (an insertion, a jump to an
-  // entry) keeps the tree as it is, once.
-  if (SkipCodeExplorerRefresh) {
-    SkipCodeExplorerRefresh = false;
+  // The worker's findings for a document no longer in front are stale: the panel shows
+  // the document in front, whose scan its activation asked for (asked once more here).
+  if (Prepared.DocumentKey() != TreesActiveDocumentKey()) {
+    ++CodeExplorerTakes;
+    if (CodeExplorerThread && !Destroying && !ShutdownStarted) CodeExplorerThread->Wake();
     return;
   }
+  TakeTreeNow(Prepared, CollapseCats);
+}
+
+bool TfmKLVMain::WantsScan() {
+  // Nobody sees the findings of a hidden panel: the scan waits until it shows (its tree's
+  // painting asks for it).
+  if (!tlCodeExplorer || Destroying || tlCodeExplorer->Showing()) return true;
+  CodeExplorerScanPutOff = true;
+  return false;
+}
+
+void TfmKLVMain::TakeTreeNow(klv::aids::TCodeExplorerModel& Prepared, bool CollapseCats) {
+  ++CodeExplorerTakes;
+  // A rebuild right after the program clicked into a document (an insertion, a jump to an
+  // entry) keeps the tree as it is, once: for that document only, so that the findings of
+  // another one brought to the front since (a file handed over) always show.
+  if (std::exchange(SkipCodeExplorerRefresh, false) && Prepared.DocumentKey() == SkipCodeExplorerKey) return;
   TakeExplorerModel(std::move(Prepared), CollapseCats);
 }
 
@@ -252,6 +270,10 @@ void TfmKLVMain::TakeExplorerModel(klv::aids::TCodeExplorerModel&& Prepared, boo
 void TfmKLVMain::tlCodeExplorerWindowProc(TMessage& Message) {
   if (Message.Msg == WM_PAINT && CodeExplorerTreeStale && HandleAllocated())
     PostMessage(GetHandle(), WM_FILLCODEEXPLORER, 0, 0);
+  if (Message.Msg == WM_PAINT && CodeExplorerScanPutOff && CodeExplorerThread && !Destroying) {
+    CodeExplorerScanPutOff = false;
+    CodeExplorerThread->Wake();
+  }
   CodeExplorerTreeNextWndProc(Message);
 }
 

@@ -476,6 +476,7 @@ TEST_F(PanelTreesTest, ARebuildRightAfterTheProgramClickedIntoADocumentIsSkipped
   StopWorker();
   Rebuild({Entry(klv::aids::CatFunctions(), "a", 1, 1, "k")}, "k");
   Main->SkipCodeExplorerRefresh = true;
+  Main->SkipCodeExplorerKey = "k";
   Rebuild({Entry(klv::aids::CatFunctions(), "b", 1, 1, "k")}, "k");
   EXPECT_FALSE(Main->SkipCodeExplorerRefresh);
   EXPECT_NE(FindNode(Main->tlCodeExplorer, "a"), nullptr) << "the tree keeps its nodes";
