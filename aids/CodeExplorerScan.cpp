@@ -758,6 +758,7 @@ void TCodeExplorerThread::Execute() {
       Synchronize(TThreadMethod(this, &TCodeExplorerThread::TakeActiveDocument));
       if (Terminated()) break;
       if (FSkipped) break;
+      if (FWholeScans) FScanner.Forget();
       FScanner.ScanTaken(std::move(FText), FDocumentKey, &FRestart);
       FText.clear();
       ++FScanCount;
@@ -765,7 +766,7 @@ void TCodeExplorerThread::Execute() {
       // Findings equal to those the tree shows need no tree (a key typed in a comment,
       // the document brought to the front again).
       FPrepared.reset();
-      if (!FRestart && !(FShownValid && FScanner.ResultHash() == FShownHash)) {
+      if (!FRestart && !(FShownValid && !FWholeScans && FScanner.ResultHash() == FShownHash)) {
         FPrepared = std::make_unique<TCodeExplorerModel>();
         FPrepared->Build(FScanner.Entries(), FDocumentKey, &FRestart);
       }

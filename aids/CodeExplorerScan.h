@@ -196,6 +196,9 @@ class TCodeExplorerThread : public TThread {
   // True when every wake so far has been answered (scanned, found unchanged, or put off
   // because the host wants no scan): nothing is pending on the worker.
   bool Idle() const { return FAnswered.load() == FWakes.load(); }
+  // Every scan reads the whole document and every finished one gives a tree, as before
+  // scans reused anything (for the benchmarks' side-by-side figures).
+  void SetWholeScans(bool Value) { FWholeScans = Value; }
 
  protected:
   void Execute() override;
@@ -224,6 +227,7 @@ class TCodeExplorerThread : public TThread {
   // The findings the window's tree shows (by ResultHash), so an equal scan changes nothing.
   uint64_t FShownHash = 0;
   bool FShownValid = false;
+  std::atomic<bool> FWholeScans{false};
 };
 
 }  // namespace klv::aids
