@@ -284,6 +284,59 @@ TEST_F(PanelTreesTest, ActivatingAnotherDocumentScansItWithoutAKeyPressed) {
   EXPECT_FALSE(Shown("shout"));
 }
 
+TEST_F(PanelTreesTest, AFileHandedOverAfterAJumpIntoAnotherShowsItsOwnFindings) {
+  Main = Run.Start();
+  const std::string Php = WriteFile("a.php", "<?php\nfunction greet($name) { return $name; }\n?>\n");
+  const std::string Html =
+      WriteFile("b.html", "<html><!-- function commented() {} -->\n<script>function shown() {}</script></html>\n");
+  auto Shown = [&](const char* Name) {
+    bool Found = false;
+    Main->tlCodeExplorer->ForEachNode([&](TkdTreeListNode* N) { Found = Found || N->GetString(0).rfind(Name, 0) == 0; });
+    return Found;
+  };
+  auto WaitFor = [&](const char* Name) {
+    for (int I = 0; I < 400 && !Shown(Name); ++I) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return Shown(Name);
+  };
+  Main->OpenDocument(false, Php, 0, true, "");
+  ASSERT_TRUE(WaitFor("greet"));
+  // A jump to an entry puts off the next refresh of the document jumped into; the file
+  // handed over next is another document and shows its own findings.
+  Main->GoToExplorerEntry(2, Php, 1);
+  ASSERT_TRUE(Main->SkipCodeExplorerRefresh);
+  Main->OpenDocument(false, Html, 0, true, "");
+  EXPECT_TRUE(WaitFor("shown")) << "the HTML file's own function";
+  EXPECT_FALSE(Shown("greet")) << "not the PHP file's";
+  EXPECT_FALSE(Shown("commented")) << "a commented-out function is no entry";
+}
+
+TEST_F(PanelTreesTest, AHiddenExplorerScansNothingUntilItShows) {
+  Main = Run.Start();
+  Main->ShowDockPanel(Main->dpCodeExplorer, 0);
+  PumpSome();
+  const int32_t Scans = Main->CodeExplorerThread->ScanCount();
+  const std::string Php = WriteFile("a.php", "<?php\nfunction greet($name) { return $name; }\n?>\n");
+  Main->OpenDocument(false, Php, 0, true, "");
+  for (int I = 0; I < 200 && !(Main->CodeExplorerThread->Idle() && Main->CodeExplorerScanPutOff); ++I) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(Main->CodeExplorerScanPutOff);
+  EXPECT_EQ(Main->CodeExplorerThread->ScanCount(), Scans) << "no scan while hidden";
+  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+  bool Found = false;
+  for (int I = 0; I < 400 && !Found; ++I) {
+    Pump();
+    Main->tlCodeExplorer->ForEachNode([&](TkdTreeListNode* N) { Found = Found || N->GetString(0).rfind("greet", 0) == 0; });
+    if (!Found) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(Found) << "scanned once shown";
+  EXPECT_GT(Main->CodeExplorerThread->ScanCount(), Scans);
+}
+
 TEST_F(PanelTreesTest, OpenBranchesAndTheTopRowSurviveARebuild) {
   Main = Run.Start();
   StopWorker();
