@@ -67,6 +67,8 @@ class TCodeExplorerModel {
   std::vector<std::unique_ptr<TExplorerNode>>& Roots() { return FRoots; }
   // Entries and members (every node below the roots that is not a line node).
   int32_t EntryCount() const;
+  // The same, as counted by the last build (no walk).
+  size_t BuiltEntryCount() const { return FByText.size(); }
 
   // The entry behind a word among the children of the roots (slashes as "/", case
   // ignored); the last root in order that holds it gives the outputs.

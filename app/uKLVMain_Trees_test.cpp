@@ -481,7 +481,8 @@ TEST_F(PanelTreesTest, ABigModelIsCopiedInSlicesAndEndsAsACopyMadeAtOnce) {
     SCOPED_TRACE(R.Name);
     Main->ShowDockPanel(Main->dpCodeExplorer, 1);
     PumpSome();
-    // Copies made at once.
+    // Copies made at once; a tree already shown is patched, and must end as a copy does.
+    Main->CodeExplorerPatchLimit = 250000;
     Main->CodeExplorerFillSlice = WholeSlice;
     Rebuild(First, Key);
     Tree->GetItem(0)->SetExpanded(true);
@@ -502,6 +503,7 @@ TEST_F(PanelTreesTest, ABigModelIsCopiedInSlicesAndEndsAsACopyMadeAtOnce) {
     Tree->GetItem(0)->SetExpanded(true);
     Tree->SetTopIndex(Top);
     ASSERT_EQ(TreeRows(Tree), Start);
+    Main->CodeExplorerPatchLimit = 0;  // copied anew, in slices
     Main->CodeExplorerFillSlice = 7;
     Rebuild(First, Key);
     ASSERT_TRUE(Main->CodeExplorerFilling);
