@@ -3,6 +3,9 @@
 #include "aids/CodeExplorerQuiet.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -759,7 +762,9 @@ void TCodeExplorerThread::Execute() {
       if (Terminated()) break;
       if (FSkipped) break;
       if (FWholeScans) FScanner.Forget();
+      const auto T0 = std::chrono::steady_clock::now();
       FScanner.ScanTaken(std::move(FText), FDocumentKey, &FRestart);
+      const auto T1 = std::chrono::steady_clock::now();
       FText.clear();
       ++FScanCount;
       // The tree is built here too, not on the window thread; the findings go with it.
@@ -771,6 +776,10 @@ void TCodeExplorerThread::Execute() {
         FPrepared->Build(FScanner.Entries(), FDocumentKey, &FRestart);
       }
       FScanner.ReleaseEntries();
+      if (std::getenv("KLV_TRACE_EXPLORER"))
+        std::fprintf(stderr, "explorer scan_ms=%.1f build_ms=%.1f\n",
+                     std::chrono::duration<double, std::milli>(T1 - T0).count(),
+                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T1).count());
       Synchronize(TThreadMethod(this, &TCodeExplorerThread::EmptyCall));
       if (!FRestart) break;
     }
@@ -787,11 +796,17 @@ void TCodeExplorerThread::Execute() {
     } else {
       if (FPrepared) {
         Synchronize(TThreadMethod(this, &TCodeExplorerThread::EmptyCall));
+        const auto T2 = std::chrono::steady_clock::now();
         Synchronize(TThreadMethod(this, &TCodeExplorerThread::DoRebuild));
+        const auto T3 = std::chrono::steady_clock::now();
         // A tree the host did not take (a stale one, a skipped refresh) shows nothing.
         FShownValid = FPrepared->Taken();
         FShownHash = FScanner.ResultHash();
         FPrepared.reset();
+        if (std::getenv("KLV_TRACE_EXPLORER"))
+          std::fprintf(stderr, "explorer take_ms=%.1f free_ms=%.1f\n",
+                       std::chrono::duration<double, std::milli>(T3 - T2).count(),
+                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T3).count());
       }
       FAnswered = FTakenAt;
     }
