@@ -5,6 +5,8 @@
 // file, the colours of missing files and other documents).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -428,6 +430,79 @@ std::vector<TCodeExplRec> MixedFindings(const std::string& Key, int32_t Count) {
     Entries.push_back(Entry(klv::aids::CatFiles(), "f" + N + ".php", I + 4, 9, Key, ""));
   }
   return Entries;
+}
+
+// A new model patches the shown tree: whatever changed, the tree ends as a copy made anew
+// from the same start would leave it (nodes, order, kinds, open states, top row).
+TEST_F(PanelTreesTest, APatchedTreeEndsAsACopyMadeAnew) {
+  Main = Run.Start();
+  StopWorker();
+  const std::string Key = "doc.php";
+  const std::vector<TCodeExplRec> Base = MixedFindings(Key, 30);
+  struct TRow {
+    const char* Name;
+    std::function<std::vector<TCodeExplRec>()> Next;
+  };
+  const TRow Rows[] = {
+      {"the same findings", [&] { return Base; }},
+      {"one added at the end",
+       [&] {
+         auto E = Base;
+         E.push_back(Entry(klv::aids::CatVariables(), "$zz", 900, 1, Key));
+         return E;
+       }},
+      {"one added in the middle of its level",
+       [&] {
+         auto E = Base;
+         E.push_back(Entry(klv::aids::CatFunctions(), "g15a", 901, 1, Key));
+         return E;
+       }},
+      {"a class and its member gone", [&] {
+         auto E = Base;
+         E.erase(std::remove_if(E.begin(), E.end(), [](const TCodeExplRec& R) { return R.Name == "C7" || R.ClassName == "C7"; }),
+                 E.end());
+         return E;
+       }},
+      {"every line moved down", [&] {
+         auto E = Base;
+         for (auto& R : E) ++R.Line;
+         return E;
+       }},
+      {"a name's letter case changed", [&] {
+         auto E = Base;
+         for (auto& R : E)
+           if (R.Name == "g3") R.Name = "G3";
+         return E;
+       }},
+      {"a category emptied", [&] {
+         auto E = Base;
+         E.erase(std::remove_if(E.begin(), E.end(), [](const TCodeExplRec& R) { return R.Category == klv::aids::CatFiles(); }),
+                 E.end());
+         return E;
+       }},
+  };
+  TkdTreeList* Tree = Main->tlCodeExplorer;
+  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+  PumpSome();
+  Main->CodeExplorerFillSlice = INT32_MAX;
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::vector<std::vector<std::string>> Ends;
+    for (const size_t Limit : {size_t(0), size_t(250000)}) {
+      Main->CodeExplorerPatchLimit = 0;
+      Rebuild(Base, Key);
+      Tree->GetItem(0)->SetExpanded(true);
+      FindNode(Tree, klv::aids::CatFunctions())->SetExpanded(false);
+      Tree->SetTopIndex(12);
+      Main->CodeExplorerPatchLimit = Limit;
+      Rebuild(R.Next(), Key);
+      PumpSome();
+      std::vector<std::string> Rows = TreeRows(Tree);
+      Rows.push_back("top " + std::to_string(Tree->GetTopIndex()));
+      Ends.push_back(std::move(Rows));
+    }
+    EXPECT_EQ(Ends[1], Ends[0]);
+  }
 }
 
 // A big model reaches the tree in slices: the tree stays in its update state meanwhile,
