@@ -442,7 +442,8 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     }
   }
   if (FCollecting) {
-    // The document's own findings are kept with what they read, for the next scan.
+    // The document's own findings are kept with what they read, for the next scan; their
+    // entries go to the findings in the passes' order.
     TFound F;
     F.P = P;
     F.Extent = Extent;
@@ -452,9 +453,13 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
       E.Column = Column;
       E.ClassName = FCurrentClass;
       E.FileName = FCurrentFile;
-      F.Entry = std::move(E);
+      // Members of two classes of one name (case ignored) may stand at one place.
+      if (!FTwinClass || FTwinSeen.insert(EntryKey(E.Name, E.ClassName, Line, Column)).second) {
+        F.Entry = int32_t(FEntries.size());
+        FEntries.push_back(std::move(E));
+      }
     }
-    FCollecting->push_back(std::move(F));
+    FCollecting->push_back(F);
     return;
   }
   if (!Yields || FindEntry(E.Name, FCurrentClass, Line, Column) >= 0) return;
@@ -475,6 +480,7 @@ void TCodeExplorerScanner::ClassPasses(const TCodeExplRec& Class, int64_t From) 
 }
 
 void TCodeExplorerScanner::ReleaseEntries() {
+  FKept.Valid = false;  // the kept findings point into the entries
   std::vector<TCodeExplRec>().swap(FEntries);
   std::unordered_map<std::string, int32_t>().swap(FIndex);
 }
@@ -551,7 +557,10 @@ int64_t TCodeExplorerScanner::KeepBefore(std::vector<TFound>& Finds, int64_t Cha
 }
 
 void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* Restart) {
+  // The last scan's findings, which kept findings move over from.
+  std::vector<TCodeExplRec> Old = std::move(FEntries);
   FEntries.clear();
+  FEntries.reserve(Old.size() + 16);
   FIndex.clear();
   FCurrentClass.clear();
   FCurrentFile = Key;
@@ -578,61 +587,57 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   std::vector<const char*> Words{"$"};
   Words.insert(Words.end(), std::begin(kWordPasses), std::end(kWordPasses));
   FKept.Passes.resize(Words.size());
+  // Kept findings move their entries over from the last scan's, in the passes' order.
+  const auto Carry = [&](std::vector<TFound>& Finds) {
+    for (TFound& F : Finds)
+      if (F.Entry >= 0) {
+        FEntries.push_back(std::move(Old[size_t(F.Entry)]));
+        F.Entry = int32_t(FEntries.size() - 1);
+      }
+  };
   for (size_t W = 0; W < Words.size(); ++W) {
     std::vector<TFound>& Finds = FKept.Passes[W];
     if (Changed == 0) Finds.clear();
     const int64_t From = Same ? Everything : KeepBefore(Finds, Limit);
+    Carry(Finds);
     FCollecting = &Finds;
     if (From < Everything) Pass(Words[W], From);
   }
   // Class bodies, for the classes found (the passes add members, not classes): a class
-  // whose body and members read nothing changed keeps its members.
+  // whose body and members read nothing changed keeps its members; the members of two
+  // classes of one name are found anew and told apart.
+  std::unordered_map<std::string, int32_t> ClassNames;
+  for (const TFound& C : FKept.Passes[4])
+    if (C.Entry >= 0 && !FEntries[size_t(C.Entry)].Additional.empty())
+      ++ClassNames[AnsiLowerCase(FEntries[size_t(C.Entry)].Name)];
+  FTwinSeen.clear();
   std::unordered_map<int64_t, std::vector<TFound>> Members;
   for (const TFound& C : FKept.Passes[4]) {
     if (FAbandoned) break;
-    if (!C.Yields || C.Entry.Additional.empty()) continue;
+    if (C.Entry < 0 || FEntries[size_t(C.Entry)].Additional.empty()) continue;
+    const TCodeExplRec Class = FEntries[size_t(C.Entry)];
+    FTwinClass = ClassNames[AnsiLowerCase(Class.Name)] > 1;
     std::vector<TFound>& Finds = Members[C.P];
-    auto Old = FKept.Members.find(C.P);
-    if (Old != FKept.Members.end() && C.Extent <= Limit && (Same || C.Extent + kNearChange <= Changed)) {
+    auto Was = FKept.Members.find(C.P);
+    if (!FTwinClass && Was != FKept.Members.end() && C.Extent <= Limit &&
+        (Same || C.Extent + kNearChange <= Changed)) {
       bool Holds = true;
-      for (const TFound& F : Old->second) Holds = Holds && F.Extent <= Limit;
+      for (const TFound& F : Was->second) Holds = Holds && F.Extent <= Limit;
       if (Holds) {
-        Finds = std::move(Old->second);
+        Finds = std::move(Was->second);
+        Carry(Finds);
         continue;
       }
     }
     FCollecting = &Finds;
-    ClassPasses(C.Entry, 0);
+    ClassPasses(Class, 0);
   }
+  FTwinClass = false;
+  FTwinSeen.clear();
   FCollecting = nullptr;
   FCurrentClass.clear();
   FKept.Members = std::move(Members);
-  // The findings in the order the passes give them; the document's own never repeat one
-  // another (no two start at one place), a class's members are told apart from those of a
-  // class of the same name.
-  size_t Count = 0;
-  for (const auto& Finds : FKept.Passes) Count += Finds.size();
-  FEntries.reserve(Count);
-  for (const auto& Finds : FKept.Passes)
-    for (const TFound& F : Finds)
-      if (F.Yields) FEntries.push_back(F.Entry);
-  // Members of two classes of one name (case ignored) may stand at one place.
-  std::unordered_map<std::string, int32_t> ClassNames;
-  for (const TFound& C : FKept.Passes[4])
-    if (C.Yields && !C.Entry.Additional.empty()) ++ClassNames[AnsiLowerCase(C.Entry.Name)];
-  std::unordered_map<std::string, int32_t> SeenMembers;
-  for (const TFound& C : FKept.Passes[4]) {
-    if (!C.Yields || C.Entry.Additional.empty()) continue;
-    auto It = FKept.Members.find(C.P);
-    if (It == FKept.Members.end()) continue;
-    const bool Twin = ClassNames[AnsiLowerCase(C.Entry.Name)] > 1;
-    for (const TFound& F : It->second) {
-      if (!F.Yields) continue;
-      if (Twin && !SeenMembers.emplace(EntryKey(F.Entry.Name, F.Entry.ClassName, F.Entry.Line, F.Entry.Column), 0).second)
-        continue;
-      FEntries.push_back(F.Entry);
-    }
-  }
+  std::vector<TCodeExplRec>().swap(Old);
   FQuietNow = nullptr;
   if (!FAbandoned) {
     FKept.Hashes = BlockHashes(Text);
@@ -641,7 +646,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   }
   // Referenced files, one level deep; their findings are told apart from all before them.
   bool Indexed = false;
-  Count = FEntries.size();
+  size_t Count = FEntries.size();
   for (size_t I = 0; I < Count && !FAbandoned; ++I) {
     if (FEntries[I].Category != CatFiles() || FEntries[I].Additional.empty()) continue;
     const std::string Path = FEntries[I].Additional;
@@ -775,7 +780,7 @@ void TCodeExplorerThread::Execute() {
         FPrepared = std::make_unique<TCodeExplorerModel>();
         FPrepared->Build(FScanner.Entries(), FDocumentKey, &FRestart);
       }
-      FScanner.ReleaseEntries();
+      // The findings stay: the next scan of the document moves what it keeps from them.
       if (std::getenv("KLV_TRACE_EXPLORER"))
         std::fprintf(stderr, "explorer scan_ms=%.1f build_ms=%.1f\n",
                      std::chrono::duration<double, std::milli>(T1 - T0).count(),

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "aids/CodeExplorer.h"
@@ -94,7 +95,10 @@ class TCodeExplorerScanner {
   // The same, taking the text over (no second copy of a big document).
   void ScanTaken(std::string&& Text, const std::string& Key, const std::atomic<bool>* Restart = nullptr);
   const std::vector<TCodeExplRec>& Entries() const { return FEntries; }
-  std::vector<TCodeExplRec> TakeEntries() { return std::move(FEntries); }
+  std::vector<TCodeExplRec> TakeEntries() {
+    FKept.Valid = false;  // the kept findings point into the entries
+    return std::move(FEntries);
+  }
   // Frees the findings and their index (a big document's findings are many).
   void ReleaseEntries();
 
@@ -112,12 +116,13 @@ class TCodeExplorerScanner {
 
  private:
   // A match of a pass in the document, kept for the next scan: where it is, one past the
-  // last byte its finding read, and the entry it yields (if any).
+  // last byte its finding read, and the index of the entry it yields in the findings
+  // (-1: none, or a member already there for a class of the same name).
   struct TFound {
     int64_t P = 0;
     int64_t Extent = 0;
     bool Yields = false;
-    TCodeExplRec Entry;
+    int32_t Entry = -1;
   };
   // What the next scan of the same document may reuse: each pass's matches, each class's
   // members (by the place of the class), and the text as hashes of its blocks.
@@ -153,6 +158,8 @@ class TCodeExplorerScanner {
   TQuietMap FQuiet;
   const TQuietMap* FQuietNow = nullptr;
   std::vector<TFound>* FCollecting = nullptr;
+  bool FTwinClass = false;
+  std::unordered_set<std::string> FTwinSeen;
   uint64_t FLastHash = 0;
 };
 

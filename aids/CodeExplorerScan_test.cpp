@@ -382,6 +382,8 @@ TEST(CodeExplorerScan, AScanAfterAnEditFindsWhatAWholeScanFinds) {
       {"the first byte changed", [](std::string T) { return T.insert(0, "<?php class Start { var $s; }\r\n?>"); }},
       {"the end cut off", [](std::string T) { return T.substr(0, T.size() * 3 / 4); }},
       {"everything deleted", [](std::string) { return std::string(); }},
+      {"a class of an existing name added",
+       [&](std::string T) { return T.insert(T.find("\r\n", Mid) + 2, "class holder300 { var $item300; }\r\n"); }},
       {"a function name's signature closed later",
        [](std::string T) { return T + "<?php function open("; }},
   };
