@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,14 @@ class TCodeExplorerModel {
   std::vector<std::pair<uint64_t, const TExplorerNode*>> FByText;
   std::string FDocumentKey;
   bool FTaken = false;
+  // The entries by their word (slashes as "/", lower case), made at the first lookup after
+  // a takeover: a Ctrl held over the text looks up at every mouse move.
+  struct TWordPlace {
+    size_t Root;
+    const TExplorerNode* Node;
+  };
+  mutable std::unordered_map<std::string, TWordPlace> FByWord;
+  mutable bool FByWordMade = false;
 };
 
 // The node kind of an entry (the reference kinds' numbers).
