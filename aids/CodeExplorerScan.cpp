@@ -1,6 +1,11 @@
 #include "aids/CodeExplorerScan.h"
 
+#include "aids/CodeExplorerQuiet.h"
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -231,6 +236,12 @@ void TScanBuffer::SetText(std::string&& Text) {
   FLines = std::move(Lines);
 }
 
+int64_t TScanBuffer::LineStartOf(int64_t P) const {
+  auto It = std::upper_bound(FLines.begin(), FLines.end(), P,
+                             [](int64_t Q, const TLine& L) { return Q < int64_t(L.Start); });
+  return It == FLines.begin() ? 0 : int64_t((It - 1)->Start);
+}
+
 void TScanBuffer::ForEachMatch(TKlvEditSearch& Engine, const std::string& Word, bool WholeWord,
                                const std::function<bool(int32_t, int32_t, int32_t)>& Found, int64_t From,
                                int64_t To) const {
@@ -287,8 +298,16 @@ std::string TCodeExplorerScanner::EntryKey(const std::string& Name, const std::s
 
 int32_t TCodeExplorerScanner::FindEntry(const std::string& Name, const std::string& ClassName,
                                         int32_t Line, int32_t Column) const {
-  auto It = FIndex.find(EntryKey(Name, ClassName, Line, Column));
-  return It == FIndex.end() ? -1 : It->second;
+  const std::string K = EntryKey(Name, ClassName, Line, Column);
+  if (FIndex.size() == FEntries.size()) {
+    auto It = FIndex.find(K);
+    return It == FIndex.end() ? -1 : It->second;
+  }
+  // The document's own findings go unindexed (they never repeat one another): looked for
+  // one by one.
+  for (size_t I = 0; I < FEntries.size(); ++I)
+    if (EntryKey(FEntries[I].Name, FEntries[I].ClassName, FEntries[I].Line, FEntries[I].Column) == K) return int32_t(I);
+  return -1;
 }
 
 void TCodeExplorerScanner::AddEntry(TCodeExplRec E) {
@@ -297,7 +316,7 @@ void TCodeExplorerScanner::AddEntry(TCodeExplRec E) {
   FEntries.push_back(std::move(E));
 }
 
-void TCodeExplorerScanner::Pass(const std::string& Word) {
+void TCodeExplorerScanner::Pass(const std::string& Word, int64_t From) {
   if (FAbandoned || FBuffer.IsEmpty()) return;
   // A class pass walks only the lines of the class body: matches outside it are ignored
   // anyway, and walking the whole text once per class made big files quadratic.
@@ -308,8 +327,15 @@ void TCodeExplorerScanner::Pass(const std::string& Word) {
         CollectMatch(Word, Line, Column, P);
         return !FAbandoned;
       },
-      InClass ? FClassStart : 0, InClass ? FClassEnd : INT64_MAX);
+      InClass ? std::max<int64_t>(FClassStart, From) : From, InClass ? FClassEnd : INT64_MAX);
 }
+
+namespace {
+
+// One past the last byte a finding read: it stays as it is while the text up to there does.
+constexpr int64_t kToTheEnd = INT64_MAX;
+
+}  // namespace
 
 void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, int32_t Column, int32_t P) {
   const std::string& Text = FBuffer.Text();
@@ -321,59 +347,122 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     FBuffer.Clear();
     return;
   }
+  const bool IsLink = Word != "$" && Word != "var" && Word != "function" && Word != "sub" && Word != "class";
+  // Comments and strings declare nothing; a link may stand in a string (the page a script
+  // prints), never in a comment.
+  if (FQuietNow) {
+    const TQuietKind K = FQuietNow->KindAt(P);
+    if (K == TQuietKind::Comment || (K == TQuietKind::String && !IsLink)) return;
+  }
   std::string_view Rest = std::string_view(Text).substr(size_t(P) + Word.size());
+  const int64_t RestAt = int64_t(P) + int64_t(Word.size());
+  // How far an identifier read reaches: its blanks, its characters and the one after.
+  const auto IdentExtent = [&](const std::string& X, bool AtOnce) {
+    size_t I = 0;
+    if (!AtOnce)
+      while (I < Rest.size() && (Rest[I] == ' ' || Rest[I] == '\t' || Rest[I] == '\r' || Rest[I] == '\n')) ++I;
+    return RestAt + int64_t(I + X.size()) + 1;
+  };
   TCodeExplRec E;
+  int64_t Extent = 0;
+  bool Yields = true;
   if (Word == "$") {
     std::string X = ExtractIdentifier(Rest, true);
-    if (X.empty()) return;
-    E.Name = "$" + X;
-    if (FindEntry(E.Name, FCurrentClass, Line, Column) >= 0) return;
-    E.Category = CatVariables();
-    E.Additional = std::to_string(P);
+    Extent = IdentExtent(X, true);
+    if (X.empty()) {
+      Yields = false;
+    } else {
+      E.Name = "$" + X;
+      E.Category = CatVariables();
+      E.Additional = std::to_string(P);
+    }
   } else if (Word == "var") {
     std::string X = ExtractIdentifier(Rest, false);
-    if (X.empty() || SameAscii(X, "var")) return;
-    if (FindEntry(X, FCurrentClass, Line, Column) >= 0) return;
-    E.Category = CatVariables();
-    E.Name = X;
-    E.Additional = std::to_string(P);
+    Extent = IdentExtent(X, false);
+    if (X.empty() || SameAscii(X, "var")) {
+      Yields = false;
+    } else {
+      E.Category = CatVariables();
+      E.Name = X;
+      E.Additional = std::to_string(P);
+    }
   } else if (Word == "function" || Word == "sub") {
     std::string X = ExtractIdentifier(Rest, false);
-    if (X.empty() || SameAscii(X, "function") || SameAscii(X, "sub")) return;
-    if (FindEntry(X + "()", FCurrentClass, Line, Column) >= 0) return;
-    E.Category = CatFunctions();
-    E.Name = X + "()";
-    E.Additional = ExtractSignature(std::string_view(Text).substr(size_t(P)));
+    Extent = IdentExtent(X, false);
+    if (X.empty() || SameAscii(X, "function") || SameAscii(X, "sub")) {
+      Yields = false;
+    } else {
+      E.Category = CatFunctions();
+      E.Name = X + "()";
+      const std::string_view From = std::string_view(Text).substr(size_t(P));
+      E.Additional = ExtractSignature(From);
+      // The signature reads up to the first ")" or "{", and needs both to be known.
+      const size_t Paren = From.find(')'), Brace = From.find('{');
+      Extent = std::max(Extent, Paren == std::string_view::npos || Brace == std::string_view::npos
+                                    ? kToTheEnd
+                                    : int64_t(P) + int64_t(std::min(Paren, Brace)) + 1);
+    }
   } else if (Word == "class") {
     std::string X = ExtractIdentifier(Rest, false);
-    if (X.empty() || SameAscii(X, "class")) return;
-    if (FindEntry(X, FCurrentClass, Line, Column) >= 0) return;
-    E.Category = CatClasses();
-    E.Name = X;
-    std::string Body;
-    size_t Q = 0;
-    if (ExtractClassBody(Rest, Body, Q) && Body.size() >= 3) {
-      int64_t Start = int64_t(P) + int64_t(Word.size()) + int64_t(Q);
-      int64_t End = Start + int64_t(Body.size()) - 2;
-      E.Additional = std::to_string(Start) + "|" + std::to_string(End);
+    Extent = IdentExtent(X, false);
+    if (X.empty() || SameAscii(X, "class")) {
+      Yields = false;
+    } else {
+      E.Category = CatClasses();
+      E.Name = X;
+      std::string Body;
+      size_t Q = 0;
+      if (ExtractClassBody(Rest, Body, Q) && Body.size() >= 3) {
+        int64_t Start = int64_t(P) + int64_t(Word.size()) + int64_t(Q);
+        int64_t End = Start + int64_t(Body.size()) - 2;
+        E.Additional = std::to_string(Start) + "|" + std::to_string(End);
+        Extent = std::max(Extent, End + 2);
+      } else {
+        Extent = kToTheEnd;  // a body may yet close further on
+      }
     }
   } else {
     bool IsAddress = false;
-    std::string T = ExtractLinkTarget(Rest.substr(0, LinkScanEnd(Rest)), IsAddress);
+    const size_t Head = LinkScanEnd(Rest);
+    Extent = Head >= Rest.size() ? kToTheEnd : RestAt + int64_t(Head) + 1;
+    std::string T = ExtractLinkTarget(Rest.substr(0, Head), IsAddress);
     T = ReplaceSlashes(T, '/');
-    if (T.empty()) return;
     for (const char* W : kLinkWords)
-      if (SameAscii(T, W)) return;
-    std::string Quoted = "\"" + T + "\"";
-    if (FindEntry(Quoted, FCurrentClass, Line, Column) >= 0) return;
-    E.Name = Quoted;
-    if (IsAddress) {
-      E.Category = CatAddresses();
+      if (SameAscii(T, W)) T.clear();
+    if (T.empty()) {
+      Yields = false;
     } else {
-      E.Category = CatFiles();
-      E.Additional = ResolveRelativePath(FCurrentFile, T, true);
+      E.Name = "\"" + T + "\"";
+      if (IsAddress) {
+        E.Category = CatAddresses();
+      } else {
+        E.Category = CatFiles();
+        E.Additional = ResolveRelativePath(FCurrentFile, T, true);
+      }
     }
   }
+  if (FCollecting) {
+    // The document's own findings are kept with what they read, for the next scan; their
+    // entries go to the findings in the passes' order.
+    TFound F;
+    F.P = P;
+    F.Extent = Extent;
+    F.Yields = Yields;
+    if (Yields) {
+      E.Line = Line;
+      E.Column = Column;
+      E.ClassName = FCurrentClass;
+      E.FileName = FCurrentFile;
+      // Members of two classes of one name (case ignored) may stand at one place.
+      if (!FTwinClass || FTwinSeen.insert(EntryKey(E.Name, E.ClassName, Line, Column)).second) {
+        F.Entry = int32_t(FEntries.size());
+        FEntries.push_back(std::move(E));
+      }
+    }
+    FCollecting->push_back(F);
+    return;
+  }
+  if (!Yields || FindEntry(E.Name, FCurrentClass, Line, Column) >= 0) return;
   E.Line = Line;
   E.Column = Column;
   E.ClassName = FCurrentClass;
@@ -381,18 +470,23 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
   AddEntry(std::move(E));
 }
 
-void TCodeExplorerScanner::ClassPasses(const TCodeExplRec& Class) {
+void TCodeExplorerScanner::ClassPasses(const TCodeExplRec& Class, int64_t From) {
   size_t Bar = Class.Additional.find('|');
   if (Bar == std::string::npos) return;
   FCurrentClass = Class.Name;
   FClassStart = std::atoi(Class.Additional.substr(0, Bar).c_str());
   FClassEnd = std::atoi(Class.Additional.substr(Bar + 1).c_str());
-  for (const char* W : {"$", "var", "function", "sub"}) Pass(W);
+  for (const char* W : {"$", "var", "function", "sub"}) Pass(W, From);
 }
 
 void TCodeExplorerScanner::ReleaseEntries() {
+  FKept.Valid = false;  // the kept findings point into the entries
   std::vector<TCodeExplRec>().swap(FEntries);
   std::unordered_map<std::string, int32_t>().swap(FIndex);
+}
+
+void TCodeExplorerScanner::Forget() {
+  FKept = TKept();
 }
 
 void TCodeExplorerScanner::Scan(std::string_view Text, const std::string& Key,
@@ -406,26 +500,153 @@ void TCodeExplorerScanner::ScanTaken(std::string&& Text, const std::string& Key,
   Run(Key, Restart);
 }
 
+namespace {
+
+// The text in blocks of this size, each remembered by a hash: the next scan finds the
+// first block that differs without a copy of the old text.
+constexpr size_t kBlock = 16 * 1024;
+// The lexer's look-ahead: a finding this close before a change is found again.
+constexpr int64_t kNearChange = 256;
+
+std::vector<uint64_t> BlockHashes(std::string_view Text) {
+  std::vector<uint64_t> H;
+  H.reserve(Text.size() / kBlock + 1);
+  for (size_t I = 0; I < Text.size(); I += kBlock)
+    H.push_back(std::hash<std::string_view>()(Text.substr(I, std::min(kBlock, Text.size() - I))));
+  return H;
+}
+
+// A hash of the findings, in their order: equal findings give an equal tree.
+uint64_t EntriesHash(const std::vector<TCodeExplRec>& Entries) {
+  uint64_t H = 1469598103934665603ull;
+  const auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
+  const std::hash<std::string> S;
+  for (const TCodeExplRec& E : Entries) {
+    for (const std::string* F : {&E.Category, &E.Name, &E.Additional, &E.ClassName, &E.FileName}) Mix(S(*F));
+    Mix(uint64_t(uint32_t(E.Line)) << 32 | uint32_t(E.Column));
+  }
+  Mix(Entries.size());
+  return H;
+}
+
+}  // namespace
+
+int64_t TCodeExplorerScanner::FirstChange(std::string_view Text) const {
+  const size_t Count = std::min(FKept.Hashes.size(), (Text.size() + kBlock - 1) / kBlock);
+  for (size_t K = 0; K < Count; ++K) {
+    const size_t At = K * kBlock;
+    const size_t Old = std::min(kBlock, size_t(FKept.Size) - At), New = std::min(kBlock, Text.size() - At);
+    if (Old != New || std::hash<std::string_view>()(Text.substr(At, New)) != FKept.Hashes[K]) return int64_t(At);
+  }
+  return int64_t(std::min<size_t>(size_t(FKept.Size), Text.size()));
+}
+
+// Keeps the findings of Finds that read only text before Changed and stand before the
+// line that holds the first one that did not; returns where the pass goes on from.
+int64_t TCodeExplorerScanner::KeepBefore(std::vector<TFound>& Finds, int64_t Changed) const {
+  int64_t First = Changed - kNearChange;
+  for (const TFound& F : Finds)
+    if (F.Extent > Changed) {
+      First = std::min(First, F.P);
+      break;  // the later ones stand after it
+    }
+  const int64_t From = First <= 0 ? 0 : FBuffer.LineStartOf(First);
+  auto Cut = std::lower_bound(Finds.begin(), Finds.end(), From, [](const TFound& F, int64_t P) { return F.P < P; });
+  Finds.erase(Cut, Finds.end());
+  return From;
+}
+
 void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* Restart) {
+  // The last scan's findings, which kept findings move over from.
+  std::vector<TCodeExplRec> Old = std::move(FEntries);
   FEntries.clear();
+  FEntries.reserve(Old.size() + 16);
   FIndex.clear();
   FCurrentClass.clear();
   FCurrentFile = Key;
   FRestart = Restart;
   FAbandoned = false;
-  Pass("$");
-  for (const char* W : kWordPasses) Pass(W);
-  // Class bodies, for the classes found so far (the passes add members, not classes).
-  size_t Count = FEntries.size();
-  for (size_t I = 0; I < Count; ++I) {
-    if (FEntries[I].Category == CatClasses() && !FEntries[I].Additional.empty()) {
-      TCodeExplRec Class = FEntries[I];
-      ClassPasses(Class);
-    }
+  const std::string& Text = FBuffer.Text();
+  // What of the last scan of this document still holds: the findings before its first
+  // changed block, unless they read into it.
+  const TLexStart Lang = LexStartFor(Key);
+  int64_t Changed = 0;
+  if (FKept.Valid && FKept.Key == Key) Changed = FirstChange(Text);
+  const bool Same = FKept.Valid && FKept.Key == Key && Changed == FKept.Size && int64_t(Text.size()) == FKept.Size;
+  if (!Same) {
+    if (Changed > 0)
+      FQuiet.Update(Text, Lang, Changed);
+    else
+      FQuiet.Build(Text, Lang);
   }
+  FKept.Valid = false;
+  FKept.Key = Key;
+  FQuietNow = &FQuiet;
+  const int64_t Everything = int64_t(Text.size()) + 1;
+  const int64_t Limit = Same ? kToTheEnd : Changed;
+  std::vector<const char*> Words{"$"};
+  Words.insert(Words.end(), std::begin(kWordPasses), std::end(kWordPasses));
+  FKept.Passes.resize(Words.size());
+  // Kept findings move their entries over from the last scan's, in the passes' order.
+  const auto Carry = [&](std::vector<TFound>& Finds) {
+    for (TFound& F : Finds)
+      if (F.Entry >= 0) {
+        FEntries.push_back(std::move(Old[size_t(F.Entry)]));
+        F.Entry = int32_t(FEntries.size() - 1);
+      }
+  };
+  for (size_t W = 0; W < Words.size(); ++W) {
+    std::vector<TFound>& Finds = FKept.Passes[W];
+    if (Changed == 0) Finds.clear();
+    const int64_t From = Same ? Everything : KeepBefore(Finds, Limit);
+    Carry(Finds);
+    FCollecting = &Finds;
+    if (From < Everything) Pass(Words[W], From);
+  }
+  // Class bodies, for the classes found (the passes add members, not classes): a class
+  // whose body and members read nothing changed keeps its members; the members of two
+  // classes of one name are found anew and told apart.
+  std::unordered_map<std::string, int32_t> ClassNames;
+  for (const TFound& C : FKept.Passes[4])
+    if (C.Entry >= 0 && !FEntries[size_t(C.Entry)].Additional.empty())
+      ++ClassNames[AnsiLowerCase(FEntries[size_t(C.Entry)].Name)];
+  FTwinSeen.clear();
+  std::unordered_map<int64_t, std::vector<TFound>> Members;
+  for (const TFound& C : FKept.Passes[4]) {
+    if (FAbandoned) break;
+    if (C.Entry < 0 || FEntries[size_t(C.Entry)].Additional.empty()) continue;
+    const TCodeExplRec Class = FEntries[size_t(C.Entry)];
+    FTwinClass = ClassNames[AnsiLowerCase(Class.Name)] > 1;
+    std::vector<TFound>& Finds = Members[C.P];
+    auto Was = FKept.Members.find(C.P);
+    if (!FTwinClass && Was != FKept.Members.end() && C.Extent <= Limit &&
+        (Same || C.Extent + kNearChange <= Changed)) {
+      bool Holds = true;
+      for (const TFound& F : Was->second) Holds = Holds && F.Extent <= Limit;
+      if (Holds) {
+        Finds = std::move(Was->second);
+        Carry(Finds);
+        continue;
+      }
+    }
+    FCollecting = &Finds;
+    ClassPasses(Class, 0);
+  }
+  FTwinClass = false;
+  FTwinSeen.clear();
+  FCollecting = nullptr;
   FCurrentClass.clear();
-  // Referenced files, one level deep.
-  Count = FEntries.size();
+  FKept.Members = std::move(Members);
+  std::vector<TCodeExplRec>().swap(Old);
+  FQuietNow = nullptr;
+  if (!FAbandoned) {
+    FKept.Hashes = BlockHashes(Text);
+    FKept.Size = int64_t(Text.size());
+    FKept.Valid = true;
+  }
+  // Referenced files, one level deep; their findings are told apart from all before them.
+  bool Indexed = false;
+  size_t Count = FEntries.size();
   for (size_t I = 0; I < Count && !FAbandoned; ++I) {
     if (FEntries[I].Category != CatFiles() || FEntries[I].Additional.empty()) continue;
     const std::string Path = FEntries[I].Additional;
@@ -435,21 +656,33 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     if (!IsEditableExt(Ext)) continue;
     std::string FileText;
     if (!ReadFile || !ReadFile(Path, FileText)) continue;  // unreadable: go on with the next
+    if (!Indexed) {
+      for (size_t J = 0; J < FEntries.size(); ++J)
+        FIndex.emplace(EntryKey(FEntries[J].Name, FEntries[J].ClassName, FEntries[J].Line, FEntries[J].Column),
+                       int32_t(J));
+      Indexed = true;
+    }
     FCurrentClass.clear();
     FCurrentFile = Path;
     FBuffer.SetText(FileText);
-    for (const char* W : {"$", "var", "function", "sub", "class"}) Pass(W);
+    TQuietMap FileQuiet;
+    FileQuiet.Build(FBuffer.Text(), LexStartFor(Path));
+    FQuietNow = &FileQuiet;
+    for (const char* W : {"$", "var", "function", "sub", "class"}) Pass(W, 0);
     size_t Classes = FEntries.size();
     for (size_t J = 0; J < Classes; ++J) {
       if (FEntries[J].Category == CatClasses() && FEntries[J].FileName == FCurrentFile &&
           !FEntries[J].Additional.empty()) {
         TCodeExplRec Class = FEntries[J];
-        ClassPasses(Class);
+        ClassPasses(Class, 0);
       }
     }
+    FQuietNow = nullptr;
     FCurrentClass.clear();
   }
+  if (FAbandoned) FKept.Valid = false;
   FBuffer.Clear();
+  FLastHash = EntriesHash(FEntries) ^ std::hash<std::string>()(Key);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -478,6 +711,7 @@ void TCodeExplorerThread::BeforeDestruction() {
 }
 
 void TCodeExplorerThread::Wake() {
+  ++FWakes;
   FRestart = true;
   SetEvent(FWakeEvent);
 }
@@ -497,6 +731,12 @@ void TCodeExplorerThread::ShutDown() {
 void TCodeExplorerThread::TakeActiveDocument() {
   FText.clear();
   FDocumentKey.clear();
+  FTakenAt = FWakes.load();
+  FSkipped = !FStopping && FHost && !FHost->WantsScan();
+  if (FSkipped) {
+    FRestart = false;
+    return;
+  }
   if (!FStopping) {
     std::string Text, Key;
     if (FHost && FHost->GetActiveDocument(Text, Key)) {
@@ -525,28 +765,55 @@ void TCodeExplorerThread::Execute() {
       if (Terminated() || FStopping) break;
       Synchronize(TThreadMethod(this, &TCodeExplorerThread::TakeActiveDocument));
       if (Terminated()) break;
+      if (FSkipped) break;
+      if (FWholeScans) FScanner.Forget();
+      const auto T0 = std::chrono::steady_clock::now();
       FScanner.ScanTaken(std::move(FText), FDocumentKey, &FRestart);
+      const auto T1 = std::chrono::steady_clock::now();
       FText.clear();
       ++FScanCount;
       // The tree is built here too, not on the window thread; the findings go with it.
+      // Findings equal to those the tree shows need no tree (a key typed in a comment,
+      // the document brought to the front again).
       FPrepared.reset();
-      if (!FRestart) {
+      if (!FRestart && !(FShownValid && !FWholeScans && FScanner.ResultHash() == FShownHash)) {
         FPrepared = std::make_unique<TCodeExplorerModel>();
         FPrepared->Build(FScanner.Entries(), FDocumentKey, &FRestart);
-        FScanner.ReleaseEntries();
       }
+      // The findings stay: the next scan of the document moves what it keeps from them.
+      if (std::getenv("KLV_TRACE_EXPLORER"))
+        std::fprintf(stderr, "explorer scan_ms=%.1f build_ms=%.1f\n",
+                     std::chrono::duration<double, std::milli>(T1 - T0).count(),
+                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T1).count());
       Synchronize(TThreadMethod(this, &TCodeExplorerThread::EmptyCall));
       if (!FRestart) break;
     }
     if (Terminated()) return;
+    if (FSkipped) {
+      FSkipped = false;
+      FAnswered = FTakenAt;
+      continue;
+    }
     if (FRestart) {
       // A wake came after the last pass: its scan follows, this one's results are stale.
       // Pause; a wake or a stop during the pause is kept for the wait that follows.
       if (WaitForSingleObject(FWakeEvent, 100) == WAIT_OBJECT_0) SetEvent(FWakeEvent);
     } else {
-      Synchronize(TThreadMethod(this, &TCodeExplorerThread::EmptyCall));
-      Synchronize(TThreadMethod(this, &TCodeExplorerThread::DoRebuild));
-      FPrepared.reset();
+      if (FPrepared) {
+        Synchronize(TThreadMethod(this, &TCodeExplorerThread::EmptyCall));
+        const auto T2 = std::chrono::steady_clock::now();
+        Synchronize(TThreadMethod(this, &TCodeExplorerThread::DoRebuild));
+        const auto T3 = std::chrono::steady_clock::now();
+        // A tree the host did not take (a stale one, a skipped refresh) shows nothing.
+        FShownValid = FPrepared->Taken();
+        FShownHash = FScanner.ResultHash();
+        FPrepared.reset();
+        if (std::getenv("KLV_TRACE_EXPLORER"))
+          std::fprintf(stderr, "explorer take_ms=%.1f free_ms=%.1f\n",
+                       std::chrono::duration<double, std::milli>(T3 - T2).count(),
+                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T3).count());
+      }
+      FAnswered = FTakenAt;
     }
   }
 }

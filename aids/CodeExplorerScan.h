@@ -13,9 +13,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "aids/CodeExplorer.h"
+#include "aids/CodeExplorerQuiet.h"
 #include "classlib/Threads.h"
 #include "editor/KlvEditSearch.h"
 
@@ -62,6 +64,8 @@ class TScanBuffer {
   // The text with CR LF between lines (what the edit control's whole text reads).
   const std::string& Text() const { return FText; }
   int32_t LineCount() const { return int32_t(FLines.size()); }
+  // The offset of the start of the line that holds offset P.
+  int64_t LineStartOf(int64_t P) const;
   // Calls Found(Line, Column, Offset) for every match without regard to case, whole words
   // only when asked, on the lines that hold offsets From..To. Found returns false to stop
   // the walk.
@@ -91,7 +95,10 @@ class TCodeExplorerScanner {
   // The same, taking the text over (no second copy of a big document).
   void ScanTaken(std::string&& Text, const std::string& Key, const std::atomic<bool>* Restart = nullptr);
   const std::vector<TCodeExplRec>& Entries() const { return FEntries; }
-  std::vector<TCodeExplRec> TakeEntries() { return std::move(FEntries); }
+  std::vector<TCodeExplRec> TakeEntries() {
+    FKept.Valid = false;  // the kept findings point into the entries
+    return std::move(FEntries);
+  }
   // Frees the findings and their index (a big document's findings are many).
   void ReleaseEntries();
 
@@ -102,12 +109,39 @@ class TCodeExplorerScanner {
   // replace it to show an unreadable file.
   std::function<bool(const std::string& Path, std::string& Text)> ReadFile;
 
+  // A hash of the last scan's findings and document: equal findings give an equal tree.
+  uint64_t ResultHash() const { return FLastHash; }
+  // Forgets what the next scan could reuse: it reads the whole document again.
+  void Forget();
+
  private:
-  void Pass(const std::string& Word);
+  // A match of a pass in the document, kept for the next scan: where it is, one past the
+  // last byte its finding read, and the index of the entry it yields in the findings
+  // (-1: none, or a member already there for a class of the same name).
+  struct TFound {
+    int64_t P = 0;
+    int64_t Extent = 0;
+    bool Yields = false;
+    int32_t Entry = -1;
+  };
+  // What the next scan of the same document may reuse: each pass's matches, each class's
+  // members (by the place of the class), and the text as hashes of its blocks.
+  struct TKept {
+    bool Valid = false;
+    std::string Key;
+    int64_t Size = 0;
+    std::vector<uint64_t> Hashes;
+    std::vector<std::vector<TFound>> Passes;
+    std::unordered_map<int64_t, std::vector<TFound>> Members;
+  };
+
+  void Pass(const std::string& Word, int64_t From);
   void CollectMatch(const std::string& Word, int32_t Line, int32_t Column, int32_t P);
   void AddEntry(TCodeExplRec E);
-  void ClassPasses(const TCodeExplRec& Class);
+  void ClassPasses(const TCodeExplRec& Class, int64_t From);
   void Run(const std::string& Key, const std::atomic<bool>* Restart);
+  int64_t FirstChange(std::string_view Text) const;
+  int64_t KeepBefore(std::vector<TFound>& Finds, int64_t Changed) const;
   static std::string EntryKey(const std::string& Name, const std::string& ClassName, int32_t Line, int32_t Column);
 
   TScanBuffer FBuffer;
@@ -120,6 +154,13 @@ class TCodeExplorerScanner {
   std::string FCurrentFile;
   const std::atomic<bool>* FRestart = nullptr;
   bool FAbandoned = false;
+  TKept FKept;
+  TQuietMap FQuiet;
+  const TQuietMap* FQuietNow = nullptr;
+  std::vector<TFound>* FCollecting = nullptr;
+  bool FTwinClass = false;
+  std::unordered_set<std::string> FTwinSeen;
+  uint64_t FLastHash = 0;
 };
 
 // What the worker needs from the window thread: the active document, and the rebuild.
@@ -131,6 +172,9 @@ class ICodeExplorerHost {
   // On the window thread, while the worker waits: the explorer's new tree, built (and
   // sorted) on the worker; the host takes its nodes over (TCodeExplorerModel::TakeOver).
   virtual void TakeTree(TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>& Stopping) = 0;
+  // On the window thread, before a scan: false when nobody would see its findings now (the
+  // explorer's panel is hidden); the host wakes the worker again when they would be.
+  virtual bool WantsScan() { return true; }
 };
 
 // The worker. Wake, Stop and the shut-down run on the window thread.
@@ -156,6 +200,12 @@ class TCodeExplorerThread : public TThread {
   void SetStopping(bool Value) { FStopping = Value; }
   // Finished scans (for tests and the host's report).
   int32_t ScanCount() const { return FScanCount; }
+  // True when every wake so far has been answered (scanned, found unchanged, or put off
+  // because the host wants no scan): nothing is pending on the worker.
+  bool Idle() const { return FAnswered.load() == FWakes.load(); }
+  // Every scan reads the whole document and every finished one gives a tree, as before
+  // scans reused anything (for the benchmarks' side-by-side figures).
+  void SetWholeScans(bool Value) { FWholeScans = Value; }
 
  protected:
   void Execute() override;
@@ -176,6 +226,15 @@ class TCodeExplorerThread : public TThread {
   std::atomic<uint32_t> FQuietMs{200};
   std::unique_ptr<TCodeExplorerModel> FPrepared;
   HANDLE FWakeEvent = nullptr;
+  // Wakes asked, the count a scan took its document at, and the count answered.
+  std::atomic<int64_t> FWakes{0};
+  int64_t FTakenAt = 0;
+  std::atomic<int64_t> FAnswered{0};
+  bool FSkipped = false;
+  // The findings the window's tree shows (by ResultHash), so an equal scan changes nothing.
+  uint64_t FShownHash = 0;
+  bool FShownValid = false;
+  std::atomic<bool> FWholeScans{false};
 };
 
 }  // namespace klv::aids

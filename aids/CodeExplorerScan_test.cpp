@@ -285,3 +285,193 @@ TEST(CodeExplorerScan, ATakenTextScansAsACopiedOne) {
     EXPECT_EQ(Dump(Taken.Entries()), Dump(Copied.Entries())) << Text;
   }
 }
+
+// ---------------------------------------------------------------------------------------
+// Comments and strings declare nothing.
+
+namespace {
+
+std::string Names(const std::string& Text, const std::string& Key) {
+  TCodeExplorerScanner S;
+  S.Scan(Text, Key);
+  std::string Out;
+  for (const auto& E : S.Entries()) Out += E.Name + " ";
+  return Out;
+}
+
+}  // namespace
+
+TEST(CodeExplorerScan, CommentsAndStringsYieldNoEntries) {
+  struct Row {
+    const char* Name;
+    const char* Key;
+    const char* Text;
+    const char* Want;
+  };
+  const Row Rows[] = {
+      {"php doc comment", "a.php",
+       "<?php\n/**\n * This function inserts a small gif, which is to say $none.\n */\nfunction real($a) {}\n?>",
+       "$a real() "},
+      {"php line comments", "a.php", "<?php // function no() {}\n# var $nor;\n$yes = 1; ?>", "$yes "},
+      {"php line comment ends with the block", "a.php", "<?php // note ?> <?php function after() {} ?>",
+       "after() "},
+      {"php strings", "a.php", "<?php $s = 'function quoted() {}'; $t = \"class Named {}\"; ?>", "$s $t "},
+      {"php escaped quote stays in the string", "a.php", "<?php $s = 'it\\'s function no()'; function yes() {} ?>",
+       "$s yes() "},
+      {"php heredoc", "a.php", "<?php $h = <<<EOT\nfunction inside() {}\nEOT;\nfunction outside() {} ?>",
+       "$h outside() "},
+      {"html comment", "a.html", "<!-- function hidden() {} -->\n<script>function shown() {}</script>", "shown() "},
+      {"html text is not code", "a.html", "<p>Don't var say</p><script>var x = 'var y';</script>", "say x "},
+      {"script comments", "a.js", "// function a() {}\n/* function b() {} */\nfunction c() {}", "c() "},
+      {"script string ends at its line", "a.js", "var s = 'open\nfunction d() {}", "s d() "},
+      {"perl comments and pod", "a.pl", "# sub no {}\n=head1 sub pod {}\n=cut\nsub yes { $x }", "$x yes() "},
+      {"perl $# is no comment", "a.pl", "my $n = $#list; sub after {}", "$n after() "},
+      {"css comment", "a.css", "/* href=\"no.png\" */ a { background: url(x.png) }", ""},
+      {"a link in a printed string counts", "a.php", "<?php echo '<a href=\"page.html\">'; ?>", "\"page.html\" "},
+      {"a link in a comment does not", "a.php", "<?php // include 'old.php';\ninclude 'new.php'; ?>",
+       "\"new.php\" "},
+      {"unknown language: only markup comments", "doc", "it's $a and 'function b() {}'", "$a b() "},
+  };
+  for (const Row& R : Rows) EXPECT_EQ(Names(R.Text, R.Key), R.Want) << R.Name;
+}
+
+// ---------------------------------------------------------------------------------------
+// A scan after an edit reuses what the edit left alone, and finds what a whole scan finds.
+
+namespace {
+
+// A page big enough for many blocks: PHP with classes, comments, strings and links.
+std::string BigPage() {
+  std::string T = "<html><body>\r\n<?php\r\n";
+  for (int I = 0; I < 600; ++I) {
+    const std::string N = std::to_string(I);
+    T += "/** Returns the value " + N + ": this function is documented. */\r\n";
+    T += "$value" + N + " = compute" + N + "($input, 'a string with var $fake');\r\n";
+    T += "function compute" + N + "($arg) {\r\n  return $arg + 1; // see include 'x" + N + ".php'\r\n}\r\n";
+    if (I % 5 == 0)
+      T += "class Holder" + N + " {\r\n  var $item" + N + ";\r\n  function get" + N + "() { return $this->item" + N +
+           "; }\r\n}\r\n";
+    if (I % 50 == 0) T += "?>\r\n<a href=\"page" + N + ".html\">link</a>\r\n<?php\r\n";
+  }
+  T += "?>\r\n</body></html>";
+  return T;
+}
+
+}  // namespace
+
+TEST(CodeExplorerScan, AScanAfterAnEditFindsWhatAWholeScanFinds) {
+  const std::string Base = BigPage();
+  const size_t Mid = Base.size() / 2;
+  const size_t ClassAt = Base.find("class Holder300");
+  const size_t BraceAt = Base.find("}\r\n}", ClassAt) + 3;  // the class's closing brace
+  struct Row {
+    const char* Name;
+    std::function<std::string(std::string)> Edit;
+  };
+  const Row Rows[] = {
+      {"nothing changed", [](std::string T) { return T; }},
+      {"a variable typed at the end", [](std::string T) { return T + "$typedname"; }},
+      {"a function typed before the end",
+       [](std::string T) { return T.insert(T.rfind("?>"), "function typed($q) {}\r\n"); }},
+      {"a letter in the middle", [&](std::string T) { return T.insert(Mid, "x"); }},
+      {"a line removed in the middle", [&](std::string T) { return T.erase(T.rfind("\r\n", Mid), 40); }},
+      {"a class's closing brace removed", [&](std::string T) { return T.erase(BraceAt, 1); }},
+      {"a comment opened that runs to the end", [&](std::string T) { return T.insert(Mid, "/*"); }},
+      {"a string opened in the middle", [&](std::string T) { return T.insert(Mid, "'"); }},
+      {"a heredoc opened", [&](std::string T) { return T.insert(T.find("\r\n", Mid), "\r\n$h = <<<END\r\n"); }},
+      {"the first byte changed", [](std::string T) { return T.insert(0, "<?php class Start { var $s; }\r\n?>"); }},
+      {"the end cut off", [](std::string T) { return T.substr(0, T.size() * 3 / 4); }},
+      {"everything deleted", [](std::string) { return std::string(); }},
+      {"a class of an existing name added",
+       [&](std::string T) { return T.insert(T.find("\r\n", Mid) + 2, "class holder300 { var $item300; }\r\n"); }},
+      {"a function name's signature closed later",
+       [](std::string T) { return T + "<?php function open("; }},
+  };
+  for (const Row& R : Rows) {
+    const std::string Edited = R.Edit(Base);
+    TCodeExplorerScanner Again, Whole;
+    Again.ScanTaken(std::string(Base), "page.php");
+    Again.ScanTaken(std::string(Edited), "page.php");
+    Whole.ScanTaken(std::string(Edited), "page.php");
+    EXPECT_EQ(Dump(Again.Entries()), Dump(Whole.Entries())) << R.Name;
+    EXPECT_EQ(Again.ResultHash(), Whole.ResultHash()) << R.Name;
+  }
+}
+
+TEST(CodeExplorerScan, TenLettersTypedOneByOneFindWhatAWholeScanFinds) {
+  std::string Text = BigPage() + "<?php\r\n";
+  TCodeExplorerScanner Again;
+  Again.ScanTaken(std::string(Text), "page.php");
+  for (char C : std::string("$typedname")) {
+    Text += C;
+    Again.ScanTaken(std::string(Text), "page.php");
+    TCodeExplorerScanner Whole;
+    Whole.ScanTaken(std::string(Text), "page.php");
+    ASSERT_EQ(Dump(Again.Entries()), Dump(Whole.Entries())) << Text.substr(Text.size() - 12);
+  }
+  // Another document under the same scanner is read whole.
+  Again.ScanTaken("$other", "other.php");
+  EXPECT_EQ(Dump(Again.Entries()), Scan("$other"));
+}
+
+// ---------------------------------------------------------------------------------------
+// The worker: one scan for a burst of wakes, none while the host wants none, and no new
+// tree for findings equal to the shown ones.
+
+namespace {
+
+class TTakingHost : public TRecordingHost {
+ public:
+  void TakeTree(TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>& Stopping) override {
+    TRecordingHost::TakeTree(Prepared, CollapseCats, Stopping);
+    Shown.TakeOver(std::move(Prepared), CollapseCats);
+  }
+  bool WantsScan() override {
+    ++Asked;
+    return Wants;
+  }
+  TCodeExplorerModel Shown;
+  bool Wants = true;
+  int Asked = 0;
+};
+
+}  // namespace
+
+TEST_F(CodeExplorerThreadTest, ABurstOfWakesCostsOneScanAndEqualFindingsNoTree) {
+  TTakingHost Host;
+  Host.DocText = "$a $b";
+  auto* T = new TCodeExplorerThread(&Host, false);
+  T->SetQuietMs(100);
+  for (int I = 0; I < 10; ++I) T->Wake();  // ten keys, faster than the quiet spell
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    Application->ProcessMessages();
+    return T->Idle() && Host.Rebuilds >= 1;
+  }));
+  EXPECT_EQ(T->ScanCount(), 1);
+  EXPECT_EQ(Host.Rebuilds, 1);
+  // The same findings again: scanned, but the tree stays.
+  T->Wake();
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    Application->ProcessMessages();
+    return T->Idle() && T->ScanCount() == 2;
+  }));
+  EXPECT_EQ(Host.Rebuilds, 1);
+  // Hidden: a wake scans nothing until the host wants it again.
+  Host.Wants = false;
+  Host.DocText = "$a $b $c";
+  T->Wake();
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    Application->ProcessMessages();
+    return T->Idle() && Host.Asked >= 3;
+  }));
+  EXPECT_EQ(T->ScanCount(), 2);
+  Host.Wants = true;
+  T->Wake();
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    Application->ProcessMessages();
+    return T->Idle() && Host.Rebuilds >= 2;
+  }));
+  EXPECT_EQ(Host.LastCount, 3);
+  T->ShutDown();
+  TObject::Free(T);
+}

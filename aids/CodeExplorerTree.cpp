@@ -205,6 +205,8 @@ class TSharedNames {
 void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
                                const std::atomic<bool>* Stopping) {
   FRoots.clear();
+  FByWord.clear();
+  FByWordMade = false;
   FTakers.clear();
   FByText.clear();
   FDocumentKey = DocumentKey;
@@ -294,6 +296,9 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
   FRoots.swap(Prepared.FRoots);
   FByText.swap(Prepared.FByText);
   FDocumentKey.swap(Prepared.FDocumentKey);
+  Prepared.FTaken = true;
+  FByWord.clear();
+  FByWordMade = false;
 }
 
 void TCodeExplorerModel::Rebuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
@@ -315,26 +320,33 @@ int32_t TCodeExplorerModel::EntryCount() const {
 
 bool TCodeExplorerModel::FindCodeExplorerEntry(const std::string& Name, std::string& Category, std::string& FileName,
                                                std::string& Additional, int32_t& Line, int32_t& Column) const {
-  std::string Want = Name;
-  for (char& C : Want)
-    if (C == '\\') C = '/';
-  Want = AnsiLowerCase(Want);
+  const auto WordOf = [](const std::string& Text) {
+    std::string W = Text;
+    for (char& C : W)
+      if (C == '\\') C = '/';
+    return AnsiLowerCase(W);
+  };
+  std::string Want = WordOf(Name);
   Category.clear();
   if (Want.empty()) return false;
-  bool Result = false;
-  for (const auto& R : FRoots) {
-    for (const auto& C : R->Children) {
-      if (AnsiLowerCase(C->Text()) != Want) continue;
-      Category = R->Text();
-      Line = C->HasPlace ? C->Line : 0;
-      Column = C->HasPlace ? C->Column : 0;
-      Additional = C->Additional;
-      FileName = C->File();
-      Result = true;
-      break;
-    }
+  if (!FByWordMade) {
+    // The first child of each word in a root; a later root's replaces an earlier one's.
+    for (size_t R = 0; R < FRoots.size(); ++R)
+      for (const auto& C : FRoots[R]->Children) {
+        auto [It, New] = FByWord.try_emplace(WordOf(C->Text()), TWordPlace{R, C.get()});
+        if (!New && It->second.Root < R) It->second = TWordPlace{R, C.get()};
+      }
+    FByWordMade = true;
   }
-  return Result;
+  auto It = FByWord.find(Want);
+  if (It == FByWord.end()) return false;
+  const TExplorerNode* C = It->second.Node;
+  Category = FRoots[It->second.Root]->Text();
+  Line = C->HasPlace ? C->Line : 0;
+  Column = C->HasPlace ? C->Column : 0;
+  Additional = C->Additional;
+  FileName = C->File();
+  return true;
 }
 
 }  // namespace klv::aids

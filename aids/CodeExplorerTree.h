@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,8 @@ class TCodeExplorerModel {
   void TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCats);
   // The document the last build was for.
   const std::string& DocumentKey() const { return FDocumentKey; }
+  // True once a TakeOver took this model's nodes (it then holds the replaced ones).
+  bool Taken() const { return FTaken; }
   // Skips the next rebuild (the tree keeps its nodes).
   bool SuppressRebuild = false;
 
@@ -65,6 +68,8 @@ class TCodeExplorerModel {
   std::vector<std::unique_ptr<TExplorerNode>>& Roots() { return FRoots; }
   // Entries and members (every node below the roots that is not a line node).
   int32_t EntryCount() const;
+  // The same, as counted by the last build (no walk).
+  size_t BuiltEntryCount() const { return FByText.size(); }
 
   // The entry behind a word among the children of the roots (slashes as "/", case
   // ignored); the last root in order that holds it gives the outputs.
@@ -83,6 +88,15 @@ class TCodeExplorerModel {
   std::vector<std::pair<uint64_t, TExplorerNode*>> FTakers;
   std::vector<std::pair<uint64_t, const TExplorerNode*>> FByText;
   std::string FDocumentKey;
+  bool FTaken = false;
+  // The entries by their word (slashes as "/", lower case), made at the first lookup after
+  // a takeover: a Ctrl held over the text looks up at every mouse move.
+  struct TWordPlace {
+    size_t Root;
+    const TExplorerNode* Node;
+  };
+  mutable std::unordered_map<std::string, TWordPlace> FByWord;
+  mutable bool FByWordMade = false;
 };
 
 // The node kind of an entry (the reference kinds' numbers).

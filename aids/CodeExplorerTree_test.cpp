@@ -114,6 +114,12 @@ TEST(CodeExplorerTree, FindCodeExplorerEntry) {
   EXPECT_FALSE(M.FindCodeExplorerEntry("$m", Cat, File, Add, Line, Col));
   EXPECT_FALSE(M.FindCodeExplorerEntry("", Cat, File, Add, Line, Col));
   EXPECT_TRUE(Cat.empty());
+  // A rebuild answers from its own entries (the words are looked up by an index made
+  // once per model).
+  M.Rebuild({Rec("Функции", "other()", 8, 1, "function other()")}, "doc", false);
+  EXPECT_FALSE(M.FindCodeExplorerEntry("strlenx()", Cat, File, Add, Line, Col));
+  ASSERT_TRUE(M.FindCodeExplorerEntry("Other()", Cat, File, Add, Line, Col));
+  EXPECT_EQ(Line, 8);
 }
 
 // ---------------------------------------------------------------------------------------

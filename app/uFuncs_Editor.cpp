@@ -43,7 +43,10 @@ void InsertTextInEditor(TfmEditor* Window, const std::string& Text, bool Select)
 
 void ClickEditControl(TKlvEdit* Edit) {
   if (!Edit) return;
-  if (fmKLVMain) fmKLVMain->SkipCodeExplorerRefresh = true;
+  if (fmKLVMain) {
+    fmKLVMain->SkipCodeExplorerRefresh = true;
+    fmKLVMain->SkipCodeExplorerKey = fmKLVMain->TreesActiveDocumentKey();
+  }
   if (Edit->CanFocus()) Edit->SetFocus();
 }
 

@@ -353,12 +353,19 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void BuildPanelTrees(TWinControl* CodeExplorerPanel, TWinControl* ManualsPanel);
   void FillManualsTree();       // from ManualsTree
   void FillCodeExplorerTree();  // from CodeExplorerModel
+  // The shown tree made the model's by changing only what differs (false: not possible).
+  bool PatchCodeExplorerTree();
+  void PatchExplorerChildren(TkdTreeListNode* Parent, const klv::aids::TExplorerNode& Owner);
+  void AddExplorerSubtree(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model);
+  // Up to this many entries the shown tree is patched in one step; beyond, copied anew in slices.
+  size_t CodeExplorerPatchLimit = 250000;
   // A model built on the worker replaces CodeExplorerModel; the tree copies it while its
   // panel shows. Hidden, the tree is emptied (the copy and its memory wait) and filled when
   // it next paints.
   void TakeExplorerModel(klv::aids::TCodeExplorerModel&& Prepared, bool CollapseCats);
   static constexpr UINT WM_FILLCODEEXPLORER = WM_USER + 1208;
   bool CodeExplorerTreeStale = false;
+  void TakeTreeNow(klv::aids::TCodeExplorerModel& Prepared, bool CollapseCats);
   int32_t CodeExplorerTakes = 0;    // models taken from the worker (a scan has settled)
   int32_t CodeExplorerTreeTop = 0;  // the top row of the tree when it was emptied
   // A big model is copied into the tree in slices of a bounded number of nodes, one per
@@ -643,6 +650,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void lbFilesListDrawItem(TObject* Sender, int32_t Index, TRect Rect);
   bool IsDocumentMarkedModified(const std::string& Key) const;  // the list's image of the key is 1
   bool SkipCodeExplorerRefresh = false;  // set by ClickEditControl: the next key release wakes nothing
+  std::string SkipCodeExplorerKey;        // the document the put-off refresh is for
   uint16_t LastEditorKey = 0;            // the latest key pressed in any edit control
   TShiftState LastEditorShift;
   // Highlighter by extension and the "Highlighters" key.
@@ -1010,6 +1018,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // The code explorer's worker asks for the active document here.
   bool GetActiveDocument(std::string& Text, std::string& Key) override;
   void TakeTree(klv::aids::TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>& Stopping) override;
+  bool WantsScan() override;
+  // A scan put off while the explorer's panel was hidden, to run when it shows.
+  bool CodeExplorerScanPutOff = false;
   // The same from findings, building the model here (tests and benchmarks give findings).
   void RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey, bool CollapseCats,
                    const std::atomic<bool>& Stopping);

@@ -8,6 +8,7 @@
 // time its panel shows. The commands' bar items and the documents they act on are in
 // uKLVMain_TreeCommands.cpp.
 #include <cstdlib>
+#include <utility>
 
 #include "aids/CodeExplorerTree.h"
 #include "aids/ManualsTree.h"
@@ -212,17 +213,34 @@ void TfmKLVMain::RebuildTree(const std::vector<TCodeExplRec>& Entries, const std
                              bool CollapseCats, const std::atomic<bool>& Stopping) {
   klv::aids::TCodeExplorerModel Prepared;
   Prepared.Build(Entries, DocumentKey, &Stopping);
-  TakeTree(Prepared, CollapseCats, Stopping);
+  TakeTreeNow(Prepared, CollapseCats);
 }
 
 void TfmKLVMain::TakeTree(klv::aids::TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>&) {
-  ++CodeExplorerTakes;
-  // A rebuild right after the program clicked into a document (an insertion, a jump to an
-  // entry) keeps the tree as it is, once.
-  if (SkipCodeExplorerRefresh) {
-    SkipCodeExplorerRefresh = false;
+  // The worker's findings for a document no longer in front are stale: the panel shows
+  // the document in front, whose scan its activation asked for (asked once more here).
+  if (Prepared.DocumentKey() != TreesActiveDocumentKey()) {
+    ++CodeExplorerTakes;
+    if (CodeExplorerThread && !Destroying && !ShutdownStarted) CodeExplorerThread->Wake();
     return;
   }
+  TakeTreeNow(Prepared, CollapseCats);
+}
+
+bool TfmKLVMain::WantsScan() {
+  // Nobody sees the findings of a hidden panel: the scan waits until it shows (its tree's
+  // painting asks for it).
+  if (!tlCodeExplorer || Destroying || tlCodeExplorer->Showing()) return true;
+  CodeExplorerScanPutOff = true;
+  return false;
+}
+
+void TfmKLVMain::TakeTreeNow(klv::aids::TCodeExplorerModel& Prepared, bool CollapseCats) {
+  ++CodeExplorerTakes;
+  // A rebuild right after the program clicked into a document (an insertion, a jump to an
+  // entry) keeps the tree as it is, once: for that document only, so that the findings of
+  // another one brought to the front since (a file handed over) always show.
+  if (std::exchange(SkipCodeExplorerRefresh, false) && Prepared.DocumentKey() == SkipCodeExplorerKey) return;
   TakeExplorerModel(std::move(Prepared), CollapseCats);
 }
 
@@ -234,7 +252,9 @@ void TfmKLVMain::TakeExplorerModel(klv::aids::TCodeExplorerModel&& Prepared, boo
   CodeExplorerModel.TakeOver(std::move(Prepared), CollapseCats);
   if (Suppressed || !tlCodeExplorer || Destroying) return;
   if (tlCodeExplorer->Showing()) {
-    FillCodeExplorerTree();
+    // The nodes of the replaced model live on in Prepared until this returns: the shown
+    // tree, still pointing into them, is patched now or copied anew.
+    if (!PatchCodeExplorerTree()) FillCodeExplorerTree();
     return;
   }
   // Out of sight the copy waits; the tree's nodes point into the model just replaced, so
@@ -249,9 +269,69 @@ void TfmKLVMain::TakeExplorerModel(klv::aids::TCodeExplorerModel&& Prepared, boo
   }
 }
 
+// An edit changes a few findings of many: the tree keeps the nodes whose text and kind
+// stay (each now showing its new model node), loses those gone and gains the new ones, so
+// the cost is a walk over the tree rather than a copy of it, and the top row, the
+// selection and the open branches stay as they are.
+bool TfmKLVMain::PatchCodeExplorerTree() {
+  if (CodeExplorerFilling || CodeExplorerTreeStale) return false;
+  const auto& Roots = CodeExplorerModel.Roots();
+  if (CodeExplorerModel.BuiltEntryCount() > CodeExplorerPatchLimit) return false;
+  if (tlCodeExplorer->GetCount() != int32_t(Roots.size())) return false;
+  for (size_t I = 0; I < Roots.size(); ++I) {
+    const auto* Old = reinterpret_cast<const klv::aids::TExplorerNode*>(tlCodeExplorer->GetItem(int32_t(I))->GetData());
+    if (!Old || Old->Text() != Roots[I]->Text()) return false;
+  }
+  tlCodeExplorer->BeginUpdate();
+  for (size_t I = 0; I < Roots.size(); ++I) {
+    TkdTreeListNode* Node = tlCodeExplorer->GetItem(int32_t(I));
+    Node->SetData(reinterpret_cast<intptr_t>(Roots[I].get()));
+    Node->SetStateIndex(Roots[I]->Kind);
+    PatchExplorerChildren(Node, *Roots[I]);
+  }
+  tlCodeExplorer->EndUpdate();
+  tlCodeExplorer->Invalidate();
+  return true;
+}
+
+void TfmKLVMain::PatchExplorerChildren(TkdTreeListNode* Parent, const klv::aids::TExplorerNode& Owner) {
+  const auto& Model = Owner.Children;
+  int32_t I = 0;
+  for (size_t J = 0; J < Model.size();) {
+    const klv::aids::TExplorerNode& N = *Model[J];
+    TkdTreeListNode* Old = I < Parent->GetCount() ? Parent->GetItem(I) : nullptr;
+    const auto* OldN = Old ? reinterpret_cast<const klv::aids::TExplorerNode*>(Old->GetData()) : nullptr;
+    if (Old && OldN && OldN->Text() == N.Text() && OldN->Kind == N.Kind) {
+      Old->SetData(reinterpret_cast<intptr_t>(&N));
+      PatchExplorerChildren(Old, N);
+      ++I;
+      ++J;
+    } else if (Old && (!OldN || AnsiCompareText(OldN->Text(), N.Text()) <= 0)) {
+      Old->Free();  // gone, or changed in its kind or letter case: the model's follows
+    } else {
+      AddExplorerSubtree(Parent->InsertChild(Old), N);  // it takes Old's place
+      ++I;
+      ++J;
+    }
+  }
+  while (I < Parent->GetCount()) Parent->GetItem(I)->Free();
+  if (Parent->GetCount() > 0 && Parent->GetExpanded() != Owner.Expanded) Parent->SetExpanded(Owner.Expanded);
+}
+
+void TfmKLVMain::AddExplorerSubtree(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
+  Node->SetStateIndex(Model.Kind);
+  Node->SetData(reinterpret_cast<intptr_t>(&Model));
+  for (const auto& C : Model.Children) AddExplorerSubtree(Node->AddChild(), *C);
+  if (!Model.Children.empty() && Model.Expanded) Node->SetExpanded(true);
+}
+
 void TfmKLVMain::tlCodeExplorerWindowProc(TMessage& Message) {
   if (Message.Msg == WM_PAINT && CodeExplorerTreeStale && HandleAllocated())
     PostMessage(GetHandle(), WM_FILLCODEEXPLORER, 0, 0);
+  if (Message.Msg == WM_PAINT && CodeExplorerScanPutOff && CodeExplorerThread && !Destroying) {
+    CodeExplorerScanPutOff = false;
+    CodeExplorerThread->Wake();
+  }
   CodeExplorerTreeNextWndProc(Message);
 }
 

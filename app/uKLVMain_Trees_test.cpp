@@ -5,6 +5,8 @@
 // file, the colours of missing files and other documents).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -284,6 +286,59 @@ TEST_F(PanelTreesTest, ActivatingAnotherDocumentScansItWithoutAKeyPressed) {
   EXPECT_FALSE(Shown("shout"));
 }
 
+TEST_F(PanelTreesTest, AFileHandedOverAfterAJumpIntoAnotherShowsItsOwnFindings) {
+  Main = Run.Start();
+  const std::string Php = WriteFile("a.php", "<?php\nfunction greet($name) { return $name; }\n?>\n");
+  const std::string Html =
+      WriteFile("b.html", "<html><!-- function commented() {} -->\n<script>function shown() {}</script></html>\n");
+  auto Shown = [&](const char* Name) {
+    bool Found = false;
+    Main->tlCodeExplorer->ForEachNode([&](TkdTreeListNode* N) { Found = Found || N->GetString(0).rfind(Name, 0) == 0; });
+    return Found;
+  };
+  auto WaitFor = [&](const char* Name) {
+    for (int I = 0; I < 400 && !Shown(Name); ++I) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return Shown(Name);
+  };
+  Main->OpenDocument(false, Php, 0, true, "");
+  ASSERT_TRUE(WaitFor("greet"));
+  // A jump to an entry puts off the next refresh of the document jumped into; the file
+  // handed over next is another document and shows its own findings.
+  Main->GoToExplorerEntry(2, Php, 1);
+  ASSERT_TRUE(Main->SkipCodeExplorerRefresh);
+  Main->OpenDocument(false, Html, 0, true, "");
+  EXPECT_TRUE(WaitFor("shown")) << "the HTML file's own function";
+  EXPECT_FALSE(Shown("greet")) << "not the PHP file's";
+  EXPECT_FALSE(Shown("commented")) << "a commented-out function is no entry";
+}
+
+TEST_F(PanelTreesTest, AHiddenExplorerScansNothingUntilItShows) {
+  Main = Run.Start();
+  Main->ShowDockPanel(Main->dpCodeExplorer, 0);
+  PumpSome();
+  const int32_t Scans = Main->CodeExplorerThread->ScanCount();
+  const std::string Php = WriteFile("a.php", "<?php\nfunction greet($name) { return $name; }\n?>\n");
+  Main->OpenDocument(false, Php, 0, true, "");
+  for (int I = 0; I < 200 && !(Main->CodeExplorerThread->Idle() && Main->CodeExplorerScanPutOff); ++I) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(Main->CodeExplorerScanPutOff);
+  EXPECT_EQ(Main->CodeExplorerThread->ScanCount(), Scans) << "no scan while hidden";
+  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+  bool Found = false;
+  for (int I = 0; I < 400 && !Found; ++I) {
+    Pump();
+    Main->tlCodeExplorer->ForEachNode([&](TkdTreeListNode* N) { Found = Found || N->GetString(0).rfind("greet", 0) == 0; });
+    if (!Found) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(Found) << "scanned once shown";
+  EXPECT_GT(Main->CodeExplorerThread->ScanCount(), Scans);
+}
+
 TEST_F(PanelTreesTest, OpenBranchesAndTheTopRowSurviveARebuild) {
   Main = Run.Start();
   StopWorker();
@@ -377,6 +432,79 @@ std::vector<TCodeExplRec> MixedFindings(const std::string& Key, int32_t Count) {
   return Entries;
 }
 
+// A new model patches the shown tree: whatever changed, the tree ends as a copy made anew
+// from the same start would leave it (nodes, order, kinds, open states, top row).
+TEST_F(PanelTreesTest, APatchedTreeEndsAsACopyMadeAnew) {
+  Main = Run.Start();
+  StopWorker();
+  const std::string Key = "doc.php";
+  const std::vector<TCodeExplRec> Base = MixedFindings(Key, 30);
+  struct TRow {
+    const char* Name;
+    std::function<std::vector<TCodeExplRec>()> Next;
+  };
+  const TRow Rows[] = {
+      {"the same findings", [&] { return Base; }},
+      {"one added at the end",
+       [&] {
+         auto E = Base;
+         E.push_back(Entry(klv::aids::CatVariables(), "$zz", 900, 1, Key));
+         return E;
+       }},
+      {"one added in the middle of its level",
+       [&] {
+         auto E = Base;
+         E.push_back(Entry(klv::aids::CatFunctions(), "g15a", 901, 1, Key));
+         return E;
+       }},
+      {"a class and its member gone", [&] {
+         auto E = Base;
+         E.erase(std::remove_if(E.begin(), E.end(), [](const TCodeExplRec& R) { return R.Name == "C7" || R.ClassName == "C7"; }),
+                 E.end());
+         return E;
+       }},
+      {"every line moved down", [&] {
+         auto E = Base;
+         for (auto& R : E) ++R.Line;
+         return E;
+       }},
+      {"a name's letter case changed", [&] {
+         auto E = Base;
+         for (auto& R : E)
+           if (R.Name == "g3") R.Name = "G3";
+         return E;
+       }},
+      {"a category emptied", [&] {
+         auto E = Base;
+         E.erase(std::remove_if(E.begin(), E.end(), [](const TCodeExplRec& R) { return R.Category == klv::aids::CatFiles(); }),
+                 E.end());
+         return E;
+       }},
+  };
+  TkdTreeList* Tree = Main->tlCodeExplorer;
+  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+  PumpSome();
+  Main->CodeExplorerFillSlice = INT32_MAX;
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::vector<std::vector<std::string>> Ends;
+    for (const size_t Limit : {size_t(0), size_t(250000)}) {
+      Main->CodeExplorerPatchLimit = 0;
+      Rebuild(Base, Key);
+      Tree->GetItem(0)->SetExpanded(true);
+      FindNode(Tree, klv::aids::CatFunctions())->SetExpanded(false);
+      Tree->SetTopIndex(12);
+      Main->CodeExplorerPatchLimit = Limit;
+      Rebuild(R.Next(), Key);
+      PumpSome();
+      std::vector<std::string> Rows = TreeRows(Tree);
+      Rows.push_back("top " + std::to_string(Tree->GetTopIndex()));
+      Ends.push_back(std::move(Rows));
+    }
+    EXPECT_EQ(Ends[1], Ends[0]);
+  }
+}
+
 // A big model reaches the tree in slices: the tree stays in its update state meanwhile,
 // a newer model or hiding the panel mid-copy drops the rest, and the tree ends as copies
 // made at once would have left it (nodes, order, kinds, open states, top row).
@@ -428,7 +556,8 @@ TEST_F(PanelTreesTest, ABigModelIsCopiedInSlicesAndEndsAsACopyMadeAtOnce) {
     SCOPED_TRACE(R.Name);
     Main->ShowDockPanel(Main->dpCodeExplorer, 1);
     PumpSome();
-    // Copies made at once.
+    // Copies made at once; a tree already shown is patched, and must end as a copy does.
+    Main->CodeExplorerPatchLimit = 250000;
     Main->CodeExplorerFillSlice = WholeSlice;
     Rebuild(First, Key);
     Tree->GetItem(0)->SetExpanded(true);
@@ -449,6 +578,7 @@ TEST_F(PanelTreesTest, ABigModelIsCopiedInSlicesAndEndsAsACopyMadeAtOnce) {
     Tree->GetItem(0)->SetExpanded(true);
     Tree->SetTopIndex(Top);
     ASSERT_EQ(TreeRows(Tree), Start);
+    Main->CodeExplorerPatchLimit = 0;  // copied anew, in slices
     Main->CodeExplorerFillSlice = 7;
     Rebuild(First, Key);
     ASSERT_TRUE(Main->CodeExplorerFilling);
@@ -476,6 +606,7 @@ TEST_F(PanelTreesTest, ARebuildRightAfterTheProgramClickedIntoADocumentIsSkipped
   StopWorker();
   Rebuild({Entry(klv::aids::CatFunctions(), "a", 1, 1, "k")}, "k");
   Main->SkipCodeExplorerRefresh = true;
+  Main->SkipCodeExplorerKey = "k";
   Rebuild({Entry(klv::aids::CatFunctions(), "b", 1, 1, "k")}, "k");
   EXPECT_FALSE(Main->SkipCodeExplorerRefresh);
   EXPECT_NE(FindNode(Main->tlCodeExplorer, "a"), nullptr) << "the tree keeps its nodes";

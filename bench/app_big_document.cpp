@@ -13,6 +13,16 @@
 // first_ratio=A/L first_budget_ratio=A/2s ctrl_end_ms=E ctrl_home_ms=H type_ms=T
 // keys_budget_ratio=max(E,H,T)/50ms unserved_budget_ratio=max(U)/1s size_mb=S (keys: the
 // slowest of their repetitions). KLV_BENCH_MB sets the size (1024).
+//
+// Before all that, as Google Benchmark cases, ten letters typed at the end of outline-heavy
+// PHP in the main window: open, settle, type, settle, for 1 and 4 MB of distinct names
+// (BM_TypeTenLetters/1, /4) and, only when a filter names them, 40 MB of distinct names and
+// a 100 MB WordPress-like file (BM_TypeTenLettersBig/40, /100), each with and without the
+// code explorer reusing its last scan (/reuse:1 and /reuse:0, the latter as before: every
+// scan whole, every finished one a new tree). Counters: type_cpu_s, type_wall_s (the ten
+// letters), open_cpu_s, open_wall_s, peak_mb (the rise of the resident size), edit_cpu_s
+// and edit_peak_mb (the edit control alone on the same file), mem_ratio, scans (the
+// worker's, for the ten letters), entries. A filter given skips the gigabyte that follows.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,11 +33,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "aids/RecodeTables.h"
 #include "app/uEditor.h"
 #include "app/uKLVMain.h"
 #include "bench/headless_bench.h"
+#include "bench/main_window_typing.h"
 #include "editor/KlvEditSearch.h"
 #include "editor/KlvEditTextBuffer.h"
 #include "platform/SessionEnd.h"
@@ -101,6 +113,51 @@ double TypeSeconds() {
   return Since(T0);
 }
 
+// Ten letters at the end of Mb megabytes of PHP (distinct names below 100 MB), in a main
+// window of its own.
+void TypeTenLetters(benchmark::State& State) {
+  const int Mb = int(State.range(0));
+  const bool Reuse = State.range(1) != 0;
+  klv::testing::TempFolder Files("bench-type-ten");
+  const std::string File = klv::bench::MakeOutlinePhp(Files.Path(), Mb, Mb < 100);
+  TfmKLVMain* M = klv::app::testutil::StartMainWindow();
+  while (M->EditorCount() > 0) M->Editors(0)->Close();
+  Application->ProcessMessages();
+  if (M->CodeExplorerThread) M->CodeExplorerThread->SetWholeScans(!Reuse);
+  klv::bench::TTypingRun R;
+  for (auto _ : State) R = klv::bench::MeasureTyping(M, File);
+  State.counters["type_cpu_s"] = R.TypeCpu;
+  State.counters["type_wall_s"] = R.TypeWall;
+  State.counters["open_cpu_s"] = R.OpenCpu;
+  State.counters["open_wall_s"] = R.OpenWall;
+  State.counters["peak_mb"] = R.PeakMb;
+  State.counters["edit_cpu_s"] = R.EditCpu;
+  State.counters["edit_peak_mb"] = R.EditPeakMb;
+  State.counters["mem_ratio"] = R.PeakMb / std::max(R.EditPeakMb, 1.0);
+  State.counters["scans"] = R.Scans;
+  State.counters["entries"] = R.Entries;
+  klv::app::testutil::StopMainWindow(M);
+}
+BENCHMARK(TypeTenLetters)
+    ->Name("BM_TypeTenLetters")
+    ->ArgNames({"mb", "reuse"})
+    ->ArgsProduct({{1, 4}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(TypeTenLetters)
+    ->Name("BM_TypeTenLettersBig")
+    ->ArgNames({"mb", "reuse"})
+    ->ArgsProduct({{40, 100}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// The big cases run only when a filter names them.
+bool HasFilter(int argc, char** argv) {
+  for (int I = 1; I < argc; ++I)
+    if (std::string(argv[I]).rfind("--benchmark_filter", 0) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,7 +166,16 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", (Dir.Path() + "/config").c_str(), 1);
   setenv("XDG_DATA_HOME", (Dir.Path() + "/data").c_str(), 1);
   klv::bench::StartHeadless();
-  if (!klv::bench::RunBenchmarks(argc, argv)) return 1;
+  klv::testing::TempFolder Program("bench-big-document-program");
+  SetProgramFolderForTests(Program.Path());
+  const bool Filtered = HasFilter(argc, argv);
+  std::vector<char*> Args(argv, argv + argc);
+  std::string Default = "--benchmark_filter=-BM_TypeTenLettersBig";
+  if (!Filtered) Args.push_back(Default.data());
+  int Count = int(Args.size());
+  if (!klv::bench::RunBenchmarks(Count, Args.data())) return 1;
+  SetProgramFolderForTests("");
+  if (Filtered) return 0;
   int64_t Size = 0;
   const std::string Name = MakeDocument(Dir.Path(), Size);
 

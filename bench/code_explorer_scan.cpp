@@ -45,6 +45,7 @@ const std::string& OneMB() {
 void BM_ScanOneMB(benchmark::State& State) {
   TCodeExplorerScanner S;
   for (auto _ : State) {
+    S.Forget();  // a whole scan each time, not the reuse of an unchanged text
     S.Scan(OneMB(), "/nonexistent/doc.php");
     benchmark::DoNotOptimize(S.Entries().size());
   }
@@ -78,6 +79,7 @@ void CompareWithGrep() {
   long Matches = -1;
   TCodeExplorerScanner S;
   for (int I = 0; I < 5; ++I) {
+    S.Forget();
     auto T0 = Clock::now();
     S.Scan(OneMB(), File.string());
     Scan = std::min(Scan, std::chrono::duration<double, std::milli>(Clock::now() - T0).count());

@@ -35,6 +35,7 @@
 #include "app/uEditor.h"
 #include "app/uKLVMain.h"
 #include "bench/headless_bench.h"
+#include "bench/main_window_typing.h"
 #include "bench/proc_memory.h"
 #include "editor/KlvEditTextBuffer.h"
 #include "platform/TestSupport.h"
@@ -48,115 +49,10 @@ using klv::bench::StatusKb;
 using Clock = std::chrono::steady_clock;
 namespace test = klv::platform::test;
 
-// CPU seconds of the whole process (the window thread and the workers).
-double CpuSeconds() {
-  rusage U{};
-  getrusage(RUSAGE_SELF, &U);
-  return double(U.ru_utime.tv_sec + U.ru_stime.tv_sec) + double(U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e6;
-}
+using TRun = klv::bench::TTypingRun;
 
-// PHP of about Mb megabytes: with Distinct every name is new; otherwise names come from a
-// few thousand, as in a project's concatenated sources.
-std::string MakePhp(const std::string& Dir, int Mb, bool Distinct) {
-  const std::string Name = Dir + "/outline" + std::to_string(Mb) + (Distinct ? "d" : "r") + ".php";
-  std::ofstream Out(Name, std::ios::binary);
-  Out << "<?php\r\n";
-  const int64_t Want = int64_t(Mb) << 20;
-  int64_t Size = 0;
-  for (int64_t I = 0; Size < Want; ++I) {
-    const std::string N = std::to_string(Distinct ? I : I % 3000);
-    std::string Block = "$value" + N + " = compute" + N + "($input);\r\nfunction compute" + N +
-                        "($arg) {\r\n  return $arg + 1; // see page" + N + ".php\r\n}\r\nclass Holder" + N +
-                        " {\r\n  var $item" + N + ";\r\n  function get" + N + "() { return $this->item" + N +
-                        "; }\r\n}\r\n";
-    Out << Block;
-    Size += int64_t(Block.size());
-  }
-  return Name;
-}
-
-struct TRun {
-  double OpenCpu = 0, OpenWall = 0, TypeCpu = 0, TypeWall = 0, PeakMb = 0, EditCpu = 0, EditPeakMb = 0;
-  double MaxPassMs = 0;
-  std::string MaxPassWhat;
-  int32_t Entries = 0;
-};
-
-// Messages one at a time until the window has taken Want models, its tree is whole and a
-// further 300 ms brought nothing; the longest message goes to MaxPassMs.
-void Settle(TfmKLVMain* M, int32_t Want, double& MaxPassMs, std::string& MaxPassWhat) {
-  auto Quiet = Clock::now();
-  int32_t Seen = M->CodeExplorerTakes;
-  for (;;) {
-    // The call that finds the queue empty counts too: it runs what the worker synchronized.
-    for (bool More = true; More;) {
-      MSG Msg{};
-      const auto T0 = Clock::now();
-      More = Application->ProcessMessage(Msg);
-      const double Ms = std::chrono::duration<double, std::milli>(Clock::now() - T0).count();
-      if (Ms <= MaxPassMs) continue;
-      MaxPassMs = Ms;
-      // What took it: a message and the control it went to (0: only what the worker
-      // synchronized).
-      MaxPassWhat = std::to_string(Msg.message);
-      if (TWinControl* W = Msg.hwnd ? TWinControl::FindControl(Msg.hwnd) : nullptr) MaxPassWhat += ":" + W->GetName();
-    }
-    const auto T1 = Clock::now();
-    if (M->CodeExplorerTakes != Seen || M->CodeExplorerFilling) {
-      Seen = M->CodeExplorerTakes;
-      Quiet = T1;
-    }
-    if (Seen >= Want && T1 - Quiet > std::chrono::milliseconds(300)) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-}
-
-TRun Measure(TfmKLVMain* M, const std::string& File) {
-  TRun R;
-  // The edit control alone.
-  {
-    Application->ProcessMessages();
-    ResetPeak();
-    const long Before = StatusKb("VmRSS:");
-    const double C0 = CpuSeconds();
-    auto* E = new TfmEditor(M);
-    E->seEditor->GetLines()->LoadFromFile(File);
-    R.EditCpu = CpuSeconds() - C0;
-    R.EditPeakMb = double(StatusKb("VmHWM:") - Before) / 1024;
-    TObject::Free(E);
-    Application->ProcessMessages();
-  }
-  ResetPeak();
-  const long Before = StatusKb("VmRSS:");
-  const int32_t Takes = M->CodeExplorerTakes;
-  double C0 = CpuSeconds();
-  auto W0 = Clock::now();
-  TfmEditor* E = M->OpenDocument(false, File, 0, true, "");
-  Settle(M, Takes + 1, R.MaxPassMs, R.MaxPassWhat);
-  R.OpenCpu = CpuSeconds() - C0;
-  R.OpenWall = std::chrono::duration<double>(Clock::now() - W0).count();
-  R.Entries = M->CodeExplorerModel.EntryCount();
-  if (E) {
-    // Ten letters at the end, as typed.
-    E->seEditor->SetFocus();
-    E->seEditor->SetCaretXY(TBufferCoord{1, E->seEditor->GetLines()->GetCount()});
-    Application->ProcessMessages();
-    const int32_t Now = M->CodeExplorerTakes;
-    C0 = CpuSeconds();
-    W0 = Clock::now();
-    test::TypeText("$typedname");
-    Settle(M, Now + 1, R.MaxPassMs, R.MaxPassWhat);
-    R.TypeCpu = CpuSeconds() - C0;
-    R.TypeWall = std::chrono::duration<double>(Clock::now() - W0).count();
-  }
-  R.PeakMb = double(StatusKb("VmHWM:") - Before) / 1024;
-  if (E) {
-    E->seEditor->SetModified(false);
-    E->Close();
-    Application->ProcessMessages();
-  }
-  return R;
-}
+std::string MakePhp(const std::string& Dir, int Mb, bool Distinct) { return klv::bench::MakeOutlinePhp(Dir, Mb, Distinct); }
+TRun Measure(TfmKLVMain* M, const std::string& File) { return klv::bench::MeasureTyping(M, File); }
 
 // The program as it starts (its code explorer's worker running), its first new document
 // closed so that the file stands alone.

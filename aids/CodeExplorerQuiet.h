@@ -1,0 +1,70 @@
+// The stretches of a document that declare nothing: its comments and its strings, found by
+// a small lexer that knows where each language the code explorer reads begins and ends in
+// a page (HTML with PHP, ASP and script blocks; whole PHP, JavaScript, CSS or Perl files).
+// A word of a doc comment ("This function inserts ...") or of a message is not a
+// declaration, so the scanner asks here before it takes a match.
+//
+// The lexer keeps its state at resumable points every few kilobytes, so that after an edit
+// only the text from the last such point before the edit is read again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace klv::aids {
+
+enum class TQuietKind : uint8_t { Code, Comment, String };
+
+// The language a document starts in, by its file name's extension: a page (markup, with
+// code in blocks), or code from its first byte.
+enum class TLexStart : uint8_t { Markup, Php, Script, Css, Perl };
+TLexStart LexStartFor(const std::string& FileName);
+
+class TQuietMap {
+ public:
+  // Lexes Text whole.
+  void Build(std::string_view Text, TLexStart Start);
+  // Text differs from the one last lexed from offset From on (nothing before it changed):
+  // keeps what was found before the last resumable point at or before From and lexes the
+  // rest. A different start language lexes all.
+  void Update(std::string_view Text, TLexStart Start, int64_t From);
+  void Clear();
+
+  // What the byte at P is in. Walks forward from the last answer, so a pass that asks in
+  // increasing order costs one walk over the stretches.
+  TQuietKind KindAt(int64_t P) const;
+
+  struct TSpan {
+    int64_t Start = 0, End = 0;  // [Start, End)
+    TQuietKind Kind = TQuietKind::Comment;
+  };
+  const std::vector<TSpan>& Spans() const { return FSpans; }
+
+  // Where the lexer stands between two bytes: the language, where it returns to, and the
+  // stretch open there.
+  struct TState {
+    uint8_t Mode = 0;
+    uint8_t Outer = 0;   // the mode a PHP block inside a script returns to
+    uint8_t Inside = 0;  // 0 none, else the kind of stretch open
+    char Quote = 0;      // the closing quote of an open string
+    int64_t OpenAt = 0;  // where the open stretch began
+    std::string HereDoc; // the closing label of an open heredoc
+  };
+
+ private:
+  struct TPoint {
+    int64_t Offset = 0;
+    size_t Spans = 0;
+    TState State;
+  };
+  void Lex(std::string_view Text, int64_t From, TState State);
+
+  TLexStart FStart = TLexStart::Markup;
+  std::vector<TSpan> FSpans;
+  std::vector<TPoint> FPoints;
+  mutable size_t FCursor = 0;
+};
+
+}  // namespace klv::aids
