@@ -91,7 +91,7 @@ KLV_BACKEND=x11 "$KELVORA" "$WORK/site/missing.php" >>"$WORK/out" 2>>"$WORK/err"
 APP_PID=$!
 APP_PIDS+=("$APP_PID")
 SAID=""
-wait_for 'SAID=$(window_titled "Warning"); [ -n "$SAID" ]' 150 && pass "a missing file is said in a message box" ||
+wait_for 'SAID=$(window_titled "Предупреждение"); [ -n "$SAID" ]' 150 && pass "a missing file is said in a message box" ||
   fail "no message box for the missing file"
 if [ -n "$SAID" ]; then
   focus "$SAID"
