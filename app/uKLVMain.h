@@ -1035,6 +1035,10 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // A button on the bars for Action, added at the end of Parent's menu.
   TkdBarButton* AddMenuItem(TkdBarSubItem* Parent, TAction* Action, bool BeginGroup = false);
   TkdBarSubItem* AddSubMenu(TkdBarSubItem* Parent, const std::string& Caption, bool BeginGroup = false);
+  // The bar manager's category of the commands of Menu: that of the menu bar's menu that
+  // holds it, named as that menu (made when first asked for, in the menu bar's order);
+  // the first category ("Общие") for none.
+  int32_t CommandCategoryOf(TkdBarSubItem* Menu);
   bool IsCheckCommand(TAction* Action) const;
 };
 

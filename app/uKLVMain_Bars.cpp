@@ -12,6 +12,7 @@
 #include "app/uFuncs_Editor.h"
 #include "app/uKLVMain.h"
 #include "bars/kdBar.h"
+#include "bars/kdBarCategories.h"
 #include "bars/kdBarPopupMenu.h"
 #include "bars/kdBarSubItems.h"
 #include "classlib/Clipbrd.h"
@@ -57,6 +58,44 @@ bool TfmKLVMain::IsCheckCommand(TAction* Action) const {
   return std::find(std::begin(Checks), std::end(Checks), Action) != std::end(Checks);
 }
 
+namespace {
+
+// Whether Menu is Top or one of its sub-menus, however deep.
+bool HoldsMenu(TkdBarSubItem* Top, TkdBarSubItem* Menu) {
+  if (Top == Menu) return true;
+  TkdBarItemLinks* Links = Top->ItemLinks();
+  for (int32_t I = 0; I < Links->GetCount(); ++I)
+    if (auto* Sub = dynamic_cast<TkdBarSubItem*>(Links->GetItem(I)->GetItem()); Sub && HoldsMenu(Sub, Menu))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+int32_t TfmKLVMain::CommandCategoryOf(TkdBarSubItem* Menu) {
+  // The Customize dialog lists the commands by the menu bar's menus, in the bar's order; a
+  // command of no menu stays in the first category.
+  TkdBarManagerCategories* Categories = kdBarManager->Categories();
+  if (!Menu || !barMainMenu) return 0;
+  TkdBarItemLinks* Top = barMainMenu->ItemLinks();
+  int32_t Before = 0;  // the menus before it that have their category
+  for (int32_t I = 0; I < Top->GetCount(); ++I) {
+    auto* Sub = dynamic_cast<TkdBarSubItem*>(Top->GetItem(I)->GetItem());
+    if (!Sub) continue;
+    const std::string Name = RemoveAccelerators(Sub->GetCaption());
+    const int32_t Index = Categories->IndexOf(Name);
+    if (!HoldsMenu(Sub, Menu)) {
+      if (Index >= 0) ++Before;
+      continue;
+    }
+    if (Index >= 0) return Index;
+    // Inserting moves the items of the later categories along with theirs.
+    Categories->Insert(1 + Before, Name);
+    return 1 + Before;
+  }
+  return 0;
+}
+
 TkdBarButton* TfmKLVMain::AddMenuItem(TkdBarSubItem* Parent, TAction* Action, bool BeginGroup) {
   // One item per command: the menu and the toolbars show links of the same item, so a
   // check or a caption changes everywhere at once.
@@ -74,8 +113,13 @@ TkdBarButton* TfmKLVMain::AddMenuItem(TkdBarSubItem* Parent, TAction* Action, bo
     if (Action->GetGroupIndex() != 0 || Action->GetAutoCheck() || IsCheckCommand(Action))
       Button->SetButtonStyle(bsChecked);
     Button->SetGroupIndex(Action->GetGroupIndex());
+    // What the Customize dialog says of the command under its list.
+    Button->SetDescription(Action->GetHint());
+    Button->SetCategory(0);
     MenuButtons[Action] = Button;
   }
+  // A command takes the category of the first menu that shows it.
+  if (Parent && Button->GetCategory() == 0) Button->SetCategory(CommandCategoryOf(Parent));
   if (Parent) {
     TkdBarItemLink* Link = Parent->ItemLinks()->Add();
     Link->SetItem(Button);

@@ -14,7 +14,9 @@
 #include "app/MainImages.h"
 #include "app/PreviewEngineFake.h"
 #include "app/uDocsTestUtil.h"
+#include "bars/BarsTestUtil.h"
 #include "bars/kdBar.h"
+#include "bars/kdBarCustForm.h"
 #include "bars/kdBarPopupMenu.h"
 #include "bars/kdBarMenuWindow.h"
 #include "bars/kdBarSubItems.h"
@@ -641,6 +643,109 @@ TEST_F(PreviewBarTest, EveryItemShowsItsPictureAloneAndTheAddressBoxFillsTheOneR
   EXPECT_GE(Address.top, Links[0]->ItemRect.bottom);
   EXPECT_EQ(Address.right, Links[0]->GetControl()->Parent()->GetClientRect().right);
   EXPECT_GT(Address.right - Address.left, 100);
+}
+
+// The Customize dialog lists the window's commands by the menus that show them, in the menu
+// bar's order (those of no menu in the first category), each command once; one dragged
+// from the list onto a toolbar becomes a button there and the layout store keeps it.
+TEST_F(ToolbarTest, TheCustomizeDialogListsTheCommandsByTheirMenusAndADraggedOneJoinsAToolbar) {
+  TkdBarManager* Manager = Main->kdBarManager;
+  Manager->SetCustomizing(true);
+  Pump();
+  TkdBarCustomizingForm* D = CustomizingForm();
+  ASSERT_NE(D, nullptr);
+  struct Restore {
+    TkdBarManager* M;
+    ~Restore() {
+      if (M->IsCustomizing()) M->SetCustomizing(false);
+      pt::PumpMessages();
+    }
+  } Closing{Manager};
+  TStrings* Categories = D->LBCategories->GetItems();
+  std::string Names;
+  for (int32_t I = 0; I < Categories->GetCount(); ++I) Names += Categories->Get(I) + "|";
+  EXPECT_EQ(Names, Cp1251("Общие|Файл|Правка|Поиск|Вид|Окно|Сервис|Справка|"));
+
+  auto CommandsOf = [&](int32_t Row) {
+    D->LBCategories->SetItemIndex(Row);
+    D->SelectCategory(Row);
+    std::vector<TkdBarItem*> Items;
+    for (int32_t I = 0; I < D->LBCommands->GetItems()->GetCount(); ++I) Items.push_back(D->LBCommands->ItemAt(I));
+    return Items;
+  };
+  auto Has = [](const std::vector<TkdBarItem*>& Items, TkdBarItem* Item) {
+    return std::find(Items.begin(), Items.end(), Item) != Items.end();
+  };
+  struct Case {
+    const char* Category;  // UTF-8
+    TAction* Command;
+  } const Cases[] = {
+      {"Файл", Main->kdOpen},          {"Файл", Main->kdPrint},        {"Правка", Main->kdUndo},
+      {"Правка", Main->kdSelLine},     {"Поиск", Main->kdFind},        {"Вид", Main->kdParams},
+      {"Окно", Main->kdCascade},       {"Сервис", Main->kdRecord},     {"Справка", Main->kdAbout},
+      {"Общие", Main->kdClearSearchList},
+  };
+  std::set<TkdBarItem*> Seen;
+  size_t Listed = 0;
+  for (int32_t Row = 0; Row < Categories->GetCount(); ++Row) {
+    const std::vector<TkdBarItem*> Items = CommandsOf(Row);
+    EXPECT_FALSE(Items.empty()) << Categories->Get(Row);
+    Listed += Items.size();
+    Seen.insert(Items.begin(), Items.end());
+    for (const Case& C : Cases)
+      if (Cp1251(C.Category) == Categories->Get(Row)) EXPECT_TRUE(Has(Items, Main->ButtonOf(C.Command))) << C.Category;
+  }
+  EXPECT_EQ(Seen.size(), Listed) << "each command in one category";
+  EXPECT_GT(Listed, 60u);
+
+  // A command's hint is what the dialog says of it under the list.
+  EXPECT_EQ(Main->ButtonOf(Main->kdUndo)->GetDescription(), Main->kdUndo->GetHint());
+  EXPECT_FALSE(Main->kdUndo->GetHint().empty());
+  const int32_t HelpRow = Categories->IndexOf(Cp1251("Справка"));
+  const std::vector<TkdBarItem*> Help = CommandsOf(HelpRow);
+  const int32_t AboutRow = int32_t(std::find(Help.begin(), Help.end(), Main->ButtonOf(Main->kdAbout)) - Help.begin());
+  ASSERT_LT(AboutRow, int32_t(Help.size()));
+  D->ShowPage(1);
+  Pump();
+  const TRect R = D->LBCommands->ItemRect(AboutRow);
+  POINT Row{(R.left + R.right) / 2, (R.top + R.bottom) / 2};
+  ClientToScreen(D->LBCommands->GetHandle(), &Row);
+  pt::MouseClick(Row.x, Row.y);
+  Pump();
+  ASSERT_EQ(D->LBCommands->GetItemIndex(), AboutRow);
+
+  // Dragged onto the right half of the standard toolbar's last button: a button after it.
+  TkdBar* Bar = Main->barStandard;
+  const int32_t Before = Bar->ItemLinks()->GetCount();
+  TkdBarItemLink* Last = Bar->ItemLinks()->GetItem(Before - 1);
+  const RECT L = Bar->GetControl()->GetItemScreenRect(Last->GetControl());
+  const POINT Drop{L.right - 2, (L.top + L.bottom) / 2};
+  pt::AdvanceClock(1000);
+  klv::bars::testutil::LoopScript::Run(
+      [&] { pt::MouseDown(Row.x, Row.y), Pump(); },
+      {[&] { pt::MouseMove(Row.x + 30, Row.y); }, [&] { pt::MouseMove(Drop.x, Drop.y); },
+       [&] { pt::MouseMove(Drop.x + 1, Drop.y); }, [&] { pt::MouseUp(Drop.x + 1, Drop.y); }});
+  Pump();
+  ASSERT_EQ(Bar->ItemLinks()->GetCount(), Before + 1);
+  EXPECT_EQ(Bar->ItemLinks()->GetItem(Before)->GetItem(), Main->ButtonOf(Main->kdAbout));
+
+  // The toolbar layout stored and read into a fresh window has the button too.
+  Manager->SetCustomizing(false);
+  Pump();
+  const std::string Key = KLVKeyPath("CustomizeTest");
+  Manager->WriteLayoutToRegistry(Key);
+  CloseAllQuietly();
+  TObject::Free(Main);
+  Main = new TfmKLVMain(nullptr);
+  Application->SetMainForm(Main);
+  Main->Show();
+  Pump();
+  EXPECT_EQ(Main->barStandard->ItemLinks()->GetCount(), Before) << "a fresh window has the factory toolbar";
+  Main->kdBarManager->ReadLayoutFromRegistry(Key);
+  ASSERT_EQ(Main->barStandard->ItemLinks()->GetCount(), Before + 1);
+  EXPECT_EQ(Main->barStandard->ItemLinks()->GetItem(Before)->GetItem(), Main->ButtonOf(Main->kdAbout));
+  RegDeleteTree(HKEY_CURRENT_USER, Key.substr(1).c_str());
+  Closing.M = Main->kdBarManager;
 }
 
 }  // namespace

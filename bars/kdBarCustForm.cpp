@@ -567,7 +567,9 @@ void TkdBarCustomizingForm::CreateOptionControls(TOptionControls& C, TWinControl
   C.AnimationsLabel = new TLabel(this);
   C.AnimationsLabel->SetParent(Parent);
   C.AnimationsLabel->SetCaption(GetResourceText(SkdCustMenuAnimations));
-  C.AnimationsLabel->SetBounds(8, Top + 72, 100, 13);
+  // As wide as its text, which is longer in some languages.
+  const int32_t LabelWidth = TextWidthIn(GetFont(), RemoveAccelerators(C.AnimationsLabel->GetCaption()));
+  C.AnimationsLabel->SetBounds(8, Top + 72, std::max<int32_t>(100, LabelWidth + 2), 13);
   C.Animations = new TComboBox(this);
   C.Animations->SetParent(Parent);
   C.Animations->SetStyle(csDropDownList);
@@ -578,8 +580,7 @@ void TkdBarCustomizingForm::CreateOptionControls(TOptionControls& C, TWinControl
   for (int32_t I = 0; I < C.Animations->GetItems()->GetCount(); ++I)
     Widest = std::max(Widest, TextWidthIn(FBarManager->GetFont(), C.Animations->GetItems()->Get(I)));
   // At least 10 pixels after the label.
-  const int32_t Left =
-      std::max<int32_t>(120, 8 + TextWidthIn(GetFont(), RemoveAccelerators(C.AnimationsLabel->GetCaption())) + 10);
+  const int32_t Left = std::max<int32_t>(120, 8 + LabelWidth + 10);
   C.Animations->SetBounds(Left, Top + 68, Widest + 54, 21);
   C.Animations->OnChange = MakeEvent(this, &TkdBarCustomizingForm::AnimationChange);
   C.AnimationsLabel->SetFocusControl(C.Animations);

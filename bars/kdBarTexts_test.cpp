@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/CodePages.h"
+#include "platform/InterfaceTexts.h"
+#include "platform/win32_kernel.h"
+
 namespace {
 
 // Every text the command bars show, in the table's order.
@@ -59,6 +63,29 @@ TEST(BarLibraryTextsTest, TableHoldsEveryTextOnceUnderItsOwnNumber) {
     EXPECT_EQ(GetResourceText(*Texts[I]), kExpected[I]);
     EXPECT_TRUE(Numbers.insert(Texts[I]->Identifier).second) << "number used twice: " << Texts[I]->Identifier;
   }
+}
+
+// In the Russian interface every text of the library is Russian, from the system's table;
+// a replacement table still wins.
+TEST(BarLibraryTextsTest, InTheRussianInterfaceEveryTextIsRussian) {
+  struct Restore {
+    ~Restore() {
+      klv::platform::SetInterfaceLanguage(0);
+      SetResourceTextReplacements({});
+    }
+  } R;
+  klv::platform::SetInterfaceLanguage(0x0419);
+  for (size_t I = 0; I < BarLibraryTexts().size(); ++I) {
+    const TResStringRec& T = *BarLibraryTexts()[I];
+    SCOPED_TRACE(kExpected[I]);
+    const std::string Russian = GetResourceText(T);
+    EXPECT_EQ(Russian, klv::platform::InterfaceText(T.Identifier, 0x0419));
+    EXPECT_NE(Russian, kExpected[I]) << "left in English";
+  }
+  EXPECT_EQ(GetResourceText(SkdBarCustomize), Cp1251("&Настройка..."));
+  EXPECT_EQ(GetResourceText(SkdCustFormCaption), Cp1251("Настройка"));
+  SetResourceTextReplacements({{SkdBarCustomize.Identifier, "Own"}});
+  EXPECT_EQ(GetResourceText(SkdBarCustomize), "Own");
 }
 
 TEST(BarLibraryTextsTest, ReplacementTableTranslatesOneUseOfARepeatedWord) {

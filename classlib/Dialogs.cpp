@@ -2,14 +2,17 @@
 
 #include "classlib/Forms.h"
 #include "classlib/StdCtrls.h"
+#include "platform/InterfaceTexts.h"
 
 namespace {
+// The titles are the window system's, in the interface language.
 std::string TypeCaption(TMsgDlgType T) {
+  namespace kp = klv::platform;
   switch (T) {
-    case mtWarning: return SMsgDlgWarning;
-    case mtError: return SMsgDlgError;
-    case mtInformation: return SMsgDlgInformation;
-    case mtConfirmation: return SMsgDlgConfirm;
+    case mtWarning: return kp::InterfaceText(kp::itWarning);
+    case mtError: return kp::InterfaceText(kp::itError);
+    case mtInformation: return kp::InterfaceText(kp::itInformation);
+    case mtConfirmation: return kp::InterfaceText(kp::itConfirm);
     default: return Application ? Application->GetTitle() : std::string();
   }
 }

@@ -22,10 +22,6 @@ inline const TMsgDlgButtons mbYesNo{mbYes, mbNo};
 inline const TMsgDlgButtons mbOKCancel{mbOK, mbCancel};
 inline const TMsgDlgButtons mbAbortRetryIgnore{mbAbort, mbRetry, mbIgnore};
 
-inline constexpr const char* SMsgDlgWarning = "Warning";
-inline constexpr const char* SMsgDlgError = "Error";
-inline constexpr const char* SMsgDlgInformation = "Information";
-inline constexpr const char* SMsgDlgConfirm = "Confirm";
 inline constexpr const char* SUnsupportedDialogButtons = "This set of message dialog buttons cannot be shown";
 
 // The message with OK, captioned with the application's title.

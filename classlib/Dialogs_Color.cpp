@@ -10,6 +10,7 @@
 #include "classlib/Strings.h"
 #include "classlib/SysUtils.h"
 #include "platform/win32_user.h"
+#include "platform/InterfaceTexts.h"
 
 KLV_CLASS_IMPL(TColorDialog)
 KLV_CLASS_IMPL(TColorDialogForm)
@@ -18,11 +19,7 @@ std::function<void(TColorDialogForm&)> TColorDialogForm::TestDriver;
 
 namespace {
 
-constexpr const char* SColorDialogTitle = "Color";
-constexpr const char* SColorPartInvalid = "The value must be a number from 0 to 255.";
-constexpr const char* SCustomColors = "&Custom colors:";
-constexpr const char* SDefineCustomColors = "&Define Custom Colors >>";
-constexpr const char* SAddToCustomColors = "&Add to Custom Colors";
+namespace kp = klv::platform;
 
 // The sixteen colours of the standard palette, then eight hues in four shades.
 constexpr COLORREF kStandardColors[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
@@ -93,7 +90,7 @@ COLORREF TColorDialogForm::BasicColor(int32_t Index) {
 }
 
 TColorDialogForm::TColorDialogForm(TComponent* AOwner) : TForm(AOwner) {
-  SetCaption(SColorDialogTitle);
+  SetCaption(kp::InterfaceText(kp::itColorTitle));
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   const int32_t GridW = kBasicColumns * kCellSize, GridH = (kBasicColorCount / kBasicColumns) * kCellSize;
@@ -103,7 +100,7 @@ TColorDialogForm::TColorDialogForm(TComponent* AOwner) : TForm(AOwner) {
   auto* lbCustom = new TLabel(this);
   lbCustom->SetParent(this);
   lbCustom->SetBounds(10, GridH + 16, GridW, 16);
-  lbCustom->SetCaption(SCustomColors);
+  lbCustom->SetCaption(kp::InterfaceText(kp::itCustomColors));
   pbCustom = new TPaintBox(this);
   pbCustom->SetParent(this);
   pbCustom->SetBounds(10, GridH + 34, GridW, CustomH);
@@ -113,7 +110,7 @@ TColorDialogForm::TColorDialogForm(TComponent* AOwner) : TForm(AOwner) {
   btDefine = new TButton(this);
   btDefine->SetParent(this);
   btDefine->SetBounds(10, ButtonsTop, GridW, 25);
-  btDefine->SetCaption(SDefineCustomColors);
+  btDefine->SetCaption(kp::InterfaceText(kp::itDefineCustomColors));
   btDefine->OnClick = [this](TObject*) { SetFullOpen(true); };
   SetClientWidth(GridW + 20);
   SetClientHeight(ButtonsTop + 66);
@@ -127,13 +124,13 @@ TColorDialogForm::TColorDialogForm(TComponent* AOwner) : TForm(AOwner) {
   pbSample->SetBounds(GridW + 20, 10, 100, 30);
   pbSample->OnPaint = MakeEvent(this, &TColorDialogForm::PaintSample);
   FFullPart.push_back(pbSample);
-  const char* Names[3] = {"&Red:", "&Green:", "&Blue:"};
+  const int32_t Names[3] = {kp::itRed, kp::itGreen, kp::itBlue};
   TEdit** Edits[3] = {&edRed, &edGreen, &edBlue};
   for (int32_t I = 0; I < 3; ++I) {
     auto* L = new TLabel(this);
     L->SetParent(this);
     L->SetBounds(GridW + 20, 50 + I * 26, 45, 20);
-    L->SetCaption(Names[I]);
+    L->SetCaption(kp::InterfaceText(Names[I]));
     auto* E = new TEdit(this);
     E->SetParent(this);
     E->SetBounds(GridW + 70, 48 + I * 26, 50, 22);
@@ -147,20 +144,20 @@ TColorDialogForm::TColorDialogForm(TComponent* AOwner) : TForm(AOwner) {
   btAddCustom = new TButton(this);
   btAddCustom->SetParent(this);
   btAddCustom->SetBounds(GridW + 20, ButtonsTop, 110, 25);
-  btAddCustom->SetCaption(SAddToCustomColors);
+  btAddCustom->SetCaption(kp::InterfaceText(kp::itAddToCustomColors));
   btAddCustom->OnClick = [this](TObject*) { AddCustomColor(); };
   FFullPart.push_back(btAddCustom);
   for (TControl* C : FFullPart) C->SetVisible(false);
   btOk = new TButton(this);
   btOk->SetParent(this);
   btOk->SetBounds(10, ButtonsTop + 33, (GridW - 8) / 2, 25);
-  btOk->SetCaption("OK");
+  btOk->SetCaption(kp::InterfaceText(kp::itOK));
   btOk->SetDefault(true);
   btOk->OnClick = [this](TObject*) { Accept(); };
   btCancel = new TButton(this);
   btCancel->SetParent(this);
   btCancel->SetBounds(10 + (GridW + 8) / 2, ButtonsTop + 33, (GridW - 8) / 2, 25);
-  btCancel->SetCaption("Cancel");
+  btCancel->SetCaption(kp::InterfaceText(kp::itCancel));
   btCancel->SetCancel(true);
   btCancel->SetModalResult(mrCancel);
 }
@@ -192,7 +189,7 @@ int32_t TColorDialogForm::BasicIndexAt(int32_t X, int32_t Y) const {
 bool TColorDialogForm::Accept() {
   for (TEdit* E : {edRed, edGreen, edBlue}) {
     uint8_t Part;
-    if (!ReadPart(E, Part)) return RefuseDialogEntry(E, SColorPartInvalid);
+    if (!ReadPart(E, Part)) return RefuseDialogEntry(E, kp::InterfaceText(kp::itColorPartInvalid));
   }
   SetModalResult(mrOk);
   return true;

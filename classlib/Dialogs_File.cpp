@@ -11,6 +11,7 @@
 #include "classlib/Strings.h"
 #include "classlib/SysUtils.h"
 #include "platform/CodePages.h"
+#include "platform/InterfaceTexts.h"
 #include "platform/win32_commdlg.h"
 #include "platform/win32_kernel.h"
 
@@ -102,14 +103,11 @@ std::string Absolute(const std::string& Folder, const std::string& Name) {
   return ExpandFileName(Folder + Name);
 }
 
-constexpr const char* SFileDialogOpen = "Open";
-constexpr const char* SFileDialogSave = "Save As";
-constexpr const char* SFileNotFound = "%s\nFile not found.\nCheck the file name and try again.";
-constexpr const char* SFileExistsReplace = "%s already exists.\nDo you want to replace it?";
-constexpr const char* SFolderUnreadable = "%s\nThe folder cannot be read.";
+namespace kp = klv::platform;
 
-std::string Fill(const char* Format, const std::string& Name) {
-  std::string S = Format;
+// The dialog's texts are the window system's, in the interface language; Format holds "%s".
+std::string Fill(int32_t Format, const std::string& Name) {
+  std::string S = kp::InterfaceText(Format);
   S.replace(S.find("%s"), 2, Name);
   return S;
 }
@@ -187,7 +185,7 @@ void EnsureProvider() {
 // ---------------------------------------------------------------------------------------
 
 TFileDialogForm::TFileDialogForm(TComponent* AOwner, bool Save) : TForm(AOwner), FSave(Save) {
-  SetCaption(Save ? SFileDialogSave : SFileDialogOpen);
+  SetCaption(kp::InterfaceText(Save ? kp::itSaveAsTitle : kp::itOpenTitle));
   SetBorderStyle(bsDialog);
   SetBounds(120, 100, 520, 380);
   lbFolder = new TLabel(this);
@@ -200,22 +198,31 @@ TFileDialogForm::TFileDialogForm(TComponent* AOwner, bool Save) : TForm(AOwner),
   lbEntries->OnDblClick = [this](TObject* S) { EntriesDblClick(S); };
   edName = new TEdit(this);
   edName->SetParent(this);
-  edName->SetBounds(10, 280, 400, 22);
+  edName->SetBounds(110, 280, 300, 22);
   cbFilter = new TComboBox(this);
   cbFilter->SetParent(this);
   cbFilter->SetStyle(csDropDownList);
-  cbFilter->SetBounds(10, 310, 400, 22);
+  cbFilter->SetBounds(110, 310, 300, 22);
+  auto Label = [this](int32_t Text, int32_t Top, TWinControl* For) {
+    auto* L = new TLabel(this);
+    L->SetParent(this);
+    L->SetBounds(10, Top + 3, 96, 16);
+    L->SetCaption(kp::InterfaceText(Text));
+    L->SetFocusControl(For);
+  };
+  Label(kp::itFileNameLabel, 280, edName);
+  Label(kp::itFileTypeLabel, 310, cbFilter);
   cbFilter->OnChange = [this](TObject* S) { FilterChange(S); };
   btOk = new TButton(this);
   btOk->SetParent(this);
   btOk->SetBounds(420, 280, 90, 25);
-  btOk->SetCaption(Save ? "&Save" : "&Open");
+  btOk->SetCaption(kp::InterfaceText(Save ? kp::itSaveButton : kp::itOpenButton));
   btOk->SetDefault(true);
   btOk->OnClick = [this](TObject* S) { OkClick(S); };
   btCancel = new TButton(this);
   btCancel->SetParent(this);
   btCancel->SetBounds(420, 310, 90, 25);
-  btCancel->SetCaption("Cancel");
+  btCancel->SetCaption(kp::InterfaceText(kp::itCancel));
   btCancel->SetCancel(true);
   btCancel->SetModalResult(mrCancel);
   // Once shown, the name box has the focus with the preset name selected: typing
@@ -350,7 +357,7 @@ bool TFileDialogForm::Accept() {
     const std::string Full = Absolute(FFolder, N);
     if (IsFolder(Full)) {
       if (!SetFolder(Full))
-        MessageBox(GetHandle(), Fill(SFolderUnreadable, klv::platform::FileNameShown(Full)).c_str(),
+        MessageBox(GetHandle(), Fill(kp::itFolderUnreadable, klv::platform::FileNameShown(Full)).c_str(),
                    GetCaption().c_str(), MB_OK);
       edName->SetText("");
       return false;
@@ -369,18 +376,18 @@ bool TFileDialogForm::Accept() {
     if (FSave && !DefaultExt.empty() && ExtractFileExt(N).empty()) N += "." + DefaultExt;
     const std::string Full = Absolute(FFolder, N);
     if (MustExist && !Exists(Full)) {
-      MessageBox(GetHandle(), Fill(SFileNotFound, klv::platform::FileNameShown(Full)).c_str(), GetCaption().c_str(),
+      MessageBox(GetHandle(), Fill(kp::itFileNotFound, klv::platform::FileNameShown(Full)).c_str(), GetCaption().c_str(),
                  MB_OK | MB_ICONWARNING);
       return false;
     }
     if (FSave && !IsFolder(ExtractFileDir(Full))) {
-      MessageBox(GetHandle(), Fill(SFileNotFound, klv::platform::FileNameShown(ExtractFileDir(Full))).c_str(),
+      MessageBox(GetHandle(), Fill(kp::itFileNotFound, klv::platform::FileNameShown(ExtractFileDir(Full))).c_str(),
                  GetCaption().c_str(),
                  MB_OK | MB_ICONWARNING);
       return false;
     }
     if (OverwritePrompt && Exists(Full) &&
-        MessageBox(GetHandle(), Fill(SFileExistsReplace, klv::platform::FileNameShown(Full)).c_str(), GetCaption().c_str(),
+        MessageBox(GetHandle(), Fill(kp::itFileExistsReplace, klv::platform::FileNameShown(Full)).c_str(), GetCaption().c_str(),
                    MB_YESNO | MB_ICONWARNING) != IDYES)
       return false;
     Out.push_back(Full);

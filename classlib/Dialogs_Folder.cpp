@@ -9,6 +9,7 @@
 #include "classlib/StdCtrls.h"
 #include "platform/CodePages.h"
 #include "platform/win32_com.h"
+#include "platform/InterfaceTexts.h"
 
 KLV_CLASS_IMPL(TFolderDialogForm)
 
@@ -16,7 +17,6 @@ std::function<void(TFolderDialogForm&)> TFolderDialogForm::TestDriver;
 
 namespace {
 
-constexpr const char* SFolderDialogTitle = "Browse for Folder";
 
 struct TPidlFree {
   void operator()(ITEMIDLIST* P) const { ILFree(P); }
@@ -73,7 +73,7 @@ struct TFolderDialogForm::TNodeItem {
 };
 
 TFolderDialogForm::TFolderDialogForm(TComponent* AOwner, BROWSEINFOA& Info) : TForm(AOwner), FInfo(Info) {
-  SetCaption(SFolderDialogTitle);
+  SetCaption(klv::platform::InterfaceText(klv::platform::itBrowseForFolder));
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetClientWidth(320);
@@ -99,13 +99,13 @@ TFolderDialogForm::TFolderDialogForm(TComponent* AOwner, BROWSEINFOA& Info) : TF
   tvFolders->OnChange = MakeEvent(this, &TFolderDialogForm::TreeChange);
   tvFolders->OnExpanding = MakeEvent(this, &TFolderDialogForm::TreeExpanding);
   btOk = new TButton(this);
-  btOk->SetCaption("OK");
+  btOk->SetCaption(klv::platform::InterfaceText(klv::platform::itOK));
   btOk->SetDefault(true);
   btOk->SetModalResult(mrOk);
   btOk->SetBounds(144, GetClientHeight() - 34, 80, 25);
   btOk->SetParent(this);
   btCancel = new TButton(this);
-  btCancel->SetCaption("Cancel");
+  btCancel->SetCaption(klv::platform::InterfaceText(klv::platform::itCancel));
   btCancel->SetCancel(true);
   btCancel->SetModalResult(mrCancel);
   btCancel->SetBounds(232, GetClientHeight() - 34, 80, 25);

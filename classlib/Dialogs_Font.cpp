@@ -7,6 +7,7 @@
 #include "classlib/StdCtrls.h"
 #include "classlib/Strings.h"
 #include "classlib/SysUtils.h"
+#include "platform/InterfaceTexts.h"
 
 KLV_CLASS_IMPL(TFontDialog)
 KLV_CLASS_IMPL(TFontDialogForm)
@@ -15,9 +16,7 @@ std::function<void(TFontDialogForm&)> TFontDialogForm::TestDriver;
 
 namespace {
 
-constexpr const char* SFontDialogTitle = "Font";
-constexpr const char* SFontNameUnknown = "There is no font with that name.\nChoose a font from the list of fonts.";
-constexpr const char* SFontSizeInvalid = "Size must be between 1 and 1638.";
+namespace kp = klv::platform;
 constexpr int32_t kFontSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
 
 // The row of the first family that begins with Text (case ignored), -1 for none.
@@ -52,12 +51,12 @@ bool TFontDialog::Execute() {
 }
 
 TFontDialogForm::TFontDialogForm(TComponent* AOwner) : TForm(AOwner) {
-  SetCaption(SFontDialogTitle);
+  SetCaption(kp::InterfaceText(kp::itFontTitle));
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetClientWidth(430);
   SetClientHeight(300);
-  auto Label = [this](const char* Caption, int32_t X, int32_t Y, TWinControl* For) {
+  auto Label = [this](const std::string& Caption, int32_t X, int32_t Y, TWinControl* For) {
     auto* L = new TLabel(this);
     L->SetParent(this);
     L->SetBounds(X, Y, 150, 16);
@@ -74,7 +73,7 @@ TFontDialogForm::TFontDialogForm(TComponent* AOwner) : TForm(AOwner) {
   lbNames->GetItems()->Assign(Screen->GetFonts());
   lbNames->OnClick = MakeEvent(this, &TFontDialogForm::NamesClick);
   lbNames->OnDblClick = [this](TObject*) { Accept(); };
-  Label("&Font:", 10, 8, edName);
+  Label(kp::InterfaceText(kp::itFontLabel), 10, 8, edName);
   edSize = new TEdit(this);
   edSize->SetParent(this);
   edSize->SetBounds(220, 28, 60, 22);
@@ -85,32 +84,32 @@ TFontDialogForm::TFontDialogForm(TComponent* AOwner) : TForm(AOwner) {
   lbSizes->SetBounds(220, 52, 60, 160);
   for (int32_t S : kFontSizes) lbSizes->GetItems()->Add(IntToStr(S));
   lbSizes->OnClick = MakeEvent(this, &TFontDialogForm::SizesClick);
-  Label("&Size:", 220, 8, edSize);
+  Label(kp::InterfaceText(kp::itSizeLabel), 220, 8, edSize);
   cbBold = new TCheckBox(this);
   cbBold->SetParent(this);
   cbBold->SetBounds(290, 28, 130, 20);
-  cbBold->SetCaption("&Bold");
+  cbBold->SetCaption(kp::InterfaceText(kp::itBold));
   cbBold->OnClick = MakeEvent(this, &TFontDialogForm::StyleClick);
   cbItalic = new TCheckBox(this);
   cbItalic->SetParent(this);
   cbItalic->SetBounds(290, 52, 130, 20);
-  cbItalic->SetCaption("&Italic");
+  cbItalic->SetCaption(kp::InterfaceText(kp::itItalic));
   cbItalic->OnClick = MakeEvent(this, &TFontDialogForm::StyleClick);
   lbSample = new TLabel(this);
   lbSample->SetParent(this);
   lbSample->SetAutoSize(false);
   lbSample->SetBounds(10, 222, 270, 70);
-  lbSample->SetCaption("AaBbYyZz");
+  lbSample->SetCaption(kp::InterfaceText(kp::itFontSample));
   btOk = new TButton(this);
   btOk->SetParent(this);
   btOk->SetBounds(320, 230, 100, 25);
-  btOk->SetCaption("OK");
+  btOk->SetCaption(kp::InterfaceText(kp::itOK));
   btOk->SetDefault(true);
   btOk->OnClick = [this](TObject*) { Accept(); };
   btCancel = new TButton(this);
   btCancel->SetParent(this);
   btCancel->SetBounds(320, 262, 100, 25);
-  btCancel->SetCaption("Cancel");
+  btCancel->SetCaption(kp::InterfaceText(kp::itCancel));
   btCancel->SetCancel(true);
   btCancel->SetModalResult(mrCancel);
 }
@@ -142,9 +141,9 @@ bool TFontDialogForm::GetFont(TFont* Font) const {
 
 bool TFontDialogForm::Accept() {
   if (FamilyRow(lbNames->GetItems(), Trim(edName->GetText()), true) < 0)
-    return RefuseDialogEntry(edName, SFontNameUnknown);
+    return RefuseDialogEntry(edName, kp::InterfaceText(kp::itFontNameUnknown));
   int32_t Size;
-  if (!ReadSize(edSize->GetText(), Size)) return RefuseDialogEntry(edSize, SFontSizeInvalid);
+  if (!ReadSize(edSize->GetText(), Size)) return RefuseDialogEntry(edSize, kp::InterfaceText(kp::itFontSizeInvalid));
   SetModalResult(mrOk);
   return true;
 }

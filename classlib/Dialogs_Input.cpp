@@ -3,6 +3,7 @@
 
 #include "classlib/Dialogs.h"
 #include "classlib/StdCtrls.h"
+#include "platform/InterfaceTexts.h"
 
 KLV_CLASS_IMPL(TInputQueryForm)
 
@@ -18,12 +19,12 @@ TInputQueryForm::TInputQueryForm(TComponent* AOwner) : TForm(AOwner) {
   lbPrompt->SetFocusControl(edValue);
   btOk = new TButton(this);
   btOk->SetParent(this);
-  btOk->SetCaption("OK");
+  btOk->SetCaption(klv::platform::InterfaceText(klv::platform::itOK));
   btOk->SetDefault(true);
   btOk->SetModalResult(mrOk);
   btCancel = new TButton(this);
   btCancel->SetParent(this);
-  btCancel->SetCaption("Cancel");
+  btCancel->SetCaption(klv::platform::InterfaceText(klv::platform::itCancel));
   btCancel->SetCancel(true);
   btCancel->SetModalResult(mrCancel);
 }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "classlib/ControlsTestUtil.h"
+#include "platform/CodePages.h"
+#include "platform/win32_kernel.h"
 
 using namespace klv::classlib::testutil;
 
@@ -54,6 +56,28 @@ TEST_F(DialogsTest, MessageDlgShowsTypeCaptionIconAndButtonsAndReturnsTheAnswer)
     EXPECT_EQ(gShown.Caption, C.Caption);
     EXPECT_EQ(gShown.Type, C.Flags);
   }
+}
+
+// The window system's titles follow the interface language; a caller's caption stays.
+TEST_F(DialogsTest, InTheRussianInterfaceTheTypeCaptionsAreRussian) {
+  struct Restore {
+    ~Restore() { klv::platform::SetInterfaceLanguage(0); }
+  } R;
+  klv::platform::SetInterfaceLanguage(0x0419);
+  struct Case {
+    TMsgDlgType Type;
+    const char* Caption;  // UTF-8
+  } const Cases[] = {{mtWarning, "Предупреждение"},
+                     {mtError, "Ошибка"},
+                     {mtInformation, "Информация"},
+                     {mtConfirmation, "Подтверждение"}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Caption);
+    MessageDlg("x", C.Type, TMsgDlgButtons{mbOK}, 0);
+    EXPECT_EQ(gShown.Caption, Cp1251(C.Caption));
+  }
+  MessageDlgCaption("Kelvora", "x", mtConfirmation, mbYesNo, 0);
+  EXPECT_EQ(gShown.Caption, "Kelvora");
 }
 
 TEST_F(DialogsTest, ButtonsTheBoxCannotShowRaiseWithoutShowingAnything) {
@@ -213,6 +237,45 @@ TEST_F(FileDialogTest, SaveAsksBeforeReplacingAndAddsTheDefaultExtension) {
 }  // namespace
 
 namespace {
+
+// In the Russian interface the open and save dialogs, their buttons, labels and their own
+// question are Russian.
+TEST_F(FileDialogTest, InTheRussianInterfaceItsTextsAndItsQuestionAreRussian) {
+  struct Restore {
+    ~Restore() { klv::platform::SetInterfaceLanguage(0); }
+  } R;
+  klv::platform::SetInterfaceLanguage(0x0419);
+  auto Texts = [](TFileDialogForm& F) {
+    std::string S = F.GetCaption() + "|" + F.btOk->GetCaption() + "|" + F.btCancel->GetCaption();
+    for (int32_t I = 0; I < F.GetComponentCount(); ++I)
+      if (auto* L = dynamic_cast<TLabel*>(F.GetComponent(I)); L && L->GetFocusControl()) S += "|" + L->GetCaption();
+    return S;
+  };
+  std::string Open, Save;
+  TOpenDialog OpenDlg(nullptr);
+  OpenDlg.SetInitialDir(Dir.string());
+  TFileDialogForm::TestDriver = [&](TFileDialogForm& F) {
+    Open = Texts(F);
+    F.SetModalResult(mrCancel);
+  };
+  EXPECT_FALSE(OpenDlg.Execute());
+  EXPECT_EQ(Open, Cp1251("Открытие|&Открыть|Отмена|&Имя файла:|&Тип файлов:"));
+
+  TSaveDialog SaveDlg(nullptr);
+  SaveDlg.SetInitialDir(Dir.string());
+  SaveDlg.SetOptions(TOpenOptions{ofOverwritePrompt});
+  gAnswer = IDNO;
+  TFileDialogForm::TestDriver = [&](TFileDialogForm& F) {
+    Save = Texts(F);
+    F.edName->SetText("a.html");
+    F.SetModalResult(F.Accept() ? mrOk : mrCancel);
+  };
+  EXPECT_FALSE(SaveDlg.Execute());
+  gAnswer = IDOK;
+  EXPECT_EQ(Save, Cp1251("Сохранить как|&Сохранить|Отмена|&Имя файла:|&Тип файлов:"));
+  EXPECT_EQ(gShown.Caption, Cp1251("Сохранить как"));
+  EXPECT_EQ(gShown.Text, D() + "a.html" + Cp1251(" уже существует.\nЗаменить его?"));
+}
 
 TEST_F(FileDialogTest, ShownTheNameBoxHasTheFocusWithThePresetSelected) {
   TFileDialogForm F(nullptr, false);

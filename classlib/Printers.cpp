@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/CodePages.h"
+#include "platform/InterfaceTexts.h"
 #include "platform/Printing.h"
 
 KLV_CLASS_IMPL(EPrinter)
@@ -50,7 +51,8 @@ void TPrinter::LoadPrinters() {
     FPrinters->Add(*Name);
     ++FSystemCount;
   }
-  FPrinters->Add(printing::kPdfFileDevice);
+  // The file device's name as the interface's language shows it; its device is found by index.
+  FPrinters->Add(klv::platform::InterfaceText(klv::platform::itPdfFile));
   FListed = true;
 }
 
@@ -105,7 +107,8 @@ void TPrinter::SetPrinterIndex(int32_t Value) {
 HDC TPrinter::GetHandle() {
   if (!FDC) {
     int32_t Index = GetPrinterIndex();
-    FDC = CreateDC("WINSPOOL", FPrinters->Get(Index).c_str(), nullptr, nullptr);
+    const std::string Device = Index == GetPdfFileIndex() ? printing::kPdfFileDevice : FPrinters->Get(Index);
+    FDC = CreateDC("WINSPOOL", Device.c_str(), nullptr, nullptr);
     if (!FDC) throw EPrinter(SInvalidPrinter);
   }
   return FDC;

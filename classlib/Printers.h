@@ -8,7 +8,7 @@
 //   P->EndDoc();                 // sends the job / writes the file
 //
 // The printer list holds the system's printers (the default first) and, last, one
-// "PDF file" entry (A4, 300 dpi) that writes to FileName. A FileName set also sends the
+// "PDF file" entry (A4, 300 dpi; named in the interface language) that writes to FileName. A FileName set also sends the
 // output of a system printer to that file instead of the printer. Without system
 // printers the "PDF file" entry is selected; printing on it without a FileName raises
 // EPrinter.

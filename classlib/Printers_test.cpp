@@ -11,6 +11,7 @@
 #include "platform/PdfTestTools.h"
 #include "platform/Printing.h"
 #include "platform/TestSupport.h"
+#include "platform/win32_kernel.h"
 
 namespace {
 
@@ -68,6 +69,24 @@ TEST_F(PrinterTest, ListHoldsTheSystemPrintersDefaultFirstThenThePdfFile) {
     EXPECT_EQ(GetDeviceCaps(P.GetHandle(), LOGPIXELSY), 300);
   }
   EXPECT_EQ(ErrorOf([&] { P.SetPrinterIndex(3); }), SPrinterIndexError);
+}
+
+// In the Russian interface the file device is listed in Russian and still prints on the
+// file device.
+TEST_F(PrinterTest, InTheRussianInterfaceThePdfFileIsListedInRussian) {
+  struct Restore {
+    ~Restore() { klv::platform::SetInterfaceLanguage(0); }
+  } R;
+  klv::platform::SetInterfaceLanguage(0x0419);
+  TPrinter P;
+  ASSERT_EQ(P.GetPrinters()->GetCount(), 3);
+  EXPECT_EQ(P.GetPrinters()->Get(P.GetPdfFileIndex()), Cp1251("PDF-файл"));
+  P.SetPrinterIndex(P.GetPdfFileIndex());
+  EXPECT_EQ(GetDeviceCaps(P.GetHandle(), HORZRES), 2358) << "the A4 sheet of the file device";
+  P.SetFileName(FileName("лист.pdf"));
+  P.BeginDoc();
+  P.EndDoc();
+  EXPECT_TRUE(std::filesystem::exists(Dir.Path() + "/лист.pdf"));
 }
 
 TEST_F(PrinterTest, PrintsToAPdfFileWithTheCanvasAtThePrinterResolution) {

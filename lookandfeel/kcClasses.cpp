@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "classlib/Resources.h"
+#include "platform/InterfaceTexts.h"
 #include "platform/win32_kernel.h"
 
 KLV_CLASS_IMPL(TkcInterfacedPersistent)
@@ -91,6 +92,8 @@ void TkcAutoWidthObject::Calculate() {
 }
 
 namespace {
+bool IsEnglishInterface() { return PRIMARYLANGID(klv::platform::InterfaceLanguage()) == 0x09; }
+
 std::map<int32_t, std::string>& Replacements() {
   static std::map<int32_t, std::string> T;
   return T;
@@ -100,7 +103,10 @@ std::map<int32_t, std::string>& Replacements() {
 std::string GetResourceText(const TResStringRec& ResString) {
   const auto& T = Replacements();
   if (auto It = T.find(ResString.Identifier); It != T.end()) return It->second;
+  // In another interface language than English, the system's table of texts translates
+  // the libraries' own.
   std::string Text;
+  if (!IsEnglishInterface() && !(Text = klv::platform::InterfaceText(ResString.Identifier)).empty()) return Text;
   if (FindResourceString(ResString.Identifier, Text)) return Text;
   return ResString.DefaultText ? ResString.DefaultText : "";
 }

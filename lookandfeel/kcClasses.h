@@ -88,7 +88,9 @@ struct TResStringRec {
   const char* DefaultText;
 };
 
-// The replacement table's text, else the string table's, else the built-in text.
+// The replacement table's text; else, in an interface language other than English, the
+// text of the system's table of texts (platform/InterfaceTexts.h) under that number; else
+// the string table's, else the built-in text.
 std::string GetResourceText(const TResStringRec& ResString);
 // Installs a replacement table (Windows-1251 texts by identifier); an empty table removes it.
 void SetResourceTextReplacements(std::map<int32_t, std::string> Table);

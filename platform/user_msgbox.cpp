@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/InterfaceTexts.h"
 #include "platform/ModalLoop.h"
 #include "platform/user_internal.h"
 
@@ -99,8 +100,10 @@ HICON StdIcon(IconKind kind) {
 
 struct Button {
   int id;
-  const char* text;
+  std::string text;  // in the interface language
 };
+
+Button Labelled(int id, int32_t textId) { return {id, InterfaceText(textId)}; }
 
 struct BoxState {
   std::string text;
@@ -283,9 +286,15 @@ void RegisterBoxClasses() {
   std::call_once(once, RegisterBoxClassesOnce);
 }
 
-char Mnemonic(const char* text) {
-  const char* a = std::strchr(text, '&');
-  return a && a[1] ? static_cast<char>(std::toupper(static_cast<unsigned char>(a[1]))) : 0;
+// The upper case of a Windows-1251 letter (the Russian buttons' letters too).
+char Upper(char c) {
+  CharUpperBuff(&c, 1);
+  return c;
+}
+
+char Mnemonic(const std::string& text) {
+  const size_t a = text.find('&');
+  return a != std::string::npos && a + 1 < text.size() ? Upper(text[a + 1]) : 0;
 }
 
 // Keys the box handles itself (like a dialog box does); true when eaten.
@@ -323,7 +332,7 @@ bool BoxKey(HWND box, BoxState* s, const MSG& m) {
     return true;
   }
   if (m.message == WM_CHAR || m.message == WM_SYSCHAR) {
-    char c = static_cast<char>(std::toupper(static_cast<int>(m.wParam & 0xFF)));
+    const char c = Upper(static_cast<char>(m.wParam & 0xFF));
     for (size_t i = 0; i < s->buttons.size(); ++i)
       if (Mnemonic(s->buttons[i].text) == c) {
         Finish(s, s->buttons[i].id);
@@ -358,7 +367,9 @@ HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
 
 int MessageBoxEx(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD) {
   if (!text) text = "";
-  if (!caption) caption = "Error";
+  // The window system's own texts follow the interface language.
+  const std::string errorCaption = InterfaceText(itError);
+  if (!caption) caption = errorCaption.c_str();
   if (auto answer = g_answer.load()) return answer(text, caption, type);
   RegisterBoxClasses();
 
@@ -366,25 +377,27 @@ int MessageBoxEx(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD) {
   s.text = text;
   switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
-      s.buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+      s.buttons = {Labelled(IDOK, itOK), Labelled(IDCANCEL, itCancel)};
       s.cancelId = IDCANCEL;
       break;
-    case MB_ABORTRETRYIGNORE: s.buttons = {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}}; break;
+    case MB_ABORTRETRYIGNORE:
+      s.buttons = {Labelled(IDABORT, itAbort), Labelled(IDRETRY, itRetry), Labelled(IDIGNORE, itIgnore)};
+      break;
     case MB_YESNOCANCEL:
-      s.buttons = {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
+      s.buttons = {Labelled(IDYES, itYes), Labelled(IDNO, itNo), Labelled(IDCANCEL, itCancel)};
       s.cancelId = IDCANCEL;
       break;
-    case MB_YESNO: s.buttons = {{IDYES, "&Yes"}, {IDNO, "&No"}}; break;
+    case MB_YESNO: s.buttons = {Labelled(IDYES, itYes), Labelled(IDNO, itNo)}; break;
     case MB_RETRYCANCEL:
-      s.buttons = {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
+      s.buttons = {Labelled(IDRETRY, itRetry), Labelled(IDCANCEL, itCancel)};
       s.cancelId = IDCANCEL;
       break;
     case MB_CANCELTRYCONTINUE:
-      s.buttons = {{IDCANCEL, "Cancel"}, {IDTRYAGAIN, "&Try Again"}, {IDCONTINUE, "&Continue"}};
+      s.buttons = {Labelled(IDCANCEL, itCancel), Labelled(IDTRYAGAIN, itTryAgain), Labelled(IDCONTINUE, itContinue)};
       s.cancelId = IDCANCEL;
       break;
     default:
-      s.buttons = {{IDOK, "OK"}};
+      s.buttons = {Labelled(IDOK, itOK)};
       s.cancelId = IDOK;
       break;
   }
@@ -441,7 +454,7 @@ int MessageBoxEx(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD) {
   }
   int bx = (clientW - buttonsW) / 2, by = clientH - kMargin - kButtonH;
   for (int i = 0; i < n; ++i) {
-    HWND b = CreateWindowEx(0, "KlvMessageBoxButton", s.buttons[i].text, WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+    HWND b = CreateWindowEx(0, "KlvMessageBoxButton", s.buttons[i].text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP,
                             bx + i * (kButtonW + kGap), by, kButtonW, kButtonH, box,
                             reinterpret_cast<HMENU>(static_cast<intptr_t>(s.buttons[i].id)), nullptr, nullptr);
     s.buttonWindows.push_back(b);

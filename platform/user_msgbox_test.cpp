@@ -2,6 +2,8 @@
 // answering hook for tests.
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/user_test_util.h"
+#include "platform/CodePages.h"
+#include "platform/win32_kernel.h"
 
 namespace {
 
@@ -98,6 +100,64 @@ TEST_F(MessageBoxTest, TestHookAnswersWithoutAWindow) {
   kt::SetMessageBoxAnswer(nullptr);
   EXPECT_EQ(seenText, "Question");
   EXPECT_EQ(seenCaption, "Error") << "the default caption";
+}
+
+// In the Russian interface the box's own texts are Russian: the default caption and every
+// button, whose underlined letters answer as the English ones do.
+TEST_F(MessageBoxTest, ItsOwnTextsFollowTheInterfaceLanguage) {
+  HWND owner = Top(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  struct Restore {
+    ~Restore() { klv::platform::SetInterfaceLanguage(0); }
+  } restore;
+  klv::platform::SetInterfaceLanguage(0x0419);
+  static std::string caption, buttons;
+  static char typed;
+  struct Case {
+    const char* name;
+    UINT type;
+    const char* caption;  // UTF-8; nullptr for the default
+    const char* buttons;  // UTF-8, as the box shows them
+    UINT key;             // answers the box, or
+    const char* letter;   // the character typed (UTF-8, lower case)
+    int expected;
+  } const cases[] = {
+      {"the default caption, Yes/No/Cancel", MB_YESNOCANCEL, nullptr, "&Да|&Нет|Отмена|", VK_ESCAPE, nullptr, IDCANCEL},
+      {"the caller's caption stays, OK/Cancel", MB_OKCANCEL, "Kelvora", "ОК|Отмена|", VK_RETURN, nullptr, IDOK},
+      {"Retry/Cancel", MB_RETRYCANCEL, "Kelvora", "&Повтор|Отмена|", VK_ESCAPE, nullptr, IDCANCEL},
+      {"Abort/Retry/Ignore", MB_ABORTRETRYIGNORE, "Kelvora", "&Прервать|&Повтор|П&ропустить|", VK_RETURN, nullptr,
+       IDABORT},
+      {"the Russian letter of No answers No", MB_YESNO, "Kelvora", "&Да|&Нет|", 0, "н", IDNO},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    caption.clear();
+    buttons.clear();
+    HHOOK hook = SetWindowsHookEx(
+        WH_CBT,
+        [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+          if (code == HCBT_ACTIVATE && caption.empty()) {
+            HWND box = reinterpret_cast<HWND>(wp);
+            char text[128];
+            GetWindowText(box, text, sizeof text);
+            caption = text;
+            for (HWND b = GetWindow(box, GW_CHILD); b; b = GetWindow(b, GW_HWNDNEXT)) {
+              GetWindowText(b, text, sizeof text);
+              buttons = std::string(text) + "|" + buttons;  // the last made is on top
+            }
+            if (typed) PostMessage(box, WM_CHAR, static_cast<unsigned char>(typed), 0);
+          }
+          return CallNextHookEx(nullptr, code, wp, lp);
+        },
+        nullptr, GetCurrentThreadId());
+    typed = c.letter ? Cp1251(c.letter)[0] : 0;
+    if (c.key) kt::KeyPress(c.key);
+    const std::string given = c.caption ? Cp1251(c.caption) : std::string();
+    EXPECT_EQ(MessageBox(owner, "x", c.caption ? given.c_str() : nullptr, c.type), c.expected);
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(caption, c.caption ? given : Cp1251("Ошибка"));
+    EXPECT_EQ(buttons, Cp1251(c.buttons));
+    kt::PumpMessages();
+  }
 }
 
 TEST_F(MessageBoxTest, StandardIconsAndCursorsAreDistinct) {

@@ -296,7 +296,7 @@ if open_dialog "Поиск текста" ctrl+shift+f; then
   X xdotool mousemove "${RESULTS_AT[@]}" click 3
   wait_idle "$APP_PID"
   X xdotool key --delay 80 Down Down Return
-  wait_for '[ "$(X xdotool getwindowname "$(X xdotool getactivewindow)" 2>/dev/null)" = "Save As" ]' 50 ||
+  wait_for '[ "$(X xdotool getwindowname "$(X xdotool getactivewindow)" 2>/dev/null)" = "Сохранить как" ]' 50 ||
     fail "the save dialog is not the active window"
   X xdotool type --delay 30 "$RESULTS"
   X xdotool key Return
@@ -410,7 +410,7 @@ if open_dialog "Поиск текста" ctrl+shift+f; then
   X xdotool mousemove "${RESULTS_AT[@]}" click 3
   wait_idle "$APP_PID"
   X xdotool key --delay 80 Down Down Return
-  wait_for '[ "$(X xdotool getwindowname "$(X xdotool getactivewindow)" 2>/dev/null)" = "Save As" ]' 50 ||
+  wait_for '[ "$(X xdotool getwindowname "$(X xdotool getactivewindow)" 2>/dev/null)" = "Сохранить как" ]' 50 ||
     fail "the save dialog is not the active window"
   X xdotool key End shift+Home
   X xdotool type --delay 30 "$RESULTS"

@@ -23,7 +23,7 @@ E2E_HERE=$(cd "$(dirname "$0")" && pwd)
 E2E_NAME=e2e-app-clipboard
 # shellcheck source=e2e-lib.sh
 . "$E2E_HERE/e2e-lib.sh"
-e2e_init Xvfb xdotool xclip python3 openbox xprop xwd
+e2e_init Xvfb xdotool xclip python3 openbox xprop xwd setxkbmap
 
 start_display
 [ "$HAVE_WM" = 1 ] || die "no window manager"
@@ -75,8 +75,11 @@ close_answering() {
   wait_for 'ask=$(other_window); [ -n "$ask" ]' 100 && pass "closing asks about the large text copied here" ||
     die "no question at exit"
   focus "$ask"
-  X xdotool key "$1"
-  if wait_for "! kill -0 $APP_PID 2>/dev/null" 100; then
+  russian_key "$1"
+  wait_for "! kill -0 $APP_PID 2>/dev/null" 100
+  local ended=$?
+  us_layout
+  if [ $ended = 0 ]; then
     wait "$APP_PID"
     status=$?
     [ "$status" = 0 ] && pass "$2 ended the program" || fail "the program ended with status $status after $2"
@@ -142,7 +145,7 @@ wait_for 'grep -q "^Xlong text" "$DOC"' 100 || fail "the long text was not saved
 python3 "$E2E_HERE/x-clipboard-manager.py" >"$WORK/manager" 2>"$WORK/manager.err" &
 APP_PIDS+=("$!")
 wait_for 'grep -q "^ready" "$WORK/manager"' 100 || die "the clipboard manager did not start: $(cat "$WORK/manager.err")"
-close_answering y "Yes"
+close_answering Cyrillic_de "Да"
 wait_for 'grep -q "^saved" "$WORK/manager"' 50 && pass "Yes handed the text to the clipboard manager" ||
   fail "the manager says: $(cat "$WORK/manager")"
 [ "$(X xclip -selection clipboard -o 2>/dev/null)" = "X$LONG" ] && pass "the text stays on the clipboard after the program" ||
@@ -164,7 +167,7 @@ wait_for '[ "$(date +%s)" -gt "$LAST_COPY" ]' 20
 X xdotool key Home shift+End ctrl+c ctrl+s
 wait_for '[ "$(history_files)" = 2 ]' 100 || fail "the copy made in the program was not captured"
 wait_for 'grep -q "^ZXlong text" "$DOC"' 100 || fail "the document was not saved: $(head -c 80 "$DOC")"
-close_answering n "No"
+close_answering Cyrillic_en "Нет"
 [ -z "$(X xclip -selection clipboard -o 2>/dev/null)" ] && pass "after No nothing is left on the clipboard" ||
   fail "the clipboard holds: $(X xclip -selection clipboard -o 2>&1 | head -c 80)"
 [ "$(grep -c '^saved' "$WORK/manager")" = 1 ] || fail "No handed the text to the manager: $(cat "$WORK/manager")"
@@ -184,14 +187,16 @@ python3 "$E2E_HERE/x-close-window.py" "$WID" || fail "could not send the close r
 ASK=""
 wait_for 'ASK=$(other_window); [ -n "$ASK" ]' 100 || die "closing asked nothing"
 focus "$ASK"
-X xdotool key n
+russian_key Cyrillic_en
 wait_for '! X xdotool getwindowname "$ASK" >/dev/null 2>&1' 50 || fail "the document's question stayed"
+us_layout
 ASK=""
 wait_for 'ASK=$(other_window); [ -n "$ASK" ]' 100 && pass "closing asks about the large text copied in the untitled document" ||
   die "no question about the large text copied in the untitled document"
 focus "$ASK"
-X xdotool key y
-wait_for "! kill -0 $APP_PID 2>/dev/null" 100 || fail "the program still runs after Yes"
+russian_key Cyrillic_de
+wait_for "! kill -0 $APP_PID 2>/dev/null" 100 || fail "the program still runs after Да"
+us_layout
 wait_for '[ "$(grep -c "^saved" "$WORK/manager")" = 2 ]' 50 && pass "Yes handed the untitled document's text to the manager" ||
   fail "the manager says: $(cat "$WORK/manager")"
 [ "$(X xclip -selection clipboard -o 2>/dev/null)" = "U$LONG" ] && pass "the text stays on the clipboard after the program" ||

@@ -352,11 +352,11 @@ no_bottom_band && pass "the bottom of the window keeps no room for panels after 
 # ---- "Первоначальные установки" with OK --------------------------------------------------------
 open_menu "${MENU_VIEW[@]}" || fail "a click on \"Вид\" opened no menu"
 choose "${VIEW_RESTORE[@]}"
-ASK=$(dialog "Confirm")
+ASK=$(dialog "Подтверждение")
 if [ -n "$ASK" ]; then
   focus "$ASK"
   X xdotool key Return
-  wait_for 'gone Confirm' 50 || fail "the question stayed after Return"
+  wait_for 'gone Подтверждение' 50 || fail "the question stayed after Return"
 else
   fail "\"Первоначальные установки\" asked nothing"
 fi
@@ -428,12 +428,12 @@ focus "$DLG"
 click_in "$DLG" 76 100   # "html" in the sample: its element, the tag names, is chosen
 wait_idle "$APP_PID"
 click_in "$DLG" 282 338  # the text colour
-COLOR=$(dialog "Color")
+COLOR=$(dialog "Цвет")
 if [ -n "$COLOR" ]; then
   focus "$COLOR"
   click_in "$COLOR" 42 61  # the red of the basic colours
   click_in "$COLOR" 50 269 # OK
-  wait_for 'gone Color' 50 || fail "the colour dialog stayed after OK"
+  wait_for 'gone Цвет' 50 || fail "the colour dialog stayed after OK"
 else
   fail "the text colour opened no colour dialog"
 fi

@@ -22,7 +22,7 @@ E2E_HERE=$(cd "$(dirname "$0")" && pwd)
 E2E_NAME=e2e-app
 # shellcheck source=e2e-lib.sh
 . "$E2E_HERE/e2e-lib.sh"
-e2e_init Xvfb xdotool python3 openbox xprop xmessage
+e2e_init Xvfb xdotool python3 openbox xprop xmessage setxkbmap
 
 start_display
 [ "$HAVE_WM" = 1 ] || die "no window manager: activation cannot be checked"
@@ -149,15 +149,19 @@ kill -0 "$APP_PID" 2>/dev/null && pass "Cancel keeps the program running" || fai
 
 python3 "$E2E_HERE/x-close-window.py" "$WID" || fail "could not send the close request"
 wait_for 'ASK=$(other_window); [ -n "$ASK" ]' 100 || die "no close question the second time"
+# The questions are Russian: "&Да" and "&Нет" answer their letters.
 focus "$ASK"
-X xdotool key y
+russian_key Cyrillic_de
 wait_for 'ASK=$(other_window); [ -n "$ASK" ]' 100 || die "no second close question"
 focus "$ASK"
-X xdotool key n
-if wait_for "! kill -0 $APP_PID 2>/dev/null" 100; then
+X xdotool key Cyrillic_en
+wait_for "! kill -0 $APP_PID 2>/dev/null" 100
+ENDED=$?
+us_layout
+if [ $ENDED = 0 ]; then
   wait "$APP_PID"
   STATUS=$?
-  [ "$STATUS" = 0 ] && pass "Yes and No ended the program" || fail "the program ended with status $STATUS"
+  [ "$STATUS" = 0 ] && pass "Да and Нет ended the program" || fail "the program ended with status $STATUS"
 else
   fail "the program still runs after the questions"
 fi

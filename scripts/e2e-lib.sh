@@ -227,6 +227,16 @@ start_app() {
   wait_for "grep -q '^geometry ' '$out'" 150 || die "the program did not report its geometry"
 }
 
+# russian_key KEYSYM: a key of the Russian layout (Cyrillic_en types "н"), as a user of the
+# program's Russian interface answers its message boxes ("&Да", "&Нет"). The layout stays
+# Russian until us_layout, called once the program took the key (a keymap changed while the
+# key is still queued would give it another letter).
+russian_key() {
+  X setxkbmap -layout ru
+  X xdotool key "$1"
+}
+us_layout() { X setxkbmap -layout us; }
+
 # The program's windows titled exactly $1, newest last.
 windows_named() { X xdotool search --onlyvisible --name "^$1\$" 2>/dev/null; }
 

@@ -20,7 +20,7 @@ E2E_HERE=$(cd "$(dirname "$0")" && pwd)
 E2E_NAME=e2e-text
 # shellcheck source=e2e-lib.sh
 . "$E2E_HERE/e2e-lib.sh"
-e2e_init Xvfb xdotool xclip python3 openbox xprop
+e2e_init Xvfb xdotool xclip python3 openbox xprop setxkbmap
 
 start_display
 [ "$HAVE_WM" = 1 ] || die "no window manager"
@@ -34,13 +34,15 @@ printf '<?php\n' >"$JP"
 
 bytes_are() { [ "$(od -An -tx1 "$1")" = "$(printf "$2" | od -An -tx1)" ]; }
 other_window() { X xdotool search --onlyvisible --name "." 2>/dev/null | grep -vx "$WID" | tail -n 1; }
-# answer KEY: the question that came up gets KEY, and goes.
+# answer KEYSYM: the question that came up (Russian: "&Да", "&Нет") gets the key of the
+# Russian layout, and goes.
 answer() {
   local ask=""
   wait_for 'ask=$(other_window); [ -n "$ask" ]' 100 || { fail "no question came up"; return 1; }
   focus "$ask"
-  X xdotool key "$1"
+  russian_key "$1"
   wait_for '[ -z "$(other_window)" ]' 50 || fail "the question stayed"
+  us_layout
   focus "$WID"
 }
 
@@ -58,13 +60,13 @@ wait_for 'bytes_are "$RU" "<?php echo \"Привет, мир\"; ?>\nЖук"' 100
 # ---- a paste of characters Windows-1251 lacks: asked, No and then Yes ----------------------------
 printf '日本' | X xclip -selection clipboard -i >/dev/null 2>&1
 X xdotool key ctrl+v
-answer n
+answer Cyrillic_en
 X xdotool key ctrl+s
 wait_idle "$APP_PID"
 bytes_are "$RU" "<?php echo \"Привет, мир\"; ?>\nЖук" && pass "No left the document and its file as they were" ||
   fail "after No ru.php holds: $(od -An -tx1 "$RU" | tail -n 2)"
 X xdotool key ctrl+v
-answer y
+answer Cyrillic_de
 X xdotool key ctrl+s
 wait_for 'bytes_are "$RU" "<?php echo \"Привет, мир\"; ?>\nЖук??"' 100 &&
   pass "Yes put \"??\" in, with the user's word" || fail "after Yes ru.php holds: $(od -An -tx1 "$RU" | tail -n 2)"
@@ -101,7 +103,7 @@ KLV_BACKEND=x11 "$KELVORA" "$WORK/site/missing.php" >>"$WORK/out" 2>>"$WORK/err"
 APP_PID=$!
 APP_PIDS+=("$APP_PID")
 SAID=""
-wait_for 'SAID=$(window_titled "Warning"); [ -n "$SAID" ]' 150 && pass "a missing file is said in a message box" ||
+wait_for 'SAID=$(window_titled "Предупреждение"); [ -n "$SAID" ]' 150 && pass "a missing file is said in a message box" ||
   fail "no message box for the missing file"
 if [ -n "$SAID" ]; then
   focus "$SAID"

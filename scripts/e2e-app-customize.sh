@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# End-to-end test of customizing the main window's toolbars, on a virtual X display with a
+# window manager and real X input.
+#
+#   scripts/e2e-app-customize.sh path/to/kelvora
+#
+# With a private home the program starts maximized. A right click beside the toolbars opens
+# the toolbars popup; its last entry, "&Настройка...", opens the Customize dialog
+# ("Настройка", in Russian like the whole interface). A click on its tab shows the Commands
+# page, one on the fourth category ("Общие", "Файл", "Правка", "Поиск" ...) lists the find
+# commands, one on the first of them ("Поиск текста...") selects it. That row is dragged with the mouse onto the standard toolbar, after its last
+# button: the toolbar grows by a button. The dialog is closed, the program too; started
+# again with a document, the toolbar still has the button, and a click on it opens the
+# find dialog ("Поиск текста").
+#
+# The window is all one X window: what it shows is read from screen grabs (xwd). Every wait
+# is for a condition with a deadline. Exits 77 (skipped) when a tool is missing.
+set -uo pipefail
+
+KELVORA=$(realpath "${1:?usage: e2e-app-customize.sh path/to/kelvora}")
+E2E_HERE=$(cd "$(dirname "$0")" && pwd)
+E2E_NAME=e2e-app-customize
+# shellcheck source=e2e-lib.sh
+. "$E2E_HERE/e2e-lib.sh"
+e2e_init Xvfb xdotool python3 openbox xprop xwd xwininfo
+
+start_display
+[ "$HAVE_WM" = 1 ] || die "no window manager: the dialog's activation cannot be checked"
+private_home
+
+PIX="$E2E_HERE/xwd-pixels.py"
+PY=$(python3 -c 'import sys; print(sys.executable)')
+GRAB_N=0
+grab() {
+  GRAB_N=$((GRAB_N + 1))
+  SHOT="$WORK/shot$GRAB_N.xwd"
+  X xwd -silent -root -out "$SHOT"
+}
+fail() {
+  echo "$E2E_NAME: FAIL: $*" >&2
+  FAILED=1
+  [ -n "${SHOT:-}" ] && [ -n "${KEEP_E2E:-}" ] && "$PY" "$PIX" png "$SHOT" "${SHOT%.xwd}.png" 2>/dev/null
+  return 0
+}
+
+# The toolbars' row of the maximized 1024x768 window, below the menu bar: the standard
+# toolbar from the left, then "Правка", then the empty dock.
+TOOLBAR_ROW=(0 48 1010 20)
+DOCK_EMPTY=(900 57)
+HIGHLIGHT=0A246A   # the system's selection colour: a selected row of a list
+# Places in the Customize dialog (its window's coordinates): the Commands page's tab, the
+# fourth category ("Поиск") and the first row of the command list.
+COMMANDS_TAB=(175 40)
+SEARCH_CATEGORY=(60 128)
+FIRST_COMMAND=(240 83)
+
+# The right end "X" of the dark pixels (pictures, grips) of the toolbars' row in a fresh
+# grab: it moves right by a button when a toolbar gains one.
+toolbars_end() {
+  grab && "$PY" - "$PIX" "$SHOT" "${TOOLBAR_ROW[@]}" <<'PY'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
+xp = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(xp)
+img = xp.XwdImage(sys.argv[2])
+x0, y0, w, h = map(int, sys.argv[3:7])
+end = max((x for x in range(x0, x0 + w) for y in range(y0, y0 + h) if xp.dark(img.pixel(x, y))), default=-1)
+print(end)
+PY
+}
+# The screen centre "X Y" of the selected row of the Customize dialog's command list (the
+# selected rows in the right part of the dialog $1); fails while there is none.
+selected_command() {
+  local x y
+  read -r x y _ < <(X xdotool getwindowgeometry --shell "$1" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}')
+  X xwd -silent -id "$1" -out "$WORK/dialog.xwd" || return 1
+  "$PY" - "$PIX" "$WORK/dialog.xwd" "$x" "$y" "$HIGHLIGHT" <<'PY'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
+xp = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(xp)
+img = xp.XwdImage(sys.argv[2])
+ox, oy, colour = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5], 16)
+# The command list starts about 150 pixels into the dialog, right of the categories.
+pts = [(x, y) for y in range(img.height) for x in range(160, img.width) if img.pixel(x, y) == colour]
+if len(pts) < 200:
+    sys.exit(1)
+xs = [p[0] for p in pts]
+ys = [p[1] for p in pts]
+print(ox + (min(xs) + max(xs)) // 2, oy + (min(ys) + max(ys)) // 2)
+PY
+}
+
+printf '<p>find me</p>\n' >"$WORK/site/page.html"
+
+# ---- first start: the Customize dialog from the toolbars popup ---------------------------------
+start_main_window "$WORK/site/page.html"
+wait_for '[ "$(X xdotool getwindowgeometry --shell "$WID" | grep -c "^WIDTH=1024")" = 1 ]' 50 ||
+  note "the first start is not maximized"
+END_BEFORE=""
+wait_for 'END_BEFORE=$(toolbars_end); [ "$END_BEFORE" -gt 100 ]' 100 || die "no toolbars seen: $END_BEFORE"
+
+X xdotool mousemove "${DOCK_EMPTY[@]}" click 3
+wait_for menu_open 50 || die "a right click beside the toolbars opened no popup"
+# Its last entry: Up from none selected.
+X xdotool key Up Return
+DLG=$(dialog "Настройка")
+[ -n "$DLG" ] && pass "the toolbars popup's \"&Настройка...\" opened the dialog \"Настройка\"" ||
+  die "no dialog \"Настройка\" (and no \"Customize\": $(window_titled Customize))"
+focus "$DLG"
+wait_idle "$APP_PID"
+
+# ---- a command dragged from the Commands page onto the standard toolbar -----------------------
+X xdotool mousemove --window "$DLG" "${COMMANDS_TAB[@]}" click 1
+wait_idle "$APP_PID"
+X xdotool mousemove --window "$DLG" "${SEARCH_CATEGORY[@]}" click 1
+wait_idle "$APP_PID"
+# The first command's row on the screen: pressed there, the list selects it and the drag
+# detection starts.
+read -r RX RY < <(X xdotool getwindowgeometry --shell "$DLG" |
+  awk -F= -v x="${FIRST_COMMAND[0]}" -v y="${FIRST_COMMAND[1]}" '/^X=/{ox=$2} /^Y=/{oy=$2} END{print ox + x, oy + y}')
+# The standard toolbar's last button ends where "Правка" begins: dropped on the right half
+# of that button, the command goes after it.
+DROP_X=140
+DROP_Y=57
+# Each step taken before the next: the press starts the drag detection, the first moves
+# leave it and start the customizing drag, whose loop then follows the pointer.
+X xdotool mousemove "$RX" "$RY" mousedown 1
+wait_idle "$APP_PID"
+X xdotool mousemove "$((RX + 10))" "$((RY + 10))"
+wait_idle "$APP_PID"
+X xdotool mousemove "$((RX + 40))" "$RY"
+wait_idle "$APP_PID"
+X xdotool mousemove "$DROP_X" "$DROP_Y"
+wait_idle "$APP_PID"
+X xdotool mousemove "$((DROP_X + 1))" "$DROP_Y"
+wait_idle "$APP_PID"
+X xdotool mouseup 1
+ROW=""
+wait_for 'ROW=$(selected_command "$DLG"); [ -n "$ROW" ]' 50 || fail "the pressed command is not selected in the list"
+wait_idle "$APP_PID"
+END_AFTER=""
+wait_for 'END_AFTER=$(toolbars_end); [ "$END_AFTER" -ge $((END_BEFORE + 16)) ]' 50 &&
+  pass "the command dragged onto the standard toolbar made it a button longer ($END_BEFORE -> $END_AFTER)" ||
+  fail "the toolbars did not grow: they end at $END_AFTER, before at $END_BEFORE"
+
+focus "$DLG"
+X xdotool key Escape
+wait_for '[ -z "$(window_titled "Настройка")" ]' 50 || fail "Escape did not close the dialog"
+wait_idle "$APP_PID"
+close_and_wait "$WID" "$APP_PID"
+
+# ---- after a restart: the button is there and runs its command --------------------------------
+start_main_window "$WORK/site/page.html"
+END_AGAIN=""
+wait_for 'END_AGAIN=$(toolbars_end); [ "$END_AGAIN" -ge $((END_BEFORE + 16)) ]' 100 &&
+  pass "after a restart the toolbars still end at $END_AGAIN" ||
+  fail "after a restart the toolbars end at $END_AGAIN, as before the drag ($END_BEFORE)"
+# The new button stands where "Правка" began: just right of the old last button.
+X xdotool mousemove "$((DROP_X + 14))" "$DROP_Y" click 1
+FIND=$(dialog "Поиск текста")
+if [ -n "$FIND" ]; then
+  pass "a click on the new button opened \"Поиск текста\""
+  focus "$FIND"
+  X xdotool key Escape
+  wait_for '[ -z "$(window_titled "Поиск текста")" ]' 50 || fail "Escape did not close the find dialog"
+else
+  fail "a click on the new button opened no \"Поиск текста\""
+fi
+close_and_wait "$WID" "$APP_PID"
+e2e_finish
