@@ -5,12 +5,13 @@
 #
 #   scripts/e2e-preview-clip.sh path/to/kelvora
 #
-# F9 shows a page that is magenta all over. A new document window takes the page window's
-# place and hides all of it; dragged by its caption over the page's lower right part, then
-# its left part, it covers only that part: within the page's rectangle the pixels that are
-# not magenta form one rectangle (the window over it) with no magenta inside and the rest
-# is magenta, so the covered part shows our window (its white text area) and the uncovered
-# part the page. Closed, the page shows whole again.
+# F9 shows a page that is magenta all over. A new document window opens a cascade step
+# below and right of the page's window and hides the page but for a strip at its left;
+# dragged by its caption (found in the screen where the new window has it) over the page's
+# lower right part, then its left part, it covers only that part: within the page's
+# rectangle the pixels that are not magenta form one rectangle (the window over it) with
+# no magenta inside and the rest is magenta, so the covered part shows our window (its
+# white text area) and the uncovered part the page. Closed, the page shows whole again.
 # Every wait is for a condition with a deadline. Exits 77 (skipped) when a tool or the
 # helper is missing.
 set -uo pipefail
@@ -40,18 +41,19 @@ png() { [ -n "${KEEP_E2E:-}" ] && python3 "$PIX" png "$WORK/shot.xwd" "$WORK/$1.
 magenta_pixels() { snap && python3 "$PIX" count "$WORK/shot.xwd" "${PAGE[@]}" $MAGENTA; }
 # The part of the page covered, "X Y W H SHOWN" (see xwd-text.py covered), in COVER.
 cover_of() { snap && COVER=($(python3 "$TEXT" covered "$WORK/shot.xwd" "${PAGE[@]}" $MAGENTA)); }
-# True when the page is covered in part: one rectangle of our window (its white text area
-# in it), none of the page inside it, the page in all the rest, neither all nor almost none
-# of it covered. Sets COVER, and PROBLEM to what is wrong otherwise.
+# partial_ok [MOST]: true when the page is covered in part: one rectangle of our window
+# (its white text area in it), none of the page inside it, the page in all the rest, more
+# than a twentieth of it covered and less than MOST twentieths (19 by default). Sets COVER,
+# and PROBLEM to what is wrong otherwise.
 partial_ok() {
-  local area=$((PAGE[2] * PAGE[3])) covered white
+  local area=$((PAGE[2] * PAGE[3])) most=${1:-19} covered white
   PROBLEM="nothing covers the page"
   cover_of || return 1
   covered=$((COVER[2] * COVER[3]))
   PROBLEM="${COVER[4]} page pixels show inside the window over it (${COVER[*]})"
   [ "${COVER[4]}" = 0 ] || return 1
   PROBLEM="not a part of the page is covered (${COVER[*]} of ${PAGE[*]})"
-  ((covered > area / 20 && covered < area * 19 / 20)) || return 1
+  ((covered > area / 20 && covered < area * most / 20)) || return 1
   # The bounding rectangle holds every pixel that is not the page, so the page's count
   # is the rest of the area exactly when the rest is all page.
   PROBLEM="the page does not fill the uncovered part"
@@ -61,9 +63,9 @@ partial_ok() {
   PROBLEM="the covered part does not show our window's text area ($white white pixels in ${COVER[*]})"
   ((white > covered / 5))
 }
-# check_partial WHAT NAME: waits for partial_ok, passes or fails with WHAT.
+# check_partial WHAT NAME [MOST]: waits for partial_ok MOST, passes or fails with WHAT.
 check_partial() {
-  if wait_for partial_ok 100; then
+  if wait_for "partial_ok ${3:-}" 100; then
     pass "$1: our window covers ${COVER[2]}x${COVER[3]} at ${COVER[0]},${COVER[1]} of the page ${PAGE[2]}x${PAGE[3]} at ${PAGE[0]},${PAGE[1]}; the rest shows the page"
   else
     png "$2"
@@ -93,15 +95,26 @@ wait_for page_whole 100 && pass "F9 showed the page whole: ${PAGE[2]}x${PAGE[3]}
 ALL=$((PAGE[2] * PAGE[3]))
 
 # ---- a new document window over it, then dragged over a part of it ------------------------------------
-# "Новый", the toolbar's first button: with one document open the new window takes its
-# place and hides the whole page.
+# The page's window is active: its caption, above the address bar, has the active colour.
+snap && ACTIVE=$(python3 "$PIX" pixel "$WORK/shot.xwd" $((PAGE[0] + 60)) $((PAGE[1] - 37)))
+# "Новый", the toolbar's first button: the new window opens a caption and a frame below and
+# right of the page's window, so it covers all of the page's height but a strip at its left
+# (more than 19 twentieths of it).
 X xdotool mousemove 25 59 click 1
 wait_idle "$APP_PID"
-wait_for '[ "$(magenta_pixels)" = 0 ]' 100 && pass "a new window in the page's place hides all of it" ||
-  { png new; fail "the page shows through the new window ($(magenta_pixels) magenta pixels)"; }
-# drag DX DY: drags the new window by its caption, which lies where the page's window has
-# its caption in this layout (above the address bar), moved by the drags so far.
-CX=$((PAGE[0] + 60)) CY=$((PAGE[1] - 37))
+check_partial "the new window, a cascade step from the page's" new 20
+[ "${COVER[0]}" -gt "${PAGE[0]}" ] && [ "${COVER[1]}" = "${PAGE[1]}" ] &&
+  [ $((COVER[0] + COVER[2])) = $((PAGE[0] + PAGE[2])) ] && [ "${COVER[3]}" = "${PAGE[3]}" ] &&
+  pass "the page shows only left of the new window (${COVER[0]} of ${PAGE[0]}..$((PAGE[0] + PAGE[2])))" ||
+  fail "the new window does not start right of the page's left edge and cover the rest (${COVER[*]}, page ${PAGE[*]})"
+# The new window's caption: the first row of the active colour going down from the page
+# window's caption (now inactive) in a column inside the new window.
+CX=$((COVER[0] + 60)) CY=""
+for ((y = PAGE[1] - 37; y < PAGE[1]; y++)); do
+  [ "$(python3 "$PIX" pixel "$WORK/shot.xwd" $CX $y)" = "$ACTIVE" ] && { CY=$((y + 8)); break; }
+done
+[ -n "$CY" ] || die "no active caption (colour $ACTIVE) above the page at x $CX"
+# drag DX DY: drags the new window by its caption, moved by the drags so far.
 drag() {
   X xdotool mousemove "$CX" "$CY" mousedown 1
   X xdotool mousemove "$((CX + $1 / 4))" "$((CY + $2 / 4))"
