@@ -56,7 +56,10 @@ snap() { X xwd -silent -id "$WID" -out "$1"; }
 selected_pixels() { snap "$WORK/sel.xwd" && "$PY" "$PIX" count "$WORK/sel.xwd" "${DOC_AREA[@]}" 0A246A; }
 # The maximized main window's places (screen coordinates).
 TOOLS_CAPTION=(227 34)     # "Сервис" in the menu bar
-EDITOR_SPOT=(520 420)      # inside the document's text, where a click gives it the keys
+# Inside the document's text, where a click gives it the keys: the start's document has the
+# default size the documents' area gives it (its top left part), not the whole area; a click
+# on the empty area beside it would leave the keys where they were.
+EDITOR_SPOT=(520 250)
 DOC_AREA=(210 95 800 500)  # the documents' area, right of the left panels
 PANEL=(8 642 1008 74)      # the description panel's text, in the bottom panels
 # "Сервис": "Выделенный текст", "Закомментировать...", three copies, "HTML-Код цвета...",
