@@ -38,6 +38,7 @@
 #include "aids/RecodeTables.h"
 #include "app/uEditor.h"
 #include "app/uKLVMain.h"
+#include "bench/big_php_document.h"
 #include "bench/headless_bench.h"
 #include "bench/main_window_typing.h"
 #include "editor/KlvEditSearch.h"
@@ -48,24 +49,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using klv::bench::Clock;
 namespace pt = klv::platform::test;
 
-double Since(Clock::time_point T0) { return std::chrono::duration<double>(Clock::now() - T0).count(); }
-
-// PHP with HTML around it, the program's daily fare, in lines of a few dozen bytes.
-std::string MakeDocument(const std::string& Folder, int64_t& Size) {
-  const char* Mb = std::getenv("KLV_BENCH_MB");
-  const int64_t Want = int64_t(Mb ? std::atoi(Mb) : 1024) << 20;
-  const std::string Name = Folder + "/big.php";
-  std::ofstream Out(Name, std::ios::binary);
-  std::string Piece;
-  for (int I = 0; I < 500; ++I)
-    Piece += "<?php function f" + std::to_string(I) + "($a) { return $a[" + std::to_string(I) +
-             "] . \"x\"; } ?>\r\n<div class=\"row\">" + std::to_string(I) + "</div>\r\n";
-  for (Size = 0; Size < Want; Size += int64_t(Piece.size())) Out << Piece;
-  return Name;
-}
+using klv::bench::Since;
+using klv::bench::MakeDocument;
 
 // Seconds for one key (with Ctrl when asked) until all it caused is handled and drawn.
 double KeySeconds(UINT Vk, bool Ctrl) {
