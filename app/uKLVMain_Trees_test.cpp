@@ -57,6 +57,21 @@ class PanelTreesTest : public testing::Test {
   void PumpSome() {
     for (int I = 0; I < 5; ++I) Pump();
   }
+  // Whether the code explorer shows a node beginning with NAME (a function's node begins
+  // with its name).
+  bool Shown(const char* Name) const {
+    bool Found = false;
+    Main->tlCodeExplorer->ForEachNode([&](TkdTreeListNode* N) { Found = Found || N->GetString(0).rfind(Name, 0) == 0; });
+    return Found;
+  }
+  // Serves the window until such a node shows (about two seconds at most).
+  bool WaitFor(const char* Name) {
+    for (int I = 0; I < 400 && !Shown(Name); ++I) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return Shown(Name);
+  }
   int32_t Builds() const { return int32_t(std::count(Trace.begin(), Trace.end(), "BuildManualsTree")); }
   TkdTreeListNode* FindNode(TkdTreeList* Tree, const std::string& Caption) {
     TkdTreeListNode* Found = nullptr;
@@ -265,19 +280,6 @@ TEST_F(PanelTreesTest, ActivatingAnotherDocumentScansItWithoutAKeyPressed) {
   Main = Run.Start();
   const std::string A = WriteFile("a.php", "<?php\nfunction greet($name) { return $name; }\n?>\n");
   const std::string B = WriteFile("b.php", "<?php\nfunction shout($text) { return $text; }\n?>\n");
-  // A function's node begins with its name.
-  auto Shown = [&](const char* Name) {
-    bool Found = false;
-    Main->tlCodeExplorer->ForEachNode([&](TkdTreeListNode* N) { Found = Found || N->GetString(0).rfind(Name, 0) == 0; });
-    return Found;
-  };
-  auto WaitFor = [&](const char* Name) {
-    for (int I = 0; I < 400 && !Shown(Name); ++I) {
-      Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return Shown(Name);
-  };
   Main->OpenDocument(false, A, 0, true, "");
   Main->OpenDocument(false, B, 0, true, "");
   ASSERT_TRUE(WaitFor("shout")) << "the document opened last is scanned";
@@ -291,18 +293,6 @@ TEST_F(PanelTreesTest, AFileHandedOverAfterAJumpIntoAnotherShowsItsOwnFindings) 
   const std::string Php = WriteFile("a.php", "<?php\nfunction greet($name) { return $name; }\n?>\n");
   const std::string Html =
       WriteFile("b.html", "<html><!-- function commented() {} -->\n<script>function shown() {}</script></html>\n");
-  auto Shown = [&](const char* Name) {
-    bool Found = false;
-    Main->tlCodeExplorer->ForEachNode([&](TkdTreeListNode* N) { Found = Found || N->GetString(0).rfind(Name, 0) == 0; });
-    return Found;
-  };
-  auto WaitFor = [&](const char* Name) {
-    for (int I = 0; I < 400 && !Shown(Name); ++I) {
-      Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return Shown(Name);
-  };
   Main->OpenDocument(false, Php, 0, true, "");
   ASSERT_TRUE(WaitFor("greet"));
   // A jump to an entry puts off the next refresh of the document jumped into; the file
