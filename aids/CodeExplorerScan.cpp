@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "aids/CodeExplorerTree.h"
-#include "app/uFuncs.h"
+#include "appbase/uFuncs.h"
 #include "classlib/Format.h"
 #include "classlib/SysUtils.h"
 #include "platform/win32_kernel.h"

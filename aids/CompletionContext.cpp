@@ -8,7 +8,7 @@
 #include "aids/CodeExplorerScan.h"
 #include "aids/CodeExplorerTree.h"
 #include "aids/CompletionLists.h"
-#include "app/uFuncs.h"
+#include "appbase/uFuncs.h"
 #include "classlib/Strings.h"
 #include "classlib/SysUtils.h"
 #include "editor/KlvCompletionProposal.h"

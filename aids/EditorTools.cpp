@@ -1,7 +1,7 @@
 // Editor options and the copy commands (see EditorTools.h).
 #include "aids/EditorTools.h"
 
-#include "app/AppSettings.h"
+#include "appbase/AppSettings.h"
 #include "classlib/Exceptions.h"
 #include "editor/KlvExportHTML.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppSettings.h"
+#include "appbase/AppSettings.h"
 #include "classlib/Clipbrd.h"
 #include "editor/KlvCompanionTestUtil.h"
 #include "editor/KlvExportHTML.h"

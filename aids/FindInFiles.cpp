@@ -15,7 +15,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/uFuncs.h"
+#include "appbase/uFuncs.h"
 #include "classlib/Exceptions.h"
 #include "classlib/Scopes.h"
 #include "editor/KlvEditRegexSearch.h"

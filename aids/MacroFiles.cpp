@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/WorkingSetFile.h"
-#include "app/uFuncs.h"
+#include "appbase/WorkingSetFile.h"
+#include "appbase/uFuncs.h"
 #include "classlib/Exceptions.h"
 #include "classlib/Scopes.h"
 #include "classlib/Strings.h"

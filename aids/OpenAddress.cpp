@@ -1,6 +1,6 @@
 #include "aids/OpenAddress.h"
 
-#include "app/uFuncs.h"
+#include "appbase/uFuncs.h"
 #include "classlib/SysUtils.h"
 #include "platform/CodePages.h"
 #include "platform/ShellOpen.h"

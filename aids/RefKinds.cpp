@@ -1,6 +1,6 @@
 #include "aids/RefKinds.h"
 
-#include "app/uFuncs.h"
+#include "appbase/uFuncs.h"
 #include "classlib/SysUtils.h"
 #include "platform/CodePages.h"
 #include "refbase/uBase.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "aids/CodeTemplates.h"
-#include "app/uDialog.h"
+#include "appbase/uDialog.h"
 
 class TEdit;
 class TStrings;

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "aids/AutoCorrectList.h"
-#include "app/uDialog.h"
+#include "appbase/uDialog.h"
 
 class TEdit;
 class TStrings;

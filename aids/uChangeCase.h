@@ -7,7 +7,7 @@
 #include <string>
 
 #include "aids/CaseChange.h"
-#include "app/uDialog.h"
+#include "appbase/uDialog.h"
 #include "classlib/StdCtrls.h"
 
 class TfmChangeCase : public TfmDialog {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "aids/ColorRoutines.h"
-#include "app/uDialog.h"
+#include "appbase/uDialog.h"
 
 class TkcPageControl;
 class TkcTabSheet;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/uDialog.h"
+#include "appbase/uDialog.h"
 #include "classlib/StdCtrls.h"
 
 class TfmComment : public TfmDialog {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/uDialog.h"
+#include "appbase/uDialog.h"
 #include "classlib/ExtCtrls.h"
 
 class TfmFindInFilesWait : public TfmDialog {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "aids/uSearchEdits.h"
-#include "app/uDialog.h"
+#include "appbase/uDialog.h"
 
 namespace klv::aids {
 struct TGoToState;

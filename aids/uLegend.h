@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/uDialog.h"
+#include "appbase/uDialog.h"
 #include "classlib/ExtCtrls.h"
 #include "classlib/ExtCtrls_Shape.h"
 #include "classlib/StdCtrls.h"

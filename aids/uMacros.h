@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/uDialog.h"
+#include "appbase/uDialog.h"
 
 class TStrings;
 

@@ -5,7 +5,7 @@
 
 #include "aids/ManualsTree.h"
 #include "aids/RefKinds.h"
-#include "app/AppSettings.h"
+#include "appbase/AppSettings.h"
 #include "classlib/Buttons.h"
 #include "classlib/Dialogs.h"
 #include "classlib/ImageList.h"

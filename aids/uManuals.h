@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "app/uDialog.h"
+#include "appbase/uDialog.h"
 #include "classlib/Buttons.h"
 #include "classlib/ExtCtrls.h"
 #include "classlib/Menus.h"

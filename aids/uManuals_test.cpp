@@ -11,7 +11,7 @@
 #include "aids/AidsTestUtil.h"
 #include "aids/RefKinds.h"
 #include "aids/uManuals.h"
-#include "app/AppSettings.h"
+#include "appbase/AppSettings.h"
 #include "classlib/Actions.h"
 #include "classlib/Forms.h"
 #include "classlib/ImageList.h"

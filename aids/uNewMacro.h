@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/uDialog.h"
+#include "appbase/uDialog.h"
 
 class TkdPickEdit;
 class TStrings;

@@ -9,7 +9,7 @@
 
 #include "aids/RecodeTables.h"
 #include "aids/uCodePageConvertor.h"
-#include "app/uDialog.h"
+#include "appbase/uDialog.h"
 #include "classlib/StdCtrls.h"
 
 class TkdPickEdit;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "aids/uSearchEdits.h"
-#include "app/uDialog.h"
+#include "appbase/uDialog.h"
 
 namespace klv::aids {
 struct TSearchDialogValues;

@@ -7,7 +7,7 @@
 
 #include "aids/Symbols.h"
 #include "aids/uColors.h"
-#include "app/uDialog.h"
+#include "appbase/uDialog.h"
 
 class TkdImageListBox;
 class TImageList;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/uKLVMain.h"
+#include "app/main/uKLVMain.h"
 #include "platform/win32_user.h"
 
 int main(int argc, char** argv) {

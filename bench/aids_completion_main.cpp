@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "aids/CompletionLists.h"
-#include "app/MainWindowTestUtil.h"
-#include "app/uEditor.h"
-#include "app/uKLVMain.h"
+#include "app/main/MainWindowTestUtil.h"
+#include "app/document/uEditor.h"
+#include "app/main/uKLVMain.h"
 #include "bench/bench_timing.h"
 #include "bench/headless_bench.h"
 #include "classlib/Threads.h"

@@ -29,8 +29,8 @@
 
 #include "aids/DocumentSearch.h"
 #include "aids/FindInFiles.h"
-#include "app/MainWindowTestUtil.h"
-#include "app/uKLVMain.h"
+#include "app/main/MainWindowTestUtil.h"
+#include "app/main/uKLVMain.h"
 #include "bench/bench_timing.h"
 #include "bench/headless_bench.h"
 #include "classlib/StdCtrls.h"

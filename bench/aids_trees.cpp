@@ -10,8 +10,8 @@
 
 #include "aids/CodeExplorerScan.h"
 #include "aids/ManualsTree.h"
-#include "app/MainWindowTestUtil.h"
-#include "app/uKLVMain.h"
+#include "app/main/MainWindowTestUtil.h"
+#include "app/main/uKLVMain.h"
 #include "bench/headless_bench.h"
 #include "platform/TestSupport.h"
 #include "platform/user_testing.h"

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/uEditor.h"
-#include "app/uKLVMain.h"
+#include "app/document/uEditor.h"
+#include "app/main/uKLVMain.h"
 #include "bench/headless_bench.h"
 #include "platform/TestSupport.h"
 

@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/uEditor.h"
-#include "app/uKLVMain.h"
+#include "app/document/uEditor.h"
+#include "app/main/uKLVMain.h"
 #include "bench/big_php_document.h"
 #include "bench/headless_bench.h"
 #include "classlib/ExtCtrls.h"

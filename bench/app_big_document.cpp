@@ -36,8 +36,8 @@
 #include <vector>
 
 #include "aids/RecodeTables.h"
-#include "app/uEditor.h"
-#include "app/uKLVMain.h"
+#include "app/document/uEditor.h"
+#include "app/main/uKLVMain.h"
 #include "bench/big_php_document.h"
 #include "bench/headless_bench.h"
 #include "bench/main_window_typing.h"

@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/MainWindowTestUtil.h"
-#include "app/uKLVMain.h"
+#include "app/main/MainWindowTestUtil.h"
+#include "app/main/uKLVMain.h"
 #include "bars/kdBarToolbars.h"
 #include "bench/headless_bench.h"
 #include "classlib/SysUtils.h"

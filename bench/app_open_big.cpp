@@ -19,8 +19,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/uEditor.h"
-#include "app/uKLVMain.h"
+#include "app/document/uEditor.h"
+#include "app/main/uKLVMain.h"
 #include "bench/headless_bench.h"
 #include "bench/proc_memory.h"
 #include "editor/KlvEditTextBuffer.h"

@@ -28,9 +28,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/uEditor.h"
-#include "app/MainWindowTestUtil.h"
-#include "app/uKLVMain.h"
+#include "app/document/uEditor.h"
+#include "app/main/MainWindowTestUtil.h"
+#include "app/main/uKLVMain.h"
 #include "bench/headless_bench.h"
 #include "classlib/SysUtils.h"
 #include "platform/TestSupport.h"

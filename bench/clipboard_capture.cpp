@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ClipboardHistory.h"
+#include "app/services/ClipboardHistory.h"
 #include "bench/headless_bench.h"
 #include "platform/TestSupport.h"
 

@@ -14,9 +14,9 @@
 #include <random>
 #include <string>
 
-#include "app/uEditor.h"
-#include "app/MainWindowTestUtil.h"
-#include "app/uKLVMain.h"
+#include "app/document/uEditor.h"
+#include "app/main/MainWindowTestUtil.h"
+#include "app/main/uKLVMain.h"
 #include "bench/headless_bench.h"
 #include "platform/TestSupport.h"
 #include "platform/user_testing.h"

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/demo_form.h"
+#include "testhost/demo_form.h"
 #include "classlib/Forms.h"
 #include "platform/TestSupport.h"
 #include "bench/headless_bench.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <thread>
 
-#include "app/MainWindowTestUtil.h"
-#include "app/uEditor.h"
-#include "app/uKLVMain.h"
+#include "app/main/MainWindowTestUtil.h"
+#include "app/document/uEditor.h"
+#include "app/main/uKLVMain.h"
 #include "bench/proc_memory.h"
 #include "editor/KlvEditTextBuffer.h"
 #include "platform/user_testing.h"

@@ -31,9 +31,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/MainWindowTestUtil.h"
-#include "app/uEditor.h"
-#include "app/uKLVMain.h"
+#include "app/main/MainWindowTestUtil.h"
+#include "app/document/uEditor.h"
+#include "app/main/uKLVMain.h"
 #include "bench/headless_bench.h"
 #include "bench/main_window_typing.h"
 #include "bench/proc_memory.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/PreviewHelperEngine.h"
+#include "app/services/PreviewHelperEngine.h"
 #include "bench_timing.h"
 #include "classlib/Threads.h"
 #include "platform/Process.h"

@@ -18,10 +18,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/MainWindowTestUtil.h"
-#include "app/PreviewHelperEngine.h"
-#include "app/uEditor.h"
-#include "app/uKLVMain.h"
+#include "app/main/MainWindowTestUtil.h"
+#include "app/services/PreviewHelperEngine.h"
+#include "app/document/uEditor.h"
+#include "app/main/uKLVMain.h"
 #include "bench_timing.h"
 #include "classlib/Forms.h"
 #include "platform/Process.h"

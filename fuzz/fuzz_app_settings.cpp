@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/AppSettings.h"
+#include "appbase/AppSettings.h"
 #include "classlib/Exceptions.h"
 #include "classlib/Registry.h"
 #include "fuzz/registry_fuzz.h"

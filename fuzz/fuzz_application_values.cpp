@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppSettings.h"
+#include "appbase/AppSettings.h"
 #include "classlib/Registry.h"
 #include "classlib/Strings.h"
 #include "platform/TestSupport.h"

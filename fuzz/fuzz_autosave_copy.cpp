@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/AutoSaveStore.h"
+#include "app/services/AutoSaveStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string_view In(reinterpret_cast<const char*>(Data), Size);

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/CbdFile.h"
-#include "app/ClipboardHistory.h"
+#include "app/services/CbdFile.h"
+#include "app/services/ClipboardHistory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string_view Bytes(reinterpret_cast<const char*>(Data), Size);

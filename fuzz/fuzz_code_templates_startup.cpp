@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/DefaultCodeTemplates.h"
+#include "app/services/DefaultCodeTemplates.h"
 #include "aids/CodeTemplates.h"
 #include "classlib/Strings.h"
 #include "editor/KlvAutoComplete.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/DocumentTemplates.h"
+#include "app/services/DocumentTemplates.h"
 #include "classlib/Strings.h"
 #include "fuzz/registry_values_fuzz.h"
 #include "platform/CodePages.h"

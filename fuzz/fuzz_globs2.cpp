@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MimeAppsList.h"
+#include "app/services/MimeAppsList.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/HighlighterSchemeChoices.h"
+#include "app/services/HighlighterSchemeChoices.h"
 #include "fuzz/registry_values_fuzz.h"
 #include "platform/TestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/uFuncs.h"
+#include "appbase/uFuncs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string Word(reinterpret_cast<const char*>(Data), Size);

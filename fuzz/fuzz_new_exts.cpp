@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/uFilesAssociate.h"
+#include "app/services/uFilesAssociate.h"
 #include "classlib/Registry.h"
 #include "classlib/SysUtils.h"
 #include "platform/win32_registry.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/PageSetupValues.h"
+#include "app/services/PageSetupValues.h"
 #include "fuzz/registry_fuzz.h"
 #include "fuzz/registry_values_fuzz.h"
 

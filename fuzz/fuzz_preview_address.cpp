@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/PreviewAddress.h"
+#include "app/services/PreviewAddress.h"
 
 using namespace klv::app;
 

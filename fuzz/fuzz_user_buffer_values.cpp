@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/UserBufferSlots.h"
+#include "app/services/UserBufferSlots.h"
 #include "fuzz/registry_fuzz.h"
 #include "platform/win32_registry.h"
 

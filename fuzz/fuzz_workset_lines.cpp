@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/WorkingSetFile.h"
+#include "appbase/WorkingSetFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string_view In(reinterpret_cast<const char*>(Data), Size);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the main window's command pictures (the toolbars' buttons and the menus' items)
 into resources/bitmap/KLVMAIN_<NAME>.bmp: 16x16, 24 bits, fuchsia the transparent colour.
-Run it after changing a drawing and commit what it writes; app/MainImages.cpp says which
+Run it after changing a drawing and commit what it writes; app/main/MainImages.cpp says which
 command shows which picture at which place of the main image list.
 
   make_main_images.py                 writes the bitmaps

@@ -32,18 +32,18 @@ LAYERS = {
     "treeview": ["classlib"],
     "shell": ["treeview"],
     "refbase": ["classlib"],
+    # what the program and its editing aids share: text helpers, settings, working sets, the
+    # dialogs' base
+    "appbase": ["lookandfeel"],
     # the channel to the browser helper: pure code that the program and the helper share
     "preview": [],
-    # the program and its editing aids call each other; both sit on everything else
-    "app": ["editor", "highlight", "lookandfeel", "bars", "docking", "dataeditors",
-            "treelist", "treeview", "shell", "refbase", "aids", "preview"],
+    # the editing aids sit below the program, which builds on them and everything else
     "aids": ["editor", "highlight", "lookandfeel", "bars", "docking", "dataeditors",
-             "treelist", "treeview", "shell", "refbase", "app"],
+             "treelist", "treeview", "shell", "refbase", "appbase"],
+    "app": ["aids", "preview"],
+    # the component host: the components on one form as the program would put them
+    "testhost": ["app"],
 }
-# (folder, folder it builds on) -> the only headers of that folder it may include: the aids
-# sit below the main window and use of app/ just what lies below it too: the shared text
-# helpers, the settings record, the working sets' naming rule and the dialogs' base
-ONLY_HEADERS = {("aids", "app"): re.compile(r"^app/(uFuncs|AppSettings|WorkingSetFile|uDialog)\.h$")}
 # harness folders: may include any library folder (and their own)
 HARNESS = {"bench", "fuzz"}
 
@@ -94,8 +94,6 @@ def check_file(rel, text):
             continue  # generated or system header
         if top != folder and top not in allowed:
             problems.append(f"{where}: {folder}/ may not include {top}/ (allowed: {', '.join(sorted(allowed))})")
-        elif (folder, top) in ONLY_HEADERS and not ONLY_HEADERS[(folder, top)].match(target):
-            problems.append(f"{where}: {folder}/ may include of {top}/ only what matches {ONLY_HEADERS[(folder, top)].pattern}")
         elif TEST_SUPPORT.search(target):
             if not test and folder != "platform":
                 problems.append(f"{where}: test support outside a test")
@@ -114,7 +112,7 @@ SELF_TEST_CASES = [
     ("up from the class library", "classlib/StdCtrls.cpp", "editor/KlvEdit.h", True),
     ("sideways", "lookandfeel/kcControls.cpp", "editor/KlvEdit.h", True),
     ("sideways the other way", "editor/KlvEdit.cpp", "lookandfeel/kcGraphics.h", True),
-    ("the program into a backend", "app/demo_form.cpp", "platform/backend/Backend.h", True),
+    ("the program into a backend", "app/main/uKLVMain.cpp", "platform/backend/Backend.h", True),
     ("a library into platform internals", "classlib/Graphics.cpp", "platform/Surface.h", True),
     ("a benchmark into platform internals", "bench/bench_text_repaint.cpp", "platform/Surface.h", True),
     ("a benchmark into what it measures", "bench/edit_keystroke.cpp", "editor/KlvEdit.h", False),
@@ -125,11 +123,16 @@ SELF_TEST_CASES = [
     ("a test may not reach up either", "classlib/Forms_test.cpp", "editor/KlvEdit.h", True),
     ("platform internals inside platform", "platform/gdi_text.cpp", "platform/gdi_internal.h", False),
     ("a generated header", "refbase/uBase.cpp", "gen/refbase/HTMLTags_data.h", False),
-    ("the aids into the shared text helpers", "aids/RefKinds.cpp", "app/uFuncs.h", False),
-    ("the aids into the main window", "aids/RefKinds.cpp", "app/demo_form.h", True),
-    ("the aids into the settings record", "aids/EditorTools.cpp", "app/AppSettings.h", False),
-    ("the aids into the main window's header", "aids/EditorTools.cpp", "app/uKLVMain.h", True),
-    ("the program into the browser channel", "app/PreviewEngine.cpp", "preview/PreviewProtocol.h", False),
+    ("the aids into the shared text helpers", "aids/RefKinds.cpp", "appbase/uFuncs.h", False),
+    ("the aids into the settings record", "aids/EditorTools.cpp", "appbase/AppSettings.h", False),
+    ("the aids into the program's shared parts", "aids/RefKinds.cpp", "app/parts/HostStatusBar.h", True),
+    ("the aids into the main window's header", "aids/EditorTools.cpp", "app/main/uKLVMain.h", True),
+    ("the aids into the component host", "aids/EditorTools.cpp", "testhost/demo_form.h", True),
+    ("the shared base into the program", "appbase/uDialog.cpp", "app/dialogs/uHelp.h", True),
+    ("the shared base into the aids", "appbase/uFuncs.cpp", "aids/RefKinds.h", True),
+    ("the program into the component host", "app/main/uKLVMain.cpp", "testhost/demo_form.h", True),
+    ("the component host into the program's parts", "testhost/HostExplorer.cpp", "app/parts/ExplorerPanel.h", False),
+    ("the program into the browser channel", "app/services/PreviewEngine.cpp", "preview/PreviewProtocol.h", False),
     ("the browser channel into the platform", "preview/PreviewProtocol.cpp", "platform/win32.h", True),
 ]
 

@@ -1,0 +1,381 @@
+// The About box's texts and links, the help pages and their command, and the small
+// dialogs: what's new, thanks, tips and fast open.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/main/AppTestUtil.h"
+#include "app/dialogs/uAbout.h"
+#include "app/dialogs/uAdvices.h"
+#include "app/dialogs/uFastOpen.h"
+#include "app/dialogs/uHelp.h"
+#include "app/main/uKLVMain.h"
+#include "app/dialogs/uNewInVer.h"
+#include "app/dialogs/uThanks.h"
+#include "classlib/Dialogs.h"
+#include "classlib/StdCtrls.h"
+#include "classlib/Strings.h"
+#include "classlib/SysUtils.h"
+#include "dataeditors/kdEditor.h"
+#include "lookandfeel/kcPC.h"
+#include "platform/CodePages.h"
+#include "platform/Process.h"
+#include "platform/TestSupport.h"
+#include "platform/user_testing.h"
+#include "platform/win32_commdlg.h"
+
+namespace {
+
+using klv::app::testutil::Pump;
+using klv::testing::TempFolder;
+namespace test = klv::platform::test;
+
+// Every program started goes into Started instead of running.
+class Launches : public testing::Test {
+ protected:
+  void SetUp() override {
+    klv::platform::SetProcessStarterForTests([this](const std::vector<std::string>& Argv, std::string*) {
+      Started.push_back(Argv);
+      return true;
+    });
+    SetProgramFolderForTests(Program.Path());
+    SetDialogHelp(&ShowHelpContext);  // as the main window sets it
+  }
+  void TearDown() override {
+    SetDialogHelp(nullptr);
+    klv::platform::SetProcessStarterForTests(nullptr);
+    SetProgramFolderForTests("");
+    Application->OnIdle = nullptr;
+    test::ResetThreadWindows();
+    test::PumpMessages();
+  }
+  // Shows Dialog modally, pressing Key once it runs; its modal result.
+  TModalResult ShowPressing(TForm* Dialog, UINT Key) {
+    Application->OnIdle = [Key](TObject*, bool&) { test::KeyPress(Key); };
+    const TModalResult R = Dialog->ShowModal();
+    Application->OnIdle = nullptr;
+    return R;
+  }
+  std::vector<std::vector<std::string>> Started;
+  TempFolder Program{"small-dialogs"};
+};
+
+// ---------------------------------------------------------------------------------------
+// About box.
+
+TEST(AboutTexts, SystemNamedByKernelAndDistribution) {
+  struct TCase {
+    const char* Name;
+    const char* Label;
+    const char* Release;
+    const char* Text;  // UTF-8
+  } Cases[] = {
+      {"Both", "Debian GNU/Linux 12 (bookworm)", "6.1.0-18-amd64",
+       "Linux 6.1.0-18-amd64 (Debian GNU/Linux 12 (bookworm))"},
+      {"NoDistribution", "Linux", "6.8.0", "Linux 6.8.0"},
+      {"NoKernel", "Fedora 39", "", "Linux (Fedora 39)"},
+      {"CyrillicLabel", "Альт Линукс 10", "5.10", "Linux 5.10 (Альт Линукс 10)"},
+      {"LabelWindows1251CannotHold", "Arch ☃", "6.9", "Linux 6.9 (Arch ?)"},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(SystemVersionText(C.Label, C.Release), Cp1251(C.Text)) << C.Name;
+}
+
+TEST(AboutTexts, MemoryGroupedByTheLocalesSeparator) {
+  EXPECT_EQ(MemoryText(16318464, ' '), "16 318 464 KB");
+  EXPECT_EQ(MemoryText(16318464, '\xA0'),
+            "16\xA0"
+            "318\xA0"
+            "464 KB");
+  EXPECT_EQ(MemoryText(999, ','), "999 KB");
+  EXPECT_EQ(MemoryText(1000, ','), "1,000 KB");
+  EXPECT_EQ(MemoryText(0, ','), "0 KB");
+}
+
+TEST_F(Launches, AboutLinksWriteALetterAndOpenTheSite) {
+  std::unique_ptr<TfmAbout> About(new TfmAbout(Application));
+  About->AfterConstruction();
+  EXPECT_EQ(About->lbEmail->GetCursor(), crHandPoint);
+  EXPECT_EQ(About->lbSite->GetHint(), Cp1251("Перейти на сайт автора проекта"));
+  EXPECT_EQ(About->lbEmail->GetHint(), Cp1251("Написать письмо"));
+  About->lbEmailClick(About->lbEmail);
+  About->lbSiteClick(About->lbSite);
+  WriteToAuthor();
+  OpenProjectSite();
+  const std::vector<std::vector<std::string>> Expected = {
+      {"xdg-open", std::string("mailto:") + KelvoraAuthorEmail},
+      {"xdg-open", KelvoraSiteUrl},
+      {"xdg-open", std::string("mailto:") + KelvoraAuthorEmail},
+      {"xdg-open", KelvoraSiteUrl},
+  };
+  EXPECT_EQ(Started, Expected);
+  // The system line names the running kernel.
+  EXPECT_EQ(About->lbWin->GetCaption().rfind("Linux ", 0), 0u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Help.
+
+std::string ReadText(const std::string& Name) {
+  std::ifstream In(klv::classlib::NativeFileName(Name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+TEST(HelpPages, IndexListsTheContentsInOrderAndEveryTopicHasAPage) {
+  const std::string Index = HelpIndexHtml();
+  size_t At = 0;
+  int Topics = 0, Headings = 0;
+  for (const THelpContentsLine& L : HelpContents()) {
+    const size_t Found = Index.find(L.Title, At);
+    ASSERT_NE(Found, std::string::npos) << L.Title;
+    At = Found;
+    if (*L.Id) {
+      ++Topics;
+      EXPECT_NE(Index.find(std::string("href=\"") + L.Id + ".html\""), std::string::npos) << L.Id;
+      const std::string Page = HelpPageHtml(L.Id);
+      EXPECT_NE(Page.find("<meta charset=\"utf-8\">"), std::string::npos) << L.Id;
+      EXPECT_NE(Page.find(L.Title), std::string::npos) << L.Id;
+      EXPECT_NE(Page.find("<p>"), std::string::npos) << L.Id << " has no text";
+    } else {
+      ++Headings;
+    }
+  }
+  // With the line naming the help itself, the contents are 24 lines.
+  EXPECT_EQ(Topics + Headings + 1, 24);
+  EXPECT_EQ(Headings, 4);
+  EXPECT_EQ(HelpPageHtml("NoSuchTopic"), "");
+}
+
+TEST(HelpPages, EveryHelpContextADialogCarriesNamesATopicPage) {
+  for (int32_t Context : {1, 2, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18}) {
+    const std::string Topic = HelpTopicOfContext(Context);
+    ASSERT_FALSE(Topic.empty()) << Context;
+    EXPECT_FALSE(HelpPageHtml(Topic).empty()) << Context;
+  }
+  EXPECT_EQ(HelpTopicOfContext(3), "");
+}
+
+TEST_F(Launches, InstalledPagesOpenWithTheBrowserAndAMissingPageDoesNothing) {
+  const std::string Data = DataFolder();
+  ASSERT_TRUE(ForceDirectories(Data));
+  // Before the pages are installed the help does nothing.
+  EXPECT_FALSE(ShowHelpContext(2));
+  EXPECT_TRUE(Started.empty());
+
+  ASSERT_TRUE(InstallHelpPages(Data));
+  EXPECT_EQ(ReadText(HelpIndexFileIn(Data)), HelpIndexHtml());
+  EXPECT_EQ(ReadText(HelpPageFileIn(Data, "Thanks")), HelpPageHtml("Thanks"));
+  EXPECT_TRUE(ShowHelpContext(2));
+  ASSERT_EQ(Started.size(), 1u);
+  EXPECT_EQ(Started[0],
+            (std::vector<std::string>{"xdg-open", klv::classlib::NativeFileName(HelpPageFileIn(Data, "Thanks"))}));
+  EXPECT_EQ(Application->GetHelpFile(), HelpIndexFileIn(Data));
+
+  // One page removed: its dialog's help button does nothing, the others still open.
+  std::filesystem::remove(klv::classlib::NativeFileName(HelpPageFileIn(Data, "FileOpen")));
+  std::unique_ptr<TfmFastOpen> Fast(new TfmFastOpen(Application));
+  Fast->AfterConstruction();
+  Fast->btHelpClick(Fast->btHelp);
+  EXPECT_EQ(Started.size(), 1u);
+  std::unique_ptr<TfmThanks> Thanks(new TfmThanks(Application));
+  Thanks->AfterConstruction();
+  Thanks->btHelpClick(Thanks->btHelp);
+  EXPECT_EQ(Started.size(), 2u);
+  // Only a button asks for help.
+  Thanks->btHelpClick(Thanks.get());
+  EXPECT_EQ(Started.size(), 2u);
+}
+
+TEST_F(Launches, InstallingIntoAMissingDataFolderWritesNothing) {
+  EXPECT_FALSE(InstallHelpPages(DataFolder()));
+  EXPECT_FALSE(DirectoryExists(HelpFolderIn(DataFolder())));
+}
+
+TEST_F(Launches, ReinstallingReplacesAnOlderPage) {
+  const std::string Data = DataFolder();
+  ASSERT_TRUE(ForceDirectories(HelpFolderIn(Data)));
+  std::ofstream(klv::classlib::NativeFileName(HelpPageFileIn(Data, "RegExp")), std::ios::binary) << "old";
+  ASSERT_TRUE(InstallHelpPages(Data));
+  EXPECT_EQ(ReadText(HelpPageFileIn(Data, "RegExp")), HelpPageHtml("RegExp"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Small dialogs.
+
+TEST_F(Launches, NewInVersionListsItsLinesInOrder) {
+  std::unique_ptr<TfmNewInVer> Dialog(new TfmNewInVer(Application));
+  Dialog->AfterConstruction();
+  EXPECT_EQ(Dialog->GetCaption(), Cp1251("Новое в версии"));
+  EXPECT_EQ(Dialog->lbProduct->GetCaption(), "Kelvora");
+  EXPECT_EQ(Dialog->HelpContext, 1);
+  EXPECT_TRUE(Dialog->mmNewInVer->GetReadOnly());
+  TStrings* Lines = Dialog->mmNewInVer->GetLines();
+  ASSERT_EQ(Lines->GetCount(), 20);
+  EXPECT_EQ(Lines->Get(0), "1.0.10.945");
+  EXPECT_EQ(Lines->Get(1), std::string(50, '='));
+  EXPECT_EQ(Lines->Get(2), Cp1251("Добавление поддержки и справки по WML"));
+  EXPECT_EQ(Lines->Get(4), Cp1251("F1 выводит подсказку, а не справку"));
+  EXPECT_EQ(Lines->Get(19), Cp1251("Отображаются по желанию скрытые файлы в свитке проводника"));
+  EXPECT_EQ(Dialog->GetLines()->GetCount(), 20);
+  EXPECT_EQ(ShowPressing(Dialog.get(), VK_ESCAPE), mrOk);
+}
+
+TEST_F(Launches, ThanksOpensOnItsFirstPageAndItsAddressesWriteLetters) {
+  std::unique_ptr<TfmThanks> Dialog(new TfmThanks(Application));
+  Dialog->pcMain->SetActivePageIndex(1);
+  Dialog->AfterConstruction();
+  EXPECT_EQ(Dialog->pcMain->GetActivePageIndex(), 0);
+  EXPECT_EQ(Dialog->GetCaption(), Cp1251("Благодарности"));
+  EXPECT_EQ(Dialog->tsSpecial->GetCaption(), Cp1251("Особая"));
+  EXPECT_EQ(Dialog->tsOthers->GetCaption(), Cp1251("Другие"));
+  EXPECT_EQ(Dialog->HelpContext, 2);
+  EXPECT_EQ(Dialog->Label2->GetCursor(), crHandPoint);
+  EXPECT_EQ(Dialog->lbEmail->GetHint(), Cp1251("Написать письмо"));
+  Dialog->Label2Click(Dialog->Label2);
+  Dialog->lbEmailClick(Dialog->lbEmail);
+  ASSERT_EQ(Started.size(), 2u);
+  EXPECT_EQ(Started[0][1], "mailto:" + Dialog->Label2->GetCaption());
+  EXPECT_EQ(Started[1][1], "mailto:" + Dialog->lbEmail->GetCaption());
+}
+
+TEST_F(Launches, DialogsMadeAfterTheDocumentTabsChangedDrawTheirPagesLikeThem) {
+  std::unique_ptr<TForm> Main(new TForm(nullptr));
+  auto* Strip = new TkcTabControl(Main.get());
+  Strip->SetParent(Main.get());
+  Strip->SetStyle(2);
+  Strip->GetLookAndFeel()->SetKind(lfUltraFlat);
+  SetDialogTabsSource(Strip);
+  std::unique_ptr<TfmThanks> Dialog(new TfmThanks(Application));
+  Dialog->AfterConstruction();
+  SetDialogTabsSource(nullptr);
+  EXPECT_EQ(Dialog->pcMain->GetStyle(), 2);
+  EXPECT_EQ(Dialog->pcMain->GetLookAndFeel()->GetKind(), lfUltraFlat);
+  // Without a source a dialog keeps its own.
+  Dialog.reset();
+  std::unique_ptr<TfmThanks> Plain(new TfmThanks(Application));
+  const TkcPCStyleID Own = Plain->pcMain->GetStyle();
+  ASSERT_NE(Own, 2);
+  Plain->AfterConstruction();
+  EXPECT_EQ(Plain->pcMain->GetStyle(), Own);
+}
+
+TEST_F(Launches, AdvicesOpenOnTheChosenTipAndCountFromOne) {
+  TfmAdvices::ChooseFirst = [](int32_t Count) { return Count - 1; };
+  std::unique_ptr<TfmAdvices> Dialog(new TfmAdvices(Application));
+  Dialog->AfterConstruction();
+  TfmAdvices::ChooseFirst = nullptr;
+  ASSERT_EQ(Dialog->cbCaptions->GetItems()->GetCount(), 56);
+  EXPECT_EQ(Dialog->GetCaption(), Cp1251("Полезные советы"));
+  EXPECT_EQ(Dialog->cbCaptions->GetItems()->Get(0), Cp1251("Ассоциировать с программой"));
+  EXPECT_EQ(Dialog->cbCaptions->GetItems()->Get(4), Cp1251("Выбор цвета"));
+  EXPECT_EQ(Dialog->cbCaptions->GetItems()->Get(53), Cp1251("Фото автора проекта"));
+  EXPECT_EQ(Dialog->cbCaptions->GetItems()->Get(55), Cp1251("Шаблоны"));
+  EXPECT_EQ(Dialog->cbCaptions->GetItemIndex(), 55);
+  EXPECT_EQ(Dialog->lbNofM->GetCaption(), Cp1251("56 из 56"));
+
+  Dialog->cbCaptions->SetItemIndex(4);
+  Dialog->cbCaptionsChange(Dialog->cbCaptions);
+  EXPECT_EQ(Dialog->lbNofM->GetCaption(), Cp1251("5 из 56"));
+  // A tip of two lines shows them joined by a line break.
+  const TStringList* Lines = Dialog->GetAdvices()[11].Text.get();
+  ASSERT_EQ(Lines->GetCount(), 2);
+  Dialog->cbCaptions->SetItemIndex(11);
+  Dialog->cbCaptionsChange(Dialog->cbCaptions);
+  EXPECT_EQ(Dialog->lbText->GetCaption(), Lines->Get(0) + "\r\n" + Lines->Get(1));
+  // Every tip has a text.
+  for (const TAdvices& A : Dialog->GetAdvices()) EXPECT_GT(A.Text->GetCount(), 0) << A.Caption;
+}
+
+TEST_F(Launches, AdvicesOpenOnARandomTip) {
+  std::unique_ptr<TfmAdvices> Dialog(new TfmAdvices(Application));
+  Dialog->AfterConstruction();
+  const int32_t I = Dialog->cbCaptions->GetItemIndex();
+  ASSERT_GE(I, 0);
+  ASSERT_LT(I, 56);
+  EXPECT_EQ(Dialog->lbNofM->GetCaption(), Format(Cp1251("%d из %d"), {I + 1, 56}));
+}
+
+TEST_F(Launches, TheMenuEntriesShowTheirDialogsModallyAndFreeThem) {
+  for (void (*Show)(TComponent*) : {&ShowNewInVersion, &ShowThanks, &ShowAdvices}) {
+    const int32_t Before = Application->GetComponentCount();
+    Application->OnIdle = [](TObject*, bool&) { test::KeyPress(VK_ESCAPE); };
+    Show(Application);
+    Application->OnIdle = nullptr;
+    EXPECT_EQ(Application->GetComponentCount(), Before);
+  }
+}
+
+TEST(FastOpenTargets, FullPathsAsTypedBareNamesFromTheFolder) {
+  struct TCase {
+    const char* Name;
+    const char* Folder;
+    const char* File;
+    const char* Target;
+  } Cases[] = {
+      {"BareName", "/home/u/site/", "index.php", "/home/u/site/index.php"},
+      {"FolderWithoutSeparator", "/home/u/site", "index.php", "/home/u/site/index.php"},
+      {"SubfolderName", "/home/u/site/", "inc/db.php", "/home/u/site/inc/db.php"},
+      {"AbsolutePath", "/home/u/site/", "/etc/hosts", "/etc/hosts"},
+      {"HomePath", "/home/u/site/", "~/notes.txt", "~/notes.txt"},
+      {"DriveColon", "/home/u/site/", "C:\\web\\a.htm", "C:\\web\\a.htm"},
+      {"NoFolder", "", "a.htm", "a.htm"},
+      {"NothingTyped", "/home/u/", "", ""},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(FastOpenTarget(C.Folder, C.File), C.Target) << C.Name;
+}
+
+TEST_F(Launches, FastOpenReturnsTheTargetOnOpenAndNothingOnCancel) {
+  Application->OnIdle = [](TObject*, bool&) { test::KeyPress(VK_RETURN); };
+  EXPECT_EQ(ExecuteFastOpen(Application, nullptr, "/srv/www/", "a.html"), "/srv/www/a.html");
+  Application->OnIdle = [](TObject*, bool&) { test::KeyPress(VK_ESCAPE); };
+  EXPECT_EQ(ExecuteFastOpen(Application, nullptr, "/srv/www/", "a.html"), "");
+  Application->OnIdle = nullptr;
+}
+
+TEST_F(Launches, FastOpenLayout) {
+  std::unique_ptr<TfmFastOpen> Dialog(new TfmFastOpen(Application));
+  Dialog->AfterConstruction();
+  EXPECT_EQ(Dialog->GetCaption(), Cp1251("Быстрое открытие"));
+  EXPECT_EQ(Dialog->HelpContext, 4);
+  EXPECT_TRUE(Dialog->edPath->GetReadOnly());
+  EXPECT_FALSE(Dialog->edPath->GetTabStop());
+  EXPECT_EQ(Dialog->btOpen->GetModalResult(), mrOk);
+  EXPECT_TRUE(Dialog->btOpen->GetDefault());
+  EXPECT_EQ(Dialog->btClose->GetCaption(), Cp1251("От&мена"));
+  EXPECT_EQ(Dialog->btClose->GetModalResult(), mrCancel);
+  EXPECT_FALSE(Dialog->btClose->GetDefault());
+  EXPECT_EQ(Dialog->beFile->GetButtons()->GetCount(), 1);
+}
+
+TEST_F(Launches, FastOpenButtonPicksFromTheShownFolderAndForgetsItAfterwards) {
+  std::string SeenDir;
+  bool Choose = true;
+  klv::platform::SetFileDialogProvider([&](OPENFILENAMEA& Ofn, bool) -> BOOL {
+    SeenDir = Ofn.lpstrInitialDir ? Ofn.lpstrInitialDir : "";
+    if (!Choose) return FALSE;
+    const std::string Picked = "/srv/www/b.php";
+    std::snprintf(Ofn.lpstrFile, Ofn.nMaxFile, "%s", Picked.c_str());
+    Ofn.nFileOffset = 9;
+    return TRUE;
+  });
+  TOpenDialog Open(nullptr);
+  std::unique_ptr<TfmFastOpen> Dialog(new TfmFastOpen(Application));
+  Dialog->AfterConstruction();
+  Dialog->OpenDialog = &Open;
+  Dialog->edPath->SetText("/srv/www/");
+  Dialog->beFile->SetText("a.html");
+  Dialog->beFileButtonClick(Dialog->beFile, 0);
+  EXPECT_EQ(SeenDir, "/srv/www/");
+  EXPECT_EQ(Dialog->beFile->GetText(), "/srv/www/b.php");
+  EXPECT_EQ(Open.GetInitialDir(), "");
+  Choose = false;
+  Dialog->beFile->SetText("a.html");
+  Dialog->beFileButtonClick(Dialog->beFile, 0);
+  EXPECT_EQ(Dialog->beFile->GetText(), "a.html");
+  EXPECT_EQ(Open.GetInitialDir(), "");
+  klv::platform::SetFileDialogProvider(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// The completion popup and the parameter hint in the main window's documents: Ctrl+Space
+// lists what the caret's context offers before the reference list, Enter inserts an item
+// and tidies around it, the parameter hint follows "(" and an inserted function, and both
+// proposals follow the active document.
+#include "aids/CompletionLists.h"
+#include "aids/ParamHints.h"
+#include "app/main/uKLVMain_AidsTestUtil.h"
+#include "classlib/Strings.h"
+#include "editor/KlvCompletionProposal.h"
+#include "lookandfeel/kcPC.h"
+#include "platform/CodePages.h"
+
+namespace {
+
+using klv::app::testutil::AidsMainTest;
+using klv::app::testutil::Pump;
+
+class CompletionTest : public AidsMainTest {
+ protected:
+  bool PopupShown() const { return Main->KlvCP->GetForm()->GetVisible(); }
+  bool HintShown() const { return Main->KlvCPParams->GetForm()->GetVisible(); }
+  static std::string Line(TfmEditor* E) { return E->seEditor->GetLineText(); }
+  // The hint line the reference gives for a function.
+  static std::string HintOf(const std::string& Function) {
+    TStringList Expected;
+    EXPECT_TRUE(klv::aids::BuildParamsHint(Function, &Expected, nullptr));
+    return Expected.GetCount() ? Expected.Get(0) : "";
+  }
+};
+
+TEST_F(CompletionTest, CtrlSpaceListsTheTagsAttributesBeforeTheReferenceAndEnterInsertsOne) {
+  TfmEditor* E = Open("page.html", "<html>\n<body>\n\n</body>\n</html>\n");
+  ASSERT_TRUE(E);
+  E->seEditor->SetCaretXY(BufferCoord(1, 3));
+  Type("<table bor");
+  Press(VK_SPACE, true);
+  ASSERT_TRUE(PopupShown());
+  EXPECT_EQ(Main->KlvCP->GetActiveEditor(), E->seEditor);
+  // The attributes of "table" come first, the whole reference list last.
+  TStringList* Inserts = Main->KlvCP->GetInsertList();
+  const int32_t Global = Inserts->GetCount() - GlobalCompletionItemCount;
+  ASSERT_GT(Global, 0);
+  EXPECT_EQ(Main->KlvCP->GetItemList()->GetCount(), Inserts->GetCount());
+  const int32_t Border = Inserts->IndexOf("border=");
+  EXPECT_GE(Border, 0);
+  EXPECT_LT(Border, Global);
+  for (int32_t I = 0; I < GlobalCompletionItemCount; I += 97)
+    EXPECT_EQ(Inserts->Get(Global + I), Main->CompletionLists->RefInsertTexts()->Get(I)) << I;
+  EXPECT_GE(Inserts->IndexOf("strlen()"), Global);
+
+  // Enter takes the first attribute the typed "bor" matches; the "=" is typed again, a
+  // key the document window records for the next opening.
+  Press(VK_RETURN);
+  EXPECT_TRUE(PumpUntil([&] { return Line(E).size() >= 14 && Line(E).back() == '='; }, 5)) << Line(E);
+  EXPECT_EQ(Line(E).rfind("<table border", 0), 0u) << Line(E);
+  EXPECT_EQ(E->seEditor->GetCaretX(), int32_t(Line(E).size()) + 1);
+  EXPECT_EQ(Main->LastEditorKey, VK_OEM_PLUS);
+  EXPECT_TRUE(Main->LastEditorShift.Empty());
+}
+
+TEST_F(CompletionTest, AnInsertedFunctionGetsItsParenthesesAndOpensTheParameterHint) {
+  TfmEditor* E = Open("calc.php", "<?php\n\n?>\n");
+  ASSERT_TRUE(E);
+  E->seEditor->SetCaretXY(BufferCoord(1, 2));
+  Type("$n = strle");
+  Press(VK_SPACE, true);
+  ASSERT_TRUE(PopupShown());
+  Press(VK_RETURN);
+  EXPECT_EQ(Line(E), "$n = strlen()");
+  EXPECT_EQ(E->seEditor->GetCaretX(), 13) << "between the parentheses";
+  // The completion pressed Ctrl+Shift+Space: the hint of "strlen", its first parameter.
+  ASSERT_TRUE(PumpUntil([&] { return HintShown(); }));
+  ASSERT_EQ(Main->KlvCPParams->GetItemList()->GetCount(), 1);
+  EXPECT_EQ(Main->KlvCPParams->GetItemList()->Get(0), HintOf("strlen"));
+  EXPECT_EQ(Main->KlvCPParams->GetForm()->GetCurrentIndex(), 0);
+}
+
+// A tag without a closing part gets a blank before ">" that opens its attributes; left
+// without a choice, that blank goes and the caret stands after the tag; a chosen
+// attribute keeps it.
+TEST_F(CompletionTest, ATagLeftWithoutAnAttributeKeepsNoBlank) {
+  TfmEditor* E = Open("form.html", "<html>\n\n</html>\n");
+  ASSERT_TRUE(E);
+  E->seEditor->SetCaretXY(BufferCoord(1, 2));
+  Type("<inp");
+  Press(VK_SPACE, true);
+  ASSERT_TRUE(PopupShown());
+  Press(VK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return PopupShown() && Line(E) == "<input >"; })) << Line(E);
+  Press(VK_ESCAPE);
+  EXPECT_EQ(Line(E), "<input>");
+  EXPECT_EQ(E->seEditor->GetCaretX(), 8) << "after the tag";
+  // A chosen attribute keeps the blank before it.
+  E->seEditor->SetLineText("");
+  E->seEditor->SetCaretX(1);
+  Type("<inp");
+  Press(VK_SPACE, true);
+  ASSERT_TRUE(PopupShown());
+  Press(VK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return PopupShown() && Line(E) == "<input >"; })) << Line(E);
+  Type("nam");
+  Press(VK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return Line(E).rfind("<input name=", 0) == 0; })) << Line(E);
+  Press(VK_ESCAPE);
+  EXPECT_EQ(Line(E).rfind("<input name=", 0), 0u) << Line(E);
+}
+
+TEST_F(CompletionTest, TheParameterHintOpensAfterATypedParenthesisAndCountsTheCommas) {
+  TfmEditor* E = Open("cut.php", "<?php\n\n?>\n");
+  ASSERT_TRUE(E);
+  E->seEditor->SetCaretXY(BufferCoord(1, 2));
+  Type("substr(");
+  // "(" is the hint's trigger: it opens by itself after its delay.
+  ASSERT_TRUE(PumpUntil([&] { return HintShown(); }));
+  EXPECT_EQ(Main->KlvCPParams->GetItemList()->Get(0), HintOf("substr"));
+  EXPECT_EQ(Main->KlvCPParams->GetForm()->GetCurrentIndex(), 0);
+  Press(VK_ESCAPE);
+  Type("$s,");
+  Press(VK_SPACE, true, true);
+  ASSERT_TRUE(PumpUntil([&] { return HintShown(); }));
+  EXPECT_EQ(Main->KlvCPParams->GetForm()->GetCurrentIndex(), 1) << "the second parameter";
+  EXPECT_EQ(Line(E), "substr($s,");
+  EXPECT_EQ(E->seEditor->GetCaretX(), 11) << "the hint's key types nothing";
+}
+
+TEST_F(CompletionTest, BothProposalsFollowTheActiveDocumentAndTheDelayComesFromTheOptions) {
+  EXPECT_EQ(Main->KlvCP->GetTimerInterval(), Main->AppOptions.CodeDelay);
+  EXPECT_EQ(Main->KlvCPParams->GetTimerInterval(), 1000);
+  TfmEditor* Page = Open("a.html", "<p>\n");
+  TfmEditor* Style = Open("b.css", "p {\n\n}\n");
+  ASSERT_TRUE(Page && Style);
+  EXPECT_EQ(Main->KlvCP->GetEditor(), Style->seEditor);
+  EXPECT_EQ(Main->KlvCPParams->GetEditor(), Style->seEditor);
+  // The tab of the page: the popup opens in the page, with the page's context.
+  auto* Files = dynamic_cast<TListBox*>(Main->FindComponent("lbFilesList"));
+  ASSERT_TRUE(Files);
+  const int32_t PageTab = Files->GetItems()->IndexOf(Page->GetDocumentName());
+  ASSERT_GE(PageTab, 0);
+  Main->tcChildrenTabs->SetTabIndex(PageTab);
+  Pump();
+  ASSERT_EQ(Main->ActiveEditor(), Page);
+  EXPECT_EQ(Main->KlvCP->GetEditor(), Page->seEditor);
+  EXPECT_EQ(Main->KlvCPParams->GetEditor(), Page->seEditor);
+  Main->ActivateEditor(Page->GetDocumentName(), true);
+  Pump();
+  Page->seEditor->SetCaretXY(BufferCoord(4, 1));
+  Type("<a ");
+  Press(VK_SPACE, true);
+  ASSERT_TRUE(PopupShown());
+  EXPECT_EQ(Main->KlvCP->GetActiveEditor(), Page->seEditor);
+  EXPECT_GE(Main->KlvCP->GetInsertList()->IndexOf("href="), 0);
+}
+
+TEST_F(CompletionTest, AnInsertionIsDescribedInThePanelOnlyWhenTheOptionIsOn) {
+  struct {
+    const char* Name;
+    bool InfoAftPaste;
+    std::string Shown;  // the panel's name label afterwards
+  } Cases[] = {{"off", false, ""}, {"on", true, "<table>"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Main->AppOptions.InfoAftPaste = C.InfoAftPaste;
+    Main->ClearDescriptionHint();
+    TfmEditor* E = Open(std::string(C.Name) + ".html", "\n");
+    ASSERT_TRUE(E);
+    E->seEditor->SetCaretXY(BufferCoord(1, 1));
+    Type("<tab");
+    Press(VK_SPACE, true);
+    ASSERT_TRUE(PopupShown());
+    Press(VK_RETURN);
+    EXPECT_EQ(Line(E), "<table></table>");
+    EXPECT_EQ(Main->lnHintName->GetCaption(), C.Shown);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,496 @@
+// The two trees of the main window's panels that the editing aids fill: the code
+// explorer's findings (tlCodeExplorer, on "Исследование кода") and the reference tree
+// (tlManuals, on "Справочники"), with the kinds' pictures they share (ilManuals), their
+// shared popup menu pmManual and the commands on them: inserting a node's text into the
+// document, going to an explorer entry, opening its file or address, the reference window
+// and the legend. Each tree is a view of a plain model the aids build: the code explorer's
+// model is copied in whenever the worker has scanned, the reference tree once, the first
+// time its panel shows. The commands' bar items and the documents they act on are in
+// uKLVMain_TreeCommands.cpp.
+#include <cstdlib>
+#include <utility>
+
+#include "aids/CodeExplorerTree.h"
+#include "aids/ManualsTree.h"
+#include "aids/RefKinds.h"
+#include "aids/uManuals.h"
+#include "app/main/uKLVMain.h"
+#include "classlib/Dialogs.h"
+#include "classlib/ImageList.h"
+#include "classlib/SysUtils.h"
+#include "platform/CodePages.h"
+#include "treelist/kdTL.h"
+#include "treelist/kdTLClms.h"
+
+namespace {
+
+// One picture per kind: a square of the kind's colour (grey where the kind has none), a
+// smaller one for groups.
+void AddKindPictures(TCustomImageList* Images) {
+  Images->SetWidth(16);
+  Images->SetHeight(16);
+  for (int32_t K = 0; K < RefKindCount; ++K) {
+    TBitmap B;
+    B.SetSize(16, 16);
+    TCanvas* C = B.GetCanvas();
+    C->GetBrush()->SetColor(clWindow);
+    C->FillRect(TRect{0, 0, 16, 16});
+    C->GetBrush()->SetColor(RefKindColor(K, clGray));
+    C->FillRect(K == rkGroup ? TRect{5, 5, 11, 11} : TRect{3, 3, 13, 13});
+    Images->Add(&B, nullptr);
+  }
+}
+
+// The code explorer's tree: each cell's font colour may change before it is drawn, and a
+// node's texts are read from the model node in its data rather than copied into it (there
+// are millions of line nodes in a big document).
+class TCodeExplorerTreeList : public TkdTreeList {
+ public:
+  using TkdTreeList::TkdTreeList;
+  std::function<TColor(TkdTreeListNode* Node, bool Selected, TColor Color)> CellColor;
+
+  // A node's model node outlives it: the tree is emptied before its model is replaced.
+  std::string GetNodeString(const TkdTreeListNode* Node, int32_t ValueIndex) override {
+    const auto* M = reinterpret_cast<const klv::aids::TExplorerNode*>(Node->GetData());
+    if (!M) return TkdTreeList::GetNodeString(Node, ValueIndex);
+    return M->Value(ValueIndex);
+  }
+
+ protected:
+  // A branch opened or closed (by the user or the copy) tells its model node at once, so
+  // the model holds the tree's states when it is rebuilt, without a walk over every node.
+  void DoExpanded(TkdTreeListNode* Node) override {
+    KeepState(Node);
+    TkdTreeList::DoExpanded(Node);
+  }
+  void DoCollapsed(TkdTreeListNode* Node) override {
+    KeepState(Node);
+    TkdTreeList::DoCollapsed(Node);
+  }
+
+ private:
+  static void KeepState(TkdTreeListNode* Node) {
+    if (auto* M = reinterpret_cast<klv::aids::TExplorerNode*>(Node->GetData())) M->Expanded = Node->GetExpanded();
+  }
+
+  void DrawCellByViewData(HDC DC, const TRect& R, HBRUSH ColumnBrush, TColor ColumnColor, bool LastInRow,
+                          bool FirstInRow, bool MultiLine, HBRUSH Brush, TColor TextColor, TColor BkColor, bool Focused,
+                          bool Selected, int32_t Column, TkdTreeListNode* Node) override {
+    if (CellColor && Node) TextColor = CellColor(Node, Selected, TextColor);
+    TkdTreeList::DrawCellByViewData(DC, R, ColumnBrush, ColumnColor, LastInRow, FirstInRow, MultiLine, Brush, TextColor,
+                                    BkColor, Focused, Selected, Column, Node);
+  }
+};
+
+TkdTreeList* SetUpPanelTree(TkdTreeList* T, TWinControl* Panel, const char* Name, TCustomImageList* Kinds) {
+  T->SetName(Name);
+  T->SetParent(Panel);
+  T->SetAlign(alClient);
+  T->SetShowHeader(false);
+  T->SetStateImages(Kinds);
+  T->SetDragMode(dmAutomatic);
+  // A double click goes to or inserts the node; it never opens or closes a branch.
+  T->SetDblClkExpanding(false);
+  // Reached by the mouse: the window's activation leaves the focus in the documents.
+  T->SetTabStop(false);
+  return T;
+}
+
+TkdTreeListColumn* AddColumn(TfmKLVMain* Owner, TkdTreeList* Tree, const char* Name, bool Visible) {
+  auto* C = new TkdTreeListMaskColumn(Owner);
+  C->SetName(Name);
+  C->AttachTo(Tree);
+  C->SetVisible(Visible);
+  return C;
+}
+
+// The one selected node, or none when no node or several are selected.
+TkdTreeListNode* SingleSelected(TkdTreeList* Tree) {
+  return Tree && Tree->GetSelectedCount() == 1 ? Tree->GetSelectedItem(0) : nullptr;
+}
+
+int32_t NumberOf(const std::string& Text) { return StrToIntDef(Text, 0); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Building.
+
+void TfmKLVMain::BuildPanelTrees(TWinControl* CodeExplorerPanel, TWinControl* ManualsPanel) {
+  ilManuals = new TImageList(this);
+  ilManuals->SetName("ilManuals");
+  AddKindPictures(ilManuals);
+
+  auto* Explorer = new TCodeExplorerTreeList(this);
+  Explorer->CellColor = [this](TkdTreeListNode* Node, bool Selected, TColor Color) {
+    return tlCodeExplorerCellColor(Node, Selected, Color);
+  };
+  tlCodeExplorer = SetUpPanelTree(Explorer, CodeExplorerPanel, "tlCodeExplorer", ilManuals);
+  tlCodeExplorer->BeginUpdate();
+  AddColumn(this, tlCodeExplorer, "ObjectlCol", true)->SetSorted(csUp);
+  for (const char* Hidden : {"Line", "Col", "Additional", "PathOrCaption"})
+    AddColumn(this, tlCodeExplorer, Hidden, false);
+  tlCodeExplorer->SetOptions(TkdTreeListOptions{aoColumnSizing, aoMultiSelect, aoAutoWidth, aoAutoSort, aoRowSelect});
+  tlCodeExplorer->SetOptionsEx(TkdTreeListOptionsEx{aoUseBitmap, aoDragScroll, aoAnsiSort, aoMouseScroll});
+  tlCodeExplorer->EndUpdate();
+  tlCodeExplorer->OnDblClick = MakeEvent(this, &TfmKLVMain::tlCodeExplorerDblClick);
+  tlCodeExplorer->OnKeyDown = TKeyEvent(this, &TfmKLVMain::tlCodeExplorerKeyDown);
+  tlCodeExplorer->OnMouseDown = MakeEvent(this, &TfmKLVMain::tlCodeExplorerMouseDown);
+  tmCodeExplorerFill = new TTimer(this);
+  tmCodeExplorerFill->SetName("tmCodeExplorerFill");
+  tmCodeExplorerFill->SetEnabled(false);
+  tmCodeExplorerFill->SetInterval(1);
+  tmCodeExplorerFill->SetOnTimer(MakeEvent(this, &TfmKLVMain::tmCodeExplorerFillTimer));
+  // Its painting is the sign that its panel shows again after a rebuild while hidden.
+  CodeExplorerTreeNextWndProc = tlCodeExplorer->WindowProc;
+  tlCodeExplorer->WindowProc = MakeEvent(this, &TfmKLVMain::tlCodeExplorerWindowProc);
+
+  tlManuals = SetUpPanelTree(new TkdTreeList(this), ManualsPanel, "tlManuals", ilManuals);
+  tlManuals->BeginUpdate();
+  AddColumn(this, tlManuals, "ManualCol", true)->SetSorted(csUp);
+  tlManuals->SetLookAndFeel(lfFlat);
+  tlManuals->SetOptions(TkdTreeListOptions{aoColumnSizing, aoTabThrough, aoMultiSelect, aoAutoWidth, aoAutoSort});
+  tlManuals->SetOptionsEx(TkdTreeListOptionsEx{aoUseBitmap, aoBandHeaderWidth, aoAutoCalcPreviewLines, aoBandSizing,
+                                               aoFullSizing, aoDragScroll, aoDragExpand, aoRowAutoHeight, aoAnsiSort,
+                                               aoMouseScroll, aoAutoSearch});
+  tlManuals->EndUpdate();
+  tlManuals->OnClick = MakeEvent(this, &TfmKLVMain::tlManualsClick);
+  tlManuals->OnDblClick = MakeEvent(this, &TfmKLVMain::tlManualsDblClick);
+  tlManuals->OnKeyDown = TKeyEvent(this, &TfmKLVMain::tlManualsKeyDown);
+  tlManuals->OnKeyUp = TKeyEvent(this, &TfmKLVMain::tlManualsKeyUp);
+  tlManuals->OnMouseDown = MakeEvent(this, &TfmKLVMain::tlManualsMouseDown);
+  // Its first painting is the sign that its panel shows.
+  ManualsTreeNextWndProc = tlManuals->WindowProc;
+  tlManuals->WindowProc = MakeEvent(this, &TfmKLVMain::tlManualsWindowProc);
+}
+
+// ---------------------------------------------------------------------------------------
+// The reference tree, built when first seen.
+
+void TfmKLVMain::tlManualsWindowProc(TMessage& Message) {
+  if (Message.Msg == WM_PAINT && ManualsTreeState == 0) RequestManualsTree();
+  ManualsTreeNextWndProc(Message);
+}
+
+void TfmKLVMain::RequestManualsTree() {
+  if (ManualsTreeState != 0 || Destroying || ShutdownStarted || !HandleAllocated()) return;
+  ManualsTreeState = 1;
+  PostMessage(GetHandle(), WM_BUILDMANUALSTREE, 0, 0);
+}
+
+void TfmKLVMain::BuildManualsTreeNow() {
+  if (ManualsTreeState != 1) return;
+  if (!StartupComplete) {
+    // Reached by a pass of the loop inside the first showing: after it ends.
+    ManualsTreeState = 0;
+    ManualsTreeAskedEarly = true;
+    return;
+  }
+  if (!ReferenceBuilt || Destroying || ShutdownStarted) {
+    ManualsTreeState = 0;
+    return;
+  }
+  AppTrace("BuildManualsTree");
+  ManualsTree = std::make_unique<TManualsTree>();
+  BuildManualsTree(*ManualsTree, "", [this](int32_t Position, int32_t Max) {
+    if (!pbStatus) return;
+    if (pbStatus->GetMax() != Max) pbStatus->SetMax(Max);
+    pbStatus->SetPosition(Position);
+  });
+  FillManualsTree();
+  ManualsTreeState = 2;
+}
+
+void TfmKLVMain::FillManualsTree() {
+  if (!tlManuals || !ManualsTree) return;
+  FillTreeListFromManuals(tlManuals, *ManualsTree);
+}
+
+// ---------------------------------------------------------------------------------------
+// The code explorer's tree.
+
+void TfmKLVMain::RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
+                             bool CollapseCats, const std::atomic<bool>& Stopping) {
+  klv::aids::TCodeExplorerModel Prepared;
+  Prepared.Build(Entries, DocumentKey, &Stopping);
+  TakeTreeNow(Prepared, CollapseCats);
+}
+
+void TfmKLVMain::TakeTree(klv::aids::TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>&) {
+  // The worker's findings for a document no longer in front are stale: the panel shows
+  // the document in front, whose scan its activation asked for (asked once more here).
+  if (Prepared.DocumentKey() != TreesActiveDocumentKey()) {
+    ++CodeExplorerTakes;
+    if (CodeExplorerThread && !Destroying && !ShutdownStarted) CodeExplorerThread->Wake();
+    return;
+  }
+  TakeTreeNow(Prepared, CollapseCats);
+}
+
+bool TfmKLVMain::WantsScan() {
+  // Nobody sees the findings of a hidden panel: the scan waits until it shows (its tree's
+  // painting asks for it).
+  if (!tlCodeExplorer || Destroying || tlCodeExplorer->Showing()) return true;
+  CodeExplorerScanPutOff = true;
+  return false;
+}
+
+void TfmKLVMain::TakeTreeNow(klv::aids::TCodeExplorerModel& Prepared, bool CollapseCats) {
+  ++CodeExplorerTakes;
+  // A rebuild right after the program clicked into a document (an insertion, a jump to an
+  // entry) keeps the tree as it is, once: for that document only, so that the findings of
+  // another one brought to the front since (a file handed over) always show.
+  if (std::exchange(SkipCodeExplorerRefresh, false) && Prepared.DocumentKey() == SkipCodeExplorerKey) return;
+  TakeExplorerModel(std::move(Prepared), CollapseCats);
+}
+
+void TfmKLVMain::TakeExplorerModel(klv::aids::TCodeExplorerModel&& Prepared, bool CollapseCats) {
+  // The branches the user opened or closed keep their state by their text: the model
+  // already holds them (the tree tells it of every change; a copy under way opens a branch
+  // with its first child), and an emptied tree left the states it had.
+  const bool Suppressed = CodeExplorerModel.SuppressRebuild;
+  CodeExplorerModel.TakeOver(std::move(Prepared), CollapseCats);
+  if (Suppressed || !tlCodeExplorer || Destroying) return;
+  if (tlCodeExplorer->Showing()) {
+    // The nodes of the replaced model live on in Prepared until this returns: the shown
+    // tree, still pointing into them, is patched now or copied anew.
+    if (!PatchCodeExplorerTree()) FillCodeExplorerTree();
+    return;
+  }
+  // Out of sight the copy waits; the tree's nodes point into the model just replaced, so
+  // they go now.
+  if (!CodeExplorerTreeStale) {
+    CodeExplorerTreeTop = CodeExplorerFilling ? CodeExplorerFillTop : tlCodeExplorer->GetTopIndex();
+    const bool WasFilling = CodeExplorerFilling;
+    DropCodeExplorerFill();
+    tlCodeExplorer->ClearNodes();
+    if (WasFilling) tlCodeExplorer->EndUpdate();
+    CodeExplorerTreeStale = true;
+  }
+}
+
+// An edit changes a few findings of many: the tree keeps the nodes whose text and kind
+// stay (each now showing its new model node), loses those gone and gains the new ones, so
+// the cost is a walk over the tree rather than a copy of it, and the top row, the
+// selection and the open branches stay as they are.
+bool TfmKLVMain::PatchCodeExplorerTree() {
+  if (CodeExplorerFilling || CodeExplorerTreeStale) return false;
+  const auto& Roots = CodeExplorerModel.Roots();
+  if (CodeExplorerModel.BuiltEntryCount() > CodeExplorerPatchLimit) return false;
+  if (tlCodeExplorer->GetCount() != int32_t(Roots.size())) return false;
+  for (size_t I = 0; I < Roots.size(); ++I) {
+    const auto* Old = reinterpret_cast<const klv::aids::TExplorerNode*>(tlCodeExplorer->GetItem(int32_t(I))->GetData());
+    if (!Old || Old->Text() != Roots[I]->Text()) return false;
+  }
+  tlCodeExplorer->BeginUpdate();
+  for (size_t I = 0; I < Roots.size(); ++I) {
+    TkdTreeListNode* Node = tlCodeExplorer->GetItem(int32_t(I));
+    Node->SetData(reinterpret_cast<intptr_t>(Roots[I].get()));
+    Node->SetStateIndex(Roots[I]->Kind);
+    PatchExplorerChildren(Node, *Roots[I]);
+  }
+  tlCodeExplorer->EndUpdate();
+  tlCodeExplorer->Invalidate();
+  return true;
+}
+
+void TfmKLVMain::PatchExplorerChildren(TkdTreeListNode* Parent, const klv::aids::TExplorerNode& Owner) {
+  const auto& Model = Owner.Children;
+  int32_t I = 0;
+  for (size_t J = 0; J < Model.size();) {
+    const klv::aids::TExplorerNode& N = *Model[J];
+    TkdTreeListNode* Old = I < Parent->GetCount() ? Parent->GetItem(I) : nullptr;
+    const auto* OldN = Old ? reinterpret_cast<const klv::aids::TExplorerNode*>(Old->GetData()) : nullptr;
+    if (Old && OldN && OldN->Text() == N.Text() && OldN->Kind == N.Kind) {
+      Old->SetData(reinterpret_cast<intptr_t>(&N));
+      PatchExplorerChildren(Old, N);
+      ++I;
+      ++J;
+    } else if (Old && (!OldN || AnsiCompareText(OldN->Text(), N.Text()) <= 0)) {
+      Old->Free();  // gone, or changed in its kind or letter case: the model's follows
+    } else {
+      AddExplorerSubtree(Parent->InsertChild(Old), N);  // it takes Old's place
+      ++I;
+      ++J;
+    }
+  }
+  while (I < Parent->GetCount()) Parent->GetItem(I)->Free();
+  if (Parent->GetCount() > 0 && Parent->GetExpanded() != Owner.Expanded) Parent->SetExpanded(Owner.Expanded);
+}
+
+void TfmKLVMain::AddExplorerSubtree(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
+  Node->SetStateIndex(Model.Kind);
+  Node->SetData(reinterpret_cast<intptr_t>(&Model));
+  for (const auto& C : Model.Children) AddExplorerSubtree(Node->AddChild(), *C);
+  if (!Model.Children.empty() && Model.Expanded) Node->SetExpanded(true);
+}
+
+void TfmKLVMain::tlCodeExplorerWindowProc(TMessage& Message) {
+  if (Message.Msg == WM_PAINT && CodeExplorerTreeStale && HandleAllocated())
+    PostMessage(GetHandle(), WM_FILLCODEEXPLORER, 0, 0);
+  if (Message.Msg == WM_PAINT && CodeExplorerScanPutOff && CodeExplorerThread && !Destroying) {
+    CodeExplorerScanPutOff = false;
+    CodeExplorerThread->Wake();
+  }
+  CodeExplorerTreeNextWndProc(Message);
+}
+
+void TfmKLVMain::FillCodeExplorerTree() {
+  if (!tlCodeExplorer || Destroying) return;
+  // A copy cut short by a newer model gives back the top row from before it began.
+  const int32_t Top = CodeExplorerFilling     ? CodeExplorerFillTop
+                      : CodeExplorerTreeStale ? CodeExplorerTreeTop
+                                              : tlCodeExplorer->GetTopIndex();
+  // The update a copy under way opened stays open for this one.
+  if (!CodeExplorerFilling) tlCodeExplorer->BeginUpdate();
+  DropCodeExplorerFill();
+  CodeExplorerTreeStale = false;
+  CodeExplorerFilling = true;
+  CodeExplorerFillTop = Top;
+  tlCodeExplorer->ClearNodes();
+  CodeExplorerFillLevels.push_back({&CodeExplorerModel.Roots(), 0, nullptr, nullptr});
+  // The first slice at once: a small tree is whole before this returns.
+  ContinueCodeExplorerFill();
+}
+
+// One slice: at most CodeExplorerFillSlice nodes, each before its children, in the model's
+// order. Each tree node keeps its model node, which gives its texts, and the states the
+// user gives the branches go back into it before the model's next rebuild.
+void TfmKLVMain::ContinueCodeExplorerFill() {
+  if (!CodeExplorerFilling || !tlCodeExplorer || Destroying) return;
+  for (int32_t Budget = CodeExplorerFillSlice; Budget > 0 && !CodeExplorerFillLevels.empty();) {
+    TExplorerFillLevel& Level = CodeExplorerFillLevels.back();
+    if (Level.Next == Level.Nodes->size()) {
+      CodeExplorerFillLevels.pop_back();
+      continue;
+    }
+    const klv::aids::TExplorerNode& N = *(*Level.Nodes)[Level.Next++];
+    TkdTreeListNode* Parent = Level.Parent;
+    TkdTreeListNode* Node = Parent ? Parent->AddChild() : tlCodeExplorer->Add();
+    Node->SetStateIndex(N.Kind);
+    Node->SetData(reinterpret_cast<intptr_t>(&N));
+    --Budget;
+    // A branch takes its state with its first child (one without children cannot open),
+    // so the tree shows the model's states at every step.
+    if (Parent && Level.Next == 1 && Level.Owner->Expanded) Parent->SetExpanded(true);
+    if (!N.Children.empty()) CodeExplorerFillLevels.push_back({&N.Children, 0, Node, &N});
+  }
+  if (!CodeExplorerFillLevels.empty()) {
+    tmCodeExplorerFill->SetEnabled(true);
+    return;
+  }
+  DropCodeExplorerFill();
+  tlCodeExplorer->EndUpdate();
+  // The visible rows exist once the update has closed.
+  if (CodeExplorerFillTop > 0) tlCodeExplorer->SetTopIndex(CodeExplorerFillTop);
+}
+
+// Forgets a copy under way; its nodes stay, and so does the tree's update, for the caller
+// to close or to fill on in.
+void TfmKLVMain::DropCodeExplorerFill() {
+  if (!CodeExplorerFilling) return;
+  CodeExplorerFilling = false;
+  CodeExplorerFillLevels.clear();
+  tmCodeExplorerFill->SetEnabled(false);
+}
+
+void TfmKLVMain::tmCodeExplorerFillTimer(TObject*) { ContinueCodeExplorerFill(); }
+
+void TfmKLVMain::RepaintCodeExplorer() {
+  if (tlCodeExplorer) tlCodeExplorer->Invalidate();
+}
+
+TColor TfmKLVMain::tlCodeExplorerCellColor(TkdTreeListNode* Node, bool Selected, TColor Color) {
+  const int32_t Kind = Node->GetStateIndex();
+  if (!AppOptions.FailPaths || Selected || Kind == rkGroup) return Color;
+  if (Kind == rkExplFile || Kind == rkExplFile2 || Kind == rkExplFile3) {
+    if (Node->GetString(3).empty()) return clRed;  // the file does not exist
+    return Kind == rkExplFile ? Color : clActiveCaption;
+  }
+  // Found in a referenced file, not in the active document.
+  if (const std::string Key = TreesActiveDocumentKey(); !Key.empty() && Node->GetString(4) != Key)
+    return clAppWorkSpace;
+  return Color;
+}
+
+void TfmKLVMain::tlCodeExplorerDblClick(TObject*) {
+  TkdTreeListNode* N = SingleSelected(tlCodeExplorer);
+  if (!N || N->GetStateIndex() == rkGroup) return;
+  GoToExplorerEntry(NumberOf(N->GetString(1)), N->GetString(4), NumberOf(N->GetString(2)));
+}
+
+void TfmKLVMain::tlCodeExplorerKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift) {
+  if (Key != VK_RETURN) return;
+  Key = 0;
+  if (Shift.Contains(ssCtrl))
+    tlManualsDblClick(tlCodeExplorer);
+  else
+    tlCodeExplorerDblClick(Sender);
+}
+
+void TfmKLVMain::tlCodeExplorerMouseDown(TObject*, TMouseButton Button, TShiftState, int32_t, int32_t) {
+  if (Button != mbRight) return;
+  PopupTree = tlCodeExplorer;
+  TkdTreeListNode* One = SingleSelected(tlCodeExplorer);
+  const int32_t Kind = One ? One->GetStateIndex() : -1;
+  ShowManualPopup(true, Kind == rkExplFile && !One->GetString(3).empty(),
+                  (Kind == rkExplAddressMail || Kind == rkExplAddress) && !One->GetString(0).empty());
+}
+
+void TfmKLVMain::kdGoToEnteredClick(TObject* Sender) { tlCodeExplorerDblClick(Sender); }
+
+void TfmKLVMain::kdOpenFileClick(TObject*) {
+  const std::string Key = TreesActiveDocumentKey();
+  if (Key.empty() || IsUntitled(Key) || tlCodeExplorer->GetSelectedCount() < 1) return;
+  const std::string Path = tlCodeExplorer->GetSelectedItem(0)->GetString(3);
+  // A file removed since the scan found it is as missing as one never found.
+  if (Path.empty() || !FileExists(Path)) {
+    MessageDlg(Cp1251("Файл не найден!"), mtWarning, TMsgDlgButtons{mbOK}, 0);
+    return;
+  }
+  OpenDocument(false, Path, 0, true, "");
+}
+
+// ---------------------------------------------------------------------------------------
+// The reference tree's handlers and the popup's commands.
+
+void TfmKLVMain::tlManualsClick(TObject*) {
+  // The description panel shows the item alone, its counter at "1".
+  DescribeSelectedReferenceNode(tlManuals);
+}
+
+void TfmKLVMain::tlManualsDblClick(TObject* Sender) {
+  auto* Tree = dynamic_cast<TkdTreeList*>(Sender);
+  TkdTreeListNode* N = SingleSelected(Tree);
+  if (TreesActiveDocumentKey().empty() || !N || N->GetStateIndex() == rkGroup || N->GetStateIndex() == rkExplLine)
+    return;
+  TreesInsertText(StripSurroundingQuotes(N->GetString(0)));
+}
+
+void TfmKLVMain::tlManualsKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift) {
+  if (Key == VK_RETURN) {
+    Key = 0;
+    tlManualsClick(Sender);
+    if (Shift.Contains(ssCtrl)) tlManualsDblClick(tlManuals);
+    return;
+  }
+  ExpandOrCollapseByArrow(SingleSelected(tlManuals), Key);
+}
+
+void TfmKLVMain::tlManualsKeyUp(TObject* Sender, uint16_t&, TShiftState) { tlManualsClick(Sender); }
+
+void TfmKLVMain::tlManualsMouseDown(TObject*, TMouseButton Button, TShiftState, int32_t, int32_t) {
+  if (Button != mbRight) return;
+  PopupTree = tlManuals;
+  ShowManualPopup(false, false, false);
+}
+
+void TfmKLVMain::kdExpandManualClick(TObject*) {
+  if (PopupTree) PopupTree->FullExpand();
+}
+
+void TfmKLVMain::kdCollapseManualClick(TObject*) {
+  if (PopupTree) PopupTree->FullCollapse();
+}
+
+void TfmKLVMain::kdInsFromManualClick(TObject*) { tlManualsDblClick(PopupTree); }

@@ -1,0 +1,782 @@
+// The main window's panel trees: the reference tree (built the first time its panel shows,
+// once; inserting its items; the shared popup) and the code explorer's findings (open
+// branches and the top row kept across a rebuild, a rebuild skipped once after the program
+// clicked into a document, going to an entry, inserting it, the popup's rules, the missing
+// file, the colours of missing files and other documents).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "aids/CodeExplorerScan.h"
+#include "aids/ManualsTree.h"
+#include "app/main/MainWindowTestUtil.h"
+#include "app/main/TreesTestUtil.h"
+#include "classlib/Actions.h"
+#include "classlib/SysUtils.h"
+#include "platform/CodePages.h"
+#include "platform/TestSupport.h"
+#include "platform/user_testing.h"
+#include "treelist/kdTL.h"
+
+namespace {
+
+namespace test = klv::platform::test;
+using klv::app::testutil::Pump;
+
+std::vector<std::string> Trace;
+std::vector<std::string> Messages;
+int RecordMessage(const char* Text, const char*, UINT) {
+  Messages.push_back(Text);
+  return IDOK;
+}
+
+class PanelTreesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    SetProgramFolderForTests(Program.Path());
+    Trace.clear();
+    Messages.clear();
+    SetAppTraceSink([](std::string_view Step) { Trace.emplace_back(Step); });
+    test::SetMessageBoxAnswer(&RecordMessage);
+  }
+  void TearDown() override {
+    Run.Free();
+    SetAppTraceSink(nullptr);
+    test::SetMessageBoxAnswer(nullptr);
+    SetProgramFolderForTests("");
+    test::ResetThreadWindows();
+    test::PumpMessages();
+  }
+  void PumpSome() {
+    for (int I = 0; I < 5; ++I) Pump();
+  }
+  // Whether the code explorer shows a node beginning with NAME (a function's node begins
+  // with its name).
+  bool Shown(const char* Name) const {
+    bool Found = false;
+    Main->tlCodeExplorer->ForEachNode([&](TkdTreeListNode* N) { Found = Found || N->GetString(0).rfind(Name, 0) == 0; });
+    return Found;
+  }
+  // Serves the window until such a node shows (about two seconds at most).
+  bool WaitFor(const char* Name) {
+    for (int I = 0; I < 400 && !Shown(Name); ++I) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return Shown(Name);
+  }
+  int32_t Builds() const { return int32_t(std::count(Trace.begin(), Trace.end(), "BuildManualsTree")); }
+  TkdTreeListNode* FindNode(TkdTreeList* Tree, const std::string& Caption) {
+    TkdTreeListNode* Found = nullptr;
+    Tree->ForEachNode([&](TkdTreeListNode* N) {
+      if (!Found && N->GetString(0) == Caption) Found = N;
+    });
+    return Found;
+  }
+  void SelectOnly(TkdTreeList* Tree, std::initializer_list<TkdTreeListNode*> Nodes) {
+    Tree->ClearSelection();
+    for (TkdTreeListNode* N : Nodes) N->SetSelected(true);
+  }
+  // The reference tree, shown and built.
+  void ShowManuals() {
+    Main->ShowDockPanel(Main->dpManuals, 1);
+    PumpSome();
+    ASSERT_NE(Main->ManualsTree, nullptr);
+  }
+  std::string DocumentText() { return klv::app::testutil::ActiveDocumentText(Main); }
+  int32_t CaretLine() { return klv::app::testutil::ActiveCaretLine(Main); }
+  int32_t CaretChar() { return klv::app::testutil::ActiveCaretChar(Main); }
+  std::string ActiveKey() { return Main->TreesActiveDocumentKey(); }
+  std::vector<std::string> Names(const std::vector<TAction*>& Actions) {
+    std::vector<std::string> Out;
+    for (TAction* A : Actions) Out.push_back(A->GetName());
+    return Out;
+  }
+  // The explorer's tree from given findings, with the worker stopped so that only these show.
+  void StopWorker() {
+    Main->CodeExplorerThread->ShutDown();
+    Main->CodeExplorerThread.reset();
+  }
+  void Rebuild(const std::vector<TCodeExplRec>& Entries, const std::string& Key, bool CollapseCats = false) {
+    std::atomic<bool> Stopping{false};
+    Main->RebuildTree(Entries, Key, CollapseCats, Stopping);
+  }
+  std::string WriteFile(const std::string& Name, const std::string& Text) {
+    const std::string Path = Files.Path() + "/" + Name;
+    std::ofstream(Path, std::ios::binary) << Text;
+    return Path;
+  }
+
+  klv::testing::PrivateRegistry Registry{"trees-reg"};
+  klv::testing::TempFolder Program{"trees-prog"};
+  klv::testing::TempFolder Files{"trees-files"};
+  klv::app::testutil::TMainWindowRun Run;
+  TfmKLVMain* Main = nullptr;
+};
+
+TCodeExplRec Entry(const std::string& Category, const std::string& Name, int32_t Line, int32_t Column,
+                   const std::string& File, const std::string& Additional = "", const std::string& ClassName = "") {
+  TCodeExplRec E;
+  E.Category = Category;
+  E.Name = Name;
+  E.Line = Line;
+  E.Column = Column;
+  E.FileName = File;
+  E.Additional = Additional;
+  E.ClassName = ClassName;
+  return E;
+}
+
+// Enough variables to scroll the tree, and one function "f".
+std::vector<TCodeExplRec> VariablesAndAFunction(const std::string& Key) {
+  std::vector<TCodeExplRec> Entries;
+  for (int I = 0; I < 120; ++I)
+    Entries.push_back(Entry(klv::aids::CatVariables(), "$v" + std::to_string(1000 + I), I + 1, 1, Key));
+  Entries.push_back(Entry(klv::aids::CatFunctions(), "f", 2, 1, Key));
+  return Entries;
+}
+
+// ---------------------------------------------------------------------------------------
+// The reference tree.
+
+TEST_F(PanelTreesTest, TheReferenceTreeWaitsForItsPanelAndIsBuiltOnceWhenItFirstShows) {
+  Main = Run.Start();
+  ASSERT_NE(Main->tlManuals, nullptr);
+  EXPECT_EQ(Main->tlManuals->GetParent()->GetName(), "dpManuals");
+  EXPECT_EQ(Main->tlCodeExplorer->GetParent()->GetName(), "dpCodeExplorer");
+  // The first start hides the panel: nothing is built.
+  EXPECT_FALSE(klv::app::testutil::ManualsPanelVisible(Main));
+  PumpSome();
+  EXPECT_EQ(Main->ManualsTree, nullptr);
+  EXPECT_EQ(Main->tlManuals->GetCount(), 0);
+  EXPECT_EQ(Builds(), 0);
+
+  ShowManuals();
+  EXPECT_EQ(Builds(), 1);
+  ASSERT_EQ(Main->tlManuals->GetCount(), int32_t(Main->ManualsTree->Roots.size()));
+  ASSERT_EQ(Main->tlManuals->GetCount(), 11);
+  // Sorted by caption.
+  for (int32_t I = 1; I < Main->tlManuals->GetCount(); ++I)
+    EXPECT_LE(AnsiCompareText(Main->tlManuals->GetItem(I - 1)->GetString(0), Main->tlManuals->GetItem(I)->GetString(0)),
+              0);
+  EXPECT_NE(FindNode(Main->tlManuals, "strlen()"), nullptr);
+
+  // Hidden and shown again: the same nodes, no second build.
+  TkdTreeListNode* First = Main->tlManuals->GetItem(0);
+  Main->ShowDockPanel(Main->dpManuals, 0);
+  PumpSome();
+  Main->ShowDockPanel(Main->dpManuals, 1);
+  PumpSome();
+  EXPECT_EQ(Builds(), 1);
+  EXPECT_EQ(Main->tlManuals->GetItem(0), First);
+}
+
+TEST_F(PanelTreesTest, APanelShownByTheStoredLayoutIsFilledAfterTheWindowFirstShows) {
+  Main = Run.Start();
+  ShowManuals();
+  Run.Stop();  // the layout is stored with the panel shown
+  Trace.clear();
+  Main = Run.Start();
+  PumpSome();
+  ASSERT_NE(Main->ManualsTree, nullptr);
+  EXPECT_EQ(Builds(), 1);
+  const auto Shown = std::find(Trace.begin(), Trace.end(), "FormShow.StartupComplete");
+  const auto Built = std::find(Trace.begin(), Trace.end(), "BuildManualsTree");
+  EXPECT_LT(Shown, Built) << "the window is usable before the tree is built";
+  EXPECT_EQ(Main->tlManuals->GetCount(), 11);
+}
+
+TEST_F(PanelTreesTest, ADoubleClickOrCtrlEnterInsertsTheItemIntoTheActiveDocument) {
+  Main = Run.Start();
+  ShowManuals();
+  ASSERT_FALSE(ActiveKey().empty());
+  TkdTreeListNode* Strlen = FindNode(Main->tlManuals, "strlen()");
+  ASSERT_NE(Strlen, nullptr);
+  SelectOnly(Main->tlManuals, {Strlen});
+  Main->tlManualsDblClick(Main->tlManuals);
+  EXPECT_EQ(DocumentText(), "strlen()");
+  EXPECT_EQ(CaretChar(), 8) << "the caret goes between the brackets";
+
+  TkdTreeListNode* Table = FindNode(Main->tlManuals, "<table>");
+  ASSERT_NE(Table, nullptr);
+  SelectOnly(Main->tlManuals, {Table});
+  uint16_t Key = VK_RETURN;
+  Main->tlManualsKeyDown(Main->tlManuals, Key, TShiftState{});
+  EXPECT_EQ(DocumentText(), "strlen()") << "Enter alone describes, it inserts nothing";
+  Key = VK_RETURN;
+  Main->tlManualsKeyDown(Main->tlManuals, Key, TShiftState{ssCtrl});
+  EXPECT_EQ(DocumentText(), "strlen(<table>)");
+
+  // A group, or two items, insert nothing.
+  SelectOnly(Main->tlManuals, {FindNode(Main->tlManuals, "PHP")});
+  Main->tlManualsDblClick(Main->tlManuals);
+  SelectOnly(Main->tlManuals, {Strlen, Strlen->GetNextSibling()});
+  ASSERT_EQ(Main->tlManuals->GetSelectedCount(), 2);
+  Main->tlManualsDblClick(Main->tlManuals);
+  EXPECT_EQ(DocumentText(), "strlen(<table>)");
+}
+
+TEST_F(PanelTreesTest, ARightClickOnTheReferenceHidesTheExplorerCommandsAndThePopupActsOnThatTree) {
+  Main = Run.Start();
+  ShowManuals();
+  std::vector<std::string> Shown;
+  Main->PopupManualMenu = [&](const std::vector<TAction*>& Items) { Shown = Names(Items); };
+  Main->tlManualsMouseDown(Main->tlManuals, mbRight, TShiftState{}, 5, 5);
+  EXPECT_EQ(Main->PopupTree, Main->tlManuals);
+  EXPECT_EQ(Shown, (std::vector<std::string>{"kdExpandManual", "kdCollapseManual", "kdInsFromManual"}));
+
+  Main->kdExpandManual->Execute();
+  EXPECT_TRUE(Main->tlManuals->GetItem(0)->GetExpanded());
+  EXPECT_TRUE(FindNode(Main->tlManuals, "PHP")->GetItem(0)->GetExpanded()) << "every level";
+  Main->kdCollapseManual->Execute();
+  EXPECT_FALSE(Main->tlManuals->GetItem(0)->GetExpanded());
+
+  SelectOnly(Main->tlManuals, {FindNode(Main->tlManuals, "strlen()")});
+  Main->kdInsFromManual->Execute();
+  EXPECT_EQ(DocumentText(), "strlen()");
+}
+
+TEST_F(PanelTreesTest, TheReferenceWindowAndTheLegendAreCommandsOfTheMainWindow) {
+  Main = Run.Start();
+  EXPECT_EQ(Main->kdShowManuals->GetCaption(), Cp1251("Справо&чники..."));
+  EXPECT_EQ(Main->kdLegend->GetCaption(), Cp1251("&Легенда..."));
+  EXPECT_EQ(Main->FindComponent("kdShowManuals"), Main->kdShowManuals);
+  EXPECT_EQ(Main->FindComponent("kdLegend"), Main->kdLegend);
+}
+
+// ---------------------------------------------------------------------------------------
+// The code explorer.
+
+TEST_F(PanelTreesTest, TheWorkersFindingsReachTheExplorersTree) {
+  Main = Run.Start();
+  const std::string Php = WriteFile("page.php", "<?php\nfunction greet($name) { return $name; }\n?>\n");
+  Main->OpenDocument(false, Php, 0, true, "");
+  // The scan runs on its worker; its findings reach the tree in its synchronized call.
+  for (int I = 0; I < 400 && Main->tlCodeExplorer->GetCount() == 0; ++I) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  TkdTreeListNode* Greet = nullptr;
+  for (int I = 0; I < 400 && !Greet; ++I) {
+    Pump();
+    Main->tlCodeExplorer->ForEachNode([&](TkdTreeListNode* N) {
+      if (!Greet && N->GetString(0).rfind("greet", 0) == 0) Greet = N;
+    });
+    if (!Greet) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(Greet, nullptr);
+  EXPECT_EQ(Greet->GetString(1), "2") << "its line, a hidden value";
+  EXPECT_EQ(Greet->GetString(4), Php) << "the document it was found in";
+}
+
+TEST_F(PanelTreesTest, ActivatingAnotherDocumentScansItWithoutAKeyPressed) {
+  Main = Run.Start();
+  const std::string A = WriteFile("a.php", "<?php\nfunction greet($name) { return $name; }\n?>\n");
+  const std::string B = WriteFile("b.php", "<?php\nfunction shout($text) { return $text; }\n?>\n");
+  Main->OpenDocument(false, A, 0, true, "");
+  Main->OpenDocument(false, B, 0, true, "");
+  ASSERT_TRUE(WaitFor("shout")) << "the document opened last is scanned";
+  Main->ActivateEditor(A, false);
+  EXPECT_TRUE(WaitFor("greet")) << "the document brought to the front is scanned";
+  EXPECT_FALSE(Shown("shout"));
+}
+
+TEST_F(PanelTreesTest, AFileHandedOverAfterAJumpIntoAnotherShowsItsOwnFindings) {
+  Main = Run.Start();
+  const std::string Php = WriteFile("a.php", "<?php\nfunction greet($name) { return $name; }\n?>\n");
+  const std::string Html =
+      WriteFile("b.html", "<html><!-- function commented() {} -->\n<script>function shown() {}</script></html>\n");
+  Main->OpenDocument(false, Php, 0, true, "");
+  ASSERT_TRUE(WaitFor("greet"));
+  // A jump to an entry puts off the next refresh of the document jumped into; the file
+  // handed over next is another document and shows its own findings.
+  Main->GoToExplorerEntry(2, Php, 1);
+  ASSERT_TRUE(Main->SkipCodeExplorerRefresh);
+  Main->OpenDocument(false, Html, 0, true, "");
+  EXPECT_TRUE(WaitFor("shown")) << "the HTML file's own function";
+  EXPECT_FALSE(Shown("greet")) << "not the PHP file's";
+  EXPECT_FALSE(Shown("commented")) << "a commented-out function is no entry";
+}
+
+TEST_F(PanelTreesTest, AHiddenExplorerScansNothingUntilItShows) {
+  Main = Run.Start();
+  Main->ShowDockPanel(Main->dpCodeExplorer, 0);
+  PumpSome();
+  const int32_t Scans = Main->CodeExplorerThread->ScanCount();
+  const std::string Php = WriteFile("a.php", "<?php\nfunction greet($name) { return $name; }\n?>\n");
+  Main->OpenDocument(false, Php, 0, true, "");
+  for (int I = 0; I < 200 && !(Main->CodeExplorerThread->Idle() && Main->CodeExplorerScanPutOff); ++I) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(Main->CodeExplorerScanPutOff);
+  EXPECT_EQ(Main->CodeExplorerThread->ScanCount(), Scans) << "no scan while hidden";
+  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+  bool Found = false;
+  for (int I = 0; I < 400 && !Found; ++I) {
+    Pump();
+    Main->tlCodeExplorer->ForEachNode([&](TkdTreeListNode* N) { Found = Found || N->GetString(0).rfind("greet", 0) == 0; });
+    if (!Found) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(Found) << "scanned once shown";
+  EXPECT_GT(Main->CodeExplorerThread->ScanCount(), Scans);
+}
+
+TEST_F(PanelTreesTest, OpenBranchesAndTheTopRowSurviveARebuild) {
+  Main = Run.Start();
+  StopWorker();
+  const std::string Key = "doc.php";
+  std::vector<TCodeExplRec> Entries = VariablesAndAFunction(Key);
+  Rebuild(Entries, Key);
+  TkdTreeListNode* Functions = FindNode(Main->tlCodeExplorer, klv::aids::CatFunctions());
+  ASSERT_NE(Functions, nullptr);
+  EXPECT_TRUE(Functions->GetExpanded()) << "new categories open while CollapseCats is off";
+  Functions->SetExpanded(false);
+  Main->tlCodeExplorer->SetTopIndex(40);
+  const int32_t Top = Main->tlCodeExplorer->GetTopIndex();
+  ASSERT_GT(Top, 0);
+
+  Entries.push_back(Entry(klv::aids::CatClasses(), "Cls", 5, 1, Key));
+  Rebuild(Entries, Key);
+  EXPECT_FALSE(FindNode(Main->tlCodeExplorer, klv::aids::CatFunctions())->GetExpanded()) << "closed by the user";
+  EXPECT_TRUE(FindNode(Main->tlCodeExplorer, klv::aids::CatVariables())->GetExpanded());
+  EXPECT_TRUE(FindNode(Main->tlCodeExplorer, klv::aids::CatClasses())->GetExpanded());
+  EXPECT_EQ(Main->tlCodeExplorer->GetTopIndex(), Top);
+
+  // With CollapseCats a category never seen starts closed; the others keep their state.
+  Entries.push_back(Entry(klv::aids::CatAddresses(), "http://a.example", 6, 1, Key));
+  Rebuild(Entries, Key, true);
+  EXPECT_FALSE(FindNode(Main->tlCodeExplorer, klv::aids::CatAddresses())->GetExpanded());
+  EXPECT_TRUE(FindNode(Main->tlCodeExplorer, klv::aids::CatVariables())->GetExpanded());
+  // Categories sort by caption.
+  std::vector<std::string> Roots;
+  for (int32_t I = 0; I < Main->tlCodeExplorer->GetCount(); ++I)
+    Roots.push_back(Main->tlCodeExplorer->GetItem(I)->GetString(0));
+  EXPECT_EQ(Roots,
+            (std::vector<std::string>{Cp1251("Адреса"), Cp1251("Классы"), Cp1251("Переменные"), Cp1251("Функции")}));
+}
+
+TEST_F(PanelTreesTest, AHiddenExplorerWaitsEmptyAndIsFilledWithItsStatesWhenShownAgain) {
+  Main = Run.Start();
+  StopWorker();
+  const std::string Key = "doc.php";
+  std::vector<TCodeExplRec> Entries = VariablesAndAFunction(Key);
+  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+  PumpSome();
+  Rebuild(Entries, Key);
+  ASSERT_NE(FindNode(Main->tlCodeExplorer, "f"), nullptr);
+  FindNode(Main->tlCodeExplorer, klv::aids::CatFunctions())->SetExpanded(false);
+  Main->tlCodeExplorer->SetTopIndex(40);
+  const int32_t Top = Main->tlCodeExplorer->GetTopIndex();
+  ASSERT_GT(Top, 0);
+
+  Main->ShowDockPanel(Main->dpCodeExplorer, 0);
+  PumpSome();
+  Entries.push_back(Entry(klv::aids::CatFunctions(), "g", 3, 1, Key));
+  Rebuild(Entries, Key);
+  EXPECT_EQ(Main->tlCodeExplorer->GetCount(), 0) << "no copy while hidden";
+  std::string Category, File, Additional;
+  int32_t Line = 0, Column = 0;
+  EXPECT_TRUE(Main->CodeExplorerModel.FindCodeExplorerEntry("g", Category, File, Additional, Line, Column))
+      << "the findings are there for links and completion all the same";
+  // A second rebuild while hidden keeps what the user chose before the first.
+  Rebuild(Entries, Key);
+
+  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+  PumpSome();
+  EXPECT_NE(FindNode(Main->tlCodeExplorer, "g"), nullptr);
+  EXPECT_FALSE(FindNode(Main->tlCodeExplorer, klv::aids::CatFunctions())->GetExpanded()) << "closed by the user";
+  EXPECT_TRUE(FindNode(Main->tlCodeExplorer, klv::aids::CatVariables())->GetExpanded());
+  EXPECT_EQ(Main->tlCodeExplorer->GetTopIndex(), Top);
+}
+
+// Every node of the tree in order, with its depth, texts, kind and open state.
+std::vector<std::string> TreeRows(TkdTreeList* Tree) {
+  std::vector<std::string> Rows;
+  Tree->ForEachNode([&](TkdTreeListNode* N) {
+    std::string Row = std::to_string(N->GetLevel()) + "|" + std::to_string(N->GetStateIndex()) + "|" +
+                      (N->GetExpanded() ? "+" : "-");
+    for (int32_t V = 0; V < 5; ++V) Row += "|" + N->GetString(V);
+    Rows.push_back(std::move(Row));
+  });
+  return Rows;
+}
+
+// Two documents' findings: variables, functions, classes with members, files.
+std::vector<TCodeExplRec> MixedFindings(const std::string& Key, int32_t Count) {
+  std::vector<TCodeExplRec> Entries = VariablesAndAFunction(Key);
+  for (int32_t I = 0; I < Count; ++I) {
+    const std::string N = std::to_string(I);
+    Entries.push_back(Entry(klv::aids::CatClasses(), "C" + N, I + 1, 1, Key));
+    Entries.push_back(Entry(klv::aids::CatFunctions(), "m" + N, I + 2, 3, Key, "function m()", "C" + N));
+    Entries.push_back(Entry(klv::aids::CatFunctions(), "g" + N, I + 3, 1, I % 2 ? Key : "/x/lib.php"));
+    Entries.push_back(Entry(klv::aids::CatFiles(), "f" + N + ".php", I + 4, 9, Key, ""));
+  }
+  return Entries;
+}
+
+// A new model patches the shown tree: whatever changed, the tree ends as a copy made anew
+// from the same start would leave it (nodes, order, kinds, open states, top row).
+TEST_F(PanelTreesTest, APatchedTreeEndsAsACopyMadeAnew) {
+  Main = Run.Start();
+  StopWorker();
+  const std::string Key = "doc.php";
+  const std::vector<TCodeExplRec> Base = MixedFindings(Key, 30);
+  struct TRow {
+    const char* Name;
+    std::function<std::vector<TCodeExplRec>()> Next;
+  };
+  const TRow Rows[] = {
+      {"the same findings", [&] { return Base; }},
+      {"one added at the end",
+       [&] {
+         auto E = Base;
+         E.push_back(Entry(klv::aids::CatVariables(), "$zz", 900, 1, Key));
+         return E;
+       }},
+      {"one added in the middle of its level",
+       [&] {
+         auto E = Base;
+         E.push_back(Entry(klv::aids::CatFunctions(), "g15a", 901, 1, Key));
+         return E;
+       }},
+      {"a class and its member gone", [&] {
+         auto E = Base;
+         E.erase(std::remove_if(E.begin(), E.end(), [](const TCodeExplRec& R) { return R.Name == "C7" || R.ClassName == "C7"; }),
+                 E.end());
+         return E;
+       }},
+      {"every line moved down", [&] {
+         auto E = Base;
+         for (auto& R : E) ++R.Line;
+         return E;
+       }},
+      {"a name's letter case changed", [&] {
+         auto E = Base;
+         for (auto& R : E)
+           if (R.Name == "g3") R.Name = "G3";
+         return E;
+       }},
+      {"a category emptied", [&] {
+         auto E = Base;
+         E.erase(std::remove_if(E.begin(), E.end(), [](const TCodeExplRec& R) { return R.Category == klv::aids::CatFiles(); }),
+                 E.end());
+         return E;
+       }},
+  };
+  TkdTreeList* Tree = Main->tlCodeExplorer;
+  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+  PumpSome();
+  Main->CodeExplorerFillSlice = INT32_MAX;
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::vector<std::vector<std::string>> Ends;
+    for (const size_t Limit : {size_t(0), size_t(250000)}) {
+      Main->CodeExplorerPatchLimit = 0;
+      Rebuild(Base, Key);
+      Tree->GetItem(0)->SetExpanded(true);
+      FindNode(Tree, klv::aids::CatFunctions())->SetExpanded(false);
+      Tree->SetTopIndex(12);
+      Main->CodeExplorerPatchLimit = Limit;
+      Rebuild(R.Next(), Key);
+      PumpSome();
+      std::vector<std::string> Rows = TreeRows(Tree);
+      Rows.push_back("top " + std::to_string(Tree->GetTopIndex()));
+      Ends.push_back(std::move(Rows));
+    }
+    EXPECT_EQ(Ends[1], Ends[0]);
+  }
+}
+
+// A big model reaches the tree in slices: the tree stays in its update state meanwhile,
+// a newer model or hiding the panel mid-copy drops the rest, and the tree ends as copies
+// made at once would have left it (nodes, order, kinds, open states, top row).
+TEST_F(PanelTreesTest, ABigModelIsCopiedInSlicesAndEndsAsACopyMadeAtOnce) {
+  Main = Run.Start();
+  StopWorker();
+  const std::string Key = "doc.php";
+  const std::vector<TCodeExplRec> First = MixedFindings(Key, 30);
+  std::vector<TCodeExplRec> Second = MixedFindings(Key, 40);
+  Second.push_back(Entry(klv::aids::CatAddresses(), "http://a.example", 6, 1, Key));
+  TkdTreeList* Tree = Main->tlCodeExplorer;
+  const int32_t WholeSlice = Main->CodeExplorerFillSlice;
+
+  struct TRow {
+    const char* Name;
+    bool CloseFirstRoot;  // the user closes the first category after the copy has begun
+    bool Hide;            // the panel is hidden before the newer model and shown after it
+    bool Newer;           // a newer model comes
+  };
+  const TRow Rows[] = {
+      {"one model", false, false, false},
+      {"a newer model mid-copy", false, false, true},
+      {"a category closed mid-copy, then a newer model", true, false, true},
+      {"hidden mid-copy, a newer model, shown again", false, true, true},
+  };
+  // What happens once the first model's copy has begun.
+  auto Then = [&](const TRow& R) {
+    if (R.CloseFirstRoot) Tree->GetItem(0)->SetExpanded(false);
+    if (R.Hide) {
+      Main->ShowDockPanel(Main->dpCodeExplorer, 0);
+      PumpSome();
+    }
+    if (R.Newer) Rebuild(Second, Key, true);
+    if (R.Hide) {
+      EXPECT_EQ(Tree->GetCount(), 0) << "no copy while hidden";
+      EXPECT_FALSE(Tree->IsUpdating()) << "the dropped copy closed its update";
+      Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+      PumpSome();
+    }
+  };
+  auto Finish = [&] {
+    for (int I = 0; I < 5000 && Main->CodeExplorerFilling; ++I) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return !Main->CodeExplorerFilling;
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+    PumpSome();
+    // Copies made at once; a tree already shown is patched, and must end as a copy does.
+    Main->CodeExplorerPatchLimit = 250000;
+    Main->CodeExplorerFillSlice = WholeSlice;
+    Rebuild(First, Key);
+    Tree->GetItem(0)->SetExpanded(true);
+    Tree->SetTopIndex(30);
+    const int32_t Top = Tree->GetTopIndex();
+    ASSERT_GT(Top, 0);
+    const std::vector<std::string> Start = TreeRows(Tree);
+    Rebuild(First, Key);
+    Then(R);
+    const std::vector<std::string> Want = TreeRows(Tree);
+    ASSERT_GT(Want.size(), 200u);
+    // Closing a branch above the top row moves the top there; mid-copy the rows are not
+    // laid out yet and the copy gives back the top row it began with.
+    const int32_t WantTop = R.CloseFirstRoot ? Top : Tree->GetTopIndex();
+
+    // The same from the same start, in slices of seven nodes.
+    Rebuild(First, Key);
+    Tree->GetItem(0)->SetExpanded(true);
+    Tree->SetTopIndex(Top);
+    ASSERT_EQ(TreeRows(Tree), Start);
+    Main->CodeExplorerPatchLimit = 0;  // copied anew, in slices
+    Main->CodeExplorerFillSlice = 7;
+    Rebuild(First, Key);
+    ASSERT_TRUE(Main->CodeExplorerFilling);
+    EXPECT_TRUE(Tree->IsUpdating());
+    EXPECT_EQ(TreeRows(Tree).size(), 7u) << "one slice at once";
+    Pump();
+    ASSERT_TRUE(Main->CodeExplorerFilling) << "still under way";
+    Then(R);
+    ASSERT_TRUE(Finish());
+    EXPECT_EQ(Tree->GetUpdateCount(), 0);
+    EXPECT_EQ(TreeRows(Tree), Want);
+    EXPECT_EQ(Tree->GetTopIndex(), WantTop);
+
+    // The tree's nodes are the model's: a state given in the tree reaches the next model.
+    Main->CodeExplorerFillSlice = WholeSlice;
+    FindNode(Tree, klv::aids::CatFunctions())->SetExpanded(false);
+    Rebuild(First, Key);
+    EXPECT_FALSE(FindNode(Tree, klv::aids::CatFunctions())->GetExpanded());
+    FindNode(Tree, klv::aids::CatFunctions())->SetExpanded(true);
+  }
+}
+
+TEST_F(PanelTreesTest, ARebuildRightAfterTheProgramClickedIntoADocumentIsSkippedOnce) {
+  Main = Run.Start();
+  StopWorker();
+  Rebuild({Entry(klv::aids::CatFunctions(), "a", 1, 1, "k")}, "k");
+  Main->SkipCodeExplorerRefresh = true;
+  Main->SkipCodeExplorerKey = "k";
+  Rebuild({Entry(klv::aids::CatFunctions(), "b", 1, 1, "k")}, "k");
+  EXPECT_FALSE(Main->SkipCodeExplorerRefresh);
+  EXPECT_NE(FindNode(Main->tlCodeExplorer, "a"), nullptr) << "the tree keeps its nodes";
+  EXPECT_EQ(FindNode(Main->tlCodeExplorer, "b"), nullptr);
+  Rebuild({Entry(klv::aids::CatFunctions(), "b", 1, 1, "k")}, "k");
+  EXPECT_NE(FindNode(Main->tlCodeExplorer, "b"), nullptr);
+}
+
+TEST_F(PanelTreesTest, EnterAndADoubleClickGoToTheEntryAndCtrlEnterInsertsIt) {
+  Main = Run.Start();
+  StopWorker();
+  const std::string Doc = WriteFile("doc.php", "<?php\n\n// one\n$x = 1;  $name = 2;\n?>\n");
+  const std::string Other = WriteFile("lib.php", "<?php\n\nfunction other() {}\n");
+  Main->OpenDocument(false, Doc, 0, true, "");
+  ASSERT_EQ(ActiveKey(), Doc);
+  Rebuild({Entry(klv::aids::CatVariables(), "$x", 4, 1, Doc), Entry(klv::aids::CatVariables(), "$name", 4, 10, Doc),
+           Entry(klv::aids::CatFunctions(), "other", 3, 10, Other)},
+          Doc);
+  TkdTreeListNode* Name = FindNode(Main->tlCodeExplorer, "$name");
+  ASSERT_NE(Name, nullptr);
+  ASSERT_EQ(Name->GetCount(), 1);
+
+  // Enter on the entry's line node.
+  SelectOnly(Main->tlCodeExplorer, {Name->GetItem(0)});
+  uint16_t Key = VK_RETURN;
+  Main->tlCodeExplorerKeyDown(Main->tlCodeExplorer, Key, TShiftState{});
+  EXPECT_EQ(CaretLine(), 4);
+  EXPECT_EQ(CaretChar(), 10);
+
+  // A double click on an entry of a file not open opens it there.
+  SelectOnly(Main->tlCodeExplorer, {FindNode(Main->tlCodeExplorer, "other")});
+  Main->tlCodeExplorerDblClick(Main->tlCodeExplorer);
+  ASSERT_EQ(ActiveKey(), Other);
+  EXPECT_EQ(CaretLine(), 3);
+  EXPECT_EQ(Main->EditorCount(), 2);
+
+  // A category, or two entries, go nowhere.
+  klv::app::testutil::SetActiveCaret(Main, 1, 1);
+  SelectOnly(Main->tlCodeExplorer, {FindNode(Main->tlCodeExplorer, klv::aids::CatVariables())});
+  Main->tlCodeExplorerDblClick(Main->tlCodeExplorer);
+  SelectOnly(Main->tlCodeExplorer, {Name, FindNode(Main->tlCodeExplorer, "$x")});
+  ASSERT_EQ(Main->tlCodeExplorer->GetSelectedCount(), 2);
+  Main->tlCodeExplorerDblClick(Main->tlCodeExplorer);
+  EXPECT_EQ(ActiveKey(), Other);
+  EXPECT_EQ(CaretLine(), 1);
+
+  // Ctrl+Enter puts the entry's text at the caret of the active document.
+  SelectOnly(Main->tlCodeExplorer, {Name});
+  Key = VK_RETURN;
+  Main->tlCodeExplorerKeyDown(Main->tlCodeExplorer, Key, TShiftState{ssCtrl});
+  EXPECT_EQ(DocumentText().rfind("$name<?php", 0), 0u) << DocumentText();
+  // A line node inserts nothing.
+  SelectOnly(Main->tlCodeExplorer, {Name->GetItem(0)});
+  Main->tlManualsDblClick(Main->tlCodeExplorer);
+  EXPECT_EQ(DocumentText().rfind("$name<?php", 0), 0u);
+}
+
+TEST_F(PanelTreesTest, ThePopupShowsTheFileAndAddressCommandsOnlyForOneNodeOfTheirKind) {
+  Main = Run.Start();
+  StopWorker();
+  const std::string Existing = WriteFile("inc.php", "x");
+  Rebuild({Entry(klv::aids::CatFiles(), "inc.php", 1, 1, "k", Existing),
+           Entry(klv::aids::CatFiles(), "gone.php", 2, 1, "k", ""),
+           Entry(klv::aids::CatAddresses(), "http://example.org", 3, 1, "k"),
+           Entry(klv::aids::CatAddresses(), "me@example.org", 4, 1, "k"),
+           Entry(klv::aids::CatVariables(), "$v", 5, 1, "k")},
+          "k");
+  std::vector<std::string> Shown;
+  // The three commands of the code explorer are listed after the reference's three.
+  Main->PopupManualMenu = [&](const std::vector<TAction*>& Items) {
+    Shown = Names(std::vector<TAction*>(Items.begin() + 3, Items.end()));
+  };
+  auto N = [&](const char* Caption) { return FindNode(Main->tlCodeExplorer, Caption); };
+  const std::string Addr = Main->kdGoToAddr->GetName();
+  struct TRow {
+    const char* Name;
+    std::vector<TkdTreeListNode*> Selected;
+    std::vector<std::string> Want;
+  };
+  const TRow Rows[] = {
+      {"a file found", {N("inc.php")}, {"kdGoToEntered", "kdOpenFile"}},
+      {"a file not found", {N("gone.php")}, {"kdGoToEntered"}},
+      {"a web address", {N("http://example.org")}, {"kdGoToEntered", Addr}},
+      {"a mail address", {N("me@example.org")}, {"kdGoToEntered", Addr}},
+      {"a variable", {N("$v")}, {"kdGoToEntered"}},
+      {"two files", {N("inc.php"), N("gone.php")}, {"kdGoToEntered"}},
+      {"nothing", {}, {"kdGoToEntered"}},
+  };
+  for (const TRow& R : Rows) {
+    Main->tlCodeExplorer->ClearSelection();
+    for (TkdTreeListNode* S : R.Selected) S->SetSelected(true);
+    Main->PopupTree = nullptr;
+    Main->tlCodeExplorerMouseDown(Main->tlCodeExplorer, mbRight, TShiftState{}, 5, 5);
+    EXPECT_EQ(Main->PopupTree, Main->tlCodeExplorer) << R.Name;
+    EXPECT_EQ(Shown, R.Want) << R.Name;
+  }
+  // Only the right button opens it.
+  Shown = {"none"};
+  Main->tlCodeExplorerMouseDown(Main->tlCodeExplorer, mbLeft, TShiftState{}, 5, 5);
+  EXPECT_EQ(Shown, std::vector<std::string>{"none"});
+}
+
+TEST_F(PanelTreesTest, GoingToAFileThatIsNotThereSaysSoAndAFoundOneOpens) {
+  Main = Run.Start();
+  StopWorker();
+  const std::string Doc = WriteFile("doc.php", "<?php include 'inc.php'; ?>\n");
+  const std::string Inc = WriteFile("inc.php", "included\n");
+  Main->OpenDocument(false, Doc, 0, true, "");
+  Rebuild({Entry(klv::aids::CatFiles(), "gone.php", 1, 1, Doc, ""),
+           Entry(klv::aids::CatFiles(), "inc.php", 1, 1, Doc, Inc)},
+          Doc);
+  SelectOnly(Main->tlCodeExplorer, {FindNode(Main->tlCodeExplorer, "gone.php")});
+  Main->kdOpenFile->Execute();
+  EXPECT_EQ(Messages, std::vector<std::string>{Cp1251("Файл не найден!")});
+  EXPECT_EQ(Main->EditorCount(), 1);
+
+  SelectOnly(Main->tlCodeExplorer, {FindNode(Main->tlCodeExplorer, "inc.php")});
+  Main->kdOpenFile->Execute();
+  EXPECT_EQ(Main->EditorCount(), 2);
+  EXPECT_EQ(ActiveKey(), Inc);
+  EXPECT_EQ(Messages.size(), 1u);
+}
+
+TEST_F(PanelTreesTest, FailPathsColoursMissingFilesPicturesAndEntriesOfOtherDocuments) {
+  Main = Run.Start();
+  StopWorker();
+  const std::string Doc = WriteFile("doc.php", "x\n");
+  const std::string Pic = WriteFile("a.png", "x");
+  Main->OpenDocument(false, Doc, 0, true, "");
+  Rebuild(
+      {Entry(klv::aids::CatFiles(), "gone.php", 1, 1, Doc, ""), Entry(klv::aids::CatFiles(), "a.png", 1, 1, Doc, Pic),
+       Entry(klv::aids::CatFiles(), "b.zip", 1, 1, Doc, Pic), Entry(klv::aids::CatFiles(), "here.php", 1, 1, Doc, Doc),
+       Entry(klv::aids::CatFunctions(), "mine", 1, 1, Doc),
+       Entry(klv::aids::CatFunctions(), "theirs", 1, 1, "/x/lib.php")},
+      Doc);
+  auto N = [&](const char* Caption) { return FindNode(Main->tlCodeExplorer, Caption); };
+  struct TRow {
+    const char* Name;
+    TkdTreeListNode* Node;
+    bool Selected;
+    TColor Want;
+  };
+  Main->AppOptions.FailPaths = true;
+  const TRow Rows[] = {
+      {"a missing file", N("gone.php"), false, clRed},
+      {"a picture", N("a.png"), false, clActiveCaption},
+      {"an archive", N("b.zip"), false, clActiveCaption},
+      {"a document found", N("here.php"), false, clWindowText},
+      {"an entry of this document", N("mine"), false, clWindowText},
+      {"an entry of another", N("theirs"), false, clAppWorkSpace},
+      {"its line node", N("theirs")->GetItem(0), false, clAppWorkSpace},
+      {"a selected row", N("gone.php"), true, clWindowText},
+      {"a category", N(Cp1251("Файлы").c_str()), false, clWindowText},
+  };
+  for (const TRow& R : Rows) {
+    ASSERT_NE(R.Node, nullptr) << R.Name;
+    EXPECT_EQ(Main->tlCodeExplorerCellColor(R.Node, R.Selected, clWindowText), R.Want) << R.Name;
+  }
+  // The tree draws with it: the missing file's text is red on the screen.
+  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+  Main->tlCodeExplorer->ClearSelection();
+  Main->RepaintCodeExplorer();
+  Pump();
+  auto RedPixels = [&](TkdTreeListNode* Node) {
+    const TRect R = Main->tlCodeExplorer->GetCellRect(Node, 0);
+    int32_t Red = 0;
+    for (int32_t Y = R.top; Y < R.bottom; ++Y)
+      for (int32_t X = R.left; X < R.right; ++X) {
+        const uint32_t P = test::ClientPixel(Main->tlCodeExplorer->GetHandle(), X, Y);
+        Red += (P >> 16) > 0xA0 && ((P >> 8) & 0xFF) < 0x60 && (P & 0xFF) < 0x60;
+      }
+    return Red;
+  };
+  EXPECT_GT(RedPixels(N("gone.php")), 0);
+  EXPECT_EQ(RedPixels(N("here.php")), 0);
+  Main->AppOptions.FailPaths = false;
+  EXPECT_EQ(Main->tlCodeExplorerCellColor(N("gone.php"), false, clWindowText), clWindowText);
+  Main->RepaintCodeExplorer();
+  Pump();
+  EXPECT_EQ(RedPixels(N("gone.php")), 0);
+}
+
+}  // namespace
