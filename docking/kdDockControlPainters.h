@@ -157,6 +157,8 @@ class TkdDockControlPainter : public TObject {
   void FillRect(TCanvas* ACanvas, const TRect& R, TColor AColor);
   void DrawLine(TCanvas* ACanvas, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
   void DrawTextLine(TCanvas* ACanvas, const std::string& AText, TRect R, TFont* AFont, TColor AColor);
+  void DrawTextDown(TCanvas* ACanvas, const std::string& AText, const TRect& R, TFont* AFont, TColor AColor,
+                    TColor ABack);
   // A segment of a hide-bar button, 2 x button space + image extent long.
   int32_t HideBarSegmentLength(TkdAutoHidePosition APosition) const;
 };

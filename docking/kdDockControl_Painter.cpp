@@ -222,6 +222,8 @@ int32_t TkdDockControlPainter::GetHideBarWidth() {
   return std::max(FontSize(GetFont()) + 20, GetImageWidth() + 2 * GetHideBarButtonOffset() + 4);
 }
 
+int32_t kdTextWidth(TFont* AFont, const std::string& AText);  // kdDockControl_Tabs.cpp
+
 // ---------------------------------------------------------------------------------------
 // Drawing helpers
 
@@ -255,14 +257,27 @@ void TkdDockControlPainter::DrawTextLine(TCanvas* ACanvas, const std::string& AT
   SelectObject(DC, OldFont);
 }
 
+// Text that runs downwards (read with the head turned right): drawn across into a bitmap
+// of ABack and turned a quarter turn, since the context draws no turned text.
+void TkdDockControlPainter::DrawTextDown(TCanvas* ACanvas, const std::string& AText, const TRect& R, TFont* AFont,
+                                         TColor AColor, TColor ABack) {
+  if (R.right <= R.left || R.bottom <= R.top) return;
+  TBitmap B;
+  B.SetPixelFormat(pf32bit);
+  B.SetSize(RectHeight(R), RectWidth(R));
+  B.GetCanvas()->GetBrush()->SetColor(ABack);
+  B.GetCanvas()->FillRect(TRect{0, 0, B.GetWidth(), B.GetHeight()});
+  DrawTextLine(B.GetCanvas(), AText, TRect{0, 0, B.GetWidth(), B.GetHeight()}, AFont, AColor);
+  kdRotateBitmap(&B, 2);
+  ACanvas->Draw(R.left, R.top, &B);
+}
+
 int32_t TkdDockControlPainter::HideBarSegmentLength(TkdAutoHidePosition APosition) const {
   TCustomImageList* L = DockControl->Images();
   const bool Down = APosition == ahpLeft || APosition == ahpRight;
   const int32_t Extent = L ? (Down ? L->GetHeight() : L->GetWidth()) : 16;
   return 2 * const_cast<TkdDockControlPainter*>(this)->GetHideBarButtonSpace() + Extent;
 }
-
-int32_t kdTextWidth(TFont* AFont, const std::string& AText);  // kdDockControl_Tabs.cpp
 
 int32_t TkdDockControlPainter::HideBarPageLength(TkdCustomDockControl* APage, TkdAutoHidePosition APosition) {
   if (IsValidImageIndex(APage->GetImageIndex())) return HideBarSegmentLength(APosition);
@@ -293,22 +308,40 @@ void TkdDockControlPainter::DrawCaption(TCanvas* ACanvas, const TRect& R, bool I
     FillRect(ACanvas, TRect{R.left, R.bottom, R.right, R.bottom + B}, GetBorderColor());
 }
 
+// The panel's name first, as every other style shows it, so that a docked or slid-out
+// panel can be told by its caption bar; the two grab bars fill what the name leaves and
+// still say the bar can be dragged.
 void TkdDockControlPainter::DrawCaptionText(TCanvas* ACanvas, const TRect& R, bool IsActive) {
   const TColor C = GetCaptionColor(IsActive);
+  const bool Vertical = DockControl->IsCaptionVertical();
+  if (R.left >= R.right || R.top >= R.bottom) return;
+  TRect Rest = R;
+  const std::string& Text = DockControl->GetCaption();
+  if (!Text.empty()) {
+    TFont* F = GetCaptionFont(IsActive);
+    const int32_t After = kdTextWidth(F, Text) + 2 * GetCaptionSpace();
+    if (Vertical) {
+      DrawTextDown(ACanvas, Text, R, F, GetCaptionFontColor(IsActive), C);
+      Rest.top += After;
+    } else {
+      DrawTextLine(ACanvas, Text, R, F, GetCaptionFontColor(IsActive));
+      Rest.left += After;
+    }
+  }
   auto Bar = [&](const TRect& Bar) {
     DrawEdges(ACanvas, Bar, 16, 3, C);
     DrawEdges(ACanvas, Bar, 32, 2, C);
   };
-  if (DockControl->IsCaptionVertical()) {
-    if (R.top >= R.bottom) return;
-    const int32_t M = R.left + (R.right - R.left) / 2;
-    Bar(TRect{M - 4, R.top, M - 1, R.bottom});
-    Bar(TRect{M, R.top, M + 3, R.bottom});
+  if (Vertical) {
+    if (Rest.top >= Rest.bottom) return;
+    const int32_t M = Rest.left + (Rest.right - Rest.left) / 2;
+    Bar(TRect{M - 4, Rest.top, M - 1, Rest.bottom});
+    Bar(TRect{M, Rest.top, M + 3, Rest.bottom});
   } else {
-    if (R.left >= R.right) return;
-    const int32_t M = R.top + (R.bottom - R.top) / 2;
-    Bar(TRect{R.left, M - 4, R.right, M - 1});
-    Bar(TRect{R.left, M, R.right, M + 3});
+    if (Rest.left >= Rest.right) return;
+    const int32_t M = Rest.top + (Rest.bottom - Rest.top) / 2;
+    Bar(TRect{Rest.left, M - 4, Rest.right, M - 1});
+    Bar(TRect{Rest.left, M, Rest.right, M + 3});
   }
 }
 
@@ -578,14 +611,6 @@ void TkdDockControlPainter::DrawHideBarButtonText(TCanvas* ACanvas, TkdCustomDoc
     DrawTextLine(ACanvas, AControl->GetCaption(), X, GetHideBarButtonFont(), GetHideBarButtonFontColor());
     return;
   }
-  // Vertical bars: the caption is drawn across into a bitmap and turned a quarter turn.
-  TBitmap B;
-  B.SetPixelFormat(pf32bit);
-  B.SetSize(RectHeight(X), RectWidth(X));
-  B.GetCanvas()->GetBrush()->SetColor(GetHideBarButtonColor());
-  B.GetCanvas()->FillRect(TRect{0, 0, B.GetWidth(), B.GetHeight()});
-  DrawTextLine(B.GetCanvas(), AControl->GetCaption(), TRect{0, 0, B.GetWidth(), B.GetHeight()}, GetHideBarButtonFont(),
-               GetHideBarButtonFontColor());
-  kdRotateBitmap(&B, 2);
-  ACanvas->Draw(X.left, X.top, &B);
+  DrawTextDown(ACanvas, AControl->GetCaption(), X, GetHideBarButtonFont(), GetHideBarButtonFontColor(),
+               GetHideBarButtonColor());
 }

@@ -3,7 +3,9 @@
 // docking gallery picture, and no GDI object left behind by painting.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -327,6 +329,100 @@ TEST_F(DockPainter, CaptionsAreDrawnInThePaintersFont) {
       EXPECT_NEAR(Last - First + 1, Expected, 2);
     }
   }
+}
+
+// The span of the pixels near Ink (within 120 of the three channels summed), along x or
+// along y; {-1, -1} without any.
+std::pair<int, int> InkSpan(Surface& S, TColor Ink, bool AlongY) {
+  const TColor I = Rgb(Ink);
+  auto Near = [&](TColor C) {
+    auto Ch = [](TColor X, int Shift) { return static_cast<int>((X >> Shift) & 0xFF); };
+    int D = 0;
+    for (int Shift : {0, 8, 16}) D += std::abs(Ch(C, Shift) - Ch(I, Shift));
+    return D < 120;
+  };
+  int First = -1, Last = -1;
+  for (int Y = 0; Y < S.Bitmap.GetHeight(); ++Y)
+    for (int X = 0; X < S.Bitmap.GetWidth(); ++X)
+      if (Near(S.Pixel(X, Y))) {
+        const int At = AlongY ? Y : X;
+        if (First < 0 || At < First) First = At;
+        Last = std::max(Last, At);
+      }
+  return {First, Last};
+}
+
+// Every style names the panel in its caption bar: the caption's ink starts at the text
+// rectangle's start and is as long as the caption measured in the caption font. The
+// standard style keeps its grab bars, after the name only.
+TEST_F(DockPainter, CaptionBarShowsThePanelsCaptionInEveryStyle) {
+  P(1)->SetCaption("HHHHHH");
+  struct Row {
+    const char* Name;
+    TClass Painter;
+    TkdDockingType Dock;  // dtTop gives the standard style its caption down the left side
+    bool Themed;
+    int Inset;  // where the name starts inside the text rectangle
+  };
+  const Row Rows[] = {
+      {"standard", TkdDockControlPainter::StaticClass(), dtLeft, false, 0},
+      {"standard, caption down the side", TkdDockControlPainter::StaticClass(), dtTop, false, 0},
+      {"NET", TkdDockControlNETPainter::StaticClass(), dtLeft, false, 0},
+      {"Office", TkdDockControlOfficePainter::StaticClass(), dtLeft, false, 0},
+      {"XP without visual styles", TkdDockControlXPPainter::StaticClass(), dtLeft, false, 0},
+      // Themed, the name keeps room before it for the panel's image.
+      {"XP with visual styles", TkdDockControlXPPainter::StaticClass(), dtLeft, true, 4},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::optional<ThemedScope> Theme;
+    if (R.Themed) Theme.emplace();
+    P(1)->SetDockType(R.Dock);
+    auto Painter = Make(R.Painter);
+    const TkdDockControlPainterClass* PC = kdPainterClass(R.Painter);
+    PC->CreateColors();
+    const bool Down = P(1)->IsCaptionVertical();
+    ASSERT_EQ(Down, R.Dock == dtTop);
+    const int Long = 160, Across = Painter->GetCaptionHeight();
+    Surface S(Down ? Across : Long, Down ? Long : Across);
+    const TRect Box{0, 0, S.Bitmap.GetWidth(), S.Bitmap.GetHeight()};
+    Painter->DrawCaption(S.Bitmap.GetCanvas(), Box, false);
+    // The text rectangle starts 4 in, as the frame lays it out.
+    TRect Text = Box;
+    (Down ? Text.top : Text.left) += 2 * Painter->GetCaptionSpace();
+    Painter->DrawCaptionText(S.Bitmap.GetCanvas(), Text, false);
+    const TColor Ink = R.Themed ? clBlack : Painter->GetCaptionFontColor(false);
+    const auto [First, Last] = InkSpan(S, Ink, Down);
+    ASSERT_GE(First, 0) << "no caption drawn";
+    TBitmap Measure;
+    Measure.GetCanvas()->SetFont(Painter->GetCaptionFont(false));
+    const int Width = Measure.GetCanvas()->TextWidth(P(1)->GetCaption());
+    EXPECT_NEAR(First, 2 * Painter->GetCaptionSpace() + R.Inset, 2);
+    EXPECT_NEAR(Last - First + 1, Width, 3);
+    if (R.Painter == TkdDockControlPainter::StaticClass()) {
+      // A grab bar's light line runs beyond the name, and not across it.
+      const TColor Bar = Rgb(LightColor(Painter->GetCaptionColor(false), 20));
+      const int M = Across / 2 - 4;
+      auto At = [&](int Along) { return Down ? S.Pixel(M, Along) : S.Pixel(Along, M); };
+      EXPECT_EQ(At(Long - 2), Bar);
+      EXPECT_NE(At(First + Width / 2), Bar);
+    }
+    PC->ReleaseColors();
+  }
+  P(1)->SetDockType(dtLeft);
+}
+
+// Without a name the standard caption bar is all grab bars, as before.
+TEST_F(DockPainter, StandardCaptionWithoutANameIsAllGrabBars) {
+  P(1)->SetCaption("");
+  auto Painter = Make(TkdDockControlPainter::StaticClass());
+  Surface S(100, 16);
+  Painter->DrawCaption(S.Bitmap.GetCanvas(), TRect{0, 0, 100, 16}, false);
+  Painter->DrawCaptionText(S.Bitmap.GetCanvas(), TRect{4, 0, 100, 16}, false);
+  const TColor Bar = Rgb(LightColor(Painter->GetCaptionColor(false), 20));
+  EXPECT_EQ(S.Pixel(4, 4), Bar);
+  EXPECT_EQ(S.Pixel(98, 4), Bar);
+  EXPECT_EQ(S.Pixel(4, 8), Bar);
 }
 
 TEST_F(DockPainter, HideBarButtonsDrawInsideTheirRectangle) {

@@ -3,6 +3,10 @@
 // the dock drag).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
 #include "classlib/ControlsTestUtil.h"
 #include "docking/DockTreeCheck.h"
 #include "docking/kdDockControl.h"
@@ -96,6 +100,81 @@ TEST_F(AutoHideTest, SlidesOutInStepsOfTheMovingSize) {
     EXPECT_EQ(klv::docking::testutil::TreeProblem(), "");
     Site->HideImmediately(false);
     P->SetAutoHide(false);
+    Pump();
+  }
+}
+
+// The ink of a dock control's caption text as the screen shows it: the span (along x, or
+// along y for a caption down the side) of the frame's pixels near the caption font's
+// colour inside CaptionTextRect; {-1, -1} without any.
+std::pair<int, int> CaptionInk(TkdCustomDockControl* P) {
+  const TRect T = P->CaptionTextRect;
+  const bool Down = P->IsCaptionVertical();
+  const COLORREF Ink = ColorToRGB(P->Painter()->GetCaptionFontColor(P->IsCaptionActive()));
+  HDC DC = GetWindowDC(P->GetHandle());
+  int First = -1, Last = -1;
+  for (int Y = T.top; Y < T.bottom; ++Y)
+    for (int X = T.left; X < T.right; ++X) {
+      const COLORREF C = GetPixel(DC, X, Y);
+      if (std::abs(int(GetRValue(C)) - int(GetRValue(Ink))) + std::abs(int(GetGValue(C)) - int(GetGValue(Ink))) +
+              std::abs(int(GetBValue(C)) - int(GetBValue(Ink))) >=
+          120)
+        continue;
+      const int At = Down ? Y : X;
+      if (First < 0 || At < First) First = At;
+      Last = std::max(Last, At);
+    }
+  ReleaseDC(P->GetHandle(), DC);
+  return {First, Last};
+}
+
+// A docked panel, one with its caption down the side, and an auto-hidden one slid out all
+// name themselves in their caption bars, in each view style: the ink starts at the text
+// rectangle and is as long as the caption in the caption font.
+TEST_F(AutoHideTest, CaptionBarsNameTheirPanelInEveryStyleDockedAndSlidOut) {
+  struct Row {
+    const char* Name;
+    TkdDockingViewStyle Style;
+    TkdDockingType Side;
+    bool SlidOut;
+  };
+  const Row Rows[] = {
+      {"standard, docked left", vsStandard, dtLeft, false},
+      {"standard, docked at the bottom: caption down the side", vsStandard, dtBottom, false},
+      {"standard, slid out", vsStandard, dtLeft, true},
+      {"NET, docked left", vsNET, dtLeft, false},
+      {"NET, slid out", vsNET, dtLeft, true},
+      {"Office, docked left", vsOffice11, dtLeft, false},
+      {"Office, slid out", vsOffice11, dtLeft, true},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Manager->SetViewStyle(R.Style);
+    TAutoHidePanel* P = Docked(200, R.Side);
+    P->SetCaption("HHHHHH");
+    if (R.SlidOut) {
+      P->SetAutoHide(true);  // shown out of its hide-bar button at once, until the pointer leaves
+      Pump();
+      ASSERT_TRUE(P->GetAutoHide());
+      ASSERT_EQ(Site->ShowingControl(), P);
+    }
+    RedrawWindow(P->GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    ASSERT_TRUE(P->HasCaption());
+    EXPECT_EQ(P->IsCaptionVertical(), R.Side == dtBottom);
+    const auto [First, Last] = CaptionInk(P);
+    ASSERT_GE(First, 0) << "an empty caption bar";
+    TBitmap Measure;
+    Measure.GetCanvas()->SetFont(P->Painter()->GetCaptionFont(P->IsCaptionActive()));
+    const int Width = Measure.GetCanvas()->TextWidth(P->GetCaption());
+    const TRect T = P->CaptionTextRect;
+    EXPECT_NEAR(First, P->IsCaptionVertical() ? T.top : T.left, 2);
+    EXPECT_NEAR(Last - First + 1, Width, 3);
+    if (R.SlidOut) {
+      Site->HideImmediately(false);
+      P->SetAutoHide(false);
+      Pump();
+    }
+    P->SetVisible(false);
     Pump();
   }
 }

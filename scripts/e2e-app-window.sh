@@ -69,8 +69,9 @@ grab() {
 dark_in() { grab && "$PY" "$PIX" darkcount "$SHOT" "$@"; }
 colour_in() { grab && "$PY" "$PIX" count "$SHOT" "$@"; }
 # The number of pixels of the region X Y W H that differ between grab $1 and a fresh one.
-# The row of the bottom panels' caption bar (its grip lines span x 20..160) in a fresh grab:
-# where the panels stand depends on what else the window's bottom holds. Empty when none.
+# The row of the bottom panels' caption bar in a fresh grab: the grip lines that follow the
+# panel's name span x 300..440 (the name takes the bar's start). Where the panels stand
+# depends on what else the window's bottom holds. Empty when none.
 bottom_grip() {
   grab && "$PY" - "$PIX" "$SHOT" <<'PY'
 import importlib.util, sys
@@ -79,8 +80,8 @@ xp = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(xp)
 img = xp.XwdImage(sys.argv[2])
 def line(y):
-    first = img.pixel(20, y)
-    return first if all(img.pixel(x, y) == first for x in range(20, 161, 4)) else None
+    first = img.pixel(300, y)
+    return first if all(img.pixel(x, y) == first for x in range(300, 441, 4)) else None
 for y in range(560, img.height - 30):
     # a light line, then two dark ones four pixels apart: the grip
     if line(y) == 0xF6F6F4 and line(y + 2) == line(y + 6) == 0x7F7D78:
