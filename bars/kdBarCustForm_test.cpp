@@ -495,6 +495,7 @@ struct CommandDragCase {
   const char* Name;
   bool ClickFirst;  // a click on the row before the press that drags
   DWORD Pause;      // milliseconds between that click and the press
+  bool Double;      // the list gets the press as the second press of a double click
 };
 
 class CustomizeCommandDragTest : public CustomizeCommandsTest, public ::testing::WithParamInterface<CommandDragCase> {};
@@ -518,10 +519,17 @@ TEST_P(CustomizeCommandDragTest, ThePressThatDragsACommandStartsTheDrag) {
   TkdBarItemLink* Target = Standard->ItemLinks()->GetItem(0);
   const RECT R = Standard->GetControl()->GetItemScreenRect(Target->GetControl());
   const POINT Drop{R.right - 2, (R.top + R.bottom) / 2};
+  const TMouseEvent Press = D->LBCommands->OnMouseDown;
+  bool Double = false;
+  D->LBCommands->OnMouseDown = [&](TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    Double = Shift.Contains(ssDouble);
+    Press(Sender, Button, Shift, X, Y);
+  };
   LoopScript::Run([&] { pt::MouseDown(Row.x, Row.y), Pump(); },
                   {[&] { pt::MouseMove(Row.x + 30, Row.y); }, [&] { pt::MouseMove(Drop.x, Drop.y); },
                    [&] { pt::MouseMove(Drop.x + 1, Drop.y); }, [&] { pt::MouseUp(Drop.x + 1, Drop.y); }});
   Pump();
+  EXPECT_EQ(Double, C.Double) << "the press came as the case says";
   ASSERT_EQ(Standard->ItemLinks()->GetCount(), 2);
   EXPECT_EQ(Standard->ItemLinks()->GetItem(1)->GetItem()->GetCaption(), "Save");
   EXPECT_EQ(GetCapture(), nullptr) << "the list holds no capture after the drop";
@@ -529,9 +537,9 @@ TEST_P(CustomizeCommandDragTest, ThePressThatDragsACommandStartsTheDrag) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presses, CustomizeCommandDragTest,
-                         ::testing::Values(CommandDragCase{"PressAndDrag", false, 0},
-                                           CommandDragCase{"ClickThenPressSoon", true, 100},
-                                           CommandDragCase{"ClickThenPressLater", true, 1000}),
+                         ::testing::Values(CommandDragCase{"PressAndDrag", false, 0, false},
+                                           CommandDragCase{"ClickThenPressSoon", true, 100, true},
+                                           CommandDragCase{"ClickThenPressLater", true, 1000, false}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(CustomizeDialogTest, PressesOnTheDisabledFormReachItsBarsWhileTheDialogIsActive) {
