@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +19,31 @@
 namespace klv::bars::testutil {
 
 using klv::classlib::testutil::TOwned;
+
+// How far a pixel lies from another, over the three channels.
+inline int ColourDistance(uint32_t A, uint32_t B) {
+  return std::abs(int(A >> 16 & 0xFF) - int(B >> 16 & 0xFF)) + std::abs(int(A >> 8 & 0xFF) - int(B >> 8 & 0xFF)) +
+         std::abs(int(A & 0xFF) - int(B & 0xFF));
+}
+
+// The text drawn in a band of pixels: its first and last columns and its pixel count, a
+// pixel counting when it stands out from the background.
+struct Ink {
+  int First = -1, Last = -1, Pixels = 0;
+  template <class PixelAt>
+  static Ink Of(int Left, int Right, int Top, int Bottom, uint32_t Background, PixelAt&& At) {
+    Ink I;
+    for (int X = Left; X < Right; ++X)
+      for (int Y = Top; Y < Bottom; ++Y)
+        if (ColourDistance(At(X, Y), Background) > 200) {
+          if (I.First < 0) I.First = X;
+          I.Last = X;
+          ++I.Pixels;
+        }
+    return I;
+  }
+  int Span() const { return First < 0 ? 0 : Last - First + 1; }
+};
 
 // A button that counts the repaints asked of its views.
 class TCountingButton : public TkdBarButton {

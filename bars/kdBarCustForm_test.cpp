@@ -488,6 +488,60 @@ TEST_F(CustomizeCommandsTest, ACommandDraggedFromTheListOntoAToolbarBecomesALink
   EXPECT_EQ(D->LBCommands->GetItems()->GetCount(), 2) << "the command stays in the list";
 }
 
+// However the press that drags a command comes, the drag starts: on a row not yet chosen,
+// or on the chosen row after a click on it, the second press coming soon enough to be a
+// double click or later.
+struct CommandDragCase {
+  const char* Name;
+  bool ClickFirst;  // a click on the row before the press that drags
+  DWORD Pause;      // milliseconds between that click and the press
+  bool Double;      // the list gets the press as the second press of a double click
+};
+
+class CustomizeCommandDragTest : public CustomizeCommandsTest, public ::testing::WithParamInterface<CommandDragCase> {};
+
+TEST_P(CustomizeCommandDragTest, ThePressThatDragsACommandStartsTheDrag) {
+  const CommandDragCase& C = GetParam();
+  TkdBarCustomizingForm* D = Open();
+  ASSERT_NE(D, nullptr);
+  D->ShowPage(1);
+  D->LBCategories->SetItemIndex(1);
+  D->SelectCategory(1);
+  Pump();
+  const POINT Row = CommandPoint(1);
+  pt::AdvanceClock(GetDoubleClickTime() + 1);
+  if (C.ClickFirst) {
+    pt::MouseClick(Row.x, Row.y);
+    Pump();
+    ASSERT_EQ(D->LBCommands->GetItemIndex(), 1);
+    pt::AdvanceClock(C.Pause);
+  }
+  TkdBarItemLink* Target = Standard->ItemLinks()->GetItem(0);
+  const RECT R = Standard->GetControl()->GetItemScreenRect(Target->GetControl());
+  const POINT Drop{R.right - 2, (R.top + R.bottom) / 2};
+  const TMouseEvent Press = D->LBCommands->OnMouseDown;
+  bool Double = false;
+  D->LBCommands->OnMouseDown = [&](TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    Double = Shift.Contains(ssDouble);
+    Press(Sender, Button, Shift, X, Y);
+  };
+  LoopScript::Run([&] { pt::MouseDown(Row.x, Row.y), Pump(); },
+                  {[&] { pt::MouseMove(Row.x + 30, Row.y); }, [&] { pt::MouseMove(Drop.x, Drop.y); },
+                   [&] { pt::MouseMove(Drop.x + 1, Drop.y); }, [&] { pt::MouseUp(Drop.x + 1, Drop.y); }});
+  Pump();
+  EXPECT_EQ(Double, C.Double) << "the press came as the case says";
+  ASSERT_EQ(Standard->ItemLinks()->GetCount(), 2);
+  EXPECT_EQ(Standard->ItemLinks()->GetItem(1)->GetItem()->GetCaption(), "Save");
+  EXPECT_EQ(GetCapture(), nullptr) << "the list holds no capture after the drop";
+  EXPECT_EQ(D->LBCommands->GetItemIndex(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, CustomizeCommandDragTest,
+                         ::testing::Values(CommandDragCase{"PressAndDrag", false, 0, false},
+                                           CommandDragCase{"ClickThenPressSoon", true, 100, true},
+                                           CommandDragCase{"ClickThenPressLater", true, 1000, false}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
 TEST_F(CustomizeDialogTest, PressesOnTheDisabledFormReachItsBarsWhileTheDialogIsActive) {
   TkdBarCustomizingForm* D = Open();
   ASSERT_NE(D, nullptr);

@@ -232,8 +232,8 @@ void TkdBarManager::DisplayHint() {
     UpdateHint(false);
     return;
   }
-  if (!Explicit && GetShowShortCutInHint() && View->Item()) {
-    const std::string Cut = ShortCutToText(View->Item()->GetShortCut());
+  if (!Explicit && GetShowShortCutInHint() && View->GetShortCut()) {
+    const std::string Cut = ShortCutToText(View->GetShortCut());
     if (!Cut.empty()) Text += " (" + Cut + ")";
   }
   S.Window->ActivateHint(POINT{Cursor.x, Cursor.y + kBarHintCursorGap}, Text, this);

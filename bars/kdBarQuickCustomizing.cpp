@@ -365,7 +365,8 @@ void DrawQuickCheckRow(TkdBarButtonControl* View, HDC DC, const RECT& R, bool Ch
   P.Painter->DrawButtonWithGlyph(P.View, Check, S, true, true);
   RECT Rest = R;
   Rest.left = CheckRight;
-  PaintButtonView(View, DC, Rest, 1);
+  // The row as a menu draws it, the command's key in the key column included.
+  View->TkdBarButtonControl::Paint(DC, Rest, vlMenu);
   if (Checked) P.Painter->DrawQuickCustomizeCheck(P.View, DC, Check, R);
 }
 
@@ -410,6 +411,11 @@ TCustomImageList* TkdBarQuickCustItemControl::GetImages() const {
 std::string TkdBarQuickCustItemControl::GetHint() const {
   TkdBarItemLink* L = ToolbarLink();
   return L && L->GetItem() ? L->GetItem()->GetHint() : std::string();
+}
+
+TkdShortCut TkdBarQuickCustItemControl::GetShortCut() const {
+  TkdBarItemLink* L = ToolbarLink();
+  return L && L->GetItem() ? L->GetItem()->GetShortCut() : 0;
 }
 
 void TkdBarQuickCustItemControl::Click() {

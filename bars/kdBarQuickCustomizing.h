@@ -100,6 +100,7 @@ class TkdBarQuickCustItemControl : public TkdBarButtonControl {
   int32_t GetImageIndex() const override;
   TCustomImageList* GetImages() const override;
   std::string GetHint() const override;
+  TkdShortCut GetShortCut() const override;
   bool ClosesMenusOnClick() const override { return false; }
   void Click() override;
   int32_t GetWidth() override;

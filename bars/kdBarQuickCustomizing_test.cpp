@@ -12,6 +12,7 @@
 #include "bars/kdBar.h"
 #include "bars/kdBarCustomizing.h"
 #include "bars/kdBarEditItems.h"
+#include "classlib/ShortCuts.h"
 #include "platform/user_testing.h"
 
 namespace pt = klv::platform::test;
@@ -293,6 +294,41 @@ TEST_F(QuickTest, AddOrRemoveButtonsHidesAndShowsAButtonWhileTheMenuStaysOpen) {
   pt::AdvanceClock(GetDoubleClickTime() + 1);
   klv::bars::testutil::ClickLink(Menu, First);
   EXPECT_TRUE(Tools->ItemLinks()->GetItem(0)->GetVisible());
+}
+
+// Each entry of "Add or Remove Buttons" looks like its command in a menu, the key that
+// runs it in the key column included; a command without a key shows none there.
+TEST_F(QuickTest, AddOrRemoveButtonsShowsEachCommandsKey) {
+  const TkdShortCut CtrlS = kdscCtrl | 'S';
+  Tools->ItemLinks()->GetItem(0)->GetItem()->SetShortCut(CtrlS);
+  ClickMark();
+  TkdBarQuickControl* Q = QuickControl();
+  ASSERT_NE(Q, nullptr);
+  klv::bars::testutil::ClickLink(Q, Q->Entries()->GetItem(Q->Entries()->GetCount() - 1));
+  auto* Menu = dynamic_cast<TkdBarSubMenuControl*>(Q->AddRemoveItem()->ItemLinks()->GetBarControl());
+  ASSERT_NE(Menu, nullptr);
+  ASSERT_TRUE(Menu->HandleAllocated());
+  pt::PumpMessages();
+  TkdBarItemLinks* Entries = Q->AddRemoveItem()->ItemLinks();
+  auto* Keyed = dynamic_cast<TkdBarQuickCustItemControl*>(Entries->GetItem(0)->GetControl());
+  ASSERT_NE(Keyed, nullptr);
+  EXPECT_EQ(Keyed->GetShortCut(), CtrlS) << "the key of the toolbar's command, not of the shared entry";
+
+  const std::string Key = ShortCutToText(CtrlS);
+  const int KeyWidth = BarTextWidth(Menu, Key);
+  auto KeyInk = [&](int32_t I) {
+    const RECT R = Entries->GetItem(I)->ItemRect;
+    const int KeyEnd = R.right - (R.bottom - R.top) - 5;
+    const uint32_t Background = pt::ClientPixel(Menu->GetHandle(), R.right - 2, R.top + 1);
+    return klv::bars::testutil::Ink::Of(KeyEnd - KeyWidth - 2, R.right, R.top, R.bottom, Background,
+                                        [&](int X, int Y) { return pt::ClientPixel(Menu->GetHandle(), X, Y); });
+  };
+  const auto Shown = KeyInk(0);
+  EXPECT_GT(Shown.Pixels, 0) << "Ctrl+S is drawn at the right of its row";
+  EXPECT_EQ(KeyInk(1).Pixels, 0) << "a command without a key shows none";
+  // The caption keeps clear of the key: the menu is widened by the key's room.
+  const RECT R0 = Entries->GetItem(0)->ItemRect;
+  EXPECT_GE(Shown.First, R0.left + (R0.bottom - R0.top) + BarTextWidth(Menu, "Button 1"));
 }
 
 TEST_F(QuickTest, TheQuickWindowOfABottomToolbarOpensUpwardsInsideTheWorkArea) {

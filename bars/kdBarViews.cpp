@@ -94,6 +94,7 @@ bool TkdBarItemControl::GetEnabled() const { return FItemLink && Item() && Item(
 TBitmap* TkdBarItemControl::GetGlyph() const { return FItemLink ? FItemLink->GetGlyph() : nullptr; }
 int32_t TkdBarItemControl::GetImageIndex() const { return Item() ? Item()->GetImageIndex() : -1; }
 std::string TkdBarItemControl::GetHint() const { return Item() ? Item()->GetHint() : std::string(); }
+TkdShortCut TkdBarItemControl::GetShortCut() const { return FItemLink && Item() ? Item()->GetShortCut() : 0; }
 bool TkdBarItemControl::HasHint() const { return !GetHint().empty() && FParent && !FParent->IsMenuWindow(); }
 TkdBarItemAlign TkdBarItemControl::GetAlign() const { return Item() ? Item()->GetAlign() : iaLeft; }
 
@@ -263,7 +264,7 @@ int32_t CaptionWidth(TCustomkdBarControl* Window, const std::string& Caption) {
 
 // The key of the item a view shows, as a menu shows it (empty without one).
 std::string ShortCutTextOf(const TkdBarItemControl* View) {
-  const TkdShortCut Cut = View->ItemLink() && View->Item() ? View->Item()->GetShortCut() : 0;
+  const TkdShortCut Cut = View->GetShortCut();
   return Cut ? ShortCutToText(static_cast<TShortCut>(Cut)) : std::string();
 }
 

@@ -116,6 +116,8 @@ class TkdBarItemControl : public TObject {
   virtual TCustomImageList* GetImages() const;
   virtual std::string GetHint() const;
   virtual bool HasHint() const;
+  // The key that runs the command the view shows (0 without one).
+  virtual TkdShortCut GetShortCut() const;
   bool HasGlyph() const;
   virtual TkdBarItemAlign GetAlign() const;
 

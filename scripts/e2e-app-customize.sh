@@ -9,7 +9,9 @@
 # ("Настройка", in Russian like the whole interface). A click on its tab shows the Commands
 # page, one on the fourth category ("Общие", "Файл", "Правка", "Поиск" ...) lists the find
 # commands, one on the first of them ("Поиск текста...") selects it. That row is dragged with the mouse onto the standard toolbar, after its last
-# button: the toolbar grows by a button. The dialog is closed, the program too; started
+# button: the toolbar grows by a button. The next command is clicked, pressed again at once
+# (a double click to the list) and dragged after the new button: the toolbar grows again.
+# The dialog is closed, the program too; started
 # again with a document, the toolbar still has the button, and a click on it opens the
 # find dialog ("Поиск текста").
 #
@@ -143,6 +145,28 @@ END_AFTER=""
 wait_for 'END_AFTER=$(toolbars_end); [ "$END_AFTER" -ge $((END_BEFORE + 16)) ]' 50 &&
   pass "the command dragged onto the standard toolbar made it a button longer ($END_BEFORE -> $END_AFTER)" ||
   fail "the toolbars did not grow: they end at $END_AFTER, before at $END_BEFORE"
+
+# ---- the next command dragged by a click, then a press soon after it on the chosen row --------
+# The second press comes within the double-click time, so the list gets it as a double
+# click; it must start the drag all the same.
+R2Y=$((RY + 22))
+DROP2_X=$((DROP_X + 20))
+X xdotool mousemove "$RX" "$R2Y" click 1 mousedown 1
+wait_idle "$APP_PID"
+X xdotool mousemove "$((RX + 10))" "$((R2Y + 10))"
+wait_idle "$APP_PID"
+X xdotool mousemove "$((RX + 40))" "$R2Y"
+wait_idle "$APP_PID"
+X xdotool mousemove "$DROP2_X" "$DROP_Y"
+wait_idle "$APP_PID"
+X xdotool mousemove "$((DROP2_X + 1))" "$DROP_Y"
+wait_idle "$APP_PID"
+X xdotool mouseup 1
+wait_idle "$APP_PID"
+END_SECOND=""
+wait_for 'END_SECOND=$(toolbars_end); [ "$END_SECOND" -ge $((END_AFTER + 16)) ]' 50 &&
+  pass "a command clicked, then pressed again and dragged, joined the toolbar too ($END_AFTER -> $END_SECOND)" ||
+  fail "the drag after a click on the command added nothing: the toolbars end at $END_SECOND, before at $END_AFTER"
 
 focus "$DLG"
 X xdotool key Escape

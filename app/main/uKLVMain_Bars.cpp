@@ -2,6 +2,7 @@
 // "Главное меню", the toolbars and the popup menus, all showing the window's actions; the
 // nine-panel status bar and its panel clicks; the edit commands on the active document.
 #include <algorithm>
+#include <cctype>
 #include <memory>
 
 #include "app/parts/HostStatusBar.h"
@@ -70,6 +71,83 @@ bool HoldsMenu(TkdBarSubItem* Top, TkdBarSubItem* Menu) {
   return false;
 }
 
+// Hints of the commands whose own code gives none: the status bar and the tooltips show
+// them, and the Customize dialog shows them under its command list. A marker command's
+// hint names its marker.
+const std::pair<const char*, const char*> kCommandHints[] = {
+    {"kdNew", "Создать новый документ"},
+    {"kdOpen", "Открыть файл"},
+    {"kdSaveAs", "Сохранить под другим именем"},
+    {"kdSaveCopy", "Сохранить копию файла"},
+    {"kdSaveAll", "Сохранить все измененные файлы"},
+    {"kdRevert", "Вернуть сохраненный текст файла"},
+    {"kdCancelSave", "Отменить последнее сохранение"},
+    {"kdSaveWG", "Сохранить рабочий набор"},
+    {"kdLoadWG", "Выбрать рабочий набор"},
+    {"kdClose", "Закрыть окно"},
+    {"kdExit", "Выход из программы"},
+    {"kdParams", "Параметры программы"},
+    {"kdFilesManager", "Показать/скрыть проводник"},
+    {"kdFilesList", "Показать/скрыть список активных окон"},
+    {"kdClipboards", "Показать/скрыть буфер обмена"},
+    {"kdDescriptionHint", "Показать/скрыть подсказку"},
+    {"kdFindInFiles", "Показать/скрыть результаты поиска в файлах"},
+    {"kdCodeExplorer", "Показать/скрыть исследование кода"},
+    {"kdManuals", "Показать/скрыть справочники"},
+    {"kdDuplicateWindow", "Дублировать текущее окно"},
+    {"kdCloseAllWindows", "Закрыть все окна"},
+    {"kdCascade", "Расположить окна каскадом"},
+    {"kdVTile", "Расположить окна вертикальной черепицей"},
+    {"kdHTile", "Расположить окна горизонтальной черепицей"},
+    {"kdArrangeIcons", "Упорядочить значки свернутых окон"},
+    {"kdMinimizeAllWindows", "Свернуть все окна"},
+    {"kdNextWindow", "Перейти к следующему окну"},
+    {"kdPriorWindow", "Перейти к предыдущему окну"},
+    {"kdAbout", "О программе"},
+    {"kdHelp", "Вызов справки"},
+    {"kdNewInVer", "Новое в версии"},
+    {"kdAdvices", "Полезные советы"},
+    {"kdThanks", "Благодарности"},
+    {"kdGoToSite", "Перейти на сайт проекта"},
+    {"kdSendEmail", "Написать письмо автору"},
+    {"kdFind", "Поиск текста"},
+    {"kdSearchInFiles", "Поиск текста в файлах"},
+    {"kdReplace", "Замена текста"},
+    {"kdFindNext", "Найти следующее вхождение"},
+    {"kdFindPrior", "Найти предыдущее вхождение"},
+    {"kdGo", "Перейти на строку"},
+    {"kdGoToAddr", "Перейти по адресу"},
+    {"kdFastOpen", "Быстрое открытие файла"},
+    {"kdPreviewOrEdit", "Просмотр/редактирование документа"},
+    {"kdPreviewInBrowser", "Просмотр во внешнем браузере"},
+    {"kdShowManuals", "Справочники"},
+    {"kdLegend", "Легенда справочников"},
+    {"kdExpandManual", "Развернуть все"},
+    {"kdCollapseManual", "Свернуть все"},
+    {"kdInsFromManual", "Вставить в редактор"},
+    {"kdGoToEntered", "Перейти на вхождение"},
+    {"kdOpenFile", "Перейти на файл"},
+    {"kdAutoComplete", "Заготовки кода"},
+    {"kdDelMarks", "Удалить все метки"},
+    {"kdUnIndent", "Сдвинуть выделенный текст влево"},
+    {"kdIndent", "Сдвинуть выделенный текст вправо"},
+    {"kdWhatText", "Вывести подсказку"},
+};
+
+// The hint of a command without one (empty for a name the table does not know).
+std::string StandardHintOf(const std::string& Name) {
+  for (const auto& [Command, Hint] : kCommandHints)
+    if (Name == Command) return Cp1251(Hint);
+  for (const auto& [Prefix, Hint] :
+       {std::pair{"kdSetMarker", "Установить метку "}, std::pair{"kdGoToMarker", "Перейти к метке "}}) {
+    const std::string P = Prefix;
+    if (Name.size() == P.size() + 1 && Name.compare(0, P.size(), P) == 0 &&
+        std::isdigit(static_cast<unsigned char>(Name.back())))
+      return Cp1251(Hint) + Name.back();
+  }
+  return {};
+}
+
 }  // namespace
 
 int32_t TfmKLVMain::CommandCategoryOf(TkdBarSubItem* Menu) {
@@ -104,6 +182,9 @@ TkdBarButton* TfmKLVMain::AddMenuItem(TkdBarSubItem* Parent, TAction* Action, bo
   const auto Made = MenuButtons.find(Action);
   TkdBarButton* Button = Made != MenuButtons.end() ? ButtonOf(Action) : nullptr;
   if (!Button) {
+    // Before the button copies it: a command its builder left without a hint takes the
+    // program's standard one.
+    if (Action->GetHint().empty()) Action->SetHint(StandardHintOf(Action->GetName()));
     Button = new TkdBarButton(this);
     Button->SetBarManager(kdBarManager);
     // The stored toolbar layout names its items.

@@ -749,3 +749,35 @@ TEST_F(ToolbarTest, TheCustomizeDialogListsTheCommandsByTheirMenusAndADraggedOne
 }
 
 }  // namespace
+
+namespace {
+
+// Every command of the main window says what it does: its hint, shown in the status bar
+// and the tooltips, is not empty, its button shows it, and the Customize dialog shows it
+// under the command list.
+TEST_F(EditCommandsTest, EveryCommandHasAHintThatItsButtonShows) {
+  std::string Without;
+  for (int32_t I = 0; I < Main->alMain->GetActionCount(); ++I) {
+    auto* A = dynamic_cast<TAction*>(Main->alMain->GetAction(I));
+    if (!A) continue;
+    if (A->GetHint().empty()) {
+      Without += " " + A->GetName();
+      continue;
+    }
+    if (TkdBarButton* B = Main->ButtonOf(A)) {
+      EXPECT_EQ(B->GetHint(), A->GetHint()) << A->GetName();
+      EXPECT_EQ(B->GetDescription(), A->GetHint()) << A->GetName();
+    }
+  }
+  EXPECT_EQ(Without, "") << "commands without a hint";
+  // The buttons of no command (the menus and lists aside) have theirs too.
+  for (int32_t I = 0; I < Main->kdBarManager->GetItemCount(); ++I)
+    if (auto* B = dynamic_cast<TkdBarButton*>(Main->kdBarManager->GetItem(I)))
+      EXPECT_NE(B->GetHint(), "") << B->GetName();
+  // The wording is the program's own, in its code page.
+  EXPECT_EQ(Main->kdCascade->GetHint(), klv::platform::Utf8ToCp1251("Расположить окна каскадом").value());
+  EXPECT_EQ(Main->kdThanks->GetHint(), klv::platform::Utf8ToCp1251("Благодарности").value());
+  EXPECT_EQ(Main->ButtonOf(Main->kdGoToMarker[7])->GetHint(), klv::platform::Utf8ToCp1251("Перейти к метке 7").value());
+}
+
+}  // namespace
