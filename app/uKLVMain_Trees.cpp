@@ -358,17 +358,14 @@ void TfmKLVMain::FillCodeExplorerTree() {
 
 // One slice: at most CodeExplorerFillSlice nodes, each before its children, in the model's
 // order. Each tree node keeps its model node, which gives its texts, and the states the
-// user gives the branches go back into it before the model's next rebuild. The nodes of
-// the tree it replaces are freed first, in slices of the same size (they left the tree at
-// once and point into a model already gone, which nothing reads while they are freed).
+// user gives the branches go back into it before the model's next rebuild. Each slice also
+// frees as many nodes of the tree it replaces (they left the tree at once and point into a
+// model already gone, which nothing reads while they are freed).
 void TfmKLVMain::ContinueCodeExplorerFill() {
   if (!tlCodeExplorer || Destroying) return;
-  if (tlCodeExplorer->HasClearedNodes() && !tlCodeExplorer->FreeClearedNodes(CodeExplorerFillSlice)) {
-    tmCodeExplorerFill->SetEnabled(true);
-    return;
-  }
+  const bool Freed = tlCodeExplorer->FreeClearedNodes(CodeExplorerFillSlice);
   if (!CodeExplorerFilling) {
-    tmCodeExplorerFill->SetEnabled(false);
+    tmCodeExplorerFill->SetEnabled(!Freed);
     return;
   }
   for (int32_t Budget = CodeExplorerFillSlice; Budget > 0 && !CodeExplorerFillLevels.empty();) {
@@ -393,6 +390,8 @@ void TfmKLVMain::ContinueCodeExplorerFill() {
     return;
   }
   DropCodeExplorerFill();
+  // The freeing goes on alone.
+  if (!Freed) tmCodeExplorerFill->SetEnabled(true);
   tlCodeExplorer->EndUpdate();
   // The visible rows exist once the update has closed.
   if (CodeExplorerFillTop > 0) tlCodeExplorer->SetTopIndex(CodeExplorerFillTop);
