@@ -806,7 +806,11 @@ void TCodeExplorerThread::Execute() {
       while (!Terminated() && !FStopping && WaitForSingleObject(FWakeEvent, FQuietMs) == WAIT_OBJECT_0) {
       }
       if (Terminated() || FStopping) break;
+      const auto TText = std::chrono::steady_clock::now();
       Synchronize(TThreadMethod(this, &TCodeExplorerThread::TakeActiveDocument));
+      if (std::getenv("KLV_TRACE_EXPLORER"))
+        std::fprintf(stderr, "explorer text_ms=%.1f\n",
+                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - TText).count());
       if (Terminated()) break;
       if (FSkipped) break;
       if (FWholeScans) FScanner.Forget();

@@ -421,7 +421,14 @@ void TCustomkdTreeList::ClearNodes() {
 void TCustomkdTreeList::ClearNodesInSteps() {
   if (FRoots.Empty()) return;
   BeginUpdate();
-  TScopeExit CloseUpdate([&] { EndUpdate(); });
+  // As in ClearNodes: while the tree empties nothing rebuilds its visible list (a walk over
+  // every node the clear was meant to spare).
+  const bool WasClearing = std::exchange(FClearing, true), WasFrozen = std::exchange(FListsFrozen, true);
+  TScopeExit CloseUpdate([&] {
+    FListsFrozen = WasFrozen;
+    FClearing = WasClearing;
+    EndUpdate();
+  });
   FVisible.clear();
   FVisibleValidEnd = 0;
   FListsBuilt = false;
