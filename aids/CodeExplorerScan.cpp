@@ -191,55 +191,92 @@ std::string ExtractSignature(std::string_view Text) {
 
 void TScanBuffer::Clear() {
   FText.clear();
-  FLines.clear();
+  FStarts.clear();
+  FBodyEnd = 0;
 }
+
+namespace {
+
+// The lines of Text and what holding it with CR LF breaks takes: the line count and the
+// size of the text so held.
+struct TLineCount {
+  size_t Lines = 0;
+  size_t HeldSize = 0;
+  bool OnlyCrLf = true;
+};
+
+TLineCount CountLines(std::string_view Text) {
+  TLineCount C;
+  if (Text.empty()) return C;
+  C.Lines = 1;
+  C.HeldSize = Text.size();
+  for (size_t I = Text.find_first_of("\r\n"); I != std::string_view::npos; I = Text.find_first_of("\r\n", I + 1)) {
+    if (Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') {
+      ++I;
+    } else {
+      C.OnlyCrLf = false;
+      ++C.HeldSize;  // a lone break becomes two characters
+    }
+    if (I + 1 < Text.size()) ++C.Lines;  // a final break opens no line
+  }
+  return C;
+}
+
+}  // namespace
 
 void TScanBuffer::SetText(std::string_view Text) {
   Clear();
-  FText.reserve(Text.size() + Text.size() / 16);
+  const TLineCount Count = CountLines(Text);
+  FText.reserve(Count.HeldSize);
+  FStarts.reserve(Count.Lines);
   size_t I = 0;
   while (I < Text.size()) {
     size_t End = Text.find_first_of("\r\n", I);
     if (End == std::string_view::npos) End = Text.size();
-    if (!FLines.empty()) FText += "\r\n";
-    FLines.push_back({FText.size(), End - I});
+    if (!FStarts.empty()) FText += "\r\n";
+    FStarts.push_back(uint32_t(FText.size()));
     FText.append(Text.substr(I, End - I));
     if (End >= Text.size()) break;
     I = End + ((Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n') ? 2 : 1);
     if (I >= Text.size()) {
       // A final line break ends the last line; it opens no new one.
+      FBodyEnd = FText.size();
       FText += "\r\n";
-      break;
+      return;
     }
   }
+  FBodyEnd = FText.size();
 }
 
 void TScanBuffer::SetText(std::string&& Text) {
-  // Only CR LF breaks, and no final break (which SetText(view) would keep as text)?
-  std::vector<TLine> Lines;
-  size_t I = 0;
-  for (;;) {
-    size_t End = Text.find_first_of("\r\n", I);
-    if (End == std::string::npos) {
-      Lines.push_back({I, Text.size() - I});
-      break;
-    }
-    if (Text[End] != '\r' || End + 1 >= Text.size() || Text[End + 1] != '\n' || End + 2 >= Text.size()) {
-      SetText(std::string_view(Text));
-      return;
-    }
-    Lines.push_back({I, End - I});
-    I = End + 2;
+  // Lines that end in CR LF only are held as they are: the text is taken over, and only
+  // where each line starts is noted.
+  const TLineCount Count = CountLines(Text);
+  if (!Count.OnlyCrLf) {
+    SetText(std::string_view(Text));
+    return;
   }
-  if (Text.empty()) Lines.clear();
+  Clear();
+  FStarts.reserve(Count.Lines);
+  if (!Text.empty()) FStarts.push_back(0);
+  size_t I = 0;
+  for (size_t End = Text.find('\r'); End != std::string::npos; End = Text.find('\r', I)) {
+    I = End + 2;
+    if (I < Text.size()) FStarts.push_back(uint32_t(I));
+  }
+  FBodyEnd = Text.size() >= 2 && Text.compare(Text.size() - 2, 2, "\r\n") == 0 ? Text.size() - 2 : Text.size();
   FText = std::move(Text);
-  FLines = std::move(Lines);
+}
+
+TScanBuffer::TLine TScanBuffer::LineAt(size_t L) const {
+  const size_t Start = FStarts[L];
+  const size_t End = L + 1 < FStarts.size() ? size_t(FStarts[L + 1]) - 2 : FBodyEnd;
+  return {Start, End - Start};
 }
 
 int64_t TScanBuffer::LineStartOf(int64_t P) const {
-  auto It = std::upper_bound(FLines.begin(), FLines.end(), P,
-                             [](int64_t Q, const TLine& L) { return Q < int64_t(L.Start); });
-  return It == FLines.begin() ? 0 : int64_t((It - 1)->Start);
+  auto It = std::upper_bound(FStarts.begin(), FStarts.end(), P, [](int64_t Q, uint32_t S) { return Q < int64_t(S); });
+  return It == FStarts.begin() ? 0 : int64_t(*(It - 1));
 }
 
 void TScanBuffer::ForEachMatch(TKlvEditSearch& Engine, const std::string& Word, bool WholeWord,
@@ -249,12 +286,18 @@ void TScanBuffer::ForEachMatch(TKlvEditSearch& Engine, const std::string& Word, 
   if (WholeWord) Options.Include(ssoWholeWord);
   Engine.SetOptions(Options);
   Engine.SetPattern(Word);
-  // The first line that reaches From.
-  size_t First = size_t(std::upper_bound(FLines.begin(), FLines.end(), From,
-                                         [](int64_t P, const TLine& L) { return P < int64_t(L.Start + L.Length); }) -
-                        FLines.begin());
-  for (size_t L = First; L < FLines.size(); ++L) {
-    const TLine Line = FLines[L];
+  // The first line whose end lies past From (the ends grow with the lines).
+  size_t Low = 0, High = FStarts.size();
+  while (Low < High) {
+    const size_t Mid = Low + (High - Low) / 2;
+    const TLine M = LineAt(Mid);
+    if (From < int64_t(M.Start + M.Length))
+      High = Mid;
+    else
+      Low = Mid + 1;
+  }
+  for (size_t L = Low; L < FStarts.size(); ++L) {
+    const TLine Line = LineAt(L);
     if (int64_t(Line.Start) > To) break;
     if (Line.Length < Word.size()) continue;
     int32_t N = Engine.FindAll(std::string_view(FText).substr(Line.Start, Line.Length));
@@ -446,8 +489,7 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     // entries go to the findings in the passes' order.
     TFound F;
     F.P = P;
-    F.Extent = Extent;
-    F.Yields = Yields;
+    F.Extent = int32_t(std::min<int64_t>(Extent, INT32_MAX));
     if (Yields) {
       E.Line = Line;
       E.Column = Column;
@@ -522,7 +564,8 @@ uint64_t EntriesHash(const std::vector<TCodeExplRec>& Entries) {
   const auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
   const std::hash<std::string> S;
   for (const TCodeExplRec& E : Entries) {
-    for (const std::string* F : {&E.Category, &E.Name, &E.Additional, &E.ClassName, &E.FileName}) Mix(S(*F));
+    for (const std::string* F : {&E.Category, &E.Name, &E.Additional, &E.ClassName.str(), &E.FileName.str()})
+      Mix(S(*F));
     Mix(uint64_t(uint32_t(E.Line)) << 32 | uint32_t(E.Column));
   }
   Mix(Entries.size());
@@ -547,7 +590,7 @@ int64_t TCodeExplorerScanner::KeepBefore(std::vector<TFound>& Finds, int64_t Cha
   int64_t First = Changed - kNearChange;
   for (const TFound& F : Finds)
     if (F.Extent > Changed) {
-      First = std::min(First, F.P);
+      First = std::min<int64_t>(First, F.P);
       break;  // the later ones stand after it
     }
   const int64_t From = First <= 0 ? 0 : FBuffer.LineStartOf(First);
@@ -763,7 +806,11 @@ void TCodeExplorerThread::Execute() {
       while (!Terminated() && !FStopping && WaitForSingleObject(FWakeEvent, FQuietMs) == WAIT_OBJECT_0) {
       }
       if (Terminated() || FStopping) break;
+      const auto TText = std::chrono::steady_clock::now();
       Synchronize(TThreadMethod(this, &TCodeExplorerThread::TakeActiveDocument));
+      if (std::getenv("KLV_TRACE_EXPLORER"))
+        std::fprintf(stderr, "explorer text_ms=%.1f\n",
+                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - TText).count());
       if (Terminated()) break;
       if (FSkipped) break;
       if (FWholeScans) FScanner.Forget();

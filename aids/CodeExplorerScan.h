@@ -57,13 +57,13 @@ class TScanBuffer {
  public:
   void SetText(std::string_view Text);
   // Takes Text over without a copy when its lines end in CR LF only (as the edit
-  // control's whole text does); copies it otherwise.
+  // control's whole text does, a final break or not); copies it otherwise.
   void SetText(std::string&& Text);
   void Clear();
-  bool IsEmpty() const { return FLines.empty(); }
+  bool IsEmpty() const { return FStarts.empty(); }
   // The text with CR LF between lines (what the edit control's whole text reads).
   const std::string& Text() const { return FText; }
-  int32_t LineCount() const { return int32_t(FLines.size()); }
+  int32_t LineCount() const { return int32_t(FStarts.size()); }
   // The offset of the start of the line that holds offset P.
   int64_t LineStartOf(int64_t P) const;
   // Calls Found(Line, Column, Offset) for every match without regard to case, whole words
@@ -74,12 +74,18 @@ class TScanBuffer {
                     int64_t To = INT64_MAX) const;
 
  private:
-  std::string FText;
   struct TLine {
     size_t Start;
     size_t Length;
   };
-  std::vector<TLine> FLines;
+  TLine LineAt(size_t L) const;
+
+  std::string FText;
+  // Where each line starts: the breaks between lines are all CR LF, so a line ends two
+  // characters before the next one starts (the last at FBodyEnd). A big document has
+  // millions of lines, so four bytes each (offsets are 32-bit throughout the scan).
+  std::vector<uint32_t> FStarts;
+  size_t FBodyEnd = 0;
 };
 
 // One scan over a document and the files it references (no thread, no window): the part
@@ -118,10 +124,11 @@ class TCodeExplorerScanner {
   // A match of a pass in the document, kept for the next scan: where it is, one past the
   // last byte its finding read, and the index of the entry it yields in the findings
   // (-1: none, or a member already there for a class of the same name).
+  // Twelve bytes: a big document has millions of matches. Offsets are 32-bit throughout
+  // the scan; an extent to the end of the text is INT32_MAX.
   struct TFound {
-    int64_t P = 0;
-    int64_t Extent = 0;
-    bool Yields = false;
+    int32_t P = 0;
+    int32_t Extent = 0;
     int32_t Entry = -1;
   };
   // What the next scan of the same document may reuse: each pass's matches, each class's
@@ -150,8 +157,9 @@ class TCodeExplorerScanner {
   std::unordered_map<std::string, int32_t> FIndex;
   int32_t FClassStart = 0;
   int32_t FClassEnd = 0;
-  std::string FCurrentClass;
-  std::string FCurrentFile;
+  // Shared by the entries found while they hold.
+  TSharedText FCurrentClass;
+  TSharedText FCurrentFile;
   const std::atomic<bool>* FRestart = nullptr;
   bool FAbandoned = false;
   TKept FKept;

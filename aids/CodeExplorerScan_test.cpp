@@ -163,7 +163,7 @@ TEST(CodeExplorerScan, ReferencedFilesOneLevelDeepAndUnreadableOnesSkipped) {
   std::string Got;
   for (const auto& E : S.Entries())
     Got += klv::classlib::Cp1251ToUtf8(E.Category) + "|" + E.Name + "|" + E.ClassName + "|" +
-           (E.FileName == Key ? "main" : fs::path(E.FileName).filename().string()) + "|" +
+           (E.FileName == Key ? "main" : fs::path(E.FileName.str()).filename().string()) + "|" +
            (E.Additional.empty() ? "-" : "+") + "\n";
   EXPECT_EQ(Got,
             "Файлы|\"pic.png\"||main|+\n"
@@ -278,11 +278,43 @@ TEST_F(CodeExplorerThreadTest, FreeingASleepingWorkerEnds) {
 }
 
 TEST(CodeExplorerScan, ATakenTextScansAsACopiedOne) {
-  for (std::string Text : {"a\r\n$b\r\n", "a\r\n$b", "$a\n$b", "", "\r\n$x", "$x\r", "class A {\r\n $m }"}) {
+  for (std::string Text : {"a\r\n$b\r\n", "a\r\n$b", "$a\n$b", "", "\r\n$x", "$x\r", "class A {\r\n $m }", "\r\n",
+                           "$x\r\n\r\n", "\r\n\r\n$y\r\n", "$a\r\n\n$b"}) {
     TCodeExplorerScanner Copied, Taken;
     Copied.Scan(std::string_view(Text), "doc");
     Taken.ScanTaken(std::string(Text), "doc");
     EXPECT_EQ(Dump(Taken.Entries()), Dump(Copied.Entries())) << Text;
+  }
+}
+
+// A document's text is held as it comes when its breaks are all CR LF (a final one or
+// not): the buffer notes where lines start and copies nothing; the lines are those of a
+// copied text either way.
+TEST(CodeExplorerScan, ATextWithCrLfBreaksIsHeldWithoutACopy) {
+  const std::string Long(40, 'x');
+  struct TRow {
+    const char* Name;
+    std::string Text;
+    bool Held;
+  };
+  const TRow Rows[] = {
+      {"final break", Long + "\r\n$b = 1;\r\n", true},
+      {"no final break", Long + "\r\n\r\n$b", true},
+      {"empty lines at the end", Long + "\r\n\r\n\r\n", true},
+      {"an LF break", Long + "\n$b\r\n", false},
+      {"a CR break", Long + "\r$b", false},
+  };
+  for (const TRow& R : Rows) {
+    TScanBuffer Copied, Taken;
+    Copied.SetText(std::string_view(R.Text));
+    std::string Text = R.Text;
+    const char* Data = Text.data();
+    Taken.SetText(std::move(Text));
+    EXPECT_EQ(Taken.Text().data() == Data, R.Held) << R.Name;
+    EXPECT_EQ(Taken.Text(), Copied.Text()) << R.Name;
+    ASSERT_EQ(Taken.LineCount(), Copied.LineCount()) << R.Name;
+    for (int64_t P = 0; P <= int64_t(Copied.Text().size()); ++P)
+      EXPECT_EQ(Taken.LineStartOf(P), Copied.LineStartOf(P)) << R.Name << " at " << P;
   }
 }
 

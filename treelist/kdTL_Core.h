@@ -27,6 +27,14 @@ class TCustomkdTreeList : public TCustomkdContainer {
   // --- nodes ---
   TkdTreeListNode* Add();
   void ClearNodes();
+  // Empties the tree at once, like ClearNodes, but its nodes are freed later, a few at a
+  // time, by FreeClearedNodes (a tree of millions of nodes takes longer to free than a
+  // message may). Until then they belong to no tree: nothing shows, walks or selects them;
+  // OnDeletion comes for each as it is freed. ClearNodes and the destructor free what is left.
+  void ClearNodesInSteps();
+  // Frees at most Budget nodes of those ClearNodesInSteps left; true once none is left.
+  bool FreeClearedNodes(int32_t Budget);
+  bool HasClearedNodes() const { return !FClearedPath.empty(); }
   void BeginUpdate();
   void EndUpdate();
   int32_t GetUpdateCount() const { return FUpdateCount; }
@@ -318,6 +326,7 @@ class TCustomkdTreeList : public TCustomkdContainer {
  private:
   void DestroySubtree(TkdTreeListNode* Root);
   void DestroySubtreeKeeping(TkdTreeListNode* Root, std::exception_ptr& Pending);
+  void FreeClearedKeeping(int32_t Budget, std::exception_ptr& Pending);
   void DeleteChildrenOf(TkdTreeListNode* Node);
   void RetireNode(TkdTreeListNode* Node, std::exception_ptr& Pending);
   TkdTreeListNode* NodeAfterSubtree(const TkdTreeListNode* Node) const;
@@ -333,6 +342,9 @@ class TCustomkdTreeList : public TCustomkdContainer {
 
   TkdTreeListNodePool FNodePool;  // declared first: outlives every node
   TkdTreeListNodeList FRoots;
+  // The nodes ClearNodesInSteps left: the path of the walk that frees them, children before
+  // their parent (a node's next child is pushed until it has none, then it goes).
+  std::vector<TkdTreeListNode*> FClearedPath;
   int32_t FUpdateCount = 0;
   bool FClearing = false;
   bool FListsFrozen = false;

@@ -413,8 +413,69 @@ void TCustomkdTreeList::ClearNodes() {
   // list is emptied once at the end.
   for (int32_t I = 0; I < FRoots.Count(); ++I) DestroySubtreeKeeping(FRoots.Item(I), Pending);
   FRoots.Clear();
+  FreeClearedKeeping(INT32_MAX, Pending);
   FNodePool.ReleaseBlocksIfEmpty();
   if (Pending) std::rethrow_exception(Pending);
+}
+
+void TCustomkdTreeList::ClearNodesInSteps() {
+  if (FRoots.Empty()) return;
+  BeginUpdate();
+  // As in ClearNodes: while the tree empties nothing rebuilds its visible list (a walk over
+  // every node the clear was meant to spare).
+  const bool WasClearing = std::exchange(FClearing, true), WasFrozen = std::exchange(FListsFrozen, true);
+  TScopeExit CloseUpdate([&] {
+    FListsFrozen = WasFrozen;
+    FClearing = WasClearing;
+    EndUpdate();
+  });
+  FVisible.clear();
+  FVisibleValidEnd = 0;
+  FListsBuilt = false;
+  ClearSelection();
+  // Nothing of the tree may point to a node that has left it.
+  FRangeStartNode = nullptr;
+  FSelectionAnchor = nullptr;
+  FFocusedNode = nullptr;
+  FPrevFocused = nullptr;
+  FDragNode = nullptr;
+  FExpandHoverNode = nullptr;
+  FDownHit.Node = nullptr;
+  if (!FChangingRemoval) FChangingNode = nullptr;
+  if (FTopVisibleNode) SetTopVisibleNode(nullptr);
+  // Last root first: the path frees from its end.
+  for (int32_t I = FRoots.Count() - 1; I >= 0; --I) {
+    TkdTreeListNode* R = FRoots.Item(I);
+    R->FDeleting = true;
+    FClearedPath.push_back(R);
+  }
+  FRoots.Clear();
+}
+
+bool TCustomkdTreeList::FreeClearedNodes(int32_t Budget) {
+  std::exception_ptr Pending;
+  FreeClearedKeeping(Budget, Pending);
+  if (FClearedPath.empty()) FNodePool.ReleaseBlocksIfEmpty();
+  if (Pending) std::rethrow_exception(Pending);
+  return FClearedPath.empty();
+}
+
+void TCustomkdTreeList::FreeClearedKeeping(int32_t Budget, std::exception_ptr& Pending) {
+  if (FClearedPath.empty()) return;
+  // These nodes are in no list of the tree: their deletion touches none of its state.
+  const bool WasClearing = std::exchange(FClearing, true);
+  TScopeExit Restore([&] { FClearing = WasClearing; });
+  while (Budget > 0 && !FClearedPath.empty()) {
+    TkdTreeListNode* N = FClearedPath.back();
+    if (TkdTreeListNode* Child = N->GetFirstChild()) {
+      Child->FDeleting = true;
+      FClearedPath.push_back(Child);
+      continue;
+    }
+    FClearedPath.pop_back();
+    RetireNode(N, Pending);
+    --Budget;
+  }
 }
 
 void TCustomkdTreeList::BeginUpdate() {

@@ -48,14 +48,21 @@ class TkdTreeListNodeList {
 };
 
 // The texts of a text node, one per value index. Most nodes hold one short text: the first
-// value lives in the node itself (a short one needs no block of its own), the others in a
-// block that only nodes with several values have. A node that holds exactly one empty value
-// keeps an empty block, so the count (which the node stream writes) stays exact.
+// value lives in the block itself (a short one needs no block of its own), the others in a
+// second block that only nodes with several values have. A node that holds exactly one
+// empty value keeps an empty second block, so the count (which the node stream writes)
+// stays exact. A node with no values has no block at all: a tree whose texts come from
+// elsewhere (millions of nodes that read them from their data) pays one pointer a node.
 class TkdTreeListTexts {
  public:
-  size_t size() const { return FMore ? FMore->size() + 1 : FFirst.empty() ? 0 : 1; }
+  size_t size() const {
+    if (!FBox) return 0;
+    return FBox->More ? FBox->More->size() + 1 : FBox->First.empty() ? 0 : 1;
+  }
   bool empty() const { return size() == 0; }
-  const std::string& operator[](size_t Index) const { return Index == 0 ? FFirst : (*FMore)[Index - 1]; }
+  const std::string& operator[](size_t Index) const {
+    return Index == 0 ? (FBox ? FBox->First : NoText()) : (*FBox->More)[Index - 1];
+  }
   // Sets a value; one past the end adds it (with empty values before it).
   void Set(size_t Index, const std::string& Value);
   // Grows (with empty values) or shrinks to Count values.
@@ -70,10 +77,18 @@ class TkdTreeListTexts {
   bool operator==(const std::vector<std::string>& Other) const { return ToVector() == Other; }
 
  private:
+  struct TBox {
+    std::string First;
+    std::unique_ptr<std::vector<std::string>> More;  // values from index 1 on
+  };
+  static const std::string& NoText();
+  TBox& Box() {
+    if (!FBox) FBox = std::make_unique<TBox>();
+    return *FBox;
+  }
   // Makes the count explicit before the first value may become empty.
   void NeedMore();
-  std::string FFirst;
-  std::unique_ptr<std::vector<std::string>> FMore;  // values from index 1 on
+  std::unique_ptr<TBox> FBox;
 };
 
 class TkdTreeListNode : public TObject {

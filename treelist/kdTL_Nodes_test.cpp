@@ -201,6 +201,48 @@ TEST(TreeListNodesTest, ClearNodesFiresDeletionForEveryNodeChildrenFirst) {
   EXPECT_EQ(Tree.GetUpdateCount(), 0);
 }
 
+// A big tree leaves at once and is freed a slice at a time, in ClearNodes' order, while a
+// new one grows; what is left goes with the next ClearNodes.
+TEST(TreeListNodesTest, ClearNodesInStepsEmptiesAtOnceAndFreesInSlices) {
+  TkdTreeList Tree(nullptr);
+  auto Old = Build(Tree, {"a", " a1", "  a11", " a2", "b", " b1"});
+  Old[0]->SetExpanded(true);
+  Tree.SetFocusedNode(Old[1]);
+  TEventLog Log(Tree);
+  Tree.ClearNodesInSteps();
+  EXPECT_EQ(Log.Take(), (std::vector<std::string>{"ChangeTop -"}));
+  EXPECT_EQ(Tree.GetCount(), 0);
+  EXPECT_EQ(Tree.GetAbsoluteCount(), 0);
+  EXPECT_EQ(Tree.GetFocusedNode(), nullptr);
+  EXPECT_EQ(Tree.GetTopVisibleNode(), nullptr);
+  EXPECT_EQ(Tree.GetUpdateCount(), 0);
+  EXPECT_TRUE(Tree.HasClearedNodes());
+  // The new tree grows meanwhile, untouched by the freeing.
+  auto New = Build(Tree, {"x", " x1"});
+  Log.Take();
+  EXPECT_FALSE(Tree.FreeClearedNodes(2));
+  EXPECT_EQ(Log.Take(), (std::vector<std::string>{"Deletion a11", "Deletion a1"}));
+  EXPECT_FALSE(Tree.FreeClearedNodes(3));
+  EXPECT_EQ(Log.Take(), (std::vector<std::string>{"Deletion a2", "Deletion a", "Deletion b1"}));
+  EXPECT_TRUE(Tree.FreeClearedNodes(3));
+  EXPECT_EQ(Log.Take(), (std::vector<std::string>{"Deletion b"}));
+  EXPECT_FALSE(Tree.HasClearedNodes());
+  EXPECT_TRUE(Tree.FreeClearedNodes(1));
+  EXPECT_EQ(Tree.GetCount(), 1);
+  EXPECT_EQ(kdtl_test::Names(kdtl_test::WalkVisible(Tree)), "x");
+  EXPECT_EQ(ChildNames(Tree, New[0]), "x1");
+  // Cleared twice before a step; ClearNodes frees the rest with the tree.
+  Tree.ClearNodesInSteps();
+  Build(Tree, {"y"});
+  Tree.ClearNodesInSteps();
+  Log.Take();
+  EXPECT_FALSE(Tree.FreeClearedNodes(1));
+  EXPECT_EQ(Log.Take(), (std::vector<std::string>{"Deletion y"}));
+  Tree.ClearNodes();
+  EXPECT_EQ(Log.Take(), (std::vector<std::string>{"Deletion x1", "Deletion x"}));
+  EXPECT_FALSE(Tree.HasClearedNodes());
+}
+
 TEST(TreeListNodesTest, TextNodesPadTheirValuesAndPassImageIndexesThroughTheEvents) {
   TkdTreeList Tree(nullptr);
   auto* N = static_cast<TkdTreeListTextNode*>(Tree.Add());

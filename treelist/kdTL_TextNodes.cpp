@@ -12,8 +12,13 @@ KLV_CLASS_IMPL(TkdTreeListTextNode)
 
 // --- TkdTreeListTexts ---
 
+const std::string& TkdTreeListTexts::NoText() {
+  static const std::string None;
+  return None;
+}
+
 void TkdTreeListTexts::NeedMore() {
-  if (!FMore) FMore = std::make_unique<std::vector<std::string>>();
+  if (!Box().More) Box().More = std::make_unique<std::vector<std::string>>();
 }
 
 void TkdTreeListTexts::Set(size_t Index, const std::string& Value) {
@@ -23,10 +28,10 @@ void TkdTreeListTexts::Set(size_t Index, const std::string& Value) {
     insert(Index, Value);
   } else if (Index == 0) {
     if (Value.empty()) NeedMore();  // one empty value is still one value
-    FFirst = Value;
-    if (!FFirst.empty() && FMore && FMore->empty()) FMore.reset();
+    Box().First = Value;
+    if (!Box().First.empty() && Box().More && Box().More->empty()) Box().More.reset();
   } else {
-    (*FMore)[Index - 1] = Value;
+    (*Box().More)[Index - 1] = Value;
   }
 }
 
@@ -34,13 +39,12 @@ void TkdTreeListTexts::resize(size_t Count) {
   const size_t Current = size();
   if (Count == Current) return;
   if (Count == 0) {
-    FFirst.clear();
-    FMore.reset();
+    FBox.reset();
     return;
   }
   NeedMore();
-  FMore->resize(Count - 1);
-  if (FMore->empty() && !FFirst.empty()) FMore.reset();
+  Box().More->resize(Count - 1);
+  if (Box().More->empty() && !Box().First.empty()) Box().More.reset();
 }
 
 void TkdTreeListTexts::erase(size_t Index) {
@@ -50,28 +54,28 @@ void TkdTreeListTexts::erase(size_t Index) {
     return;
   }
   if (Index == 0) {
-    FFirst = std::move(FMore->front());
-    FMore->erase(FMore->begin());
+    Box().First = std::move(Box().More->front());
+    Box().More->erase(Box().More->begin());
   } else {
-    FMore->erase(FMore->begin() + static_cast<ptrdiff_t>(Index - 1));
+    Box().More->erase(Box().More->begin() + static_cast<ptrdiff_t>(Index - 1));
   }
-  if (FMore->empty() && !FFirst.empty()) FMore.reset();
+  if (Box().More->empty() && !Box().First.empty()) Box().More.reset();
 }
 
 void TkdTreeListTexts::insert(size_t Index, std::string Value) {
   const size_t Current = size();
   if (Index > Current) Index = Current;
   if (Current == 0) {
-    FFirst = std::move(Value);
-    if (FFirst.empty()) NeedMore();
+    Box().First = std::move(Value);
+    if (Box().First.empty()) NeedMore();
     return;
   }
   NeedMore();
   if (Index == 0) {
-    FMore->insert(FMore->begin(), std::move(FFirst));
-    FFirst = std::move(Value);
+    Box().More->insert(Box().More->begin(), std::move(Box().First));
+    Box().First = std::move(Value);
   } else {
-    FMore->insert(FMore->begin() + static_cast<ptrdiff_t>(Index - 1), std::move(Value));
+    Box().More->insert(Box().More->begin() + static_cast<ptrdiff_t>(Index - 1), std::move(Value));
   }
 }
 
@@ -82,7 +86,7 @@ void TkdTreeListTexts::Permute(const std::vector<int32_t>& Source, std::vector<s
   size_t New = Old > Source.size() ? Old : 0;
   for (size_t I = Source.size(); New == 0 && I-- > 0;)
     if (static_cast<size_t>(Source[I]) < Old) New = I + 1;
-  auto At = [this](size_t I) -> std::string& { return I == 0 ? FFirst : (*FMore)[I - 1]; };
+  auto At = [this](size_t I) -> std::string& { return I == 0 ? Box().First : (*Box().More)[I - 1]; };
   Scratch.resize(New);
   for (size_t I = 0; I < New; ++I) {
     const size_t From = I < Source.size() ? static_cast<size_t>(Source[I]) : I;
@@ -91,20 +95,20 @@ void TkdTreeListTexts::Permute(const std::vector<int32_t>& Source, std::vector<s
     else
       Scratch[I].clear();
   }
-  FFirst = std::move(Scratch[0]);
+  Box().First = std::move(Scratch[0]);
   if (New == 1) {
     // One empty value is still one value.
-    if (FFirst.empty()) {
+    if (Box().First.empty()) {
       NeedMore();
-      FMore->clear();
+      Box().More->clear();
     } else {
-      FMore.reset();
+      Box().More.reset();
     }
     return;
   }
   NeedMore();
-  FMore->resize(New - 1);
-  for (size_t I = 1; I < New; ++I) (*FMore)[I - 1] = std::move(Scratch[I]);
+  Box().More->resize(New - 1);
+  for (size_t I = 1; I < New; ++I) (*Box().More)[I - 1] = std::move(Scratch[I]);
 }
 
 std::vector<std::string> TkdTreeListTexts::ToVector() const {

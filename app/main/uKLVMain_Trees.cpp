@@ -263,9 +263,12 @@ void TfmKLVMain::TakeExplorerModel(klv::aids::TCodeExplorerModel&& Prepared, boo
     CodeExplorerTreeTop = CodeExplorerFilling ? CodeExplorerFillTop : tlCodeExplorer->GetTopIndex();
     const bool WasFilling = CodeExplorerFilling;
     DropCodeExplorerFill();
-    tlCodeExplorer->ClearNodes();
+    // Emptied at once, freed in slices by the copy's timer (millions of nodes take longer
+    // to free than a message may).
+    tlCodeExplorer->ClearNodesInSteps();
     if (WasFilling) tlCodeExplorer->EndUpdate();
     CodeExplorerTreeStale = true;
+    if (tlCodeExplorer->HasClearedNodes()) tmCodeExplorerFill->SetEnabled(true);
   }
 }
 
@@ -347,7 +350,7 @@ void TfmKLVMain::FillCodeExplorerTree() {
   CodeExplorerTreeStale = false;
   CodeExplorerFilling = true;
   CodeExplorerFillTop = Top;
-  tlCodeExplorer->ClearNodes();
+  tlCodeExplorer->ClearNodesInSteps();
   CodeExplorerFillLevels.push_back({&CodeExplorerModel.Roots(), 0, nullptr, nullptr});
   // The first slice at once: a small tree is whole before this returns.
   ContinueCodeExplorerFill();
@@ -355,9 +358,16 @@ void TfmKLVMain::FillCodeExplorerTree() {
 
 // One slice: at most CodeExplorerFillSlice nodes, each before its children, in the model's
 // order. Each tree node keeps its model node, which gives its texts, and the states the
-// user gives the branches go back into it before the model's next rebuild.
+// user gives the branches go back into it before the model's next rebuild. Each slice also
+// frees as many nodes of the tree it replaces (they left the tree at once and point into a
+// model already gone, which nothing reads while they are freed).
 void TfmKLVMain::ContinueCodeExplorerFill() {
-  if (!CodeExplorerFilling || !tlCodeExplorer || Destroying) return;
+  if (!tlCodeExplorer || Destroying) return;
+  const bool Freed = tlCodeExplorer->FreeClearedNodes(CodeExplorerFillSlice);
+  if (!CodeExplorerFilling) {
+    tmCodeExplorerFill->SetEnabled(!Freed);
+    return;
+  }
   for (int32_t Budget = CodeExplorerFillSlice; Budget > 0 && !CodeExplorerFillLevels.empty();) {
     TExplorerFillLevel& Level = CodeExplorerFillLevels.back();
     if (Level.Next == Level.Nodes->size()) {
@@ -380,6 +390,8 @@ void TfmKLVMain::ContinueCodeExplorerFill() {
     return;
   }
   DropCodeExplorerFill();
+  // The freeing goes on alone.
+  if (!Freed) tmCodeExplorerFill->SetEnabled(true);
   tlCodeExplorer->EndUpdate();
   // The visible rows exist once the update has closed.
   if (CodeExplorerFillTop > 0) tlCodeExplorer->SetTopIndex(CodeExplorerFillTop);

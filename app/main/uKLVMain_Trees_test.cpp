@@ -536,11 +536,11 @@ TEST_F(PanelTreesTest, ABigModelIsCopiedInSlicesAndEndsAsACopyMadeAtOnce) {
     }
   };
   auto Finish = [&] {
-    for (int I = 0; I < 5000 && Main->CodeExplorerFilling; ++I) {
+    for (int I = 0; I < 5000 && (Main->CodeExplorerFilling || Tree->HasClearedNodes()); ++I) {
       Pump();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return !Main->CodeExplorerFilling;
+    return !Main->CodeExplorerFilling && !Tree->HasClearedNodes();
   };
   for (const TRow& R : Rows) {
     SCOPED_TRACE(R.Name);
@@ -574,6 +574,7 @@ TEST_F(PanelTreesTest, ABigModelIsCopiedInSlicesAndEndsAsACopyMadeAtOnce) {
     ASSERT_TRUE(Main->CodeExplorerFilling);
     EXPECT_TRUE(Tree->IsUpdating());
     EXPECT_EQ(TreeRows(Tree).size(), 7u) << "one slice at once";
+    EXPECT_TRUE(Tree->HasClearedNodes()) << "the replaced tree is freed in slices too";
     Pump();
     ASSERT_TRUE(Main->CodeExplorerFilling) << "still under way";
     Then(R);
