@@ -288,7 +288,7 @@ void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const s
                                const std::atomic<bool>* Stopping) {
   FByWord.clear();
   FByWordMade = false;
-  const bool Reuse = FTaken && FState && FState->Patchable && FDocumentKey == DocumentKey;
+  const bool Reuse = BuiltFor(DocumentKey);
   FTaken = false;
   if (Reuse && Patch(Entries, Stopping)) {
     FLastWhole = false;
@@ -494,7 +494,16 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
 
 void TCodeExplorerModel::SetExpanded(TExplorerNode& Node, bool Value) {
   Node.Expanded = Value;
-  if (Value && FState) FState->Opened.insert(&Node);
+  if (!Value || !FState) return;
+  // Only this model's nodes are kept (a tree being patched may still show replaced ones).
+  const TExplorerNode* Root = &Node;
+  while (Root->Parent) Root = Root->Parent;
+  if (std::any_of(FRoots.begin(), FRoots.end(), [&](const auto& R) { return R.get() == Root; }))
+    FState->Opened.insert(&Node);
+}
+
+bool TCodeExplorerModel::BuiltFor(const std::string& DocumentKey) const {
+  return FState && FState->Patchable && FDocumentKey == DocumentKey;
 }
 
 size_t TCodeExplorerModel::BuiltEntryCount() const { return FState ? FState->ByText.size() : 0; }

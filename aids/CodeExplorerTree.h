@@ -58,7 +58,8 @@ class TCodeExplorerModel {
   // memory grow with the findings only. A model that a TakeOver gave the replaced nodes
   // back to (Taken) turns them into the new findings' tree by the entries that changed
   // since they were built: an edit then costs what it changes (plus a hash per finding),
-  // and the result is the one a whole build gives.
+  // and the result is the one a whole build gives. So does a model built before (taken or
+  // not) for the same document.
   void Build(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
              const std::atomic<bool>* Stopping = nullptr);
   // The second half, on the window thread: takes Prepared's nodes over, each opened or
@@ -69,6 +70,10 @@ class TCodeExplorerModel {
   const std::string& DocumentKey() const { return FDocumentKey; }
   // True once a TakeOver took this model's nodes (it then holds the replaced ones).
   bool Taken() const { return FTaken; }
+  // True when the next Build for this document starts from the nodes held (else it is
+  // whole): a worker that got back the nodes of another document, or of none, may build
+  // these findings' tree once more while it waits, so that the next edit's build is small.
+  bool BuiltFor(const std::string& DocumentKey) const;
   // How the last Build went: 0 whole, else the number of entry nodes it made anew or
   // dropped (for the tests and the benchmarks).
   size_t LastBuildChanges() const { return FLastChanges; }
