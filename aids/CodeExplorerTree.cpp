@@ -230,14 +230,36 @@ struct TCodeExplorerModel::TState {
 
 namespace {
 
-uint64_t PrintOf(const TCodeExplRec& E) {
-  uint64_t H = 1469598103934665603ull;
-  const auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
-  const std::hash<std::string> S;
-  for (const std::string* F : {&E.Category, &E.Name, &E.Additional, &E.ClassName, &E.FileName}) Mix(S(*F));
-  Mix(uint64_t(uint32_t(E.Line)) << 32 | uint32_t(E.Column));
-  return H;
-}
+// A hash of all a finding's fields. The category and the file name repeat from one finding
+// to the next (and a file name is long): their hashes are kept while they do.
+class TPrints {
+ public:
+  uint64_t Of(const TCodeExplRec& E) {
+    uint64_t H = 1469598103934665603ull;
+    const auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
+    Mix(FCategory.Of(E.Category));
+    Mix(std::hash<std::string>()(E.Name));
+    Mix(std::hash<std::string>()(E.Additional));
+    Mix(E.ClassName.empty() ? 0 : std::hash<std::string>()(E.ClassName));
+    Mix(FFile.Of(E.FileName));
+    Mix(uint64_t(uint32_t(E.Line)) << 32 | uint32_t(E.Column));
+    return H;
+  }
+
+ private:
+  struct TLast {
+    std::string Text;
+    uint64_t Hash = std::hash<std::string>()(std::string());
+    uint64_t Of(const std::string& S) {
+      if (S != Text) {
+        Text = S;
+        Hash = std::hash<std::string>()(S);
+      }
+      return Hash;
+    }
+  };
+  TLast FCategory, FFile;
+};
 
 // What picks a finding's node in a build: its parent (the category's root, or the class a
 // member belongs to by its exact name) and its name with the case folded. False when the
@@ -310,6 +332,7 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
   S.Keys.reserve(Entries.size());
   S.NodeOf.reserve(Entries.size());
   std::string Fold;
+  TPrints Prints;
   for (const auto& E : Entries) {
     if (Stopping && *Stopping) {
       S.Patchable = false;
@@ -317,7 +340,7 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
     }
     uint64_t Key = 0;
     if (!KeyOf(E, Fold, Key)) S.Patchable = false;
-    S.Prints.push_back(PrintOf(E));
+    S.Prints.push_back(Prints.Of(E));
     S.Keys.push_back(Key);
     // The parent: the class's node for a member (the first class of that exact name), the
     // category's root otherwise; a member of a class with no node gets a root of its own.
@@ -359,7 +382,8 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
   TState& S = *FState;
   const size_t NOld = S.Prints.size(), NNew = Entries.size();
   std::vector<uint64_t> Prints(NNew), Keys(NNew, 0);
-  for (size_t J = 0; J < NNew; ++J) Prints[J] = PrintOf(Entries[J]);
+  TPrints Printer;
+  for (size_t J = 0; J < NNew; ++J) Prints[J] = Printer.Of(Entries[J]);
   // The findings that stay: the same ones at the start and at the end, then those of the
   // rest met in both (an edit leaves the findings before it and moves or redoes a few).
   size_t Pre = 0, Suf = 0;
@@ -399,11 +423,18 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
     if (!KeyOf(Entries[J], Fold, Keys[J])) return false;
     Touched.insert(Keys[J]);
   }
+  // All the findings of those keys, in order (a bit per key's low bits spares most of
+  // the lookups).
   std::unordered_map<uint64_t, std::vector<size_t>> Findings;
-  for (uint64_t K : Touched) Findings[K];
+  std::vector<bool> Maybe(4096);
+  for (uint64_t K : Touched) {
+    Findings[K];
+    Maybe[(K >> 1) & 4095] = true;
+  }
   if (!Touched.empty())
     for (size_t J = 0; J < NNew; ++J)
-      if (auto It = Findings.find(Keys[J]); It != Findings.end()) It->second.push_back(J);
+      if (Maybe[(Keys[J] >> 1) & 4095])
+        if (auto It = Findings.find(Keys[J]); It != Findings.end()) It->second.push_back(J);
 
   size_t Changes = 0;
   for (auto& [Key, Js] : Findings) {
