@@ -6,6 +6,7 @@
 #include <functional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "classlib/SysUtils.h"
 
@@ -202,24 +203,151 @@ class TSharedNames {
 
 }  // namespace
 
+// What a build keeps besides the nodes, for the takeover and for the next build from the
+// same nodes (once a takeover gave them back).
+struct TCodeExplorerModel::TState {
+  // Per finding of the build, in order: a hash of all its fields, and its key (the
+  // parent it goes to and its name with the case folded, the lowest bit set on a class).
+  std::vector<uint64_t> Prints;
+  std::vector<uint64_t> Keys;
+  // The entry node of each key; the root the findings of a category go to; the first
+  // class node of each exact name (the one its members go to).
+  std::unordered_map<uint64_t, TExplorerNode*> NodeOf;
+  std::unordered_map<std::string, TExplorerNode*> RootOf;
+  std::unordered_map<std::string, TExplorerNode*> ClassOf;
+  // Every node but the line nodes, by a hash of its text.
+  std::unordered_multimap<uint64_t, const TExplorerNode*> ByText;
+  // The nodes that take their open state from the shown tree (TakesState set): the roots
+  // and the classes with members.
+  std::vector<TExplorerNode*> Takers;
+  // The nodes opened in the tree since (a build closes those that take no state).
+  std::unordered_set<TExplorerNode*> Opened;
+  TSharedNames Files;
+  // False when the findings hold what the keys cannot tell (a name the collation weighs
+  // itself, a member of a class with no node, a stopped build): the next build is whole.
+  bool Patchable = true;
+};
+
+namespace {
+
+// A hash of all a finding's fields. The category and the file name repeat from one finding
+// to the next (and a file name is long): their hashes are kept while they do.
+class TPrints {
+ public:
+  uint64_t Of(const TCodeExplRec& E) {
+    uint64_t H = 1469598103934665603ull;
+    const auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
+    Mix(FCategory.Of(E.Category));
+    Mix(std::hash<std::string>()(E.Name));
+    Mix(std::hash<std::string>()(E.Additional));
+    Mix(E.ClassName.empty() ? 0 : std::hash<std::string>()(E.ClassName));
+    Mix(FFile.Of(E.FileName));
+    Mix(uint64_t(uint32_t(E.Line)) << 32 | uint32_t(E.Column));
+    return H;
+  }
+
+ private:
+  struct TLast {
+    std::string Text;
+    uint64_t Hash = std::hash<std::string>()(std::string());
+    uint64_t Of(const std::string& S) {
+      if (S != Text) {
+        Text = S;
+        Hash = std::hash<std::string>()(S);
+      }
+      return Hash;
+    }
+  };
+  TLast FCategory, FFile;
+};
+
+// What picks a finding's node in a build: its parent (the category's root, or the class a
+// member belongs to by its exact name) and its name with the case folded. False when the
+// name has no folded key.
+bool KeyOf(const TCodeExplRec& E, std::string& Fold, uint64_t& Key) {
+  if (!AnsiSameTextKey(E.Name, Fold)) return false;
+  const bool Member = !E.ClassName.empty();
+  const std::hash<std::string> S;
+  const uint64_t Parent = S(Member ? E.ClassName : E.Category) * 0x9E3779B97F4A7C15ull + (Member ? 1 : 0);
+  Key = ((Parent ^ (S(Fold) * 0xC2B2AE3D27D4EB4Full)) & ~uint64_t(1)) | (!Member && E.Category == CatClasses() ? 1 : 0);
+  return true;
+}
+
+// The line node of a finding under its entry node.
+void AddLineNode(TExplorerNode* N, const TCodeExplRec& E, const std::string& DocumentKey,
+                 std::shared_ptr<const std::string> File) {
+  static const std::string LineWord = Cp1251("Строка ");
+  TExplorerNode* L = AddChild(N->Children, N);
+  std::string Text = LineWord + std::to_string(E.Line);
+  if (E.FileName != DocumentKey) Text += " - (" + ExtractFileName(E.FileName) + ")";
+  L->Set(std::move(Text), E.Line, E.Column, std::string(), std::move(File));
+  L->Kind = 30;
+}
+
+bool TextLess(const std::unique_ptr<TExplorerNode>& A, const std::unique_ptr<TExplorerNode>& B) {
+  return AnsiCompareText(A->Text(), B->Text()) < 0;
+}
+
+// Where N stands in its sorted siblings.
+std::vector<std::unique_ptr<TExplorerNode>>::iterator PlaceOf(std::vector<std::unique_ptr<TExplorerNode>>& List,
+                                                              const TExplorerNode* N) {
+  auto It = std::lower_bound(List.begin(), List.end(), N->Text(), [](const auto& A, const std::string& T) {
+    return AnsiCompareText(A->Text(), T) < 0;
+  });
+  for (auto J = It; J != List.end() && AnsiCompareText((*J)->Text(), N->Text()) == 0; ++J)
+    if (J->get() == N) return J;
+  return std::find_if(List.begin(), List.end(), [&](const auto& P) { return P.get() == N; });
+}
+
+}  // namespace
+
+TCodeExplorerModel::TCodeExplorerModel() = default;
+TCodeExplorerModel::~TCodeExplorerModel() = default;
+TCodeExplorerModel::TCodeExplorerModel(TCodeExplorerModel&&) noexcept = default;
+TCodeExplorerModel& TCodeExplorerModel::operator=(TCodeExplorerModel&&) noexcept = default;
+
 void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
                                const std::atomic<bool>* Stopping) {
-  FRoots.clear();
   FByWord.clear();
   FByWordMade = false;
-  FTakers.clear();
-  FByText.clear();
+  const bool Reuse = BuiltFor(DocumentKey);
+  FTaken = false;
+  if (Reuse && Patch(Entries, Stopping)) {
+    FLastWhole = false;
+    return;
+  }
+  FLastWhole = true;
+  FLastChanges = 0;
+  WholeBuild(Entries, DocumentKey, Stopping);
+}
+
+void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
+                                    const std::atomic<bool>* Stopping) {
+  FRoots.clear();
+  FState = std::make_unique<TState>();
+  TState& S = *FState;
   FDocumentKey = DocumentKey;
   TBuildIndex Index(Entries.size());
-  TSharedNames Files;
-  const std::string LineWord = Cp1251("Строка ");
+  S.Prints.reserve(Entries.size());
+  S.Keys.reserve(Entries.size());
+  S.NodeOf.reserve(Entries.size());
+  std::string Fold;
+  TPrints Prints;
   for (const auto& E : Entries) {
-    if (Stopping && *Stopping) break;
+    if (Stopping && *Stopping) {
+      S.Patchable = false;
+      break;
+    }
+    uint64_t Key = 0;
+    if (!KeyOf(E, Fold, Key)) S.Patchable = false;
+    S.Prints.push_back(Prints.Of(E));
+    S.Keys.push_back(Key);
     // The parent: the class's node for a member (the first class of that exact name), the
     // category's root otherwise; a member of a class with no node gets a root of its own.
     TExplorerNode* P = nullptr;
+    TExplorerNode* Classes = Index.Root(CatClasses());
     if (!E.ClassName.empty()) {
-      if (TExplorerNode* Classes = Index.Root(CatClasses())) P = Index.ChildByText(Classes, E.ClassName);
+      if (Classes) P = Index.ChildByText(Classes, E.ClassName);
     } else {
       P = Index.Root(E.Category);
     }
@@ -230,50 +358,216 @@ void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const s
       P = AddChild(FRoots, nullptr);
       P->Caption = E.Category;
       Index.AddRoot(P);
+      S.RootOf.emplace(E.Category, P);
+      if (!E.ClassName.empty()) S.Patchable = false;
     }
     if (!Found) {
       N = AddChild(P->Children, P);
-      N->Set(E.Name, E.Line, E.Column, E.Additional, Files.Shared(E.FileName));
+      N->Set(E.Name, E.Line, E.Column, E.Additional, S.Files.Shared(E.FileName));
       N->Kind = CodeExplorerEntryKind(E);
       Index.AddChild(P, N);
-      if (!P->TakesState) FTakers.emplace_back(0, P);
+      if (P == Index.Root(CatClasses())) S.ClassOf.emplace(N->Text(), N);
+      if (!P->TakesState) S.Takers.push_back(P);
       P->TakesState = true;
     }
-    if (E.Category != CatClasses()) {
-      TExplorerNode* L = AddChild(N->Children, N);
-      std::string Text = LineWord + std::to_string(E.Line);
-      if (E.FileName != DocumentKey) Text += " - (" + ExtractFileName(E.FileName) + ")";
-      L->Set(std::move(Text), E.Line, E.Column, std::string(), Files.Shared(E.FileName));
-      L->Kind = 30;
-    }
+    S.NodeOf.emplace(Key, N);
+    if (E.Category != CatClasses()) AddLineNode(N, E, DocumentKey, S.Files.Shared(E.FileName));
   }
   SortLevel(FRoots);
-  ForEachEntryNode(FRoots, [&](const TExplorerNode& N) { FByText.emplace_back(TextHash(N.Text()), &N); });
-  // Stable: among the nodes of one hash the tree's order stays, and the first that holds
-  // the text is the first in the tree.
-  std::stable_sort(FByText.begin(), FByText.end(),
-                   [](const auto& A, const auto& B) { return A.first < B.first; });
-  for (auto& T : FTakers) T.first = TextHash(T.second->Text());
-  std::sort(FTakers.begin(), FTakers.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  S.ByText.reserve(S.NodeOf.size() + FRoots.size());
+  ForEachEntryNode(FRoots, [&](const TExplorerNode& N) { S.ByText.emplace(TextHash(N.Text()), &N); });
 }
 
-const TExplorerNode* TCodeExplorerModel::FirstByText(std::string_view Text, uint64_t Hash, size_t& From) const {
-  // Galloping from where the last lookup ended: the takers come in the order of their
-  // hashes, so a takeover reads the index forward once instead of searching all of it for
-  // each (a million nodes do not fit the processor's caches).
-  size_t Step = 1, Low = From, High = From;
-  while (High < FByText.size() && FByText[High].first < Hash) {
-    Low = High + 1;
-    High += Step;
-    Step *= 2;
+bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const std::atomic<bool>* Stopping) {
+  TState& S = *FState;
+  const size_t NOld = S.Prints.size(), NNew = Entries.size();
+  std::vector<uint64_t> Prints(NNew), Keys(NNew, 0);
+  TPrints Printer;
+  for (size_t J = 0; J < NNew; ++J) Prints[J] = Printer.Of(Entries[J]);
+  // The findings that stay: the same ones at the start and at the end, then those of the
+  // rest met in both (an edit leaves the findings before it and moves or redoes a few).
+  size_t Pre = 0, Suf = 0;
+  const size_t Common = std::min(NOld, NNew);
+  for (; Pre < Common && Prints[Pre] == S.Prints[Pre]; ++Pre) Keys[Pre] = S.Keys[Pre];
+  for (; Suf < Common - Pre && Prints[NNew - 1 - Suf] == S.Prints[NOld - 1 - Suf]; ++Suf)
+    Keys[NNew - 1 - Suf] = S.Keys[NOld - 1 - Suf];
+  std::unordered_map<uint64_t, std::pair<size_t, uint64_t>> Old;
+  Old.reserve(NOld - Pre - Suf);
+  for (size_t I = Pre; I < NOld - Suf; ++I) {
+    auto& Slot = Old[S.Prints[I]];
+    ++Slot.first;
+    Slot.second = S.Keys[I];
   }
-  High = std::min(High, FByText.size());
-  auto It = std::lower_bound(FByText.begin() + ptrdiff_t(Low), FByText.begin() + ptrdiff_t(High), Hash,
-                             [](const auto& A, uint64_t H) { return A.first < H; });
-  From = size_t(It - FByText.begin());
-  for (; It != FByText.end() && It->first == Hash; ++It)
-    if (It->second->Text() == Text) return It->second;
-  return nullptr;
+  std::vector<size_t> Added;
+  for (size_t J = Pre; J < NNew - Suf; ++J) {
+    auto It = Old.find(Prints[J]);
+    if (It != Old.end() && It->second.first > 0) {
+      --It->second.first;
+      Keys[J] = It->second.second;
+    } else {
+      Added.push_back(J);
+    }
+  }
+  // The keys whose findings changed: their nodes are made anew from all their findings.
+  std::unordered_set<uint64_t> Touched;
+  size_t Removed = 0;
+  for (const auto& [Print, Slot] : Old)
+    if (Slot.first > 0) {
+      Touched.insert(Slot.second);
+      Removed += Slot.first;
+    }
+  // A big change is built whole (that costs less than this way).
+  if (Added.size() + Removed > std::max<size_t>(256, NNew / 8)) return false;
+  std::string Fold;
+  for (size_t J : Added) {
+    if (!KeyOf(Entries[J], Fold, Keys[J])) return false;
+    Touched.insert(Keys[J]);
+  }
+  // All the findings of those keys, in order (a bit per key's low bits spares most of
+  // the lookups).
+  std::unordered_map<uint64_t, std::vector<size_t>> Findings;
+  std::vector<bool> Maybe(4096);
+  for (uint64_t K : Touched) {
+    Findings[K];
+    Maybe[(K >> 1) & 4095] = true;
+  }
+  if (!Touched.empty())
+    for (size_t J = 0; J < NNew; ++J)
+      if (Maybe[(Keys[J] >> 1) & 4095])
+        if (auto It = Findings.find(Keys[J]); It != Findings.end()) It->second.push_back(J);
+
+  size_t Changes = 0;
+  for (auto& [Key, Js] : Findings) {
+    if (Stopping && *Stopping) {
+      S.Patchable = false;
+      return true;
+    }
+    TExplorerNode* Was = nullptr;
+    if (auto It = S.NodeOf.find(Key); It != S.NodeOf.end()) Was = It->second;
+    if (Key & 1) {
+      // A class keeps its node and its members while its first finding keeps the name (it
+      // moved, its body changed); one come or gone, or named anew, takes its members along
+      // (and they find it by its exact name): built whole.
+      if (!Was || Js.empty() || Entries[Js.front()].Name != Was->Text()) return false;
+      const TCodeExplRec& First = Entries[Js.front()];
+      Was->Set(First.Name, First.Line, First.Column, First.Additional, S.Files.Shared(First.FileName));
+      Was->Kind = CodeExplorerEntryKind(First);
+      ++Changes;
+      continue;
+    }
+    TExplorerNode* P = nullptr;
+    if (Was) {
+      P = Was->Parent;
+    } else if (!Js.empty()) {
+      const TCodeExplRec& E = Entries[Js.front()];
+      auto& Parents = E.ClassName.empty() ? S.RootOf : S.ClassOf;
+      auto It = Parents.find(E.ClassName.empty() ? E.Category : E.ClassName);
+      if (It == Parents.end()) return false;  // a new category or a class with no node
+      P = It->second;
+    } else {
+      continue;
+    }
+    if (Was) {
+      const uint64_t Hash = TextHash(Was->Text());
+      for (auto [It, To] = S.ByText.equal_range(Hash); It != To; ++It)
+        if (It->second == Was) {
+          S.ByText.erase(It);
+          break;
+        }
+      S.Opened.erase(Was);
+      S.NodeOf.erase(Key);
+      P->Children.erase(PlaceOf(P->Children, Was));
+      ++Changes;
+    }
+    if (!Js.empty()) {
+      const TCodeExplRec& First = Entries[Js.front()];
+      auto Made = std::make_unique<TExplorerNode>();
+      TExplorerNode* N = Made.get();
+      N->Parent = P;
+      N->Set(First.Name, First.Line, First.Column, First.Additional, S.Files.Shared(First.FileName));
+      N->Kind = CodeExplorerEntryKind(First);
+      for (size_t J : Js)
+        if (Entries[J].Category != CatClasses())
+          AddLineNode(N, Entries[J], FDocumentKey, S.Files.Shared(Entries[J].FileName));
+      std::stable_sort(N->Children.begin(), N->Children.end(), TextLess);
+      // Siblings the collation holds equal stand in the order their findings came: told
+      // by a whole build.
+      auto& List = P->Children;
+      auto Lo = std::lower_bound(List.begin(), List.end(), Made, TextLess);
+      auto Hi = std::upper_bound(Lo, List.end(), Made, TextLess);
+      if (Lo != Hi) return false;
+      List.insert(Hi, std::move(Made));
+      S.NodeOf.emplace(Key, N);
+      S.ByText.emplace(TextHash(N->Text()), N);
+      ++Changes;
+    }
+    if (!P->Parent) {
+      if (P->Children.empty()) return false;  // a category gone: its root goes too
+    } else if (P->Children.empty()) {
+      // A class with no members left takes no state and shows closed.
+      if (P->TakesState) S.Takers.erase(std::find(S.Takers.begin(), S.Takers.end(), P));
+      P->TakesState = false;
+      P->Expanded = false;
+    } else if (!P->TakesState) {
+      P->TakesState = true;
+      S.Takers.push_back(P);
+    }
+  }
+  // Branches opened while these nodes showed: a whole build makes them closed.
+  for (TExplorerNode* N : S.Opened)
+    if (!N->TakesState) N->Expanded = false;
+  S.Opened.clear();
+  S.Prints = std::move(Prints);
+  S.Keys = std::move(Keys);
+  FLastChanges = Changes;
+  return true;
+}
+
+void TCodeExplorerModel::SetExpanded(TExplorerNode& Node, bool Value) {
+  Node.Expanded = Value;
+  if (!Value || !FState) return;
+  // Only this model's nodes are kept (a tree being patched may still show replaced ones).
+  const TExplorerNode* Root = &Node;
+  while (Root->Parent) Root = Root->Parent;
+  if (std::any_of(FRoots.begin(), FRoots.end(), [&](const auto& R) { return R.get() == Root; }))
+    FState->Opened.insert(&Node);
+}
+
+bool TCodeExplorerModel::BuiltFor(const std::string& DocumentKey) const {
+  return FState && FState->Patchable && FDocumentKey == DocumentKey;
+}
+
+size_t TCodeExplorerModel::BuiltEntryCount() const { return FState ? FState->ByText.size() : 0; }
+
+const TExplorerNode* TCodeExplorerModel::FirstByText(const std::string& Text) const {
+  if (!FState) return nullptr;
+  // The place of a node in the tree's order: its index at each level from the root.
+  const auto Path = [&](const TExplorerNode* N) {
+    std::vector<const TExplorerNode*> Chain;
+    for (; N; N = N->Parent) Chain.push_back(N);
+    std::vector<ptrdiff_t> Places;
+    for (auto It = Chain.rbegin(); It != Chain.rend(); ++It) {
+      auto& List = (*It)->Parent ? (*It)->Parent->Children : const_cast<TCodeExplorerModel*>(this)->FRoots;
+      Places.push_back(PlaceOf(List, *It) - List.begin());
+    }
+    return Places;
+  };
+  const TExplorerNode* Best = nullptr;
+  std::vector<ptrdiff_t> BestPath;
+  for (auto [It, To] = FState->ByText.equal_range(TextHash(Text)); It != To; ++It) {
+    if (It->second->Text() != Text) continue;
+    if (!Best) {
+      Best = It->second;
+      continue;
+    }
+    if (BestPath.empty()) BestPath = Path(Best);
+    std::vector<ptrdiff_t> Here = Path(It->second);
+    if (Here < BestPath) {
+      Best = It->second;
+      BestPath = std::move(Here);
+    }
+  }
+  return Best;
 }
 
 void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCats) {
@@ -282,19 +576,17 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
     return;
   }
   // The first node of each text, in the order the tree shows them, gives its state. The
-  // nodes that take one are roots and classes; line nodes never give one. Both lists were
-  // made by the builds, so this costs a lookup per node that takes a state.
-  size_t From = 0;
-  for (const auto& [Hash, N] : Prepared.FTakers) {
-    const TExplorerNode* Old = FirstByText(N->Text(), Hash, From);
-    N->Expanded = Old ? Old->Expanded : !CollapseCats;
-    N->TakesState = false;
-  }
-  Prepared.FTakers.clear();
-  // The replaced nodes go back with Prepared: freeing a big tree is its owner's work (the
-  // worker's), not the window thread's.
+  // nodes that take one are roots and classes; line nodes never give one. A lookup per
+  // node that takes a state.
+  if (Prepared.FState)
+    for (TExplorerNode* N : Prepared.FState->Takers) {
+      const TExplorerNode* Old = FirstByText(N->Text());
+      N->Expanded = Old ? Old->Expanded : !CollapseCats;
+    }
+  // The replaced nodes go back with Prepared: freeing a big tree, or building the next one
+  // from it, is its owner's work (the worker's), not the window thread's.
   FRoots.swap(Prepared.FRoots);
-  FByText.swap(Prepared.FByText);
+  FState.swap(Prepared.FState);
   FDocumentKey.swap(Prepared.FDocumentKey);
   Prepared.FTaken = true;
   FByWord.clear();

@@ -45,31 +45,52 @@ struct TExplorerNode {
 
 class TCodeExplorerModel {
  public:
+  TCodeExplorerModel();
+  ~TCodeExplorerModel();
+  TCodeExplorerModel(TCodeExplorerModel&&) noexcept;
+  TCodeExplorerModel& operator=(TCodeExplorerModel&&) noexcept;
+
   // Replaces every node by the findings; a pending Stopping ends the adding early.
   void Rebuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
                bool CollapseCats, const std::atomic<bool>* Stopping = nullptr);
   // The first half of a rebuild, which needs nothing of the shown tree and so may run on
   // the worker: the nodes of the findings, sorted, open states still to come. Time and
-  // memory grow with the findings only.
+  // memory grow with the findings only. A model that a TakeOver gave the replaced nodes
+  // back to (Taken) turns them into the new findings' tree by the entries that changed
+  // since they were built: an edit then costs what it changes (plus a hash per finding),
+  // and the result is the one a whole build gives. So does a model built before (taken or
+  // not) for the same document.
   void Build(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
              const std::atomic<bool>* Stopping = nullptr);
   // The second half, on the window thread: takes Prepared's nodes over, each opened or
   // closed as the node of its text was here (or closed by CollapseCats when none was);
-  // Prepared gets the replaced nodes, for its owner to free.
+  // Prepared gets the replaced nodes, for its owner to free or to build the next tree from.
   void TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCats);
   // The document the last build was for.
   const std::string& DocumentKey() const { return FDocumentKey; }
   // True once a TakeOver took this model's nodes (it then holds the replaced ones).
   bool Taken() const { return FTaken; }
+  // True when the next Build for this document starts from the nodes held (else it is
+  // whole): a worker that got back the nodes of another document, or of none, may build
+  // these findings' tree once more while it waits, so that the next edit's build is small.
+  bool BuiltFor(const std::string& DocumentKey) const;
+  // How the last Build went: 0 whole, else the number of entry nodes it made anew or
+  // dropped (for the tests and the benchmarks).
+  size_t LastBuildChanges() const { return FLastChanges; }
+  bool LastBuildWasWhole() const { return FLastWhole; }
   // Skips the next rebuild (the tree keeps its nodes).
   bool SuppressRebuild = false;
+
+  // A branch opened or closed in the tree that shows this model: a later build closes
+  // the opened ones that take no state (as a whole build makes them anew, closed).
+  void SetExpanded(TExplorerNode& Node, bool Value);
 
   const std::vector<std::unique_ptr<TExplorerNode>>& Roots() const { return FRoots; }
   std::vector<std::unique_ptr<TExplorerNode>>& Roots() { return FRoots; }
   // Entries and members (every node below the roots that is not a line node).
   int32_t EntryCount() const;
   // The same, as counted by the last build (no walk).
-  size_t BuiltEntryCount() const { return FByText.size(); }
+  size_t BuiltEntryCount() const;
 
   // The entry behind a word among the children of the roots (slashes as "/", case
   // ignored); the last root in order that holds it gives the outputs.
@@ -77,18 +98,20 @@ class TCodeExplorerModel {
                              std::string& Additional, int32_t& Line, int32_t& Column) const;
 
  private:
-  // The first node of the text (of that hash) among those of FByText, or none; From is
-  // where to start, a lookup for a greater hash after it.
-  const TExplorerNode* FirstByText(std::string_view Text, uint64_t Hash, size_t& From) const;
+  struct TState;
+  void WholeBuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
+                  const std::atomic<bool>* Stopping);
+  bool Patch(const std::vector<TCodeExplRec>& Entries, const std::atomic<bool>* Stopping);
+  // The first node of the text in the tree's order, or none.
+  const TExplorerNode* FirstByText(const std::string& Text) const;
 
   std::vector<std::unique_ptr<TExplorerNode>> FRoots;
-  // Made by a build (on the worker), so that a takeover on the window thread walks no tree:
-  // the nodes whose state it sets, and every node but the line nodes, each by a hash of
-  // its text and in the order of the hashes (the index in the tree's order among equal ones).
-  std::vector<std::pair<uint64_t, TExplorerNode*>> FTakers;
-  std::vector<std::pair<uint64_t, const TExplorerNode*>> FByText;
+  // What a build keeps besides the nodes: the lookups a takeover and the next build use.
+  std::unique_ptr<TState> FState;
   std::string FDocumentKey;
   bool FTaken = false;
+  size_t FLastChanges = 0;
+  bool FLastWhole = true;
   // The entries by their word (slashes as "/", lower case), made at the first lookup after
   // a takeover: a Ctrl held over the text looks up at every mouse move.
   struct TWordPlace {

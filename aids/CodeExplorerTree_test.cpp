@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "classlib/SysUtils.h"
@@ -314,4 +316,170 @@ TEST(CodeExplorerTree, ABuildOnAnotherThreadIsTakenOverWithTheShownStates) {
   EXPECT_EQ(Shown.DocumentKey(), "doc2");
   ASSERT_EQ(Prepared.Roots().size(), 2u) << "the replaced nodes, for the worker to free";
   EXPECT_EQ(U(Prepared.Roots()[0]->Text()), "Переменные");
+}
+
+// ---------------------------------------------------------------------------------------
+// A build from the nodes a takeover gave back (as the worker keeps them) against a whole
+// rebuild, edit by edit: the same nodes, values, order, kinds and open states.
+
+namespace {
+
+// Findings in the order a scan gives them: variables, functions, classes, links, then the
+// members of each class.
+std::vector<TCodeExplRec> Document(int Blocks) {
+  std::vector<TCodeExplRec> V, F, C, L, M;
+  for (int I = 0; I < Blocks; ++I) {
+    const int Line = 5 * I + 2;
+    const std::string N = std::to_string(I);
+    V.push_back(Rec("Переменные", ("$value" + N).c_str(), Line, 1, "17"));
+    V.push_back(Rec("Переменные", "$arg", Line + 1, 18, "40"));
+    F.push_back(Rec("Функции", ("compute" + N + "()").c_str(), Line + 1, 1, "function compute()"));
+    C.push_back(Rec("Классы", ("Holder" + N).c_str(), Line + 3, 1, "1|9"));
+    L.push_back(Rec("Файлы", ("\"page" + N + ".php\"").c_str(), Line + 2, 30, "/x/page.php"));
+    if (I % 3 != 2) M.push_back(Rec("Переменные", "$this", Line + 4, 20, "", ("Holder" + N).c_str()));
+    if (I % 3 == 0) M.push_back(Rec("Функции", ("get" + N + "()").c_str(), Line + 4, 3, "", ("Holder" + N).c_str()));
+  }
+  for (auto* Part : {&F, &C, &L, &M}) V.insert(V.end(), Part->begin(), Part->end());
+  return V;
+}
+
+using TEdit = std::function<void(std::vector<TCodeExplRec>&)>;
+
+// Where the variables end (the functions follow them).
+size_t VariablesEnd(const std::vector<TCodeExplRec>& E) {
+  size_t I = 0;
+  while (I < E.size() && E[I].Category == Cp1251("Переменные") && E[I].ClassName.empty()) ++I;
+  return I;
+}
+
+struct TEditCase {
+  const char* Name;
+  TEdit Edit;
+  bool Whole;  // the change is one a build from the old nodes leaves to a whole one
+};
+
+// The user's clicks on the shown tree, through the model as the tree tells it.
+void ToggleShown(TCodeExplorerModel& M, TNodes& Nodes, int& Counter) {
+  for (auto& N : Nodes) {
+    if (!N->Children.empty() && ++Counter % 3 == 0) M.SetExpanded(*N, !N->Expanded);
+    ToggleShown(M, N->Children, Counter);
+  }
+}
+
+// The shown model, fed as the worker feeds it (the nodes given back are built on), beside
+// one rebuilt whole each time; both see the same clicks.
+class TTwoModels {
+ public:
+  explicit TTwoModels(bool CollapseCats) : FCollapse(CollapseCats) {}
+  TCodeExplorerModel Shown, Whole;
+  bool LastWhole = true;
+  size_t LastChanges = 0;
+
+  void Show(const std::vector<TCodeExplRec>& Entries, const std::string& Key = "doc") {
+    auto Prepared = FSpare ? std::move(FSpare) : std::make_unique<TCodeExplorerModel>();
+    Prepared->Build(Entries, Key);
+    LastWhole = Prepared->LastBuildWasWhole();
+    LastChanges = Prepared->LastBuildChanges();
+    Shown.TakeOver(std::move(*Prepared), FCollapse);
+    if (Prepared->Taken()) FSpare = std::move(Prepared);
+    Whole.Rebuild(Entries, Key, FCollapse);
+  }
+  void Click() {
+    int A = 0, B = 0;
+    ToggleShown(Shown, Shown.Roots(), A);
+    Toggle(Whole.Roots(), B);
+  }
+
+ private:
+  bool FCollapse;
+  std::unique_ptr<TCodeExplorerModel> FSpare;
+};
+
+}  // namespace
+
+TEST(CodeExplorerTree, ABuildFromTheNodesGivenBackEqualsAWholeOneForEachEdit) {
+  const std::vector<TEditCase> Cases = {
+      {"nothing changed", [](auto&) {}, false},
+      {"a variable added after the others",
+       [](auto& E) { E.insert(E.begin() + ptrdiff_t(VariablesEnd(E)), Rec("Переменные", "$new", 400, 1, "9000")); },
+       false},
+      {"a variable added first in the order",
+       [](auto& E) { E.insert(E.begin() + ptrdiff_t(VariablesEnd(E)), Rec("Переменные", "$aaa", 400, 1, "9000")); },
+       false},
+      {"a name found once more gains a line node",
+       [](auto& E) { E.insert(E.begin() + ptrdiff_t(VariablesEnd(E)), Rec("Переменные", "$arg", 1, 3, "5")); },
+       false},
+      {"a variable gone", [](auto& E) { E.erase(E.begin() + 2); }, false},
+      {"one finding of a repeated name gone", [](auto& E) { E.erase(E.begin() + 3); }, false},
+      {"the first finding of a name now in another case",
+       [](auto& E) { E.insert(E.begin(), Rec("Переменные", "$ARG", 1, 1, "0")); },
+       false},
+      {"a function changes its signature", [](auto& E) { E[VariablesEnd(E)].Additional = "function compute($x)"; },
+       false},
+      {"a member added to a class without members",
+       [](auto& E) { E.push_back(Rec("Переменные", "$late", 14, 5, "", "Holder2")); },
+       false},
+      {"the last member of a class gone",
+       [](auto& E) {
+         E.erase(std::remove_if(E.begin(), E.end(),
+                                [](const TCodeExplRec& R) { return R.ClassName == "Holder1"; }),
+                 E.end());
+       },
+       false},
+      {"every line after the edit one further",
+       [](auto& E) {
+         for (auto& R : E)
+           if (R.Line > 30) ++R.Line;
+       },
+       false},
+      {"a new category", [](auto& E) { E.push_back(Rec("Адреса", "\"http://a.b\"", 3, 1)); }, true},
+      {"a class added", [](auto& E) { E.push_back(Rec("Классы", "Zeta", 99, 1, "1|2")); }, true},
+      {"a category emptied",
+       [](auto& E) {
+         E.erase(std::remove_if(E.begin(), E.end(), [](const TCodeExplRec& R) { return R.Category == Cp1251("Файлы"); }),
+                 E.end());
+       },
+       true},
+      {"a member of a class with no node",
+       [](auto& E) { E.push_back(Rec("Функции", "lost()", 7, 1, "", "Nowhere")); }, true},
+  };
+  for (const auto& C : Cases)
+    for (bool CollapseCats : {false, true}) {
+      const std::string Row = std::string(C.Name) + (CollapseCats ? " (collapsed)" : "");
+      TTwoModels T(CollapseCats);
+      std::vector<TCodeExplRec> Entries = Document(24);
+      T.Show(Entries);
+      T.Click();
+      T.Show(Entries);  // the first build from nodes given back: they show the clicks
+      ASSERT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())) << Row;
+      T.Click();
+      C.Edit(Entries);
+      T.Show(Entries);
+      EXPECT_EQ(T.LastWhole, C.Whole) << Row;
+      EXPECT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())) << Row;
+      EXPECT_EQ(T.Shown.BuiltEntryCount(), T.Whole.BuiltEntryCount()) << Row;
+      // And once more after it, from the other set of nodes.
+      T.Click();
+      Entries.push_back(Rec("Функции", "after()", 500, 1, "function after()"));
+      T.Show(Entries);
+      EXPECT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())) << Row << ", then one more";
+    }
+}
+
+TEST(CodeExplorerTree, TenLettersTypedOneByOneChangeOneNodeEach) {
+  TTwoModels T(false);
+  std::vector<TCodeExplRec> Entries = Document(300);
+  T.Show(Entries);
+  T.Show(Entries);
+  const std::string Word = "$typedname";
+  const size_t At = VariablesEnd(Entries);
+  Entries.insert(Entries.begin() + ptrdiff_t(At), Rec("Переменные", "$", 1600, 1, "99999"));
+  for (size_t Typed = 2; Typed <= Word.size(); ++Typed) {
+    Entries[At].Name = Word.substr(0, Typed);
+    T.Show(Entries);
+    EXPECT_FALSE(T.LastWhole) << Typed;
+    EXPECT_LE(T.LastChanges, 2u) << Typed << ": the name gone and the longer one made";
+    ASSERT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())) << Typed;
+    T.Click();
+  }
 }

@@ -22,7 +22,9 @@
 // scan whole, every finished one a new tree). Counters: type_cpu_s, type_wall_s (the ten
 // letters), open_cpu_s, open_wall_s, peak_mb (the rise of the resident size), edit_cpu_s
 // and edit_peak_mb (the edit control alone on the same file), mem_ratio, scans (the
-// worker's, for the ten letters), entries. A filter given skips the gigabyte that follows.
+// worker's, for the ten letters), entries. Then the code explorer's model alone after the
+// ten letters, built whole or from the tree before them (BM_ExplorerModelAfterTyping/1,
+// /4, /spare:0 and /spare:1). A filter given skips the gigabyte that follows.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -32,9 +34,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "aids/CodeExplorerScan.h"
+#include "aids/CodeExplorerTree.h"
 #include "aids/RecodeTables.h"
 #include "app/document/uEditor.h"
 #include "app/main/uKLVMain.h"
@@ -138,6 +144,45 @@ BENCHMARK(TypeTenLetters)
     ->ArgsProduct({{40, 100}, {1, 0}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// The code explorer's model alone after the ten letters: the tree of the typed document's
+// findings built whole (/spare:0, as every edit did before) or from the nodes of the tree
+// before the edit (/spare:1), side by side; the findings come from the scanner on the same
+// PHP as above. Counter: changes (entry nodes made anew or dropped), nodes.
+void ModelAfterTyping(benchmark::State& State) {
+  const int Mb = int(State.range(0));
+  const bool Spare = State.range(1) != 0;
+  klv::testing::TempFolder Files("bench-model-typing");
+  const std::string File = klv::bench::MakeOutlinePhp(Files.Path(), Mb, true);
+  std::ifstream In(File, std::ios::binary);
+  std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  klv::aids::TCodeExplorerScanner Scanner;
+  Scanner.Scan(Text, File);
+  const std::vector<TCodeExplRec> Before = Scanner.Entries();
+  Scanner.Scan(Text + "$typedname", File);
+  const std::vector<TCodeExplRec> After = Scanner.Entries();
+  size_t Changes = 0, Nodes = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto Model = std::make_unique<klv::aids::TCodeExplorerModel>();
+    if (Spare) Model->Build(Before, File);
+    State.ResumeTiming();
+    Model->Build(After, File);
+    State.PauseTiming();
+    Changes = Model->LastBuildChanges();
+    Nodes = Model->BuiltEntryCount();
+    Model.reset();
+    State.ResumeTiming();
+  }
+  State.counters["changes"] = double(Changes);
+  State.counters["nodes"] = double(Nodes);
+}
+BENCHMARK(ModelAfterTyping)
+    ->Name("BM_ExplorerModelAfterTyping")
+    ->ArgNames({"mb", "spare"})
+    ->ArgsProduct({{1, 4}, {1, 0}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // The big cases run only when a filter names them.
 bool HasFilter(int argc, char** argv) {

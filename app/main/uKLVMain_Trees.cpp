@@ -48,6 +48,8 @@ class TCodeExplorerTreeList : public TkdTreeList {
  public:
   using TkdTreeList::TkdTreeList;
   std::function<TColor(TkdTreeListNode* Node, bool Selected, TColor Color)> CellColor;
+  // The model the nodes show, told of every branch opened or closed.
+  klv::aids::TCodeExplorerModel* Model = nullptr;
 
   // A node's model node outlives it: the tree is emptied before its model is replaced.
   std::string GetNodeString(const TkdTreeListNode* Node, int32_t ValueIndex) override {
@@ -69,8 +71,13 @@ class TCodeExplorerTreeList : public TkdTreeList {
   }
 
  private:
-  static void KeepState(TkdTreeListNode* Node) {
-    if (auto* M = reinterpret_cast<klv::aids::TExplorerNode*>(Node->GetData())) M->Expanded = Node->GetExpanded();
+  void KeepState(TkdTreeListNode* Node) {
+    auto* M = reinterpret_cast<klv::aids::TExplorerNode*>(Node->GetData());
+    if (!M) return;
+    if (Model)
+      Model->SetExpanded(*M, Node->GetExpanded());
+    else
+      M->Expanded = Node->GetExpanded();
   }
 
   void DrawCellByViewData(HDC DC, const TRect& R, HBRUSH ColumnBrush, TColor ColumnColor, bool LastInRow,
@@ -125,6 +132,7 @@ void TfmKLVMain::BuildPanelTrees(TWinControl* CodeExplorerPanel, TWinControl* Ma
   Explorer->CellColor = [this](TkdTreeListNode* Node, bool Selected, TColor Color) {
     return tlCodeExplorerCellColor(Node, Selected, Color);
   };
+  Explorer->Model = &CodeExplorerModel;
   tlCodeExplorer = SetUpPanelTree(Explorer, CodeExplorerPanel, "tlCodeExplorer", ilManuals);
   tlCodeExplorer->BeginUpdate();
   AddColumn(this, tlCodeExplorer, "ObjectlCol", true)->SetSorted(csUp);
