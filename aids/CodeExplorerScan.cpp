@@ -824,7 +824,8 @@ void TCodeExplorerThread::Execute() {
       // the document brought to the front again).
       FPrepared.reset();
       if (!FRestart && !(FShownValid && !FWholeScans && FScanner.ResultHash() == FShownHash)) {
-        FPrepared = std::make_unique<TCodeExplorerModel>();
+        FPrepared = FSpare && !FWholeScans ? std::move(FSpare) : std::make_unique<TCodeExplorerModel>();
+        FSpare.reset();
         FPrepared->Build(FScanner.Entries(), FDocumentKey, &FRestart);
       }
       // The findings stay: the next scan of the document moves what it keeps from them.
@@ -854,6 +855,7 @@ void TCodeExplorerThread::Execute() {
         // A tree the host did not take (a stale one, a skipped refresh) shows nothing.
         FShownValid = FPrepared->Taken();
         FShownHash = FScanner.ResultHash();
+        if (FShownValid && !FWholeScans && FPrepared->BuiltFor(FDocumentKey)) FSpare = std::move(FPrepared);
         FPrepared.reset();
         if (std::getenv("KLV_TRACE_EXPLORER"))
           std::fprintf(stderr, "explorer take_ms=%.1f free_ms=%.1f\n",

@@ -268,7 +268,7 @@ bool KeyOf(const TCodeExplRec& E, std::string& Fold, uint64_t& Key) {
   if (!AnsiSameTextKey(E.Name, Fold)) return false;
   const bool Member = !E.ClassName.empty();
   const std::hash<std::string> S;
-  const uint64_t Parent = S(Member ? E.ClassName : E.Category) * 0x9E3779B97F4A7C15ull + (Member ? 1 : 0);
+  const uint64_t Parent = S(Member ? E.ClassName.str() : E.Category) * 0x9E3779B97F4A7C15ull + (Member ? 1 : 0);
   Key = ((Parent ^ (S(Fold) * 0xC2B2AE3D27D4EB4Full)) & ~uint64_t(1)) | (!Member && E.Category == CatClasses() ? 1 : 0);
   return true;
 }
@@ -461,7 +461,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
     } else if (!Js.empty()) {
       const TCodeExplRec& E = Entries[Js.front()];
       auto& Parents = E.ClassName.empty() ? S.RootOf : S.ClassOf;
-      auto It = Parents.find(E.ClassName.empty() ? E.Category : E.ClassName);
+      auto It = Parents.find(E.ClassName.empty() ? E.Category : E.ClassName.str());
       if (It == Parents.end()) return false;  // a new category or a class with no node
       P = It->second;
     } else {
