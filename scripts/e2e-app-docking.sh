@@ -104,8 +104,12 @@ wait_for 'hint_at HINT_RIGHT && ! right_grey && ! hint_at HINT_BOTTOM' 50 && pas
   fail "after the drag to the right edge: hint text there $(dark_in "${HINT_RIGHT[@]}")"
 
 # ---- pinned to its edge: out while the pointer is on it, back when it leaves -------------------
+# The pointer rests on the pin before the click: the caption's buttons are drawn hot first.
 wait_idle "$APP_PID"
-X xdotool mousemove "${RIGHT_PIN[@]}" click 1
+X xdotool mousemove "${RIGHT_PIN[@]}"
+wait_idle "$APP_PID"
+X xdotool click 1
+wait_idle "$APP_PID"
 X xdotool mousemove 400 300
 wait_for '[ "$(colour_in "${RIGHT_PANEL[@]}" $MDI_GREY)" = $ALL ]' 50 &&
   pass "the pin button hid the panel; it slid back when the pointer left it" ||
@@ -114,7 +118,9 @@ X xdotool mousemove "${RIGHT_BUTTON[@]}"
 wait_for '[ "$(colour_in "${RIGHT_PANEL[@]}" $WHITE)" -gt $((ALL * 9 / 10)) ]' 50 &&
   pass "pointing at its button on the edge slid it out" || fail "it did not slide out over its button"
 wait_idle "$APP_PID"
-X xdotool mousemove "${SLID_PIN[@]}" click 1
+X xdotool mousemove "${SLID_PIN[@]}"
+wait_idle "$APP_PID"
+X xdotool click 1
 X xdotool mousemove 400 300
 wait_idle "$APP_PID"
 wait_for '[ "$(colour_in "${RIGHT_PANEL[@]}" $WHITE)" -gt $((ALL * 9 / 10)) ] && hint_at HINT_RIGHT' 50 &&
