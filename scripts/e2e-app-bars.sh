@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# End-to-end test of the main window's toolbars, on a virtual X display with a window manager
+# (openbox) and real X input.
+#
+#   scripts/e2e-app-bars.sh path/to/kelvora
+#
+# With a private home the program starts maximized with a document. A click on "Стандартная"'s
+# Save writes the typed text to the disk; hovering over "Правка"'s Cut draws the button raised.
+# "Стандартная" is dragged by its grip to the left edge (docked there, upright) and from there
+# off the docks: a window of its own, a utility window transient for the main window that never
+# takes the focus. Its right edge dragged 41 pixels left sizes it in whole buttons, onto more
+# lines. Its Save writes the file, and what is typed after the click still reaches the document
+# (the toolbar never took the focus). Another program raised over the main window covers the
+# floating toolbar too. A double click on its caption docks it again at the left; a double click
+# on the grip floats it, its close button hides it, and the toolbars popup (a right click beside
+# the toolbars) brings it back.
+#
+# The window is all one X window: what it shows is read from screen grabs (xwd) at places of
+# the maximized 1024x768 window. Every wait is for a condition with a deadline. Exits 77
+# (skipped) when a tool is missing.
+set -uo pipefail
+
+KELVORA=$(realpath "${1:?usage: e2e-app-bars.sh path/to/kelvora}")
+E2E_HERE=$(cd "$(dirname "$0")" && pwd)
+E2E_NAME=e2e-app-bars
+# shellcheck source=e2e-lib.sh
+. "$E2E_HERE/e2e-lib.sh"
+e2e_init Xvfb xdotool xprop xwininfo xwd python3 openbox xmessage
+
+start_display
+[ "$HAVE_WM" = 1 ] || die "the toolbar checks need the window manager"
+private_home
+DOC="$WORK/site/doc.txt"
+printf 'hello\n' >"$DOC"
+
+PIX="$E2E_HERE/xwd-pixels.py"
+PY=$(python3 -c 'import sys; print(sys.executable)')
+grab() { X xwd -silent -root -out "$WORK/screen.xwd"; }
+pixel() { grab && "$PY" "$PIX" pixel "$WORK/screen.xwd" "$1" "$2" | tr A-F a-f; }
+dark_in() { grab && "$PY" "$PIX" darkcount "$WORK/screen.xwd" "$@"; }
+
+# Places in the maximized window (screen coordinates).
+STD_GRIP=(12 59)          # the grip of "Стандартная", first on the toolbars' row
+STD_SAVE=(83 59)          # its Save
+STD_SAVE_ROW=(75 51 16 16) # where Save's picture is while the toolbar is docked at the top
+EDIT_CUT=(222 59)         # "Правка"'s Cut
+LEFT_DOCK=(8 200 28 360)  # the left toolbar dock low beside the panels (their list is empty there)
+DOCK_EMPTY=(900 57)       # the empty end of the toolbars' row
+# Save's middle and the caption in the floating toolbar (from its window's top left corner).
+FLOAT_SAVE=(71 31)
+FLOAT_CAPTION=(30 10)
+
+on_left() { [ "$(dark_in "${LEFT_DOCK[@]}")" -gt 100 ]; }
+# The top "Y" of the toolbar docked at the left: its grip is the first thing drawn in the dock.
+left_top() {
+  grab && "$PY" - "$PIX" "$WORK/screen.xwd" "${LEFT_DOCK[@]}" <<'PY'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
+xp = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(xp)
+img = xp.XwdImage(sys.argv[2])
+x0, y0, w, h = map(int, sys.argv[3:7])
+for y in range(y0, y0 + h):
+    if any(img.pixel(x, y) != 0xD4D0C8 for x in range(x0, x0 + w)):
+        print(y)
+        sys.exit(0)
+sys.exit(1)
+PY
+}
+floating() { window_titled "Стандартная"; }
+# "L T W H" of window $1.
+rect() {
+  X xwininfo -id "$1" | awk '/Absolute upper-left X/{l=$4} /Absolute upper-left Y/{t=$4} /Width:/{w=$2} /Height:/{h=$2} END{print l, t, w, h}'
+}
+has() { grep -q "$1" "$DOC"; }
+
+start_main_window "$DOC"
+wait_for '[ "$(X xdotool getwindowgeometry --shell "$WID" | grep -c "^WIDTH=1024")" = 1 ]' 50 ||
+  note "the first start is not maximized"
+wait_for '[ "$(dark_in "${STD_SAVE_ROW[@]}")" -gt 20 ]' 100 || die "no Save on the toolbars' row"
+pass "\"Стандартная\" is docked at the top"
+
+# ---- Save: the bytes reach the disk ------------------------------------------------------------
+X xdotool key ctrl+End
+X xdotool type --delay 40 'x'
+wait_idle "$APP_PID"
+X xdotool mousemove "${STD_SAVE[@]}" click 1
+wait_for 'has x' 50 && pass "Save on the toolbar wrote the file" ||
+  fail "the file after Save: $(od -c "$DOC" | head -n 2)"
+
+# ---- hover: the button under the mouse is drawn raised ------------------------------------------
+CX=${EDIT_CUT[0]} CY=${EDIT_CUT[1]}
+# The raised edge: the button's top left pixel (10 left, 11 up from its middle) turns white.
+[ "$(pixel $((CX - 10)) $((CY - 11)))" != ffffff ] || fail "Cut is drawn raised before the mouse came"
+X xdotool mousemove "$CX" "$((CY + 1))"
+X xdotool mousemove "$CX" "$CY"
+wait_for '[ "$(pixel $((CX - 10)) $((CY - 11)))" = ffffff ]' 50 && pass "hovering raises the button" ||
+  fail "no raised edge under the mouse: $(pixel $((CX - 10)) $((CY - 11)))"
+X xdotool mousemove 600 500
+
+# ---- drag to the left dock -----------------------------------------------------------------------
+on_left && fail "something is docked at the left from the start"
+wait_idle "$APP_PID"
+drag_grip "${STD_GRIP[@]}" 3 384 on_left
+wait_for 'on_left && [ "$(dark_in "${STD_SAVE_ROW[@]}")" -lt 5 ]' 50 && pass "dragged to the left dock" ||
+  fail "after the drag to the left: $(dark_in "${LEFT_DOCK[@]}") dark pixels at the left"
+
+# ---- off the docks: a floating window of its own -------------------------------------------------
+wait_idle "$APP_PID"
+TOP=$(left_top) || die "no toolbar grip at the left"
+drag_grip 22 "$((TOP + 4))" 500 400
+TB=""
+if wait_for 'TB=$(floating); [ -n "$TB" ] && ! on_left' 50; then
+  pass "dragged off the docks: floating in an X window of its own"
+  xprop -id "$TB" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_UTILITY && pass "it is a utility window" ||
+    fail "its type: $(xprop -id "$TB" _NET_WM_WINDOW_TYPE)"
+  xprop -id "$TB" WM_TRANSIENT_FOR | grep -qi "$(printf '0x%x' "$WID")" && pass "it is transient for the main window" ||
+    fail "transient for: $(xprop -id "$TB" WM_TRANSIENT_FOR), the main window is $(printf '0x%x' "$WID")"
+  xprop -id "$TB" WM_HINTS | grep -qi "input.*false" && pass "it never takes the focus (input false)" ||
+    fail "its hints: $(xprop -id "$TB" WM_HINTS)"
+else
+  die "the toolbar dragged off the docks has no window of its own"
+fi
+
+# ---- sizing in whole buttons ----------------------------------------------------------------------
+read -r L T W H < <(rect "$TB")
+R=$((L + W))
+X xdotool mousemove "$((R - 1))" "$((T + H / 2))" mousedown 1
+X xdotool mousemove "$((R - 40))" "$((T + H / 2))"
+X xdotool mousemove "$((R - 41))" "$((T + H / 2))"
+X xdotool mouseup 1
+narrower() { read -r _ _ w _ < <(rect "$TB"); [ "$w" -lt "$W" ]; }
+if wait_for narrower 50; then
+  read -r L2 T2 W2 H2 < <(rect "$TB")
+  # In item steps: the edge does not stay where the mouse let it go, and the buttons that no
+  # longer fit went onto another line.
+  [ "$W2" != "$((W - 41))" ] && [ "$H2" -gt "$H" ] && pass "sizing went in item steps, onto more lines" ||
+    fail "sized to ${W2}x$H2 from ${W}x$H"
+else
+  fail "the toolbar did not get narrower: $(rect "$TB")"
+fi
+
+# ---- its Save, then typing: the text reaches the document -------------------------------------------
+read -r L T W H < <(rect "$TB")
+focus "$WID"
+X xdotool type --delay 40 'y'
+wait_idle "$APP_PID"
+X xdotool mousemove "$((L + FLOAT_SAVE[0]))" "$((T + FLOAT_SAVE[1]))" click 1
+wait_for 'has xy' 50 && pass "Save on the floating toolbar wrote the file" ||
+  fail "the file after the floating Save: $(od -c "$DOC" | head -n 2)"
+X xdotool type --delay 40 'q'
+wait_idle "$APP_PID"
+X xdotool key ctrl+s
+wait_for 'has xyq' 50 && pass "typing after the click reached the document: the toolbar took no focus" ||
+  fail "the file after typing and Ctrl+S: $(od -c "$DOC" | head -n 2)"
+
+# ---- another program over the main window covers the toolbar too ----------------------------------
+xmessage -geometry "600x500+$((L - 100))+$((T - 100))" -bg '#00ff00' "over" >/dev/null 2>&1 &
+APP_PIDS+=("$!")
+OTHER=$(wait_window "xmessage")
+[ -n "$OTHER" ] && wait_for '[ "$(pixel $((L + 10)) $((T + H - 5)))" = 00ff00 ]' 50 &&
+  pass "another program raised over the main window covers the toolbar" ||
+  fail "the toolbar stays above another program: pixel $(pixel $((L + 10)) $((T + H - 5)))"
+[ -n "$OTHER" ] && X xdotool windowkill "$OTHER" >/dev/null 2>&1
+focus "$WID"
+wait_idle "$APP_PID"
+
+# ---- a double click on its caption docks it again -------------------------------------------------
+X xdotool mousemove "$((L + FLOAT_CAPTION[0]))" "$((T + FLOAT_CAPTION[1]))" click --repeat 2 --delay 80 1
+wait_for '[ -z "$(floating)" ] && on_left' 50 && pass "a double click on the caption docked it again (left)" ||
+  fail "after the double click: floating ${TB:-none}, $(dark_in "${LEFT_DOCK[@]}") dark pixels at the left"
+
+# ---- close it (float it, its close button), bring it back from the toolbars popup ------------------
+wait_idle "$APP_PID"
+TOP=$(left_top) || die "no toolbar grip at the left"
+X xdotool mousemove 22 "$((TOP + 4))" click --repeat 2 --delay 80 1
+wait_for 'TB=$(floating); [ -n "$TB" ]' 50 || die "a double click on the grip did not float it"
+wait_idle "$APP_PID"
+read -r L T W H < <(rect "$TB")
+X xdotool mousemove "$((L + W - 13))" "$((T + 10))" click 1
+wait_for '[ -z "$(floating)" ] && ! on_left && [ "$(dark_in "${STD_SAVE_ROW[@]}")" -lt 5 ]' 50 &&
+  pass "its close button hid it" || fail "after the close button: floating $(floating), docked at the left: $(on_left && echo yes)"
+focus "$WID"
+wait_idle "$APP_PID"
+X xdotool mousemove "${DOCK_EMPTY[@]}" click 3
+wait_for menu_open 50 || fail "a right click beside the toolbars opened no popup"
+# Its first entry, "Стандартная": Down from none selected.
+X xdotool key Down Return
+wait_for '[ -n "$(floating)" ] || on_left' 50 && pass "the toolbars popup brought it back" ||
+  fail "after the toolbars popup's \"Стандартная\" it is still hidden"
+
+focus "$WID"
+wait_idle "$APP_PID"
+close_and_wait "$WID" "$APP_PID"
+e2e_finish
