@@ -197,6 +197,14 @@ class TKlvEditStringList : public TStrings {
   // notice: the caller deletes or replaces them next. Otherwise nullptr, nothing changed.
   std::unique_ptr<char, klv::editor::TFreeDeleter> DetachBlock(int32_t Index, int32_t Count,
                                                                std::vector<uint32_t>& Ends, size_t& Bytes, size_t& Cap);
+  // Exchanges every line (text, range, flags, object, the blocks they lie in) with Other's,
+  // without copying a byte or a record: deleting a whole document keeps its lines aside
+  // for undo, and undo puts them back, in constant time. Each list keeps its own tab width
+  // (lines that come in measured for another are measured again) and its events; this one
+  // reports the exchange as the lines both had put, then those added or gone, without
+  // OnBeforeChange (the caller keeps what went). False, nothing changed, while a load is
+  // still reporting into either list.
+  bool ExchangeLines(TKlvEditStringList& Other);
 
   TNotifyEvent OnChange;
   TNotifyEvent OnChanging;

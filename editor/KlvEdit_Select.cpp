@@ -8,6 +8,7 @@
 
 #include "editor/KlvEdit.h"
 #include "editor/KlvEdit_Scopes.h"
+#include "platform/SessionEnd.h"
 #include "classlib/Scopes.h"
 #include "platform/win32.h"
 
@@ -181,6 +182,8 @@ std::string TCustomKlvEdit::GetSelText() const {
       for (int32_t L = B.Line + 1; L < E.Line; ++L) {
         R += "\r\n";
         R += FLines->GetLineView(L - 1);
+        // A gigabyte takes a second or so; the lines are only read here.
+        klv::platform::ServeSessionEnd();
       }
       R += "\r\n";
       R += Last;
@@ -252,11 +255,38 @@ void TCustomKlvEdit::ProperSetLine(int32_t ALine, std::string_view ALineText) {
   FLines->PutView(ALine, ALineText);
 }
 
+bool TCustomKlvEdit::DeletesWholeText() const {
+  const int32_t Count = FLines->GetCount();
+  if (FSelectionMode != smNormal || Count == 0 || !Journaling() || !FJournal.Empty()) return false;
+  const TBufferCoord B = GetBlockBegin(), E = GetBlockEnd();
+  return B.Line == 1 && B.Char == 1 && E.Line == Count && E.Char > FLines->GetLineLength(Count - 1);
+}
+
+// The text goes as the ordinary deletion would leave it (one empty line, the first line's
+// range and object kept), its lines moved whole into the journal: a gigabyte goes in the
+// time of a few notices, and its undo brings it back as fast.
+bool TCustomKlvEdit::DeleteWholeText() {
+  if (!DeletesWholeText()) return false;
+  const int32_t Count = FLines->GetCount();
+  std::unique_ptr<TKlvEditStringList, TKlvLinesDeleter> Lines(new TKlvEditStringList());
+  Lines->SetTabWidth(FLines->GetTabWidth());
+  Lines->Add("");
+  Lines->PutRange(0, FLines->GetRange(0));
+  if (TObject* O = FLines->GetObject(0)) Lines->PutObject(0, O);
+  if (!FLines->ExchangeLines(*Lines)) return false;
+  FJournal.KeepWhole(std::move(Lines), 1);
+  DoLinesDeleted(1, Count - 1);
+  return true;
+}
+
+std::string TCustomKlvEdit::UndoSelText() const { return DeletesWholeText() ? std::string() : GetSelText(); }
+
 void TCustomKlvEdit::DeleteSelection(bool KeepJoinedLine) {
   const TBufferCoord B = GetBlockBegin(), E = GetBlockEnd();
   switch (FSelectionMode) {
     case smNormal: {
       if (FLines->GetCount() == 0) break;
+      if (DeleteWholeText()) break;
       std::string First = FLines->Get(B.Line - 1);
       if (int32_t(First.size()) < B.Char - 1) First.append(size_t(B.Char - 1 - int32_t(First.size())), ' ');
       const std::string Last = FLines->Get(E.Line - 1);
