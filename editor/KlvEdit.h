@@ -695,6 +695,10 @@ class TCustomKlvEdit : public TCustomControl {
   bool DeletesWholeText() const;
   bool DeleteWholeText();
   std::string UndoSelText() const;
+  // Inside an edit that began by setting the whole text aside (a select-all replaced by a
+  // document's worth of text): a pending end of the session is served with the text as it
+  // was before the edit, whole, put back for that moment; otherwise it waits.
+  void ServeSessionEndBeforeEdit();
   std::string ExpandedLine(int32_t Line) const;  // 1-based
   int32_t LineLength(int32_t Line) const;        // 1-based; 0 outside
   // The line (1-based) holds no tab character.

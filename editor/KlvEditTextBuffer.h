@@ -205,6 +205,10 @@ class TKlvEditStringList : public TStrings {
   // OnBeforeChange (the caller keeps what went). False, nothing changed, while a load is
   // still reporting into either list.
   bool ExchangeLines(TKlvEditStringList& Other);
+  // The same exchange reporting nothing, for a moment in which the lines are only read (the
+  // text before an edit shown to the end of the session) and then exchanged back; the two
+  // lists must have the same tab width.
+  bool ExchangeLinesQuietly(TKlvEditStringList& Other);
 
   TNotifyEvent OnChange;
   TNotifyEvent OnChanging;
@@ -269,6 +273,9 @@ class TKlvEditStringList : public TStrings {
   bool InSharedBlock(const char* P) const { return P != nullptr && !FBlocks.empty() && BlockOf(P) != nullptr; }
   void AddBlock(std::unique_ptr<char, klv::editor::TFreeDeleter> Block, size_t Size, int64_t Users);
   void DropUser(TSharedBlock* B);
+  // ExchangeLines without its reports; only where CanSwapLines.
+  bool CanSwapLines(const TKlvEditStringList& Other) const;
+  void SwapLines(TKlvEditStringList& Other);
   void CheckIndex(int32_t Index) const;  // 0..count-1, else EKlvEditStringList
   void InsertItem(int32_t Index, std::string_view S, TObject* AObject);
   void ReleaseRecords(int32_t First, int32_t Count);

@@ -11,6 +11,7 @@
 
 #include "classlib/ControlsTestUtil.h"
 #include "editor/KlvEdit.h"
+#include "platform/SessionEndTesting.h"
 #include "platform/win32.h"
 
 using namespace klv::classlib::testutil;
@@ -593,6 +594,42 @@ TEST_F(KlvEditUndoExactTest, AWholeTextDeletedIsSetAsideAndComesBackExactly) {
     while (Edit->CanUndo()) Edit->Undo();
     EXPECT_EQ(StateOf(Edit), Before) << "after a redo";
     EXPECT_FALSE(Edit->GetModified());
+  }
+}
+
+// Replacing the whole text by many lines serves a pending end of the session meanwhile,
+// showing it the text from before the edit, whole; an insertion that kept the text in
+// place shows no half-written text: the end waits for it.
+TEST_F(KlvEditUndoExactTest, AWholeTextReplacedServesTheSessionsEndWithTheTextBefore) {
+  std::string Big;
+  for (int I = 0; I < 10000; ++I) Big += "row " + std::to_string(I) + "\r\n";
+  struct TCase {
+    const char* Name;
+    bool All;
+    int Served;
+  } Cases[] = {{"the whole text selected", true, 2}, {"inserted at the caret", false, 0}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Edit->GetLines()->Clear();
+    Edit->GetLines()->SetText("kept\r\nunsaved");
+    Edit->ClearUndo();
+    Edit->SetCaretXY(BufferCoord(1, 1));
+    if (C.All) Edit->SelectAll();
+    const std::string Before = Edit->GetLines()->GetTextStr();
+    std::vector<std::string> Seen;
+    {
+      // Pending again after each serving (the window procedure returned without ending).
+      klv::testing::PendingSessionEnd End([&] {
+        Seen.push_back(Edit->GetLines()->GetTextStr());
+        klv::platform::detail::gSessionEndPending.store(SIGTERM);
+      });
+      Edit->SetSelText(Big);
+    }
+    EXPECT_EQ(int(Seen.size()), C.Served);
+    for (const std::string& S : Seen) EXPECT_EQ(S, Before);
+    EXPECT_EQ(Edit->GetLines()->GetCount(), C.All ? 10001 : 10002);
+    while (Edit->CanUndo()) Edit->Undo();
+    EXPECT_EQ(Edit->GetLines()->GetTextStr(), Before);
   }
 }
 

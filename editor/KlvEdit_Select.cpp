@@ -279,6 +279,14 @@ bool TCustomKlvEdit::DeleteWholeText() {
   return true;
 }
 
+void TCustomKlvEdit::ServeSessionEndBeforeEdit() {
+  if (!klv::platform::SessionEndPending() || FJournal.Empty()) return;
+  TKlvEditStringList* Before = FJournal.Image().Whole.get();
+  if (!Before || !FLines->ExchangeLinesQuietly(*Before)) return;
+  TScopeExit Back([&] { FLines->ExchangeLinesQuietly(*Before); });
+  klv::platform::ServeSessionEnd();
+}
+
 std::string TCustomKlvEdit::UndoSelText() const { return DeletesWholeText() ? std::string() : GetSelText(); }
 
 void TCustomKlvEdit::DeleteSelection(bool KeepJoinedLine) {
@@ -376,7 +384,10 @@ int32_t TCustomKlvEdit::InsertNormal(const std::string& Value) {
     };
     ProperSetLine(Line - 1, Left + std::string(NextPiece()));
     FLines->InsertLines(Line, Added);
-    for (int32_t I = 1; I < Added; ++I) ProperSetLine(Line - 1 + I, InBlock(NextPiece()));
+    for (int32_t I = 1; I < Added; ++I) {
+      ProperSetLine(Line - 1 + I, InBlock(NextPiece()));
+      if ((I & 4095) == 0) ServeSessionEndBeforeEdit();  // millions of lines take seconds
+    }
     Written = NextPiece();
     ProperSetLine(Line - 1 + Added, Written + Right);
     FCaret.Line = Line + Added;
