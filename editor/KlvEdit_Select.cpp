@@ -35,10 +35,12 @@ std::vector<std::string_view> SplitLineViews(std::string_view Text) {
 }
 
 // Line breaks in Text: CR LF, CR or LF, each one.
-size_t CountLineBreaks(std::string_view Text) {
+// Between is called every 64K breaks (a gigabyte holds millions).
+template <class F>
+size_t CountLineBreaks(std::string_view Text, F&& Between) {
   size_t N = 0;
   for (size_t At = FindLineEnd(Text, 0); At < Text.size(); At = FindLineEnd(Text, At)) {
-    ++N;
+    if ((++N & 0xFFFF) == 0) Between();
     At += (Text[At] == '\r' && At + 1 < Text.size() && Text[At + 1] == '\n') ? 2 : 1;
   }
   return N;
@@ -347,7 +349,7 @@ int32_t TCustomKlvEdit::InsertNormal(const std::string& Value) {
   const std::string Left = S.substr(0, size_t(FCaret.Char - 1));
   const std::string Right = S.substr(size_t(FCaret.Char - 1));
   std::string Written;
-  const size_t Breaks = CountLineBreaks(Value);
+  const size_t Breaks = CountLineBreaks(Value, [this] { ServeSessionEndBeforeEdit(); });
   if (Breaks > size_t(INT32_MAX - FLines->GetCount())) throw EKlvEditStringList("Too many lines to insert");
   const int32_t Added = int32_t(Breaks);
   if (Added == 0) {
