@@ -100,9 +100,10 @@ std::vector<TAutoSaveDocument> AutoSaveList(TfmKLVMain& Main);
 
 void TfmKLVMain::AutoSaveDocuments() {
   // At the end of the session the copies must be in before the desktop ends the program
-  // (seconds): a copy the timer began in steps is finished where it stands rather than
-  // written again from its start. Each step writes on or ends the copy, so this ends.
-  while (ProgramFolderWritable && Store().GetWriting()) Store().Continue(AutoSaveList(*this));
+  // (seconds): a copy the timer began in steps is finished where it stands, in one part,
+  // rather than written again from its start. Each part writes on or ends the copy, so
+  // this ends.
+  while (ProgramFolderWritable && Store().GetWriting()) Store().Continue(AutoSaveList(*this), UINT64_MAX);
   AutoSaveDocuments(0);
 }
 

@@ -185,7 +185,7 @@ std::string TCustomKlvEdit::GetSelText() const {
         R += "\r\n";
         R += FLines->GetLineView(L - 1);
         // A gigabyte takes a second or so; the lines are only read here.
-        klv::platform::ServeSessionEnd();
+        if ((L & 4095) == 0) klv::platform::ServeSessionEnd();
       }
       R += "\r\n";
       R += Last;
