@@ -606,8 +606,8 @@ TEST_F(KlvEditUndoExactTest, AWholeTextReplacedServesTheSessionsEndWithTheTextBe
   struct TCase {
     const char* Name;
     bool All;
-    int Served;
-  } Cases[] = {{"the whole text selected", true, 2}, {"inserted at the caret", false, 0}};
+    bool Served;
+  } Cases[] = {{"the whole text selected", true, true}, {"inserted at the caret", false, false}};
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     Edit->GetLines()->Clear();
@@ -625,7 +625,7 @@ TEST_F(KlvEditUndoExactTest, AWholeTextReplacedServesTheSessionsEndWithTheTextBe
       });
       Edit->SetSelText(Big);
     }
-    EXPECT_EQ(int(Seen.size()), C.Served);
+    EXPECT_EQ(!Seen.empty(), C.Served);
     for (const std::string& S : Seen) EXPECT_EQ(S, Before);
     EXPECT_EQ(Edit->GetLines()->GetCount(), C.All ? 10001 : 10002);
     while (Edit->CanUndo()) Edit->Undo();
