@@ -385,23 +385,12 @@ int32_t TCustomKlvEdit::InsertNormal(const std::string& Value) {
       return Piece;
     };
     ProperSetLine(Line - 1, Left + std::string(NextPiece()));
-    // The new lines are opened a batch at a time as they are written: millions of them
-    // take seconds, and the end of the session is served in between.
-    constexpr int32_t Batch = int32_t{1} << 18;
-    int32_t Open = 0;
-    auto OpenUpTo = [&](int32_t N) {
-      if (N <= Open) return;
-      const int32_t More = std::min(Added - Open, std::max(N - Open, Batch));
-      FLines->InsertLines(Line + Open, More);
-      Open += More;
-      ServeSessionEndBeforeEdit();
-    };
+    FLines->InsertLines(Line, Added);
+    ServeSessionEndBeforeEdit();
     for (int32_t I = 1; I < Added; ++I) {
-      OpenUpTo(I);
       ProperSetLine(Line - 1 + I, InBlock(NextPiece()));
-      if ((I & 4095) == 0) ServeSessionEndBeforeEdit();
+      if ((I & 4095) == 0) ServeSessionEndBeforeEdit();  // millions of lines take seconds
     }
-    OpenUpTo(Added);
     Written = NextPiece();
     ProperSetLine(Line - 1 + Added, Written + Right);
     FCaret.Line = Line + Added;
