@@ -377,7 +377,7 @@ std::string OldLine(const TKlvUndoLineImage& Image, size_t K, std::string_view N
 }  // namespace
 
 bool TCustomKlvEdit::ImageChangesNothing(const TKlvUndoLineImage& I) const {
-  if (int32_t(I.Old.size()) != I.NewCount || I.First + I.NewCount > FLines->GetCount()) return false;
+  if (I.Whole || int32_t(I.Old.size()) != I.NewCount || I.First + I.NewCount > FLines->GetCount()) return false;
   if (I.Head != 0 || I.Tail != 0) return false;  // a line changed in part is taken as changed
   for (int32_t K = 0; K < I.NewCount; ++K)
     if (FLines->GetLineView(I.First + K) != I.Old[size_t(K)]) return false;
@@ -438,18 +438,35 @@ std::unique_ptr<TKlvUndoLineImage> TCustomKlvEdit::ApplyLineImage(TKlvUndoLineIm
   const int32_t First = Image.First, NewCount = Image.NewCount, OldCount = int32_t(Image.Old.size());
   Inverse->First = First;
   Inverse->NewCount = OldCount;
-  const int32_t Common = std::min(NewCount, OldCount);
-  // Lines that go (an undone paste) are taken with their block where they have one.
-  if (NewCount > OldCount)
-    Inverse->Old.TakeLines(*FLines, First, First + Common, First + NewCount);
-  else
-    Inverse->Old.AppendLines(*FLines, First, First + NewCount);
   Inverse->CaretBefore = Image.CaretAfter;
   Inverse->BlockBeginBefore = Image.BlockBeginAfter;
   Inverse->BlockEndBefore = Image.BlockEndAfter;
   Inverse->CaretAfter = Image.CaretBefore;
   Inverse->BlockBeginAfter = Image.BlockBeginBefore;
   Inverse->BlockEndAfter = Image.BlockEndBefore;
+  // A whole text kept aside comes back by exchanging the lines, and what it replaces goes
+  // aside the same way. Only while a load still reports its lines is it copied back.
+  if (Image.Whole) {
+    const int32_t Before = FLines->GetCount();
+    TScoped<bool> Off(FJournalOff, true);
+    if (FLines->ExchangeLines(*Image.Whole)) {
+      const int32_t After = FLines->GetCount();
+      if (After > Before) DoLinesInserted(Before + 1, After - Before);
+      if (Before > After) DoLinesDeleted(After + 1, Before - After);
+      Inverse->NewCount = After;
+      Inverse->Whole = std::move(Image.Whole);
+      return Inverse;
+    }
+    Image.Old.AppendLines(*Image.Whole, 0, Image.Whole->GetCount());
+    Image.Whole.reset();
+    return ApplyLineImage(Image);
+  }
+  const int32_t Common = std::min(NewCount, OldCount);
+  // Lines that go (an undone paste) are taken with their block where they have one.
+  if (NewCount > OldCount)
+    Inverse->Old.TakeLines(*FLines, First, First + Common, First + NewCount);
+  else
+    Inverse->Old.AppendLines(*FLines, First, First + NewCount);
   TScoped<bool> Off(FJournalOff, true);
   FLines->BeginUpdate();
   TScopeExit EndUpdate([this] { FLines->EndUpdate(); });

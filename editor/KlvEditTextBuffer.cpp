@@ -434,6 +434,60 @@ void TKlvEditStringList::UnpinBlock(const char* Block) {
   if (TSharedBlock* B = Block != nullptr ? BlockOf(Block) : nullptr) DropUser(B);
 }
 
+bool TKlvEditStringList::CanSwapLines(const TKlvEditStringList& Other) const {
+  auto Loading = [](const TKlvEditStringList& L) { return L.FPendingLoad.Count != 0 || L.FPendingLoad.Reporting; };
+  return &Other != this && !Loading(*this) && !Loading(Other);
+}
+
+void TKlvEditStringList::SwapLines(TKlvEditStringList& Other) {
+  const int32_t OwnTab = FTabWidth, OtherTab = Other.FTabWidth;
+  using std::swap;
+  swap(FList, Other.FList);
+  swap(FFlags, Other.FFlags);
+  swap(FNarrowRanges, Other.FNarrowRanges);
+  swap(FRanges, Other.FRanges);
+  swap(FWideRanges, Other.FWideRanges);
+  swap(FObjects, Other.FObjects);
+  swap(FHeads, Other.FHeads);
+  swap(FChunkShift, Other.FChunkShift);
+  swap(FRotated, Other.FRotated);
+  swap(FCount, Other.FCount);
+  swap(FCapacity, Other.FCapacity);
+  swap(FBlockStarts, Other.FBlockStarts);
+  swap(FBlockShifts, Other.FBlockShifts);
+  swap(FBlockStartsValid, Other.FBlockStartsValid);
+  swap(FShiftsPending, Other.FShiftsPending);
+  swap(FIndexOfLongestLine, Other.FIndexOfLongestLine);
+  swap(FLongestBound, Other.FLongestBound);
+  swap(FBlocks, Other.FBlocks);
+  // The measured lengths came with the lines: measured again where the width differs.
+  swap(FTabWidth, Other.FTabWidth);
+  swap(FConvertTabsProc, Other.FConvertTabsProc);
+  SetTabWidth(OwnTab);
+  Other.SetTabWidth(OtherTab);
+  FPutChange = TPutChange();
+  Other.FPutChange = TPutChange();
+}
+
+bool TKlvEditStringList::ExchangeLines(TKlvEditStringList& Other) {
+  if (!CanSwapLines(Other)) return false;
+  const int32_t Before = FCount, After = Other.FCount;
+  WithUpdate(*this, [&] {
+    SwapLines(Other);
+    const int32_t Common = std::min(Before, After);
+    if (Common > 0) OnPut(this, 0, Common);
+    if (After > Before) OnInserted(this, Before, After - Before);
+    if (Before > After) OnDeleted(this, After, Before - After);
+  });
+  return true;
+}
+
+bool TKlvEditStringList::ExchangeLinesQuietly(TKlvEditStringList& Other) {
+  if (FTabWidth != Other.FTabWidth || !CanSwapLines(Other)) return false;
+  SwapLines(Other);
+  return true;
+}
+
 std::unique_ptr<char, klv::editor::TFreeDeleter> TKlvEditStringList::DetachBlock(int32_t Index, int32_t Count,
                                                                                  std::vector<uint32_t>& Ends,
                                                                                  size_t& Bytes, size_t& Cap) {

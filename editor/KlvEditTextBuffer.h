@@ -197,6 +197,18 @@ class TKlvEditStringList : public TStrings {
   // notice: the caller deletes or replaces them next. Otherwise nullptr, nothing changed.
   std::unique_ptr<char, klv::editor::TFreeDeleter> DetachBlock(int32_t Index, int32_t Count,
                                                                std::vector<uint32_t>& Ends, size_t& Bytes, size_t& Cap);
+  // Exchanges every line (text, range, flags, object, the blocks they lie in) with Other's,
+  // without copying a byte or a record: deleting a whole document keeps its lines aside
+  // for undo, and undo puts them back, in constant time. Each list keeps its own tab width
+  // (lines that come in measured for another are measured again) and its events; this one
+  // reports the exchange as the lines both had put, then those added or gone, without
+  // OnBeforeChange (the caller keeps what went). False, nothing changed, while a load is
+  // still reporting into either list.
+  bool ExchangeLines(TKlvEditStringList& Other);
+  // The same exchange reporting nothing, for a moment in which the lines are only read (the
+  // text before an edit shown to the end of the session) and then exchanged back; the two
+  // lists must have the same tab width.
+  bool ExchangeLinesQuietly(TKlvEditStringList& Other);
 
   TNotifyEvent OnChange;
   TNotifyEvent OnChanging;
@@ -261,6 +273,9 @@ class TKlvEditStringList : public TStrings {
   bool InSharedBlock(const char* P) const { return P != nullptr && !FBlocks.empty() && BlockOf(P) != nullptr; }
   void AddBlock(std::unique_ptr<char, klv::editor::TFreeDeleter> Block, size_t Size, int64_t Users);
   void DropUser(TSharedBlock* B);
+  // ExchangeLines without its reports; only where CanSwapLines.
+  bool CanSwapLines(const TKlvEditStringList& Other) const;
+  void SwapLines(TKlvEditStringList& Other);
   void CheckIndex(int32_t Index) const;  // 0..count-1, else EKlvEditStringList
   void InsertItem(int32_t Index, std::string_view S, TObject* AObject);
   void ReleaseRecords(int32_t First, int32_t Count);

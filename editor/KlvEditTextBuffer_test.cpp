@@ -1765,3 +1765,56 @@ TEST(KlvEditStringListShared, ABlockIsDetachedOnlyFromAllItsLinesInOrder) {
     }
   }
 }
+
+// Exchanging lines moves every line with its range, its block and its measured length,
+// each list keeping its tab width and events; the receiving list reports the lines both
+// had as put and the rest as added or gone.
+TEST(KlvEditStringListExchange, LinesMoveWholeWithTheirStateAndAreReported) {
+  struct TCase {
+    const char* Name;
+    Lines Mine, Theirs;
+    int32_t MyTab, TheirTab;
+    std::vector<std::string> Log;
+  } Cases[] = {
+      {"a loaded document for one empty line", {"one", "\ttwo", "three"}, {""}, 8, 8,
+       {"changing", "put 0 1", "deleted 1 2", "change"}},
+      {"one empty line for a loaded document", {""}, {"one", "\ttwo", "three"}, 4, 4,
+       {"changing", "put 0 1", "inserted 1 2", "change"}},
+      {"tab widths differ", {"x"}, {"\ta", "b"}, 4, 8, {"changing", "put 0 1", "inserted 1 1", "change"}},
+      {"an empty list", {"a", "b"}, {}, 8, 8, {"changing", "deleted 0 2", "change"}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TKlvEditStringList Me, They;
+    Me.SetTabWidth(C.MyTab);
+    They.SetTabWidth(C.TheirTab);
+    // Lines in the block of a load as well as lines of their own.
+    std::string Bytes;
+    for (const std::string& S : C.Mine) Bytes += S + "\n";
+    if (!C.Mine.empty()) LoadBytes(Me, Bytes);
+    Fill(They, C.Theirs);
+    for (int32_t I = 0; I < Me.GetCount(); ++I) Me.PutRange(I, 100 + I);
+    for (int32_t I = 0; I < They.GetCount(); ++I) They.PutRange(I, 200 + I);
+    for (int32_t I = 0; I < They.GetCount(); ++I) They.GetExpandedLength(I);  // measured for their width
+    const int64_t Block = Me.GetLoadBlockSize();
+    Recorder R(Me);
+    ASSERT_TRUE(Me.ExchangeLines(They));
+    EXPECT_EQ(LinesOf(Me), C.Theirs);
+    EXPECT_EQ(LinesOf(They), C.Mine);
+    EXPECT_EQ(R.Log, C.Log);
+    EXPECT_EQ(Me.GetTabWidth(), C.MyTab);
+    EXPECT_EQ(They.GetTabWidth(), C.TheirTab);
+    for (int32_t I = 0; I < Me.GetCount(); ++I) {
+      EXPECT_EQ(Me.GetRange(I), 200 + I);
+      EXPECT_EQ(Me.GetExpandedLength(I), int32_t(Me.GetExpandedString(I).size())) << "line " << I;
+    }
+    for (int32_t I = 0; I < They.GetCount(); ++I) EXPECT_EQ(They.GetRange(I), 100 + I);
+    EXPECT_EQ(They.GetLoadBlockSize(), Block);
+    EXPECT_EQ(Me.GetLoadBlockSize(), 0);
+    // Both go on as lists of their own.
+    They.Add("more");
+    Me.Insert(0, "first");
+    EXPECT_EQ(They.Get(They.GetCount() - 1), "more");
+    EXPECT_EQ(Me.Get(0), "first");
+  }
+}

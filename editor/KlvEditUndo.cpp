@@ -393,6 +393,40 @@ void TKlvLineJournal::BeforeChange(const TKlvEditStringList& Lines, int32_t Inde
   I.NewCount += NewCount - Count;
 }
 
+void TKlvLinesDeleter::operator()(TKlvEditStringList* Lines) const { delete Lines; }
+
+TKlvUndoLineImage::TKlvUndoLineImage(const TKlvUndoLineImage& I)
+    : First(I.First),
+      NewCount(I.NewCount),
+      Old(I.Old),
+      Head(I.Head),
+      Tail(I.Tail),
+      CaretBefore(I.CaretBefore),
+      BlockBeginBefore(I.BlockBeginBefore),
+      BlockEndBefore(I.BlockEndBefore),
+      CaretAfter(I.CaretAfter),
+      BlockBeginAfter(I.BlockBeginAfter),
+      BlockEndAfter(I.BlockEndAfter) {
+  if (!I.Whole) return;
+  Whole.reset(new TKlvEditStringList());
+  Whole->SetTabWidth(I.Whole->GetTabWidth());
+  for (int32_t K = 0; K < I.Whole->GetCount(); ++K) {
+    Whole->Add(std::string(I.Whole->GetLineView(K)));
+    Whole->PutRange(K, I.Whole->GetRange(K));
+  }
+}
+
+void TKlvLineJournal::KeepWhole(std::unique_ptr<TKlvEditStringList, TKlvLinesDeleter> Old, int32_t NewCount) {
+  // Later changes of the edit fall inside the window, which covers the whole text: they
+  // only move its end (see BeforeChange).
+  FActive = true;
+  FImage.First = 0;
+  FImage.NewCount = NewCount;
+  FImage.Old.clear();
+  FImage.Head = FImage.Tail = 0;
+  FImage.Whole = std::move(Old);
+}
+
 void TKlvLineJournal::ExpectLines(const TKlvEditStringList& Lines, int32_t From, int32_t End) {
   // Lines already in the window are not asked for again.
   if (FActive) From = std::max(From, FImage.First + FImage.NewCount);

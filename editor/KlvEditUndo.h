@@ -133,10 +133,23 @@ class TKlvLinePack {
 // NewCount lines from First (0-based) stand where the lines Old stood before it. Putting
 // Old back undoes the change byte for byte, whatever trimming, padding or selection mode
 // the change went through; the caret and selection before and after go with it.
+struct TKlvLinesDeleter {
+  void operator()(TKlvEditStringList* Lines) const;
+};
+
 struct TKlvUndoLineImage {
   int32_t First = 0;
   int32_t NewCount = 0;
   TKlvLinePack Old;
+  // A whole document deleted (or put back) keeps the old text as a line list of its own
+  // instead of in Old (which stays empty): First is 0 and the NewCount lines are the whole
+  // text after the change. Undo exchanges the two lists' lines, copying none.
+  std::unique_ptr<TKlvEditStringList, TKlvLinesDeleter> Whole;
+
+  TKlvUndoLineImage() = default;
+  TKlvUndoLineImage(const TKlvUndoLineImage& I);  // a whole text is copied line by line
+  TKlvUndoLineImage(TKlvUndoLineImage&&) noexcept = default;
+  TKlvUndoLineImage& operator=(TKlvUndoLineImage&&) noexcept = default;
   // For one long line that changed in place (a key typed in a line of megabytes), Old[0]
   // keeps only the changed middle: the old line is the Head bytes that begin the line now
   // at First, then Old[0], then the Tail bytes that end it.
@@ -155,6 +168,9 @@ class TKlvLineJournal {
   // Count bytes at Pos of line Index are about to be replaced, the rest of the line stays:
   // as the first change of an edit only those bytes are kept (Head and Tail of the image).
   void BeforePartChange(const TKlvEditStringList& Lines, int32_t Index, int32_t Pos, int32_t Count);
+  // The first change of an edit replaced the whole text by NewCount lines, and its old
+  // lines are Old (see TKlvUndoLineImage::Whole); only while Empty().
+  void KeepWhole(std::unique_ptr<TKlvEditStringList, TKlvLinesDeleter> Old, int32_t NewCount);
   // Lines [From, End) of Lines are likely to be kept before the next Take (a replace-all
   // that goes through them): room for them is made at once.
   void ExpectLines(const TKlvEditStringList& Lines, int32_t From, int32_t End);

@@ -11,6 +11,7 @@
 
 #include "classlib/ControlsTestUtil.h"
 #include "editor/KlvEdit.h"
+#include "platform/SessionEndTesting.h"
 #include "platform/win32.h"
 
 using namespace klv::classlib::testutil;
@@ -520,6 +521,116 @@ TEST_F(KlvEditUndoExactTest, AColumnBlockPastedIntoAnEmptyDocumentUndoesToIt) {
               Edit->Undo();
               EXPECT_EQ(ViewOf(Edit), Before);
             }
+}
+
+}  // namespace
+
+namespace {
+
+// The whole text selected and deleted (or replaced) is set aside whole: the undo item
+// keeps no copy of the text, and undo and redo give back text, caret, selection and the
+// modified state exactly.
+TEST_F(KlvEditUndoExactTest, AWholeTextDeletedIsSetAsideAndComesBackExactly) {
+  const char* Text = "first line\r\n\tsecond\r\n\r\nlast  ";
+  auto All = [](TKlvEdit* E) { E->SelectAll(); };
+  auto Backwards = [](TKlvEdit* E) { Select(E, BufferCoord(7, 4), BufferCoord(1, 1), smNormal); };
+  auto PastTheEnd = [](TKlvEdit* E) {
+    E->SetOptions(E->GetOptions() + eoScrollPastEol);
+    Select(E, BufferCoord(1, 1), BufferCoord(12, 4), smNormal);
+  };
+  const TCase Cases[] = {
+      {"delete key", Text, true, All, [](TKlvEdit* E) { Cmd(E, ecDeleteChar); }, ""},
+      {"backspace over a selection made backwards", Text, true, Backwards,
+       [](TKlvEdit* E) { Cmd(E, ecDeleteLastChar); }, ""},
+      {"a selection past the end of the last line", Text, false, PastTheEnd,
+       [](TKlvEdit* E) { Cmd(E, ecDeleteChar); }, ""},
+      {"a letter typed over it", Text, true, All, [](TKlvEdit* E) { Type(E, "Q"); }, "Q"},
+      {"lines pasted over it", Text, true,
+       [](TKlvEdit* E) {
+         PutClipboard(smNormal, "p1\r\np2");
+         E->SelectAll();
+       },
+       [](TKlvEdit* E) { E->PasteFromClipboard(); }, "p1\r\np2"},
+      {"cut", Text, true, All, [](TKlvEdit* E) { E->CutToClipboard(); }, ""},
+      {"replaced from the program", Text, true, All, [](TKlvEdit* E) { E->SetSelText("new\r\ntext"); },
+       "new\r\ntext"},
+      {"a single line", "only", true, All, [](TKlvEdit* E) { Cmd(E, ecDeleteChar); }, ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Edit->SetOptions(KlvDefaultOptions());
+    if (!C.Trim) Edit->SetOptions(Edit->GetOptions() - eoTrimTrailingSpaces);
+    Edit->SetSelectionMode(smNormal);
+    Edit->GetLines()->Clear();
+    Edit->GetLines()->SetText(C.Text);
+    Edit->GetLines()->PutRange(0, 7);
+    Edit->ClearUndo();
+    Edit->SetModified(false);
+    Edit->SetCaretXY(BufferCoord(1, 1));
+    C.Setup(Edit);
+    const TState Before = StateOf(Edit);
+    const TBufferCoord Caret = Edit->GetCaretXY(), Begin = Edit->GetBlockBegin(), End = Edit->GetBlockEnd();
+    C.Edit(Edit);
+    const TState After = StateOf(Edit);
+    const TBufferCoord CaretAfter = Edit->GetCaretXY();
+    EXPECT_EQ(After.Text, C.After);
+    EXPECT_TRUE(Edit->GetModified());
+    for (int32_t I = 0; I < Edit->GetUndoList()->ItemCount(); ++I) {
+      const TKlvEditUndoItem* It = Edit->GetUndoList()->Item(I);
+      EXPECT_LT(It->FChangeStr.size(), std::strlen(C.Text)) << "item " << I << " keeps a copy of the text";
+      if (It->FImage) EXPECT_TRUE(It->FImage->Whole) << "item " << I << " copied the lines";
+    }
+    while (Edit->CanUndo()) Edit->Undo();
+    EXPECT_EQ(StateOf(Edit), Before);
+    EXPECT_EQ(Edit->GetLines()->GetRange(0), 7);
+    EXPECT_EQ(Edit->GetCaretXY(), Caret);
+    EXPECT_EQ(Edit->GetBlockBegin(), Begin);
+    EXPECT_EQ(Edit->GetBlockEnd(), End);
+    EXPECT_FALSE(Edit->GetModified());
+    while (Edit->CanRedo()) Edit->Redo();
+    EXPECT_EQ(StateOf(Edit), After);
+    EXPECT_EQ(Edit->GetCaretXY(), CaretAfter);
+    EXPECT_TRUE(Edit->GetModified());
+    while (Edit->CanUndo()) Edit->Undo();
+    EXPECT_EQ(StateOf(Edit), Before) << "after a redo";
+    EXPECT_FALSE(Edit->GetModified());
+  }
+}
+
+// Replacing the whole text by many lines serves a pending end of the session meanwhile,
+// showing it the text from before the edit, whole; an insertion that kept the text in
+// place shows no half-written text: the end waits for it.
+TEST_F(KlvEditUndoExactTest, AWholeTextReplacedServesTheSessionsEndWithTheTextBefore) {
+  std::string Big;
+  for (int I = 0; I < 10000; ++I) Big += "row " + std::to_string(I) + "\r\n";
+  struct TCase {
+    const char* Name;
+    bool All;
+    bool Served;
+  } Cases[] = {{"the whole text selected", true, true}, {"inserted at the caret", false, false}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Edit->GetLines()->Clear();
+    Edit->GetLines()->SetText("kept\r\nunsaved");
+    Edit->ClearUndo();
+    Edit->SetCaretXY(BufferCoord(1, 1));
+    if (C.All) Edit->SelectAll();
+    const std::string Before = Edit->GetLines()->GetTextStr();
+    std::vector<std::string> Seen;
+    {
+      // Pending again after each serving (the window procedure returned without ending).
+      klv::testing::PendingSessionEnd End([&] {
+        Seen.push_back(Edit->GetLines()->GetTextStr());
+        klv::platform::detail::gSessionEndPending.store(SIGTERM);
+      });
+      Edit->SetSelText(Big);
+    }
+    EXPECT_EQ(!Seen.empty(), C.Served);
+    for (const std::string& S : Seen) EXPECT_EQ(S, Before);
+    EXPECT_EQ(Edit->GetLines()->GetCount(), C.All ? 10001 : 10002);
+    while (Edit->CanUndo()) Edit->Undo();
+    EXPECT_EQ(Edit->GetLines()->GetTextStr(), Before);
+  }
 }
 
 }  // namespace

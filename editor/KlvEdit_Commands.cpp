@@ -444,7 +444,7 @@ std::string TCustomKlvEdit::GetLeftSpacing(int32_t CharCount, bool WantTabs) con
 void TCustomKlvEdit::DoChar(char AChar) {
   if (SelAvail()) {
     TUndoBlock Block(FUndoList.get());
-    FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, GetSelText(), FSelectionMode);
+    FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, UndoSelText(), FSelectionMode);
     TBufferCoord Start = GetBlockBegin();
     if (FSelectionMode == smLine) Start.Char = 1;
     OrderBlock();
@@ -545,7 +545,7 @@ void TCustomKlvEdit::DoImeStr(const std::string& S) {
   if (S.empty()) return;
   if (SelAvail()) {
     TUndoBlock Block(FUndoList.get());
-    FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, GetSelText(), FSelectionMode);
+    FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, UndoSelText(), FSelectionMode);
     TBufferCoord Start = GetBlockBegin();
     if (FSelectionMode == smLine) Start.Char = 1;
     OrderBlock();
@@ -584,7 +584,7 @@ void TCustomKlvEdit::DoImeStr(const std::string& S) {
 void TCustomKlvEdit::DoLineBreak(bool MoveCaret) {
   TUndoBlock Block(FUndoList.get());
   if (SelAvail()) {
-    FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, GetSelText(), FSelectionMode);
+    FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, UndoSelText(), FSelectionMode);
     OrderBlock();
     SetSelTextPrimitive(FSelectionMode, "");
   }
@@ -666,7 +666,7 @@ void TCustomKlvEdit::DoDeleteLastChar() {
     const bool Forward =
         FBlockBegin.Line < FBlockEnd.Line || (FBlockBegin.Line == FBlockEnd.Line && FBlockBegin.Char < FBlockEnd.Char);
     TUndoBlock Block(FUndoList.get());
-    FUndoList->AddChange(Forward ? urDelete : urDeleteAfterCursor, FBlockBegin, FBlockEnd, GetSelText(),
+    FUndoList->AddChange(Forward ? urDelete : urDeleteAfterCursor, FBlockBegin, FBlockEnd, UndoSelText(),
                          FSelectionMode);
     OrderBlock();
     SetSelTextPrimitive(FSelectionMode, "");
@@ -799,7 +799,7 @@ void TCustomKlvEdit::DoDeleteChar() {
     const bool Forward =
         FBlockBegin.Line < FBlockEnd.Line || (FBlockBegin.Line == FBlockEnd.Line && FBlockBegin.Char < FBlockEnd.Char);
     TUndoBlock Block(FUndoList.get());
-    FUndoList->AddChange(Forward ? urDelete : urDeleteAfterCursor, FBlockBegin, FBlockEnd, GetSelText(),
+    FUndoList->AddChange(Forward ? urDelete : urDeleteAfterCursor, FBlockBegin, FBlockEnd, UndoSelText(),
                          FSelectionMode);
     OrderBlock();
     SetSelTextPrimitive(FSelectionMode, "");
@@ -959,7 +959,7 @@ void TCustomKlvEdit::DoTabKey() {
   }
   TUndoBlock Block(FUndoList.get());
   if (SelAvail()) {
-    FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, GetSelText(), FSelectionMode);
+    FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, UndoSelText(), FSelectionMode);
     OrderBlock();
     SetSelTextPrimitive(FSelectionMode, "");
   }

@@ -261,6 +261,7 @@ void TCustomKlvEdit::CutToClipboard() {
   const std::string Text = GetSelText();
   DoCopyToClipboard(Text);
   const TBufferCoord B = FBlockBegin, E = FBlockEnd;
+  const bool Whole = DeletesWholeText();  // the item then needs no copy of the text
   {
     FUndoList->Lock();
     struct TUnlock {
@@ -270,7 +271,7 @@ void TCustomKlvEdit::CutToClipboard() {
     OrderBlock();
     SetSelTextPrimitive(FSelectionMode, "");
   }
-  FUndoList->AddChange(urDelete, B, E, Text, FSelectionMode);
+  FUndoList->AddChange(urDelete, B, E, Whole ? std::string() : Text, FSelectionMode);
 }
 
 bool TCustomKlvEdit::CanPaste() const {
@@ -344,7 +345,7 @@ void TCustomKlvEdit::PasteFromClipboard() {
       if (Got) {
         FUndoList->AddChange(urPasteBegin, GetBlockBegin(), GetBlockEnd(), "", smNormal);
         EndDue = true;
-        if (SelAvail()) FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, GetSelText(), FSelectionMode);
+        if (SelAvail()) FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, UndoSelText(), FSelectionMode);
         TBufferCoord Start = SelAvail() ? GetBlockBegin() : FCaret;
         if (SelAvail() && FSelectionMode == smLine) Start.Char = 1;
         OrderBlock();

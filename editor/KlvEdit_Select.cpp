@@ -8,6 +8,7 @@
 
 #include "editor/KlvEdit.h"
 #include "editor/KlvEdit_Scopes.h"
+#include "platform/SessionEnd.h"
 #include "classlib/Scopes.h"
 #include "platform/win32.h"
 
@@ -34,10 +35,12 @@ std::vector<std::string_view> SplitLineViews(std::string_view Text) {
 }
 
 // Line breaks in Text: CR LF, CR or LF, each one.
-size_t CountLineBreaks(std::string_view Text) {
+// Between is called every 64K breaks (a gigabyte holds millions).
+template <class F>
+size_t CountLineBreaks(std::string_view Text, F&& Between) {
   size_t N = 0;
   for (size_t At = FindLineEnd(Text, 0); At < Text.size(); At = FindLineEnd(Text, At)) {
-    ++N;
+    if ((++N & 0xFFFF) == 0) Between();
     At += (Text[At] == '\r' && At + 1 < Text.size() && Text[At + 1] == '\n') ? 2 : 1;
   }
   return N;
@@ -181,6 +184,8 @@ std::string TCustomKlvEdit::GetSelText() const {
       for (int32_t L = B.Line + 1; L < E.Line; ++L) {
         R += "\r\n";
         R += FLines->GetLineView(L - 1);
+        // A gigabyte takes a second or so; the lines are only read here.
+        if ((L & 4095) == 0) klv::platform::ServeSessionEnd();
       }
       R += "\r\n";
       R += Last;
@@ -252,11 +257,46 @@ void TCustomKlvEdit::ProperSetLine(int32_t ALine, std::string_view ALineText) {
   FLines->PutView(ALine, ALineText);
 }
 
+bool TCustomKlvEdit::DeletesWholeText() const {
+  const int32_t Count = FLines->GetCount();
+  if (FSelectionMode != smNormal || Count == 0 || !Journaling() || !FJournal.Empty()) return false;
+  const TBufferCoord B = GetBlockBegin(), E = GetBlockEnd();
+  return B.Line == 1 && B.Char == 1 && E.Line == Count && E.Char > FLines->GetLineLength(Count - 1);
+}
+
+// The text goes as the ordinary deletion would leave it (one empty line, the first line's
+// range and object kept), its lines moved whole into the journal: a gigabyte goes in the
+// time of a few notices, and its undo brings it back as fast.
+bool TCustomKlvEdit::DeleteWholeText() {
+  if (!DeletesWholeText()) return false;
+  const int32_t Count = FLines->GetCount();
+  std::unique_ptr<TKlvEditStringList, TKlvLinesDeleter> Lines(new TKlvEditStringList());
+  Lines->SetTabWidth(FLines->GetTabWidth());
+  Lines->Add("");
+  Lines->PutRange(0, FLines->GetRange(0));
+  if (TObject* O = FLines->GetObject(0)) Lines->PutObject(0, O);
+  if (!FLines->ExchangeLines(*Lines)) return false;
+  FJournal.KeepWhole(std::move(Lines), 1);
+  DoLinesDeleted(1, Count - 1);
+  return true;
+}
+
+void TCustomKlvEdit::ServeSessionEndBeforeEdit() {
+  if (!klv::platform::SessionEndPending() || FJournal.Empty()) return;
+  TKlvEditStringList* Before = FJournal.Image().Whole.get();
+  if (!Before || !FLines->ExchangeLinesQuietly(*Before)) return;
+  TScopeExit Back([&] { FLines->ExchangeLinesQuietly(*Before); });
+  klv::platform::ServeSessionEnd();
+}
+
+std::string TCustomKlvEdit::UndoSelText() const { return DeletesWholeText() ? std::string() : GetSelText(); }
+
 void TCustomKlvEdit::DeleteSelection(bool KeepJoinedLine) {
   const TBufferCoord B = GetBlockBegin(), E = GetBlockEnd();
   switch (FSelectionMode) {
     case smNormal: {
       if (FLines->GetCount() == 0) break;
+      if (DeleteWholeText()) break;
       std::string First = FLines->Get(B.Line - 1);
       if (int32_t(First.size()) < B.Char - 1) First.append(size_t(B.Char - 1 - int32_t(First.size())), ' ');
       const std::string Last = FLines->Get(E.Line - 1);
@@ -309,7 +349,7 @@ int32_t TCustomKlvEdit::InsertNormal(const std::string& Value) {
   const std::string Left = S.substr(0, size_t(FCaret.Char - 1));
   const std::string Right = S.substr(size_t(FCaret.Char - 1));
   std::string Written;
-  const size_t Breaks = CountLineBreaks(Value);
+  const size_t Breaks = CountLineBreaks(Value, [this] { ServeSessionEndBeforeEdit(); });
   if (Breaks > size_t(INT32_MAX - FLines->GetCount())) throw EKlvEditStringList("Too many lines to insert");
   const int32_t Added = int32_t(Breaks);
   if (Added == 0) {
@@ -346,7 +386,11 @@ int32_t TCustomKlvEdit::InsertNormal(const std::string& Value) {
     };
     ProperSetLine(Line - 1, Left + std::string(NextPiece()));
     FLines->InsertLines(Line, Added);
-    for (int32_t I = 1; I < Added; ++I) ProperSetLine(Line - 1 + I, InBlock(NextPiece()));
+    ServeSessionEndBeforeEdit();
+    for (int32_t I = 1; I < Added; ++I) {
+      ProperSetLine(Line - 1 + I, InBlock(NextPiece()));
+      if ((I & 4095) == 0) ServeSessionEndBeforeEdit();  // millions of lines take seconds
+    }
     Written = NextPiece();
     ProperSetLine(Line - 1 + Added, Written + Right);
     FCaret.Line = Line + Added;

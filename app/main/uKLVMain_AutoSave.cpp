@@ -13,7 +13,10 @@
 // The timer's tick writes a big document's copy in steps (TAutoSaveStore::Tick with a step
 // size, then tmAutoSaveStep adding AutoSaveStepBytes of text per message): a copy of a
 // gigabyte written at once held the window for seconds. The last tick at the end of the
-// session, and AutoSaveDocuments(), still write every copy at once.
+// session, and AutoSaveDocuments(), still write every copy at once, after finishing a
+// copy begun in steps. A copy not written in time (a gigabyte on a slow disk, the program
+// ended by the last resort) leaves its previous whole copy in place: each is put there by
+// rename once whole.
 //
 // Recovery never takes a copy blindly: a damaged one is reported and set aside, one whose
 // file is newer or already holds its text is not offered, and where both the file and the
@@ -91,7 +94,18 @@ void CountChanges(TfmEditor* Ed) {
 
 void TfmKLVMain::tmAutoSaveTimer(TObject*) { AutoSaveDocuments(AutoSaveStepBytes); }
 
-void TfmKLVMain::AutoSaveDocuments() { AutoSaveDocuments(0); }
+namespace {
+std::vector<TAutoSaveDocument> AutoSaveList(TfmKLVMain& Main);
+}
+
+void TfmKLVMain::AutoSaveDocuments() {
+  // At the end of the session the copies must be in before the desktop ends the program
+  // (seconds): a copy the timer began in steps is finished where it stands, in one part,
+  // rather than written again from its start. Each part writes on or ends the copy, so
+  // this ends.
+  while (ProgramFolderWritable && Store().GetWriting()) Store().Continue(AutoSaveList(*this), UINT64_MAX);
+  AutoSaveDocuments(0);
+}
 
 namespace {
 

@@ -651,7 +651,8 @@ std::vector<TAutoSaveStore::TFailure> TAutoSaveStore::Tick(const std::vector<TAu
   return Failures;
 }
 
-std::vector<TAutoSaveStore::TFailure> TAutoSaveStore::Continue(const std::vector<TAutoSaveDocument>& Documents) {
+std::vector<TAutoSaveStore::TFailure> TAutoSaveStore::Continue(const std::vector<TAutoSaveDocument>& Documents,
+                                                               uint64_t StepBytes) {
   std::vector<TFailure> Failures;
   if (FSteps.empty()) return Failures;
   TStepWrite& W = *FSteps.front();
@@ -665,8 +666,8 @@ std::vector<TAutoSaveStore::TFailure> TAutoSaveStore::Continue(const std::vector
     return Failures;
   }
   try {
-    const bool Whole =
-        W.Copy.AddText([&](TStream& S) { return D->WriteStep(S, W.Pos, std::max<uint64_t>(FStepBytes, 1)); });
+    const uint64_t Part = std::max<uint64_t>(StepBytes ? StepBytes : FStepBytes, 1);
+    const bool Whole = W.Copy.AddText([&](TStream& S) { return D->WriteStep(S, W.Pos, Part); });
     W.Copy.StartWriteback();
     if (Whole) {
       W.Copy.Finish();

@@ -206,7 +206,9 @@ class TAutoSaveStore {
   std::vector<TFailure> Tick(const std::vector<TAutoSaveDocument>& Documents, uint64_t StepBytes = 0);
   // The next part of a copy begun by a stepped tick; Documents as they are now (the same
   // keys and stamps as a tick's). Failures as a tick's.
-  std::vector<TFailure> Continue(const std::vector<TAutoSaveDocument>& Documents);
+  // StepBytes, where given, is this part's size instead of the tick's (the end of the
+  // session finishes a copy in one part).
+  std::vector<TFailure> Continue(const std::vector<TAutoSaveDocument>& Documents, uint64_t StepBytes = 0);
   // True while a copy begun in steps is unfinished.
   bool GetWriting() const { return !FSteps.empty(); }
   // The document was saved (or reverted): its copy is deleted, then its value, at once.

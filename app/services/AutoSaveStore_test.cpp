@@ -255,6 +255,25 @@ TEST_F(AutoSaveStoreTest, TheLastTickWritesACopyBegunInStepsAtOnce) {
   EXPECT_EQ(Copy("/s/a.php"), New);
 }
 
+// The end of the session finishes a copy begun in steps in one part from where it stands,
+// byte for byte the copy written at once.
+TEST_F(AutoSaveStoreTest, ACopyBegunInStepsIsFinishedInOnePartOfTheRest) {
+  const std::string New(5000, 'n');
+  Store.Tick({SteppedDoc("/s/a.php", 1, New)});
+  const std::string AtOnce = klv::testing::ReadFileBytes(*klv::platform::NativePath(Store.CopyPathOf("/s/a.php")));
+  int Parts = 0;
+  const std::vector<TAutoSaveDocument> Now = {SteppedDoc("/s/a.php", 2, New, &Parts)};
+  Store.Tick(Now, 1000);
+  Store.Continue(Now);
+  Store.Continue(Now);
+  ASSERT_TRUE(Store.GetWriting());
+  const int Before = Parts;
+  EXPECT_TRUE(Store.Continue(Now, UINT64_MAX).empty());
+  EXPECT_FALSE(Store.GetWriting());
+  EXPECT_EQ(Parts, Before + 1);
+  EXPECT_EQ(klv::testing::ReadFileBytes(*klv::platform::NativePath(Store.CopyPathOf("/s/a.php"))), AtOnce);
+}
+
 TEST_F(AutoSaveStoreTest, AFailedStepKeepsTheOldCopyAndIsReported) {
   Store.Tick({SteppedDoc("/s/a.php", 1, "old text")});
   const std::vector<TAutoSaveDocument> Now = {SteppedDoc("/s/a.php", 2, std::string(5000, 'n'))};
