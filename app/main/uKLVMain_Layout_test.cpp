@@ -239,6 +239,11 @@ TEST_F(LayoutTest, AutoHideIsStoredApartAndTheDockLayoutWithoutIt) {
 // next start: the window is read while the main window is still hidden, and shows with it.
 // Its command then hides it, and the next shows it again.
 TEST_F(LayoutTest, APanelLeftFloatingShowsFloatingWhereItWasAfterARestart) {
+  // A docking controller made anew, as at a program's start: the earlier tests' reset of the
+  // thread's windows took its window hook, through which the main window's showing reaches
+  // the floating windows.
+  kdDockingController()->FreeQueued();
+  kdFreeDockingController();
   Start();
   Main->dpDescriptionHint->MakeFloating(300, 200);
   Pump();
