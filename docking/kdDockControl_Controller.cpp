@@ -519,7 +519,13 @@ void TkdDockingController::ShowFloatForms(const TCustomForm* Form) {
     auto* S = dynamic_cast<TkdFloatDockSite*>(C);
     if (!S || !S->GetVisible() || (Form && S->GetDockParentForm() != Form)) continue;
     TkdFloatForm* F = S->GetFloatFormObject();
-    if (!F || !F->HandleAllocated()) continue;
+    if (!F) continue;
+    if (!F->HandleAllocated()) {
+      // A floating window read from a stored layout while its form was still hidden was
+      // never shown: it shows with its form, its window made now.
+      S->ShowFloatForm();
+      continue;
+    }
     if (S->ComponentState().Contains(csDesigning))
       ShowWindow(F->Handle(), SW_SHOW);
     else

@@ -335,4 +335,53 @@ TEST_F(LayoutStore, AStoredFloatingWindowIsPutOnTheWorkArea) {
   EXPECT_EQ(TreeProblem(), "");
 }
 
+// A program reads its stored layout before its window first shows: a floating window read
+// then cannot show yet, and shows with the form, where it was stored. A hidden one stays
+// hidden.
+TEST_F(LayoutStore, AFloatingWindowReadWhileItsFormIsHiddenShowsWithTheForm) {
+  for (const bool Shown : {true, false}) {
+    SCOPED_TRACE(Shown ? "stored shown" : "stored hidden");
+    {
+      TRegistryIniFile Ini(kKey);
+      TStringList Old;
+      Ini.ReadSections(&Old);
+      for (int32_t I = 0; I < Old.GetCount(); ++I) Ini.EraseSection(Old[I]);
+      Ini.WriteString("0", "ClassName", "TkdFloatDockSite");
+      Ini.WriteString("0", "ParentForm", "DockForm");
+      Ini.WriteInteger("0", "ChildCount", 1);
+      Ini.WriteString("0", "Children0", "1");
+      Ini.WriteBool("0", "Visible", Shown);
+      Ini.WriteInteger("0", "FloatLeft", 150);
+      Ini.WriteInteger("0", "FloatTop", 120);
+      Ini.WriteInteger("0", "Width", 200);
+      Ini.WriteInteger("0", "Height", 100);
+      Ini.WriteString("1", "ClassName", "TkdDockPanel");
+      Ini.WriteString("1", "Name", "P1");
+      Ini.WriteString("1", "ParentForm", "DockForm");
+      Ini.WriteInteger("1", "DockType", dtClient);
+      Ini.WriteBool("1", "Visible", Shown);
+    }
+    Form->SetVisible(false);
+    klv::classlib::testutil::Pump();
+    Load();
+    auto* F = P(1)->GetFloatDockSite();
+    ASSERT_NE(F, nullptr);
+    TkdFloatForm* W = F->GetFloatFormObject();
+    ASSERT_NE(W, nullptr);
+    EXPECT_FALSE(W->HandleAllocated() && IsWindowVisible(W->GetHandle())) << "not before its form";
+    // The form's showing, as the controller's window hook passes it on (the fixtures of
+    // other tests may have cleared the thread's hooks).
+    Form->SetVisible(true);
+    kdDockingController()->ShowFloatForms(Form.get());
+    klv::classlib::testutil::Pump();
+    EXPECT_EQ(W->HandleAllocated() && IsWindowVisible(W->GetHandle()), Shown);
+    EXPECT_EQ(W->GetVisible(), Shown);
+    if (Shown) {
+      EXPECT_EQ(W->GetLeft(), 150);
+      EXPECT_EQ(W->GetTop(), 120);
+    }
+    EXPECT_EQ(TreeProblem(), "");
+  }
+}
+
 }  // namespace

@@ -202,8 +202,6 @@ PY
   fail "the stored floating site of the hint panel: ${STORED:-none} (left top shown), the window was at $FLOAT_AT"
 start_main_window "$DOC"
 wait_idle "$APP_PID"
-# Known fault of the program: a floating panel stored so is not shown again at the start (nor
-# docked anywhere); said here until it is mended, when this becomes a check.
 # (The program is idle: what it shows at its start is up.)
 if E2E_MIN_WAIT=10 wait_for 'FLOAT=$(floating); [ -n "$FLOAT" ]' 30; then
   eval "$(X xdotool getwindowgeometry --shell "$FLOAT")"
@@ -211,7 +209,7 @@ if E2E_MIN_WAIT=10 wait_for 'FLOAT=$(floating); [ -n "$FLOAT" ]' 30; then
     pass "the restart shows the same arrangement: the hint panel floating where it was" ||
     fail "after the restart the hint panel floats at $X $Y, was $FLOAT_AT"
 else
-  note "KNOWN FAULT: the restart does not show the floating hint panel its stored layout holds"
+  fail "the restart does not show the floating hint panel its stored layout holds"
 fi
 focus "$WID"
 wait_idle "$APP_PID"

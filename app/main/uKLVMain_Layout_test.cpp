@@ -235,6 +235,44 @@ TEST_F(LayoutTest, AutoHideIsStoredApartAndTheDockLayoutWithoutIt) {
   EXPECT_TRUE(Main->dpCodeExplorer->GetAutoHide());
 }
 
+// A panel left floating is stored as a floating window and shown again, where it was, by the
+// next start: the window is read while the main window is still hidden, and shows with it.
+// Its command then hides it, and the next shows it again.
+TEST_F(LayoutTest, APanelLeftFloatingShowsFloatingWhereItWasAfterARestart) {
+  // A docking controller made anew, as at a program's start: the earlier tests' reset of the
+  // thread's windows took its window hook, through which the main window's showing reaches
+  // the floating windows.
+  kdDockingController()->FreeQueued();
+  kdFreeDockingController();
+  Start();
+  Main->dpDescriptionHint->MakeFloating(300, 200);
+  Pump();
+  TkdFloatDockSite* Site = Main->dpDescriptionHint->GetFloatDockSite();
+  ASSERT_NE(Site, nullptr);
+  ASSERT_TRUE(Site->GetFloatFormObject()->HandleAllocated());
+  const TPoint Was{Site->GetFloatLeft(), Site->GetFloatTop()};
+  Stop();
+
+  Start();
+  Site = Main->dpDescriptionHint->GetFloatDockSite();
+  ASSERT_NE(Site, nullptr) << "floating after the restart";
+  TkdFloatForm* Window = Site->GetFloatFormObject();
+  ASSERT_NE(Window, nullptr);
+  ASSERT_TRUE(Window->HandleAllocated()) << "the floating window was never made";
+  EXPECT_TRUE(IsWindowVisible(Window->GetHandle()));
+  EXPECT_TRUE(Window->GetVisible());
+  EXPECT_EQ(Window->GetLeft(), Was.x);
+  EXPECT_EQ(Window->GetTop(), Was.y);
+  EXPECT_TRUE(Main->dpDescriptionHint->GetVisible());
+  Main->kdDescriptionHint->Execute();
+  Pump();
+  EXPECT_FALSE(IsWindowVisible(Window->GetHandle())) << "its command hides it";
+  Main->kdDescriptionHint->Execute();
+  Pump();
+  ASSERT_EQ(Main->dpDescriptionHint->GetFloatDockSite(), Site);
+  EXPECT_TRUE(IsWindowVisible(Window->GetHandle())) << "and shows it again";
+}
+
 // The one shown bottom panel moved to the right edge (its tab container, holding the three
 // hidden ones, stays behind): the bottom site takes no room, over a restart too, and takes
 // the panels' height again when one of them shows.
