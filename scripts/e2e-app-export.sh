@@ -66,16 +66,7 @@ copy_as 1
 if wait_for 'text | grep -q "&lt;"' 100; then
   HTML=$(text)
   pass "copy as HTML gives the page's markup as text"
-  [[ "$HTML" == '<?xml'* ]] && pass "the text is the page (no clipboard envelope)" ||
-    fail "the text does not start with the page: ${HTML:0:80}"
-  # The text without the tags: "<" of the text as &lt;, whatever spans cut it.
-  sed 's/<[^>]*>//g' <<<"$HTML" | grep -q 'a &lt; b' && pass "\"<\" in the text is &lt;" ||
-    fail "no 'a &lt; b' in the page's text"
-  grep -q '<span class="html1-' <<<"$HTML" && pass "tokens are in spans of attribute classes" ||
-    fail "no span with an HTML attribute class"
-  grep -q '&#1055;&#1088;&#1080;&#1074;&#1077;&#1090;' <<<"$HTML" &&
-    pass "Russian text is written as its characters' references" || fail "Привет is not in the page as references"
-  grep -q '</html>' <<<"$HTML" && pass "the page is closed" || fail "the page has no closing html tag"
+  check_html_copy "$HTML"
 else
   fail "no markup with &lt; after Сервис > Копировать как HTML (targets: $(clip TARGETS | tr '\n' ' '))"
 fi
@@ -85,9 +76,7 @@ copy_as 2
 if wait_for 'text | grep -q ansicpg1251' 100; then
   RTF=$(text)
   pass "copy as RTF gives the RTF source with code page 1251"
-  grep -qF "\\'CF\\'F0\\'E8\\'E2\\'E5\\'F2" <<<"$RTF" && pass "Russian text is in \\'hh escapes" ||
-    fail "Привет is not in the RTF as escapes"
-  grep -qF '\fcharset204' <<<"$RTF" && pass "the font is Cyrillic" || fail "no Cyrillic font charset"
+  check_rtf_copy "$RTF"
   ! grep -q '&lt;' <<<"$RTF" && pass "the HTML copy is gone" || fail "the HTML copy is still offered after the RTF copy"
 else
   fail "no RTF source after Сервис > Копировать как RTF"

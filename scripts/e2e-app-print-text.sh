@@ -43,22 +43,8 @@ wait_for '[ -s "$PDF" ]' 150 || die "no PDF file was written"
 # Written whole: pdfinfo reads it.
 wait_for 'pdfinfo "$PDF" >"$WORK/pdfinfo.txt" 2>&1' 50 || die "pdfinfo could not read the PDF"
 
-pdftotext -layout "$PDF" "$WORK/pdf.txt" || die "pdftotext could not read the PDF"
-missing=0
-while IFS= read -r line; do
-  # pdftotext turns "&amp;" into nothing special: the text is what was printed.
-  grep -qF -- "$line" "$WORK/pdf.txt" || { missing=$((missing + 1)); [ $missing -le 3 ] && note "not in the PDF: $line"; }
-done <"$WORK/fixture.utf8"
-[ $missing = 0 ] && pass "every line of the document, English and Russian, reads back from the PDF" ||
-  fail "$missing lines of the document are not in the PDF's text"
 # The path is longer than the header shows whole: the document's name stands for it.
-grep -qE "^ *fixture\.html " "$WORK/pdf.txt" && pass "the header names the document" || fail "no document name in the header"
-grep -qE '[0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{1,2}:[0-9]{2}:[0-9]{2}' "$WORK/pdf.txt" &&
-  pass "the header carries the date and time" || fail "no date and time in the header"
-[ "$(grep -c 'Kelvora' "$WORK/pdf.txt")" = 2 ] && pass "the footer names the program on both pages" ||
-  fail "footer 'Kelvora' found $(grep -c 'Kelvora' "$WORK/pdf.txt") times"
-grep -qF "Страница 1 из 2" "$WORK/pdf.txt" && grep -qF "Страница 2 из 2" "$WORK/pdf.txt" &&
-  pass "the footer numbers the pages: Страница N из 2" || fail "no page numbers in the footer"
+check_printed_pdf "$PDF" "$WORK/fixture.utf8" -E '^ *fixture\.html '
 
 grep -qE '^Pages: +2$' "$WORK/pdfinfo.txt" && pass "the PDF has two pages" ||
   fail "pages: $(grep '^Pages' "$WORK/pdfinfo.txt")"

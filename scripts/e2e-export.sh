@@ -48,16 +48,7 @@ copy_as 3
 if wait_for 'clip text/html | grep -q "&lt;"' 100; then
   HTML=$(clip text/html)
   pass "copy as HTML offers text/html"
-  [[ "$HTML" == '<?xml'* ]] && pass "text/html is the page (no clipboard envelope)" ||
-    fail "text/html does not start with the page: ${HTML:0:80}"
-  # The text without the tags: "<" of the text as &lt;, whatever spans cut it.
-  sed 's/<[^>]*>//g' <<<"$HTML" | grep -q 'a &lt; b' && pass "\"<\" in the text is &lt;" ||
-    fail "no 'a &lt; b' in the page's text"
-  grep -q '<span class="html1-' <<<"$HTML" && pass "tokens are in spans of attribute classes" ||
-    fail "no span with an HTML attribute class"
-  grep -q '&#1055;&#1088;&#1080;&#1074;&#1077;&#1090;' <<<"$HTML" &&
-    pass "Russian text is written as its characters' references" || fail "Привет is not in the page as references"
-  grep -q '</html>' <<<"$HTML" && pass "the page is closed" || fail "the page has no closing html tag"
+  check_html_copy "$HTML"
   TEXT=$(clip UTF8_STRING)
   [[ "$TEXT" == '<?xml'* ]] && grep -q '&lt;' <<<"$TEXT" && pass "the plain text is the markup (pastes as source)" ||
     fail "the plain text is not the markup: ${TEXT:0:80}"
@@ -71,9 +62,7 @@ copy_as 2
 if wait_for 'clip text/rtf | grep -q ansicpg1251' 100; then
   RTF=$(clip text/rtf)
   pass "copy as RTF offers text/rtf with code page 1251"
-  grep -qF "\\'CF\\'F0\\'E8\\'E2\\'E5\\'F2" <<<"$RTF" && pass "Russian text is in \\'hh escapes" ||
-    fail "Привет is not in the RTF as escapes"
-  grep -qF '\fcharset204' <<<"$RTF" && pass "the font is Cyrillic" || fail "no Cyrillic font charset"
+  check_rtf_copy "$RTF"
   [ -z "$(clip text/html)" ] && pass "the HTML copy is gone" || fail "text/html is still offered after the RTF copy"
 else
   fail "no text/rtf after Edit > copy as RTF"

@@ -399,3 +399,46 @@ print_into() {
   X xdotool type --delay 20 "$1"
   X xdotool key Return
 }
+
+# A printed PDF read back: every line of FIXTURE (UTF-8) in its text, the header naming the
+# document (found by grep with MODE -E or -F and PATTERN) with the date and time, the footer
+# naming the program and numbering the two pages.
+#   check_printed_pdf PDF FIXTURE MODE PATTERN
+check_printed_pdf() {
+  local pdf=$1 fixture=$2 mode=$3 header=$4 line missing=0
+  pdftotext -layout "$pdf" "$WORK/pdf.txt" || die "pdftotext could not read the PDF"
+  while IFS= read -r line; do
+    # pdftotext turns "&amp;" into nothing special: the text is what was printed.
+    grep -qF -- "$line" "$WORK/pdf.txt" || { missing=$((missing + 1)); [ $missing -le 3 ] && note "not in the PDF: $line"; }
+  done <"$fixture"
+  [ $missing = 0 ] && pass "every line of the document, English and Russian, reads back from the PDF" ||
+    fail "$missing lines of the document are not in the PDF's text"
+  grep -q "$mode" -- "$header" "$WORK/pdf.txt" && pass "the header names the document" || fail "no document name in the header"
+  grep -qE '[0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{1,2}:[0-9]{2}:[0-9]{2}' "$WORK/pdf.txt" &&
+    pass "the header carries the date and time" || fail "no date and time in the header"
+  [ "$(grep -c 'Kelvora' "$WORK/pdf.txt")" = 2 ] && pass "the footer names the program on both pages" ||
+    fail "footer 'Kelvora' found $(grep -c 'Kelvora' "$WORK/pdf.txt") times"
+  grep -qF "Страница 1 из 2" "$WORK/pdf.txt" && grep -qF "Страница 2 из 2" "$WORK/pdf.txt" &&
+    pass "the footer numbers the pages: Страница N из 2" || fail "no page numbers in the footer"
+}
+
+# What a copy as HTML of the export fixture holds (a page, "<" as &lt;, attribute classes,
+# Russian as references, closed), and a copy as RTF (Russian as \'hh, a Cyrillic font).
+check_html_copy() {
+  local html=$1
+  [[ "$html" == '<?xml'* ]] && pass "the copy is the page (no clipboard envelope)" ||
+    fail "the copy does not start with the page: ${html:0:80}"
+  # The text without the tags: "<" of the text as &lt;, whatever spans cut it.
+  sed 's/<[^>]*>//g' <<<"$html" | grep -q 'a &lt; b' && pass "\"<\" in the text is &lt;" ||
+    fail "no 'a &lt; b' in the page's text"
+  grep -q '<span class="html1-' <<<"$html" && pass "tokens are in spans of attribute classes" ||
+    fail "no span with an HTML attribute class"
+  grep -q '&#1055;&#1088;&#1080;&#1074;&#1077;&#1090;' <<<"$html" &&
+    pass "Russian text is written as its characters' references" || fail "Привет is not in the page as references"
+  grep -q '</html>' <<<"$html" && pass "the page is closed" || fail "the page has no closing html tag"
+}
+check_rtf_copy() {
+  grep -qF "\\'CF\\'F0\\'E8\\'E2\\'E5\\'F2" <<<"$1" && pass "Russian text is in \\'hh escapes" ||
+    fail "Привет is not in the RTF as escapes"
+  grep -qF '\fcharset204' <<<"$1" && pass "the font is Cyrillic" || fail "no Cyrillic font charset"
+}
