@@ -8,7 +8,6 @@
 
 #include "aids/CharMapping.h"
 #include "platform/CodePages.h"
-#include "platform/SessionEnd.h"
 
 namespace klv::aids {
 
@@ -132,22 +131,12 @@ const std::array<std::string, 6>& Tables() {
 const std::string& TranslationTable(TRecodeTable Table) { return Tables()[size_t(Table)]; }
 
 std::string TranslateChars(std::string_view Text, std::string_view Table) {
-  // A whole document of a gigabyte takes a second or more: the end of the session is
-  // served between pieces (the document is untouched while its copy is converted). The
-  // result grows a piece at a time, so that its pages too are brought in between.
-  std::string Result;
-  Result.reserve(Text.size());
-  constexpr size_t Piece = size_t{16} << 20;
-  for (size_t From = 0; From < Text.size(); From += Piece) {
-    const size_t End = std::min(Text.size(), From + Piece);
-    Result.resize(End);
-    for (size_t I = From; I < End; ++I) {
-      const uint8_t C = uint8_t(Text[I]);
-      Result[I] = C == 0 || C > Table.size() ? char(C) : Table[C - 1];
-    }
-    klv::platform::ServeSessionEnd();
-  }
-  return Result;
+  // Byte C (1..the table's length) becomes Table[C - 1]; zero and the bytes past the table
+  // stay.
+  std::array<uint8_t, 256> Map;
+  for (size_t C = 0; C < Map.size(); ++C)
+    Map[C] = uint8_t(C == 0 || C > Table.size() ? char(C) : Table[C - 1]);
+  return MapBytes(Text, Map);
 }
 
 std::string TranslateChars(std::string_view Text, TRecodeTable Table) {

@@ -82,16 +82,17 @@ std::string ConvertCodePage(std::string_view Text, TCodePage From, TCodePage To)
   if (!ValidPage(From) || !ValidPage(To)) return {};
   if (From == To) return std::string(Text);
   const auto& Lookup = Tables().Lookup[From][To];
-  // A whole document of a gigabyte takes a second or so: the end of the session is served
-  // between pieces (the document is untouched while its copy is converted). The result
-  // grows a piece at a time, so that its pages too are brought in between.
+  return MapBytes(Text, Lookup);
+}
+
+std::string MapBytes(std::string_view Text, const std::array<uint8_t, 256>& Map) {
   std::string Result;
   Result.reserve(Text.size());
   constexpr size_t Piece = size_t{16} << 20;
-  for (size_t From0 = 0; From0 < Text.size(); From0 += Piece) {
-    const size_t End = std::min(Text.size(), From0 + Piece);
+  for (size_t From = 0; From < Text.size(); From += Piece) {
+    const size_t End = std::min(Text.size(), From + Piece);
     Result.resize(End);
-    for (size_t I = From0; I < End; ++I) Result[I] = char(Lookup[uint8_t(Text[I])]);
+    for (size_t I = From; I < End; ++I) Result[I] = char(Map[uint8_t(Text[I])]);
     klv::platform::ServeSessionEnd();
   }
   return Result;

@@ -33,6 +33,12 @@ std::span<const TCodePair> CodePagePairs(TCodePage From, TCodePage To);
 // is outside cpALT..cpWIN. The result has the length of the text.
 std::string ConvertCodePage(std::string_view Text, TCodePage From, TCodePage To);
 
+// Each byte of the text replaced by Map[byte]. A whole document of a gigabyte takes a second
+// or more: the end of the session is served between pieces (the document is untouched while
+// its copy is converted), and the result grows a piece at a time, so that its pages too are
+// brought in between.
+std::string MapBytes(std::string_view Text, const std::array<uint8_t, 256>& Map);
+
 class TCodePageConvertor : public TComponent {
   KLV_CLASS(TCodePageConvertor, TComponent)
  public:
