@@ -857,6 +857,20 @@ void TCodeExplorerThread::Execute() {
         FShownHash = FScanner.ResultHash();
         if (FShownValid && !FWholeScans && FPrepared->BuiltFor(FDocumentKey)) FSpare = std::move(FPrepared);
         FPrepared.reset();
+        // The window gave back the nodes of another document or of none (a document just
+        // opened or brought to the front): the next edit would build its tree whole, a
+        // second the user waits for at the first key. Build these findings' tree again now,
+        // while nobody waits, so that the edit only patches it; a wake stops it (the next
+        // build is then whole, as before).
+        if (FShownValid && !FWholeScans && !FSpare && !FRestart && !Terminated() && !FStopping) {
+          const auto T4 = std::chrono::steady_clock::now();
+          auto Spare = std::make_unique<TCodeExplorerModel>();
+          Spare->Build(FScanner.Entries(), FDocumentKey, &FRestart);
+          if (!FRestart && Spare->BuiltFor(FDocumentKey)) FSpare = std::move(Spare);
+          if (std::getenv("KLV_TRACE_EXPLORER"))
+            std::fprintf(stderr, "explorer spare_ms=%.1f\n",
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T4).count());
+        }
         if (std::getenv("KLV_TRACE_EXPLORER"))
           std::fprintf(stderr, "explorer take_ms=%.1f free_ms=%.1f\n",
                        std::chrono::duration<double, std::milli>(T3 - T2).count(),
