@@ -550,12 +550,11 @@ constexpr size_t kBlock = 16 * 1024;
 // The lexer's look-ahead: a finding this close before a change is found again.
 constexpr int64_t kNearChange = 256;
 
-std::vector<uint64_t> BlockHashes(std::string_view Text) {
-  std::vector<uint64_t> H;
+// Hashes the blocks of Text from the first one H lacks on.
+void BlockHashes(std::string_view Text, std::vector<uint64_t>& H) {
   H.reserve(Text.size() / kBlock + 1);
-  for (size_t I = 0; I < Text.size(); I += kBlock)
+  for (size_t I = H.size() * kBlock; I < Text.size(); I += kBlock)
     H.push_back(std::hash<std::string_view>()(Text.substr(I, std::min(kBlock, Text.size() - I))));
-  return H;
 }
 
 // A hash of the findings, in their order: equal findings give an equal tree.
@@ -649,17 +648,25 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // Class bodies, for the classes found (the passes add members, not classes): a class
   // whose body and members read nothing changed keeps its members; the members of two
   // classes of one name are found anew and told apart.
+  // Each class with a body, by its name folded once (a big document has tens of
+  // thousands of classes).
   std::unordered_map<std::string, int32_t> ClassNames;
+  std::vector<std::unordered_map<std::string, int32_t>::iterator> NameOf;
+  NameOf.reserve(FKept.Passes[4].size());
   for (const TFound& C : FKept.Passes[4])
-    if (C.Entry >= 0 && !FEntries[size_t(C.Entry)].Additional.empty())
-      ++ClassNames[AnsiLowerCase(FEntries[size_t(C.Entry)].Name)];
+    if (C.Entry >= 0 && !FEntries[size_t(C.Entry)].Additional.empty()) {
+      auto It = ClassNames.try_emplace(AnsiLowerCase(FEntries[size_t(C.Entry)].Name), 0).first;
+      ++It->second;
+      NameOf.push_back(It);
+    }
   FTwinSeen.clear();
   std::unordered_map<int64_t, std::vector<TFound>> Members;
+  Members.reserve(NameOf.size());
+  size_t ClassNo = 0;
   for (const TFound& C : FKept.Passes[4]) {
     if (FAbandoned) break;
     if (C.Entry < 0 || FEntries[size_t(C.Entry)].Additional.empty()) continue;
-    const TCodeExplRec Class = FEntries[size_t(C.Entry)];
-    FTwinClass = ClassNames[AnsiLowerCase(Class.Name)] > 1;
+    FTwinClass = NameOf[ClassNo++]->second > 1;
     std::vector<TFound>& Finds = Members[C.P];
     auto Was = FKept.Members.find(C.P);
     if (!FTwinClass && Was != FKept.Members.end() && C.Extent <= Limit &&
@@ -673,6 +680,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
       }
     }
     FCollecting = &Finds;
+    const TCodeExplRec Class = FEntries[size_t(C.Entry)];  // the passes add to the findings
     ClassPasses(Class, 0);
   }
   FTwinClass = false;
@@ -683,7 +691,10 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   std::vector<TCodeExplRec>().swap(Old);
   FQuietNow = nullptr;
   if (!FAbandoned) {
-    FKept.Hashes = BlockHashes(Text);
+    // The blocks before the first change hash as they did.
+    const size_t Whole = Same ? FKept.Hashes.size() : size_t(Changed) / kBlock;
+    FKept.Hashes.resize(std::min(Whole, FKept.Hashes.size()));
+    BlockHashes(Text, FKept.Hashes);
     FKept.Size = int64_t(Text.size());
     FKept.Valid = true;
   }
