@@ -524,11 +524,13 @@ void TCodeExplorerScanner::ClassPasses(const TCodeExplRec& Class, int64_t From) 
 void TCodeExplorerScanner::ReleaseEntries() {
   FKept.Valid = false;  // the kept findings point into the entries
   std::vector<TCodeExplRec>().swap(FEntries);
+  std::vector<TCodeExplRec>().swap(FScratch);
   std::unordered_map<std::string, int32_t>().swap(FIndex);
 }
 
 void TCodeExplorerScanner::Forget() {
   FKept = TKept();
+  std::vector<TCodeExplRec>().swap(FScratch);
 }
 
 void TCodeExplorerScanner::Scan(std::string_view Text, const std::string& Key,
@@ -601,6 +603,9 @@ int64_t TCodeExplorerScanner::KeepBefore(std::vector<TFound>& Finds, int64_t Cha
 void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* Restart) {
   // The last scan's findings, which kept findings move over from.
   std::vector<TCodeExplRec> Old = std::move(FEntries);
+  // Into the storage the scan before left: a big document's findings are tens of
+  // megabytes, and fresh pages for them cost more than the moves.
+  FEntries = std::move(FScratch);
   FEntries.clear();
   FEntries.reserve(Old.size() + 16);
   FIndex.clear();
@@ -688,7 +693,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   FCollecting = nullptr;
   FCurrentClass.clear();
   FKept.Members = std::move(Members);
-  std::vector<TCodeExplRec>().swap(Old);
+  Old.clear();
+  FScratch = std::move(Old);
+  if (FAbandoned) std::vector<TCodeExplRec>().swap(FScratch);
   FQuietNow = nullptr;
   if (!FAbandoned) {
     // The blocks before the first change hash as they did.

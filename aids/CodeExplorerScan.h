@@ -154,6 +154,9 @@ class TCodeExplorerScanner {
   TScanBuffer FBuffer;
   std::unique_ptr<TKlvEditSearch> FEngine;
   std::vector<TCodeExplRec> FEntries;
+  // The storage of the findings before the last scan, emptied, for the next scan of the
+  // document to move its findings into (freed by Forget and ReleaseEntries).
+  std::vector<TCodeExplRec> FScratch;
   std::unordered_map<std::string, int32_t> FIndex;
   int32_t FClassStart = 0;
   int32_t FClassEnd = 0;
