@@ -65,23 +65,19 @@ std::string OutlinePhp(int Mb) {
   return T;
 }
 
-// A rescan after a word typed at the end of the document, reusing the scan before it
-// (/reuse:1), beside a whole scan of the same text (/reuse:0): the former should cost what
-// changed, not what the document holds.
+// A rescan after a word typed at the end of the document (or taken away again), reusing
+// the scan before it (/reuse:1), beside a whole scan of the same text (/reuse:0): the
+// former should cost what changed, not what the document holds.
 void BM_RescanAfterTypingAtEnd(benchmark::State& State) {
   const std::string Text = OutlinePhp(int(State.range(0)));
   const bool Reuse = State.range(1) != 0;
   TCodeExplorerScanner S;
-  bool Odd = false;
+  S.Scan(Text, "/nonexistent/doc.php");
+  bool Typed = false;
   for (auto _ : State) {
-    State.PauseTiming();
-    S.Forget();
-    S.Scan(Text, "/nonexistent/doc.php");
-    std::string Typed = Text + (Odd ? "$typedname" : "$typednam");
-    Odd = !Odd;
+    Typed = !Typed;
     if (!Reuse) S.Forget();
-    State.ResumeTiming();
-    S.ScanTaken(std::move(Typed), "/nonexistent/doc.php");
+    S.ScanTaken(Typed ? Text + "$typedname" : std::string(Text), "/nonexistent/doc.php");
     benchmark::DoNotOptimize(S.Entries().size());
   }
   State.counters["entries"] = double(S.Entries().size());
