@@ -488,6 +488,7 @@ class TTakingHost : public TRecordingHost {
  public:
   void TakeTree(TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>& Stopping) override {
     TRecordingHost::TakeTree(Prepared, CollapseCats, Stopping);
+    BuiltWhole.push_back(Prepared.LastBuildWasWhole());
     Shown.TakeOver(std::move(Prepared), CollapseCats);
   }
   bool WantsScan() override {
@@ -495,6 +496,7 @@ class TTakingHost : public TRecordingHost {
     return Wants;
   }
   TCodeExplorerModel Shown;
+  std::vector<bool> BuiltWhole;  // for each tree taken, whether it was built whole
   bool Wants = true;
   int Asked = 0;
 };
@@ -536,6 +538,37 @@ TEST_F(CodeExplorerThreadTest, ABurstOfWakesCostsOneScanAndEqualFindingsNoTree) 
     return T->Idle() && Host.Rebuilds >= 2;
   }));
   EXPECT_EQ(Host.LastCount, 3);
+  T->ShutDown();
+  TObject::Free(T);
+}
+
+// The first tree of a document goes to the window whole and the window gives back the
+// nodes of none: the worker builds the tree once more while idle, so that the first edit
+// only patches it (the same entries as a whole build).
+TEST_F(CodeExplorerThreadTest, TheFirstEditAfterOpeningPatchesTheTree) {
+  TTakingHost Host;
+  Host.DocText = "<?php\r\nfunction f() {}\r\nclass C { var $m; }\r\n$a = 1;\r\n";
+  auto* T = new TCodeExplorerThread(&Host, false);
+  T->SetQuietMs(20);
+  T->Wake();
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    Application->ProcessMessages();
+    return T->Idle() && Host.Rebuilds >= 1;
+  }));
+  Host.DocText += "$typed";
+  T->Wake();
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    Application->ProcessMessages();
+    return T->Idle() && Host.Rebuilds >= 2;
+  }));
+  ASSERT_EQ(Host.BuiltWhole.size(), 2u);
+  EXPECT_TRUE(Host.BuiltWhole[0]);
+  EXPECT_FALSE(Host.BuiltWhole[1]);
+  TCodeExplorerScanner Scanner;
+  Scanner.Scan(Host.DocText, "doc");
+  TCodeExplorerModel Whole;
+  Whole.Build(Scanner.Entries(), "doc");
+  EXPECT_EQ(Host.Shown.EntryCount(), Whole.EntryCount());
   T->ShutDown();
   TObject::Free(T);
 }
