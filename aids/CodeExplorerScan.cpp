@@ -875,6 +875,10 @@ void TCodeExplorerThread::Execute() {
         FShownHash = FScanner.ResultHash();
         if (FShownValid && !FWholeScans && FPrepared->BuiltFor(FDocumentKey)) FSpare = std::move(FPrepared);
         FPrepared.reset();
+        if (std::getenv("KLV_TRACE_EXPLORER"))
+          std::fprintf(stderr, "explorer take_ms=%.1f free_ms=%.1f\n",
+                       std::chrono::duration<double, std::milli>(T3 - T2).count(),
+                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T3).count());
         // The window gave back the nodes of another document or of none (a document just
         // opened or brought to the front): the next edit would build its tree whole, a
         // second the user waits for at the first key. Build these findings' tree again now,
@@ -889,10 +893,6 @@ void TCodeExplorerThread::Execute() {
             std::fprintf(stderr, "explorer spare_ms=%.1f\n",
                          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T4).count());
         }
-        if (std::getenv("KLV_TRACE_EXPLORER"))
-          std::fprintf(stderr, "explorer take_ms=%.1f free_ms=%.1f\n",
-                       std::chrono::duration<double, std::milli>(T3 - T2).count(),
-                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T3).count());
       }
       FAnswered = FTakenAt;
     }
