@@ -800,10 +800,14 @@ void TCodeExplorerThread::TakeActiveDocument() {
   }
   if (!FStopping) {
     std::string Text, Key;
+    const auto T0 = std::chrono::steady_clock::now();
     if (FHost && FHost->GetActiveDocument(Text, Key)) {
       FText = std::move(Text);
       FDocumentKey = std::move(Key);
     }
+    if (std::getenv("KLV_TRACE_EXPLORER"))
+      std::fprintf(stderr, "explorer copy_ms=%.1f\n",
+                   std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
   }
   FRestart = false;
 }
