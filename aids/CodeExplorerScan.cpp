@@ -524,11 +524,13 @@ void TCodeExplorerScanner::ClassPasses(const TCodeExplRec& Class, int64_t From) 
 void TCodeExplorerScanner::ReleaseEntries() {
   FKept.Valid = false;  // the kept findings point into the entries
   std::vector<TCodeExplRec>().swap(FEntries);
+  std::vector<TCodeExplRec>().swap(FScratch);
   std::unordered_map<std::string, int32_t>().swap(FIndex);
 }
 
 void TCodeExplorerScanner::Forget() {
   FKept = TKept();
+  std::vector<TCodeExplRec>().swap(FScratch);
 }
 
 void TCodeExplorerScanner::Scan(std::string_view Text, const std::string& Key,
@@ -550,12 +552,11 @@ constexpr size_t kBlock = 16 * 1024;
 // The lexer's look-ahead: a finding this close before a change is found again.
 constexpr int64_t kNearChange = 256;
 
-std::vector<uint64_t> BlockHashes(std::string_view Text) {
-  std::vector<uint64_t> H;
+// Hashes the blocks of Text from the first one H lacks on.
+void BlockHashes(std::string_view Text, std::vector<uint64_t>& H) {
   H.reserve(Text.size() / kBlock + 1);
-  for (size_t I = 0; I < Text.size(); I += kBlock)
+  for (size_t I = H.size() * kBlock; I < Text.size(); I += kBlock)
     H.push_back(std::hash<std::string_view>()(Text.substr(I, std::min(kBlock, Text.size() - I))));
-  return H;
 }
 
 // A hash of the findings, in their order: equal findings give an equal tree.
@@ -602,6 +603,9 @@ int64_t TCodeExplorerScanner::KeepBefore(std::vector<TFound>& Finds, int64_t Cha
 void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* Restart) {
   // The last scan's findings, which kept findings move over from.
   std::vector<TCodeExplRec> Old = std::move(FEntries);
+  // Into the storage the scan before left: a big document's findings are tens of
+  // megabytes, and fresh pages for them cost more than the moves.
+  FEntries = std::move(FScratch);
   FEntries.clear();
   FEntries.reserve(Old.size() + 16);
   FIndex.clear();
@@ -649,17 +653,25 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // Class bodies, for the classes found (the passes add members, not classes): a class
   // whose body and members read nothing changed keeps its members; the members of two
   // classes of one name are found anew and told apart.
+  // Each class with a body, by its name folded once (a big document has tens of
+  // thousands of classes).
   std::unordered_map<std::string, int32_t> ClassNames;
+  std::vector<std::unordered_map<std::string, int32_t>::iterator> NameOf;
+  NameOf.reserve(FKept.Passes[4].size());
   for (const TFound& C : FKept.Passes[4])
-    if (C.Entry >= 0 && !FEntries[size_t(C.Entry)].Additional.empty())
-      ++ClassNames[AnsiLowerCase(FEntries[size_t(C.Entry)].Name)];
+    if (C.Entry >= 0 && !FEntries[size_t(C.Entry)].Additional.empty()) {
+      auto It = ClassNames.try_emplace(AnsiLowerCase(FEntries[size_t(C.Entry)].Name), 0).first;
+      ++It->second;
+      NameOf.push_back(It);
+    }
   FTwinSeen.clear();
   std::unordered_map<int64_t, std::vector<TFound>> Members;
+  Members.reserve(NameOf.size());
+  size_t ClassNo = 0;
   for (const TFound& C : FKept.Passes[4]) {
     if (FAbandoned) break;
     if (C.Entry < 0 || FEntries[size_t(C.Entry)].Additional.empty()) continue;
-    const TCodeExplRec Class = FEntries[size_t(C.Entry)];
-    FTwinClass = ClassNames[AnsiLowerCase(Class.Name)] > 1;
+    FTwinClass = NameOf[ClassNo++]->second > 1;
     std::vector<TFound>& Finds = Members[C.P];
     auto Was = FKept.Members.find(C.P);
     if (!FTwinClass && Was != FKept.Members.end() && C.Extent <= Limit &&
@@ -673,6 +685,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
       }
     }
     FCollecting = &Finds;
+    const TCodeExplRec Class = FEntries[size_t(C.Entry)];  // the passes add to the findings
     ClassPasses(Class, 0);
   }
   FTwinClass = false;
@@ -680,10 +693,15 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   FCollecting = nullptr;
   FCurrentClass.clear();
   FKept.Members = std::move(Members);
-  std::vector<TCodeExplRec>().swap(Old);
+  Old.clear();
+  FScratch = std::move(Old);
+  if (FAbandoned) std::vector<TCodeExplRec>().swap(FScratch);
   FQuietNow = nullptr;
   if (!FAbandoned) {
-    FKept.Hashes = BlockHashes(Text);
+    // The blocks before the first change hash as they did.
+    const size_t Whole = Same ? FKept.Hashes.size() : size_t(Changed) / kBlock;
+    FKept.Hashes.resize(std::min(Whole, FKept.Hashes.size()));
+    BlockHashes(Text, FKept.Hashes);
     FKept.Size = int64_t(Text.size());
     FKept.Valid = true;
   }
@@ -782,10 +800,14 @@ void TCodeExplorerThread::TakeActiveDocument() {
   }
   if (!FStopping) {
     std::string Text, Key;
+    const auto T0 = std::chrono::steady_clock::now();
     if (FHost && FHost->GetActiveDocument(Text, Key)) {
       FText = std::move(Text);
       FDocumentKey = std::move(Key);
     }
+    if (std::getenv("KLV_TRACE_EXPLORER"))
+      std::fprintf(stderr, "explorer copy_ms=%.1f\n",
+                   std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
   }
   FRestart = false;
 }
@@ -861,6 +883,20 @@ void TCodeExplorerThread::Execute() {
           std::fprintf(stderr, "explorer take_ms=%.1f free_ms=%.1f\n",
                        std::chrono::duration<double, std::milli>(T3 - T2).count(),
                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T3).count());
+        // The window gave back the nodes of another document or of none (a document just
+        // opened or brought to the front): the next edit would build its tree whole, a
+        // second the user waits for at the first key. Build these findings' tree again now,
+        // while nobody waits, so that the edit only patches it; a wake stops it (the next
+        // build is then whole, as before).
+        if (FShownValid && !FWholeScans && !FSpare && !FRestart && !Terminated() && !FStopping) {
+          const auto T4 = std::chrono::steady_clock::now();
+          auto Spare = std::make_unique<TCodeExplorerModel>();
+          Spare->Build(FScanner.Entries(), FDocumentKey, &FRestart);
+          if (!FRestart && Spare->BuiltFor(FDocumentKey)) FSpare = std::move(Spare);
+          if (std::getenv("KLV_TRACE_EXPLORER"))
+            std::fprintf(stderr, "explorer spare_ms=%.1f\n",
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T4).count());
+        }
       }
       FAnswered = FTakenAt;
     }

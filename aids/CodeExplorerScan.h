@@ -154,6 +154,9 @@ class TCodeExplorerScanner {
   TScanBuffer FBuffer;
   std::unique_ptr<TKlvEditSearch> FEngine;
   std::vector<TCodeExplRec> FEntries;
+  // The storage of the findings before the last scan, emptied, for the next scan of the
+  // document to move its findings into (freed by Forget and ReleaseEntries).
+  std::vector<TCodeExplRec> FScratch;
   std::unordered_map<std::string, int32_t> FIndex;
   int32_t FClassStart = 0;
   int32_t FClassEnd = 0;
@@ -234,8 +237,8 @@ class TCodeExplorerThread : public TThread {
   std::atomic<uint32_t> FQuietMs{200};
   std::unique_ptr<TCodeExplorerModel> FPrepared;
   // The nodes the window's last takeover gave back, while they were built for the document
-  // scanned: the next tree is built from them by what changed, not whole. (No copy is made
-  // of a tree just opened: the first edit after it builds whole.)
+  // scanned: the next tree is built from them by what changed, not whole. When the window
+  // gave back no such nodes (a tree just opened), a copy is built once while idle.
   std::unique_ptr<TCodeExplorerModel> FSpare;
   HANDLE FWakeEvent = nullptr;
   // Wakes asked, the count a scan took its document at, and the count answered.

@@ -446,6 +446,38 @@ TEST(CodeExplorerScan, TenLettersTypedOneByOneFindWhatAWholeScanFinds) {
   EXPECT_EQ(Dump(Again.Entries()), Scan("$other"));
 }
 
+// Each scan keeps the text's block hashes before its first change and hashes the rest:
+// a chain of edits, each reusing the scan before it, still finds what a whole scan finds,
+// wherever the next edit falls against the blocks the last one kept.
+TEST(CodeExplorerScan, EditsOneAfterAnotherFindWhatAWholeScanFinds) {
+  const size_t Block = 16 * 1024;
+  struct Row {
+    const char* Name;
+    std::function<void(std::string&)> Edit;
+  };
+  const Row Rows[] = {
+      {"a word typed at the end", [](std::string& T) { T += "$typed "; }},
+      {"a class inserted at a block's start", [&](std::string& T) { T.insert(Block, "class Early { var $e; }"); }},
+      {"the end cut back into the last kept block", [&](std::string& T) { T.resize(T.size() - Block - 7); }},
+      {"a variable typed after the cut", [](std::string& T) { T += "\r\n<?php $after = 1;"; }},
+      {"a letter at the start", [](std::string& T) { T.insert(0, "x"); }},
+      {"a letter just before a block's end", [&](std::string& T) { T.insert(2 * Block - 1, "$"); }},
+      {"nothing changed", [](std::string&) {}},
+  };
+  std::string Text = BigPage();
+  ASSERT_GT(Text.size(), 4 * Block);
+  TCodeExplorerScanner Again;
+  Again.ScanTaken(std::string(Text), "page.php");
+  for (const Row& R : Rows) {
+    R.Edit(Text);
+    Again.ScanTaken(std::string(Text), "page.php");
+    TCodeExplorerScanner Whole;
+    Whole.ScanTaken(std::string(Text), "page.php");
+    EXPECT_EQ(Dump(Again.Entries()), Dump(Whole.Entries())) << R.Name;
+    EXPECT_EQ(Again.ResultHash(), Whole.ResultHash()) << R.Name;
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // The worker: one scan for a burst of wakes, none while the host wants none, and no new
 // tree for findings equal to the shown ones.
@@ -456,6 +488,7 @@ class TTakingHost : public TRecordingHost {
  public:
   void TakeTree(TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>& Stopping) override {
     TRecordingHost::TakeTree(Prepared, CollapseCats, Stopping);
+    BuiltWhole.push_back(Prepared.LastBuildWasWhole());
     Shown.TakeOver(std::move(Prepared), CollapseCats);
   }
   bool WantsScan() override {
@@ -463,6 +496,7 @@ class TTakingHost : public TRecordingHost {
     return Wants;
   }
   TCodeExplorerModel Shown;
+  std::vector<bool> BuiltWhole;  // for each tree taken, whether it was built whole
   bool Wants = true;
   int Asked = 0;
 };
@@ -504,6 +538,37 @@ TEST_F(CodeExplorerThreadTest, ABurstOfWakesCostsOneScanAndEqualFindingsNoTree) 
     return T->Idle() && Host.Rebuilds >= 2;
   }));
   EXPECT_EQ(Host.LastCount, 3);
+  T->ShutDown();
+  TObject::Free(T);
+}
+
+// The first tree of a document goes to the window whole and the window gives back the
+// nodes of none: the worker builds the tree once more while idle, so that the first edit
+// only patches it (the same entries as a whole build).
+TEST_F(CodeExplorerThreadTest, TheFirstEditAfterOpeningPatchesTheTree) {
+  TTakingHost Host;
+  Host.DocText = "<?php\r\nfunction f() {}\r\nclass C { var $m; }\r\n$a = 1;\r\n";
+  auto* T = new TCodeExplorerThread(&Host, false);
+  T->SetQuietMs(20);
+  T->Wake();
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    Application->ProcessMessages();
+    return T->Idle() && Host.Rebuilds >= 1;
+  }));
+  Host.DocText += "$typed";
+  T->Wake();
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    Application->ProcessMessages();
+    return T->Idle() && Host.Rebuilds >= 2;
+  }));
+  ASSERT_EQ(Host.BuiltWhole.size(), 2u);
+  EXPECT_TRUE(Host.BuiltWhole[0]);
+  EXPECT_FALSE(Host.BuiltWhole[1]);
+  TCodeExplorerScanner Scanner;
+  Scanner.Scan(Host.DocText, "doc");
+  TCodeExplorerModel Whole;
+  Whole.Build(Scanner.Entries(), "doc");
+  EXPECT_EQ(Host.Shown.EntryCount(), Whole.EntryCount());
   T->ShutDown();
   TObject::Free(T);
 }

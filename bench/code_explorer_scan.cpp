@@ -53,6 +53,37 @@ void BM_ScanOneMB(benchmark::State& State) {
 }
 BENCHMARK(BM_ScanOneMB)->Unit(benchmark::kMillisecond);
 
+// The outline-heavy PHP of the main-window typing benchmark (distinct names), MB megabytes.
+std::string OutlinePhp(int Mb) {
+  std::string T = "<?php\r\n";
+  for (int64_t I = 0; int64_t(T.size()) < (int64_t(Mb) << 20); ++I) {
+    const std::string N = std::to_string(I);
+    T += "$value" + N + " = compute" + N + "($input);\r\nfunction compute" + N + "($arg) {\r\n  return $arg + 1; // see page" +
+         N + ".php\r\n}\r\nclass Holder" + N + " {\r\n  var $item" + N + ";\r\n  function get" + N +
+         "() { return $this->item" + N + "; }\r\n}\r\n";
+  }
+  return T;
+}
+
+// A rescan after a word typed at the end of the document (or taken away again), reusing
+// the scan before it (/reuse:1), beside a whole scan of the same text (/reuse:0): the
+// former should cost what changed, not what the document holds.
+void BM_RescanAfterTypingAtEnd(benchmark::State& State) {
+  const std::string Text = OutlinePhp(int(State.range(0)));
+  const bool Reuse = State.range(1) != 0;
+  TCodeExplorerScanner S;
+  S.Scan(Text, "/nonexistent/doc.php");
+  bool Typed = false;
+  for (auto _ : State) {
+    Typed = !Typed;
+    if (!Reuse) S.Forget();
+    S.ScanTaken(Typed ? Text + "$typedname" : std::string(Text), "/nonexistent/doc.php");
+    benchmark::DoNotOptimize(S.Entries().size());
+  }
+  State.counters["entries"] = double(S.Entries().size());
+}
+BENCHMARK(BM_RescanAfterTypingAtEnd)->ArgNames({"mb", "reuse"})->ArgsProduct({{1, 4}, {1, 0}})->Unit(benchmark::kMillisecond);
+
 void BM_DescribeUnknownWordEveryKind(benchmark::State& State) {
   aids_test::FillReferenceBase();
   for (auto _ : State) {
