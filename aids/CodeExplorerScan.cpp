@@ -887,8 +887,12 @@ void TCodeExplorerThread::Execute() {
         // opened or brought to the front): the next edit would build its tree whole, a
         // second the user waits for at the first key. Build these findings' tree again now,
         // while nobody waits, so that the edit only patches it; a wake stops it (the next
-        // build is then whole, as before).
-        if (FShownValid && !FWholeScans && !FSpare && !FRestart && !Terminated() && !FStopping) {
+        // build is then whole, as before). Not for a document of millions of findings: the
+        // copy would cost it tens of seconds and as much memory again as its tree, and its
+        // window refills such a tree whole anyway.
+        constexpr size_t kIdleCopyLimit = 250000;
+        if (FShownValid && !FWholeScans && !FSpare && !FRestart && !Terminated() && !FStopping &&
+            FScanner.Entries().size() <= kIdleCopyLimit) {
           const auto T4 = std::chrono::steady_clock::now();
           auto Spare = std::make_unique<TCodeExplorerModel>();
           Spare->Build(FScanner.Entries(), FDocumentKey, &FRestart);

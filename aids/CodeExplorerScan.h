@@ -238,7 +238,8 @@ class TCodeExplorerThread : public TThread {
   std::unique_ptr<TCodeExplorerModel> FPrepared;
   // The nodes the window's last takeover gave back, while they were built for the document
   // scanned: the next tree is built from them by what changed, not whole. When the window
-  // gave back no such nodes (a tree just opened), a copy is built once while idle.
+  // gave back no such nodes (a tree just opened), a copy is built once while idle (up to a
+  // quarter of a million findings).
   std::unique_ptr<TCodeExplorerModel> FSpare;
   HANDLE FWakeEvent = nullptr;
   // Wakes asked, the count a scan took its document at, and the count answered.
