@@ -695,7 +695,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   FKept.Members = std::move(Members);
   Old.clear();
   FScratch = std::move(Old);
-  if (FAbandoned) std::vector<TCodeExplRec>().swap(FScratch);
+  if (FAbandoned || FScratch.capacity() > kCodeExplorerPatchLimit) std::vector<TCodeExplRec>().swap(FScratch);
   FQuietNow = nullptr;
   if (!FAbandoned) {
     // The blocks before the first change hash as they did.
@@ -888,11 +888,9 @@ void TCodeExplorerThread::Execute() {
         // second the user waits for at the first key. Build these findings' tree again now,
         // while nobody waits, so that the edit only patches it; a wake stops it (the next
         // build is then whole, as before). Not for a document of millions of findings: the
-        // copy would cost it tens of seconds and as much memory again as its tree, and its
-        // window refills such a tree whole anyway.
-        constexpr size_t kIdleCopyLimit = 250000;
+        // copy would cost it tens of seconds and as much memory again as its tree.
         if (FShownValid && !FWholeScans && !FSpare && !FRestart && !Terminated() && !FStopping &&
-            FScanner.Entries().size() <= kIdleCopyLimit) {
+            FScanner.Entries().size() <= kCodeExplorerPatchLimit) {
           const auto T4 = std::chrono::steady_clock::now();
           auto Spare = std::make_unique<TCodeExplorerModel>();
           Spare->Build(FScanner.Entries(), FDocumentKey, &FRestart);

@@ -328,9 +328,13 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
   TState& S = *FState;
   FDocumentKey = DocumentKey;
   TBuildIndex Index(Entries.size());
-  S.Prints.reserve(Entries.size());
-  S.Keys.reserve(Entries.size());
-  S.NodeOf.reserve(Entries.size());
+  const bool Keep = Entries.size() <= kCodeExplorerPatchLimit;
+  if (!Keep) S.Patchable = false;
+  if (Keep) {
+    S.Prints.reserve(Entries.size());
+    S.Keys.reserve(Entries.size());
+    S.NodeOf.reserve(Entries.size());
+  }
   std::string Fold;
   TPrints Prints;
   for (const auto& E : Entries) {
@@ -339,9 +343,11 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
       break;
     }
     uint64_t Key = 0;
-    if (!KeyOf(E, Fold, Key)) S.Patchable = false;
-    S.Prints.push_back(Prints.Of(E));
-    S.Keys.push_back(Key);
+    if (Keep) {
+      if (!KeyOf(E, Fold, Key)) S.Patchable = false;
+      S.Prints.push_back(Prints.Of(E));
+      S.Keys.push_back(Key);
+    }
     // The parent: the class's node for a member (the first class of that exact name), the
     // category's root otherwise; a member of a class with no node gets a root of its own.
     TExplorerNode* P = nullptr;
@@ -370,11 +376,11 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
       if (!P->TakesState) S.Takers.push_back(P);
       P->TakesState = true;
     }
-    S.NodeOf.emplace(Key, N);
+    if (Keep) S.NodeOf.emplace(Key, N);
     if (E.Category != CatClasses()) AddLineNode(N, E, DocumentKey, S.Files.Shared(E.FileName));
   }
   SortLevel(FRoots);
-  S.ByText.reserve(S.NodeOf.size() + FRoots.size());
+  S.ByText.reserve(Entries.size() + FRoots.size());
   ForEachEntryNode(FRoots, [&](const TExplorerNode& N) { S.ByText.emplace(TextHash(N.Text()), &N); });
 }
 

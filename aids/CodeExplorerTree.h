@@ -43,6 +43,11 @@ struct TExplorerNode {
   std::vector<std::unique_ptr<TExplorerNode>> Children;
 };
 
+// Up to how many findings a document's outline is patched by what changed (the model keeps
+// what a patch needs, the worker keeps spare nodes and storage between scans). Beyond it
+// those cost hundreds of megabytes and the build is whole, as the tree's refill is.
+constexpr size_t kCodeExplorerPatchLimit = 250000;
+
 class TCodeExplorerModel {
  public:
   TCodeExplorerModel();

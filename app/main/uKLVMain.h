@@ -358,7 +358,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void PatchExplorerChildren(TkdTreeListNode* Parent, const klv::aids::TExplorerNode& Owner);
   void AddExplorerSubtree(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model);
   // Up to this many entries the shown tree is patched in one step; beyond, copied anew in slices.
-  size_t CodeExplorerPatchLimit = 250000;
+  size_t CodeExplorerPatchLimit = klv::aids::kCodeExplorerPatchLimit;
   // A model built on the worker replaces CodeExplorerModel; the tree copies it while its
   // panel shows. Hidden, the tree is emptied (the copy and its memory wait) and filled when
   // it next paints.
