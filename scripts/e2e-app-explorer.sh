@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# End-to-end test of the program's explorer panel ("Проводник") on a virtual X display with a
+# window manager and real X input, in a private home.
+#
+#   scripts/e2e-app-explorer.sh path/to/kelvora
+#
+# The panel's tree is read off screen grabs of the maximized 1024x768 window: its rows stand
+# 17 pixels apart from the top of the panel, and a row is shown when its band holds ink (the
+# expander, the tree's lines, the icon and the name). The desktop lists four rows (Desktop,
+# Home, Computer, Trash); Home opens on its one folder "proj" (the private home's other
+# folders are hidden) and proj on a.html and c.html. A double click on a.html opens it (the
+# window's title names it). A file made by a shell shows as a new row, a rename by the shell
+# changes that row's name (its bitmap) and a deletion takes it away (the times are told).
+# F2 in the tree renames a.html to b.html on disk; renaming b.html onto c.html overwrites
+# nothing. Every wait is for a condition with a deadline. Exits 77 (skipped) when a tool is
+# missing.
+set -uo pipefail
+
+KELVORA=$(realpath "${1:?usage: e2e-app-explorer.sh path/to/kelvora}")
+E2E_HERE=$(cd "$(dirname "$0")" && pwd)
+E2E_NAME=e2e-app-explorer
+# shellcheck source=e2e-lib.sh
+. "$E2E_HERE/e2e-lib.sh"
+e2e_init Xvfb xdotool python3 openbox xprop xwd
+
+start_display
+private_home
+mkdir -p "$HOME/proj"
+printf '<p>a</p>\n' >"$HOME/proj/a.html"
+printf 'keep\n' >"$HOME/proj/c.html"
+seconds_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
+start_main_window
+title() { X xdotool getwindowname "$WID" 2>/dev/null; }
+
+# The tree's rows: row K (from 0) is the band from ROW_TOP + 17 K, 14 pixels high, between the
+# panel's edges.
+TREE_LEFT=10 TREE_WIDTH=185 ROW_TOP=95
+grab() { X xwd -silent -id "$WID" -out "$WORK/tree.xwd"; }
+row_words() {
+  python3 "$E2E_HERE/xwd-text.py" words "$WORK/tree.xwd" $TREE_LEFT $((ROW_TOP + 17 * $1)) $TREE_WIDTH 14
+}
+# One line per row shown: the bitmap signature of its last word (the name).
+rows() {
+  local k words
+  grab || return 1
+  for ((k = 0; k < 27; k++)); do
+    words=$(row_words $k)
+    [ -n "$words" ] || break
+    tail -n 1 <<<"$words" | awk '{ print $3 }'
+  done
+}
+row_count() { rows | wc -l; }
+# click_row K [COUNT]: clicks the name of row K (its last word), COUNT times.
+click_row() {
+  local x w
+  grab || return 1
+  read -r x w _ < <(row_words "$1" | tail -n 1)
+  [ -n "$x" ] || { fail "row $1 is not shown"; return 1; }
+  X xdotool mousemove $((TREE_LEFT + x + w / 2)) $((ROW_TOP + 17 * $1 + 7)) click --repeat "${2:-1}" --delay 80 1
+}
+
+# The explorer is the left panels' first tab.
+X xdotool mousemove 40 583 click 1
+wait_idle "$APP_PID"
+wait_for '[ "$(row_count)" = 4 ]' 100 && pass "the desktop lists four rows: Desktop, Home, Computer, Trash" ||
+  die "the explorer shows $(row_count) rows"
+
+# ---- expand Home and proj, open a file by a double click -----------------------------------
+click_row 1 && { wait_idle "$APP_PID"; X xdotool key Right; }
+wait_for '[ "$(row_count)" = 5 ]' 50 && pass "Home opens on its one shown folder" || fail "after opening Home: $(row_count) rows"
+wait_idle "$APP_PID"
+click_row 2 && { wait_idle "$APP_PID"; X xdotool key Right; }
+wait_for '[ "$(row_count)" = 7 ]' 50 && pass "proj opens on its two files" || fail "after opening proj: $(row_count) rows"
+wait_idle "$APP_PID"
+click_row 3 2
+wait_for '[ "$(title)" = "Kelvora - [a.html]" ]' 50 && pass "a double click opens a.html" ||
+  fail "a.html was not opened: $(title)"
+wait_idle "$APP_PID"
+mapfile -t ROWS0 < <(rows)
+
+# ---- changes made by a shell ------------------------------------------------------------------
+T0=$(date +%s%N)
+touch "$HOME/proj/new.txt"
+# How soon a change shows is the machine's load as much as ours: the time is told, and noted
+# when over 3 s.
+if wait_for '[ "$(row_count)" = 8 ]' 50; then
+  T=$(seconds_since "$T0")
+  pass "a new file shows in $T ms"
+  ((T <= 3000)) || note "new.txt took $T ms (over 3 s: a busy machine?)"
+else
+  fail "new.txt did not show: $(row_count) rows"
+fi
+mapfile -t ROWS1 < <(rows)
+NEW_SIG=${ROWS1[5]:-}
+T0=$(date +%s%N)
+mv "$HOME/proj/new.txt" "$HOME/proj/moved.txt"
+moved_shown() { local r; mapfile -t r < <(rows); [ "${#r[@]}" = 8 ] && [ "${r[5]}" != "$NEW_SIG" ]; }
+wait_for 'moved_shown' 50 && pass "a rename shows in $(seconds_since "$T0") ms" ||
+  fail "the rename did not show"
+T0=$(date +%s%N)
+rm "$HOME/proj/moved.txt"
+rows_back() { local r; mapfile -t r < <(rows); [ "${r[*]}" = "${ROWS0[*]}" ]; }
+wait_for 'rows_back' 50 && pass "a deletion shows in $(seconds_since "$T0") ms" || fail "moved.txt stays: $(row_count) rows"
+
+# ---- rename in the tree, and onto an existing name ----------------------------------------------
+focus "$WID"
+# Each key after F2 waits until the program has handled the one before (the in-place editor
+# made, the name tried): a fixed pause can be too short on a busy machine.
+rename_row() {
+  click_row "$1" || return 1
+  wait_idle "$APP_PID"
+  X xdotool key F2
+  wait_idle "$APP_PID"
+  X xdotool key ctrl+a type "$2"
+  wait_idle "$APP_PID"
+  X xdotool key Return
+  wait_idle "$APP_PID"
+}
+rename_row 3 b.html
+wait_for '[ -f "$HOME/proj/b.html" ] && [ ! -f "$HOME/proj/a.html" ]' 50 && pass "F2 renames a.html to b.html" ||
+  fail "the rename in the tree did not happen"
+wait_for '! rows_back && [ "$(row_count)" = 7 ]' 30 && pass "the tree shows the new name" || fail "the tree shows the old name"
+rename_row 3 c.html
+# A refusal (a message box) or the in-place editor still open: Escape closes either.
+X xdotool key Escape
+wait_for '[ "$(X xdotool getactivewindow 2>/dev/null)" = "$WID" ]' 50 ||
+  { X xdotool key Escape; fail "the main window is not active again after the refused rename"; }
+wait_idle "$APP_PID"
+wait_for '[ "$(cat "$HOME/proj/c.html")" = keep ] && [ -f "$HOME/proj/b.html" ]' 30 &&
+  pass "renaming onto c.html overwrote nothing" || fail "c.html or b.html changed"
+
+focus "$WID"
+wait_idle "$APP_PID"
+close_and_wait "$WID" "$APP_PID"
+e2e_finish
