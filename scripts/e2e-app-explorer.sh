@@ -36,27 +36,32 @@ title() { X xdotool getwindowname "$WID" 2>/dev/null; }
 # panel's edges.
 TREE_LEFT=10 TREE_WIDTH=185 ROW_TOP=95
 grab() { X xwd -silent -id "$WID" -out "$WORK/tree.xwd"; }
-row_words() {
-  python3 "$E2E_HERE/xwd-text.py" words "$WORK/tree.xwd" $TREE_LEFT $((ROW_TOP + 17 * $1)) $TREE_WIDTH 14
+# One line per row shown, top to bottom: "X WIDTH SIGNATURE" of its last word (the name; the
+# signature is its bitmap), read from the last grab in one go.
+row_names() {
+  python3 - "$E2E_HERE/xwd-text.py" "$WORK/tree.xwd" $TREE_LEFT $ROW_TOP $TREE_WIDTH <<'PY'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("xwdtext", sys.argv[1])
+xt = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(xt)
+img = xt.Pixels(xt.xp.XwdImage(sys.argv[2]))
+left, top, width = map(int, sys.argv[3:6])
+for k in range(27):
+    found = xt.words(img, left, top + 17 * k, width, 14)
+    if not found:
+        break
+    print(*found[-1])
+PY
 }
-# One line per row shown: the bitmap signature of its last word (the name).
-rows() {
-  local k words
-  grab || return 1
-  for ((k = 0; k < 27; k++)); do
-    words=$(row_words $k)
-    [ -n "$words" ] || break
-    tail -n 1 <<<"$words" | awk '{ print $3 }'
-  done
-}
+rows() { grab && row_names | awk '{ print $3 }'; }
 row_count() { rows | wc -l; }
-# click_row K [COUNT]: clicks the name of row K (its last word), COUNT times.
+# click_row K [COUNT]: clicks the name of row K (from 0), COUNT times.
 click_row() {
   local x w
   grab || return 1
-  read -r x w _ < <(row_words "$1" | tail -n 1)
+  read -r x w _ < <(row_names | sed -n "$(($1 + 1))p")
   [ -n "$x" ] || { fail "row $1 is not shown"; return 1; }
-  X xdotool mousemove $((TREE_LEFT + x + w / 2)) $((ROW_TOP + 17 * $1 + 7)) click --repeat "${2:-1}" --delay 80 1
+  X xdotool mousemove $((x + w / 2)) $((ROW_TOP + 17 * $1 + 7)) click --repeat "${2:-1}" --delay 80 1
 }
 
 # The explorer is the left panels' first tab.
