@@ -28,6 +28,7 @@ private_home
 mkdir -p "$HOME/proj"
 printf '<p>a</p>\n' >"$HOME/proj/a.html"
 printf 'keep\n' >"$HOME/proj/c.html"
+printf 'hidden\n' >"$HOME/proj/.dotted"
 seconds_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
 start_main_window
 title() { X xdotool getwindowname "$WID" 2>/dev/null; }
@@ -64,6 +65,24 @@ click_row() {
   X xdotool mousemove $((x + w / 2)) $((ROW_TOP + 17 * $1 + 7)) click --repeat "${2:-1}" --delay 80 1
 }
 
+# open_row K ROWS: selects row K by a click and opens it with Right until ROWS rows show (a
+# click that only made the window active, or came while the tree was being listed anew, is
+# tried again); false when they never do.
+open_row() {
+  local try t
+  for try in 1 2 3 4 5; do
+    click_row "$1" || return 1
+    wait_idle "$APP_PID"
+    X xdotool key Right
+    wait_idle "$APP_PID"
+    for t in 1 2 3 4 5 6 7 8 9 10; do
+      [ "$(row_count)" = "$2" ] && return 0
+      e2e_pause 0.3
+    done
+  done
+  return 1
+}
+
 # The explorer is the left panels' first tab.
 X xdotool mousemove 40 583 click 1
 wait_idle "$APP_PID"
@@ -71,11 +90,9 @@ wait_for '[ "$(row_count)" = 4 ]' 100 && pass "the desktop lists four rows: Desk
   die "the explorer shows $(row_count) rows"
 
 # ---- expand Home and proj, open a file by a double click -----------------------------------
-click_row 1 && { wait_idle "$APP_PID"; X xdotool key Right; }
-wait_for '[ "$(row_count)" = 5 ]' 50 && pass "Home opens on its one shown folder" || fail "after opening Home: $(row_count) rows"
+open_row 1 5 && pass "Home opens on its one shown folder" || fail "after opening Home: $(row_count) rows"
 wait_idle "$APP_PID"
-click_row 2 && { wait_idle "$APP_PID"; X xdotool key Right; }
-wait_for '[ "$(row_count)" = 7 ]' 50 && pass "proj opens on its two files" || fail "after opening proj: $(row_count) rows"
+open_row 2 7 && pass "proj opens on its two files (its hidden file is not shown)" || fail "after opening proj: $(row_count) rows"
 wait_idle "$APP_PID"
 click_row 3 2
 wait_for '[ "$(title)" = "Kelvora - [a.html]" ]' 50 && pass "a double click opens a.html" ||
@@ -134,6 +151,42 @@ wait_idle "$APP_PID"
 wait_for '[ "$(cat "$HOME/proj/c.html")" = keep ] && [ -f "$HOME/proj/b.html" ]' 30 &&
   pass "renaming onto c.html overwrote nothing" || fail "c.html or b.html changed"
 
+# ---- hidden files from the options, kept across a restart ----------------------------------------
+focus "$WID"
+wait_idle "$APP_PID"
+# "Вид" > "Параметры...", the page "Другое", the box "Отображать скрытые файлы в свитке
+# проводника", OK (places in the dialog's window).
+X xdotool mousemove 153 34 click 1
+wait_for 'menu_open' 50 || die "the View menu did not open"
+wait_idle "$APP_PID"
+X xdotool mousemove 170 247 click 1
+DLG=$(dialog "Параметры приложения")
+[ -n "$DLG" ] || die "\"Параметры...\" showed no dialog"
+focus "$DLG"
+click_in_dialog() { X xdotool mousemove --window "$DLG" "$1" "$2" click 1; wait_idle "$APP_PID"; }
+click_in_dialog 309 41
+click_in_dialog 37 230
+click_in_dialog 248 390
+wait_for '[ -z "$(window_titled "Параметры приложения")" ]' 50 || fail "OK did not close the options"
+# The tree is listed anew, collapsed to the desktop; opened again, Home shows its hidden
+# folders (.config and .local beside proj) and proj its .dotted.
+wait_for '[ "$(row_count)" = 4 ]' 50 || fail "the tree after the option: $(row_count) rows"
+focus "$WID"
+wait_idle "$APP_PID"
+open_row 1 7 && pass "the option shows Home's hidden folders" ||
+  fail "Home opens on $(($(row_count) - 4)) rows"
+wait_idle "$APP_PID"
+open_row 4 10 && pass "the option shows proj's hidden file" ||
+  fail "proj opens on $(($(row_count) - 7)) rows"
+wait_idle "$APP_PID"
+close_and_wait "$WID" "$APP_PID"
+
+start_main_window
+X xdotool mousemove 40 583 click 1
+wait_idle "$APP_PID"
+wait_for '[ "$(row_count)" = 4 ]' 100 || die "after the restart the explorer shows $(row_count) rows"
+open_row 1 7 && pass "hidden files are still shown after a restart: Home lists its hidden folders" ||
+  fail "hidden files were not kept: Home opens on $(($(row_count) - 4)) rows"
 focus "$WID"
 wait_idle "$APP_PID"
 close_and_wait "$WID" "$APP_PID"
