@@ -12,8 +12,10 @@
 # window's title names it). A file made by a shell shows as a new row, a rename by the shell
 # changes that row's name (its bitmap) and a deletion takes it away (the times are told).
 # F2 in the tree renames a.html to b.html on disk; renaming b.html onto c.html overwrites
-# nothing. Every wait is for a condition with a deadline. Exits 77 (skipped) when a tool is
-# missing.
+# nothing. "Отображать скрытые файлы в свитке проводника" ticked in "Параметры..." lists the
+# tree anew: Home then shows its hidden folders (.config, .local) and proj its .dotted, and
+# after a new start Home still shows them. Every wait is for a condition with a deadline.
+# Exits 77 (skipped) when a tool is missing.
 set -uo pipefail
 
 KELVORA=$(realpath "${1:?usage: e2e-app-explorer.sh path/to/kelvora}")
