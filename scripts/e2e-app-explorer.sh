@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# End-to-end test of the program's explorer panel ("Проводник") on a virtual X display with a
+# window manager and real X input, in a private home.
+#
+#   scripts/e2e-app-explorer.sh path/to/kelvora
+#
+# The panel's tree is read off screen grabs of the maximized 1024x768 window: its rows stand
+# 17 pixels apart from the top of the panel, and a row is shown when its band holds ink (the
+# expander, the tree's lines, the icon and the name). The desktop lists four rows (Desktop,
+# Home, Computer, Trash); Home opens on its one folder "proj" (the private home's other
+# folders are hidden) and proj on a.html and c.html. A double click on a.html opens it (the
+# window's title names it). A file made by a shell shows as a new row, a rename by the shell
+# changes that row's name (its bitmap) and a deletion takes it away (the times are told).
+# F2 in the tree renames a.html to b.html on disk; renaming b.html onto c.html overwrites
+# nothing. "Отображать скрытые файлы в свитке проводника" ticked in "Параметры..." lists the
+# tree anew: Home then shows its hidden folders (.config, .local) and proj its .dotted, and
+# after a new start Home still shows them. Every wait is for a condition with a deadline.
+# Exits 77 (skipped) when a tool is missing.
+set -uo pipefail
+
+KELVORA=$(realpath "${1:?usage: e2e-app-explorer.sh path/to/kelvora}")
+E2E_HERE=$(cd "$(dirname "$0")" && pwd)
+E2E_NAME=e2e-app-explorer
+# shellcheck source=e2e-lib.sh
+. "$E2E_HERE/e2e-lib.sh"
+e2e_init Xvfb xdotool python3 openbox xprop xwd
+
+start_display
+private_home
+mkdir -p "$HOME/proj"
+printf '<p>a</p>\n' >"$HOME/proj/a.html"
+printf 'keep\n' >"$HOME/proj/c.html"
+printf 'hidden\n' >"$HOME/proj/.dotted"
+seconds_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
+start_main_window
+title() { X xdotool getwindowname "$WID" 2>/dev/null; }
+
+# The tree's rows: row K (from 0) is the band from ROW_TOP + 17 K, 14 pixels high, between the
+# panel's edges.
+TREE_LEFT=10 TREE_WIDTH=185 ROW_TOP=95
+grab() { X xwd -silent -id "$WID" -out "$WORK/tree.xwd"; }
+# One line per row shown, top to bottom: "X WIDTH SIGNATURE" of its last word (the name; the
+# signature is its bitmap), read from the last grab in one go.
+row_names() {
+  python3 - "$E2E_HERE/xwd-text.py" "$WORK/tree.xwd" $TREE_LEFT $ROW_TOP $TREE_WIDTH <<'PY'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("xwdtext", sys.argv[1])
+xt = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(xt)
+img = xt.Pixels(xt.xp.XwdImage(sys.argv[2]))
+left, top, width = map(int, sys.argv[3:6])
+for k in range(27):
+    found = xt.words(img, left, top + 17 * k, width, 14)
+    if not found:
+        break
+    print(*found[-1])
+PY
+}
+rows() { grab && row_names | awk '{ print $3 }'; }
+row_count() { rows | wc -l; }
+# click_row K [COUNT]: clicks the name of row K (from 0), COUNT times.
+click_row() {
+  local x w
+  grab || return 1
+  read -r x w _ < <(row_names | sed -n "$(($1 + 1))p")
+  [ -n "$x" ] || { fail "row $1 is not shown"; return 1; }
+  X xdotool mousemove $((x + w / 2)) $((ROW_TOP + 17 * $1 + 7)) click --repeat "${2:-1}" --delay 80 1
+}
+
+# open_row K ROWS: selects row K by a click and opens it with Right until ROWS rows show (a
+# click that only made the window active, or came while the tree was being listed anew, is
+# tried again); false when they never do.
+open_row() {
+  local try t
+  for try in 1 2 3 4 5; do
+    click_row "$1" || return 1
+    wait_idle "$APP_PID"
+    X xdotool key Right
+    wait_idle "$APP_PID"
+    for t in 1 2 3 4 5 6 7 8 9 10; do
+      [ "$(row_count)" = "$2" ] && return 0
+      e2e_pause 0.3
+    done
+  done
+  return 1
+}
+
+# The explorer is the left panels' first tab.
+X xdotool mousemove 40 583 click 1
+wait_idle "$APP_PID"
+wait_for '[ "$(row_count)" = 4 ]' 100 && pass "the desktop lists four rows: Desktop, Home, Computer, Trash" ||
+  die "the explorer shows $(row_count) rows"
+
+# ---- expand Home and proj, open a file by a double click -----------------------------------
+open_row 1 5 && pass "Home opens on its one shown folder" || fail "after opening Home: $(row_count) rows"
+wait_idle "$APP_PID"
+open_row 2 7 && pass "proj opens on its two files (its hidden file is not shown)" || fail "after opening proj: $(row_count) rows"
+wait_idle "$APP_PID"
+click_row 3 2
+wait_for '[ "$(title)" = "Kelvora - [a.html]" ]' 50 && pass "a double click opens a.html" ||
+  fail "a.html was not opened: $(title)"
+wait_idle "$APP_PID"
+mapfile -t ROWS0 < <(rows)
+
+# ---- changes made by a shell ------------------------------------------------------------------
+T0=$(date +%s%N)
+touch "$HOME/proj/new.txt"
+# How soon a change shows is the machine's load as much as ours: the time is told, and noted
+# when over 3 s.
+if wait_for '[ "$(row_count)" = 8 ]' 50; then
+  T=$(seconds_since "$T0")
+  pass "a new file shows in $T ms"
+  ((T <= 3000)) || note "new.txt took $T ms (over 3 s: a busy machine?)"
+else
+  fail "new.txt did not show: $(row_count) rows"
+fi
+mapfile -t ROWS1 < <(rows)
+NEW_SIG=${ROWS1[5]:-}
+T0=$(date +%s%N)
+mv "$HOME/proj/new.txt" "$HOME/proj/moved.txt"
+moved_shown() { local r; mapfile -t r < <(rows); [ "${#r[@]}" = 8 ] && [ "${r[5]}" != "$NEW_SIG" ]; }
+wait_for 'moved_shown' 50 && pass "a rename shows in $(seconds_since "$T0") ms" ||
+  fail "the rename did not show"
+T0=$(date +%s%N)
+rm "$HOME/proj/moved.txt"
+rows_back() { local r; mapfile -t r < <(rows); [ "${r[*]}" = "${ROWS0[*]}" ]; }
+wait_for 'rows_back' 50 && pass "a deletion shows in $(seconds_since "$T0") ms" || fail "moved.txt stays: $(row_count) rows"
+
+# ---- rename in the tree, and onto an existing name ----------------------------------------------
+focus "$WID"
+# Each key after F2 waits until the program has handled the one before (the in-place editor
+# made, the name tried): a fixed pause can be too short on a busy machine.
+rename_row() {
+  click_row "$1" || return 1
+  wait_idle "$APP_PID"
+  X xdotool key F2
+  wait_idle "$APP_PID"
+  X xdotool key ctrl+a type "$2"
+  wait_idle "$APP_PID"
+  X xdotool key Return
+  wait_idle "$APP_PID"
+}
+rename_row 3 b.html
+wait_for '[ -f "$HOME/proj/b.html" ] && [ ! -f "$HOME/proj/a.html" ]' 50 && pass "F2 renames a.html to b.html" ||
+  fail "the rename in the tree did not happen"
+wait_for '! rows_back && [ "$(row_count)" = 7 ]' 30 && pass "the tree shows the new name" || fail "the tree shows the old name"
+rename_row 3 c.html
+# A refusal (a message box) or the in-place editor still open: Escape closes either.
+X xdotool key Escape
+wait_for '[ "$(X xdotool getactivewindow 2>/dev/null)" = "$WID" ]' 50 ||
+  { X xdotool key Escape; fail "the main window is not active again after the refused rename"; }
+wait_idle "$APP_PID"
+wait_for '[ "$(cat "$HOME/proj/c.html")" = keep ] && [ -f "$HOME/proj/b.html" ]' 30 &&
+  pass "renaming onto c.html overwrote nothing" || fail "c.html or b.html changed"
+
+# ---- hidden files from the options, kept across a restart ----------------------------------------
+focus "$WID"
+wait_idle "$APP_PID"
+# "Вид" > "Параметры...", the page "Другое", the box "Отображать скрытые файлы в свитке
+# проводника", OK (places in the dialog's window).
+X xdotool mousemove 153 34 click 1
+wait_for 'menu_open' 50 || die "the View menu did not open"
+wait_idle "$APP_PID"
+X xdotool mousemove 170 247 click 1
+DLG=$(dialog "Параметры приложения")
+[ -n "$DLG" ] || die "\"Параметры...\" showed no dialog"
+focus "$DLG"
+click_in_dialog() { X xdotool mousemove --window "$DLG" "$1" "$2" click 1; wait_idle "$APP_PID"; }
+click_in_dialog 309 41
+click_in_dialog 37 230
+click_in_dialog 248 390
+wait_for '[ -z "$(window_titled "Параметры приложения")" ]' 50 || fail "OK did not close the options"
+# The tree is listed anew, collapsed to the desktop; opened again, Home shows its hidden
+# folders (.config and .local beside proj) and proj its .dotted.
+wait_for '[ "$(row_count)" = 4 ]' 50 || fail "the tree after the option: $(row_count) rows"
+focus "$WID"
+wait_idle "$APP_PID"
+open_row 1 7 && pass "the option shows Home's hidden folders" ||
+  fail "Home opens on $(($(row_count) - 4)) rows"
+wait_idle "$APP_PID"
+open_row 4 10 && pass "the option shows proj's hidden file" ||
+  fail "proj opens on $(($(row_count) - 7)) rows"
+wait_idle "$APP_PID"
+close_and_wait "$WID" "$APP_PID"
+
+start_main_window
+X xdotool mousemove 40 583 click 1
+wait_idle "$APP_PID"
+wait_for '[ "$(row_count)" = 4 ]' 100 || die "after the restart the explorer shows $(row_count) rows"
+open_row 1 7 && pass "hidden files are still shown after a restart: Home lists its hidden folders" ||
+  fail "hidden files were not kept: Home opens on $(($(row_count) - 4)) rows"
+focus "$WID"
+wait_idle "$APP_PID"
+close_and_wait "$WID" "$APP_PID"
+e2e_finish
