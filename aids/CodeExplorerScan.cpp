@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "appbase/uFuncs.h"
 #include "classlib/Format.h"
 #include "classlib/SysUtils.h"
+#include "editor/KlvEditTextBuffer.h"
 #include "platform/win32_kernel.h"
 
 namespace klv::aids {
@@ -748,6 +750,56 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
 
 // ---------------------------------------------------------------------------------------
 
+TCopyStep CopyTextStep(const TKlvEditStringList* Lines, const std::string& Key, TTextCopy& Copy, size_t Budget) {
+  const uint64_t Stamp = Lines ? Lines->GetTextStamp() : 0;
+  const int32_t Count = Lines ? Lines->GetCount() : 0;
+  if (!Copy.Begun || Stamp != Copy.Stamp || Key != Copy.Key) {
+    Copy.Begun = true;
+    Copy.Stamp = Stamp;
+    Copy.Key = Key;
+    // Each break counts two there, as here; the last line has none.
+    Copy.Size = Count > 0 ? Lines->GetCharIndexOfLine(Count) - 2 : 0;
+    Copy.At = 0;
+    Copy.Line = 0;
+    Copy.Offset = 0;
+    return TCopyStep::Begun;
+  }
+  char* const Out = Copy.Text.data();
+  const int64_t End = std::min<int64_t>(Copy.Size, int64_t(Copy.Text.size()));
+  int64_t Left = int64_t(std::max<size_t>(Budget, 1));
+  while (Copy.Line < Count && Left > 0) {
+    const std::string_view L = Lines->GetLineView(Copy.Line);
+    const bool Break = Copy.Offset == 0 && Copy.Line > 0;
+    // A line begun gets at least a byte, so that its break is never written twice.
+    const int64_t N = std::min<int64_t>(int64_t(L.size()) - Copy.Offset, std::max<int64_t>(Left - (Break ? 2 : 0), 1));
+    if (Copy.At + (Break ? 2 : 0) + N > End) {
+      // Only a text that changed under its stamp could get here: the copy begins again.
+      Copy.Begun = false;
+      return CopyTextStep(Lines, Key, Copy, Budget);
+    }
+    if (Break) {
+      Out[Copy.At] = '\r';
+      Out[Copy.At + 1] = '\n';
+      Copy.At += 2;
+      Left -= 2;
+    }
+    if (N > 0) std::memcpy(Out + Copy.At, L.data() + Copy.Offset, size_t(N));
+    Copy.At += N;
+    Copy.Offset += int32_t(N);
+    Left -= N;
+    if (size_t(Copy.Offset) == L.size()) {
+      ++Copy.Line;
+      Copy.Offset = 0;
+    }
+  }
+  if (Copy.Line < Count) return TCopyStep::Copied;
+  if (Copy.At != Copy.Size) {
+    Copy.Begun = false;
+    return CopyTextStep(Lines, Key, Copy, Budget);
+  }
+  return TCopyStep::Done;
+}
+
 KLV_CLASS_IMPL(TCodeExplorerThread)
 
 TCodeExplorerThread::TCodeExplorerThread(ICodeExplorerHost* Host, bool CollapseCats)
@@ -789,27 +841,55 @@ void TCodeExplorerThread::ShutDown() {
   WaitFor();
 }
 
-void TCodeExplorerThread::TakeActiveDocument() {
+// The text is copied a megabyte at a time, each part in a call of its own on the window
+// thread: a copy of tens of megabytes in one call held the window for a second. Between
+// the parts the window serves its messages, and an edit among them begins the copy again
+// (the lines' stamp tells), so the text scanned is always one the document held.
+bool TCodeExplorerThread::TakeActiveDocument() {
   FText.clear();
   FDocumentKey.clear();
+  const bool Trace = std::getenv("KLV_TRACE_EXPLORER") != nullptr;
+  FCopyStepMaxMs = 0;
+  int32_t Steps = 0;
+  Synchronize(TThreadMethod(this, &TCodeExplorerThread::BeginTake));
+  if (FSkipped) return false;
+  for (;;) {
+    // A stop ends the copy; so does a wake (an edit, another document): the copy begins
+    // again once the wakes pause.
+    if (Terminated() || FStopping || FRestart) return false;
+    if (FCopyStep == TCopyStep::Done) {
+      FText = std::move(FCopy.Text);
+      FDocumentKey = FCopy.Key;
+      FCopy = TTextCopy();
+      if (Trace) std::fprintf(stderr, "explorer copy_steps=%d copy_step_max_ms=%.1f\n", Steps, FCopyStepMaxMs);
+      return true;
+    }
+    if (FCopyStep == TCopyStep::Begun) {
+      ++FCopyStarts;
+      // Made here, so that the window thread only copies into memory already touched.
+      FCopy.Text.assign(size_t(FCopy.Size), '\0');
+    }
+    Synchronize(TThreadMethod(this, &TCodeExplorerThread::TakeStep));
+    ++Steps;
+  }
+}
+
+void TCodeExplorerThread::BeginTake() {
   FTakenAt = FWakes.load();
   FSkipped = !FStopping && FHost && !FHost->WantsScan();
-  if (FSkipped) {
-    FRestart = false;
-    return;
-  }
-  if (!FStopping) {
-    std::string Text, Key;
-    const auto T0 = std::chrono::steady_clock::now();
-    if (FHost && FHost->GetActiveDocument(Text, Key)) {
-      FText = std::move(Text);
-      FDocumentKey = std::move(Key);
-    }
-    if (std::getenv("KLV_TRACE_EXPLORER"))
-      std::fprintf(stderr, "explorer copy_ms=%.1f\n",
-                   std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
-  }
   FRestart = false;
+  FCopy.Begun = false;
+  if (!FSkipped) TakeStep();
+}
+
+void TCodeExplorerThread::TakeStep() {
+  const auto T0 = std::chrono::steady_clock::now();
+  std::string Key;
+  const TKlvEditStringList* Lines = FStopping || !FHost ? nullptr : FHost->GetActiveDocument(Key);
+  if (!Lines) Key.clear();
+  FCopyStep = CopyTextStep(Lines, Key, FCopy, FCopyStepBytes);
+  FCopyStepMaxMs = std::max(
+      FCopyStepMaxMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
 }
 
 void TCodeExplorerThread::DoRebuild() {
@@ -829,12 +909,14 @@ void TCodeExplorerThread::Execute() {
       }
       if (Terminated() || FStopping) break;
       const auto TText = std::chrono::steady_clock::now();
-      Synchronize(TThreadMethod(this, &TCodeExplorerThread::TakeActiveDocument));
+      const bool Taken = TakeActiveDocument();
       if (std::getenv("KLV_TRACE_EXPLORER"))
         std::fprintf(stderr, "explorer text_ms=%.1f\n",
                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - TText).count());
-      if (Terminated()) break;
+      if (Terminated() || FStopping) return;
       if (FSkipped) break;
+      // A wake ended the copy: its quiet spell, then the copy again.
+      if (!Taken) continue;
       if (FWholeScans) FScanner.Forget();
       const auto T0 = std::chrono::steady_clock::now();
       FScanner.ScanTaken(std::move(FText), FDocumentKey, &FRestart);

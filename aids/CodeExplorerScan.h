@@ -21,6 +21,8 @@
 #include "classlib/Threads.h"
 #include "editor/KlvEditSearch.h"
 
+class TKlvEditStringList;
+
 // One remembered node state of the explorer tree.
 struct TExpandedCats {
   std::string Caption;
@@ -174,12 +176,43 @@ class TCodeExplorerScanner {
   uint64_t FLastHash = 0;
 };
 
+// A copy of a document's text taken a part at a time on the window thread, so that no
+// single call holds the window long whatever the document's size: the lines joined by
+// CR LF, as their GetTextStr joins them.
+struct TTextCopy {
+  std::string Text;  // Size bytes, made by the worker before the parts are copied in
+  std::string Key;   // the document's key; empty for no document
+  uint64_t Stamp = 0;  // the text's stamp when the copy began; 0 for no document
+  int64_t Size = 0;    // bytes of the whole text
+  int64_t At = 0;      // bytes copied so far
+  int32_t Line = 0;    // the line copied next, and how much of it is in
+  int32_t Offset = 0;
+  bool Begun = false;
+};
+
+enum class TCopyStep {
+  Begun,   // the copy began (again): Text must be Size bytes before the next step
+  Copied,  // a part went in
+  Done,    // Text is the whole text
+};
+
+// One step of the copy of Lines (nullptr: no document) known by Key, on the window thread.
+// Begins the copy when it has not begun or when the text (its stamp) or the key changed
+// since it did; else copies about Budget bytes more (at least one, and a line break
+// whole).
+TCopyStep CopyTextStep(const TKlvEditStringList* Lines, const std::string& Key, TTextCopy& Copy, size_t Budget);
+
+// The bytes one step of the copy takes: a few milliseconds of the window thread.
+inline constexpr size_t kTextCopyStepBytes = size_t{1} << 20;
+
 // What the worker needs from the window thread: the active document, and the rebuild.
 class ICodeExplorerHost {
  public:
   virtual ~ICodeExplorerHost() = default;
-  // On the window thread: the active document's text and key; false when none is active.
-  virtual bool GetActiveDocument(std::string& Text, std::string& Key) = 0;
+  // On the window thread: the active document's lines and key, nullptr when none is active.
+  // The lines are read during the call only; a big text takes several calls, the document
+  // asked for again each time.
+  virtual const TKlvEditStringList* GetActiveDocument(std::string& Key) = 0;
   // On the window thread, while the worker waits: the explorer's new tree, built (and
   // sorted) on the worker; the host takes its nodes over (TCodeExplorerModel::TakeOver).
   virtual void TakeTree(TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>& Stopping) = 0;
@@ -217,12 +250,22 @@ class TCodeExplorerThread : public TThread {
   // Every scan reads the whole document and every finished one gives a tree, as before
   // scans reused anything (for the benchmarks' side-by-side figures).
   void SetWholeScans(bool Value) { FWholeScans = Value; }
+  // The bytes each synchronized step of the document's copy takes (tests use a few).
+  void SetCopyStepBytes(size_t Value) { FCopyStepBytes = Value > 0 ? Value : 1; }
+  // Copies of the document begun, a start over after a change of the text counted too.
+  int32_t CopyStarts() const { return FCopyStarts; }
+  // The last scan's findings (for tests, while Idle).
+  const std::vector<TCodeExplRec>& Findings() const { return FScanner.Entries(); }
 
  protected:
   void Execute() override;
 
  private:
-  void TakeActiveDocument();
+  // On the worker: the active document's text into FText and its key into FDocumentKey,
+  // copied in synchronized steps; false when a stop or a wake ended the copy first.
+  bool TakeActiveDocument();
+  void BeginTake();
+  void TakeStep();
   void DoRebuild();
   void EmptyCall() {}
 
@@ -230,6 +273,11 @@ class TCodeExplorerThread : public TThread {
   TCodeExplorerScanner FScanner;
   std::string FText;
   std::string FDocumentKey;
+  TTextCopy FCopy;
+  TCopyStep FCopyStep = TCopyStep::Begun;
+  std::atomic<size_t> FCopyStepBytes{kTextCopyStepBytes};
+  std::atomic<int32_t> FCopyStarts{0};
+  double FCopyStepMaxMs = 0;
   std::atomic<bool> FRestart{false};
   std::atomic<bool> FStopping{false};
   std::atomic<bool> FCollapseCats{false};

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "aids/CodeExplorerTree.h"
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/SysUtils.h"
+#include "editor/KlvEditTextBuffer.h"
 #include "platform/TestSupport.h"
 #include "platform/win32_kernel.h"
 
@@ -218,14 +220,30 @@ TEST(CodeExplorerScan, ARestartRequestThrowsTheRestAway) {
 
 namespace {
 
+// The lines of a text whose breaks are CR LF, a final one giving an empty last line: their
+// GetTextStr is the text again.
+void SetLines(TKlvEditStringList& Lines, const std::string& Text) {
+  Lines.Clear();
+  for (size_t From = 0;;) {
+    const size_t Break = Text.find("\r\n", From);
+    Lines.Add(Text.substr(From, Break == std::string::npos ? std::string::npos : Break - From));
+    if (Break == std::string::npos) break;
+    From = Break + 2;
+  }
+}
+
 class TRecordingHost : public ICodeExplorerHost {
  public:
-  bool GetActiveDocument(std::string& Text, std::string& Key) override {
+  const TKlvEditStringList* GetActiveDocument(std::string& Key) override {
     ++Takes;
-    if (!Active) return false;
-    Text = DocText;
+    if (OnTake) OnTake(Takes);
+    if (!Active) return nullptr;
+    if (DocText != LinesText) {
+      SetLines(Lines, DocText);
+      LinesText = DocText;
+    }
     Key = "doc";
-    return true;
+    return &Lines;
   }
   void TakeTree(TCodeExplorerModel& Prepared, bool, const std::atomic<bool>&) override {
     ++Rebuilds;
@@ -236,6 +254,10 @@ class TRecordingHost : public ICodeExplorerHost {
   bool Active = true;
   std::string DocText;
   int Takes = 0;
+  // Called as the worker asks for the document the Nth time (N given), before the answer.
+  std::function<void(int)> OnTake;
+  TKlvEditStringList Lines;
+  std::string LinesText;
   int Rebuilds = 0;
   int LastCount = -1;
   std::string LastKey;
@@ -275,6 +297,191 @@ TEST_F(CodeExplorerThreadTest, FreeingASleepingWorkerEnds) {
   auto* T = new TCodeExplorerThread(&Host, false);
   TObject::Free(T);  // the worker waits on its event; freeing must wake it
   EXPECT_EQ(Host.Rebuilds, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// The document's text is copied a part at a time, each part in a call of its own on the
+// window thread.
+
+namespace {
+
+struct TStepped {
+  TTextCopy Copy;
+  int Steps = 0;
+  int Begins = 0;
+  size_t LargestPart = 0;
+};
+
+// Runs the steps of a copy as the worker does (the text made the size asked for at each
+// beginning); Between runs before every step but the first, given the step's number.
+TStepped CopyInSteps(const TKlvEditStringList& Lines, const std::string& Key, size_t Budget,
+                     const std::function<void(int)>& Between = {}, const TKlvEditStringList* Other = nullptr) {
+  TStepped R;
+  for (TCopyStep Step = TCopyStep::Begun;; ++R.Steps) {
+    if (R.Steps > 0 && Between) Between(R.Steps);
+    const int64_t Before = R.Copy.At;
+    Step = CopyTextStep(Other && R.Steps > 0 ? Other : &Lines, Key, R.Copy, Budget);
+    if (Step == TCopyStep::Begun) {
+      ++R.Begins;
+      R.Copy.Text.assign(size_t(R.Copy.Size), '\0');
+    } else {
+      R.LargestPart = std::max(R.LargestPart, size_t(R.Copy.At - Before));
+    }
+    if (Step == TCopyStep::Done || R.Steps > 100000) break;
+  }
+  return R;
+}
+
+}  // namespace
+
+TEST(CodeExplorerTextCopy, StepsOfAnySizeJoinToTheDocumentsText) {
+  std::string Many;
+  for (int I = 0; I < 60; ++I) Many += std::string(size_t(I % 7), char('a' + I % 26)) + "\r\n";
+  struct TRow {
+    const char* Name;
+    std::string Text;
+    bool NoLines;
+  };
+  const TRow Rows[] = {
+      {"no lines", "", true},
+      {"one empty line", "", false},
+      {"one line", "abc", false},
+      {"empty lines", "\r\n\r\n", false},
+      {"a final break", "a\r\nbc\r\n", false},
+      {"a line longer than many steps", std::string(100, 'x') + "\r\n$b", false},
+      {"many short lines", Many, false},
+  };
+  for (const TRow& Row : Rows) {
+    TKlvEditStringList Lines;
+    if (!Row.NoLines) SetLines(Lines, Row.Text);
+    ASSERT_EQ(Lines.GetTextStr(), Row.Text) << Row.Name;
+    for (size_t Budget : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{64}, kTextCopyStepBytes}) {
+      const TStepped R = CopyInSteps(Lines, "doc", Budget);
+      EXPECT_EQ(R.Copy.Text, Row.Text) << Row.Name << ", steps of " << Budget;
+      EXPECT_EQ(R.Copy.Key, "doc");
+      EXPECT_EQ(R.Begins, 1) << Row.Name;
+      // A part is the budget, but for a break kept whole and a line's first byte.
+      EXPECT_LE(R.LargestPart, Budget + 2) << Row.Name << ", steps of " << Budget;
+      if (Budget == 1) EXPECT_GE(R.Steps, int(Row.Text.size()) / 3) << Row.Name;
+    }
+  }
+  // No document: an empty text under no key.
+  TTextCopy None;
+  ASSERT_EQ(CopyTextStep(nullptr, "", None, 10), TCopyStep::Begun);
+  EXPECT_EQ(CopyTextStep(nullptr, "", None, 10), TCopyStep::Done);
+  EXPECT_EQ(None.Text, "");
+}
+
+// A change of the text or of the document between two steps begins the copy again: what
+// comes out is always a text the document held, the last one.
+TEST(CodeExplorerTextCopy, AChangeBetweenStepsBeginsTheCopyAgain) {
+  std::string Text;
+  for (int I = 0; I < 40; ++I) Text += "$v" + std::to_string(I) + " = " + std::to_string(I) + ";\r\n";
+  TKlvEditStringList Twin;
+  SetLines(Twin, Text);
+  struct TRow {
+    const char* Name;
+    std::function<void(TKlvEditStringList&)> Edit;
+    const char* Key;
+    bool OtherLines;
+  };
+  const TRow Rows[] = {
+      {"a line already copied put", [](TKlvEditStringList& L) { L.Put(0, "$first = 0;"); }, "doc", false},
+      {"a line not yet copied put", [](TKlvEditStringList& L) { L.Put(35, "$late = 1;"); }, "doc", false},
+      {"a part of a line put", [](TKlvEditStringList& L) { L.PutPart(1, 1, 2, "renamed"); }, "doc", false},
+      {"a line inserted", [](TKlvEditStringList& L) { L.Insert(2, "$new = 2;"); }, "doc", false},
+      {"lines deleted", [](TKlvEditStringList& L) { L.DeleteLines(0, 20); }, "doc", false},
+      {"cleared", [](TKlvEditStringList& L) { L.Clear(); }, "doc", false},
+      {"saved under another name", [](TKlvEditStringList&) {}, "other.php", false},
+      {"another document with the same text", [](TKlvEditStringList&) {}, "doc", true},
+  };
+  for (const TRow& Row : Rows) {
+    TKlvEditStringList Lines;
+    SetLines(Lines, Text);
+    std::string Key = "doc";
+    const TStepped R = CopyInSteps(
+        Lines, Key, 50,
+        [&](int Step) {
+          if (Step != 5) return;
+          Row.Edit(Lines);
+          Key = Row.Key;
+        },
+        Row.OtherLines ? &Twin : nullptr);
+    EXPECT_EQ(R.Begins, 2) << Row.Name;
+    EXPECT_EQ(R.Copy.Text, Lines.GetTextStr()) << Row.Name;
+  }
+}
+
+// The worker's copy in steps of a few bytes: an edit between two steps begins it again,
+// and the findings are those of the edited text.
+TEST_F(CodeExplorerThreadTest, AnEditBetweenCopyStepsScansTheEditedText) {
+  TRecordingHost Host;
+  for (int I = 0; I < 30; ++I) Host.DocText += "$v" + std::to_string(I) + " = 1;\r\n";
+  Host.DocText += "function f() {}";
+  const std::string Edited = "$renamed = 2;\r\nclass K { var $m; }\r\n" + Host.DocText;
+  Host.OnTake = [&](int Take) {
+    if (Take == 6) Host.DocText = Edited;
+  };
+  auto* T = new TCodeExplorerThread(&Host, false);
+  T->SetQuietMs(10);
+  T->SetCopyStepBytes(16);
+  T->Wake();
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    Application->ProcessMessages();
+    return T->Idle() && Host.Rebuilds >= 1;
+  }));
+  EXPECT_EQ(T->CopyStarts(), 2);
+  EXPECT_GT(Host.Takes, 20) << "the text came in many steps";
+  EXPECT_EQ(Dump(T->Findings()), Scan(Edited));
+  EXPECT_EQ(Host.Rebuilds, 1);
+  T->ShutDown();
+  TObject::Free(T);
+}
+
+// A stop between two steps ends the copy there (no step more, no scan); a wake ends it
+// too, and the copy begins again once the wakes pause.
+TEST_F(CodeExplorerThreadTest, AStopOrAWakeBetweenCopyStepsEndsTheCopy) {
+  for (const bool Stop : {true, false}) {
+    SCOPED_TRACE(Stop ? "stop" : "wake");
+    TRecordingHost Host;
+    Host.DocText = std::string(20000, ' ') + "$a $b";  // thousands of one-byte steps
+    TCodeExplorerThread* T = nullptr;
+    int WokenAt = 0;
+    Host.OnTake = [&](int Take) {
+      if (Take == 3 && Stop) {
+        T->Stop();
+      } else if (Take == 3) {
+        WokenAt = Take;
+        T->Wake();
+      } else if (Take == 4) {
+        T->SetCopyStepBytes(kTextCopyStepBytes);  // the copy that follows in one step
+      }
+    };
+    T = new TCodeExplorerThread(&Host, false);
+    T->SetQuietMs(10);
+    T->SetCopyStepBytes(1);
+    T->Wake();
+    if (Stop) {
+      ASSERT_TRUE(klv::testing::WaitUntil([&] {
+        Application->ProcessMessages();
+        return T->GetFinished();
+      }));
+      EXPECT_EQ(Host.Takes, 3);
+      EXPECT_EQ(T->ScanCount(), 0);
+      EXPECT_EQ(Host.Rebuilds, 0);
+    } else {
+      ASSERT_TRUE(klv::testing::WaitUntil([&] {
+        Application->ProcessMessages();
+        return T->Idle() && Host.Rebuilds >= 1;
+      }));
+      EXPECT_EQ(WokenAt, 3);
+      EXPECT_EQ(T->CopyStarts(), 2);
+      EXPECT_EQ(T->ScanCount(), 1) << "the ended copy was not scanned";
+      EXPECT_EQ(Host.LastCount, 2);
+    }
+    T->ShutDown();
+    TObject::Free(T);
+  }
 }
 
 TEST(CodeExplorerScan, ATakenTextScansAsACopiedOne) {

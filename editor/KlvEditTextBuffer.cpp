@@ -382,7 +382,14 @@ void FreeArray(T*& A) {
 
 }  // namespace
 
-TKlvEditStringList::TKlvEditStringList() { SetTabWidth(8); }
+namespace {
+// Shared by every list, so that no two lists ever hold the same stamp.
+std::atomic<uint64_t> LastTextStamp{0};
+}  // namespace
+
+TKlvEditStringList::TKlvEditStringList() : FTextStamp(++LastTextStamp) { SetTabWidth(8); }
+
+void TKlvEditStringList::TextChanged() { FTextStamp = ++LastTextStamp; }
 
 TKlvEditStringList::~TKlvEditStringList() {
   OnChange = nullptr;
@@ -453,6 +460,7 @@ void TKlvEditStringList::SwapLines(TKlvEditStringList& Other) {
   swap(FRotated, Other.FRotated);
   swap(FCount, Other.FCount);
   swap(FCapacity, Other.FCapacity);
+  swap(FTextStamp, Other.FTextStamp);
   swap(FBlockStarts, Other.FBlockStarts);
   swap(FBlockShifts, Other.FBlockShifts);
   swap(FBlockStartsValid, Other.FBlockStartsValid);
@@ -524,6 +532,7 @@ std::unique_ptr<char, klv::editor::TFreeDeleter> TKlvEditStringList::DetachBlock
   ForEachRun(Index, Count, [&](int32_t FirstSlot, int32_t, int32_t N) {
     for (int32_t K = 0; K < N; ++K) FList[FirstSlot + K].FText = nullptr, FList[FirstSlot + K].FLength = 0;
   });
+  TextChanged();
   return Block;
 }
 
@@ -904,6 +913,7 @@ void TKlvEditStringList::InsertItem(int32_t Index, std::string_view S, TObject* 
   if (Index < FCount) OpenSlots(Index, 1);
   InitSlot(Index, Rec, FreshFlags(), -1, AObject);
   ++FCount;
+  TextChanged();
   FIndexOfLongestLine = -1;
   RaiseLongestBound(Index);
 }
@@ -1031,6 +1041,7 @@ void TKlvEditStringList::InsertLines(int32_t Index, int32_t NumLines) {
     if (Index < FCount) OpenSlots(Index, NumLines);
     for (int32_t I = Index; I < Index + NumLines; ++I) InitSlot(I, TKlvEditStringRec{nullptr, 0, 0}, {}, 0, nullptr);
     FCount += NumLines;
+    TextChanged();
     FIndexOfLongestLine = -1;
     OnInserted(this, Index, NumLines);
   });
@@ -1044,6 +1055,7 @@ void TKlvEditStringList::Delete(int32_t Index) {
     ReleaseText(Rec(Index));
     CloseSlots(Index, 1);
     --FCount;
+    TextChanged();
     FIndexOfLongestLine = -1;
     OnDeleted(this, Index, 1);
   });
@@ -1064,6 +1076,7 @@ void TKlvEditStringList::DeleteLines(int32_t Index, int32_t NumLines) {
     ReleaseRecords(Index, NumLines);
     CloseSlots(Index, NumLines);
     FCount -= NumLines;
+    TextChanged();
     FIndexOfLongestLine = -1;
   };
   // Only a move of following lines is wrapped in an update: deleting a block that
@@ -1094,6 +1107,7 @@ void TKlvEditStringList::Exchange(int32_t Index1, int32_t Index2) {
     else
       std::swap(FNarrowRanges[A], FNarrowRanges[B]);
     if (FObjects != nullptr) std::swap(FObjects[A], FObjects[B]);
+    if (A != B) TextChanged();
     if (FIndexOfLongestLine == Index1)
       FIndexOfLongestLine = Index2;
     else if (FIndexOfLongestLine == Index2)
@@ -1128,6 +1142,7 @@ void TKlvEditStringList::PutView(int32_t Index, std::string_view S) {
     }
     const int32_t OldLength = R.FLength;
     SetRecText(R, S);
+    TextChanged();
     StartsShift(Index, int64_t{R.FLength} - OldLength);
     LineWritten(Index, Known);
   });
@@ -1191,6 +1206,7 @@ void TKlvEditStringList::PutPart(int32_t Index, int32_t Pos, int32_t Count, std:
       R.FText = P;
     }
     R.FLength = int32_t(New);
+    TextChanged();
     StartsShift(Index, int64_t(New) - int64_t(Old));
     if (Known && std::max(Old, New) >= size_t(PutChangeMinLength))
       FPutChange = TPutChange{Index, Pos, Pos + Count, Pos + int32_t(Ins.size())};
@@ -1248,6 +1264,7 @@ void TKlvEditStringList::Clear() {
     WithUpdate(*this, [&] {
       ReleaseRecords(0, FCount);
       FCount = 0;
+      TextChanged();
       SetCapacity(0);
       OnCleared(this);
     });
@@ -1418,6 +1435,7 @@ void TKlvEditStringList::ReportLoadedLines() {
       ++FCount;
     }
   }
+  TextChanged();
   FIndexOfLongestLine = -1;
   FLongestBound = -1;
   if (OnInserted) OnInserted(this, FCount - N, N);
@@ -1487,6 +1505,7 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     SawLF = Split.SawLF;
     if (!Watched) {
       FCount = static_cast<int32_t>(Lines);
+      TextChanged();
     } else {
       FPendingLoad.Count = static_cast<int32_t>(Lines);
       ReportLoadedLines();

@@ -101,6 +101,11 @@ class TKlvEditStringList : public TStrings {
   // Put, insert, delete, load or clear); empty for an index outside the list.
   std::string_view GetLineView(int32_t Index) const;
   int32_t GetLineLength(int32_t Index) const;
+  // Changes with every change of the text (not of ranges, objects or tab width) and is
+  // never the same in two lists (lines exchanged take theirs along): a reader that copies
+  // the text a part at a time, between other work, knows by it that the text is still the
+  // one it began with.
+  uint64_t GetTextStamp() const { return FTextStamp; }
   // The characters before line Index (clamped to 0..count), each line break counted as
   // two, as the edit control counts character positions. The status line asks it at
   // every caret move: the starts of every 4096th line are kept, and a change keeps those
@@ -294,6 +299,7 @@ class TKlvEditStringList : public TStrings {
   // A line got a new text: the bound on the longest line takes its length.
   void RaiseLongestBound(int32_t Index) const;
   void LineWritten(int32_t Index, bool StillNoTabs);
+  void TextChanged();
 
   // FCapacity slots each; one of the three range arrays holds the ranges: FNarrowRanges
   // until a range does not fit in 16 bits, then FRanges until one does not fit in 32.
@@ -310,6 +316,7 @@ class TKlvEditStringList : public TStrings {
   bool FRotated = false;  // some head is not 0
   int32_t FCount = 0;
   int32_t FCapacity = 0;
+  uint64_t FTextStamp = 0;
   TKlvLineBreakStyle FLineBreakStyle = lbsCRLF;
   bool FAppendFinalBreak = true;
   TConvertTabsProcEx FConvertTabsProc = nullptr;

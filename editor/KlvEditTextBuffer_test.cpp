@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1036,6 +1037,71 @@ TEST(KlvEditStringList, CharIndexOfALineFollowsEveryKindOfChange) {
   }
 }
 
+// Every change of the text gives the list a stamp no list had before; what leaves the text
+// as it was (ranges, objects, the tab width, reading) keeps it.
+TEST(KlvEditStringList, TheTextStampChangesWithTheTextOnly) {
+  struct TChange {
+    const char* Name;
+    std::function<void(TKlvEditStringList&)> Apply;
+    bool Changes;
+  };
+  const std::vector<TChange> Changes = {
+      {"a line put", [](TKlvEditStringList& L) { L.Put(1, "put"); }, true},
+      {"the same text put again", [](TKlvEditStringList& L) { L.Put(1, "put"); }, true},
+      {"a part put", [](TKlvEditStringList& L) { L.PutPart(1, 0, 1, "P"); }, true},
+      {"a line inserted", [](TKlvEditStringList& L) { L.Insert(0, "first"); }, true},
+      {"a line added", [](TKlvEditStringList& L) { L.Add("last"); }, true},
+      {"lines added",
+       [](TKlvEditStringList& L) {
+         TStringList More;
+         More.Add("m");
+         L.AddStrings(&More);
+       },
+       true},
+      {"empty lines inserted", [](TKlvEditStringList& L) { L.InsertLines(2, 2); }, true},
+      {"a line deleted", [](TKlvEditStringList& L) { L.Delete(0); }, true},
+      {"lines deleted", [](TKlvEditStringList& L) { L.DeleteLines(0, 2); }, true},
+      {"two lines exchanged", [](TKlvEditStringList& L) { L.Exchange(0, 1); }, true},
+      {"a text loaded, unwatched", [](TKlvEditStringList& L) { LoadBytes(L, "x\r\ny\r\nz"); }, true},
+      {"a text loaded, watched",
+       [](TKlvEditStringList& L) {
+         L.OnInserted = [](TObject*, int32_t, int32_t) {};
+         LoadBytes(L, "u\r\nv\r\nw");
+         L.OnInserted = nullptr;
+       },
+       true},
+      {"a range stored", [](TKlvEditStringList& L) { L.PutRange(0, 7); }, false},
+      {"an object stored", [](TKlvEditStringList& L) { L.PutObject(0, nullptr); }, false},
+      {"another tab width", [](TKlvEditStringList& L) { L.SetTabWidth(3); }, false},
+      {"read", [](TKlvEditStringList& L) { (void)L.GetTextStr(), (void)L.GetCharIndexOfLine(L.GetCount()); }, false},
+      {"cleared", [](TKlvEditStringList& L) { L.Clear(); }, true},
+  };
+  TKlvEditStringList L, Other;
+  Fill(L, {"a", "b", "c"});
+  std::set<uint64_t> Seen = {L.GetTextStamp(), Other.GetTextStamp()};
+  EXPECT_EQ(Seen.size(), 2u) << "two lists, two stamps";
+  for (const TChange& C : Changes) {
+    const uint64_t Before = L.GetTextStamp();
+    C.Apply(L);
+    if (C.Changes)
+      EXPECT_TRUE(Seen.insert(L.GetTextStamp()).second) << C.Name;
+    else
+      EXPECT_EQ(L.GetTextStamp(), Before) << C.Name;
+  }
+  // Exchanged lines take their stamps along: quietly there and back, nothing changed.
+  Fill(L, {"mine"});
+  Fill(Other, {"theirs"});
+  Other.SetTabWidth(L.GetTabWidth());
+  const uint64_t Mine = L.GetTextStamp(), Theirs = Other.GetTextStamp();
+  ASSERT_TRUE(L.ExchangeLinesQuietly(Other));
+  EXPECT_EQ(L.GetTextStamp(), Theirs);
+  ASSERT_TRUE(L.ExchangeLinesQuietly(Other));
+  EXPECT_EQ(L.GetTextStamp(), Mine);
+  ASSERT_TRUE(L.ExchangeLines(Other));
+  EXPECT_EQ(L.GetTextStamp(), Theirs);
+  EXPECT_EQ(Other.GetTextStamp(), Mine);
+}
+
 TEST(KlvEditStringList, LinesOutliveTheLoadedBlockThatHeldThem) {
   // Lines loaded from a stream lie in one shared block; replacing, deleting and
   // reloading must never leave a line pointing into freed memory (checked under the
@@ -1749,8 +1815,10 @@ TEST(KlvEditStringListShared, ABlockIsDetachedOnlyFromAllItsLinesInOrder) {
     const std::string Before = L.GetTextStr();
     std::vector<uint32_t> Ends;
     size_t Bytes = 0, Cap = 0;
+    const uint64_t Stamp = L.GetTextStamp();
     auto Got = L.DetachBlock(C.Index, C.Count, Ends, Bytes, Cap);
     EXPECT_EQ(Got != nullptr, C.Detached) << C.Name;
+    EXPECT_EQ(L.GetTextStamp() != Stamp, C.Detached) << C.Name << ": lines emptied, a new stamp";
     if (C.Detached) {
       EXPECT_EQ(Got.get(), B) << C.Name;
       EXPECT_EQ(Bytes, Text.size()) << C.Name;

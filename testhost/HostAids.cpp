@@ -81,17 +81,14 @@ class THostAids : public TComponent, public klv::aids::ICodeExplorerHost {
   }
 
   // ICodeExplorerHost, on the window thread.
-  bool GetActiveDocument(std::string& Text, std::string& Key) override {
-    if (!Active) return false;
+  const TKlvEditStringList* GetActiveDocument(std::string& Key) override {
+    if (!Active) return nullptr;
     // The scan works on its own copy; the host keeps a big document to one copy (its
     // memory budget is three times the text), so such a document gets no findings.
-    int64_t Size = 0;
-    auto* Lines = Active->GetLines();
-    for (int32_t I = 0; I < Lines->GetCount() && Size <= kMaxScannedBytes; ++I) Size += Lines->GetLineLength(I) + 2;
-    if (Size > kMaxScannedBytes) return false;
-    Text = Active->GetLines()->GetTextStr();
+    const TKlvEditStringList* Lines = Active->GetLines();
+    if (Lines->GetCharIndexOfLine(Lines->GetCount()) > kMaxScannedBytes) return nullptr;
     Key = ActiveName;
-    return true;
+    return Lines;
   }
   void TakeTree(klv::aids::TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>&) override {
     Explorer.TakeOver(std::move(Prepared), CollapseCats);

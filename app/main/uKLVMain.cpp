@@ -720,12 +720,11 @@ void TfmKLVMain::FreeReferenceData() {
 // ---------------------------------------------------------------------------------------
 // The code explorer's view of the documents.
 
-bool TfmKLVMain::GetActiveDocument(std::string& Text, std::string& Key) {
+const TKlvEditStringList* TfmKLVMain::GetActiveDocument(std::string& Key) {
   TfmEditor* E = ActiveEditor();
-  if (!E || !E->seEditor || (CodeExplorerThread && CodeExplorerThread->GetStopping())) return false;
-  Text = E->seEditor->GetLines()->GetTextStr();
+  if (!E || !E->seEditor || (CodeExplorerThread && CodeExplorerThread->GetStopping())) return nullptr;
   Key = E->GetDocumentName();
-  return true;
+  return E->seEditor->GetLines();
 }
 
 

@@ -1016,7 +1016,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   std::string MarkEqualLines(const std::string& Keys);
 
   // The code explorer's worker asks for the active document here.
-  bool GetActiveDocument(std::string& Text, std::string& Key) override;
+  const TKlvEditStringList* GetActiveDocument(std::string& Key) override;
   void TakeTree(klv::aids::TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>& Stopping) override;
   bool WantsScan() override;
   // A scan put off while the explorer's panel was hidden, to run when it shows.
