@@ -852,7 +852,11 @@ bool TCodeExplorerThread::TakeActiveDocument() {
   FCopyStepMaxMs = 0;
   int32_t Steps = 0;
   Synchronize(TThreadMethod(this, &TCodeExplorerThread::BeginTake));
-  if (FSkipped) return false;
+  if (FSkipped) {
+    // Nobody sees the findings for now: a copy a wake ended gives its memory back.
+    FCopy = TTextCopy();
+    return false;
+  }
   for (;;) {
     // A stop ends the copy; so does a wake (an edit, another document): the copy begins
     // again once the wakes pause.
