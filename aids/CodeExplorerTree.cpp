@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -45,11 +46,28 @@ TExplorerNode* AddChild(std::vector<std::unique_ptr<TExplorerNode>>& List, TExpl
   return List.back().get();
 }
 
+// An entry's occurrences in the order of their line nodes' texts (each text made once).
+void SortLines(std::vector<TExplorerLine>& Lines) {
+  if (Lines.size() < 2) return;
+  std::vector<std::pair<std::string, size_t>> Keys;
+  Keys.reserve(Lines.size());
+  for (size_t I = 0; I < Lines.size(); ++I) Keys.emplace_back(Lines[I].Text(), I);
+  std::stable_sort(Keys.begin(), Keys.end(),
+                   [](const auto& A, const auto& B) { return AnsiCompareText(A.first, B.first) < 0; });
+  std::vector<TExplorerLine> Sorted;
+  Sorted.reserve(Lines.size());
+  for (const auto& K : Keys) Sorted.push_back(std::move(Lines[K.second]));
+  Lines = std::move(Sorted);
+}
+
 void SortLevel(std::vector<std::unique_ptr<TExplorerNode>>& List) {
   std::stable_sort(List.begin(), List.end(), [](const auto& A, const auto& B) {
     return AnsiCompareText(A->Text(), B->Text()) < 0;
   });
-  for (auto& N : List) SortLevel(N->Children);
+  for (auto& N : List) {
+    SortLevel(N->Children);
+    SortLines(N->Lines);
+  }
 }
 
 int32_t CountEntries(const TExplorerNode& N) {
@@ -69,6 +87,25 @@ std::string TExplorerNode::Value(int32_t Index) const {
     case 3: return Additional;
     case 4: return File();
     default: return std::string();
+  }
+}
+
+std::string TExplorerLine::Text() const {
+  static const std::string LineWord = Cp1251("Строка ");
+  std::string Text = LineWord + std::to_string(Line);
+  if (Foreign) Text += " - (" + ExtractFileName(FileName ? *FileName : std::string()) + ")";
+  return Text;
+}
+
+void TExplorerNode::MakeLineNodes() {
+  if (Lines.empty() || !Children.empty()) return;
+  Children.reserve(Lines.size());
+  for (const TExplorerLine& L : Lines) {
+    Children.push_back(std::make_unique<TExplorerNode>());
+    TExplorerNode& N = *Children.back();
+    N.Parent = this;
+    N.Set(L.Text(), L.Line, L.Column, std::string(), L.FileName);
+    N.Kind = 30;
   }
 }
 
@@ -184,23 +221,6 @@ class TBuildIndex {
   std::string FScratch;
 };
 
-// One string per file name for all the nodes of a build (a document's findings come in
-// runs of one file, so the last one is tried first).
-class TSharedNames {
- public:
-  std::shared_ptr<const std::string> Shared(const std::string& Name) {
-    if (FLast && *FLast == Name) return FLast;
-    auto& Slot = FNames[Name];
-    if (!Slot) Slot = std::make_shared<const std::string>(Name);
-    FLast = Slot;
-    return Slot;
-  }
-
- private:
-  std::unordered_map<std::string, std::shared_ptr<const std::string>> FNames;
-  std::shared_ptr<const std::string> FLast;
-};
-
 }  // namespace
 
 // What a build keeps besides the nodes, for the takeover and for the next build from the
@@ -222,7 +242,6 @@ struct TCodeExplorerModel::TState {
   std::vector<TExplorerNode*> Takers;
   // The nodes opened in the tree since (a build closes those that take no state).
   std::unordered_set<TExplorerNode*> Opened;
-  TSharedNames Files;
   // False when the findings hold what the keys cannot tell (a name the collation weighs
   // itself, a member of a class with no node, a stopped build): the next build is whole.
   bool Patchable = true;
@@ -273,15 +292,9 @@ bool KeyOf(const TCodeExplRec& E, std::string& Fold, uint64_t& Key) {
   return true;
 }
 
-// The line node of a finding under its entry node.
-void AddLineNode(TExplorerNode* N, const TCodeExplRec& E, const std::string& DocumentKey,
-                 std::shared_ptr<const std::string> File) {
-  static const std::string LineWord = Cp1251("Строка ");
-  TExplorerNode* L = AddChild(N->Children, N);
-  std::string Text = LineWord + std::to_string(E.Line);
-  if (E.FileName != DocumentKey) Text += " - (" + ExtractFileName(E.FileName) + ")";
-  L->Set(std::move(Text), E.Line, E.Column, std::string(), std::move(File));
-  L->Kind = 30;
+// The occurrence of a finding under its entry node.
+void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& DocumentKey) {
+  N->Lines.push_back(TExplorerLine{E.FileName.Shared(), E.Line, E.Column, E.FileName != DocumentKey});
 }
 
 bool TextLess(const std::unique_ptr<TExplorerNode>& A, const std::unique_ptr<TExplorerNode>& B) {
@@ -327,7 +340,9 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
   FState = std::make_unique<TState>();
   TState& S = *FState;
   FDocumentKey = DocumentKey;
-  TBuildIndex Index(Entries.size());
+  // Gone before the lookups the model keeps are made: a big build holds one or the other.
+  std::optional<TBuildIndex> Built(std::in_place, Entries.size());
+  TBuildIndex& Index = *Built;
   const bool Keep = Entries.size() <= kCodeExplorerPatchLimit;
   if (!Keep) S.Patchable = false;
   if (Keep) {
@@ -369,7 +384,7 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
     }
     if (!Found) {
       N = AddChild(P->Children, P);
-      N->Set(E.Name, E.Line, E.Column, E.Additional, S.Files.Shared(E.FileName));
+      N->Set(E.Name, E.Line, E.Column, E.Additional, E.FileName.Shared());
       N->Kind = CodeExplorerEntryKind(E);
       Index.AddChild(P, N);
       if (P == Index.Root(CatClasses())) S.ClassOf.emplace(N->Text(), N);
@@ -377,8 +392,9 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
       P->TakesState = true;
     }
     if (Keep) S.NodeOf.emplace(Key, N);
-    if (E.Category != CatClasses()) AddLineNode(N, E, DocumentKey, S.Files.Shared(E.FileName));
+    if (E.Category != CatClasses()) AddLine(N, E, DocumentKey);
   }
+  Built.reset();
   SortLevel(FRoots);
   S.ByText.reserve(Entries.size() + FRoots.size());
   ForEachEntryNode(FRoots, [&](const TExplorerNode& N) { S.ByText.emplace(TextHash(N.Text()), &N); });
@@ -456,7 +472,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       // (and they find it by its exact name): built whole.
       if (!Was || Js.empty() || Entries[Js.front()].Name != Was->Text()) return false;
       const TCodeExplRec& First = Entries[Js.front()];
-      Was->Set(First.Name, First.Line, First.Column, First.Additional, S.Files.Shared(First.FileName));
+      Was->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName.Shared());
       Was->Kind = CodeExplorerEntryKind(First);
       ++Changes;
       continue;
@@ -490,12 +506,12 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       auto Made = std::make_unique<TExplorerNode>();
       TExplorerNode* N = Made.get();
       N->Parent = P;
-      N->Set(First.Name, First.Line, First.Column, First.Additional, S.Files.Shared(First.FileName));
+      N->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName.Shared());
       N->Kind = CodeExplorerEntryKind(First);
       for (size_t J : Js)
         if (Entries[J].Category != CatClasses())
-          AddLineNode(N, Entries[J], FDocumentKey, S.Files.Shared(Entries[J].FileName));
-      std::stable_sort(N->Children.begin(), N->Children.end(), TextLess);
+          AddLine(N, Entries[J], FDocumentKey);
+      SortLines(N->Lines);
       // Siblings the collation holds equal stand in the order their findings came: told
       // by a whole build.
       auto& List = P->Children;
