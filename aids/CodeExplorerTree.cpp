@@ -104,7 +104,9 @@ void TExplorerNode::MakeLineNodes() {
     Children.push_back(std::make_unique<TExplorerNode>());
     TExplorerNode& N = *Children.back();
     N.Parent = this;
-    N.Set(L.Text(), L.Line, L.Column, std::string(), L.FileName);
+    N.Set(L.Text(), L.Line, int32_t(L.Column), std::string(), L.FileName && !L.FileName->empty()
+                                                                   ? std::make_shared<const std::string>(*L.FileName)
+                                                                   : nullptr);
     N.Kind = 30;
   }
 }
@@ -225,6 +227,29 @@ class TBuildIndex {
 
 // What a build keeps besides the nodes, for the takeover and for the next build from the
 // same nodes (once a takeover gave them back).
+namespace {
+
+// The file names a model's occurrences point at, each kept once (the findings share one
+// copy per file), alive as long as the model's nodes.
+class TFileKeeper {
+ public:
+  const std::string* Keep(const TSharedText& Name) {
+    static const std::string None;
+    const auto& P = Name.Shared();
+    if (!P) return &None;
+    if (P.get() != FLast && FSeen.insert(P.get()).second) FFiles.push_back(P);
+    FLast = P.get();
+    return FLast;
+  }
+
+ private:
+  std::vector<std::shared_ptr<const std::string>> FFiles;
+  std::unordered_set<const std::string*> FSeen;
+  const std::string* FLast = nullptr;
+};
+
+}  // namespace
+
 struct TCodeExplorerModel::TState {
   // Per finding of the build, in order: a hash of all its fields, and its key (the
   // parent it goes to and its name with the case folded, the lowest bit set on a class).
@@ -242,6 +267,7 @@ struct TCodeExplorerModel::TState {
   std::vector<TExplorerNode*> Takers;
   // The nodes opened in the tree since (a build closes those that take no state).
   std::unordered_set<TExplorerNode*> Opened;
+  TFileKeeper Files;
   // False when the findings hold what the keys cannot tell (a name the collation weighs
   // itself, a member of a class with no node, a stopped build): the next build is whole.
   bool Patchable = true;
@@ -293,8 +319,13 @@ bool KeyOf(const TCodeExplRec& E, std::string& Fold, uint64_t& Key) {
 }
 
 // The occurrence of a finding under its entry node.
-void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& DocumentKey) {
-  N->Lines.push_back(TExplorerLine{E.FileName.Shared(), E.Line, E.Column, E.FileName != DocumentKey});
+void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& DocumentKey, TFileKeeper& Files) {
+  TExplorerLine L;
+  L.FileName = Files.Keep(E.FileName);
+  L.Line = E.Line;
+  L.Column = uint32_t(std::max(E.Column, 0));
+  L.Foreign = E.FileName != DocumentKey;
+  N->Lines.push_back(L);
 }
 
 bool TextLess(const std::unique_ptr<TExplorerNode>& A, const std::unique_ptr<TExplorerNode>& B) {
@@ -392,7 +423,7 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
       P->TakesState = true;
     }
     if (Keep) S.NodeOf.emplace(Key, N);
-    if (E.Category != CatClasses()) AddLine(N, E, DocumentKey);
+    if (E.Category != CatClasses()) AddLine(N, E, DocumentKey, S.Files);
   }
   Built.reset();
   SortLevel(FRoots);
@@ -510,7 +541,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       N->Kind = CodeExplorerEntryKind(First);
       for (size_t J : Js)
         if (Entries[J].Category != CatClasses())
-          AddLine(N, Entries[J], FDocumentKey);
+          AddLine(N, Entries[J], FDocumentKey, S.Files);
       SortLines(N->Lines);
       // Siblings the collation holds equal stand in the order their findings came: told
       // by a whole build.

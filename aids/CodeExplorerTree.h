@@ -19,10 +19,11 @@ namespace klv::aids {
 // One occurrence of an entry: what its line node shows, held compactly until the node is
 // made (most line nodes of a big document are never seen).
 struct TExplorerLine {
-  std::shared_ptr<const std::string> FileName;
+  // The findings' copy of the file name, which the model that holds the line keeps alive.
+  const std::string* FileName = nullptr;
   int32_t Line = 0;
-  int32_t Column = 0;
-  bool Foreign = false;  // found in another file than the document: the text names it
+  uint32_t Column : 31 = 0;
+  uint32_t Foreign : 1 = 0;  // found in another file than the document: the text names it
   // "Строка N", with the file's name after it when foreign.
   std::string Text() const;
 };
