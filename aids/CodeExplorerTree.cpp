@@ -260,8 +260,9 @@ struct TCodeExplorerModel::TState {
   std::unordered_map<uint64_t, TExplorerNode*> NodeOf;
   std::unordered_map<std::string, TExplorerNode*> RootOf;
   std::unordered_map<std::string, TExplorerNode*> ClassOf;
-  // Every node but the line nodes, by a hash of its text.
-  std::unordered_multimap<uint64_t, const TExplorerNode*> ByText;
+  // Every node but the line nodes, by a hash of its text, in the order of the hashes (16
+  // bytes a node, where a hashed table of millions costs three times that).
+  std::vector<std::pair<uint64_t, const TExplorerNode*>> ByText;
   // The nodes that take their open state from the shown tree (TakesState set): the roots
   // and the classes with members.
   std::vector<TExplorerNode*> Takers;
@@ -428,7 +429,8 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
   Built.reset();
   SortLevel(FRoots);
   S.ByText.reserve(Entries.size() + FRoots.size());
-  ForEachEntryNode(FRoots, [&](const TExplorerNode& N) { S.ByText.emplace(TextHash(N.Text()), &N); });
+  ForEachEntryNode(FRoots, [&](const TExplorerNode& N) { S.ByText.emplace_back(TextHash(N.Text()), &N); });
+  std::sort(S.ByText.begin(), S.ByText.end());
 }
 
 bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const std::atomic<bool>* Stopping) {
@@ -490,9 +492,30 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
         if (auto It = Findings.find(Keys[J]); It != Findings.end()) It->second.push_back(J);
 
   size_t Changes = 0;
+  // The nodes gone and made, for the lookup by text once all are known (a node gone is
+  // freed at once, and one made may take its address).
+  std::vector<std::pair<uint64_t, const TExplorerNode*>> Gone, New;
+  const auto Relist = [&] {
+    auto& List = S.ByText;
+    if (Gone.size() > 16) {
+      std::unordered_set<const TExplorerNode*> Set;
+      for (const auto& G : Gone) Set.insert(G.second);
+      std::erase_if(List, [&](const auto& E) { return Set.count(E.second) > 0; });
+    } else {
+      for (const auto& G : Gone) {
+        auto It = std::lower_bound(List.begin(), List.end(), G);
+        if (It != List.end() && *It == G) List.erase(It);
+      }
+    }
+    std::sort(New.begin(), New.end());
+    const size_t Kept = List.size();
+    List.insert(List.end(), New.begin(), New.end());
+    std::inplace_merge(List.begin(), List.begin() + ptrdiff_t(Kept), List.end());
+  };
   for (auto& [Key, Js] : Findings) {
     if (Stopping && *Stopping) {
       S.Patchable = false;
+      Relist();
       return true;
     }
     TExplorerNode* Was = nullptr;
@@ -521,12 +544,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       continue;
     }
     if (Was) {
-      const uint64_t Hash = TextHash(Was->Text());
-      for (auto [It, To] = S.ByText.equal_range(Hash); It != To; ++It)
-        if (It->second == Was) {
-          S.ByText.erase(It);
-          break;
-        }
+      Gone.emplace_back(TextHash(Was->Text()), Was);
       S.Opened.erase(Was);
       S.NodeOf.erase(Key);
       P->Children.erase(PlaceOf(P->Children, Was));
@@ -551,7 +569,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       if (Lo != Hi) return false;
       List.insert(Hi, std::move(Made));
       S.NodeOf.emplace(Key, N);
-      S.ByText.emplace(TextHash(N->Text()), N);
+      New.emplace_back(TextHash(N->Text()), N);
       ++Changes;
     }
     if (!P->Parent) {
@@ -570,6 +588,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
   for (TExplorerNode* N : S.Opened)
     if (!N->TakesState) N->Expanded = false;
   S.Opened.clear();
+  Relist();
   S.Prints = std::move(Prints);
   S.Keys = std::move(Keys);
   FLastChanges = Changes;
@@ -607,7 +626,10 @@ const TExplorerNode* TCodeExplorerModel::FirstByText(const std::string& Text) co
   };
   const TExplorerNode* Best = nullptr;
   std::vector<ptrdiff_t> BestPath;
-  for (auto [It, To] = FState->ByText.equal_range(TextHash(Text)); It != To; ++It) {
+  const uint64_t Hash = TextHash(Text);
+  auto From = std::lower_bound(FState->ByText.begin(), FState->ByText.end(), Hash,
+                               [](const auto& E, uint64_t H) { return E.first < H; });
+  for (auto It = From; It != FState->ByText.end() && It->first == Hash; ++It) {
     if (It->second->Text() != Text) continue;
     if (!Best) {
       Best = It->second;
