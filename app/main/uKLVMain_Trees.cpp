@@ -44,8 +44,6 @@ void AddKindPictures(TCustomImageList* Images) {
 // An entry's line nodes (most of a big document's nodes, and hidden while it is closed) are
 // made, in the model and in the tree, when the entry opens: until then it shows its button
 // only. An open one's are made before its children are read.
-bool HasLineNodes(const klv::aids::TExplorerNode& N) { return N.HasLineNodes(); }
-
 const std::vector<std::unique_ptr<klv::aids::TExplorerNode>>& ChildrenOf(const klv::aids::TExplorerNode& N) {
   // The tree's nodes point at the model's nodes as constant; the line nodes made here are
   // the model's own cache of its occurrences.
@@ -56,7 +54,7 @@ const std::vector<std::unique_ptr<klv::aids::TExplorerNode>>& ChildrenOf(const k
 void AddExplorerNode(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
   Node->SetStateIndex(Model.Kind);
   Node->SetData(reinterpret_cast<intptr_t>(&Model));
-  if (HasLineNodes(Model)) Node->SetHasChildren(true);
+  if (Model.HasLineNodes()) Node->SetHasChildren(true);
 }
 
 void AddLineNodes(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
@@ -85,7 +83,7 @@ class TCodeExplorerTreeList : public TkdTreeList {
   void DoExpanding(TkdTreeListNode* Node, bool& Allow) override {
     TkdTreeList::DoExpanding(Node, Allow);
     const auto* M = reinterpret_cast<const klv::aids::TExplorerNode*>(Node->GetData());
-    if (Allow && M && Node->GetCount() == 0 && HasLineNodes(*M)) AddLineNodes(Node, *M);
+    if (Allow && M && Node->GetCount() == 0 && M->HasLineNodes()) AddLineNodes(Node, *M);
   }
   // A branch opened or closed (by the user or the copy) tells its model node at once, so
   // the model holds the tree's states when it is rebuilt, without a walk over every node.
@@ -342,7 +340,7 @@ void TfmKLVMain::PatchExplorerChildren(TkdTreeListNode* Parent, const klv::aids:
     const auto* OldN = Old ? reinterpret_cast<const klv::aids::TExplorerNode*>(Old->GetData()) : nullptr;
     if (Old && OldN && OldN->Text() == N.Text() && OldN->Kind == N.Kind) {
       Old->SetData(reinterpret_cast<intptr_t>(&N));
-      if (HasLineNodes(N) && !N.Expanded) {
+      if (N.HasLineNodes() && !N.Expanded) {
         // Closed, as a copy made anew leaves it: its line nodes wait for it to open.
         if (Old->GetExpanded()) Old->SetExpanded(false);
         if (Old->GetCount() > 0) Old->DeleteChildren();
@@ -367,7 +365,7 @@ void TfmKLVMain::PatchExplorerChildren(TkdTreeListNode* Parent, const klv::aids:
 void TfmKLVMain::AddExplorerSubtree(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
   AddExplorerNode(Node, Model);
   // A closed entry's line nodes come when it opens.
-  if (HasLineNodes(Model) && !Model.Expanded) return;
+  if (Model.HasLineNodes() && !Model.Expanded) return;
   for (const auto& C : ChildrenOf(Model)) AddExplorerSubtree(Node->AddChild(), *C);
   if (!Model.Children.empty() && Model.Expanded) Node->SetExpanded(true);
 }
@@ -427,7 +425,7 @@ void TfmKLVMain::ContinueCodeExplorerFill() {
     // so the tree shows the model's states at every step.
     if (Parent && Level.Next == 1 && Level.Owner->Expanded) Parent->SetExpanded(true);
     // A closed entry's line nodes come when it opens.
-    if (!HasLineNodes(N) || N.Expanded)
+    if (!N.HasLineNodes() || N.Expanded)
       if (!ChildrenOf(N).empty()) CodeExplorerFillLevels.push_back({&N.Children, 0, Node, &N});
   }
   if (!CodeExplorerFillLevels.empty()) {
