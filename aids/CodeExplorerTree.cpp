@@ -98,7 +98,20 @@ std::string TExplorerLine::Text() const {
 }
 
 void TExplorerNode::MakeLineNodes() {
-  if (Lines.empty() || !Children.empty()) return;
+  if (!HasLineNodes() || !Children.empty()) return;
+  if (OwnLine) {
+    TExplorerLine L;
+    L.FileName = &File();
+    L.Line = Line;
+    L.Column = uint32_t(std::max(Column, 0));
+    L.Foreign = OwnLine == 2;
+    Children.push_back(std::make_unique<TExplorerNode>());
+    TExplorerNode& N = *Children.back();
+    N.Parent = this;
+    N.Set(L.Text(), Line, Column, std::string(), FileName);
+    N.Kind = 30;
+    return;
+  }
   Children.reserve(Lines.size());
   for (const TExplorerLine& L : Lines) {
     Children.push_back(std::make_unique<TExplorerNode>());
@@ -321,6 +334,21 @@ bool KeyOf(const TCodeExplRec& E, std::string& Fold, uint64_t& Key) {
 
 // The occurrence of a finding under its entry node.
 void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& DocumentKey, TFileKeeper& Files) {
+  const bool Own = E.Line == N->Line && E.Column == N->Column && N->File() == E.FileName.str();
+  if (!N->OwnLine && N->Lines.empty() && Own) {
+    N->OwnLine = E.FileName != DocumentKey ? 2 : 1;
+    return;
+  }
+  if (N->OwnLine) {
+    // A second occurrence: both go into the records.
+    TExplorerLine First;
+    First.FileName = Files.Keep(TSharedText(N->FileName));
+    First.Line = N->Line;
+    First.Column = uint32_t(std::max(N->Column, 0));
+    First.Foreign = N->OwnLine == 2;
+    N->Lines.push_back(First);
+    N->OwnLine = 0;
+  }
   TExplorerLine L;
   L.FileName = Files.Keep(E.FileName);
   L.Line = E.Line;

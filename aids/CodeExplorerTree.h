@@ -51,13 +51,16 @@ struct TExplorerNode {
   // Set by a build on the nodes that gained children there: their open state comes from
   // the node of the same text in the tree they replace.
   bool TakesState = false;
+  // An entry whose one occurrence is its own place (most of them) keeps no record for it:
+  // 1 found in the document, 2 in another file.
+  uint8_t OwnLine = 0;
   TExplorerNode* Parent = nullptr;
   // Categories' entries, classes' members; an entry's line nodes once MakeLineNodes made
   // them (a line node's kind is 30).
   std::vector<std::unique_ptr<TExplorerNode>> Children;
-  // An entry's occurrences in the order of their line nodes.
+  // An entry's occurrences in the order of their line nodes (none when OwnLine tells it).
   std::vector<TExplorerLine> Lines;
-  bool HasLineNodes() const { return !Lines.empty(); }
+  bool HasLineNodes() const { return OwnLine != 0 || !Lines.empty(); }
   // Makes the line nodes of Lines as Children (once; the tree calls it when the entry
   // first opens).
   void MakeLineNodes();
