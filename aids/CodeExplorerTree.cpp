@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -45,11 +46,28 @@ TExplorerNode* AddChild(std::vector<std::unique_ptr<TExplorerNode>>& List, TExpl
   return List.back().get();
 }
 
+// An entry's occurrences in the order of their line nodes' texts (each text made once).
+void SortLines(std::vector<TExplorerLine>& Lines) {
+  if (Lines.size() < 2) return;
+  std::vector<std::pair<std::string, size_t>> Keys;
+  Keys.reserve(Lines.size());
+  for (size_t I = 0; I < Lines.size(); ++I) Keys.emplace_back(Lines[I].Text(), I);
+  std::stable_sort(Keys.begin(), Keys.end(),
+                   [](const auto& A, const auto& B) { return AnsiCompareText(A.first, B.first) < 0; });
+  std::vector<TExplorerLine> Sorted;
+  Sorted.reserve(Lines.size());
+  for (const auto& K : Keys) Sorted.push_back(std::move(Lines[K.second]));
+  Lines = std::move(Sorted);
+}
+
 void SortLevel(std::vector<std::unique_ptr<TExplorerNode>>& List) {
   std::stable_sort(List.begin(), List.end(), [](const auto& A, const auto& B) {
     return AnsiCompareText(A->Text(), B->Text()) < 0;
   });
-  for (auto& N : List) SortLevel(N->Children);
+  for (auto& N : List) {
+    SortLevel(N->Children);
+    SortLines(N->Lines);
+  }
 }
 
 int32_t CountEntries(const TExplorerNode& N) {
@@ -69,6 +87,40 @@ std::string TExplorerNode::Value(int32_t Index) const {
     case 3: return Additional;
     case 4: return File();
     default: return std::string();
+  }
+}
+
+std::string TExplorerLine::Text() const {
+  static const std::string LineWord = Cp1251("Строка ");
+  std::string Text = LineWord + std::to_string(Line);
+  if (Foreign) Text += " - (" + ExtractFileName(FileName ? *FileName : std::string()) + ")";
+  return Text;
+}
+
+void TExplorerNode::MakeLineNodes() {
+  if (!HasLineNodes() || !Children.empty()) return;
+  if (OwnLine) {
+    TExplorerLine L;
+    L.FileName = &File();
+    L.Line = Line;
+    L.Column = uint32_t(std::max(Column, 0));
+    L.Foreign = OwnLine == 2;
+    Children.push_back(std::make_unique<TExplorerNode>());
+    TExplorerNode& N = *Children.back();
+    N.Parent = this;
+    N.Set(L.Text(), Line, Column, std::string(), FileName);
+    N.Kind = 30;
+    return;
+  }
+  Children.reserve(Lines.size());
+  for (const TExplorerLine& L : Lines) {
+    Children.push_back(std::make_unique<TExplorerNode>());
+    TExplorerNode& N = *Children.back();
+    N.Parent = this;
+    N.Set(L.Text(), L.Line, int32_t(L.Column), std::string(), L.FileName && !L.FileName->empty()
+                                                                   ? std::make_shared<const std::string>(*L.FileName)
+                                                                   : nullptr);
+    N.Kind = 30;
   }
 }
 
@@ -184,27 +236,33 @@ class TBuildIndex {
   std::string FScratch;
 };
 
-// One string per file name for all the nodes of a build (a document's findings come in
-// runs of one file, so the last one is tried first).
-class TSharedNames {
- public:
-  std::shared_ptr<const std::string> Shared(const std::string& Name) {
-    if (FLast && *FLast == Name) return FLast;
-    auto& Slot = FNames[Name];
-    if (!Slot) Slot = std::make_shared<const std::string>(Name);
-    FLast = Slot;
-    return Slot;
-  }
-
- private:
-  std::unordered_map<std::string, std::shared_ptr<const std::string>> FNames;
-  std::shared_ptr<const std::string> FLast;
-};
-
 }  // namespace
 
 // What a build keeps besides the nodes, for the takeover and for the next build from the
 // same nodes (once a takeover gave them back).
+namespace {
+
+// The file names a model's occurrences point at, each kept once (the findings share one
+// copy per file), alive as long as the model's nodes.
+class TFileKeeper {
+ public:
+  const std::string* Keep(const TSharedText& Name) {
+    static const std::string None;
+    const auto& P = Name.Shared();
+    if (!P) return &None;
+    if (P.get() != FLast && FSeen.insert(P.get()).second) FFiles.push_back(P);
+    FLast = P.get();
+    return FLast;
+  }
+
+ private:
+  std::vector<std::shared_ptr<const std::string>> FFiles;
+  std::unordered_set<const std::string*> FSeen;
+  const std::string* FLast = nullptr;
+};
+
+}  // namespace
+
 struct TCodeExplorerModel::TState {
   // Per finding of the build, in order: a hash of all its fields, and its key (the
   // parent it goes to and its name with the case folded, the lowest bit set on a class).
@@ -215,14 +273,15 @@ struct TCodeExplorerModel::TState {
   std::unordered_map<uint64_t, TExplorerNode*> NodeOf;
   std::unordered_map<std::string, TExplorerNode*> RootOf;
   std::unordered_map<std::string, TExplorerNode*> ClassOf;
-  // Every node but the line nodes, by a hash of its text.
-  std::unordered_multimap<uint64_t, const TExplorerNode*> ByText;
+  // Every node but the line nodes, by a hash of its text, in the order of the hashes (16
+  // bytes a node, where a hashed table of millions costs three times that).
+  std::vector<std::pair<uint64_t, const TExplorerNode*>> ByText;
   // The nodes that take their open state from the shown tree (TakesState set): the roots
   // and the classes with members.
   std::vector<TExplorerNode*> Takers;
   // The nodes opened in the tree since (a build closes those that take no state).
   std::unordered_set<TExplorerNode*> Opened;
-  TSharedNames Files;
+  TFileKeeper Files;
   // False when the findings hold what the keys cannot tell (a name the collation weighs
   // itself, a member of a class with no node, a stopped build): the next build is whole.
   bool Patchable = true;
@@ -273,15 +332,29 @@ bool KeyOf(const TCodeExplRec& E, std::string& Fold, uint64_t& Key) {
   return true;
 }
 
-// The line node of a finding under its entry node.
-void AddLineNode(TExplorerNode* N, const TCodeExplRec& E, const std::string& DocumentKey,
-                 std::shared_ptr<const std::string> File) {
-  static const std::string LineWord = Cp1251("Строка ");
-  TExplorerNode* L = AddChild(N->Children, N);
-  std::string Text = LineWord + std::to_string(E.Line);
-  if (E.FileName != DocumentKey) Text += " - (" + ExtractFileName(E.FileName) + ")";
-  L->Set(std::move(Text), E.Line, E.Column, std::string(), std::move(File));
-  L->Kind = 30;
+// The occurrence of a finding under its entry node.
+void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& DocumentKey, TFileKeeper& Files) {
+  const bool Own = E.Line == N->Line && E.Column == N->Column && N->File() == E.FileName.str();
+  if (!N->OwnLine && N->Lines.empty() && Own) {
+    N->OwnLine = E.FileName != DocumentKey ? 2 : 1;
+    return;
+  }
+  if (N->OwnLine) {
+    // A second occurrence: both go into the records.
+    TExplorerLine First;
+    First.FileName = Files.Keep(TSharedText(N->FileName));
+    First.Line = N->Line;
+    First.Column = uint32_t(std::max(N->Column, 0));
+    First.Foreign = N->OwnLine == 2;
+    N->Lines.push_back(First);
+    N->OwnLine = 0;
+  }
+  TExplorerLine L;
+  L.FileName = Files.Keep(E.FileName);
+  L.Line = E.Line;
+  L.Column = uint32_t(std::max(E.Column, 0));
+  L.Foreign = E.FileName != DocumentKey;
+  N->Lines.push_back(L);
 }
 
 bool TextLess(const std::unique_ptr<TExplorerNode>& A, const std::unique_ptr<TExplorerNode>& B) {
@@ -327,7 +400,9 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
   FState = std::make_unique<TState>();
   TState& S = *FState;
   FDocumentKey = DocumentKey;
-  TBuildIndex Index(Entries.size());
+  // Gone before the lookups the model keeps are made: a big build holds one or the other.
+  std::optional<TBuildIndex> Built(std::in_place, Entries.size());
+  TBuildIndex& Index = *Built;
   const bool Keep = Entries.size() <= kCodeExplorerPatchLimit;
   if (!Keep) S.Patchable = false;
   if (Keep) {
@@ -369,7 +444,7 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
     }
     if (!Found) {
       N = AddChild(P->Children, P);
-      N->Set(E.Name, E.Line, E.Column, E.Additional, S.Files.Shared(E.FileName));
+      N->Set(E.Name, E.Line, E.Column, E.Additional, E.FileName.Shared());
       N->Kind = CodeExplorerEntryKind(E);
       Index.AddChild(P, N);
       if (P == Index.Root(CatClasses())) S.ClassOf.emplace(N->Text(), N);
@@ -377,11 +452,13 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
       P->TakesState = true;
     }
     if (Keep) S.NodeOf.emplace(Key, N);
-    if (E.Category != CatClasses()) AddLineNode(N, E, DocumentKey, S.Files.Shared(E.FileName));
+    if (E.Category != CatClasses()) AddLine(N, E, DocumentKey, S.Files);
   }
+  Built.reset();
   SortLevel(FRoots);
   S.ByText.reserve(Entries.size() + FRoots.size());
-  ForEachEntryNode(FRoots, [&](const TExplorerNode& N) { S.ByText.emplace(TextHash(N.Text()), &N); });
+  ForEachEntryNode(FRoots, [&](const TExplorerNode& N) { S.ByText.emplace_back(TextHash(N.Text()), &N); });
+  std::sort(S.ByText.begin(), S.ByText.end());
 }
 
 bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const std::atomic<bool>* Stopping) {
@@ -443,9 +520,30 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
         if (auto It = Findings.find(Keys[J]); It != Findings.end()) It->second.push_back(J);
 
   size_t Changes = 0;
+  // The nodes gone and made, for the lookup by text once all are known (a node gone is
+  // freed at once, and one made may take its address).
+  std::vector<std::pair<uint64_t, const TExplorerNode*>> Gone, New;
+  const auto Relist = [&] {
+    auto& List = S.ByText;
+    if (Gone.size() > 16) {
+      std::unordered_set<const TExplorerNode*> Set;
+      for (const auto& G : Gone) Set.insert(G.second);
+      std::erase_if(List, [&](const auto& E) { return Set.count(E.second) > 0; });
+    } else {
+      for (const auto& G : Gone) {
+        auto It = std::lower_bound(List.begin(), List.end(), G);
+        if (It != List.end() && *It == G) List.erase(It);
+      }
+    }
+    std::sort(New.begin(), New.end());
+    const size_t Kept = List.size();
+    List.insert(List.end(), New.begin(), New.end());
+    std::inplace_merge(List.begin(), List.begin() + ptrdiff_t(Kept), List.end());
+  };
   for (auto& [Key, Js] : Findings) {
     if (Stopping && *Stopping) {
       S.Patchable = false;
+      Relist();
       return true;
     }
     TExplorerNode* Was = nullptr;
@@ -456,7 +554,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       // (and they find it by its exact name): built whole.
       if (!Was || Js.empty() || Entries[Js.front()].Name != Was->Text()) return false;
       const TCodeExplRec& First = Entries[Js.front()];
-      Was->Set(First.Name, First.Line, First.Column, First.Additional, S.Files.Shared(First.FileName));
+      Was->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName.Shared());
       Was->Kind = CodeExplorerEntryKind(First);
       ++Changes;
       continue;
@@ -474,12 +572,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       continue;
     }
     if (Was) {
-      const uint64_t Hash = TextHash(Was->Text());
-      for (auto [It, To] = S.ByText.equal_range(Hash); It != To; ++It)
-        if (It->second == Was) {
-          S.ByText.erase(It);
-          break;
-        }
+      Gone.emplace_back(TextHash(Was->Text()), Was);
       S.Opened.erase(Was);
       S.NodeOf.erase(Key);
       P->Children.erase(PlaceOf(P->Children, Was));
@@ -490,12 +583,12 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       auto Made = std::make_unique<TExplorerNode>();
       TExplorerNode* N = Made.get();
       N->Parent = P;
-      N->Set(First.Name, First.Line, First.Column, First.Additional, S.Files.Shared(First.FileName));
+      N->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName.Shared());
       N->Kind = CodeExplorerEntryKind(First);
       for (size_t J : Js)
         if (Entries[J].Category != CatClasses())
-          AddLineNode(N, Entries[J], FDocumentKey, S.Files.Shared(Entries[J].FileName));
-      std::stable_sort(N->Children.begin(), N->Children.end(), TextLess);
+          AddLine(N, Entries[J], FDocumentKey, S.Files);
+      SortLines(N->Lines);
       // Siblings the collation holds equal stand in the order their findings came: told
       // by a whole build.
       auto& List = P->Children;
@@ -504,7 +597,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       if (Lo != Hi) return false;
       List.insert(Hi, std::move(Made));
       S.NodeOf.emplace(Key, N);
-      S.ByText.emplace(TextHash(N->Text()), N);
+      New.emplace_back(TextHash(N->Text()), N);
       ++Changes;
     }
     if (!P->Parent) {
@@ -523,6 +616,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
   for (TExplorerNode* N : S.Opened)
     if (!N->TakesState) N->Expanded = false;
   S.Opened.clear();
+  Relist();
   S.Prints = std::move(Prints);
   S.Keys = std::move(Keys);
   FLastChanges = Changes;
@@ -560,7 +654,10 @@ const TExplorerNode* TCodeExplorerModel::FirstByText(const std::string& Text) co
   };
   const TExplorerNode* Best = nullptr;
   std::vector<ptrdiff_t> BestPath;
-  for (auto [It, To] = FState->ByText.equal_range(TextHash(Text)); It != To; ++It) {
+  const uint64_t Hash = TextHash(Text);
+  auto From = std::lower_bound(FState->ByText.begin(), FState->ByText.end(), Hash,
+                               [](const auto& E, uint64_t H) { return E.first < H; });
+  for (auto It = From; It != FState->ByText.end() && It->first == Hash; ++It) {
     if (It->second->Text() != Text) continue;
     if (!Best) {
       Best = It->second;

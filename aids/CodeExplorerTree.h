@@ -16,11 +16,23 @@
 
 namespace klv::aids {
 
+// One occurrence of an entry: what its line node shows, held compactly until the node is
+// made (most line nodes of a big document are never seen).
+struct TExplorerLine {
+  // The findings' copy of the file name, which the model that holds the line keeps alive.
+  const std::string* FileName = nullptr;
+  int32_t Line = 0;
+  uint32_t Column : 31 = 0;
+  uint32_t Foreign : 1 = 0;  // found in another file than the document: the text names it
+  // "Строка N", with the file's name after it when foreign.
+  std::string Text() const;
+};
+
 struct TExplorerNode {
   // The tree's five columns: 0 the text, 1 the line, 2 the column, 3 the additional text,
   // 4 the file name or key (lines and columns empty on a category).
   std::string Value(int32_t Index) const;
-  // An entry's or a line node's values; the file name is shared by the nodes of its file.
+  // An entry's or a line node's values; the file name is the one copy its findings share.
   void Set(std::string Text, int32_t ALine, int32_t AColumn, std::string AAdditional,
            std::shared_ptr<const std::string> AFileName);
   const std::string& Text() const { return Caption; }
@@ -39,8 +51,19 @@ struct TExplorerNode {
   // Set by a build on the nodes that gained children there: their open state comes from
   // the node of the same text in the tree they replace.
   bool TakesState = false;
+  // An entry whose one occurrence is its own place (most of them) keeps no record for it:
+  // 1 found in the document, 2 in another file.
+  uint8_t OwnLine = 0;
   TExplorerNode* Parent = nullptr;
+  // Categories' entries, classes' members; an entry's line nodes once MakeLineNodes made
+  // them (a line node's kind is 30).
   std::vector<std::unique_ptr<TExplorerNode>> Children;
+  // An entry's occurrences in the order of their line nodes (none when OwnLine tells it).
+  std::vector<TExplorerLine> Lines;
+  bool HasLineNodes() const { return OwnLine != 0 || !Lines.empty(); }
+  // Makes the line nodes of Lines as Children (once; the tree calls it when the entry
+  // first opens).
+  void MakeLineNodes();
 };
 
 // Up to how many findings a document's outline is patched by what changed (the model keeps

@@ -17,10 +17,16 @@ namespace {
 
 std::string U(const std::string& S) { return klv::classlib::Cp1251ToUtf8(S); }
 
+// A node's children, an entry's line nodes made first (as the tree makes them when it opens).
+const std::vector<std::unique_ptr<TExplorerNode>>& Kids(const TExplorerNode& N) {
+  const_cast<TExplorerNode&>(N).MakeLineNodes();
+  return N.Children;
+}
+
 void DumpNode(const TExplorerNode& N, int Depth, std::string& Out) {
   Out += std::string(size_t(Depth) * 2, ' ') + U(N.Text()) + " #" + std::to_string(N.Kind) +
          (N.Expanded ? " +" : " -") + "\n";
-  for (const auto& C : N.Children) DumpNode(*C, Depth + 1, Out);
+  for (const auto& C : Kids(N)) DumpNode(*C, Depth + 1, Out);
 }
 
 std::string Dump(const TCodeExplorerModel& M) {
@@ -69,6 +75,30 @@ TEST(CodeExplorerTree, GroupsSortsAndKinds) {
             "Функции #0 +\n"
             "  g() #26 -\n    Строка 8 #30 -\n");
   EXPECT_EQ(M.EntryCount(), 12);
+}
+
+// An entry keeps its occurrences as plain records; its line nodes are made when asked (the
+// tree asks when the entry opens), once, in the records' order.
+TEST(CodeExplorerTree, AnEntrysLineNodesAreMadeWhenAsked) {
+  TCodeExplorerModel M;
+  M.Rebuild({Rec("Переменные", "$x", 9, 1), Rec("Переменные", "$X", 10, 3), Rec("Переменные", "$x", 2, 4, "", "", "/t/lib.php"),
+             Rec("Классы", "A", 5, 1), Rec("Переменные", "$m", 7, 2, "", "A")},
+            "doc", false);
+  ASSERT_EQ(M.Roots().size(), 2u);
+  TExplorerNode& X = *M.Roots()[1]->Children[0];
+  EXPECT_TRUE(X.Children.empty()) << "no line node before it is asked for";
+  ASSERT_TRUE(X.HasLineNodes());
+  EXPECT_FALSE(M.Roots()[0]->Children[0]->HasLineNodes()) << "a class has members, not lines";
+  X.MakeLineNodes();
+  X.MakeLineNodes();
+  ASSERT_EQ(X.Children.size(), 3u) << "made once";
+  EXPECT_EQ(U(X.Children[0]->Text()), "Строка 10");
+  EXPECT_EQ(U(X.Children[1]->Text()), "Строка 2 - (lib.php)");
+  EXPECT_EQ(U(X.Children[2]->Text()), "Строка 9");
+  EXPECT_EQ(X.Children[1]->Value(4), "/t/lib.php");
+  EXPECT_EQ(X.Children[1]->Value(2), "4");
+  EXPECT_EQ(X.Children[1]->Parent, &X);
+  EXPECT_EQ(M.EntryCount(), 3) << "line nodes are no entries";
 }
 
 TEST(CodeExplorerTree, OpenStateSurvivesARebuildByText) {
@@ -219,7 +249,7 @@ void DumpFull(const TNodes& Nodes, int Depth, std::string& Out) {
     Out += std::string(size_t(Depth) * 2, ' ');
     for (int32_t V = 0; V < 5; ++V) Out += U(N->Value(V)) + "|";
     Out += " #" + std::to_string(N->Kind) + (N->Expanded ? " +" : " -") + "\n";
-    DumpFull(N->Children, Depth + 1, Out);
+    DumpFull(Kids(*N), Depth + 1, Out);
   }
 }
 
@@ -233,7 +263,7 @@ std::string DumpFull(const TNodes& Nodes) {
 // changes its state, in both trees alike.
 void Toggle(TNodes& Nodes, int& Counter) {
   for (auto& N : Nodes) {
-    if (!N->Children.empty() && ++Counter % 3 == 0) N->Expanded = !N->Expanded;
+    if (!Kids(*N).empty() && ++Counter % 3 == 0) N->Expanded = !N->Expanded;
     Toggle(N->Children, Counter);
   }
 }
@@ -361,7 +391,7 @@ struct TEditCase {
 // The user's clicks on the shown tree, through the model as the tree tells it.
 void ToggleShown(TCodeExplorerModel& M, TNodes& Nodes, int& Counter) {
   for (auto& N : Nodes) {
-    if (!N->Children.empty() && ++Counter % 3 == 0) M.SetExpanded(*N, !N->Expanded);
+    if (!Kids(*N).empty() && ++Counter % 3 == 0) M.SetExpanded(*N, !N->Expanded);
     ToggleShown(M, N->Children, Counter);
   }
 }

@@ -41,6 +41,26 @@ void AddKindPictures(TCustomImageList* Images) {
   }
 }
 
+// An entry's line nodes (most of a big document's nodes, and hidden while it is closed) are
+// made, in the model and in the tree, when the entry opens: until then it shows its button
+// only. An open one's are made before its children are read.
+const std::vector<std::unique_ptr<klv::aids::TExplorerNode>>& ChildrenOf(const klv::aids::TExplorerNode& N) {
+  // The tree's nodes point at the model's nodes as constant; the line nodes made here are
+  // the model's own cache of its occurrences.
+  const_cast<klv::aids::TExplorerNode&>(N).MakeLineNodes();
+  return N.Children;
+}
+
+void AddExplorerNode(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
+  Node->SetStateIndex(Model.Kind);
+  Node->SetData(reinterpret_cast<intptr_t>(&Model));
+  if (Model.HasLineNodes()) Node->SetHasChildren(true);
+}
+
+void AddLineNodes(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
+  for (const auto& C : ChildrenOf(Model)) AddExplorerNode(Node->AddChild(), *C);
+}
+
 // The code explorer's tree: each cell's font colour may change before it is drawn, and a
 // node's texts are read from the model node in its data rather than copied into it (there
 // are millions of line nodes in a big document).
@@ -59,6 +79,12 @@ class TCodeExplorerTreeList : public TkdTreeList {
   }
 
  protected:
+  // An entry opened for the first time gains its line nodes.
+  void DoExpanding(TkdTreeListNode* Node, bool& Allow) override {
+    TkdTreeList::DoExpanding(Node, Allow);
+    const auto* M = reinterpret_cast<const klv::aids::TExplorerNode*>(Node->GetData());
+    if (Allow && M && Node->GetCount() == 0 && M->HasLineNodes()) AddLineNodes(Node, *M);
+  }
   // A branch opened or closed (by the user or the copy) tells its model node at once, so
   // the model holds the tree's states when it is rebuilt, without a walk over every node.
   void DoExpanded(TkdTreeListNode* Node) override {
@@ -306,7 +332,7 @@ bool TfmKLVMain::PatchCodeExplorerTree() {
 }
 
 void TfmKLVMain::PatchExplorerChildren(TkdTreeListNode* Parent, const klv::aids::TExplorerNode& Owner) {
-  const auto& Model = Owner.Children;
+  const auto& Model = ChildrenOf(Owner);
   int32_t I = 0;
   for (size_t J = 0; J < Model.size();) {
     const klv::aids::TExplorerNode& N = *Model[J];
@@ -314,7 +340,14 @@ void TfmKLVMain::PatchExplorerChildren(TkdTreeListNode* Parent, const klv::aids:
     const auto* OldN = Old ? reinterpret_cast<const klv::aids::TExplorerNode*>(Old->GetData()) : nullptr;
     if (Old && OldN && OldN->Text() == N.Text() && OldN->Kind == N.Kind) {
       Old->SetData(reinterpret_cast<intptr_t>(&N));
-      PatchExplorerChildren(Old, N);
+      if (N.HasLineNodes() && !N.Expanded) {
+        // Closed, as a copy made anew leaves it: its line nodes wait for it to open.
+        if (Old->GetExpanded()) Old->SetExpanded(false);
+        if (Old->GetCount() > 0) Old->DeleteChildren();
+        Old->SetHasChildren(true);
+      } else {
+        PatchExplorerChildren(Old, N);
+      }
       ++I;
       ++J;
     } else if (Old && (!OldN || AnsiCompareText(OldN->Text(), N.Text()) <= 0)) {
@@ -330,9 +363,10 @@ void TfmKLVMain::PatchExplorerChildren(TkdTreeListNode* Parent, const klv::aids:
 }
 
 void TfmKLVMain::AddExplorerSubtree(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
-  Node->SetStateIndex(Model.Kind);
-  Node->SetData(reinterpret_cast<intptr_t>(&Model));
-  for (const auto& C : Model.Children) AddExplorerSubtree(Node->AddChild(), *C);
+  AddExplorerNode(Node, Model);
+  // A closed entry's line nodes come when it opens.
+  if (Model.HasLineNodes() && !Model.Expanded) return;
+  for (const auto& C : ChildrenOf(Model)) AddExplorerSubtree(Node->AddChild(), *C);
   if (!Model.Children.empty() && Model.Expanded) Node->SetExpanded(true);
 }
 
@@ -385,13 +419,14 @@ void TfmKLVMain::ContinueCodeExplorerFill() {
     const klv::aids::TExplorerNode& N = *(*Level.Nodes)[Level.Next++];
     TkdTreeListNode* Parent = Level.Parent;
     TkdTreeListNode* Node = Parent ? Parent->AddChild() : tlCodeExplorer->Add();
-    Node->SetStateIndex(N.Kind);
-    Node->SetData(reinterpret_cast<intptr_t>(&N));
+    AddExplorerNode(Node, N);
     --Budget;
     // A branch takes its state with its first child (one without children cannot open),
     // so the tree shows the model's states at every step.
     if (Parent && Level.Next == 1 && Level.Owner->Expanded) Parent->SetExpanded(true);
-    if (!N.Children.empty()) CodeExplorerFillLevels.push_back({&N.Children, 0, Node, &N});
+    // A closed entry's line nodes come when it opens.
+    if (!N.HasLineNodes() || N.Expanded)
+      if (!ChildrenOf(N).empty()) CodeExplorerFillLevels.push_back({&N.Children, 0, Node, &N});
   }
   if (!CodeExplorerFillLevels.empty()) {
     tmCodeExplorerFill->SetEnabled(true);

@@ -16,6 +16,7 @@
 
 #include "aids/CodeExplorerScan.h"
 #include "aids/ManualsTree.h"
+#include "aids/RefKinds.h"
 #include "app/main/MainWindowTestUtil.h"
 #include "app/main/TreesTestUtil.h"
 #include "classlib/Actions.h"
@@ -592,6 +593,70 @@ TEST_F(PanelTreesTest, ABigModelIsCopiedInSlicesAndEndsAsACopyMadeAtOnce) {
   }
 }
 
+// The rows a copy of the model would give with every branch open: each model node, before
+// its children, in the model's order.
+void ModelRows(const std::vector<std::unique_ptr<klv::aids::TExplorerNode>>& Nodes, int32_t Level,
+               std::vector<std::string>& Rows) {
+  for (const auto& N : Nodes) {
+    std::string Row = std::to_string(Level) + "|" + std::to_string(N->Kind) + "|" + (N->Children.empty() ? "-" : "+");
+    for (int32_t V = 0; V < 5; ++V) Row += "|" + N->Value(V);
+    Rows.push_back(std::move(Row));
+    ModelRows(N->Children, Level + 1, Rows);
+  }
+}
+
+// An entry's line nodes are made in the tree when it first opens (its button shows before):
+// opened, the tree is the whole model; a closed entry has none. A rebuild keeps the states
+// of the categories and classes and closes the entries, as a copy made anew does, whether
+// the tree is patched or copied.
+TEST_F(PanelTreesTest, AnEntrysLineNodesAreMadeWhenItOpens) {
+  Main = Run.Start();
+  StopWorker();
+  const std::string Key = "doc.php";
+  const std::vector<TCodeExplRec> Findings = MixedFindings(Key, 12);
+  TkdTreeList* Tree = Main->tlCodeExplorer;
+  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+  PumpSome();
+  for (const size_t Limit : {size_t(0), size_t(250000)}) {
+    SCOPED_TRACE(Limit ? "patched" : "copied anew");
+    Main->CodeExplorerPatchLimit = 0;
+    Rebuild(Findings, Key);
+    TkdTreeListNode* G = FindNode(Tree, "g3");
+    ASSERT_NE(G, nullptr);
+    EXPECT_EQ(G->GetCount(), 0) << "no line node while closed";
+    EXPECT_TRUE(G->GetHasChildren()) << "its button shows";
+    G->SetExpanded(true);
+    ASSERT_EQ(G->GetCount(), 1);
+    EXPECT_EQ(G->GetItem(0)->GetStateIndex(), rkExplLine);
+    EXPECT_EQ(G->GetItem(0)->GetString(1), "6");
+    EXPECT_TRUE(G->GetExpanded());
+    // Every branch open: the tree is the model, node for node.
+    Tree->FullExpand();
+    std::vector<std::string> Want;
+    ModelRows(Main->CodeExplorerModel.Roots(), 0, Want);
+    EXPECT_EQ(TreeRows(Tree), Want);
+    // Closed again and rebuilt: the categories and classes stay open, the entries close.
+    FindNode(Tree, klv::aids::CatFunctions())->SetExpanded(false);
+    FindNode(Tree, "C3")->SetExpanded(false);
+    Main->CodeExplorerPatchLimit = Limit;
+    Rebuild(Findings, Key);
+    PumpSome();
+    EXPECT_FALSE(FindNode(Tree, klv::aids::CatFunctions())->GetExpanded());
+    EXPECT_FALSE(FindNode(Tree, "C3")->GetExpanded()) << "a class closed stays closed";
+    EXPECT_TRUE(FindNode(Tree, "C4")->GetExpanded()) << "and one open stays open";
+    G = FindNode(Tree, "g3");
+    ASSERT_NE(G, nullptr);
+    EXPECT_FALSE(G->GetExpanded());
+    EXPECT_EQ(G->GetCount(), 0) << "its line nodes go with its opening";
+    const std::vector<std::string> After = TreeRows(Tree);
+    Main->CodeExplorerPatchLimit = 0;
+    Rebuild(Findings, Key);
+    EXPECT_EQ(TreeRows(Tree), After) << "as a copy made anew";
+    FindNode(Tree, klv::aids::CatFunctions())->SetExpanded(true);
+    FindNode(Tree, "C3")->SetExpanded(true);
+  }
+}
+
 TEST_F(PanelTreesTest, ARebuildRightAfterTheProgramClickedIntoADocumentIsSkippedOnce) {
   Main = Run.Start();
   StopWorker();
@@ -618,6 +683,7 @@ TEST_F(PanelTreesTest, EnterAndADoubleClickGoToTheEntryAndCtrlEnterInsertsIt) {
           Doc);
   TkdTreeListNode* Name = FindNode(Main->tlCodeExplorer, "$name");
   ASSERT_NE(Name, nullptr);
+  Name->SetExpanded(true);  // its line node comes when it opens
   ASSERT_EQ(Name->GetCount(), 1);
 
   // Enter on the entry's line node.
@@ -734,6 +800,7 @@ TEST_F(PanelTreesTest, FailPathsColoursMissingFilesPicturesAndEntriesOfOtherDocu
        Entry(klv::aids::CatFunctions(), "theirs", 1, 1, "/x/lib.php")},
       Doc);
   auto N = [&](const char* Caption) { return FindNode(Main->tlCodeExplorer, Caption); };
+  N("theirs")->SetExpanded(true);  // its line node comes when it opens
   struct TRow {
     const char* Name;
     TkdTreeListNode* Node;
