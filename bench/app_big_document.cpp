@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
   Note(Measure("replace_all", [&] { Ed->SearchReplace("row", "line", {ssoReplaceAll, ssoEntireScope}); }));
   Note(Measure("recode_all", [&] {
     Ed->SelectAll();
-    Ed->SetSelText(klv::aids::RecodeText(Ed->GetSelectedText(), klv::aids::TRecodeOption::Ansi2Koi8r));
+    Ed->SetSelText(klv::aids::RecodeOwnText(Ed->GetSelectedText(), klv::aids::TRecodeOption::Ansi2Koi8r));
   }));
   Note(Measure("autosave_tick", [&] { M->AutoSaveDocuments(); }));
   Note(Measure("select_all_delete", [&] {

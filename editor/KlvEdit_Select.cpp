@@ -183,6 +183,7 @@ std::string TCustomKlvEdit::GetSelText() const {
       size_t Size = First.size() + Last.size() + 2 * size_t(E.Line - B.Line);
       for (int32_t L = B.Line + 1; L < E.Line; ++L) Size += size_t(FLines->GetLineLength(L - 1));
       R.reserve(Size);
+      klv::editor::AdviseHugePages(R.data(), R.capacity());
       R += First;
       for (int32_t L = B.Line + 1; L < E.Line; ++L) {
         R += "\r\n";
