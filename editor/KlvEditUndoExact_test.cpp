@@ -555,6 +555,46 @@ TEST_F(KlvEditUndoExactTest, AWholeTextDeletedIsSetAsideAndComesBackExactly) {
       {"replaced from the program", Text, true, All, [](TKlvEdit* E) { E->SetSelText("new\r\ntext"); },
        "new\r\ntext"},
       {"a single line", "only", true, All, [](TKlvEdit* E) { Cmd(E, ecDeleteChar); }, ""},
+      // Later changes of an edit that made others first.
+      {"after a letter put in, in one edit", Text, true, All,
+       [](TKlvEdit* E) {
+         E->BeginUndoBlock();
+         E->SetCaretXY(BufferCoord(3, 2));
+         E->SetSelText("Z");
+         E->SelectAll();
+         Cmd(E, ecDeleteChar);
+         E->EndUndoBlock();
+       },
+       ""},
+      {"after lines put in, in one edit", Text, true, All,
+       [](TKlvEdit* E) {
+         E->BeginUndoBlock();
+         E->SetCaretXY(BufferCoord(2, 1));
+         E->SetSelText("x\r\ny\r\nz");
+         E->SelectAll();
+         E->SetSelText("new");
+         E->EndUndoBlock();
+       },
+       "new"},
+      {"after lines deleted, in one edit", Text, true, All,
+       [](TKlvEdit* E) {
+         E->BeginUndoBlock();
+         Select(E, BufferCoord(3, 1), BufferCoord(2, 3), smNormal);
+         Cmd(E, ecDeleteChar);
+         E->SelectAll();
+         Cmd(E, ecDeleteChar);
+         E->EndUndoBlock();
+       },
+       ""},
+      {"twice in one edit", Text, true, All,
+       [](TKlvEdit* E) {
+         E->BeginUndoBlock();
+         E->SetSelText("a\r\nb");
+         E->SelectAll();
+         E->SetSelText("c");
+         E->EndUndoBlock();
+       },
+       "c"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);

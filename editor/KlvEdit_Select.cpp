@@ -263,7 +263,7 @@ void TCustomKlvEdit::ProperSetLine(int32_t ALine, std::string_view ALineText) {
 
 bool TCustomKlvEdit::DeletesWholeText() const {
   const int32_t Count = FLines->GetCount();
-  if (FSelectionMode != smNormal || Count == 0 || !Journaling() || !FJournal.Empty()) return false;
+  if (FSelectionMode != smNormal || Count == 0 || !Journaling() || !FJournal.CanKeepWhole()) return false;
   const TBufferCoord B = GetBlockBegin(), E = GetBlockEnd();
   return B.Line == 1 && B.Char == 1 && E.Line == Count && E.Char > FLines->GetLineLength(Count - 1);
 }
