@@ -130,13 +130,34 @@ const std::array<std::string, 6>& Tables() {
 
 const std::string& TranslationTable(TRecodeTable Table) { return Tables()[size_t(Table)]; }
 
-std::string TranslateChars(std::string_view Text, std::string_view Table) {
-  // Byte C (1..the table's length) becomes Table[C - 1]; zero and the bytes past the table
-  // stay.
+namespace {
+
+// Byte C (1..the table's length) becomes Table[C - 1]; zero and the bytes past the table
+// stay.
+std::array<uint8_t, 256> TranslationMap(std::string_view Table) {
   std::array<uint8_t, 256> Map;
   for (size_t C = 0; C < Map.size(); ++C)
     Map[C] = uint8_t(C == 0 || C > Table.size() ? char(C) : Table[C - 1]);
-  return MapBytes(Text, Map);
+  return Map;
+}
+
+// The table of an option that changes bytes one for one; nullptr for the others.
+const std::string* OptionTable(TRecodeOption Option) {
+  switch (Option) {
+    case TRecodeOption::Ansi2Koi8r: return &TranslationTable(TRecodeTable::Ansi2Koi8r);
+    case TRecodeOption::Ansi2Koi8u: return &TranslationTable(TRecodeTable::Ansi2Koi8u);
+    case TRecodeOption::Koi8r2Ansi: return &TranslationTable(TRecodeTable::Koi8r2Ansi);
+    case TRecodeOption::Koi8u2Ansi: return &TranslationTable(TRecodeTable::Koi8u2Ansi);
+    case TRecodeOption::Iso2Ansi: return &TranslationTable(TRecodeTable::Iso2Ansi);
+    case TRecodeOption::Oem2Ansi: return &TranslationTable(TRecodeTable::Oem2Ansi);
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string TranslateChars(std::string_view Text, std::string_view Table) {
+  return MapBytes(Text, TranslationMap(Table));
 }
 
 std::string TranslateChars(std::string_view Text, TRecodeTable Table) {
@@ -183,18 +204,23 @@ std::string CharRefsToText(std::string_view Text) {
 }
 
 std::string RecodeText(std::string_view Text, TRecodeOption Option, TCodePage From, TCodePage To) {
+  if (const std::string* Table = OptionTable(Option)) return TranslateChars(Text, *Table);
   switch (Option) {
-    case TRecodeOption::Ansi2Koi8r: return TranslateChars(Text, TRecodeTable::Ansi2Koi8r);
-    case TRecodeOption::Ansi2Koi8u: return TranslateChars(Text, TRecodeTable::Ansi2Koi8u);
-    case TRecodeOption::Koi8r2Ansi: return TranslateChars(Text, TRecodeTable::Koi8r2Ansi);
-    case TRecodeOption::Koi8u2Ansi: return TranslateChars(Text, TRecodeTable::Koi8u2Ansi);
-    case TRecodeOption::Iso2Ansi: return TranslateChars(Text, TRecodeTable::Iso2Ansi);
-    case TRecodeOption::Oem2Ansi: return TranslateChars(Text, TRecodeTable::Oem2Ansi);
     case TRecodeOption::Rus2Iso8859: return TextToCharRefs(Text);
     case TRecodeOption::Iso88592Rus: return CharRefsToText(Text);
     case TRecodeOption::ListChoose: return ConvertCodePage(Text, From, To);
+    default: return std::string(Text);
   }
-  return std::string(Text);
+}
+
+std::string RecodeOwnText(std::string Text, TRecodeOption Option, TCodePage From, TCodePage To) {
+  if (const std::string* Table = OptionTable(Option))
+    MapBytesInPlace(Text, TranslationMap(*Table));
+  else if (Option == TRecodeOption::ListChoose)
+    ConvertCodePageInPlace(Text, From, To);
+  else
+    return RecodeText(Text, Option, From, To);
+  return Text;
 }
 
 }  // namespace klv::aids

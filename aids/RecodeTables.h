@@ -47,5 +47,9 @@ enum class TRecodeOption {
 };
 // The selection converted by an option; ListChoose converts From to To with the converter.
 std::string RecodeText(std::string_view Text, TRecodeOption Option, TCodePage From = cpWIN, TCodePage To = cpWIN);
+// The same conversion of a text given up: converted where it lies by the options that
+// change bytes one for one (all but the references), so that a whole document costs no
+// second copy.
+std::string RecodeOwnText(std::string Text, TRecodeOption Option, TCodePage From = cpWIN, TCodePage To = cpWIN);
 
 }  // namespace klv::aids

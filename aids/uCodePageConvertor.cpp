@@ -85,17 +85,43 @@ std::string ConvertCodePage(std::string_view Text, TCodePage From, TCodePage To)
   return MapBytes(Text, Lookup);
 }
 
+void ConvertCodePageInPlace(std::string& Text, TCodePage From, TCodePage To) {
+  if (!ValidPage(From) || !ValidPage(To)) {
+    Text.clear();
+    return;
+  }
+  if (From != To) MapBytesInPlace(Text, Tables().Lookup[From][To]);
+}
+
+namespace {
+
+// Bytes converted between two points of serving the end of the session.
+constexpr size_t kMapPiece = size_t{16} << 20;
+
+void MapRun(const char* From, size_t N, char* To, const std::array<uint8_t, 256>& Map) {
+  for (size_t I = 0; I < N; ++I) To[I] = char(Map[uint8_t(From[I])]);
+}
+
+}  // namespace
+
 std::string MapBytes(std::string_view Text, const std::array<uint8_t, 256>& Map) {
   std::string Result;
   Result.reserve(Text.size());
-  constexpr size_t Piece = size_t{16} << 20;
-  for (size_t From = 0; From < Text.size(); From += Piece) {
-    const size_t End = std::min(Text.size(), From + Piece);
+  for (size_t From = 0; From < Text.size(); From += kMapPiece) {
+    const size_t End = std::min(Text.size(), From + kMapPiece);
     Result.resize(End);
-    for (size_t I = From; I < End; ++I) Result[I] = char(Map[uint8_t(Text[I])]);
+    MapRun(Text.data() + From, End - From, Result.data() + From, Map);
     klv::platform::ServeSessionEnd();
   }
   return Result;
+}
+
+void MapBytesInPlace(std::string& Text, const std::array<uint8_t, 256>& Map) {
+  for (size_t From = 0; From < Text.size(); From += kMapPiece) {
+    const size_t N = std::min(Text.size() - From, kMapPiece);
+    MapRun(Text.data() + From, N, Text.data() + From, Map);
+    klv::platform::ServeSessionEnd();
+  }
 }
 
 void TCodePageConvertor::SetInputCodePage(TCodePage Value) {

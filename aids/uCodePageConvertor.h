@@ -38,6 +38,12 @@ std::string ConvertCodePage(std::string_view Text, TCodePage From, TCodePage To)
 // its copy is converted), and the result grows a piece at a time, so that its pages too are
 // brought in between.
 std::string MapBytes(std::string_view Text, const std::array<uint8_t, 256>& Map);
+// The same where the bytes lie, serving the end of the session between pieces as well: a
+// text of its own (a document copied out to be converted) needs no second gigabyte, whose
+// fresh pages cost more than the conversion.
+void MapBytesInPlace(std::string& Text, const std::array<uint8_t, 256>& Map);
+// ConvertCodePage where the bytes lie; the text emptied for a page outside cpALT..cpWIN.
+void ConvertCodePageInPlace(std::string& Text, TCodePage From, TCodePage To);
 
 class TCodePageConvertor : public TComponent {
   KLV_CLASS(TCodePageConvertor, TComponent)

@@ -323,6 +323,58 @@ TEST(RecodeOptions, EachOptionUsesItsConversion) {
   EXPECT_EQ(RecodeText(Text, TRecodeOption::ListChoose), Text);
 }
 
+// A text given up converts as the same text lent, in its own storage where the option
+// changes bytes one for one (a whole document is converted without a second copy).
+TEST(RecodeOptions, AnOwnTextConvertsAsALentOneWhereItLies) {
+  const std::string Text = Cp1251("Ёжик &#1078; и № в тексте подлиннее") + "\x01\x7F\xFF";
+  struct TCase {
+    const char* Name;
+    TRecodeOption Option;
+    TCodePage From, To;
+    bool InPlace;
+  } Cases[] = {
+      {"Windows to KOI8-R", TRecodeOption::Ansi2Koi8r, cpWIN, cpWIN, true},
+      {"Windows to KOI8-U", TRecodeOption::Ansi2Koi8u, cpWIN, cpWIN, true},
+      {"KOI8-R to Windows", TRecodeOption::Koi8r2Ansi, cpWIN, cpWIN, true},
+      {"KOI8-U to Windows", TRecodeOption::Koi8u2Ansi, cpWIN, cpWIN, true},
+      {"ISO to Windows", TRecodeOption::Iso2Ansi, cpWIN, cpWIN, true},
+      {"DOS to Windows", TRecodeOption::Oem2Ansi, cpWIN, cpWIN, true},
+      {"to references", TRecodeOption::Rus2Iso8859, cpWIN, cpWIN, false},
+      {"from references", TRecodeOption::Iso88592Rus, cpWIN, cpWIN, false},
+      {"list, Windows to DOS", TRecodeOption::ListChoose, cpWIN, cpALT, true},
+      {"list, Mac to Windows", TRecodeOption::ListChoose, cpMAC, cpWIN, true},
+      {"list, the same page", TRecodeOption::ListChoose, cpKOI, cpKOI, true},
+      {"list, a page outside the five", TRecodeOption::ListChoose, cpWIN, TCodePage(9), false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string Own = Text;
+    const char* Storage = Own.data();
+    const std::string Got = RecodeOwnText(std::move(Own), C.Option, C.From, C.To);
+    EXPECT_EQ(Got, RecodeText(Text, C.Option, C.From, C.To));
+    if (C.InPlace) EXPECT_EQ(static_cast<const void*>(Got.data()), static_cast<const void*>(Storage));
+  }
+}
+
+// Converted where it lies, a big text hands a pending end of the session over on the way
+// too, and is converted whole.
+TEST(ConvertCodePage, ABigTextConvertedInPlaceServesTheEndOfTheSession) {
+  std::string Text(size_t{40} << 20, 'a');
+  for (size_t I = 0; I < Text.size(); I += 4099) Text[I] = '\xE0';  // "а" of Windows-1251
+  size_t Served = 0;
+  {
+    klv::testing::PendingSessionEnd End([&] {
+      ++Served;
+      klv::platform::detail::gSessionEndPending.store(SIGTERM);  // pending again: each piece serves
+    });
+    ConvertCodePageInPlace(Text, cpWIN, cpKOI);
+  }
+  EXPECT_EQ(Served, 3u);  // 40 MB in pieces of 16
+  ASSERT_EQ(Text.size(), size_t{40} << 20);
+  for (size_t I = 0; I < Text.size(); I += 4099) ASSERT_EQ(Text[I], '\xC1') << I;  // "а" of KOI8-R
+  EXPECT_EQ(Text.find('\xE0'), std::string::npos);
+}
+
 }  // namespace
 
 // A whole big document's conversion hands a pending end of the session over on the way

@@ -1,6 +1,8 @@
 // The recode dialog (see uRecode.h).
 #include "aids/uRecode.h"
 
+#include <utility>
+
 #include "aids/DialogControls.h"
 #include "dataeditors/kdEditor.h"
 #include "platform/CodePages.h"
@@ -87,13 +89,13 @@ void TfmRecode::ChoosePages(TCodePage From, TCodePage To) {
 std::string TfmRecode::FromText() const { return peCPageFrom->GetText(); }
 std::string TfmRecode::ToText() const { return peCPageTo->GetText(); }
 
-std::string TfmRecode::Apply(std::string_view Text, TCodePageConvertor& Convertor) const {
+std::string TfmRecode::Apply(std::string Text, TCodePageConvertor& Convertor) const {
   const TRecodeOption Option = SelectedOption();
-  if (Option != TRecodeOption::ListChoose) return RecodeText(Text, Option);
+  if (Option != TRecodeOption::ListChoose) return RecodeOwnText(std::move(Text), Option);
   // The converter takes the pages; the text is converted without being kept in it: its
   // input and output strings would hold two copies of a whole document (gigabytes after a
   // select-all) for as long as the program runs.
   Convertor.SetInputCodePage(FromPage());
   Convertor.SetOutputCodePage(ToPage());
-  return Convertor.Convert(Text, Convertor.GetInputCodePage(), Convertor.GetOutputCodePage());
+  return RecodeOwnText(std::move(Text), Option, Convertor.GetInputCodePage(), Convertor.GetOutputCodePage());
 }

@@ -52,7 +52,8 @@ class TfmRecode : public TfmDialog {
   void ChoosePages(klv::aids::TCodePage From, klv::aids::TCodePage To);
   std::string FromText() const;
   std::string ToText() const;
-  // The text converted by the chosen option; the list conversion goes through Convertor,
-  // which takes the two pages but keeps no copy of the text.
-  std::string Apply(std::string_view Text, klv::aids::TCodePageConvertor& Convertor) const;
+  // The text converted by the chosen option, where it lies when it changes bytes one for
+  // one (a whole document given costs no second copy); the list conversion takes its two
+  // pages from Convertor, which keeps no copy of the text.
+  std::string Apply(std::string Text, klv::aids::TCodePageConvertor& Convertor) const;
 };

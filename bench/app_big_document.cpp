@@ -13,7 +13,8 @@
 // Lines: "task NAME s=T unserved_s=U" per task, then last: first_screen_s=A load_s=L
 // first_ratio=A/L first_budget_ratio=A/2s ctrl_end_ms=E ctrl_home_ms=H type_ms=T
 // keys_budget_ratio=max(E,H,T)/50ms unserved_budget_ratio=max(U)/1s size_mb=S (keys: the
-// slowest of their repetitions). KLV_BENCH_MB sets the size (1024).
+// slowest of their repetitions). KLV_BENCH_MB sets the size (1024); KLV_BENCH_TASKS_ONLY=1
+// skips the Google Benchmark cases below and runs only the document's.
 //
 // Before all that, as Google Benchmark cases, ten letters typed at the end of outline-heavy
 // PHP in the main window: open, settle, type, settle, for 1 and 4 MB of distinct names
@@ -207,7 +208,8 @@ int main(int argc, char** argv) {
   std::string Default = "--benchmark_filter=-BM_TypeTenLettersBig";
   if (!Filtered) Args.push_back(Default.data());
   int Count = int(Args.size());
-  if (!klv::bench::RunBenchmarks(Count, Args.data())) return 1;
+  const char* TasksOnly = std::getenv("KLV_BENCH_TASKS_ONLY");
+  if (!(TasksOnly && *TasksOnly == '1' && !Filtered) && !klv::bench::RunBenchmarks(Count, Args.data())) return 1;
   SetProgramFolderForTests("");
   if (Filtered) return 0;
   int64_t Size = 0;
@@ -260,7 +262,7 @@ int main(int argc, char** argv) {
   Note(Measure("replace_all", [&] { Ed->SearchReplace("row", "line", {ssoReplaceAll, ssoEntireScope}); }));
   Note(Measure("recode_all", [&] {
     Ed->SelectAll();
-    Ed->SetSelText(klv::aids::RecodeText(Ed->GetSelectedText(), klv::aids::TRecodeOption::Ansi2Koi8r));
+    Ed->SetSelText(klv::aids::RecodeOwnText(Ed->GetSelectedText(), klv::aids::TRecodeOption::Ansi2Koi8r));
   }));
   Note(Measure("autosave_tick", [&] { M->AutoSaveDocuments(); }));
   Note(Measure("select_all_delete", [&] {

@@ -689,13 +689,14 @@ class TCustomKlvEdit : public TCustomControl {
   // KeepJoinedLine: a normal-mode insertion follows at the join, so the joined line is
   // written as it is and trimmed once the insertion has written it.
   void DeleteSelection(bool KeepJoinedLine);
-  // Whether deleting the selection deletes the whole text as the first change of an edit,
-  // so that its lines are set aside whole (DeleteWholeText) rather than copied: the undo
+  // Whether deleting the selection deletes the whole text in an edit (first, or after
+  // changes whose lines cost little to put back), so that its lines are set aside whole
+  // (DeleteWholeText) rather than copied: the undo
   // item then needs no copy of the selected text either (UndoSelText gives none).
   bool DeletesWholeText() const;
   bool DeleteWholeText();
   std::string UndoSelText() const;
-  // Inside an edit that began by setting the whole text aside (a select-all replaced by a
+  // Inside an edit that set the whole text aside (a select-all replaced by a
   // document's worth of text): a pending end of the session is served with the text as it
   // was before the edit, whole, put back for that moment; otherwise it waits.
   void ServeSessionEndBeforeEdit();

@@ -34,6 +34,12 @@ void AdviseHuge(void* P, size_t Size) {
 #endif
 }
 
+}  // namespace
+
+void AdviseHugePages(void* P, size_t Size) { AdviseHuge(P, Size); }
+
+namespace {
+
 using TClock = std::chrono::steady_clock;
 
 struct TSpare {

@@ -27,6 +27,9 @@ void* ReallocBig(void* P, size_t Size);
 // huge page in use brought in whole: resident for nothing until written (a record array
 // with room to grow). They read as zeros afterwards.
 void TrimBig(void* P, size_t Size, size_t Used);
+// Asks huge pages for a big block allocated elsewhere (a string sized for a whole
+// document), so that its fresh pages fault 2 MB at a time; smaller ones are left.
+void AdviseHugePages(void* P, size_t Size);
 // Frees P (nullptr is ignored); a big block is kept for reuse.
 void FreeBig(void* P);
 // Bytes of the blocks kept, and giving them all back.

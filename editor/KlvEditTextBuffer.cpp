@@ -1037,7 +1037,8 @@ void TKlvEditStringList::InsertLines(int32_t Index, int32_t NumLines) {
   StartsChangeFrom(Index);
   WithUpdate(*this, [&] {
     SpillPendingLoad();
-    SetCapacity(FCount + NumLines);
+    // Room set aside beforehand (a text put in a step at a time) is kept.
+    if (FCapacity < FCount + NumLines) SetCapacity(FCount + NumLines);
     if (Index < FCount) OpenSlots(Index, NumLines);
     for (int32_t I = Index; I < Index + NumLines; ++I) InitSlot(I, TKlvEditStringRec{nullptr, 0, 0}, {}, 0, nullptr);
     FCount += NumLines;

@@ -93,7 +93,8 @@ class TKlvEditStringList : public TStrings {
   std::string GetTextStr() const override;
   void SetUpdateState(bool Updating) override;
 
-  // N all-zero lines (empty, range 0, expanded length 0, no flags) at Index.
+  // N all-zero lines (empty, range 0, expanded length 0, no flags) at Index. The capacity
+  // grows to exactly what they need, or stays where it was already enough.
   void InsertLines(int32_t Index, int32_t NumLines);
   void DeleteLines(int32_t Index, int32_t NumLines);
 

@@ -795,6 +795,12 @@ TEST(KlvEditStringList, CapacityGrowsBySixteenThenByAQuarter) {
   // InsertLines makes it exactly big enough.
   L.InsertLines(0, 20);
   EXPECT_EQ(L.GetCapacity(), 55);
+  // Room set aside before (for lines put in a step at a time) stays.
+  L.SetCapacity(100);
+  L.InsertLines(55, 10);
+  L.InsertLines(0, 5);
+  EXPECT_EQ(L.GetCapacity(), 100);
+  EXPECT_EQ(L.GetCount(), 70);
 }
 
 TEST(KlvEditStringList, RangesObjectsAndFlagsOfNewLines) {

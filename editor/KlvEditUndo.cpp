@@ -416,7 +416,34 @@ TKlvUndoLineImage::TKlvUndoLineImage(const TKlvUndoLineImage& I)
   }
 }
 
+bool TKlvLineJournal::CanKeepWhole() const {
+  return !FActive || FImage.Whole || FImage.Old.size() + size_t(FImage.NewCount) <= kWholeAfterLines;
+}
+
+void TKlvLineJournal::PutBackWindow(TKlvEditStringList& Lines) const {
+  const TKlvUndoLineImage& I = FImage;
+  const int32_t OldCount = int32_t(I.Old.size());
+  std::string First;  // a line changed in part, whole again
+  if (OldCount > 0 && (I.Head != 0 || I.Tail != 0)) {
+    const std::string_view Now = Lines.GetLineView(I.First);
+    First.append(Now.substr(0, size_t(I.Head))).append(I.Old[0]).append(Now.substr(Now.size() - size_t(I.Tail)));
+  }
+  if (OldCount > I.NewCount)
+    Lines.InsertLines(I.First + I.NewCount, OldCount - I.NewCount);
+  else if (I.NewCount > OldCount)
+    Lines.DeleteLines(I.First + OldCount, I.NewCount - OldCount);
+  for (int32_t K = 0; K < OldCount; ++K)
+    Lines.PutView(I.First + K, K == 0 && (I.Head != 0 || I.Tail != 0) ? std::string_view(First) : I.Old[size_t(K)]);
+}
+
 void TKlvLineJournal::KeepWhole(std::unique_ptr<TKlvEditStringList, TKlvLinesDeleter> Old, int32_t NewCount) {
+  // Changes earlier in the edit: the text before it is the one already set aside whole,
+  // or Old once their window has been put back in it.
+  if (FActive && FImage.Whole) {
+    FImage.NewCount = NewCount;
+    return;
+  }
+  if (FActive) PutBackWindow(*Old);
   // Later changes of the edit fall inside the window, which covers the whole text: they
   // only move its end (see BeforeChange).
   FActive = true;

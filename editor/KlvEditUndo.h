@@ -168,9 +168,15 @@ class TKlvLineJournal {
   // Count bytes at Pos of line Index are about to be replaced, the rest of the line stays:
   // as the first change of an edit only those bytes are kept (Head and Tail of the image).
   void BeforePartChange(const TKlvEditStringList& Lines, int32_t Index, int32_t Pos, int32_t Count);
-  // The first change of an edit replaced the whole text by NewCount lines, and its old
-  // lines are Old (see TKlvUndoLineImage::Whole); only while Empty().
+  // A change of an edit replaced the whole text by NewCount lines, and the lines it had
+  // are Old (see TKlvUndoLineImage::Whole); only where CanKeepWhole. After earlier changes
+  // of the edit, the lines they replaced are put back in Old first (or Old is dropped
+  // when the text before the edit was set aside whole already).
   void KeepWhole(std::unique_ptr<TKlvEditStringList, TKlvLinesDeleter> Old, int32_t NewCount);
+  // No change yet, or earlier changes whose lines cost little to put back (at most
+  // kWholeAfterLines before and after them together).
+  bool CanKeepWhole() const;
+  static constexpr size_t kWholeAfterLines = size_t{1} << 16;
   // Lines [From, End) of Lines are likely to be kept before the next Take (a replace-all
   // that goes through them): room for them is made at once.
   void ExpectLines(const TKlvEditStringList& Lines, int32_t From, int32_t End);
@@ -182,6 +188,8 @@ class TKlvLineJournal {
   void Reset();
 
  private:
+  // The window's old lines written back over its new ones in Lines.
+  void PutBackWindow(TKlvEditStringList& Lines) const;
   bool FActive = false;
   TKlvUndoLineImage FImage;
 };

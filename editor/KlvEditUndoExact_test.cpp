@@ -555,6 +555,46 @@ TEST_F(KlvEditUndoExactTest, AWholeTextDeletedIsSetAsideAndComesBackExactly) {
       {"replaced from the program", Text, true, All, [](TKlvEdit* E) { E->SetSelText("new\r\ntext"); },
        "new\r\ntext"},
       {"a single line", "only", true, All, [](TKlvEdit* E) { Cmd(E, ecDeleteChar); }, ""},
+      // Later changes of an edit that made others first.
+      {"after a letter put in, in one edit", Text, true, All,
+       [](TKlvEdit* E) {
+         E->BeginUndoBlock();
+         E->SetCaretXY(BufferCoord(3, 2));
+         E->SetSelText("Z");
+         E->SelectAll();
+         Cmd(E, ecDeleteChar);
+         E->EndUndoBlock();
+       },
+       ""},
+      {"after lines put in, in one edit", Text, true, All,
+       [](TKlvEdit* E) {
+         E->BeginUndoBlock();
+         E->SetCaretXY(BufferCoord(2, 1));
+         E->SetSelText("x\r\ny\r\nz");
+         E->SelectAll();
+         E->SetSelText("new");
+         E->EndUndoBlock();
+       },
+       "new"},
+      {"after lines deleted, in one edit", Text, true, All,
+       [](TKlvEdit* E) {
+         E->BeginUndoBlock();
+         Select(E, BufferCoord(3, 1), BufferCoord(2, 3), smNormal);
+         Cmd(E, ecDeleteChar);
+         E->SelectAll();
+         Cmd(E, ecDeleteChar);
+         E->EndUndoBlock();
+       },
+       ""},
+      {"twice in one edit", Text, true, All,
+       [](TKlvEdit* E) {
+         E->BeginUndoBlock();
+         E->SetSelText("a\r\nb");
+         E->SelectAll();
+         E->SetSelText("c");
+         E->EndUndoBlock();
+       },
+       "c"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -634,3 +674,80 @@ TEST_F(KlvEditUndoExactTest, AWholeTextReplacedServesTheSessionsEndWithTheTextBe
 }
 
 }  // namespace
+
+// Text of more lines than a big insertion opens at a time goes in exactly, wherever it
+// goes, and undoes and redoes to the text, caret, selection and modified flag around it,
+// also when an end of the session was served while it went in (shown the text before).
+TEST_F(KlvEditUndoExactTest, ManyLinesPutInStepsUndoExactly) {
+  std::string Big;
+  for (int I = 0; I < 150000; ++I) Big += "line " + std::to_string(I) + (I % 3 == 0 ? "\r\n" : "\n");
+  Big += "tail";
+  const std::string Start = "first\r\nsecond\r\nlast";
+  struct TCase {
+    const char* Name;
+    TBufferCoord From, To;  // the selection replaced (an empty one: the caret)
+    bool EndPending;
+    std::string After;
+  } Cases[] = {
+      {"the whole text replaced", BufferCoord(1, 1), BufferCoord(5, 3), false, Big},
+      {"the whole text replaced, an end served", BufferCoord(1, 1), BufferCoord(5, 3), true, Big},
+      {"put at the end", BufferCoord(5, 3), BufferCoord(5, 3), false, Start + Big},
+      {"put at the end, an end pending", BufferCoord(5, 3), BufferCoord(5, 3), true, Start + Big},
+      {"put inside the last line", BufferCoord(3, 3), BufferCoord(3, 3), false, "first\r\nsecond\r\nla" + Big + "st"},
+      {"put inside the text", BufferCoord(4, 2), BufferCoord(2, 3), false, "first\r\nsec" + Big + "ast"},
+  };
+  auto Plain = [](std::string S) {  // the lines as the control gives them back
+    std::string R;
+    for (size_t I = 0; I < S.size(); ++I) {
+      if (S[I] == '\n' && (I == 0 || S[I - 1] != '\r')) R += '\r';
+      R += S[I];
+    }
+    return R;
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Edit->GetLines()->Clear();
+    Edit->GetLines()->SetText(Start);
+    Edit->ClearUndo();
+    Edit->SetModified(false);
+    Edit->SetCaretAndSelection(C.To, C.From, C.To);
+    const TState Before = StateOf(Edit);
+    const TBufferCoord Begin = Edit->GetBlockBegin(), End = Edit->GetBlockEnd(), Caret = Edit->GetCaretXY();
+    int Served = 0;
+    {
+      klv::testing::PendingSessionEnd Pending([&] {
+        ++Served;
+        EXPECT_EQ(Edit->GetLines()->GetTextStr(), Start) << "served with a half-written text";
+        klv::platform::detail::gSessionEndPending.store(SIGTERM);
+      });
+      if (!C.EndPending) klv::platform::detail::gSessionEndPending.store(0);
+      Edit->SetSelText(Big);
+    }
+    // Only the text set aside whole can be shown meanwhile; otherwise the end waits.
+    if (C.EndPending && C.From == BufferCoord(1, 1))
+      EXPECT_GT(Served, 2);
+    else
+      EXPECT_EQ(Served, 0);
+    const TState After = StateOf(Edit);
+    const TBufferCoord CaretAfter = Edit->GetCaretXY();
+    const std::string Expected = Plain(C.After);
+    EXPECT_EQ(After.Text, Expected);
+    size_t Lines = 1;
+    for (size_t At = Expected.find("\r\n"); At != std::string::npos; At = Expected.find("\r\n", At + 2)) ++Lines;
+    EXPECT_EQ(After.Count, int32_t(Lines));
+    EXPECT_TRUE(Edit->GetModified());
+    Edit->Undo();
+    EXPECT_EQ(StateOf(Edit), Before);
+    EXPECT_EQ(Edit->GetCaretXY(), Caret);
+    EXPECT_EQ(Edit->GetBlockBegin(), Begin);
+    EXPECT_EQ(Edit->GetBlockEnd(), End);
+    EXPECT_FALSE(Edit->GetModified());
+    Edit->Redo();
+    EXPECT_EQ(StateOf(Edit), After);
+    EXPECT_EQ(Edit->GetCaretXY(), CaretAfter);
+    EXPECT_TRUE(Edit->GetModified());
+    Edit->Undo();
+    EXPECT_EQ(StateOf(Edit), Before) << "after a redo";
+    EXPECT_FALSE(Edit->GetModified());
+  }
+}

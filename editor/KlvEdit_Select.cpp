@@ -49,6 +49,9 @@ size_t CountLineBreaks(std::string_view Text, F&& Between) {
 // A pasted text from this size on goes into a block its lines share.
 constexpr size_t kSharePasteBytes = size_t{64} << 10;
 
+// Lines a big insertion at the end of the text opens at a time (some milliseconds' work).
+constexpr int32_t kInsertStepLines = 1 << 16;
+
 std::vector<std::string> SplitLines(const std::string& Text) {
   const std::vector<std::string_view> Views = SplitLineViews(Text);
   return std::vector<std::string>(Views.begin(), Views.end());
@@ -180,6 +183,7 @@ std::string TCustomKlvEdit::GetSelText() const {
       size_t Size = First.size() + Last.size() + 2 * size_t(E.Line - B.Line);
       for (int32_t L = B.Line + 1; L < E.Line; ++L) Size += size_t(FLines->GetLineLength(L - 1));
       R.reserve(Size);
+      klv::editor::AdviseHugePages(R.data(), R.capacity());
       R += First;
       for (int32_t L = B.Line + 1; L < E.Line; ++L) {
         R += "\r\n";
@@ -259,7 +263,7 @@ void TCustomKlvEdit::ProperSetLine(int32_t ALine, std::string_view ALineText) {
 
 bool TCustomKlvEdit::DeletesWholeText() const {
   const int32_t Count = FLines->GetCount();
-  if (FSelectionMode != smNormal || Count == 0 || !Journaling() || !FJournal.Empty()) return false;
+  if (FSelectionMode != smNormal || Count == 0 || !Journaling() || !FJournal.CanKeepWhole()) return false;
   const TBufferCoord B = GetBlockBegin(), E = GetBlockEnd();
   return B.Line == 1 && B.Char == 1 && E.Line == Count && E.Char > FLines->GetLineLength(Count - 1);
 }
@@ -385,11 +389,23 @@ int32_t TCustomKlvEdit::InsertNormal(const std::string& Value) {
       return Piece;
     };
     ProperSetLine(Line - 1, Left + std::string(NextPiece()));
-    FLines->InsertLines(Line, Added);
-    ServeSessionEndBeforeEdit();
-    for (int32_t I = 1; I < Added; ++I) {
-      ProperSetLine(Line - 1 + I, InBlock(NextPiece()));
-      if ((I & 4095) == 0) ServeSessionEndBeforeEdit();  // millions of lines take seconds
+    // Lines put after the last one (a select-all replaced) open a step at a time, each
+    // step written before the next opens, in arrays sized once for all of them: a
+    // gigabyte's millions of lines took seconds to open in one step with no end of the
+    // session served, and were all touched twice. Lines opened inside the text move those
+    // after them, so there they open at once.
+    const int32_t Step = Line == FLines->GetCount() ? kInsertStepLines : Added;
+    if (Step < Added && FLines->GetCapacity() - FLines->GetCount() < Added)
+      FLines->SetCapacity(FLines->GetCount() + Added);
+    for (int32_t Opened = 0; Opened < Added;) {
+      const int32_t N = std::min(Step, Added - Opened);
+      FLines->InsertLines(Line + Opened, N);
+      ServeSessionEndBeforeEdit();
+      for (int32_t I = Opened + 1; I <= Opened + N && I < Added; ++I) {
+        ProperSetLine(Line - 1 + I, InBlock(NextPiece()));
+        if ((I & 4095) == 0) ServeSessionEndBeforeEdit();  // millions of lines take seconds
+      }
+      Opened += N;
     }
     Written = NextPiece();
     ProperSetLine(Line - 1 + Added, Written + Right);
