@@ -14,8 +14,11 @@
 # F2 in the tree renames a.html to b.html on disk; renaming b.html onto c.html overwrites
 # nothing. "Отображать скрытые файлы в свитке проводника" ticked in "Параметры..." lists the
 # tree anew: Home then shows its hidden folders (.config, .local) and proj its .dotted, and
-# after a new start Home still shows them. Every wait is for a condition with a deadline.
-# Exits 77 (skipped) when a tool is missing.
+# after a new start Home still shows them. The rename of the open a.html in the tree is the
+# program's own doing: no question about it comes up later (the program is activated again
+# when the options close), which would hold the window. Every wait is for a condition with a
+# deadline. E2E_STACKS=1 prints the program's stacks at a failed check. Exits 77 (skipped)
+# when a tool is missing.
 set -uo pipefail
 
 KELVORA=$(realpath "${1:?usage: e2e-app-explorer.sh path/to/kelvora}")
@@ -179,6 +182,8 @@ click_in_dialog 309 41
 click_in_dialog 37 230
 click_in_dialog 248 390
 wait_for '[ -z "$(window_titled "Параметры приложения")" ]' 50 || fail "OK did not close the options"
+wait_idle "$APP_PID"
+[ -z "$(window_titled "Подтверждение")" ] || fail "a question holds the window after the options closed"
 # The tree is listed anew, collapsed to the desktop; opened again, Home shows its hidden
 # folders (.config and .local beside proj) and proj its .dotted.
 wait_for '[ "$(row_count)" = 4 ]' 50 || fail "the tree after the option: $(row_count) rows"
