@@ -12,9 +12,13 @@
 # window's title names it). A file made by a shell shows as a new row, a rename by the shell
 # changes that row's name (its bitmap) and a deletion takes it away (the times are told).
 # F2 in the tree renames a.html to b.html on disk; renaming b.html onto c.html overwrites
-# nothing. (Hidden files shown and kept across a restart are still checked on the component
-# host, scripts/e2e-shell.sh.) Every wait is for a condition with a deadline.
-# Exits 77 (skipped) when a tool is missing.
+# nothing. "Отображать скрытые файлы в свитке проводника" ticked in "Параметры..." lists the
+# tree anew: Home then shows its hidden folders (.config, .local) and proj its .dotted, and
+# after a new start Home still shows them. The rename of the open a.html in the tree is the
+# program's own doing: no question about it comes up later (the program is activated again
+# when the options close), which would hold the window. Every wait is for a condition with a
+# deadline. E2E_STACKS=1 prints the program's stacks at a failed check. Exits 77 (skipped)
+# when a tool is missing.
 set -uo pipefail
 
 KELVORA=$(realpath "${1:?usage: e2e-app-explorer.sh path/to/kelvora}")
@@ -31,6 +35,15 @@ printf '<p>a</p>\n' >"$HOME/proj/a.html"
 printf 'keep\n' >"$HOME/proj/c.html"
 printf 'hidden\n' >"$HOME/proj/.dotted"
 seconds_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
+# E2E_STACKS=1: when a check of the tree fails, the program's threads' stacks (gdb) are
+# printed before it is ended: a program that stopped answering shows where it waits.
+stacks() {
+  [ -n "${E2E_STACKS:-}" ] && command -v gdb >/dev/null 2>&1 || return 0
+  echo "--- stacks of the program ($APP_PID): $*"
+  timeout 120 gdb -p "$APP_PID" -batch -ex 'thread apply all bt' 2>&1 | grep -E '^(Thread|#)'
+}
+eval "$(declare -f fail | sed '1s/^fail/e2e_fail/')"
+fail() { stacks "$*"; e2e_fail "$@"; }
 start_main_window
 title() { X xdotool getwindowname "$WID" 2>/dev/null; }
 
@@ -152,6 +165,44 @@ wait_idle "$APP_PID"
 wait_for '[ "$(cat "$HOME/proj/c.html")" = keep ] && [ -f "$HOME/proj/b.html" ]' 30 &&
   pass "renaming onto c.html overwrote nothing" || fail "c.html or b.html changed"
 
+# ---- hidden files from the options, kept across a restart ----------------------------------------
+focus "$WID"
+wait_idle "$APP_PID"
+# "Вид" > "Параметры...", the page "Другое", the box "Отображать скрытые файлы в свитке
+# проводника", OK (places in the dialog's window).
+X xdotool mousemove 153 34 click 1
+wait_for 'menu_open' 50 || die "the View menu did not open"
+wait_idle "$APP_PID"
+X xdotool mousemove 170 247 click 1
+DLG=$(dialog "Параметры приложения")
+[ -n "$DLG" ] || die "\"Параметры...\" showed no dialog"
+focus "$DLG"
+click_in_dialog() { X xdotool mousemove --window "$DLG" "$1" "$2" click 1; wait_idle "$APP_PID"; }
+click_in_dialog 309 41
+click_in_dialog 37 230
+click_in_dialog 248 390
+wait_for '[ -z "$(window_titled "Параметры приложения")" ]' 50 || fail "OK did not close the options"
+wait_idle "$APP_PID"
+[ -z "$(window_titled "Подтверждение")" ] || fail "a question holds the window after the options closed"
+# The tree is listed anew, collapsed to the desktop; opened again, Home shows its hidden
+# folders (.config and .local beside proj) and proj its .dotted.
+wait_for '[ "$(row_count)" = 4 ]' 50 || fail "the tree after the option: $(row_count) rows"
+focus "$WID"
+wait_idle "$APP_PID"
+open_row 1 7 && pass "the option shows Home's hidden folders" ||
+  fail "Home opens on $(($(row_count) - 4)) rows"
+wait_idle "$APP_PID"
+open_row 4 10 && pass "the option shows proj's hidden file" ||
+  fail "proj opens on $(($(row_count) - 7)) rows"
+wait_idle "$APP_PID"
+close_and_wait "$WID" "$APP_PID"
+
+start_main_window
+X xdotool mousemove 40 583 click 1
+wait_idle "$APP_PID"
+wait_for '[ "$(row_count)" = 4 ]' 100 || die "after the restart the explorer shows $(row_count) rows"
+open_row 1 7 && pass "hidden files are still shown after a restart: Home lists its hidden folders" ||
+  fail "hidden files were not kept: Home opens on $(($(row_count) - 4)) rows"
 focus "$WID"
 wait_idle "$APP_PID"
 close_and_wait "$WID" "$APP_PID"

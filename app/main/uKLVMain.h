@@ -74,6 +74,8 @@ class TImageList;
 class TkdImageListBox;
 class TkcTabControl;
 class TkdTreeList;
+class TBaseVxTree;
+struct TVxNodeRec;
 class TkdTreeListNode;
 class TVxExplorerTree;
 class TOpenDialog;
@@ -466,6 +468,11 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void ApplyExplorerOptions();
   void vtExplorerDblClick(TObject* Sender);
   void vtExplorerKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
+  // A rename in the explorer panel is the user's own doing here, not another program's:
+  // the path of the item whose name is being edited, and what is done once it was renamed.
+  std::string ExplorerEditPath;
+  void vtExplorerEditing(TBaseVxTree* Sender, TVxNodeRec* Node, int32_t Column, bool& Allowed);
+  void vtExplorerEdited(TBaseVxTree* Sender, TVxNodeRec* Node, int32_t Column);
   // Opens each of Paths that names an existing file, in order; folders and missing
   // paths are skipped. Returns how many opened.
   int32_t OpenExplorerPaths(const std::vector<std::string>& Paths);
@@ -749,6 +756,11 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void AskExternalChanges();
   // After a document is read from its file or saved: remember the file as it is now.
   void NoteDiskState(TfmEditor* Editor);
+  // The item at Path (a document's file, or a folder holding documents) was moved away by
+  // the program itself (renamed in its explorer panel): the documents' files as they are
+  // now count as asked about, so that no question about it comes later as though another
+  // program had done it.
+  void NoteOwnMove(const std::string& Path);
   // Before a save over the document's file: false when another program changed the file
   // since it was read or saved here and the user chose not to write over it.
   bool ConfirmSaveOverChanged(TfmEditor* Editor);

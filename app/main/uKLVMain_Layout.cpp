@@ -5,9 +5,11 @@
 // "Toolbars_first" and "Layout_first", and the command that brings the snapshot back.
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 #include "app/parts/ExplorerPanel.h"
 #include "app/parts/HostStatusBar.h"
+#include "app/services/DirMonitor.h"
 #include "app/main/uConsts.h"
 #include "appbase/uDialog.h"
 #include "app/document/uEditor.h"
@@ -175,6 +177,8 @@ void TfmKLVMain::BuildDocking() {
   vtExplorer->SetTabStop(false);
   vtExplorer->OnDblClick = MakeEvent(this, &TfmKLVMain::vtExplorerDblClick);
   vtExplorer->OnKeyDown = TKeyEvent(this, &TfmKLVMain::vtExplorerKeyDown);
+  vtExplorer->OnEditing = MakeEvent(this, &TfmKLVMain::vtExplorerEditing);
+  vtExplorer->OnEdited = MakeEvent(this, &TfmKLVMain::vtExplorerEdited);
 
   // The open documents: image 0 saved, image 1 modified.
   ilMain = new TImageList(this);
@@ -654,4 +658,23 @@ void TfmKLVMain::vtExplorerDblClick(TObject*) {
 
 void TfmKLVMain::vtExplorerKeyDown(TObject* Sender, uint16_t& Key, TShiftState) {
   if (Key == VK_RETURN) vtExplorerDblClick(Sender);
+}
+
+namespace {
+// The path of the node's item as the program names files (empty for a non-file item).
+std::string ExplorerNodePath(TVxExplorerTree* Tree, PVxNode Node) {
+  TNamespace* NS = Node ? Tree->NamespaceOf(Node) : nullptr;
+  if (!NS || !NS->IsFileSystem()) return {};
+  return klv::platform::FileNameTo1251(klv::platform::WideToFileName(NS->NameForParsing()));
+}
+}  // namespace
+
+void TfmKLVMain::vtExplorerEditing(TBaseVxTree*, PVxNode Node, TColumnIndex, bool&) {
+  ExplorerEditPath = ExplorerNodePath(vtExplorer, Node);
+}
+
+void TfmKLVMain::vtExplorerEdited(TBaseVxTree*, PVxNode Node, TColumnIndex) {
+  const std::string Old = std::exchange(ExplorerEditPath, std::string());
+  // A refused name leaves the item where it was: nothing moved.
+  if (!Old.empty() && ExplorerNodePath(vtExplorer, Node) != Old && !TFileStamp::Of(Old).Exists) NoteOwnMove(Old);
 }

@@ -251,6 +251,14 @@ void TfmKLVMain::NoteDiskState(TfmEditor* Editor) {
   Editor->AskedStamp = Editor->DiskStamp;
 }
 
+void TfmKLVMain::NoteOwnMove(const std::string& Path) {
+  if (Path.empty()) return;
+  const std::string Folder = Path.back() == '/' ? Path : Path + '/';
+  for (TfmEditor* E : EditorList())
+    if (!E->FileName.empty() && (E->FileName == Path || E->FileName.rfind(Folder, 0) == 0))
+      E->AskedStamp = TFileStamp::Of(E->FileName);
+}
+
 bool TfmKLVMain::ConfirmSaveOverChanged(TfmEditor* Editor) {
   if (!Editor || Editor->FileName.empty()) return true;
   const TFileStamp Now = TFileStamp::Of(Editor->FileName);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/services/DirMonitor.h"
@@ -18,6 +19,8 @@
 #include "platform/CodePages.h"
 #include "platform/TestSupport.h"
 #include "platform/win32_user.h"
+#include "shell/VxExplorerTree.h"
+#include "shell/VxShellUtilities.h"
 
 namespace {
 
@@ -212,6 +215,44 @@ TEST_F(MonitorPromptTest, AChangeSeenWhileActiveIsAskedAtTheNextActivation) {
   SendMessage(Main->GetHandle(), WM_ACTIVATEAPP, TRUE, 0);
   ASSERT_TRUE(WaitForPrompts(1));
   EXPECT_EQ(Shown, std::vector<std::string>{Modified(Doc)});
+}
+
+TEST_F(MonitorPromptTest, ARenameInTheExplorerPanelIsNeverAskedAboutLater) {
+  Answers({IDCANCEL});
+  // The user, in the program, renames the open document's file in the explorer panel (F2,
+  // the new name, Enter).
+  SendMessage(Main->GetHandle(), WM_ACTIVATEAPP, TRUE, 0);
+  TVxExplorerTree* Tree = Main->vtExplorer;
+  ASSERT_NE(Tree, nullptr);
+  Tree->SetActive(true);  // as the window's set-up at a start does
+  LPITEMIDLIST PIDL = PathToPIDL(klv::platform::Utf8ToUtf16(*klv::platform::NativePath(Doc)).value());
+  ASSERT_NE(PIDL, nullptr);
+  PVxNode Node = Tree->FindOrCreateNodeByPIDL(PIDL, false, true);
+  CoTaskMemFree(PIDL);
+  ASSERT_NE(Node, nullptr);
+  Tree->SetFocus();
+  Tree->SetFocusedNode(Node);
+  ASSERT_TRUE(Tree->EditNodeCell(Node, NoColumn));
+  Pump();
+  ASSERT_TRUE(Tree->IsEditing());
+  for (char32_t C : std::u32string_view(U"moved.html")) klv::platform::test::TypeCharacter(C);  // over the whole name
+  klv::platform::test::KeyPress(VK_RETURN);
+  Pump();
+  const std::string New = D() + "moved.html";
+  ASSERT_EQ(Read(New), "one");
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    klv::classlib::CheckSynchronize(5);
+    return !Main->ExternalChanges.empty();
+  }));
+  // The user leaves the program and comes back: the program's own rename asks nothing,
+  // while another program's change made after it still does.
+  SendMessage(Main->GetHandle(), WM_ACTIVATEAPP, FALSE, 0);
+  SendMessage(Main->GetHandle(), WM_ACTIVATEAPP, TRUE, 0);
+  klv::classlib::CheckSynchronize(5);
+  Pump();
+  SendMessage(Main->GetHandle(), WM_ACTIVATEAPP, FALSE, 0);
+  ChangeOtherAndWait(1);
+  EXPECT_EQ(Shown, std::vector<std::string>{Modified(Other)});
 }
 
 TEST_F(MonitorPromptTest, AChangeStillWaitingIsAskedWhenTheSameFileChangesAgainWhileInactive) {
