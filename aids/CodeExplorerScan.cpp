@@ -496,10 +496,8 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
       E.ClassName = FCurrentClass;
       E.FileName = FCurrentFile;
       // Members of two classes of one name (case ignored) may stand at one place.
-      if (!FTwinClass || FTwinSeen.insert(EntryKey(E.Name, E.ClassName, Line, Column)).second) {
-        F.Entry = int32_t(FEntries.size());
-        FEntries.push_back(std::move(E));
-      }
+      if (!FTwinClass || FTwinSeen.insert(EntryKey(E.Name, E.ClassName, Line, Column)).second)
+        F.Entry = Emit(std::move(E));
     }
     FCollecting->push_back(F);
     return;
@@ -524,13 +522,45 @@ void TCodeExplorerScanner::ClassPasses(const TCodeExplRec& Class, int64_t From) 
 void TCodeExplorerScanner::ReleaseEntries() {
   FKept.Valid = false;  // the kept findings point into the entries
   std::vector<TCodeExplRec>().swap(FEntries);
-  std::vector<TCodeExplRec>().swap(FScratch);
   std::unordered_map<std::string, int32_t>().swap(FIndex);
 }
 
-void TCodeExplorerScanner::Forget() {
-  FKept = TKept();
-  std::vector<TCodeExplRec>().swap(FScratch);
+void TCodeExplorerScanner::Forget() { FKept = TKept(); }
+
+int32_t TCodeExplorerScanner::Emit(TCodeExplRec&& E) {
+  const int32_t Index = int32_t(FWrite + FOverflow.size() - FSegment);
+  if (FOverflow.empty() && FWrite < FRead) {
+    FEntries[FWrite++] = std::move(E);
+  } else if (FOverflow.empty() && FRead == FEntries.size()) {
+    // Nothing of the last scan is left to pass: the findings grow at their end.
+    FEntries.push_back(std::move(E));
+    FRead = ++FWrite;
+  } else {
+    FOverflow.push_back(std::move(E));
+  }
+  return Index;
+}
+
+// Starts the entries of a pass or class: of the Old entries it yielded in the last scan
+// (the next ones from FRead on), the first Kept still hold.
+void TCodeExplorerScanner::KeepSegment(size_t Old, size_t Kept) {
+  FSegment = FWrite;
+  if (FWrite != FRead)
+    std::move(FEntries.begin() + ptrdiff_t(FRead), FEntries.begin() + ptrdiff_t(FRead + Kept),
+              FEntries.begin() + ptrdiff_t(FWrite));
+  FWrite += Kept;
+  FRead += Old;
+}
+
+// Ends a pass or class: what found no room goes in before the last scan's entries not yet
+// passed (only these move).
+void TCodeExplorerScanner::EndSegment() {
+  if (FOverflow.empty()) return;
+  FEntries.insert(FEntries.begin() + ptrdiff_t(FRead), std::make_move_iterator(FOverflow.begin()),
+                  std::make_move_iterator(FOverflow.end()));
+  FWrite += FOverflow.size();
+  FRead += FOverflow.size();
+  FOverflow.clear();
 }
 
 void TCodeExplorerScanner::Scan(std::string_view Text, const std::string& Key,
@@ -586,8 +616,10 @@ int64_t TCodeExplorerScanner::FirstChange(std::string_view Text) const {
 }
 
 // Keeps the findings of Finds that read only text before Changed and stand before the
-// line that holds the first one that did not; returns where the pass goes on from.
-int64_t TCodeExplorerScanner::KeepBefore(std::vector<TFound>& Finds, int64_t Changed) const {
+// line that holds the first one that did not (the others go to Dropped when given);
+// returns where the pass goes on from.
+int64_t TCodeExplorerScanner::KeepBefore(std::vector<TFound>& Finds, int64_t Changed,
+                                         std::vector<TFound>* Dropped) const {
   int64_t First = Changed - kNearChange;
   for (const TFound& F : Finds)
     if (F.Extent > Changed) {
@@ -596,18 +628,12 @@ int64_t TCodeExplorerScanner::KeepBefore(std::vector<TFound>& Finds, int64_t Cha
     }
   const int64_t From = First <= 0 ? 0 : FBuffer.LineStartOf(First);
   auto Cut = std::lower_bound(Finds.begin(), Finds.end(), From, [](const TFound& F, int64_t P) { return F.P < P; });
+  if (Dropped) Dropped->assign(Cut, Finds.end());
   Finds.erase(Cut, Finds.end());
   return From;
 }
 
 void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* Restart) {
-  // The last scan's findings, which kept findings move over from.
-  std::vector<TCodeExplRec> Old = std::move(FEntries);
-  // Into the storage the scan before left: a big document's findings are tens of
-  // megabytes, and fresh pages for them cost more than the moves.
-  FEntries = std::move(FScratch);
-  FEntries.clear();
-  FEntries.reserve(Old.size() + 16);
   FIndex.clear();
   FCurrentClass.clear();
   FCurrentFile = Key;
@@ -629,73 +655,96 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   FKept.Valid = false;
   FKept.Key = Key;
   FQuietNow = &FQuiet;
+  // Nothing holds: the findings are written anew into the storage the last ones used.
+  if (Changed == 0) {
+    FEntries.clear();
+    FKept.Members.clear();
+  }
+  FWrite = FRead = FSegment = 0;
+  FOverflow.clear();
   const int64_t Everything = int64_t(Text.size()) + 1;
   const int64_t Limit = Same ? kToTheEnd : Changed;
   std::vector<const char*> Words{"$"};
   Words.insert(Words.end(), std::begin(kWordPasses), std::end(kWordPasses));
   FKept.Passes.resize(Words.size());
-  // Kept findings move their entries over from the last scan's, in the passes' order.
-  const auto Carry = [&](std::vector<TFound>& Finds) {
-    for (TFound& F : Finds)
-      if (F.Entry >= 0) {
-        FEntries.push_back(std::move(Old[size_t(F.Entry)]));
-        F.Entry = int32_t(FEntries.size() - 1);
-      }
+  // The entries a list of findings yields: they are numbered in order.
+  const auto Yielded = [](const std::vector<TFound>& Finds) {
+    for (auto It = Finds.rbegin(); It != Finds.rend(); ++It)
+      if (It->Entry >= 0) return size_t(It->Entry) + 1;
+    return size_t(0);
   };
+  constexpr size_t kClassPass = 4;
+  size_t ClassBase = 0, KeptClasses = 0;
+  std::vector<TFound> DroppedClasses;
   for (size_t W = 0; W < Words.size(); ++W) {
     std::vector<TFound>& Finds = FKept.Passes[W];
     if (Changed == 0) Finds.clear();
-    const int64_t From = Same ? Everything : KeepBefore(Finds, Limit);
-    Carry(Finds);
+    const size_t Old = Yielded(Finds);
+    const int64_t From = Same ? Everything : KeepBefore(Finds, Limit, W == kClassPass ? &DroppedClasses : nullptr);
+    KeepSegment(Old, Yielded(Finds));
+    if (W == kClassPass) {
+      ClassBase = FSegment;
+      KeptClasses = Finds.size();
+    }
     FCollecting = &Finds;
     if (From < Everything) Pass(Words[W], From);
+    EndSegment();
   }
   // Class bodies, for the classes found (the passes add members, not classes): a class
   // whose body and members read nothing changed keeps its members; the members of two
   // classes of one name are found anew and told apart.
   // Each class with a body, by its name folded once (a big document has tens of
   // thousands of classes).
+  const std::vector<TFound>& Classes = FKept.Passes[kClassPass];
+  const auto ClassAt = [&](const TFound& C) -> const TCodeExplRec& { return FEntries[ClassBase + size_t(C.Entry)]; };
   std::unordered_map<std::string, int32_t> ClassNames;
   std::vector<std::unordered_map<std::string, int32_t>::iterator> NameOf;
-  NameOf.reserve(FKept.Passes[4].size());
-  for (const TFound& C : FKept.Passes[4])
-    if (C.Entry >= 0 && !FEntries[size_t(C.Entry)].Additional.empty()) {
-      auto It = ClassNames.try_emplace(AnsiLowerCase(FEntries[size_t(C.Entry)].Name), 0).first;
+  NameOf.reserve(Classes.size());
+  for (const TFound& C : Classes)
+    if (C.Entry >= 0 && !ClassAt(C).Additional.empty()) {
+      auto It = ClassNames.try_emplace(AnsiLowerCase(ClassAt(C).Name), 0).first;
       ++It->second;
       NameOf.push_back(It);
     }
+  // The members of the classes the change dropped are gone with them.
+  for (const TFound& C : DroppedClasses) FKept.Members.erase(C.P);
   FTwinSeen.clear();
-  std::unordered_map<int64_t, std::vector<TFound>> Members;
-  Members.reserve(NameOf.size());
   size_t ClassNo = 0;
-  for (const TFound& C : FKept.Passes[4]) {
+  for (size_t I = 0; I < Classes.size(); ++I) {
+    const TFound C = Classes[I];
     if (FAbandoned) break;
-    if (C.Entry < 0 || FEntries[size_t(C.Entry)].Additional.empty()) continue;
+    if (C.Entry < 0 || ClassAt(C).Additional.empty()) continue;
     FTwinClass = NameOf[ClassNo++]->second > 1;
-    std::vector<TFound>& Finds = Members[C.P];
+    // The last scan's members stand class by class in the order of the classes kept; the
+    // rest of them belonged to classes dropped, free to write over.
+    const bool Kept = I < KeptClasses;
+    if (!Kept) FRead = FEntries.size();
     auto Was = FKept.Members.find(C.P);
-    if (!FTwinClass && Was != FKept.Members.end() && C.Extent <= Limit &&
+    const size_t Old = Kept && Was != FKept.Members.end() ? Yielded(Was->second) : 0;
+    if (Kept && !FTwinClass && Was != FKept.Members.end() && C.Extent <= Limit &&
         (Same || C.Extent + kNearChange <= Changed)) {
       bool Holds = true;
       for (const TFound& F : Was->second) Holds = Holds && F.Extent <= Limit;
       if (Holds) {
-        Finds = std::move(Was->second);
-        Carry(Finds);
+        KeepSegment(Old, Old);
         continue;
       }
     }
+    KeepSegment(Old, 0);
+    std::vector<TFound>& Finds = FKept.Members[C.P];
+    Finds.clear();
     FCollecting = &Finds;
-    const TCodeExplRec Class = FEntries[size_t(C.Entry)];  // the passes add to the findings
+    const TCodeExplRec Class = ClassAt(C);  // the passes add to the findings
     ClassPasses(Class, 0);
+    EndSegment();
   }
+  // What is left of the last scan's findings was dropped.
+  FEntries.erase(FEntries.begin() + ptrdiff_t(FWrite), FEntries.end());
+  FWrite = FRead = FSegment = FEntries.size();
   FTwinClass = false;
   FTwinSeen.clear();
   FCollecting = nullptr;
   FCurrentClass.clear();
-  FKept.Members = std::move(Members);
-  Old.clear();
-  FScratch = std::move(Old);
-  if (FAbandoned || FScratch.capacity() > kCodeExplorerPatchLimit) std::vector<TCodeExplRec>().swap(FScratch);
   FQuietNow = nullptr;
   if (!FAbandoned) {
     // The blocks before the first change hash as they did.
