@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -81,6 +82,17 @@ std::string CollapseBlanks(const std::string& S) {
 bool SignatureHeadChar(unsigned char C) {
   return C == '\t' || C == '\r' || C == '\n' || C == ' ' || C == '!' || C == '-' || IsDigit(C) ||
          IsLatin(C) || C == '_' || C >= 0xC0 || C == 0xA8 || C == 0xB8;
+}
+
+// A finding's hash: equal findings hash equal.
+uint64_t EntryHash(const TCodeExplRec& E) {
+  uint64_t H = 1469598103934665603ull;
+  const auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
+  const std::hash<std::string> S;
+  for (const std::string* F : {&E.Category, &E.Name, &E.Additional, &E.ClassName.str(), &E.FileName.str()})
+    Mix(S(*F));
+  Mix(uint64_t(uint32_t(E.Line)) << 32 | uint32_t(E.Column));
+  return H;
 }
 
 }  // namespace
@@ -210,14 +222,25 @@ TLineCount CountLines(std::string_view Text) {
   if (Text.empty()) return C;
   C.Lines = 1;
   C.HeldSize = Text.size();
-  for (size_t I = Text.find_first_of("\r\n"); I != std::string_view::npos; I = Text.find_first_of("\r\n", I + 1)) {
-    if (Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') {
+  // Each break character is looked for on its own: a search for either of two calls
+  // memchr at every byte, and a big document's lines are counted at every scan.
+  const char* const End = Text.data() + Text.size();
+  const auto Next = [End](const char* From, char Ch) {
+    return static_cast<const char*>(std::memchr(From, Ch, size_t(End - From)));
+  };
+  const char* Cr = Next(Text.data(), '\r');
+  const char* Lf = Next(Text.data(), '\n');
+  while (Cr || Lf) {
+    const char* I = Cr && (!Lf || Cr < Lf) ? Cr : Lf;
+    if (*I == '\r' && I + 1 < End && I[1] == '\n') {
       ++I;
     } else {
       C.OnlyCrLf = false;
       ++C.HeldSize;  // a lone break becomes two characters
     }
-    if (I + 1 < Text.size()) ++C.Lines;  // a final break opens no line
+    if (I + 1 < End) ++C.Lines;  // a final break opens no line
+    if (Cr && Cr <= I) Cr = Next(I + 1, '\r');
+    if (Lf && Lf <= I) Lf = Next(I + 1, '\n');
   }
   return C;
 }
@@ -522,6 +545,7 @@ void TCodeExplorerScanner::ClassPasses(const TCodeExplRec& Class, int64_t From) 
 void TCodeExplorerScanner::ReleaseEntries() {
   FKept.Valid = false;  // the kept findings point into the entries
   std::vector<TCodeExplRec>().swap(FEntries);
+  std::vector<uint64_t>().swap(FEntryHashes);
   std::unordered_map<std::string, int32_t>().swap(FIndex);
 }
 
@@ -529,13 +553,17 @@ void TCodeExplorerScanner::Forget() { FKept = TKept(); }
 
 int32_t TCodeExplorerScanner::Emit(TCodeExplRec&& E) {
   const int32_t Index = int32_t(FWrite + FOverflow.size() - FSegment);
+  const uint64_t Hash = EntryHash(E);
   if (FOverflow.empty() && FWrite < FRead) {
+    FEntryHashes[FWrite] = Hash;
     FEntries[FWrite++] = std::move(E);
   } else if (FOverflow.empty() && FRead == FEntries.size()) {
     // Nothing of the last scan is left to pass: the findings grow at their end.
+    FEntryHashes.push_back(Hash);
     FEntries.push_back(std::move(E));
     FRead = ++FWrite;
   } else {
+    FOverflowHashes.push_back(Hash);
     FOverflow.push_back(std::move(E));
   }
   return Index;
@@ -545,9 +573,12 @@ int32_t TCodeExplorerScanner::Emit(TCodeExplRec&& E) {
 // (the next ones from FRead on), the first Kept still hold.
 void TCodeExplorerScanner::KeepSegment(size_t Old, size_t Kept) {
   FSegment = FWrite;
-  if (FWrite != FRead)
+  if (FWrite != FRead) {
     std::move(FEntries.begin() + ptrdiff_t(FRead), FEntries.begin() + ptrdiff_t(FRead + Kept),
               FEntries.begin() + ptrdiff_t(FWrite));
+    std::copy(FEntryHashes.begin() + ptrdiff_t(FRead), FEntryHashes.begin() + ptrdiff_t(FRead + Kept),
+              FEntryHashes.begin() + ptrdiff_t(FWrite));
+  }
   FWrite += Kept;
   FRead += Old;
 }
@@ -558,9 +589,11 @@ void TCodeExplorerScanner::EndSegment() {
   if (FOverflow.empty()) return;
   FEntries.insert(FEntries.begin() + ptrdiff_t(FRead), std::make_move_iterator(FOverflow.begin()),
                   std::make_move_iterator(FOverflow.end()));
+  FEntryHashes.insert(FEntryHashes.begin() + ptrdiff_t(FRead), FOverflowHashes.begin(), FOverflowHashes.end());
   FWrite += FOverflow.size();
   FRead += FOverflow.size();
   FOverflow.clear();
+  FOverflowHashes.clear();
 }
 
 void TCodeExplorerScanner::Scan(std::string_view Text, const std::string& Key,
@@ -589,16 +622,13 @@ void BlockHashes(std::string_view Text, std::vector<uint64_t>& H) {
     H.push_back(std::hash<std::string_view>()(Text.substr(I, std::min(kBlock, Text.size() - I))));
 }
 
-// A hash of the findings, in their order: equal findings give an equal tree.
-uint64_t EntriesHash(const std::vector<TCodeExplRec>& Entries) {
+// A hash of the findings, in their order, from the hashes of the first ones (the
+// document's) and the rest: equal findings give an equal tree.
+uint64_t EntriesHash(const std::vector<TCodeExplRec>& Entries, const std::vector<uint64_t>& Hashes) {
   uint64_t H = 1469598103934665603ull;
   const auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
-  const std::hash<std::string> S;
-  for (const TCodeExplRec& E : Entries) {
-    for (const std::string* F : {&E.Category, &E.Name, &E.Additional, &E.ClassName.str(), &E.FileName.str()})
-      Mix(S(*F));
-    Mix(uint64_t(uint32_t(E.Line)) << 32 | uint32_t(E.Column));
-  }
+  for (uint64_t V : Hashes) Mix(V);
+  for (size_t I = Hashes.size(); I < Entries.size(); ++I) Mix(EntryHash(Entries[I]));
   Mix(Entries.size());
   return H;
 }
@@ -660,8 +690,12 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     FEntries.clear();
     FKept.Members.clear();
   }
+  // The findings of referenced files (the last ones) had no hashes kept: their places get
+  // some, to be written over or dropped.
+  FEntryHashes.resize(FEntries.size());
   FWrite = FRead = FSegment = 0;
   FOverflow.clear();
+  FOverflowHashes.clear();
   const int64_t Everything = int64_t(Text.size()) + 1;
   const int64_t Limit = Same ? kToTheEnd : Changed;
   std::vector<const char*> Words{"$"};
@@ -673,8 +707,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
       if (It->Entry >= 0) return size_t(It->Entry) + 1;
     return size_t(0);
   };
-  constexpr size_t kClassPass = 4;
-  size_t ClassBase = 0, KeptClasses = 0;
+  constexpr size_t kClassPass = 4, kFirstLinkPass = 5;
+  size_t ClassBase = 0, KeptClasses = 0, LinksFrom = 0, LinksTo = 0;
   std::vector<TFound> DroppedClasses;
   for (size_t W = 0; W < Words.size(); ++W) {
     std::vector<TFound>& Finds = FKept.Passes[W];
@@ -686,10 +720,12 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
       ClassBase = FSegment;
       KeptClasses = Finds.size();
     }
+    if (W == kFirstLinkPass) LinksFrom = FSegment;
     FCollecting = &Finds;
     if (From < Everything) Pass(Words[W], From);
     EndSegment();
   }
+  LinksTo = FWrite;
   // Class bodies, for the classes found (the passes add members, not classes): a class
   // whose body and members read nothing changed keeps its members; the members of two
   // classes of one name are found anew and told apart.
@@ -740,6 +776,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   }
   // What is left of the last scan's findings was dropped.
   FEntries.erase(FEntries.begin() + ptrdiff_t(FWrite), FEntries.end());
+  FEntryHashes.resize(FWrite);
   FWrite = FRead = FSegment = FEntries.size();
   FTwinClass = false;
   FTwinSeen.clear();
@@ -755,9 +792,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     FKept.Valid = true;
   }
   // Referenced files, one level deep; their findings are told apart from all before them.
+  // Only the link passes name files.
   bool Indexed = false;
-  size_t Count = FEntries.size();
-  for (size_t I = 0; I < Count && !FAbandoned; ++I) {
+  for (size_t I = LinksFrom; I < LinksTo && !FAbandoned; ++I) {
     if (FEntries[I].Category != CatFiles() || FEntries[I].Additional.empty()) continue;
     const std::string Path = FEntries[I].Additional;
     size_t Dot = Path.rfind('.');
@@ -792,7 +829,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   }
   if (FAbandoned) FKept.Valid = false;
   FBuffer.Clear();
-  FLastHash = EntriesHash(FEntries) ^ std::hash<std::string>()(Key);
+  FLastHash = EntriesHash(FEntries, FEntryHashes) ^ std::hash<std::string>()(Key);
 }
 
 // ---------------------------------------------------------------------------------------

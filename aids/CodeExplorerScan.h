@@ -172,6 +172,10 @@ class TCodeExplorerScanner {
   size_t FRead = 0;
   size_t FSegment = 0;
   std::vector<TCodeExplRec> FOverflow;
+  // Beside each of the document's findings, its hash: the result's hash folds these, so a
+  // rescan hashes only what it found anew.
+  std::vector<uint64_t> FEntryHashes;
+  std::vector<uint64_t> FOverflowHashes;
   std::unordered_map<std::string, int32_t> FIndex;
   int32_t FClassStart = 0;
   int32_t FClassEnd = 0;

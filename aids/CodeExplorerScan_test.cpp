@@ -303,6 +303,8 @@ TEST(CodeExplorerScan, ATextWithCrLfBreaksIsHeldWithoutACopy) {
       {"empty lines at the end", Long + "\r\n\r\n\r\n", true},
       {"an LF break", Long + "\n$b\r\n", false},
       {"a CR break", Long + "\r$b", false},
+      {"a lone CR before a CR LF", Long + "\r\r\n$b", false},
+      {"an LF before a CR", Long + "\n\r$b\r\n", false},
   };
   for (const TRow& R : Rows) {
     TScanBuffer Copied, Taken;
