@@ -611,7 +611,7 @@ namespace {
 
 // The text in blocks of this size, each remembered by a hash: the next scan finds the
 // first block that differs without a copy of the old text.
-constexpr size_t kBlock = 16 * 1024;
+constexpr size_t kBlock = 4 * 1024;
 // The lexer's look-ahead: a finding this close before a change is found again.
 constexpr int64_t kNearChange = 256;
 
@@ -729,19 +729,26 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // Class bodies, for the classes found (the passes add members, not classes): a class
   // whose body and members read nothing changed keeps its members; the members of two
   // classes of one name are found anew and told apart.
-  // Each class with a body, by its name folded once (a big document has tens of
-  // thousands of classes).
+  // Each class with a body, by a hash of its name folded (a big document has tens of
+  // thousands of classes, and a map of their names cost a rescan more than its passes).
+  // The names are identifiers, ASCII only. Two names of one hash are taken for one name:
+  // the members are then only found anew, never wrongly kept.
   const std::vector<TFound>& Classes = FKept.Passes[kClassPass];
   const auto ClassAt = [&](const TFound& C) -> const TCodeExplRec& { return FEntries[ClassBase + size_t(C.Entry)]; };
-  std::unordered_map<std::string, int32_t> ClassNames;
-  std::vector<std::unordered_map<std::string, int32_t>::iterator> NameOf;
+  std::vector<uint64_t> NameOf, SortedNames;
   NameOf.reserve(Classes.size());
   for (const TFound& C : Classes)
     if (C.Entry >= 0 && !ClassAt(C).Additional.empty()) {
-      auto It = ClassNames.try_emplace(AnsiLowerCase(ClassAt(C).Name), 0).first;
-      ++It->second;
-      NameOf.push_back(It);
+      uint64_t H = 1469598103934665603ull;
+      for (char Ch : ClassAt(C).Name) H = (H ^ Lower(static_cast<unsigned char>(Ch))) * 1099511628211ull;
+      NameOf.push_back(H);
     }
+  SortedNames = NameOf;
+  std::sort(SortedNames.begin(), SortedNames.end());
+  const auto Twin = [&](uint64_t H) {
+    auto It = std::lower_bound(SortedNames.begin(), SortedNames.end(), H);
+    return It + 1 < SortedNames.end() && It[1] == H;
+  };
   // The members of the classes the change dropped are gone with them.
   for (const TFound& C : DroppedClasses) FKept.Members.erase(C.P);
   FTwinSeen.clear();
@@ -750,7 +757,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     const TFound C = Classes[I];
     if (FAbandoned) break;
     if (C.Entry < 0 || ClassAt(C).Additional.empty()) continue;
-    FTwinClass = NameOf[ClassNo++]->second > 1;
+    FTwinClass = Twin(NameOf[ClassNo++]);
     // The last scan's members stand class by class in the order of the classes kept; the
     // rest of them belonged to classes dropped, free to write over.
     const bool Kept = I < KeptClasses;

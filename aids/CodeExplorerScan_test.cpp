@@ -452,7 +452,7 @@ TEST(CodeExplorerScan, TenLettersTypedOneByOneFindWhatAWholeScanFinds) {
 // a chain of edits, each reusing the scan before it, still finds what a whole scan finds,
 // wherever the next edit falls against the blocks the last one kept.
 TEST(CodeExplorerScan, EditsOneAfterAnotherFindWhatAWholeScanFinds) {
-  const size_t Block = 16 * 1024;
+  const size_t Block = 4 * 1024;
   struct Row {
     const char* Name;
     std::function<void(std::string&)> Edit;
