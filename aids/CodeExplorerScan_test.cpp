@@ -620,3 +620,20 @@ TEST(CodeExplorerScan, EditsThatGrowOrShrinkEarlyPassesFindWhatAWholeScanFinds) 
     EXPECT_EQ(Again.ResultHash(), Whole.ResultHash()) << R.Name;
   }
 }
+
+// A rescan given up half way (a wake came) leaves its findings half rewritten: the scan
+// after it finds what a whole scan finds.
+TEST(CodeExplorerScan, ARescanGivenUpLeavesTheNextOneWhole) {
+  std::string Text = BigPage();
+  TCodeExplorerScanner Again;
+  Again.ScanTaken(std::string(Text), "page.php");
+  Text.insert(Text.size() / 2, "<?php $middle = 1; class Mid { var $m; } ?>");
+  std::atomic<bool> Restart{true};
+  Again.ScanTaken(std::string(Text), "page.php", &Restart);
+  Text += "$typed";
+  Again.ScanTaken(std::string(Text), "page.php");
+  TCodeExplorerScanner Whole;
+  Whole.ScanTaken(std::string(Text), "page.php");
+  EXPECT_EQ(Dump(Again.Entries()), Dump(Whole.Entries()));
+  EXPECT_EQ(Again.ResultHash(), Whole.ResultHash());
+}
