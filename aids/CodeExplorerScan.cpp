@@ -85,6 +85,17 @@ bool SignatureHeadChar(unsigned char C) {
          IsLatin(C) || C == '_' || C >= 0xC0 || C == 0xA8 || C == 0xB8;
 }
 
+// A finding's hash: equal findings hash equal.
+uint64_t EntryHash(const TCodeExplRec& E) {
+  uint64_t H = 1469598103934665603ull;
+  const auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
+  const std::hash<std::string> S;
+  for (const std::string* F : {&E.Category, &E.Name, &E.Additional, &E.ClassName.str(), &E.FileName.str()})
+    Mix(S(*F));
+  Mix(uint64_t(uint32_t(E.Line)) << 32 | uint32_t(E.Column));
+  return H;
+}
+
 }  // namespace
 
 const std::string& CatVariables() { static const std::string S = Cp1251("Переменные"); return S; }
@@ -212,14 +223,25 @@ TLineCount CountLines(std::string_view Text) {
   if (Text.empty()) return C;
   C.Lines = 1;
   C.HeldSize = Text.size();
-  for (size_t I = Text.find_first_of("\r\n"); I != std::string_view::npos; I = Text.find_first_of("\r\n", I + 1)) {
-    if (Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') {
+  // Each break character is looked for on its own: a search for either of two calls
+  // memchr at every byte, and a big document's lines are counted at every scan.
+  const char* const End = Text.data() + Text.size();
+  const auto Next = [End](const char* From, char Ch) {
+    return static_cast<const char*>(std::memchr(From, Ch, size_t(End - From)));
+  };
+  const char* Cr = Next(Text.data(), '\r');
+  const char* Lf = Next(Text.data(), '\n');
+  while (Cr || Lf) {
+    const char* I = Cr && (!Lf || Cr < Lf) ? Cr : Lf;
+    if (*I == '\r' && I + 1 < End && I[1] == '\n') {
       ++I;
     } else {
       C.OnlyCrLf = false;
       ++C.HeldSize;  // a lone break becomes two characters
     }
-    if (I + 1 < Text.size()) ++C.Lines;  // a final break opens no line
+    if (I + 1 < End) ++C.Lines;  // a final break opens no line
+    if (Cr && Cr <= I) Cr = Next(I + 1, '\r');
+    if (Lf && Lf <= I) Lf = Next(I + 1, '\n');
   }
   return C;
 }
@@ -498,10 +520,8 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
       E.ClassName = FCurrentClass;
       E.FileName = FCurrentFile;
       // Members of two classes of one name (case ignored) may stand at one place.
-      if (!FTwinClass || FTwinSeen.insert(EntryKey(E.Name, E.ClassName, Line, Column)).second) {
-        F.Entry = int32_t(FEntries.size());
-        FEntries.push_back(std::move(E));
-      }
+      if (!FTwinClass || FTwinSeen.insert(EntryKey(E.Name, E.ClassName, Line, Column)).second)
+        F.Entry = Emit(std::move(E));
     }
     FCollecting->push_back(F);
     return;
@@ -526,13 +546,55 @@ void TCodeExplorerScanner::ClassPasses(const TCodeExplRec& Class, int64_t From) 
 void TCodeExplorerScanner::ReleaseEntries() {
   FKept.Valid = false;  // the kept findings point into the entries
   std::vector<TCodeExplRec>().swap(FEntries);
-  std::vector<TCodeExplRec>().swap(FScratch);
+  std::vector<uint64_t>().swap(FEntryHashes);
   std::unordered_map<std::string, int32_t>().swap(FIndex);
 }
 
-void TCodeExplorerScanner::Forget() {
-  FKept = TKept();
-  std::vector<TCodeExplRec>().swap(FScratch);
+void TCodeExplorerScanner::Forget() { FKept = TKept(); }
+
+int32_t TCodeExplorerScanner::Emit(TCodeExplRec&& E) {
+  const int32_t Index = int32_t(FWrite + FOverflow.size() - FSegment);
+  const uint64_t Hash = EntryHash(E);
+  if (FOverflow.empty() && FWrite < FRead) {
+    FEntryHashes[FWrite] = Hash;
+    FEntries[FWrite++] = std::move(E);
+  } else if (FOverflow.empty() && FRead == FEntries.size()) {
+    // Nothing of the last scan is left to pass: the findings grow at their end.
+    FEntryHashes.push_back(Hash);
+    FEntries.push_back(std::move(E));
+    FRead = ++FWrite;
+  } else {
+    FOverflowHashes.push_back(Hash);
+    FOverflow.push_back(std::move(E));
+  }
+  return Index;
+}
+
+// Starts the entries of a pass or class: of the Old entries it yielded in the last scan
+// (the next ones from FRead on), the first Kept still hold.
+void TCodeExplorerScanner::KeepSegment(size_t Old, size_t Kept) {
+  FSegment = FWrite;
+  if (FWrite != FRead) {
+    std::move(FEntries.begin() + ptrdiff_t(FRead), FEntries.begin() + ptrdiff_t(FRead + Kept),
+              FEntries.begin() + ptrdiff_t(FWrite));
+    std::copy(FEntryHashes.begin() + ptrdiff_t(FRead), FEntryHashes.begin() + ptrdiff_t(FRead + Kept),
+              FEntryHashes.begin() + ptrdiff_t(FWrite));
+  }
+  FWrite += Kept;
+  FRead += Old;
+}
+
+// Ends a pass or class: what found no room goes in before the last scan's entries not yet
+// passed (only these move).
+void TCodeExplorerScanner::EndSegment() {
+  if (FOverflow.empty()) return;
+  FEntries.insert(FEntries.begin() + ptrdiff_t(FRead), std::make_move_iterator(FOverflow.begin()),
+                  std::make_move_iterator(FOverflow.end()));
+  FEntryHashes.insert(FEntryHashes.begin() + ptrdiff_t(FRead), FOverflowHashes.begin(), FOverflowHashes.end());
+  FWrite += FOverflow.size();
+  FRead += FOverflow.size();
+  FOverflow.clear();
+  FOverflowHashes.clear();
 }
 
 void TCodeExplorerScanner::Scan(std::string_view Text, const std::string& Key,
@@ -550,7 +612,7 @@ namespace {
 
 // The text in blocks of this size, each remembered by a hash: the next scan finds the
 // first block that differs without a copy of the old text.
-constexpr size_t kBlock = 16 * 1024;
+constexpr size_t kBlock = 4 * 1024;
 // The lexer's look-ahead: a finding this close before a change is found again.
 constexpr int64_t kNearChange = 256;
 
@@ -561,16 +623,13 @@ void BlockHashes(std::string_view Text, std::vector<uint64_t>& H) {
     H.push_back(std::hash<std::string_view>()(Text.substr(I, std::min(kBlock, Text.size() - I))));
 }
 
-// A hash of the findings, in their order: equal findings give an equal tree.
-uint64_t EntriesHash(const std::vector<TCodeExplRec>& Entries) {
+// A hash of the findings, in their order, from the hashes of the first ones (the
+// document's) and the rest: equal findings give an equal tree.
+uint64_t EntriesHash(const std::vector<TCodeExplRec>& Entries, const std::vector<uint64_t>& Hashes) {
   uint64_t H = 1469598103934665603ull;
   const auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
-  const std::hash<std::string> S;
-  for (const TCodeExplRec& E : Entries) {
-    for (const std::string* F : {&E.Category, &E.Name, &E.Additional, &E.ClassName.str(), &E.FileName.str()})
-      Mix(S(*F));
-    Mix(uint64_t(uint32_t(E.Line)) << 32 | uint32_t(E.Column));
-  }
+  for (uint64_t V : Hashes) Mix(V);
+  for (size_t I = Hashes.size(); I < Entries.size(); ++I) Mix(EntryHash(Entries[I]));
   Mix(Entries.size());
   return H;
 }
@@ -588,8 +647,10 @@ int64_t TCodeExplorerScanner::FirstChange(std::string_view Text) const {
 }
 
 // Keeps the findings of Finds that read only text before Changed and stand before the
-// line that holds the first one that did not; returns where the pass goes on from.
-int64_t TCodeExplorerScanner::KeepBefore(std::vector<TFound>& Finds, int64_t Changed) const {
+// line that holds the first one that did not (the others go to Dropped when given);
+// returns where the pass goes on from.
+int64_t TCodeExplorerScanner::KeepBefore(std::vector<TFound>& Finds, int64_t Changed,
+                                         std::vector<TFound>* Dropped) const {
   int64_t First = Changed - kNearChange;
   for (const TFound& F : Finds)
     if (F.Extent > Changed) {
@@ -598,18 +659,12 @@ int64_t TCodeExplorerScanner::KeepBefore(std::vector<TFound>& Finds, int64_t Cha
     }
   const int64_t From = First <= 0 ? 0 : FBuffer.LineStartOf(First);
   auto Cut = std::lower_bound(Finds.begin(), Finds.end(), From, [](const TFound& F, int64_t P) { return F.P < P; });
+  if (Dropped) Dropped->assign(Cut, Finds.end());
   Finds.erase(Cut, Finds.end());
   return From;
 }
 
 void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* Restart) {
-  // The last scan's findings, which kept findings move over from.
-  std::vector<TCodeExplRec> Old = std::move(FEntries);
-  // Into the storage the scan before left: a big document's findings are tens of
-  // megabytes, and fresh pages for them cost more than the moves.
-  FEntries = std::move(FScratch);
-  FEntries.clear();
-  FEntries.reserve(Old.size() + 16);
   FIndex.clear();
   FCurrentClass.clear();
   FCurrentFile = Key;
@@ -631,73 +686,110 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   FKept.Valid = false;
   FKept.Key = Key;
   FQuietNow = &FQuiet;
+  // Nothing holds: the findings are written anew into the storage the last ones used.
+  if (Changed == 0) {
+    FEntries.clear();
+    FKept.Members.clear();
+  }
+  // The findings of referenced files (the last ones) had no hashes kept: their places get
+  // some, to be written over or dropped.
+  FEntryHashes.resize(FEntries.size());
+  FWrite = FRead = FSegment = 0;
+  FOverflow.clear();
+  FOverflowHashes.clear();
   const int64_t Everything = int64_t(Text.size()) + 1;
   const int64_t Limit = Same ? kToTheEnd : Changed;
   std::vector<const char*> Words{"$"};
   Words.insert(Words.end(), std::begin(kWordPasses), std::end(kWordPasses));
   FKept.Passes.resize(Words.size());
-  // Kept findings move their entries over from the last scan's, in the passes' order.
-  const auto Carry = [&](std::vector<TFound>& Finds) {
-    for (TFound& F : Finds)
-      if (F.Entry >= 0) {
-        FEntries.push_back(std::move(Old[size_t(F.Entry)]));
-        F.Entry = int32_t(FEntries.size() - 1);
-      }
+  // The entries a list of findings yields: they are numbered in order.
+  const auto Yielded = [](const std::vector<TFound>& Finds) {
+    for (auto It = Finds.rbegin(); It != Finds.rend(); ++It)
+      if (It->Entry >= 0) return size_t(It->Entry) + 1;
+    return size_t(0);
   };
+  constexpr size_t kClassPass = 4, kFirstLinkPass = 5;
+  size_t ClassBase = 0, KeptClasses = 0, LinksFrom = 0, LinksTo = 0;
+  std::vector<TFound> DroppedClasses;
   for (size_t W = 0; W < Words.size(); ++W) {
     std::vector<TFound>& Finds = FKept.Passes[W];
     if (Changed == 0) Finds.clear();
-    const int64_t From = Same ? Everything : KeepBefore(Finds, Limit);
-    Carry(Finds);
+    const size_t Old = Yielded(Finds);
+    const int64_t From = Same ? Everything : KeepBefore(Finds, Limit, W == kClassPass ? &DroppedClasses : nullptr);
+    KeepSegment(Old, Yielded(Finds));
+    if (W == kClassPass) {
+      ClassBase = FSegment;
+      KeptClasses = Finds.size();
+    }
+    if (W == kFirstLinkPass) LinksFrom = FSegment;
     FCollecting = &Finds;
     if (From < Everything) Pass(Words[W], From);
+    EndSegment();
   }
+  LinksTo = FWrite;
   // Class bodies, for the classes found (the passes add members, not classes): a class
   // whose body and members read nothing changed keeps its members; the members of two
   // classes of one name are found anew and told apart.
-  // Each class with a body, by its name folded once (a big document has tens of
-  // thousands of classes).
-  std::unordered_map<std::string, int32_t> ClassNames;
-  std::vector<std::unordered_map<std::string, int32_t>::iterator> NameOf;
-  NameOf.reserve(FKept.Passes[4].size());
-  for (const TFound& C : FKept.Passes[4])
-    if (C.Entry >= 0 && !FEntries[size_t(C.Entry)].Additional.empty()) {
-      auto It = ClassNames.try_emplace(AnsiLowerCase(FEntries[size_t(C.Entry)].Name), 0).first;
-      ++It->second;
-      NameOf.push_back(It);
+  // Each class with a body, by a hash of its name folded (a big document has tens of
+  // thousands of classes, and a map of their names cost a rescan more than its passes).
+  // The names are identifiers, ASCII only. Two names of one hash are taken for one name:
+  // the members are then only found anew, never wrongly kept.
+  const std::vector<TFound>& Classes = FKept.Passes[kClassPass];
+  const auto ClassAt = [&](const TFound& C) -> const TCodeExplRec& { return FEntries[ClassBase + size_t(C.Entry)]; };
+  std::vector<uint64_t> NameOf, SortedNames;
+  NameOf.reserve(Classes.size());
+  for (const TFound& C : Classes)
+    if (C.Entry >= 0 && !ClassAt(C).Additional.empty()) {
+      uint64_t H = 1469598103934665603ull;
+      for (char Ch : ClassAt(C).Name) H = (H ^ Lower(static_cast<unsigned char>(Ch))) * 1099511628211ull;
+      NameOf.push_back(H);
     }
+  SortedNames = NameOf;
+  std::sort(SortedNames.begin(), SortedNames.end());
+  const auto Twin = [&](uint64_t H) {
+    auto It = std::lower_bound(SortedNames.begin(), SortedNames.end(), H);
+    return It + 1 < SortedNames.end() && It[1] == H;
+  };
+  // The members of the classes the change dropped are gone with them.
+  for (const TFound& C : DroppedClasses) FKept.Members.erase(C.P);
   FTwinSeen.clear();
-  std::unordered_map<int64_t, std::vector<TFound>> Members;
-  Members.reserve(NameOf.size());
   size_t ClassNo = 0;
-  for (const TFound& C : FKept.Passes[4]) {
+  for (size_t I = 0; I < Classes.size(); ++I) {
+    const TFound C = Classes[I];
     if (FAbandoned) break;
-    if (C.Entry < 0 || FEntries[size_t(C.Entry)].Additional.empty()) continue;
-    FTwinClass = NameOf[ClassNo++]->second > 1;
-    std::vector<TFound>& Finds = Members[C.P];
+    if (C.Entry < 0 || ClassAt(C).Additional.empty()) continue;
+    FTwinClass = Twin(NameOf[ClassNo++]);
+    // The last scan's members stand class by class in the order of the classes kept; the
+    // rest of them belonged to classes dropped, free to write over.
+    const bool Kept = I < KeptClasses;
+    if (!Kept) FRead = FEntries.size();
     auto Was = FKept.Members.find(C.P);
-    if (!FTwinClass && Was != FKept.Members.end() && C.Extent <= Limit &&
+    const size_t Old = Kept && Was != FKept.Members.end() ? Yielded(Was->second) : 0;
+    if (Kept && !FTwinClass && Was != FKept.Members.end() && C.Extent <= Limit &&
         (Same || C.Extent + kNearChange <= Changed)) {
       bool Holds = true;
       for (const TFound& F : Was->second) Holds = Holds && F.Extent <= Limit;
       if (Holds) {
-        Finds = std::move(Was->second);
-        Carry(Finds);
+        KeepSegment(Old, Old);
         continue;
       }
     }
+    KeepSegment(Old, 0);
+    std::vector<TFound>& Finds = FKept.Members[C.P];
+    Finds.clear();
     FCollecting = &Finds;
-    const TCodeExplRec Class = FEntries[size_t(C.Entry)];  // the passes add to the findings
+    const TCodeExplRec Class = ClassAt(C);  // the passes add to the findings
     ClassPasses(Class, 0);
+    EndSegment();
   }
+  // What is left of the last scan's findings was dropped.
+  FEntries.erase(FEntries.begin() + ptrdiff_t(FWrite), FEntries.end());
+  FEntryHashes.resize(FWrite);
+  FWrite = FRead = FSegment = FEntries.size();
   FTwinClass = false;
   FTwinSeen.clear();
   FCollecting = nullptr;
   FCurrentClass.clear();
-  FKept.Members = std::move(Members);
-  Old.clear();
-  FScratch = std::move(Old);
-  if (FAbandoned || FScratch.capacity() > kCodeExplorerPatchLimit) std::vector<TCodeExplRec>().swap(FScratch);
   FQuietNow = nullptr;
   if (!FAbandoned) {
     // The blocks before the first change hash as they did.
@@ -708,9 +800,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     FKept.Valid = true;
   }
   // Referenced files, one level deep; their findings are told apart from all before them.
+  // Only the link passes name files.
   bool Indexed = false;
-  size_t Count = FEntries.size();
-  for (size_t I = 0; I < Count && !FAbandoned; ++I) {
+  for (size_t I = LinksFrom; I < LinksTo && !FAbandoned; ++I) {
     if (FEntries[I].Category != CatFiles() || FEntries[I].Additional.empty()) continue;
     const std::string Path = FEntries[I].Additional;
     size_t Dot = Path.rfind('.');
@@ -745,7 +837,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   }
   if (FAbandoned) FKept.Valid = false;
   FBuffer.Clear();
-  FLastHash = EntriesHash(FEntries) ^ std::hash<std::string>()(Key);
+  FLastHash = EntriesHash(FEntries, FEntryHashes) ^ std::hash<std::string>()(Key);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -124,8 +124,10 @@ class TCodeExplorerScanner {
 
  private:
   // A match of a pass in the document, kept for the next scan: where it is, one past the
-  // last byte its finding read, and the index of the entry it yields in the findings
-  // (-1: none, or a member already there for a class of the same name).
+  // last byte its finding read, and the index of the entry it yields among the entries of
+  // its pass or class (-1: none, or a member already there for a class of the same name).
+  // Counted from the start of its pass or class, so that the findings after a change that
+  // adds or drops one shift without a renumbering.
   // Twelve bytes: a big document has millions of matches. Offsets are 32-bit throughout
   // the scan; an extent to the end of the text is INT32_MAX.
   struct TFound {
@@ -134,7 +136,9 @@ class TCodeExplorerScanner {
     int32_t Entry = -1;
   };
   // What the next scan of the same document may reuse: each pass's matches, each class's
-  // members (by the place of the class), and the text as hashes of its blocks.
+  // members (by the place of the class), and the text as hashes of its blocks. The entries
+  // these yield stand in the findings in the passes' order, then the members class by
+  // class in the order the class pass found the classes.
   struct TKept {
     bool Valid = false;
     std::string Key;
@@ -150,15 +154,30 @@ class TCodeExplorerScanner {
   void ClassPasses(const TCodeExplRec& Class, int64_t From);
   void Run(const std::string& Key, const std::atomic<bool>* Restart);
   int64_t FirstChange(std::string_view Text) const;
-  int64_t KeepBefore(std::vector<TFound>& Finds, int64_t Changed) const;
+  int64_t KeepBefore(std::vector<TFound>& Finds, int64_t Changed, std::vector<TFound>* Dropped = nullptr) const;
+  int32_t Emit(TCodeExplRec&& E);
+  void KeepSegment(size_t Old, size_t Kept);
+  void EndSegment();
   static std::string EntryKey(const std::string& Name, const std::string& ClassName, int32_t Line, int32_t Column);
 
   TScanBuffer FBuffer;
   std::unique_ptr<TKlvEditSearch> FEngine;
   std::vector<TCodeExplRec> FEntries;
-  // The storage of the findings before the last scan, emptied, for the next scan of the
-  // document to move its findings into (freed by Forget and ReleaseEntries).
-  std::vector<TCodeExplRec> FScratch;
+  // A scan rewrites the findings in place: those before FWrite are this scan's, those from
+  // FRead on the last scan's yet to be passed (kept or dropped); between them lie dropped
+  // ones, free to write over. A kept finding moves only when the findings before it grew
+  // or shrank, within the same storage: a big document's findings are tens of megabytes,
+  // and fresh pages for them cost more than the scan. What a pass finds when no room is
+  // left waits in FOverflow until the pass ends. FSegment: where the entries of the pass
+  // or class being collected start.
+  size_t FWrite = 0;
+  size_t FRead = 0;
+  size_t FSegment = 0;
+  std::vector<TCodeExplRec> FOverflow;
+  // Beside each of the document's findings, its hash: the result's hash folds these, so a
+  // rescan hashes only what it found anew.
+  std::vector<uint64_t> FEntryHashes;
+  std::vector<uint64_t> FOverflowHashes;
   std::unordered_map<std::string, int32_t> FIndex;
   int32_t FClassStart = 0;
   int32_t FClassEnd = 0;

@@ -510,6 +510,8 @@ TEST(CodeExplorerScan, ATextWithCrLfBreaksIsHeldWithoutACopy) {
       {"empty lines at the end", Long + "\r\n\r\n\r\n", true},
       {"an LF break", Long + "\n$b\r\n", false},
       {"a CR break", Long + "\r$b", false},
+      {"a lone CR before a CR LF", Long + "\r\r\n$b", false},
+      {"an LF before a CR", Long + "\n\r$b\r\n", false},
   };
   for (const TRow& R : Rows) {
     TScanBuffer Copied, Taken;
@@ -657,7 +659,7 @@ TEST(CodeExplorerScan, TenLettersTypedOneByOneFindWhatAWholeScanFinds) {
 // a chain of edits, each reusing the scan before it, still finds what a whole scan finds,
 // wherever the next edit falls against the blocks the last one kept.
 TEST(CodeExplorerScan, EditsOneAfterAnotherFindWhatAWholeScanFinds) {
-  const size_t Block = 16 * 1024;
+  const size_t Block = 4 * 1024;
   struct Row {
     const char* Name;
     std::function<void(std::string&)> Edit;
@@ -778,4 +780,67 @@ TEST_F(CodeExplorerThreadTest, TheFirstEditAfterOpeningPatchesTheTree) {
   EXPECT_EQ(Host.Shown.EntryCount(), Whole.EntryCount());
   T->ShutDown();
   TObject::Free(T);
+}
+
+// A scan rewrites the last scan's findings in place, pass by pass and class by class: an
+// edit that leaves an early pass with more or fewer findings moves those of the later
+// passes and classes kept after it, a class dropped takes its members with it, and the
+// findings of a referenced file (which follow the document's) give way to the document's.
+TEST(CodeExplorerScan, EditsThatGrowOrShrinkEarlyPassesFindWhatAWholeScanFinds) {
+  struct Row {
+    const char* Name;
+    std::function<void(std::string&)> Edit;
+  };
+  const Row Rows[] = {
+      {"more variables at the end than were there",
+       [](std::string& T) { T += "\r\n<?php $a1 = $a2 + $a3; $a4 = $a5; var $v1; function f1() {}"; }},
+      {"a class with members at the end",
+       [](std::string& T) { T += "\r\nclass Tail { var $t1; function t2() { $t3 = 1; } }\r\n"; }},
+      {"a file included at the end", [](std::string& T) { T += "\r\ninclude 'lib.php';\r\n"; }},
+      {"a second class after the included file",
+       [](std::string& T) { T += "class Tail2 { var $u1; var $u2; }\r\n$after = 1;\r\n"; }},
+      {"the classes at the end taken away",
+       [](std::string& T) { T.erase(T.rfind("class Tail")); T.erase(T.rfind("class Tail")); }},
+      {"fewer variables at the end", [](std::string& T) { T.erase(T.rfind("$a1")); }},
+      {"a variable in the middle, many findings after it",
+       [](std::string& T) { T.insert(T.find("\r\n", T.size() / 2) + 2, "<?php $middle = $m2; ?>\r\n"); }},
+      {"the class before the last one opened up to the end",
+       [](std::string& T) { T.erase(T.rfind("}\r\n}", T.rfind("class Holder")) + 3, 1); }},
+      {"nothing changed", [](std::string&) {}},
+  };
+  const auto Files = [](const std::string& Path, std::string& Text) {
+    if (Path.size() < 7 || Path.compare(Path.size() - 7, 7, "lib.php") != 0) return false;
+    Text = "<?php $libvar = 1; function libfunc($x) {} class Lib { var $l; function m() {} } ?>";
+    return true;
+  };
+  std::string Text = BigPage() + "\r\n<?php\r\n";
+  TCodeExplorerScanner Again;
+  Again.ReadFile = Files;
+  Again.ScanTaken(std::string(Text), "page.php");
+  for (const Row& R : Rows) {
+    R.Edit(Text);
+    Again.ScanTaken(std::string(Text), "page.php");
+    TCodeExplorerScanner Whole;
+    Whole.ReadFile = Files;
+    Whole.ScanTaken(std::string(Text), "page.php");
+    EXPECT_EQ(Dump(Again.Entries()), Dump(Whole.Entries())) << R.Name;
+    EXPECT_EQ(Again.ResultHash(), Whole.ResultHash()) << R.Name;
+  }
+}
+
+// A rescan given up half way (a wake came) leaves its findings half rewritten: the scan
+// after it finds what a whole scan finds.
+TEST(CodeExplorerScan, ARescanGivenUpLeavesTheNextOneWhole) {
+  std::string Text = BigPage();
+  TCodeExplorerScanner Again;
+  Again.ScanTaken(std::string(Text), "page.php");
+  Text.insert(Text.size() / 2, "<?php $middle = 1; class Mid { var $m; } ?>");
+  std::atomic<bool> Restart{true};
+  Again.ScanTaken(std::string(Text), "page.php", &Restart);
+  Text += "$typed";
+  Again.ScanTaken(std::string(Text), "page.php");
+  TCodeExplorerScanner Whole;
+  Whole.ScanTaken(std::string(Text), "page.php");
+  EXPECT_EQ(Dump(Again.Entries()), Dump(Whole.Entries()));
+  EXPECT_EQ(Again.ResultHash(), Whole.ResultHash());
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -83,6 +84,30 @@ void BM_RescanAfterTypingAtEnd(benchmark::State& State) {
   State.counters["entries"] = double(S.Entries().size());
 }
 BENCHMARK(BM_RescanAfterTypingAtEnd)->ArgNames({"mb", "reuse"})->ArgsProduct({{1, 4}, {1, 0}})->Unit(benchmark::kMillisecond);
+
+// The first rescan after a document is opened, the one the first key pays for: the scan
+// before it was whole, so nothing it left is warm or spare (/reuse:1), beside a whole scan
+// of the same typed text (/reuse:0).
+void BM_FirstRescanAfterOpen(benchmark::State& State) {
+  const std::string Text = OutlinePhp(int(State.range(0)));
+  const bool Reuse = State.range(1) != 0;
+  size_t Entries = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto S = std::make_unique<TCodeExplorerScanner>();
+    S->Scan(Text, "/nonexistent/doc.php");
+    if (!Reuse) S->Forget();
+    std::string Typed = Text + "$typedname";
+    State.ResumeTiming();
+    S->ScanTaken(std::move(Typed), "/nonexistent/doc.php");
+    Entries = S->Entries().size();
+    State.PauseTiming();
+    S.reset();
+    State.ResumeTiming();
+  }
+  State.counters["entries"] = double(Entries);
+}
+BENCHMARK(BM_FirstRescanAfterOpen)->ArgNames({"mb", "reuse"})->ArgsProduct({{1, 4}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 void BM_DescribeUnknownWordEveryKind(benchmark::State& State) {
   aids_test::FillReferenceBase();
