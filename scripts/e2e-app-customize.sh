@@ -4,7 +4,8 @@
 #
 #   scripts/e2e-app-customize.sh path/to/kelvora
 #
-# With a private home the program starts maximized. A right click beside the toolbars opens
+# With a private home the program starts maximized; "Правка" is dragged by its grip to the left
+# dock. A right click beside the toolbars opens
 # the toolbars popup; its last entry, "&Настройка...", opens the Customize dialog
 # ("Настройка", in Russian like the whole interface). A click on its tab shows the Commands
 # page, one on the fourth category ("Общие", "Файл", "Правка", "Поиск" ...) lists the find
@@ -12,8 +13,8 @@
 # button: the toolbar grows by a button. The next command is clicked, pressed again at once
 # (a double click to the list) and dragged after the new button: the toolbar grows again.
 # The dialog is closed, the program too; started
-# again with a document, the toolbar still has the button, and a click on it opens the
-# find dialog ("Поиск текста").
+# again with a document, the toolbar still has the button, "Правка" is still docked at the
+# left, and a click on the new button opens the find dialog ("Поиск текста").
 #
 # The window is all one X window: what it shows is read from screen grabs (xwd). Every wait
 # is for a condition with a deadline. Exits 77 (skipped) when a tool is missing.
@@ -46,9 +47,11 @@ fail() {
 }
 
 # The toolbars' row of the maximized 1024x768 window, below the menu bar: the standard
-# toolbar from the left, then "Правка", then the empty dock.
+# toolbar from the left, then "Правка" (until it is dragged to the left dock), then the empty dock.
 TOOLBAR_ROW=(0 48 1010 20)
 DOCK_EMPTY=(900 57)
+EDIT_GRIP=(154 59)        # the grip of "Правка", right of the standard toolbar
+LEFT_DOCK=(8 200 28 360)  # the left toolbar dock low beside the panels (their list is empty there)
 HIGHLIGHT=0A246A   # the system's selection colour: a selected row of a list
 # Places in the Customize dialog (its window's coordinates): the Commands page's tab, the
 # fourth category ("Поиск") and the first row of the command list.
@@ -56,6 +59,8 @@ COMMANDS_TAB=(175 40)
 SEARCH_CATEGORY=(60 128)
 FIRST_COMMAND=(240 83)
 
+dark_in() { grab && "$PY" "$PIX" darkcount "$SHOT" "$@"; }
+on_left() { [ "$(dark_in "${LEFT_DOCK[@]}")" -gt 100 ]; }
 # The right end "X" of the dark pixels (pictures, grips) of the toolbars' row in a fresh
 # grab: it moves right by a button when a toolbar gains one.
 toolbars_end() {
@@ -99,8 +104,15 @@ printf '<p>find me</p>\n' >"$WORK/site/page.html"
 start_main_window "$WORK/site/page.html"
 wait_for '[ "$(X xdotool getwindowgeometry --shell "$WID" | grep -c "^WIDTH=1024")" = 1 ]' 50 ||
   note "the first start is not maximized"
+# "Правка" (the second toolbar) dragged by its grip to the left dock: the start after the
+# restart below shows it there again.
+wait_for '[ "$(toolbars_end)" -gt 300 ]' 100 || die "no toolbars seen"
+drag_grip "${EDIT_GRIP[@]}" 3 384 on_left
+wait_for on_left 50 && pass "\"Правка\" dragged to the left dock" || fail "after the drag of \"Правка\" to the left: $(dark_in "${LEFT_DOCK[@]}") dark pixels there"
+wait_idle "$APP_PID"
 END_BEFORE=""
-wait_for 'END_BEFORE=$(toolbars_end); [ "$END_BEFORE" -gt 100 ]' 100 || die "no toolbars seen: $END_BEFORE"
+wait_for 'END_BEFORE=$(toolbars_end); [ "$END_BEFORE" -gt 100 ] && [ "$END_BEFORE" -lt 200 ]' 100 ||
+  die "the standard toolbar alone on the row should end near 150: $END_BEFORE"
 
 X xdotool mousemove "${DOCK_EMPTY[@]}" click 3
 wait_for menu_open 50 || die "a right click beside the toolbars opened no popup"
@@ -121,8 +133,7 @@ wait_idle "$APP_PID"
 # detection starts.
 read -r RX RY < <(X xdotool getwindowgeometry --shell "$DLG" |
   awk -F= -v x="${FIRST_COMMAND[0]}" -v y="${FIRST_COMMAND[1]}" '/^X=/{ox=$2} /^Y=/{oy=$2} END{print ox + x, oy + y}')
-# The standard toolbar's last button ends where "Правка" begins: dropped on the right half
-# of that button, the command goes after it.
+# Dropped on the right half of the standard toolbar's last button, the command goes after it.
 DROP_X=140
 DROP_Y=57
 # Each step taken before the next: the press starts the drag detection, the first moves
@@ -180,7 +191,9 @@ END_AGAIN=""
 wait_for 'END_AGAIN=$(toolbars_end); [ "$END_AGAIN" -ge $((END_BEFORE + 16)) ]' 100 &&
   pass "after a restart the toolbars still end at $END_AGAIN" ||
   fail "after a restart the toolbars end at $END_AGAIN, as before the drag ($END_BEFORE)"
-# The new button stands where "Правка" began: just right of the old last button.
+wait_for on_left 50 && pass "after a restart \"Правка\" is docked at the left again" ||
+  fail "after a restart nothing is docked at the left: $(dark_in "${LEFT_DOCK[@]}") dark pixels there"
+# The new button stands just right of the old last button.
 X xdotool mousemove "$((DROP_X + 14))" "$DROP_Y" click 1
 FIND=$(dialog "Поиск текста")
 if [ -n "$FIND" ]; then
