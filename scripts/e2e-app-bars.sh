@@ -10,7 +10,9 @@
 # opens its menu on the first entry and goes to the next, Esc closes one level at a time, Return
 # and Alt+Ф open "Файл" on its first entry; Return on "Справка"'s "О программе..." shows the
 # About box. A right click in the document opens the editor's context menu; the hint of a
-# toolbar button shows after its pause. A click on "Стандартная"'s
+# toolbar button shows after its pause. The status bar: typing changes the caret panel and
+# shows the modified mark, Insert flips the insert panel and back, Caps Lock pressed while
+# another program has the focus lights CAPS. A click on "Стандартная"'s
 # Save writes the typed text to the disk; hovering over "Правка"'s Cut draws the button raised.
 # "Стандартная" is dragged by its grip to the left edge (docked there, upright) and from there
 # off the docks: a window of its own, a utility window transient for the main window that never
@@ -19,7 +21,8 @@
 # (the toolbar never took the focus). Another program raised over the main window covers the
 # floating toolbar too; activated, it hides the toolbar, which comes back with the main window. A double click on its caption docks it again at the left; a double click
 # on the grip floats it, its close button hides it, and the toolbars popup (a right click beside
-# the toolbars) brings it back.
+# the toolbars) brings it back. Last, out of the maximized state, dragging the status bar's size
+# grip makes the window larger.
 #
 # The window is all one X window: what it shows is read from screen grabs (xwd) at places of
 # the maximized 1024x768 window. Every wait is for a condition with a deadline. Exits 77
@@ -239,6 +242,63 @@ fi
 X xdotool mousemove 600 500
 wait_for '[ -z "$(shown_hint)" ]' 50 || fail "the hint stayed with the pointer away"
 
+# ---- the status bar: caret, modified, insert mode, Caps Lock -------------------------------------
+# Its panels along the bottom of the maximized window: the keyboard states (CAPS greyed while
+# the lock is off), the caret's position, insert or overwrite, the modified mark (empty while
+# the document is as saved). Texts are compared as the shapes of their words.
+SB_CAPS=(6 749 32 10)
+SB_CARET=(150 747 130 14)
+SB_INSERT=(284 747 50 14)
+SB_MODIFIED=(338 749 85 10)
+TXT="$E2E_HERE/xwd-text.py"
+panel_words() { grab && "$PY" "$TXT" words "$WORK/screen.xwd" "$@" | awk '{ printf "%s ", $3 }'; }
+focus "$WID"
+X xdotool key ctrl+Home
+wait_idle "$APP_PID"
+CARET0=$(panel_words "${SB_CARET[@]}")
+INSERT0=$(panel_words "${SB_INSERT[@]}")
+[ -n "$CARET0" ] && [ -n "$INSERT0" ] || fail "no caret or insert panel text: [$CARET0] [$INSERT0]"
+[ "$(dark_in "${SB_MODIFIED[@]}")" = 0 ] || fail "the modified panel shows before any change"
+X xdotool type --delay 40 'ab'
+wait_for '[ "$(panel_words "${SB_CARET[@]}")" != "$CARET0" ]' 50 && pass "typing changed the caret panel" ||
+  fail "the caret panel after typing: still $CARET0"
+wait_for '[ "$(dark_in "${SB_MODIFIED[@]}")" -gt 20 ]' 50 && pass "the modified panel shows" ||
+  fail "the modified panel after typing: $(dark_in "${SB_MODIFIED[@]}") dark pixels"
+X xdotool key ctrl+Home
+wait_for '[ "$(panel_words "${SB_CARET[@]}")" = "$CARET0" ]' 50 && pass "back at the start the caret panel reads as it did" ||
+  fail "the caret panel at the start again: $(panel_words "${SB_CARET[@]}"), was $CARET0"
+X xdotool key Insert
+wait_for '[ "$(panel_words "${SB_INSERT[@]}")" != "$INSERT0" ]' 50 && pass "Insert switched the insert panel to overwrite" ||
+  fail "the insert panel after Insert: still $INSERT0"
+X xdotool key Insert
+wait_for '[ "$(panel_words "${SB_INSERT[@]}")" = "$INSERT0" ]' 50 && pass "Insert again switched it back" ||
+  fail "the insert panel after Insert again: $(panel_words "${SB_INSERT[@]}"), was $INSERT0"
+# Caps Lock toggled while another program has the focus lights CAPS: the lock state is read
+# from the X server, not from the keys this program sees.
+caps_lit() { [ "$(dark_in "${SB_CAPS[@]}")" -gt 20 ]; }
+caps_lit && fail "CAPS is lit at the start"
+xmessage -geometry "200x80+600+300" "other" >/dev/null 2>&1 &
+APP_PIDS+=("$!")
+OTHER=$(wait_window "xmessage")
+if [ -n "$OTHER" ]; then
+  focus "$OTHER"
+  X xdotool key Caps_Lock
+  if wait_for caps_lit 50; then
+    [ "$(X xdotool getactivewindow 2>/dev/null)" = "$OTHER" ] &&
+      pass "Caps Lock toggled in another program lit CAPS while that program kept the focus" ||
+      fail "CAPS lit, but the other program no longer has the focus: the keys may have reached us"
+  else
+    fail "CAPS not lit after Caps Lock in another program"
+  fi
+  X xdotool key Caps_Lock
+  wait_for '! caps_lit' 50 && pass "and went off again" || fail "CAPS still lit after the second Caps Lock"
+  X xdotool windowkill "$OTHER" >/dev/null 2>&1
+else
+  fail "no other window to focus"
+fi
+focus "$WID"
+wait_idle "$APP_PID"
+
 # ---- Save: the bytes reach the disk ------------------------------------------------------------
 X xdotool key ctrl+End
 X xdotool type --delay 40 'x'
@@ -355,6 +415,29 @@ wait_for menu_open 50 || fail "a right click beside the toolbars opened no popup
 X xdotool key Down Return
 wait_for '[ -n "$(floating)" ] || on_left' 50 && pass "the toolbars popup brought it back" ||
   fail "after the toolbars popup's \"Стандартная\" it is still hidden"
+
+# ---- the status bar's size grip resizes the window -------------------------------------------------
+# Out of the maximized state (a double click on the window manager's title bar) the status bar
+# has a size grip in its right corner; dragging it makes the window larger.
+focus "$WID"
+wait_idle "$APP_PID"
+X xdotool mousemove 500 10 click --repeat 2 --delay 80 1
+W0="" H0=""
+if wait_for 'read -r _ _ W0 H0 < <(rect "$WID"); [ "$W0" -lt 1000 ]' 50; then
+  wait_idle "$APP_PID"
+  read -r L T W0 H0 < <(rect "$WID")
+  R=$((L + W0)) B=$((T + H0))
+  X xdotool mousemove "$((R - 4))" "$((B - 4))" mousedown 1
+  X xdotool mousemove "$((R + 20))" "$((B + 10))"
+  X xdotool mousemove "$((R + 60))" "$((B + 40))"
+  X xdotool mousemove "$((R + 61))" "$((B + 41))"
+  X xdotool mouseup 1
+  bigger() { read -r _ _ w h < <(rect "$WID"); [ "$w" -gt "$((W0 + 30))" ] && [ "$h" -gt "$((H0 + 20))" ]; }
+  wait_for bigger 50 && pass "dragging the status bar's size grip resized the window from ${W0}x${H0} to $(rect "$WID" | awk '{ print $3 "x" $4 }')" ||
+    fail "the window after the grip drag: $(rect "$WID"), was ${W0}x${H0}"
+else
+  fail "a double click on the title bar did not restore the window: $(rect "$WID")"
+fi
 
 focus "$WID"
 wait_idle "$APP_PID"
