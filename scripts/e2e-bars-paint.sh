@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # End-to-end test of what the host's status bar shows that the program does not: hints in
-# the hint panel and the status bar following the toolbars into Office11; on a virtual X
-# display with a window manager (openbox) and real X input. (The caret, modified, insert and
-# Caps Lock panels and the size grip are checked in the program: e2e-app-bars.sh.)
+# the hint panel and the status bar's style following the toolbars'; on a virtual X display
+# with a window manager (openbox) and real X input. (The caret, modified, insert and Caps Lock
+# panels and the size grip are checked in the program, e2e-app-bars.sh, the Office11 colours
+# in e2e-app-customize.sh.)
 #
 #   scripts/e2e-bars-paint.sh path/to/program
 #
 # Hovering over the menu bar, and selecting a menu item, put their hints into the hint panel;
-# in the Office11 style the docked toolbar and the status bar take the scheme's colours. Every wait is for a condition
+# View > Style > Office11 sets the status bar's style too. Every wait is for a condition
 # with a deadline. Exits 77 (skipped) when a tool it needs is missing.
 set -uo pipefail
 
@@ -16,7 +17,7 @@ E2E_HERE=$(cd "$(dirname "$0")" && pwd)
 E2E_NAME=e2e-bars-paint
 # shellcheck source=e2e-lib.sh
 . "$E2E_HERE/e2e-lib.sh"
-e2e_init Xvfb xdotool xprop xwininfo xwd python3 openbox
+e2e_init Xvfb xdotool xprop xwininfo python3 openbox
 
 # The status bar's last report: "statusbar operation=[..] caret=[..] insert=[..] ...
 # caps=C num=N rect=L,T,R,B style=S".
@@ -51,12 +52,7 @@ X xdotool key Escape
 wait_for '[ -z "$(panel hint)" ]' 50 && pass "and goes when the menu closes" || fail "hint after closing the menu: $(sb)"
 X xdotool key Escape
 
-# ---- Office11: the docked toolbar and the status bar take the scheme's colours ---------------------
-# A wider window first: the top dock's right end is then free of toolbars.
-R0=$(field rect | cut -d, -f3)
-read -r W0 H0 < <(xwininfo -id "$WID" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}')
-X xdotool windowsize "$WID" "$((W0 + 60))" "$((H0 + 40))"
-wait_for '[ "$(field rect | cut -d, -f3)" -gt "$R0" ]' 50 || fail "the window did not get wider: $(sb)"
+# ---- Office11: the status bar follows the toolbars ------------------------------------------------
 bars() { grep '^bars ' "$WORK/out" | tail -n 1; }
 bfield() { bars | tr ' ' '\n' | grep "^$1=" | cut -d= -f2; }
 focus "$WID"
@@ -66,17 +62,5 @@ X xdotool key Down Down Right Down Down Down Down Return
 wait_for '[ "$(bfield style)" = 4 ]' 50 || fail "View > Style > Office11: $(bars)"
 wait_for '[ "$(field style)" = 3 ]' 50 && pass "the status bar follows the toolbars into Office11" ||
   fail "status bar style with Office11 toolbars: $(sb)"
-# With the classic colours: the top dock runs from the button face to
-# MixColors(face, window, 20) = F6F6F4 at its right end, and the status bar's top row is
-# the toolbar gradient's light colour MixColors(face, window, 22) = F6F5F3.
-read -r L T R B < <(field rect | tr ',' ' ')
-read -r DL DT DR DB < <(bfield standard | cut -d, -f3-6 | tr ',' ' ')
-px() { python3 "$E2E_HERE/xwd-pixels.py" pixel "$WORK/office11.xwd" "$1" "$2" | tr a-f A-F; }
-office11() {
-  X xwd -root -silent >"$WORK/office11.xwd" 2>/dev/null &&
-    [ "$(px "$((R - 2))" "$(((DT + DB) / 2))")" = F6F6F4 ] && [ "$(px "$(((L + R) / 2))" "$T")" = F6F5F3 ]
-}
-wait_for office11 50 && pass "Office11: the dock's light end F6F6F4 and the status bar's top row F6F5F3" ||
-  fail "Office11 pixels: dock $(px "$((R - 2))" "$(((DT + DB) / 2))"), status bar top $(px "$(((L + R) / 2))" "$T")"
 
 e2e_finish
