@@ -13,8 +13,9 @@
 # button: the toolbar grows by a button. The next command is clicked, pressed again at once
 # (a double click to the list) and dragged after the new button: the toolbar grows again.
 # The dialog is closed, the program too; started
-# again with a document, the toolbar still has the button, "Правка" is still docked at the
-# left, and a click on the new button opens the find dialog ("Поиск текста"). For that restart
+# again without files, "Файл" > "Файлы" (the recent files) reopens the document, the toolbar
+# still has the button, "Правка" is still docked at the left, and a click on the new button
+# opens the find dialog ("Поиск текста"). For that restart
 # the stored style of the toolbars and of the status bar is set to Office11: the top dock and the
 # status bar show the scheme's light colours; the menu "Вид" is a drop-down menu and the
 # editor's context menu a popup menu to the desktop; a menu's shadow is 2 pixels of the button
@@ -192,6 +193,11 @@ focus "$DLG"
 X xdotool key Escape
 wait_for '[ -z "$(window_titled "Настройка")" ]' 50 || fail "Escape did not close the dialog"
 wait_idle "$APP_PID"
+# The document closed first (Ctrl+F4): the next start, without files, opens none by itself.
+focus "$WID"
+X xdotool key ctrl+F4
+wait_for '[ "$(X xdotool getwindowname "$WID")" = Kelvora ]' 50 || fail "Ctrl+F4 left: $(X xdotool getwindowname "$WID")"
+wait_idle "$APP_PID"
 close_and_wait "$WID" "$APP_PID"
 
 # ---- after a restart: the button is there and runs its command --------------------------------
@@ -211,7 +217,45 @@ for name, value in (("ToolbarsStyle", 4), ("StatusStyle", 3)):
         sys.exit(1)
 open(path, "w", encoding="latin-1").write(text[:start] + body + text[end:])
 PY
-start_main_window "$WORK/site/page.html"
+# The shown override-redirect windows (menus, their shadow parts, hints), one a line:
+# "id left top width height depth type" (type: the _NET_WM_WINDOW_TYPE atom, or none).
+popups() {
+  local id info type
+  for id in $(X xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ { print $1 }'); do
+    info=$(X xwininfo -id "$id" 2>/dev/null) || continue
+    [[ $info == *"Map State: IsViewable"* ]] || continue
+    [[ $info == *"Override Redirect State: yes"* ]] || continue
+    type=$(X xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | sed -n 's/.*= //p')
+    awk -v id="$id" -v type="${type:-none}" '
+      /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+      /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } /^ *Depth:/ { d = $NF }
+      END { print id, x, y, w, h, d, type }' <<<"$info"
+  done
+}
+# Started again without files: "Файл" > "Файлы" (the recent files) reopens the document.
+start_main_window
+TITLE0=$(X xdotool getwindowname "$WID")
+# (A new empty document at most: the one closed is not opened by itself.)
+[ "$TITLE0" != "Kelvora - [page.html]" ] || fail "started without files, the window shows the document closed before"
+FILE_CAPTION=(33 34)
+RECENT_ENTRY=(57 247)   # "Файлы" in the "Файл" menu
+X xdotool mousemove "${FILE_CAPTION[@]}" click 1
+wait_for '[ "$(popups | awk '"'"'$4 > 20 && $5 > 20'"'"' | wc -l)" -ge 1 ]' 50 || fail "a click on \"Файл\" opened no menu"
+X xdotool mousemove "${RECENT_ENTRY[@]}"
+X xdotool mousemove "$((RECENT_ENTRY[0] + 1))" "${RECENT_ENTRY[1]}"
+SUB=""
+wait_for 'SUB=$(popups | awk '"'"'$4 > 20 && $5 > 10 && $2 > 150'"'"' | tail -n 1); [ -n "$SUB" ]' 50 ||
+  fail "hovering over \"Файлы\" opened no list of recent files: $(popups | tr '\n' ';')"
+if [ -n "$SUB" ]; then
+  read -r _ SUBX SUBY _ _ _ _ <<<"$SUB"
+  # Its first entry: the document of the run before.
+  X xdotool mousemove "$((SUBX + 40))" "$((SUBY + 10))"
+  X xdotool mousemove "$((SUBX + 41))" "$((SUBY + 11))" click 1
+  wait_for '[ "$(X xdotool getwindowname "$WID")" = "Kelvora - [page.html]" ]' 50 &&
+    pass "the recent files' first entry opened the document of the run before" ||
+    fail "after the recent files' first entry the window shows: $(X xdotool getwindowname "$WID")"
+fi
+wait_idle "$APP_PID"
 END_AGAIN=""
 wait_for 'END_AGAIN=$(toolbars_end); [ "$END_AGAIN" -ge $((END_BEFORE + 16)) ]' 100 &&
   pass "after a restart the toolbars still end at $END_AGAIN" ||
@@ -244,21 +288,6 @@ wait_for office11 50 && pass "Office11: the dock's light end F6F6F4 and the stat
   fail "Office11 pixels: dock $(px "${DOCK_END[@]}"), status bar top $(px "${STATUS_TOP[@]}")"
 
 BTNSHADOW=808080
-# The shown override-redirect windows (menus, their shadow parts, hints), one a line:
-# "id left top width height depth type" (type: the _NET_WM_WINDOW_TYPE atom, or none).
-popups() {
-  local id info type
-  for id in $(X xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ { print $1 }'); do
-    info=$(X xwininfo -id "$id" 2>/dev/null) || continue
-    [[ $info == *"Map State: IsViewable"* ]] || continue
-    [[ $info == *"Override Redirect State: yes"* ]] || continue
-    type=$(X xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | sed -n 's/.*= //p')
-    awk -v id="$id" -v type="${type:-none}" '
-      /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
-      /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } /^ *Depth:/ { d = $NF }
-      END { print id, x, y, w, h, d, type }' <<<"$info"
-  done
-}
 # The open menu: the one shown popup of some size (shadow parts are a few pixels thin).
 menu_window() { popups | awk '$4 > 20 && $5 > 20' | tail -n 1; }
 # The shadow part along the menu's right edge: "id left top width height depth type".
