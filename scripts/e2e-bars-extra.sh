@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# End-to-end test of the program's customizable bars on a virtual X display with a window
+# End-to-end test of the host's customizable bars on a virtual X display with a window
 # manager (openbox) and real X input.
 #
 #   scripts/e2e-bars-extra.sh path/to/kelvora
@@ -8,9 +8,9 @@
 # renames it, drags a command from the dialog onto the Standard toolbar, deletes the toolbar
 # it made and closes the dialog; types a font name into the Format toolbar's font box;
 # shrinks the window and hides a button of the Standard toolbar through its mark's "&Add
-# or Remove Buttons"; starts the program again without files and reopens the file from
-# File's recent list. Every wait is for a condition with a deadline. Exits 77 (skipped)
-# when a tool it needs is missing.
+# or Remove Buttons". (Customize from a toolbars popup, a command dragged onto a toolbar and the
+# recent files reopening a document are checked in the program: e2e-app-customize.sh.) Every
+# wait is for a condition with a deadline. Exits 77 (skipped) when a tool it needs is missing.
 set -uo pipefail
 
 KELVORA=${1:?usage: e2e-bars-extra.sh path/to/kelvora}
@@ -174,20 +174,4 @@ X xdotool key Escape Escape Escape
 focus "$WID"
 close_and_wait "$WID" "$APP_PID"
 
-# ---- another run without files: the recent list reopens the file ----------------------------------
-OUT="$WORK/out2"
-start_app "$OUT" "$WORK/err2"
-WID=$(wait_window "Kelvora.*")
-[ -n "$WID" ] || die "no Kelvora window after the restart"
-focus "$WID"
-wait_for '[ -n "$(field tb)" ]' 50 || fail "no report after the restart"
-X xdotool key alt+f
-wait_for '[ "$(field menu)" = File ]' 50 || fail "Alt+F did not open File: $(bars)"
-# Its entry shows the path, shortened to 300 pixels when long ("1_/tmp/k.../doc.txt").
-RECENT="1_*/doc.txt"
-select_entry "$RECENT" Up && pass "File lists the recent file: $(field sel)" || fail "File's recent list: sel=$(field sel)"
-X xdotool key Return
-wait_for 'grep -q "^active .*doc.txt$" "$OUT"' 50 && pass "choosing it opened the file again" ||
-  fail "no document opened from the recent list: $(grep '^active' "$OUT" | tail -n 1)"
-close_and_wait "$WID" "$APP_PID"
 e2e_finish
