@@ -14,6 +14,14 @@
 # menu, and "move here" moves it; Delete and a confirmation move a file to the Trash
 # ($XDG_DATA_HOME/Trash/files, with its .trashinfo). Every wait is for a condition with a
 # deadline. Exits 77 (skipped) when a tool is missing.
+#
+# In the same run, the shell menu of a row: a right click shows it (its items and separators
+# read off the screen: open, cut and copy, link, delete and rename, properties) and Escape
+# closes it; the menu key opens the selection's menu, whose "rename" starts the in-place editor
+# (the typed name renames the file on disk), "properties" shows the properties dialog (Escape
+# closes it), "open" hands the file to the desktop's opener (a stand-in xdg-open writes down
+# what it got), and "copy", then a folder's "paste" (one item more in its menu), copy the file
+# there.
 set -uo pipefail
 
 KELVORA=$(realpath "${1:?usage: e2e-app-explorer-files.sh path/to/kelvora}")
@@ -28,6 +36,11 @@ private_home
 mkdir -p "$HOME/proj" "$HOME/dst" "$WORK/outside"
 for f in copy cut del drag; do printf '%s\n' "$f" >"$HOME/proj/$f.txt"; done
 printf 'from outside\n' >"$WORK/outside/in.txt"
+# The desktop's opener, for the shell menu's "open": writes down what it is given.
+mkdir -p "$WORK/opener"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s"\n' "$WORK/opened" >"$WORK/opener/xdg-open"
+chmod +x "$WORK/opener/xdg-open"
+export PATH="$WORK/opener:$PATH" LANG=C.UTF-8 LC_ALL='' LC_MESSAGES=''
 start_main_window
 # shellcheck source=e2e-app-explorer-lib.sh
 . "$E2E_HERE/e2e-app-explorer-lib.sh"
@@ -201,6 +214,101 @@ if [ -n "$ASK" ]; then
 else
   fail "no question before the delete"
 fi
+
+# ---- the shell menu: the right button ------------------------------------------------------------
+# proj holds drag.txt alone now: the row above Computer and Trash.
+FILE_ROW=$(($(row_count) - 3))
+# The shown popup menu's window (empty when none).
+popup() {
+  local id info
+  for id in $(X xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ { print $1 }'); do
+    info=$(X xwininfo -id "$id" 2>/dev/null) || continue
+    [[ $info == *"Map State: IsViewable"* ]] && [[ $info == *"Override Redirect State: yes"* ]] &&
+      awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { exit !(w > 40 && h > 60) }' <<<"$info" &&
+      { echo "$id"; return 0; }
+  done
+}
+# The shown menu's shape read off the screen: "i" an item (a band of text), "-" a separator (a
+# line alone; the line just under a text is its underlined letter).
+menu_shape() {
+  local id w h
+  id=$(popup)
+  [ -n "$id" ] || return 1
+  read -r w h < <(X xwininfo -id "$id" | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }')
+  X xwd -silent -id "$id" -out "$WORK/menu.xwd" || return 1
+  python3 "$E2E_HERE/xwd-text.py" inkrows "$WORK/menu.xwd" 4 3 $((w - 8)) $((h - 6)) | awk -F- '
+    $2 - $1 > 1 { printf "i"; last = $2; next }
+    $1 - last > 2 { printf "-" }
+    { last = $2 }
+    END { print "" }'
+}
+FILE_MENU=i-ii-iii-i
+focus "$WID"
+wait_idle "$APP_PID"
+click_row "$FILE_ROW" 1 3
+wait_for 'menu_open' 50 && pass "a right click shows the shell menu" || fail "no menu after a right click"
+wait_idle "$APP_PID"
+SHAPE=$(menu_shape)
+[ "$SHAPE" = "$FILE_MENU" ] && pass "the file's menu: open, cut and copy, link, delete and rename, properties" ||
+  fail "the file's menu has the shape $SHAPE"
+X xdotool key Escape
+wait_for '! menu_open' 50 || die "the right button's menu stays after Escape"
+wait_idle "$APP_PID"
+
+# ---- the menu key: rename in place -----------------------------------------------------------
+# menu_for ROW: the main window active and idle, a click on ROW (the tree takes the focus with
+# it), then the menu key, until the menu shows. Without it the script ends here: the keys meant
+# for the menu would go to a document.
+menu_for() {
+  focus "$WID"
+  wait_idle "$APP_PID"
+  click_row "$1" || die "row $1 is not shown"
+  wait_idle "$APP_PID"
+  X xdotool key Menu
+  wait_for 'menu_open' 50 || die "no menu for row $1"
+  wait_idle "$APP_PID"
+}
+menu_for "$FILE_ROW"
+pass "the menu key shows the selection's menu"
+# From the bottom: properties, rename. The name is typed once the program has handled the
+# menu's Return (the in-place editor made).
+X xdotool key Up sleep 0.2 key Up sleep 0.2 key Return
+wait_idle "$APP_PID"
+X xdotool key ctrl+a type "r.txt"
+wait_idle "$APP_PID"
+X xdotool key Return
+wait_for '[ -f "$HOME/proj/r.txt" ] && [ ! -f "$HOME/proj/drag.txt" ]' 50 && pass "the menu's rename renames drag.txt" ||
+  fail "rename from the menu did not happen"
+wait_idle "$APP_PID"
+
+# ---- properties ------------------------------------------------------------------------------
+menu_for "$FILE_ROW"
+X xdotool key Up sleep 0.2 key Return
+DIALOG=$(wait_window "r.txt - Properties")
+[ -n "$DIALOG" ] && pass "properties shows the dialog" || fail "no properties dialog"
+if [ -n "$DIALOG" ]; then
+  focus "$DIALOG"
+  X xdotool key Escape
+  wait_for '[ -z "$(windows_named "r.txt - Properties")" ]' 50 && pass "Escape closes the dialog" ||
+    fail "the dialog stays"
+fi
+
+# ---- open: the desktop's opener ---------------------------------------------------------------
+menu_for "$FILE_ROW"
+X xdotool key Down sleep 0.2 key Return
+wait_for 'grep -qx "$HOME/proj/r.txt" "$WORK/opened" 2>/dev/null' 50 && pass "open hands r.txt to the desktop's opener" ||
+  fail "the opener got: $(cat "$WORK/opened" 2>&1)"
+
+# ---- copy, then paste into another folder ----------------------------------------------------
+menu_for "$FILE_ROW"
+X xdotool key Down sleep 0.2 key Down sleep 0.2 key Down sleep 0.2 key Return
+wait_for '! menu_open' 50 || die "the menu stays after its copy"
+menu_for 2
+SHAPE=$(menu_shape)
+[ "$SHAPE" = "i-iii-iii-i" ] && pass "the folder's menu has paste after copy" || fail "the folder's menu has the shape $SHAPE"
+X xdotool key Down sleep 0.2 key Down sleep 0.2 key Down sleep 0.2 key Down sleep 0.2 key Return
+wait_for '[ -f "$HOME/dst/r.txt" ] && [ -f "$HOME/proj/r.txt" ]' 50 &&
+  pass "the menu's copy and paste copy r.txt to another folder" || fail "r.txt was not copied to dst"
 
 focus "$WID"
 close_and_wait "$WID" "$APP_PID"
