@@ -82,6 +82,42 @@ tree_has() {
   done
 }
 
+# The shown popup menu's window (empty when none): a mapped override-redirect window taller than
+# a hint, as menu_open finds it, asked of the server in one process (a poll of menu_open starts
+# one for every window on the screen).
+popup() {
+  python3 - <<'PY'
+import ctypes, ctypes.util
+x = ctypes.CDLL(ctypes.util.find_library("X11"))
+class Attrs(ctypes.Structure):
+    _fields_ = [(n, ctypes.c_int) for n in ("x", "y", "width", "height", "border_width", "depth")] + [
+        ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong), ("klass", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+        ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+        ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+        ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+        ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+        ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 4
+x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+if d:
+    root, parent, n = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_uint()
+    kids = ctypes.POINTER(ctypes.c_ulong)()
+    x.XQueryTree(d, x.XDefaultRootWindow(d), ctypes.byref(root), ctypes.byref(parent), ctypes.byref(kids), ctypes.byref(n))
+    for i in reversed(range(n.value)):
+        a = Attrs()
+        if (x.XGetWindowAttributes(d, kids[i], ctypes.byref(a)) and a.map_state == 2 and a.override_redirect
+                and a.width > 40 and a.height > 60):
+            print(hex(kids[i]))
+            break
+PY
+}
+menu_shown() { [ -n "$(popup)" ]; }
+
 show_explorer
 wait_for '[ "$(row_count)" = 4 ]' 100 || die "the explorer shows $(row_count) rows"
 # Home opens on dst and proj; proj on its four files. The rows:
@@ -183,7 +219,7 @@ X xdotool mouseup 3
 wait_idle "$APP_PID"
 # The drop menu: "move here", its second item, by keys once the menu shows; each key once the
 # program has handled the one before.
-wait_for 'menu_open' 50 || fail "no drop menu showed"
+wait_for 'menu_shown' 50 || fail "no drop menu showed"
 wait_idle "$APP_PID"
 for key in Down Down Return; do
   X xdotool key $key
@@ -218,16 +254,6 @@ fi
 # ---- the shell menu: the right button ------------------------------------------------------------
 # proj holds drag.txt alone now: the row above Computer and Trash.
 FILE_ROW=$(($(row_count) - 3))
-# The shown popup menu's window (empty when none).
-popup() {
-  local id info
-  for id in $(X xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ { print $1 }'); do
-    info=$(X xwininfo -id "$id" 2>/dev/null) || continue
-    [[ $info == *"Map State: IsViewable"* ]] && [[ $info == *"Override Redirect State: yes"* ]] &&
-      awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { exit !(w > 40 && h > 60) }' <<<"$info" &&
-      { echo "$id"; return 0; }
-  done
-}
 # The shown menu's shape read off the screen: "i" an item (a band of text), "-" a separator (a
 # line alone; the line just under a text is its underlined letter).
 menu_shape() {
@@ -246,13 +272,13 @@ FILE_MENU=i-ii-iii-i
 focus "$WID"
 wait_idle "$APP_PID"
 click_row "$FILE_ROW" 1 3
-wait_for 'menu_open' 50 && pass "a right click shows the shell menu" || fail "no menu after a right click"
+wait_for 'menu_shown' 50 && pass "a right click shows the shell menu" || fail "no menu after a right click"
 wait_idle "$APP_PID"
 SHAPE=$(menu_shape)
 [ "$SHAPE" = "$FILE_MENU" ] && pass "the file's menu: open, cut and copy, link, delete and rename, properties" ||
   fail "the file's menu has the shape $SHAPE"
 X xdotool key Escape
-wait_for '! menu_open' 50 || die "the right button's menu stays after Escape"
+wait_for '! menu_shown' 50 || die "the right button's menu stays after Escape"
 wait_idle "$APP_PID"
 
 # ---- the menu key: rename in place -----------------------------------------------------------
@@ -265,7 +291,7 @@ menu_for() {
   click_row "$1" || die "row $1 is not shown"
   wait_idle "$APP_PID"
   X xdotool key Menu
-  wait_for 'menu_open' 50 || die "no menu for row $1"
+  wait_for 'menu_shown' 50 || die "no menu for row $1"
   wait_idle "$APP_PID"
 }
 menu_for "$FILE_ROW"
@@ -302,7 +328,7 @@ wait_for 'grep -qx "$HOME/proj/r.txt" "$WORK/opened" 2>/dev/null' 50 && pass "op
 # ---- copy, then paste into another folder ----------------------------------------------------
 menu_for "$FILE_ROW"
 X xdotool key Down sleep 0.2 key Down sleep 0.2 key Down sleep 0.2 key Return
-wait_for '! menu_open' 50 || die "the menu stays after its copy"
+wait_for '! menu_shown' 50 || die "the menu stays after its copy"
 menu_for 2
 SHAPE=$(menu_shape)
 [ "$SHAPE" = "i-iii-iii-i" ] && pass "the folder's menu has paste after copy" || fail "the folder's menu has the shape $SHAPE"
