@@ -50,5 +50,8 @@ bool ForeignDragOver(POINT Screen, const ForeignDragData& Data);
 bool ForeignDragDrop(POINT Screen);
 // The drag went back into this program's windows or was cancelled.
 void ForeignDragLeave();
+// Whether another program's drop target shows at Screen: its window may cover one of ours
+// there, which the drag then is not over.
+bool ForeignDropTargetAt(POINT Screen);
 
 }  // namespace klv::platform

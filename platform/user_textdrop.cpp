@@ -109,5 +109,6 @@ void TextDropRefused(POINT Screen, const std::string& Why) {
 bool ForeignDragOver(POINT Screen, const ForeignDragData& Data) { return GetBackend().ForeignDragOver(Screen, Data); }
 bool ForeignDragDrop(POINT Screen) { return GetBackend().ForeignDragDrop(Screen); }
 void ForeignDragLeave() { GetBackend().ForeignDragLeave(); }
+bool ForeignDropTargetAt(POINT Screen) { return GetBackend().ForeignDropTargetAt(Screen); }
 
 }  // namespace klv::platform

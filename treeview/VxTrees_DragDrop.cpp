@@ -344,7 +344,10 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start, TMouseButton Button
   bool Foreign = false;
   klv::platform::ForeignDragData Forms = ForeignFormsOf(Data);
   Forms.Allowed = Allowed;
+  // Another program's window may lie over ours (a maximized main window under it): the
+  // drag is over what shows there.
   auto OutsideProgram = [](const TPoint& P) {
+    if (klv::platform::ForeignDropTargetAt(POINT{P.x, P.y})) return true;
     const HWND W = WindowFromPoint(POINT{P.x, P.y});
     return !W || W == GetDesktopWindow();
   };
@@ -360,8 +363,8 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start, TMouseButton Button
         POINT Screen{GET_X_LPARAM(Msg.lParam), GET_Y_LPARAM(Msg.lParam)};
         ClientToScreen(Msg.hwnd, &Screen);
         const TPoint P{Screen.x, Screen.y};
-        TBaseVxTree* T = TreeAt(P);
-        const bool Outside = !T && OutsideProgram(P);
+        const bool Outside = OutsideProgram(P);
+        TBaseVxTree* T = Outside ? nullptr : TreeAt(P);
         // The keys held ask another program for an effect: Ctrl+Shift link, Ctrl copy, Shift move.
         const bool CtrlKey = Msg.wParam & MK_CONTROL, ShiftKey = Msg.wParam & MK_SHIFT;
         Forms.Asked = CtrlKey && ShiftKey ? DROPEFFECT_LINK
@@ -397,7 +400,8 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start, TMouseButton Button
         const TPoint P{Screen.x, Screen.y};
         // The released button still names the drag for the target.
         const uint32_t Keys = static_cast<uint32_t>(Msg.wParam) | ButtonKey;
-        TBaseVxTree* T = TreeAt(P);
+        const bool Outside = OutsideProgram(P);
+        TBaseVxTree* T = Outside ? nullptr : TreeAt(P);
         if (T && T != Over) {
           uint32_t E = Allowed;
           if (Over) Over->HandleOleDragLeave();
@@ -409,7 +413,7 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start, TMouseButton Button
         if (Over) {
           uint32_t Effect = Allowed;
           if (Over->HandleOleDrop(&Data, Keys, P, Effect) == 0) Result = Effect;
-        } else if (Foreign && OutsideProgram(P)) {
+        } else if (Foreign && Outside) {
           // Other programs take what they take themselves; nothing here is removed after it.
           if (klv::platform::ForeignDragDrop(POINT{P.x, P.y})) Result = DROPEFFECT_COPY;
           Foreign = false;

@@ -314,6 +314,11 @@ class Backend {
     return false;
   }
   virtual void ForeignDragLeave() {}
+  // Whether another program's drop target is what shows at the screen point; none by default.
+  virtual bool ForeignDropTargetAt(POINT screenPt) {
+    (void)screenPt;
+    return false;
+  }
 };
 
 // The backend in use. Chosen on first use: KLV_BACKEND=x11|headless forces one; else x11

@@ -121,6 +121,7 @@ class X11Backend final : public Backend {
   bool ForeignDragOver(POINT screenPt, const ForeignDragData& data) override;
   bool ForeignDragDrop(POINT screenPt) override;
   void ForeignDragLeave() override;
+  bool ForeignDropTargetAt(POINT screenPt) override;
   // The screen overlay (X11Overlay.cpp).
   void ShowScreenOverlay(const ScreenOverlay& overlay) override;
   // Hosts of other programs' windows, the embedder side of XEmbed (X11Foreign.cpp).

@@ -523,6 +523,12 @@ bool X11Backend::ForeignDragDrop(POINT screenPt) {
   return ok;
 }
 
+bool X11Backend::ForeignDropTargetAt(POINT screenPt) {
+  long version = 0;
+  const Window w = AwareWindowAt(dpy_, root_, screenPt, version);
+  return w && !HwndOf(w);
+}
+
 void X11Backend::ForeignDragLeave() {
   if (gDnd.target) SendDndMessage(dpy_, gDnd.target, gDnd.a.leave, long(gDnd.srcWin), 0, 0, 0, 0);
   EndSourceDrag();

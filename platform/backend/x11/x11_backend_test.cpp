@@ -878,3 +878,38 @@ TEST_F(X11BackendTest, ScreenPixelsOfOtherProgramsAreReadAndThePointerGrabHolds)
   backend_->DestroyNativeWindow(info.hwnd);
   Pump();
 }
+
+// A drop target of another program over one of our windows is what a drag at that point is
+// over; where our window shows, or nothing, there is none; once it is gone, ours shows again.
+TEST_F(X11BackendTest, AnotherProgramsDropTargetOverOursIsFoundWhereItShows) {
+  std::string error;
+  NativeWindowInfo info;
+  info.hwnd = FakeHwnd(0x600);
+  info.rect = RECT{20, 20, 420, 320};
+  info.title = "main under it";
+  ASSERT_TRUE(backend_->CreateNativeWindow(info, error)) << error;
+  backend_->ShowNativeWindow(info.hwnd, true, false);
+  Pump();
+  ASSERT_NE(FindWindow(info.title), 0u);
+
+  Window other = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 300, 200, 200, 150, 0, 0, 0xFFFFFF);
+  const Atom aware = XInternAtom(peer_, "XdndAware", False);
+  long version = 5;
+  XChangeProperty(peer_, other, aware, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&version), 1);
+  XMapRaised(peer_, other);
+  XSync(peer_, False);
+  EXPECT_TRUE(WaitFor([&] { return backend_->ForeignDropTargetAt(POINT{350, 250}); }, [&] { Pump(1); }))
+      << "the other program's window, over ours";
+  EXPECT_TRUE(backend_->ForeignDropTargetAt(POINT{450, 300})) << "the other program's window alone";
+  EXPECT_FALSE(backend_->ForeignDropTargetAt(POINT{100, 100})) << "our window";
+  EXPECT_FALSE(backend_->ForeignDropTargetAt(POINT{700, 600})) << "nothing";
+
+  XUnmapWindow(peer_, other);
+  XSync(peer_, False);
+  EXPECT_TRUE(WaitFor([&] { return !backend_->ForeignDropTargetAt(POINT{350, 250}); }, [&] { Pump(1); }))
+      << "ours shows again";
+  XDestroyWindow(peer_, other);
+  XSync(peer_, False);
+  backend_->DestroyNativeWindow(info.hwnd);
+  Pump();
+}
