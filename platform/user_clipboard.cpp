@@ -186,6 +186,11 @@ struct Clipboard {
   // How the read of the current foreign text ended, when it ended for good (no text,
   // too large): said again at each use instead of reading again.
   ClipboardRead foreignResult = ClipboardRead::Ok;
+  // The native holder (Backend::ClipboardOwnerId) what is held here came from, and
+  // whether a change of holder was found by asking before its notice came: that notice
+  // then brings nothing new.
+  uint64_t nativeOwner = 0;
+  bool ownerAhead = false;
 };
 
 // The outcome of this thread's latest read (LastClipboardRead).
@@ -283,6 +288,7 @@ bool SourceText(Clipboard& c, std::u16string* w) {
 // later (no answer, stalled, cancelled) is tried again at the next GetClipboardData; one
 // that cannot (no text, too large) is not.
 void ImportForeign(Clipboard& c) {
+  if (c.foreign) c.nativeOwner = GetBackend().ClipboardOwnerId();
   if (!c.foreign) {
     tLastRead = c.foreignResult;
     return;
@@ -300,6 +306,19 @@ void ImportForeign(Clipboard& c) {
   auto w = Utf8ToUtf16(utf8);
   std::string().swap(utf8);
   if (w) c.items.push_back(ClipItem{CF_UNICODETEXT, TextBlock(CF_UNICODETEXT, *w), false});
+}
+
+// The notice that another program took the clipboard is handled in turn with the input,
+// and a paste typed right after the other program copied may come first: whoever holds
+// the clipboard now is asked, and a new holder's text is read as its notice would have
+// had it read.
+void CatchUpWithOwner(Clipboard& c) {
+  const uint64_t now = GetBackend().ClipboardOwnerId();
+  if (c.foreign || now == c.nativeOwner) return;
+  c.nativeOwner = now;
+  c.foreign = true;
+  c.foreignResult = ClipboardRead::Ok;
+  c.ownerAhead = true;
 }
 
 bool OpenByMe(Clipboard& c) { return c.openThread == CurrentThreadId(); }
@@ -341,8 +360,12 @@ void ClipboardNativeChanged() {
   HWND viewer;
   {
     std::lock_guard<std::recursive_mutex> lk(c.m);
-    c.foreign = true;
-    c.foreignResult = ClipboardRead::Ok;
+    if (c.ownerAhead)
+      c.ownerAhead = false;  // already read, or to be read, at a paste
+    else {
+      c.foreign = true;
+      c.foreignResult = ClipboardRead::Ok;
+    }
     ++c.sequence;
     viewer = c.viewer;
   }
@@ -419,7 +442,12 @@ BOOL CloseClipboard() {
     std::optional<std::string> utf8;
     if (hasText) utf8 = Utf16ToUtf8(text);
     // An emptied clipboard is emptied for other programs too (a pasted cut is gone).
-    if (utf8 || !items.empty() || emptied) GetBackend().SetClipboardContent(utf8 ? &*utf8 : nullptr, std::move(items));
+    if ((utf8 || !items.empty() || emptied) &&
+        GetBackend().SetClipboardContent(utf8 ? &*utf8 : nullptr, std::move(items))) {
+      const uint64_t owner = GetBackend().ClipboardOwnerId();
+      std::lock_guard<std::recursive_mutex> lk(c.m);
+      c.nativeOwner = owner;
+    }
     if (viewer) SendMessage(viewer, WM_DRAWCLIPBOARD, 0, 0);
   }
   return TRUE;
@@ -490,6 +518,7 @@ HANDLE GetClipboardData(UINT format) {
       return nullptr;
     }
     tLastRead = ClipboardRead::Ok;
+    CatchUpWithOwner(c);
     ImportForeign(c);
     if (ClipItem* it = Find(c, format)) {
       if (it->mem) return it->mem;
@@ -517,6 +546,7 @@ BOOL IsClipboardFormatAvailable(UINT format) {
   // question never waits for that program (it is asked whenever actions update), and
   // the one read a paste makes is GetClipboardData's. What this program held before
   // does not count any more.
+  CatchUpWithOwner(c);
   if (c.foreign) {
     tLastRead = ClipboardRead::Ok;
     return IsText(format);
@@ -529,6 +559,7 @@ BOOL IsClipboardFormatAvailable(UINT format) {
 
 namespace {
 std::vector<UINT> AllFormats(Clipboard& c) {
+  CatchUpWithOwner(c);
   std::vector<UINT> v;
   if (c.foreign) return {CF_UNICODETEXT, CF_TEXT, CF_OEMTEXT};  // not read until asked for
   bool text = false;

@@ -267,6 +267,53 @@ TEST_F(ClipboardTest, AnotherProgramsTextIsReadOnceAndReplacesWhatWeHeld) {
   EXPECT_EQ(LastClipboardRead(), ClipboardRead::Ok);
 }
 
+// A paste typed right after another program copied may be handled before the notice of
+// that copy: it still gets that program's text, never what was held before, and the
+// notice coming later reads nothing again.
+TEST_F(ClipboardTest, APasteAheadOfTheNoticeOfANewOwnerGetsTheNewText) {
+  namespace hl = klv::platform::headless;
+  HWND w = Top(WS_POPUP);
+  struct Case {
+    const char* name;
+    const char* ours;  // what this program held before (null: nothing)
+    bool askFirst;     // the paste asks IsClipboardFormatAvailable before opening
+  } cases[] = {
+      {"held nothing", nullptr, true},
+      {"held text of its own", "ours", true},
+      {"held text of its own, data asked at once", "ours", false},
+  };
+  for (const Case& c : cases) {
+    if (c.ours) {
+      ASSERT_TRUE(OpenClipboard(w)) << c.name;
+      EmptyClipboard();
+      SetClipboardData(CF_TEXT, Block(c.ours, std::strlen(c.ours) + 1));
+      CloseClipboard();
+    }
+    kt::PumpMessages();
+    const DWORD Sequence = GetClipboardSequenceNumber();
+    // The notice is queued, not handled: no message is pumped before the paste.
+    hl::SetForeignClipboardText("вставка");
+    const int Reads = hl::NativeClipboardReads();
+    if (c.askFirst) EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT)) << c.name;
+    ASSERT_TRUE(OpenClipboard(w)) << c.name;
+    HANDLE t = GetClipboardData(CF_TEXT);
+    ASSERT_NE(t, nullptr) << c.name;
+    EXPECT_EQ(Bytes(t), Cp1251("вставка")) << c.name;
+    CloseClipboard();
+    EXPECT_EQ(hl::NativeClipboardReads() - Reads, 1) << c.name;
+    // The notice comes: the change is counted once, and a paste after it is answered from
+    // what was read.
+    kt::PumpMessages();
+    EXPECT_EQ(GetClipboardSequenceNumber() - Sequence, 1u) << c.name;
+    ASSERT_TRUE(OpenClipboard(w)) << c.name;
+    t = GetClipboardData(CF_TEXT);
+    ASSERT_NE(t, nullptr) << c.name;
+    EXPECT_EQ(Bytes(t), Cp1251("вставка")) << c.name;
+    CloseClipboard();
+    EXPECT_EQ(hl::NativeClipboardReads() - Reads, 1) << c.name;
+  }
+}
+
 // X drops a selection with its owner: at exit what we hold is handed to a clipboard manager
 // when one runs, and only what we hold.
 TEST_F(ClipboardTest, OurTextIsHandedToAClipboardManagerWhenOneRuns) {

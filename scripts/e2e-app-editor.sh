@@ -50,11 +50,6 @@ saved_is() {
   wait_for 'cmp -s "$DOC" "$WORK/want"' 50
 }
 saved_text() { od -c "$DOC" | head -n "${1:-4}"; }
-# seen_copy N: the program's clipboard history has taken the Nth text copied since the start
-# (the program has seen the clipboard change hands). A paste sent sooner after another
-# program copied went missing now and then on a loaded machine: the pastes here wait.
-HISTORY="$XDG_DATA_HOME/kelvora/KLV_Main/KLV_Clpb"
-seen_copy() { wait_for "[ \$(find '$HISTORY' -maxdepth 1 -name '*.cbd' 2>/dev/null | wc -l) -ge $1 ]" 50; }
 
 start_main_window "$DOC"
 wait_for '[[ "$(X xdotool getwindowname "$WID")" == *"[page.html]"* ]]' 100 || die "page.html is not the active document"
@@ -67,7 +62,8 @@ saved_is 'Hello alpha beta\r\nгамма delta\r\nepsilon\r\n' && pass "typed En
 # ---- Russian text from another X client ------------------------------------------------------
 printf 'Привет ' | X xclip -selection clipboard -i
 wait_for 'clip_is "Привет "' 50 || fail "xclip did not take the clipboard"
-seen_copy 1 || fail "the program did not see xclip's copy"
+# Ctrl+V at once, before the program may have heard that the clipboard changed hands: the
+# paste must still get xclip's text (it got nothing now and then on a loaded machine).
 X xdotool key ctrl+v
 saved_is 'Hello Привет alpha beta\r\nгамма delta\r\nepsilon\r\n' && pass "pasted Russian text copied by xclip" ||
   fail "paste from xclip: $(saved_text)"

@@ -209,6 +209,10 @@ class Backend {
   virtual ClipboardRead ReadClipboardText(std::string& utf8) {
     return GetClipboardText(utf8) ? ClipboardRead::Ok : ClipboardRead::NoText;
   }
+  // Who holds the native clipboard now, asked of the native system at once (not learnt
+  // from the change notices, which may still be on their way): a value that changes
+  // whenever another holder takes it, 0 for none. A backend that cannot tell gives 0.
+  virtual uint64_t ClipboardOwnerId() { return 0; }
   // What this program put on the clipboard in other forms than text, by MIME type
   // ("text/html", "text/rtf"), offered beside the text, or alone when there is none
   // (text null). Makes this process the owner; a backend without such forms offers the

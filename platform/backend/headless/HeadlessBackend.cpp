@@ -125,7 +125,12 @@ class HeadlessBackend final : public Backend {
     hasClipboard_ = utf8 != nullptr;
     items_ = std::move(items);
     ownClipboard_ = true;
+    ownerId_ = 1;
     return true;
+  }
+  uint64_t ClipboardOwnerId() override {
+    std::lock_guard<std::mutex> lk(m_);
+    return ownerId_;
   }
   ClipboardHandOver HandClipboardToManager() override {
     std::lock_guard<std::mutex> lk(m_);
@@ -250,6 +255,7 @@ class HeadlessBackend final : public Backend {
     items_ = std::move(items);
     readResult_ = result;
     ownClipboard_ = false;
+    ownerId_ = ++foreignOwners_ + 1;  // each foreign text has a holder of its own; 1 is ours
   }
   ClipboardRead ReadClipboardBytes(const std::string& mime, std::string& bytes) override {
     std::lock_guard<std::mutex> lk(m_);
@@ -299,6 +305,8 @@ class HeadlessBackend final : public Backend {
   bool hasClipboard_ = false;
   std::vector<ClipboardItem> items_;  // the other forms of what this program put there
   bool ownClipboard_ = false;         // what the native clipboard holds is ours
+  uint64_t ownerId_ = 0;              // ClipboardOwnerId
+  uint64_t foreignOwners_ = 0;        // foreign texts set so far
   bool managerRuns_ = false;          // a pretended clipboard manager
   bool managerAccepts_ = true;
   std::string managerSaved_;

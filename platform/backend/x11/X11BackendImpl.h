@@ -108,6 +108,7 @@ class X11Backend final : public Backend {
   ClipboardHandOver HandClipboardToManager() override;
   bool GetClipboardText(std::string& utf8) override;
   ClipboardRead ReadClipboardText(std::string& utf8) override;
+  uint64_t ClipboardOwnerId() override;
   bool WaitAndDispatch(int timeoutMs) override;
   void Wake() override;
   void Beep(unsigned type) override;

@@ -419,6 +419,8 @@ ClipboardRead X11Backend::ReadClipboardText(std::string& utf8) {
   return ClipboardRead::Ok;
 }
 
+uint64_t X11Backend::ClipboardOwnerId() { return XGetSelectionOwner(dpy_, a_.clipboard); }
+
 ClipboardRead X11Backend::ReadClipboardBytes(const std::string& mime, std::string& bytes) {
   const Atom target = XInternAtom(dpy_, mime.c_str(), False);
   {
