@@ -38,6 +38,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -298,5 +299,11 @@ int main(int argc, char** argv) {
       First, Load, First / Load, First / 2.0, End * 1000, Home * 1000, Type * 1000, Keys / 0.050, Unserved / 1.0,
       double(Size) / (1 << 20));
   std::fflush(stdout);
-  _exit(0);  // a gigabyte's document and undo freed piece by piece would only cost time here
+  // The files go (a gigabyte's document and its copies left behind by every run would
+  // fill the disk); the document and its undo in memory, freed piece by piece, would only
+  // cost time.
+  std::error_code Ignored;
+  std::filesystem::remove_all(Dir.Path(), Ignored);
+  std::filesystem::remove_all(Program.Path(), Ignored);
+  _exit(0);
 }
