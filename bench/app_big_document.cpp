@@ -7,8 +7,11 @@
 // Then the long tasks a window thread runs on such a document, each with its time and the
 // longest stretch in it that served no end of the session (between its start, its
 // ServeSessionEnd points and its end): a replace-all, a code-page conversion of the whole
-// text, an auto-save tick, select-all and delete, its undo, redo and undo again, and the
-// last tick at the end of the session when the timer's copy was half written in steps.
+// text, the last auto-save tick of a session (autosave_tick: the end's own write of the
+// whole copy, which serves nothing because it is what the end waits for), select-all and
+// delete, its undo, redo and undo again, the timer's tick and the first half of its steps
+// (autosave_timer_steps: the longest of those messages), and the last tick at the end of
+// the session when the timer's copy was half written in steps.
 //
 // Lines: "task NAME s=T unserved_s=U" per task, then last: first_screen_s=A load_s=L
 // first_ratio=A/L first_budget_ratio=A/2s ctrl_end_ms=E ctrl_home_ms=H type_ms=T
@@ -35,6 +38,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -274,11 +278,18 @@ int main(int argc, char** argv) {
   Note(Measure("undo_again", [&] { Ed->Undo(); }));
   // The end of the session while the timer's copy is half written in steps: the last
   // tick finishes that copy instead of writing it again.
+  // The timer's tick and the first half of its steps, each a message of its own: the loop
+  // serves a pending end between them, so the longest one is what the end waits for.
   ++E->ChangeStamp;
-  M->tmAutoSaveTimer(nullptr);
   const int64_t Steps = Size / int64_t(std::max<uint64_t>(M->AutoSaveStepBytes, 1)) / 2;
-  for (int64_t I = 0; I < Steps && M->tmAutoSaveStep && M->tmAutoSaveStep->GetEnabled(); ++I)
-    M->tmAutoSaveStepTimer(nullptr);
+  Note(Measure("autosave_timer_steps", [&] {
+    M->tmAutoSaveTimer(nullptr);
+    NoteServed();
+    for (int64_t I = 0; I < Steps && M->tmAutoSaveStep && M->tmAutoSaveStep->GetEnabled(); ++I) {
+      M->tmAutoSaveStepTimer(nullptr);
+      NoteServed();
+    }
+  }));
   Note(Measure("autosave_end_half_stepped", [&] { M->AutoSaveDocuments(); }));
   Ed->SetSearchEngine(OldEngine);
 
@@ -288,5 +299,11 @@ int main(int argc, char** argv) {
       First, Load, First / Load, First / 2.0, End * 1000, Home * 1000, Type * 1000, Keys / 0.050, Unserved / 1.0,
       double(Size) / (1 << 20));
   std::fflush(stdout);
-  _exit(0);  // a gigabyte's document and undo freed piece by piece would only cost time here
+  // The files go (a gigabyte's document and its copies left behind by every run would
+  // fill the disk); the document and its undo in memory, freed piece by piece, would only
+  // cost time.
+  std::error_code Ignored;
+  std::filesystem::remove_all(Dir.Path(), Ignored);
+  std::filesystem::remove_all(Program.Path(), Ignored);
+  _exit(0);
 }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "classlib/Checksum.h"
 #include "classlib/Exceptions.h"
@@ -141,16 +142,19 @@ uint64_t SumOf(std::string_view Bytes) {
   return Sum.Value();
 }
 
-// Passes the text to the copy's stream, counting and summing it on the way.
+// Passes the text to the copy's stream, counting and summing it on the way; Sent, where
+// given, hears the length so far after each write.
 class TSummingStream : public TStream {
  public:
-  TSummingStream(TStream& Out, klv::classlib::TChecksum& Sum) : FOut(Out), FSum(Sum) {}
+  TSummingStream(TStream& Out, klv::classlib::TChecksum& Sum, std::function<void(uint64_t)> Sent = nullptr)
+      : FOut(Out), FSum(Sum), FSent(std::move(Sent)) {}
   int32_t Read(void*, int32_t) override { return 0; }
   int32_t Write(const void* Buffer, int32_t Count) override {
     if (Count <= 0) return 0;
     FOut.WriteBuffer(Buffer, Count);
     FSum.Add(static_cast<const char*>(Buffer), size_t(Count));
     FLength += uint64_t(Count);
+    if (FSent) FSent(FLength);
     return Count;
   }
   int64_t Seek(int64_t, uint16_t) override { return int64_t(FLength); }
@@ -159,6 +163,7 @@ class TSummingStream : public TStream {
  private:
   TStream& FOut;
   klv::classlib::TChecksum& FSum;
+  std::function<void(uint64_t)> FSent;
   uint64_t FLength = 0;
 };
 
@@ -476,14 +481,22 @@ class TCopyFile {
     FBytes = Head.size();
   }
   // Writer's text goes to the copy; returns what Writer returned.
+  // A long text is sent on to the disk every WritebackPart bytes while the rest is still
+  // being made: a copy written at once (the end of the session has seconds for all of
+  // it) then takes about the longer of making its text and writing it to the disk, not
+  // both one after the other, and its forcing to the disk waits for one part.
   template <class F>
   bool AddText(F&& Writer) {
     bool Done = false;
+    const uint64_t Base = FBytes;
     Guarded([&] {
-      TSummingStream Text(FFile, FSum);
+      TSummingStream Text(FFile, FSum, [&](uint64_t Sent) {
+        FBytes = Base + Sent;
+        if (FBytes - FStarted >= WritebackPart) StartWriteback();
+      });
       Done = Writer(static_cast<TStream&>(Text));
       FLength += Text.Length();
-      FBytes += Text.Length();
+      FBytes = Base + Text.Length();
     });
     return Done;
   }
@@ -523,6 +536,8 @@ class TCopyFile {
       FFile.RaiseWriteError();
     }
   }
+
+  static constexpr uint64_t WritebackPart = uint64_t{8} << 20;
 
   std::string FPath;
   TSafeFileStream FFile;

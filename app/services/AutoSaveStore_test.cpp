@@ -274,6 +274,49 @@ TEST_F(AutoSaveStoreTest, ACopyBegunInStepsIsFinishedInOnePartOfTheRest) {
   EXPECT_EQ(klv::testing::ReadFileBytes(*klv::platform::NativePath(Store.CopyPathOf("/s/a.php"))), AtOnce);
 }
 
+// A copy longer than the parts it is sent to the disk in (some megabytes) is still the
+// copy of its text byte for byte, however the text reaches it.
+TEST_F(AutoSaveStoreTest, ALongCopySentToTheDiskInPartsIsByteForByteTheFormattedCopy) {
+  std::string Text;
+  for (int I = 0; Text.size() < (uint64_t{20} << 20); ++I) Text += "row " + std::to_string(I) + " of the text\r\n";
+  TAutoSaveHeader H;
+  H.DocumentKey = "/s/long.php";
+  H.Owner = Store.GetOwner();
+  const std::string Want = FormatAutoSaveCopy(H, Text);
+  const std::string Path = *klv::platform::NativePath(Store.CopyPathOf("/s/long.php"));
+  auto InPieces = [&](uint64_t Stamp, size_t Piece) {
+    TAutoSaveDocument D = SteppedDoc("/s/long.php", Stamp, Text);
+    D.Write = [&Text, Piece](TStream& S) {
+      for (size_t At = 0; At < Text.size(); At += Piece)
+        S.WriteBuffer(Text.data() + At, int32_t(std::min(Piece, Text.size() - At)));
+    };
+    return D;
+  };
+  struct TCase {
+    const char* Name;
+    size_t Piece;      // the writes the text comes in, at once
+    uint64_t Steps;    // 0: at once; else the step size of the timer's parts
+  } Cases[] = {
+      {"at once, one write", Text.size(), 0},
+      {"at once, in writes of a megabyte", size_t{1} << 20, 0},
+      {"in steps, then the rest in one part", 0, uint64_t{3} << 20},
+  };
+  uint64_t Stamp = 0;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::vector<TAutoSaveDocument> Now = {InPieces(++Stamp, C.Piece ? C.Piece : Text.size())};
+    Store.Tick(Now, C.Steps);
+    if (C.Steps) {
+      ASSERT_TRUE(Store.GetWriting());
+      Store.Continue(Now);
+      Store.Continue(Now);
+      EXPECT_TRUE(Store.Continue(Now, UINT64_MAX).empty());
+    }
+    EXPECT_FALSE(Store.GetWriting());
+    EXPECT_TRUE(klv::testing::ReadFileBytes(Path) == Want);
+  }
+}
+
 TEST_F(AutoSaveStoreTest, AFailedStepKeepsTheOldCopyAndIsReported) {
   Store.Tick({SteppedDoc("/s/a.php", 1, "old text")});
   const std::vector<TAutoSaveDocument> Now = {SteppedDoc("/s/a.php", 2, std::string(5000, 'n'))};
