@@ -129,22 +129,6 @@ wait_idle "$APP_PID"
 learn 2=dst 4=copy.txt 5=cut.txt 6=del.txt 7=drag.txt
 
 # ---- a file row dragged onto another program ------------------------------------------------
-# drag_to X1 Y1 X2 Y2 OUT [RAISE]: a left-button drag, waiting for another program's answer (a
-# "position" line in OUT) before the release. RAISE: a window raised once the button is down
-# (the press raised the maximized main window over it).
-positions() { grep -c '^position' "$1" 2>/dev/null; }
-drag_to() {
-  local seen
-  X xdotool mousemove "$1" "$2" mousedown 1
-  [ -z "${6:-}" ] || X xdotool windowraise "$6"
-  X xdotool mousemove $(($1 + 12)) "$2"
-  X xdotool mousemove $((($1 + $3) / 2)) $((($2 + $4) / 2))
-  X xdotool mousemove "$3" "$4"
-  seen=$(positions "$5")
-  X xdotool mousemove $(($3 + 3)) $(($4 + 3))
-  wait_for "[ \"\$(positions '$5')\" -gt $seen ]" 100 || note "the target answered no position before the release"
-  X xdotool mouseup 1
-}
 python3 "$E2E_HERE/x-dnd-target.py" 800 100 delete >"$WORK/target.out" 2>"$WORK/target.err" &
 APP_PIDS+=("$!")
 wait_for "grep -q '^ready' '$WORK/target.out'" 100 || die "the drop target did not start: $(cat "$WORK/target.err")"

@@ -442,3 +442,24 @@ check_rtf_copy() {
     fail "Привет is not in the RTF as escapes"
   grep -qF '\fcharset204' <<<"$1" && pass "the font is Cyrillic" || fail "no Cyrillic font charset"
 }
+
+# drag_positions FILE: how many drag positions the drop target writing FILE has answered.
+drag_positions() { grep -c -e '^xdnd: target got position' -e '^position' "$1" 2>/dev/null; }
+# drag_to FROM-X FROM-Y TO-X TO-Y TARGET-FILE [RAISE]: button down, a few moves on the way,
+# button up once the target (whose messages are in TARGET-FILE) has answered a position after
+# the last move. The source drops only on the answer to its last position and waits for it
+# only a moment; a target the machine's load keeps from answering in that moment would see
+# the drag leave instead. RAISE: a window raised once the button is down (when the press
+# raised our window over the target).
+drag_to() {
+  local seen
+  X xdotool mousemove "$1" "$2" mousedown 1
+  [ -z "${6:-}" ] || X xdotool windowraise "$6"
+  X xdotool mousemove $(($1 + 10)) "$2"
+  X xdotool mousemove $((($1 + $3) / 2)) $((($2 + $4) / 2))
+  X xdotool mousemove "$3" "$4"
+  seen=$(drag_positions "$5")
+  X xdotool mousemove $(($3 + 3)) $(($4 + 3))
+  wait_for "[ \"\$(drag_positions '$5')\" -gt $seen ]" 100 || note "the target answered no position before the release"
+  X xdotool mouseup 1
+}

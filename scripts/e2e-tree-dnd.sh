@@ -28,32 +28,12 @@ start_demo right 400 40 gamma
 # The names of the reports for die/e2e_finish.
 cp /dev/null "$WORK/out"; cp /dev/null "$WORK/err"
 
-# positions FILE: how many drag positions the target writing FILE has answered.
-positions() { grep -c -e '^xdnd: target got position' -e '^position' "$1" 2>/dev/null; }
-
-# drag FROM-X FROM-Y TO-X TO-Y TARGET-FILE: button down, a few moves on the way, button up
-# once the target (whose messages are in TARGET-FILE) has answered a position after the
-# last move. The source drops only on the answer to its last position and waits for it
-# only a moment; a target the machine's load keeps from answering in that moment would
-# see the drag leave instead.
-drag() {
-  local seen
-  X xdotool mousemove "$1" "$2"
-  X xdotool mousedown 1
-  X xdotool mousemove $(($1 + 10)) "$2"
-  X xdotool mousemove $((($1 + $3) / 2)) $((($2 + $4) / 2))
-  X xdotool mousemove "$3" "$4"
-  seen=$(positions "$5")
-  X xdotool mousemove $(($3 + 3)) $(($4 + 3))
-  wait_for "[ \"\$(positions '$5')\" -gt $seen ]" 100 || note "the target answered no position before the release"
-  X xdotool mouseup 1
-}
 
 geometry left
 LX=$((L + 30)) LY=$((T + ROW + ROW / 2))  # on "beta"
 geometry right
 RX=$((L + 60)) RY=$((T + 100))
-drag "$LX" "$LY" "$RX" "$RY" "$WORK/right.err"
+drag_to "$LX" "$LY" "$RX" "$RY" "$WORK/right.err"
 if wait_for "grep -q '^dropped beta$' '$WORK/right.out'" 100; then
   pass "the right program took the dragged node's text"
 else
@@ -68,7 +48,7 @@ wait_for "[ \"\$(nodes right)\" = 'nodes gamma,beta' ]" 50 && pass "its tree got
 geometry right
 FX=$((L + 30)) FY=$((T + ROW / 2))  # on "gamma"
 geometry left
-drag "$FX" "$FY" $((L + 60)) $((T + 120)) "$WORK/left.err"
+drag_to "$FX" "$FY" $((L + 60)) $((T + 120)) "$WORK/left.err"
 if wait_for "grep -q '^dropped gamma$' '$WORK/left.out'" 100; then
   pass "the left program took a node dragged from the right one"
 else
@@ -82,7 +62,7 @@ wait_for "grep -q '^ready' '$WORK/foreign.out'" 100 || die "the foreign target d
 # "beta" again, pressed a few pixels off the first press: the same point within the
 # double-click time would be a double click, which starts no drag.
 geometry left
-drag $((L + 30)) $((T + ROW + ROW / 2 - 5)) 480 370 "$WORK/foreign.out"
+drag_to $((L + 30)) $((T + ROW + ROW / 2 - 5)) 480 370 "$WORK/foreign.out"
 if wait_for "grep -q '^text ' '$WORK/foreign.out'" 100; then
   grep -q '^types .*text/plain;charset=utf-8.*text/html' "$WORK/foreign.out" &&
     pass "the drag offered text and HTML" || fail "offered: $(grep '^types' "$WORK/foreign.out")"
