@@ -37,20 +37,20 @@ xy() { field "$1" | tr ',' ' '; }
 # select_entry NAME KEY: presses KEY (at most 15 times) until the open menu's selected
 # entry matches NAME (a shell pattern: a long path is shown shortened).
 select_entry() {
-  local i j sel prev=""
+  local i prev
+  prev=$(field sel)
   for ((i = 0; i < 15; i++)); do
-    # The report comes every 100 ms: a second for the selection to show, but the next key
-    # goes as soon as the report shows the last one moved it (another entry selected).
-    for ((j = 0; j < 10; j++)); do
-      sel=$(field sel)
-      [[ "$sel" == $1 ]] && return 0
-      [ -n "$sel" ] && [ "$sel" != "$prev" ] && break
-      e2e_pause 0.1
-    done
-    prev=$sel
+    [[ "$prev" == $1 ]] && return 0
     X xdotool key "$2"
+    # The next key goes only once the report (every 100 ms) shows this one moved the
+    # selection: another entry selected ("-" is a menu just shown with none yet, reported
+    # before the key reached it). A loaded program that is slow to take a key is waited
+    # for, never sent a second key that would carry the selection past the entry.
+    wait_for "SEL=\$(field sel); [ -n \"\$SEL\" ] && [ \"\$SEL\" != - ] && [ \"\$SEL\" != \"\$prev\" ]" 50 ||
+      return 1
+    prev=$(field sel)
   done
-  wait_for "[[ \"\$(field sel)\" == $1 ]]" 50
+  return 1
 }
 
 start_display
