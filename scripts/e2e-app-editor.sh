@@ -4,13 +4,18 @@
 #
 #   scripts/e2e-app-editor.sh path/to/kelvora
 #
-# One start of the program with a file of CR LF breaks. English text is typed, Russian text
-# put on the X clipboard by xclip is pasted, and each mode of selection (line, column,
-# normal) is copied back out to xclip. Characters that need the X layout (Ё € „ “ ” through
-# spare keys) are typed, and one Windows-1251 cannot hold is refused; the German layout
-# types its own letters. The window is minimized and restored through the window manager
-# and takes keys again; undo and redo. Every step is saved with Ctrl+S and the file's bytes
-# compared (Windows-1251, CR LF kept).
+# One start of the program with a file of CR LF breaks. First the mouse, read off the screen
+# (the text area found in a grab, the status bar's caret panel compared as word shapes): a
+# click in line 2 puts the caret there (its bar shows; the panel reads what the keys to that
+# place give; a character typed lands there and moves the rest of the line on screen), with
+# 40 lines pasted the scroll bar's down arrow scrolls one line and a notch of the wheel three,
+# and "Справка" > "О программе..." clicked shows the About box, closed by a click on its OK.
+# Then English text is typed, Russian text put on the X clipboard by xclip is pasted, and
+# each mode of selection (line, column, normal) is copied back out to xclip. Characters that
+# need the X layout (Ё € „ “ ” through spare keys) are typed, and one Windows-1251 cannot hold
+# is refused; the German layout types its own letters. The window is minimized and restored
+# through the window manager and takes keys again; undo and redo. Every step is saved with
+# Ctrl+S and the file's bytes compared (Windows-1251, CR LF kept).
 # Then pastes from other X programs into the same document: xclip at the first Ctrl+V, also
 # right after the program copied text of its own; owners of scripts/x-clipboard-owner.py:
 # one that answers slowly, one that never answers (a message within the time limit, or
@@ -28,7 +33,7 @@ E2E_HERE=$(cd "$(dirname "$0")" && pwd)
 E2E_NAME=e2e-app-editor
 # shellcheck source=e2e-lib.sh
 . "$E2E_HERE/e2e-lib.sh"
-e2e_init Xvfb xdotool xclip python3 openbox xprop xwininfo setxkbmap iconv
+e2e_init Xvfb xdotool xclip python3 openbox xprop xwininfo setxkbmap iconv xwd
 
 start_display
 [ "$HAVE_WM" = 1 ] || die "no window manager: minimizing and restoring cannot be checked"
@@ -53,6 +58,177 @@ saved_text() { od -c "$DOC" | head -n "${1:-4}"; }
 
 start_main_window "$DOC"
 wait_for '[[ "$(X xdotool getwindowname "$WID")" == *"[page.html]"* ]]' 100 || die "page.html is not the active document"
+
+# ==== the mouse in the document, read off the screen ===========================================
+# The window is all one X window: the document's text area is found in a screen grab (the
+# largest white area with a numbered gutter at its left), the status bar's caret panel is at
+# its place in the maximized 1024x768 window. Texts are compared as the shapes of their words.
+PIX="$E2E_HERE/xwd-pixels.py"
+TXT="$E2E_HERE/xwd-text.py"
+SHOT_N=0
+# shot: the whole screen into a new file $SHOT.
+shot() {
+  SHOT_N=$((SHOT_N + 1))
+  SHOT="$WORK/shot$SHOT_N.xwd"
+  X xwd -silent -root -out "$SHOT"
+}
+# text_area: "LEFT TOP RIGHT BOTTOM PITCH" of the document's text area in $SHOT (screen
+# pixels; PITCH is the line height, from the gutter's line numbers). Fails when there is none.
+text_area() {
+  python3 - "$TXT" "$SHOT" <<'PY'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("xwdtext", sys.argv[1])
+xt = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(xt)
+img = xt.Pixels(xt.xp.XwdImage(sys.argv[2]))
+WHITE = 0xFFFFFF
+def extent(x, y):
+    top = bottom = y
+    while top > 0 and img.pixel(x, top - 1) == WHITE:
+        top -= 1
+    while bottom + 1 < img.height and img.pixel(x, bottom + 1) == WHITE:
+        bottom += 1
+    return top, bottom
+# Runs of white at least 200 wide with room for a gutter at their left, on every 4th row;
+# the one whose column near its right end is white the longest way makes the largest area.
+best, seen = None, set()
+for y in range(0, img.height, 4):
+    start = None
+    for x, p in enumerate(img.row(y) + [0]):
+        if p == WHITE and start is None:
+            start = x
+        elif p != WHITE and start is not None:
+            if x - start >= 200 and start >= 20 and (start, x) not in seen:
+                seen.add((start, x))
+                top, bottom = extent(x - 3, y)
+                if best is None or (x - start) * (bottom - top) > best[0]:
+                    best = ((x - start) * (bottom - top), start, x - 1, top, bottom)
+            start = None
+if best is None:
+    sys.exit(1)
+_, left, right, top, bottom = best
+numbers = xt.bands([any(r) for r in xt.ink_mask(img, left - 12, top, 10, bottom - top + 1)])
+if len(numbers) < 2:
+    sys.exit(1)
+print(left, top, right, bottom, numbers[1][0] - numbers[0][0])
+PY
+}
+# row_top N: the top of the N-th (from 1) line shown.
+row_top() { echo $((ED_T + ($1 - 1) * PITCH)); }
+# same_rows A B FROM COUNT SHIFT: COUNT lines from line FROM of grab A show as the lines
+# SHIFT lines further on in grab B (the text area only, the gutter left out).
+same_rows() {
+  python3 "$PIX" same "$1" "$2" "$ED_L" "$(row_top "$3")" $((ED_R - ED_L)) $(($4 * PITCH)) 0 $(($5 * PITCH)) >/dev/null
+}
+# The status bar's caret panel (its words' shapes) in a fresh grab.
+SB_CARET=(150 747 130 14)
+caret_panel() { shot && python3 "$TXT" words "$SHOT" "${SB_CARET[@]}" | awk '{ printf "%s ", $3 }'; }
+
+# The text area, and the left ends of the two words of line 2 ("гамма delta").
+found_text() {
+  shot && GEO=$(text_area) && read -r ED_L ED_T ED_R ED_B PITCH <<<"$GEO" &&
+    read -r X_GAMMA X_DELTA < <(python3 "$TXT" words "$SHOT" "$ED_L" "$(row_top 2)" $((ED_R - ED_L)) "$PITCH" |
+      awk '{ printf "%s ", $1 } END { print "" }') && [ -n "$X_DELTA" ]
+}
+wait_for found_text 100 || die "no text area with a numbered gutter showing \"гамма delta\" on its line 2: ${GEO:-}"
+[ "$PITCH" -ge 8 ] && [ $(((ED_B - ED_T) / PITCH)) -ge 13 ] || die "text area $GEO: too few lines shown"
+CHAR_W=$(((X_DELTA - X_GAMMA) / 6))
+PANEL_START=""
+wait_for 'PANEL_START=$(caret_panel); [ -n "$PANEL_START" ]' 50 || fail "no text in the status bar's caret panel"
+
+# ---- a click puts the caret before "delta"; the caret panel follows it -------------------------
+# Just left of the "d": the nearest place between two characters is before it.
+X xdotool mousemove $((X_DELTA - 2)) $(($(row_top 2) + PITCH / 2)) click 1
+wait_for '[ "$(caret_panel)" != "$PANEL_START" ]' 50 && pass "the caret panel changed with the click" ||
+  fail "the caret panel after the click: still $PANEL_START"
+PANEL_CLICK=$(caret_panel)
+# The caret, a bar a line high less two pixels, one pixel below the line's top, blinks just
+# left of the "d" (where only the space before it is).
+caret_shown() {
+  local x
+  shot || return 1
+  for ((x = X_DELTA - 4; x < X_DELTA; x++)); do
+    python3 "$PIX" darkcolumn "$SHOT" "$x" $(($(row_top 2) + 1)) $((PITCH - 2)) && return 0
+  done
+  return 1
+}
+wait_for caret_shown 50 && pass "the caret shows where the click put it" || fail "no caret left of \"delta\" after the click"
+BEFORE=$SHOT
+X xdotool type --delay 40 'X'
+saved_is 'alpha beta\r\nгамма Xdelta\r\nepsilon\r\n' && pass "the click put the caret before \"delta\"" ||
+  fail "typing after the click: $(saved_text)"
+# On screen "delta" moved right by a character; the lines above and below are as they were.
+delta_moved() {
+  shot && python3 "$PIX" same "$BEFORE" "$SHOT" "$X_DELTA" "$(row_top 2)" $((ED_R - X_DELTA - CHAR_W - 2)) "$PITCH" "$CHAR_W" 0 >/dev/null
+}
+wait_for delta_moved 50 && pass "the typed character shows, \"delta\" moved one character on" ||
+  fail "\"delta\" is not one character ($CHAR_W pixels) further right on the screen"
+same_rows "$BEFORE" "$SHOT" 1 1 0 && same_rows "$BEFORE" "$SHOT" 3 2 0 && pass "the lines above and below look the same" ||
+  fail "typing on line 2 changed what lines 1 or 3 show"
+X xdotool key BackSpace
+saved_is 'alpha beta\r\nгамма delta\r\nepsilon\r\n' || fail "BackSpace after the click: $(saved_text)"
+# The keys take the caret to the same place (line 2, column 7): the panel reads as after the click.
+X xdotool key ctrl+Home
+wait_for '[ "$(caret_panel)" = "$PANEL_START" ]' 50 || fail "the caret panel at the start: $(caret_panel), was $PANEL_START"
+X xdotool key Down Right Right Right Right Right Right
+wait_for '[ "$(caret_panel)" = "$PANEL_CLICK" ]' 50 && pass "the caret panel read the clicked place (line 2, column 7)" ||
+  fail "the caret panel at line 2, column 7: $(caret_panel), after the click $PANEL_CLICK"
+
+# ---- the scroll bar's down arrow scrolls one line, the wheel three ---------------------------
+# 40 lines pasted at the end make the text longer than the window; they are undone after.
+ROWS='alpha beta\r\nгамма delta\r\nepsilon\r\n'
+for ((i = 1; i <= 40; i++)); do ROWS+="row $i of the pasted lines\r\n"; done
+for ((i = 1; i <= 40; i++)); do echo "row $i of the pasted lines"; done | X xclip -selection clipboard -i
+wait_for 'clip_out | grep -q "^row 40 "' 50 || fail "xclip did not take the clipboard"
+X xdotool key ctrl+End ctrl+v
+saved_is "$ROWS" || fail "pasting 40 lines: $(saved_text)"
+X xdotool key ctrl+Home
+# Settled: two grabs agree below the caret's line, which shows the first line's text.
+settled() { shot && local a=$SHOT && shot && same_rows "$a" "$SHOT" 2 12 0; }
+wait_idle "$APP_PID"
+wait_for settled 50 || fail "the text area kept changing"
+BEFORE=$SHOT
+# The arrow is the last square of the vertical scroll bar at the text area's right.
+X xdotool mousemove $((ED_R + 8)) $((ED_B - 9)) click 1
+scrolled() { shot && same_rows "$1" "$SHOT" $(($2 + 1)) 8 "-$2"; }
+wait_for "scrolled $BEFORE 1" 50 && pass "the scroll bar's down arrow scrolled one line" ||
+  fail "the view did not scroll by exactly one line after a click on the down arrow"
+BEFORE=$SHOT
+X xdotool mousemove $(((ED_L + ED_R) / 2)) $(((ED_T + ED_B) / 2)) click 5
+wait_for "scrolled $BEFORE 3" 50 && pass "a notch of the wheel scrolled three lines" ||
+  fail "the view did not scroll by three lines after one notch of the wheel"
+
+# ---- the About box opened and closed with the mouse ------------------------------------------
+# "Справка" (the menu bar's seventh caption), its first entry "О программе...". The About box
+# is a popup window of its own with a light blue face; its OK button at its bottom right.
+wait_for 'POS=$(menu_caption "$WID" 7); [ -n "$POS" ]' 100 || die "the menu bar's captions were not found"
+read -r x y <<<"$POS"
+X xdotool mousemove --window "$WID" "$x" "$y" click 1
+MENU=""
+wait_for 'MENU=$(popup_rects | awk "\$3 > 40 && \$4 > 60" | head -n 1); [ -n "$MENU" ]' 50 || fail "a click on \"Справка\" opened no menu"
+read -r x y _ <<<"$MENU"
+X xdotool mousemove $((x + 40)) $((y + 10))
+X xdotool mousemove $((x + 41)) $((y + 11)) click 1
+about_box() {
+  local l t w h
+  while read -r l t w h; do
+    ((w >= 300 && h >= 150)) || continue
+    shot && [ "$(python3 "$PIX" pixel "$SHOT" $((l + 10)) $((t + h / 2)))" = DAE7F4 ] && { echo "$l $t $w $h"; return 0; }
+  done < <(popup_rects)
+  return 1
+}
+ABOUT=""
+if wait_for 'ABOUT=$(about_box)' 50; then
+  pass "\"Справка\" > \"О программе...\" clicked showed the About box"
+  read -r l t w h <<<"$ABOUT"
+  X xdotool mousemove $((l + w - 56)) $((t + h - 24)) click 1
+  wait_for '! about_box >/dev/null' 50 && pass "a click on its OK closed it" || fail "the About box stayed after a click on OK"
+else
+  fail "no About box after a click on \"О программе...\""
+fi
+focus "$WID"
+X xdotool key ctrl+z
+saved_is 'alpha beta\r\nгамма delta\r\nepsilon\r\n' || fail "undoing the pasted lines: $(saved_text)"
 
 # ---- English typed at the start of the first line --------------------------------------------
 X xdotool key ctrl+Home

@@ -463,3 +463,15 @@ drag_to() {
   wait_for "[ \"\$(drag_positions '$5')\" -gt $seen ]" 100 || note "the target answered no position before the release"
   X xdotool mouseup 1
 }
+
+# popup_rects: "L T W H" of each shown popup window (mapped, override-redirect: menus, hints,
+# the About box), one a line.
+popup_rects() {
+  local id info
+  for id in $(X xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ { print $1 }'); do
+    info=$(X xwininfo -id "$id" 2>/dev/null) || continue
+    [[ $info == *"Map State: IsViewable"* ]] && [[ $info == *"Override Redirect State: yes"* ]] || continue
+    awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF } /^ *Width:/ { w = $NF }
+      /^ *Height:/ { h = $NF } END { print x, y, w, h }' <<<"$info"
+  done
+}
