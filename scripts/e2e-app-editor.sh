@@ -66,12 +66,14 @@ wait_for '[[ "$(X xdotool getwindowname "$WID")" == *"[page.html]"* ]]' 100 || d
 PIX="$E2E_HERE/xwd-pixels.py"
 TXT="$E2E_HERE/xwd-text.py"
 SHOT_N=0
-# shot: the whole screen into a new file $SHOT.
+# shot: the whole screen into $SHOT, one of two files in turn (the one before stays); kept
+# NAME: a copy of $SHOT that later shots leave alone, its path.
 shot() {
   SHOT_N=$((SHOT_N + 1))
-  SHOT="$WORK/shot$SHOT_N.xwd"
+  SHOT="$WORK/shot$((SHOT_N % 2)).xwd"
   X xwd -silent -root -out "$SHOT"
 }
+kept() { cp "$SHOT" "$WORK/$1.xwd" && echo "$WORK/$1.xwd"; }
 # text_area: "LEFT TOP RIGHT BOTTOM PITCH" of the document's text area in $SHOT (screen
 # pixels; PITCH is the line height, from the gutter's line numbers). Fails when there is none.
 text_area() {
@@ -144,16 +146,20 @@ wait_for '[ "$(caret_panel)" != "$PANEL_START" ]' 50 && pass "the caret panel ch
 PANEL_CLICK=$(caret_panel)
 # The caret, a bar a line high less two pixels, one pixel below the line's top, blinks just
 # left of the "d" (where only the space before it is).
+# (One process looks at the four columns: a poll slower than the blink could keep missing it.)
 caret_shown() {
-  local x
-  shot || return 1
-  for ((x = X_DELTA - 4; x < X_DELTA; x++)); do
-    python3 "$PIX" darkcolumn "$SHOT" "$x" $(($(row_top 2) + 1)) $((PITCH - 2)) && return 0
-  done
-  return 1
+  shot && python3 - "$PIX" "$SHOT" $((X_DELTA - 4)) $(($(row_top 2) + 1)) $((PITCH - 2)) <<'PY'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
+xp = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(xp)
+img = xp.XwdImage(sys.argv[2])
+x0, y0, h = map(int, sys.argv[3:6])
+sys.exit(0 if any(all(xp.dark(img.pixel(x, y0 + j)) for j in range(h)) for x in range(x0, x0 + 4)) else 1)
+PY
 }
 wait_for caret_shown 50 && pass "the caret shows where the click put it" || fail "no caret left of \"delta\" after the click"
-BEFORE=$SHOT
+BEFORE=$(kept clicked)
 X xdotool type --delay 40 'X'
 saved_is 'alpha beta\r\nгамма Xdelta\r\nepsilon\r\n' && pass "the click put the caret before \"delta\"" ||
   fail "typing after the click: $(saved_text)"
@@ -187,13 +193,13 @@ X xdotool key ctrl+Home
 settled() { shot && local a=$SHOT && shot && same_rows "$a" "$SHOT" 2 12 0; }
 wait_idle "$APP_PID"
 wait_for settled 50 || fail "the text area kept changing"
-BEFORE=$SHOT
+BEFORE=$(kept top)
 # The arrow is the last square of the vertical scroll bar at the text area's right.
 X xdotool mousemove $((ED_R + 8)) $((ED_B - 9)) click 1
 scrolled() { shot && same_rows "$1" "$SHOT" $(($2 + 1)) 8 "-$2"; }
 wait_for "scrolled $BEFORE 1" 50 && pass "the scroll bar's down arrow scrolled one line" ||
   fail "the view did not scroll by exactly one line after a click on the down arrow"
-BEFORE=$SHOT
+BEFORE=$(kept arrow)
 X xdotool mousemove $(((ED_L + ED_R) / 2)) $(((ED_T + ED_B) / 2)) click 5
 wait_for "scrolled $BEFORE 3" 50 && pass "a notch of the wheel scrolled three lines" ||
   fail "the view did not scroll by three lines after one notch of the wheel"
@@ -205,16 +211,15 @@ wait_for 'POS=$(menu_caption "$WID" 7); [ -n "$POS" ]' 100 || die "the menu bar'
 read -r x y <<<"$POS"
 X xdotool mousemove --window "$WID" "$x" "$y" click 1
 MENU=""
-wait_for 'MENU=$(popup_rects | awk "\$3 > 40 && \$4 > 60" | head -n 1); [ -n "$MENU" ]' 50 || fail "a click on \"Справка\" opened no menu"
+wait_for 'MENU=$(popup_rects 41 61 | head -n 1); [ -n "$MENU" ]' 50 || fail "a click on \"Справка\" opened no menu"
 read -r x y _ <<<"$MENU"
 X xdotool mousemove $((x + 40)) $((y + 10))
 X xdotool mousemove $((x + 41)) $((y + 11)) click 1
 about_box() {
   local l t w h
   while read -r l t w h; do
-    ((w >= 300 && h >= 150)) || continue
     shot && [ "$(python3 "$PIX" pixel "$SHOT" $((l + 10)) $((t + h / 2)))" = DAE7F4 ] && { echo "$l $t $w $h"; return 0; }
-  done < <(popup_rects)
+  done < <(popup_rects 300 150)
   return 1
 }
 ABOUT=""

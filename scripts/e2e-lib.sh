@@ -464,11 +464,13 @@ drag_to() {
   X xdotool mouseup 1
 }
 
-# popup_rects: "L T W H" of each shown popup window (mapped, override-redirect: menus, hints,
-# the About box), one a line.
+# popup_rects [MIN_W MIN_H]: "L T W H" of each shown popup window (mapped, override-redirect:
+# menus, hints, the About box) at least MIN_W x MIN_H, one a line. The root's list gives the
+# sizes; only windows large enough are asked about (a poll starts few processes).
 popup_rects() {
   local id info
-  for id in $(X xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ { print $1 }'); do
+  for id in $(X xwininfo -root -children 2>/dev/null | awk -v mw="${1:-1}" -v mh="${2:-1}" '
+    $1 ~ /^0x/ && split($(NF - 1), g, /[x+-]/) >= 2 && g[1] >= mw && g[2] >= mh { print $1 }'); do
     info=$(X xwininfo -id "$id" 2>/dev/null) || continue
     [[ $info == *"Map State: IsViewable"* ]] && [[ $info == *"Override Redirect State: yes"* ]] || continue
     awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF } /^ *Width:/ { w = $NF }
