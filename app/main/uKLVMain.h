@@ -709,6 +709,11 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // window for long.
   void AutoSaveDocuments();
   void AutoSaveDocuments(uint64_t StepBytes);
+  // The last tick at the end of the session (SIGTERM, SIGHUP, the X session's end): the
+  // same copies as AutoSaveDocuments(), but nothing is asked or shown, since the desktop
+  // ends the program within seconds: a copy that cannot be written leaves its previous one
+  // in place and is told on stderr.
+  void AutoSaveAtSessionEnd();
   void tmAutoSaveStepTimer(TObject* Sender);
   TTimer* tmAutoSaveStep = nullptr;
   uint64_t AutoSaveStepBytes = uint64_t{2} << 20;
