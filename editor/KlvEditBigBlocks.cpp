@@ -28,15 +28,13 @@ void Advise(void* P, size_t Size, int Advice, uintptr_t Align) {
   if (E > B) madvise(reinterpret_cast<void*>(B), E - B, Advice);  // advice only
 }
 
-void AdviseHuge(void* P, size_t Size) {
+}  // namespace
+
+void AdviseHugePages(void* P, size_t Size) {
 #if defined(MADV_HUGEPAGE)
   Advise(P, Size, MADV_HUGEPAGE, kHuge);
 #endif
 }
-
-}  // namespace
-
-void AdviseHugePages(void* P, size_t Size) { AdviseHuge(P, Size); }
 
 namespace {
 
@@ -118,7 +116,7 @@ void StartGivingBack(TSpares& S) {
 void* NewBig(size_t Size) {
   void* P = nullptr;
   if (posix_memalign(&P, kHuge, Size) != 0) return nullptr;
-  AdviseHuge(P, Size);
+  AdviseHugePages(P, Size);
   return P;
 }
 
@@ -146,7 +144,7 @@ void* ReallocBig(void* P, size_t Size) {
     return NewBig(Size);
   }
   void* R = std::realloc(P, Size == 0 ? 1 : Size);
-  AdviseHuge(R, Size);
+  AdviseHugePages(R, Size);
   return R;
 }
 

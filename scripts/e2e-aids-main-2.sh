@@ -8,9 +8,12 @@
 # counter's number in dark red, and a click on it lists as many matches as it reads; a
 # second match chosen is shown with the counter kept; a word found once counts "1" in grey
 # and its counter opens nothing. Ctrl+R replaces every "foo" after "Да для всех"; Esc on the
-# question stops a second replacement. A template added in "Заготовки кода" is written to
-# "AC.dci" when Esc closes the dialog from the template's body, and expanded by Ctrl+J, typed
-# without a click after the dialog, with the caret at its mark. "Выбор цвета" inserts "aqua"
+# question stops a second replacement. "ture " is corrected to "true " and one undo gives "ture"
+# back; "table" and Ctrl+J insert the built-in table template with the caret in its cell; a
+# macro recorded with Ctrl+Shift+R (typing "ab" and Return) plays three times with
+# Ctrl+Shift+P. A template added in "Заготовки кода" is written to "AC.dci" when Esc closes
+# the dialog from the template's body, and expanded by Ctrl+J, typed without a click after the
+# dialog, with the caret at its mark. "Выбор цвета" inserts "aqua"
 # by keys and "aquamarine" by a double click from its named colours and, on its tuning page,
 # the code of a screen pixel picked outside the dialog. Ctrl+Shift+F in a folder tree lists
 # what grep lists (the list saved through its popup), and a click on a result opens its
@@ -81,6 +84,13 @@ saved_last_line_is() {
   want=$(cp1251 "$1")
   X xdotool key ctrl+s
   wait_for '[ "$(tail -n 1 "$DOC")" = "$want" ]' 50
+}
+# The last N lines of the saved document are what printf makes of FORMAT.
+saved_tail_is() {
+  local n=$1 want
+  want=$(printf "$2")
+  X xdotool key ctrl+s
+  wait_for '[ "$(tail -n "$n" "$DOC")" = "$want" ]' 50
 }
 
 start_main "$DOC"
@@ -194,6 +204,48 @@ if [ -z "${E2E_FIND_ONLY:-}" ]; then
     fi
   fi
   open_dialog "Замена текста" ctrl+r && close_with_esc "Замена текста"
+
+  # ---- a correction undone, the built-in "table" template, a macro played three times ---------------
+  focus_doc
+  X xdotool key ctrl+End Return
+  X xdotool type --delay 80 'ture '
+  # The blank past the end of the line is not kept: the line holds the corrected word alone.
+  saved_last_line_is 'true' || fail "\"ture \" was not corrected: $(tail -n 1 "$DOC")"
+  X xdotool key ctrl+z
+  saved_last_line_is 'ture' && pass "one undo gave the corrected \"ture\" back" ||
+    fail "the last line after the correction's undo: $(tail -n 1 "$DOC")"
+  # No "AC.dci" yet: the built-in templates serve, "table" among them.
+  X xdotool key ctrl+End Return
+  X xdotool type --delay 80 'table'
+  X xdotool key ctrl+j
+  X xdotool type --delay 80 'X'
+  TABLE='<table border="0" cellspacing="0" cellpadding="0">\n  <tr>\n    <td>X</td>\n  </tr>\n</table>'
+  saved_tail_is 5 "$TABLE" && pass "Ctrl+J on \"table\" inserted the built-in table with the caret in its cell" ||
+    fail "the last lines after \"table\" and Ctrl+J: $(tail -n 5 "$DOC" | tr '\n' '|')"
+  # Ctrl+Shift+R asks the macro's name and records "ab" and Return; Ctrl+Shift+R again stops and
+  # stores it; three Ctrl+Shift+P type it three more times, and a letter shows where the caret is.
+  X xdotool key ctrl+End Return
+  X xdotool key ctrl+shift+r
+  if NDLG=$(dialog "Новый макрос") && [ -n "$NDLG" ]; then
+    active_dialog "$NDLG"
+    X xdotool key Return
+    wait_for 'gone "Новый макрос"' 50 || fail "Return did not close \"Новый макрос\""
+    wait_for '[ "$(X xdotool getactivewindow 2>/dev/null)" = "$WID" ]' 50 || fail "the main window is not active after \"Новый макрос\""
+    wait_idle "$APP_PID"
+    X xdotool type --delay 80 'ab'
+    X xdotool key Return
+    wait_idle "$APP_PID"
+    X xdotool key ctrl+shift+r
+    MCR="$DATA/Macros/Макрос 1.mcr"
+    wait_for '[ -s "$MCR" ]' 50 || fail "Ctrl+Shift+R did not stop and store the macro: $(ls "$DATA/Macros" 2>&1)"
+    X xdotool key --delay 200 ctrl+shift+p ctrl+shift+p ctrl+shift+p
+    wait_idle "$APP_PID"
+    X xdotool type --delay 80 'Z'
+    saved_tail_is 5 'ab\nab\nab\nab\nZ' && pass "a macro recorded with Ctrl+Shift+R played three times with Ctrl+Shift+P" ||
+      fail "the last lines after three plays: $(tail -n 5 "$DOC" | tr '\n' '|')"
+  else
+    fail "Ctrl+Shift+R asked no macro name"
+  fi
 
   # ---- a template added in "Заготовки кода" expands with Ctrl+J ---------------------------------------
   tools_menu "${TEMPLATES_KEYS[@]}" Return

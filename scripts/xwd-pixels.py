@@ -16,9 +16,10 @@ questions the end-to-end test asks about their pixels. Coordinates are image pix
   xwd-pixels.py spots IMG RRGGBB                  prints "X Y" (the centre) of each band of
                                                   adjoining rows that hold that colour, top
                                                   to bottom
-  xwd-pixels.py box IMG RRGGBB                    prints "X Y W H", the smallest rectangle
-                                                  holding every pixel of that colour (exit 1
-                                                  when there is none)
+  xwd-pixels.py box IMG RRGGBB [X Y W H]          prints "X Y W H", the smallest rectangle
+                                                  holding every pixel of that colour (in the
+                                                  region when one is given; exit 1 when there
+                                                  is none)
 A malformed file is reported (exit 2), never guessed at.
 """
 import struct
@@ -131,9 +132,10 @@ def main(argv):
         if cmd == "box":
             img = XwdImage(args[0])
             colour = int(args[1], 16)
+            left, top, w, h = map(int, args[2:6]) if len(args) >= 6 else (0, 0, img.width, img.height)
             xs, ys = [], []
-            for y in range(img.height):
-                row = [x for x in range(img.width) if img.pixel(x, y) == colour]
+            for y in range(top, top + h):
+                row = [x for x in range(left, left + w) if img.pixel(x, y) == colour]
                 if row:
                     xs += (row[0], row[-1])
                     ys.append(y)

@@ -347,6 +347,9 @@ bool RunContextMenu(TNamespace* NS, HWND Owner, const TPIDLArray& PIDLs, bool Ab
   if (!Handled && Callbacks.Command) Handled = Callbacks.Command(NS, Verb, Command);
   if (!Handled) {
     TInvokeRecord Record;
+    // The verb runs for the window whose menu it was: a file command started here tells
+    // that window (the tree) when it ends.
+    if (Owner) Record.Info.hwnd = Owner;
     Record.ByOffset(static_cast<UINT>(Command - 1));
     Result = SUCCEEDED(Richest->InvokeCommand(Record.Get()));
     if (Callbacks.AfterCommand) Callbacks.AfterCommand(NS, Verb, Command, Result);
@@ -407,6 +410,8 @@ HRESULT DispatchFileVerb(const klv::platform::ContextMenuInvocation& Inv) {
 void InstallContextMenuVerbs() {
   static const bool Installed = [] {
     TFileVerbTable& T = FileVerbs();
+    // The file verbs are the explorer's file commands (shell/VxFileTransfer.h), which tell
+    // the owner window (the tree) what they moved or deleted once they end.
     if (!T.Copy)
       T.Copy = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferCopy(Owner, Paths); };
     if (!T.Cut) T.Cut = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferCut(Owner, Paths); };
@@ -416,15 +421,6 @@ void InstallContextMenuVerbs() {
     if (!T.Delete)
       T.Delete = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferDelete(Owner, Paths); };
     if (!T.Properties) T.Properties = ShowPropertiesDialog;
-    // The file verbs are the explorer's file commands (shell/VxFileTransfer.h).
-    if (!T.Copy)
-      T.Copy = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferCopy(Owner, Paths); };
-    if (!T.Cut) T.Cut = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferCut(Owner, Paths); };
-    if (!T.Paste) T.Paste = [](HWND Owner, const std::string& Target) { return FileTransferPaste(Owner, Target); };
-    if (!T.Link)
-      T.Link = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferLink(Owner, Paths); };
-    if (!T.Delete)
-      T.Delete = [](HWND Owner, const std::vector<std::string>& Paths) { return FileTransferDelete(Owner, Paths); };
     klv::platform::SetContextMenuVerbHandler(DispatchFileVerb);
     return true;
   }();

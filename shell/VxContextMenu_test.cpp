@@ -490,9 +490,14 @@ TEST_F(ExplorerContextMenu, TheTreesOwnPopupShowsOnlyWhereNoShellMenuDid) {
 }
 
 // The menu's file verbs reach the program's file transfer: "cut" puts the file on the
-// clipboard and marks its node; "paste" on a folder moves it there.
+// clipboard and marks its node; "paste" on a folder moves it there, and the tree tells
+// its owner what moved once the move ended.
 TEST_F(ExplorerContextMenu, TheMenusCutAndPasteMoveAFileThroughTheClipboard) {
   FileVerbs() = Saved;  // the program's own verbs
+  std::vector<std::string> Told;
+  Tree->OnFileTransferDone = [&Told](TCustomVxExplorerTree*, const TFileOpRequest& R, const TFileTransferOutcome& O) {
+    for (const std::string& P : O.Done) Told.push_back((R.Kind == TFileOpKind::Move ? "moved " : "other ") + P);
+  };
   Select({"top.txt"});
   for (UINT K : {VK_DOWN, VK_DOWN, VK_RETURN}) pt::KeyPress(K);  // cut
   MenuKey();
@@ -506,4 +511,6 @@ TEST_F(ExplorerContextMenu, TheMenusCutAndPasteMoveAFileThroughTheClipboard) {
       [this] { return FileTransfersRunning() == 0 && std::ifstream(Home.Path("e/top.txt")).good(); }));
   EXPECT_FALSE(std::ifstream(Home.Path("top.txt")).good()) << "a pasted cut moves";
   EXPECT_FALSE(FileTransferCanPaste()) << "and empties the clipboard";
+  EXPECT_EQ(Told, std::vector<std::string>{"moved " + Home.Path("top.txt")});
+  Tree->OnFileTransferDone = nullptr;
 }

@@ -29,6 +29,7 @@
 #include "platform/win32_shell.h"
 #include "shell/VxContextMenu.h"
 #include "shell/VxExplorerTree_Persistent.h"
+#include "shell/VxFileOperations.h"
 #include "shell/VxShellNotifier.h"
 #include "shell/VxShellUtilities.h"
 #include "treeview/VxTrees.h"
@@ -358,6 +359,10 @@ using TKETTreeDblClickEvent =
     TDelegate<void(TCustomVxExplorerTree* Sender, PVxNode Node, TMouseButton Button, const TPoint& Point)>;
 using TKETClipboardEvent = TDelegate<void(TCustomVxExplorerTree* Sender, bool& Handled)>;
 using TKETClipboardCutEvent = TDelegate<void(TCustomVxExplorerTree* Sender, bool& MarkSelectedCut, bool& Handled)>;
+// A file command the tree started (its keys, its context menu, a drop on it, a paste into
+// it) has ended: what it was asked to do and how it went.
+using TKETFileTransferDoneEvent = TDelegate<void(TCustomVxExplorerTree* Sender, const TFileOpRequest& Request,
+                                                 const TFileTransferOutcome& Outcome)>;
 using TKETAddCustomShellColumnEvent =
     TDelegate<void(TCustomVxExplorerTree* Sender, int32_t FirstAvailableIndex, TVxHeader* Header)>;
 using TKETCustomColumnCompareEvent =
@@ -623,6 +628,9 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   TKETClipboardEvent OnClipboardCopy;
   TKETClipboardCutEvent OnClipboardCut;
   TKETClipboardEvent OnClipboardPaste;
+  // Each file command that ran on the tree's window, once it ended (WM_FILETRANSFERDONE):
+  // the program learns which of its files the user moved or deleted here.
+  TKETFileTransferDoneEvent OnFileTransferDone;
   virtual void FireOnClipboardCopy(bool& Handled);
   virtual void FireOnClipboardCut(bool& MarkSelectedCut, bool& Handled);
   virtual void FireOnClipboardPaste(bool& Handled);

@@ -5,6 +5,7 @@
 #include "shell/VxExplorerTree.h"
 
 #include "classlib/Scopes.h"
+#include "shell/VxFileTransfer.h"
 
 void TCustomVxExplorerTree::Dispatch(TMessage& Message) {
   if (DispatchContextMenuMessage(Message)) return;
@@ -12,6 +13,11 @@ void TCustomVxExplorerTree::Dispatch(TMessage& Message) {
     case WM_SHELLNOTIFY: HandleShellNotify(reinterpret_cast<TVxShellEventList*>(Message.WParam)); return;
     case WM_ICONTHREADRESULT: HandleImageResult(reinterpret_cast<void*>(Message.WParam)); return;
     case WM_EDITNODEAGAIN: HandleEditRequest(reinterpret_cast<PVxNode>(Message.WParam)); return;
+    case WM_FILETRANSFERDONE:
+      if (OnFileTransferDone && Message.WParam && Message.LParam)
+        OnFileTransferDone(this, *reinterpret_cast<const TFileOpRequest*>(Message.WParam),
+                           *reinterpret_cast<const TFileTransferOutcome*>(Message.LParam));
+      return;
     case WM_NCRBUTTONUP:
       if (HeaderRightButtonUp(Message)) return;
       break;

@@ -163,7 +163,7 @@ void TCustomVxExplorerTree::RereadFolder(PVxNode Node, bool Resort) {
   };
   SuspendUpdates();
   TScopeExit Resume([this] { ResumeUpdates(); });
-  int32_t Removed = 0;
+  int32_t Removed = 0, Added = 0;
   auto AddNew = [&](int32_t J) {
     LPITEMIDLIST P = PIDLs[static_cast<size_t>(J)];
     PIDLs[static_cast<size_t>(J)] = nullptr;
@@ -171,8 +171,10 @@ void TCustomVxExplorerTree::RereadFolder(PVxNode Node, bool Resort) {
     bool Allow = true;
     if (OnEnumFolder) OnEnumFolder(this, Child.get(), Allow);
     if (!Allow) return;
-    PVxNode Added = AddCustomNode(Node, Child.release(), HasTreeMiscOption(toCheckSupport), chtTriStateCheckBox);
-    if (FFreshNodes && Added) FFreshNodes->insert(Added);
+    PVxNode New = AddCustomNode(Node, Child.release(), HasTreeMiscOption(toCheckSupport), chtTriStateCheckBox);
+    if (!New) return;
+    ++Added;
+    if (FFreshNodes) FFreshNodes->insert(New);
   };
   auto RemoveOld = [&](int32_t I) {
     const TNodeSearchRec& R = Pairs[static_cast<size_t>(I)];
@@ -203,7 +205,9 @@ void TCustomVxExplorerTree::RereadFolder(PVxNode Node, bool Resort) {
     uint32_t Index = 0;
     for (PVxNode C = Node->FirstChild; C; C = C->NextSibling) C->Index = Index++;
   }
-  if (Resort) SortChildren(Node, GetHeader()->GetSortColumn(), GetHeader()->GetSortDirection(), false);
+  // New nodes come in at the end: they go to their places in the order the tree shows
+  // (the folder's, or its sort column's), as a fresh listing would have put them.
+  if (Resort || Added > 0) SortChildren(Node, GetHeader()->GetSortColumn(), GetHeader()->GetSortDirection(), false);
   if (Node->ChildCount > 0 && HasFolderOption(toFoldersExpandable)) SetHasChildren(Node, true);
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/Exceptions.h"
@@ -189,13 +190,13 @@ TEST_F(ExplorerTree, RereadingAFolderAddsAndRemovesOnlyWhatChanged) {
   Tree->SetSelected(F1, true);
   Tree->SetFocusedNode(F1);
 
-  // A new file is appended (no re-sort with files listed); what stayed keeps its state.
+  // A new file takes its place in the folder's order; what stayed keeps its state.
   Home.MakeFiles({"a/0new.txt"});
   Tree->RereadFolder(A, false);
-  EXPECT_EQ(Children(A), "b,d,f1.txt,f2.txt,0new.txt");
+  EXPECT_EQ(Children(A), "b,d,0new.txt,f1.txt,f2.txt");
   EXPECT_TRUE(Tree->GetExpanded(B));
   EXPECT_EQ(Children(B), "c");
-  // Sorted again (as with folders only): in the folder's order, folders first.
+  // Sorted again (as with folders only): the same order.
   Tree->RereadFolder(A, true);
   EXPECT_EQ(Children(A), "b,d,0new.txt,f1.txt,f2.txt");
 
@@ -206,6 +207,39 @@ TEST_F(ExplorerTree, RereadingAFolderAddsAndRemovesOnlyWhatChanged) {
   EXPECT_EQ(Tree->GetFocusedNode(), Child(A, "f2.txt"));
   uint32_t Index = 0;
   for (PVxNode C = A->FirstChild; C; C = C->NextSibling) EXPECT_EQ(C->Index, Index++);
+}
+
+// What appears in an open folder takes its place in the order the tree shows (folders
+// first, then by name), as a fresh listing would put it, never the end of the list.
+TEST_F(ExplorerTree, ItemsAddedToAnOpenFolderGoToTheirSortedPlaces) {
+  Open(TFileObjects{foFolders, foNonFolders});
+  PVxNode A = Child(Top(), "a");
+  ASSERT_NE(A, nullptr);
+  Tree->SetExpanded(A, true);
+  const std::string Before = "b,d,f1.txt,f2.txt";
+  ASSERT_EQ(Children(A), Before);
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Dirs, Files;  // below a/
+    const char* Shown;
+  } const Cases[] = {
+      {"a file sorting first", {}, {"0new.txt"}, "b,d,0new.txt,f1.txt,f2.txt"},
+      {"a file sorting in the middle", {}, {"f1x.txt"}, "b,d,f1.txt,f1x.txt,f2.txt"},
+      {"a file sorting last", {}, {"zz.txt"}, "b,d,f1.txt,f2.txt,zz.txt"},
+      {"a folder among the folders", {"c"}, {}, "b,c,d,f1.txt,f2.txt"},
+      {"several at once", {"a0"}, {"0new.txt", "zz.txt"}, "a0,b,d,0new.txt,f1.txt,f2.txt,zz.txt"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    for (const std::string& D : C.Dirs) std::filesystem::create_directory(Home.Path("a/" + D));
+    for (const std::string& F : C.Files) std::ofstream(Home.Path("a/" + F)) << "new";
+    Tree->RereadFolder(A, false);
+    EXPECT_EQ(Children(A), C.Shown);
+    for (const std::string& D : C.Dirs) std::filesystem::remove(Home.Path("a/" + D));
+    for (const std::string& F : C.Files) std::filesystem::remove(Home.Path("a/" + F));
+    Tree->RereadFolder(A, false);
+    ASSERT_EQ(Children(A), Before);
+  }
 }
 
 // A folder that was never opened gets no child nodes when its contents change: its button

@@ -233,6 +233,9 @@ class TFileTransferJob : public TThread, public TFileOpCallbacks {
     const TFileTransferOutcome& Out = FOperation.Outcome();
     if (!Out.Failed.empty()) Prompts().ReportFailures(FOwner, Out.Failed);
     if (FDone) FDone(Out);
+    if (FOwner && IsWindow(FOwner))
+      SendMessage(FOwner, WM_FILETRANSFERDONE, reinterpret_cast<WPARAM>(&FOperation.Request()),
+                  reinterpret_cast<LPARAM>(&Out));
   }
 
   HWND FOwner;

@@ -28,6 +28,13 @@ enum TFileTransferEffect : uint32_t {
 
 using TFileTransferDone = std::function<void(const TFileTransferOutcome& Outcome)>;
 
+// Sent to the owner window of every operation once it ended, after its Done: WParam the
+// operation's const TFileOpRequest*, LParam its const TFileTransferOutcome*, both valid
+// during the call only. Whatever started the operation on that window (its keys, its
+// context menu, a drop on it, a paste into it) is told what moved or went, without the
+// layers above having to wrap each entry point.
+inline constexpr UINT WM_FILETRANSFERDONE = 0x8039;  // WM_APP + 57
+
 // The native paths of namespace objects that stand for files or folders (others left out).
 std::vector<std::string> FileTransferPathsOf(const TNamespaceArray& Namespaces);
 

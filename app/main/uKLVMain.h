@@ -78,6 +78,9 @@ class TBaseVxTree;
 struct TVxNodeRec;
 class TkdTreeListNode;
 class TVxExplorerTree;
+class TCustomVxExplorerTree;
+struct TFileOpRequest;
+struct TFileTransferOutcome;
 class TOpenDialog;
 class TSaveDialog;
 class TStringList;
@@ -473,6 +476,12 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   std::string ExplorerEditPath;
   void vtExplorerEditing(TBaseVxTree* Sender, TVxNodeRec* Node, int32_t Column, bool& Allowed);
   void vtExplorerEdited(TBaseVxTree* Sender, TVxNodeRec* Node, int32_t Column);
+  // The panel's own file commands (Delete, cut and paste, drops, its context menu): the
+  // documents whose files they moved or deleted are not asked about later as another
+  // program's doing; questions that came up while a command ran wait for its end.
+  void vtExplorerFileTransferDone(TCustomVxExplorerTree* Sender, const TFileOpRequest& Request,
+                                  const TFileTransferOutcome& Outcome);
+  bool AskWhenFileTransfersEnd = false;
   // Opens each of Paths that names an existing file, in order; folders and missing
   // paths are skipped. Returns how many opened.
   int32_t OpenExplorerPaths(const std::vector<std::string>& Paths);
@@ -709,6 +718,11 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // window for long.
   void AutoSaveDocuments();
   void AutoSaveDocuments(uint64_t StepBytes);
+  // The last tick at the end of the session (SIGTERM, SIGHUP, the X session's end): the
+  // same copies as AutoSaveDocuments(), but nothing is asked or shown, since the desktop
+  // ends the program within seconds: a copy that cannot be written leaves its previous one
+  // in place and is told on stderr.
+  void AutoSaveAtSessionEnd();
   void tmAutoSaveStepTimer(TObject* Sender);
   TTimer* tmAutoSaveStep = nullptr;
   uint64_t AutoSaveStepBytes = uint64_t{2} << 20;
@@ -756,10 +770,11 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void AskExternalChanges();
   // After a document is read from its file or saved: remember the file as it is now.
   void NoteDiskState(TfmEditor* Editor);
-  // The item at Path (a document's file, or a folder holding documents) was moved away by
-  // the program itself (renamed in its explorer panel): the documents' files as they are
-  // now count as asked about, so that no question about it comes later as though another
-  // program had done it.
+  // The item at Path (a document's file, or a folder holding documents) was moved away or
+  // deleted by the program itself (renamed, moved or deleted in its explorer panel): the
+  // documents' files gone from there count as asked about, so that no question about them
+  // comes later as though another program had done it. A file still there is left alone
+  // (a command that did not reach it).
   void NoteOwnMove(const std::string& Path);
   // Before a save over the document's file: false when another program changed the file
   // since it was read or saved here and the user chose not to write over it.

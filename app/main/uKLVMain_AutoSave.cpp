@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <utility>
@@ -98,13 +99,35 @@ namespace {
 std::vector<TAutoSaveDocument> AutoSaveList(TfmKLVMain& Main);
 }
 
+namespace {
+
+// At the end of the session the copies must be in before the desktop ends the program
+// (seconds): a copy the timer began in steps is finished where it stands, in one part,
+// rather than written again from its start. Each part writes on or ends the copy, so
+// this ends.
+void FinishSteppedCopy(TfmKLVMain& Main) {
+  while (Main.ProgramFolderWritable && Store().GetWriting()) Store().Continue(AutoSaveList(Main), UINT64_MAX);
+}
+
+std::vector<TAutoSaveStore::TFailure> WriteCopies(TfmKLVMain& Main, uint64_t StepBytes);
+
+}  // namespace
+
 void TfmKLVMain::AutoSaveDocuments() {
-  // At the end of the session the copies must be in before the desktop ends the program
-  // (seconds): a copy the timer began in steps is finished where it stands, in one part,
-  // rather than written again from its start. Each part writes on or ends the copy, so
-  // this ends.
-  while (ProgramFolderWritable && Store().GetWriting()) Store().Continue(AutoSaveList(*this), UINT64_MAX);
+  FinishSteppedCopy(*this);
   AutoSaveDocuments(0);
+}
+
+void TfmKLVMain::AutoSaveAtSessionEnd() {
+  if (!ProgramFolderWritable) return;
+  FinishSteppedCopy(*this);
+  // A message box here would hold the end until the desktop's last resort kills the
+  // program; each copy is put in place by rename once whole, so a failed one leaves the
+  // previous copy listed.
+  for (const TAutoSaveStore::TFailure& F : WriteCopies(*this, 0))
+    std::fprintf(stderr, "kelvora: the auto-save copy of %s was not written at the end of the session (its previous "
+                 "copy is kept): %s\n",
+                 klv::platform::FileNameFrom1251(F.DocumentKey).c_str(), klv::platform::Cp1251ToUtf8(F.Message).c_str());
 }
 
 namespace {
@@ -160,25 +183,36 @@ void TfmKLVMain::tmAutoSaveStepTimer(TObject*) {
     SetStatusText(StatusHint, Cp1251("Не удается записать резервную копию документа"));
 }
 
-void TfmKLVMain::AutoSaveDocuments(uint64_t StepBytes) {
-  if (!ProgramFolderWritable) return;
-  std::vector<TAutoSaveDocument> Docs = AutoSaveList(*this);
+namespace {
+
+// A tick's writing: the due copies (big ones begun in steps when StepBytes is given), the
+// set of open documents, the recent files. What could not be written comes back.
+std::vector<TAutoSaveStore::TFailure> WriteCopies(TfmKLVMain& Main, uint64_t StepBytes) {
+  std::vector<TAutoSaveDocument> Docs = AutoSaveList(Main);
   std::vector<TAutoSaveStore::TFailure> Failed = Store().Tick(Docs, StepBytes);
   if (Store().GetWriting()) {
-    if (!tmAutoSaveStep) {
-      tmAutoSaveStep = new TTimer(this);
-      tmAutoSaveStep->SetName("tmAutoSaveStep");
-      tmAutoSaveStep->SetInterval(1);
-      tmAutoSaveStep->SetOnTimer(MakeEvent(this, &TfmKLVMain::tmAutoSaveStepTimer));
+    if (!Main.tmAutoSaveStep) {
+      Main.tmAutoSaveStep = new TTimer(&Main);
+      Main.tmAutoSaveStep->SetName("tmAutoSaveStep");
+      Main.tmAutoSaveStep->SetInterval(1);
+      Main.tmAutoSaveStep->SetOnTimer(MakeEvent(&Main, &TfmKLVMain::tmAutoSaveStepTimer));
     }
-    tmAutoSaveStep->SetEnabled(true);
+    Main.tmAutoSaveStep->SetEnabled(true);
   }
   // The set of open documents goes with the copies, so that a start after a crash reopens
   // the unchanged documents too; the recent files are kept as they change.
   std::string SessionError;
-  if (!Store().WriteSession(SessionDocuments(), SessionError))
+  if (!Store().WriteSession(Main.SessionDocuments(), SessionError))
     Failed.push_back({Cp1251("список открытых документов"), SessionError});
-  KeepRecentFiles();
+  Main.KeepRecentFiles();
+  return Failed;
+}
+
+}  // namespace
+
+void TfmKLVMain::AutoSaveDocuments(uint64_t StepBytes) {
+  if (!ProgramFolderWritable) return;
+  const std::vector<TAutoSaveStore::TFailure> Failed = WriteCopies(*this, StepBytes);
   if (Failed.empty()) {
     if (std::exchange(AutoSaveFailureTold, false)) SetStatusText(StatusHint, "");
     return;

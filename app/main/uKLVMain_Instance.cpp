@@ -108,7 +108,7 @@ class TSessionEndWatch {
       Message.Result = DefWindowProc(FWindow, Message.Msg, Message.WParam, Message.LParam);
       return;
     }
-    if (auto* Form = dynamic_cast<TfmKLVMain*>(TWinControl::FindControl(FMainWindow))) Form->AutoSaveDocuments();
+    if (auto* Form = dynamic_cast<TfmKLVMain*>(TWinControl::FindControl(FMainWindow))) Form->AutoSaveAtSessionEnd();
     klv::platform::RegistryFlushAll();
     if (Message.LParam == klv::platform::kSessionEndDisplayLost) return;
     const int Sig = int(Message.LParam);

@@ -179,6 +179,7 @@ void TfmKLVMain::BuildDocking() {
   vtExplorer->OnKeyDown = TKeyEvent(this, &TfmKLVMain::vtExplorerKeyDown);
   vtExplorer->OnEditing = MakeEvent(this, &TfmKLVMain::vtExplorerEditing);
   vtExplorer->OnEdited = MakeEvent(this, &TfmKLVMain::vtExplorerEdited);
+  vtExplorer->OnFileTransferDone = TKETFileTransferDoneEvent(this, &TfmKLVMain::vtExplorerFileTransferDone);
 
   // The open documents: image 0 saved, image 1 modified.
   ilMain = new TImageList(this);

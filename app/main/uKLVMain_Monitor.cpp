@@ -27,6 +27,7 @@
 #include "classlib/Threads.h"
 #include "platform/CodePages.h"
 #include "platform/win32_user.h"
+#include "shell/VxFileTransfer.h"
 
 namespace {
 
@@ -198,6 +199,12 @@ void TfmKLVMain::SetAppActive(bool Value) {
 void TfmKLVMain::AskExternalChanges() {
   // A prompt's own message loop may run another round: the first one asks everything.
   if (AskingExternalChanges || ShutdownStarted) return;
+  // A move or delete of the explorer panel still running may be what was seen: asked once
+  // it ended and noted what it took away.
+  if (FileTransfersRunning() > 0) {
+    AskWhenFileTransfersEnd = true;
+    return;
+  }
   TScopedValue<bool> Busy(AskingExternalChanges, true);
   while (!ExternalChanges.empty()) {
     const auto [Key, RenamedTo] = ExternalChanges.front();
@@ -256,7 +263,22 @@ void TfmKLVMain::NoteOwnMove(const std::string& Path) {
   const std::string Folder = Path.back() == '/' ? Path : Path + '/';
   for (TfmEditor* E : EditorList())
     if (!E->FileName.empty() && (E->FileName == Path || E->FileName.rfind(Folder, 0) == 0))
-      E->AskedStamp = TFileStamp::Of(E->FileName);
+      if (const TFileStamp Now = TFileStamp::Of(E->FileName); !Now.Exists) E->AskedStamp = Now;
+}
+
+void TfmKLVMain::vtExplorerFileTransferDone(TCustomVxExplorerTree*, const TFileOpRequest& Request,
+                                            const TFileTransferOutcome&) {
+  // Every source, not only those reported whole: a folder moved in part still took some
+  // documents' files away (NoteOwnMove passes over what is still there).
+  if (Request.Kind == TFileOpKind::Move || Request.Kind == TFileOpKind::Trash ||
+      Request.Kind == TFileOpKind::DeleteForGood)
+    for (const std::string& Source : Request.Sources) NoteOwnMove(klv::platform::FileNameTo1251(Source));
+  if (!std::exchange(AskWhenFileTransfersEnd, false) || !DirMonitor) return;
+  // Asked after the command's end is through, never inside it.
+  std::shared_ptr<const bool> Alive = DirMonitor->GetAliveFlag();
+  TThread::Queue(nullptr, [this, Alive] {
+    if (*Alive) AskExternalChanges();
+  });
 }
 
 bool TfmKLVMain::ConfirmSaveOverChanged(TfmEditor* Editor) {

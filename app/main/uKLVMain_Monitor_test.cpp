@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/TestSupport.h"
 #include "platform/win32_user.h"
 #include "shell/VxExplorerTree.h"
+#include "shell/VxFileTransfer.h"
 #include "shell/VxShellUtilities.h"
 
 namespace {
@@ -251,6 +253,168 @@ TEST_F(MonitorPromptTest, ARenameInTheExplorerPanelIsNeverAskedAboutLater) {
   klv::classlib::CheckSynchronize(5);
   Pump();
   SendMessage(Main->GetHandle(), WM_ACTIVATEAPP, FALSE, 0);
+  ChangeOtherAndWait(1);
+  EXPECT_EQ(Shown, std::vector<std::string>{Modified(Other)});
+}
+
+// The explorer panel's file commands for a test: their own questions answered here
+// (every delete confirmed, a taken name skipped, WhileAsked run first), a Trash of the
+// test's own.
+class PanelPrompts : public TFileTransferPrompts {
+ public:
+  explicit PanelPrompts(const std::string& Trash) : Old(SetFileTransferPrompts(this)) {
+    SetFileTransferTrashRoot(Trash);
+  }
+  ~PanelPrompts() override {
+    SetFileTransferPrompts(Old);
+    SetFileTransferTrashRoot({});
+  }
+  bool ConfirmDelete(HWND, const std::vector<std::string>&, bool) override { return true; }
+  TFileOpChoice AskConflict(HWND, const std::string&, const std::string&) override {
+    if (WhileAsked) WhileAsked();
+    return {TFileOpAnswer::Skip, false};
+  }
+  TFileOpChoice AskDeleteForGood(HWND, const std::string&, const std::string&) override {
+    return {TFileOpAnswer::Replace, false};
+  }
+  void ReportFailures(HWND, const std::vector<std::string>& F) override { Failures.insert(Failures.end(), F.begin(), F.end()); }
+  uint32_t AskDropEffect(HWND, POINT, uint32_t) override { return fteNone; }
+  std::vector<std::string> Failures;
+  std::function<void()> WhileAsked;
+
+ private:
+  TFileTransferPrompts* Old;
+};
+
+// What the user moves or deletes with the explorer panel's own file commands (the Delete
+// key, Shift+Delete, its context menu, cut and paste, a drop) is the program's doing: the
+// open document whose file went is not asked about at the next activation, while another
+// program's change made after it still is.
+TEST_F(MonitorPromptTest, AMoveOrDeleteInTheExplorerPanelIsNeverAskedAboutLater) {
+  Answers({});
+  PanelPrompts Prompts(*klv::platform::NativePath(D() + "Trash"));
+  Make("dest/keep.txt");
+  SendMessage(Main->GetHandle(), WM_ACTIVATEAPP, TRUE, 0);
+  TVxExplorerTree* Tree = Main->vtExplorer;
+  ASSERT_NE(Tree, nullptr);
+  Tree->SetActive(true);  // as the window's set-up at a start does
+  auto NodeOf = [&](const std::string& Path) {
+    LPITEMIDLIST PIDL = PathToPIDL(klv::platform::Utf8ToUtf16(*klv::platform::NativePath(Path)).value());
+    PVxNode Node = PIDL ? Tree->FindOrCreateNodeByPIDL(PIDL, false, true) : nullptr;
+    CoTaskMemFree(PIDL);
+    return Node;
+  };
+  auto Select = [&](const std::string& Path) {
+    PVxNode Node = NodeOf(Path);
+    ASSERT_NE(Node, nullptr) << Path;
+    Tree->ClearSelection();
+    Tree->SetSelected(Node, true);
+    Tree->SetFocusedNode(Node);
+  };
+  const std::string Dest = *klv::platform::NativePath(D() + "dest");
+  struct Case {
+    const char* Name;
+    const char* Item;      // what the command takes, below the folder
+    const char* Document;  // the open document, at or below the item
+    std::function<void(const std::string& Item)> Act;
+  } const Cases[] = {
+      {"the Delete key: to the Trash", "trashed.html", "trashed.html",
+       [&](const std::string& Item) {
+         Select(Item);
+         Tree->DeleteSelected(false);
+       }},
+      {"Shift+Delete: for good", "gone.html", "gone.html",
+       [&](const std::string& Item) {
+         Select(Item);
+         Tree->DeleteSelected(true);
+       }},
+      {"the context menu's delete verb", "menu.html", "menu.html",
+       [&](const std::string& Item) {
+         ASSERT_TRUE(FileVerbs().Delete(Tree->GetHandle(), {*klv::platform::NativePath(Item)}));
+       }},
+      {"cut, then paste into another folder", "cut.html", "cut.html",
+       [&](const std::string& Item) {
+         Select(Item);
+         Tree->CutSelectionToClipboard();
+         Select(D() + "dest");
+         ASSERT_TRUE(Tree->PasteFromOleClipboard());
+       }},
+      {"a drop moving it into another folder", "dropped.html", "dropped.html",
+       [&](const std::string& Item) {
+         ASSERT_TRUE(FileTransferDrop(Tree->GetHandle(), {*klv::platform::NativePath(Item)}, Dest, fteMove));
+       }},
+      {"a drop moving the folder that holds it", "site", "site/inner.html",
+       [&](const std::string& Item) {
+         ASSERT_TRUE(FileTransferDrop(Tree->GetHandle(), {*klv::platform::NativePath(Item)}, Dest, fteMove));
+       }},
+  };
+  // Every file is there before the panel lists the folder.
+  for (const Case& C : Cases) Make(C.Document, "text");
+  Tree->RefreshTree(false);
+  size_t Asked = 0;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Document = D() + C.Document;
+    ASSERT_NE(Main->OpenDocument(false, Document, 0, false, ""), nullptr);
+    Main->SetAppActive(true);
+    C.Act(D() + C.Item);
+    ASSERT_TRUE(klv::testing::WaitUntil([&] {
+      klv::classlib::CheckSynchronize(5);
+      Pump();
+      return FileTransfersRunning() == 0 && !TFileStamp::Of(Document).Exists && !Main->ExternalChanges.empty();
+    }));
+    EXPECT_EQ(Prompts.Failures, std::vector<std::string>{});
+    // The user leaves the program and comes back: nothing is asked about the document;
+    // another program's change made after it is.
+    SendMessage(Main->GetHandle(), WM_ACTIVATEAPP, FALSE, 0);
+    SendMessage(Main->GetHandle(), WM_ACTIVATEAPP, TRUE, 0);
+    klv::classlib::CheckSynchronize(5);
+    Pump();
+    SendMessage(Main->GetHandle(), WM_ACTIVATEAPP, FALSE, 0);
+    ChangeOtherAndWait(++Asked);
+    EXPECT_EQ(Shown, std::vector<std::string>(Asked, Modified(Other)));
+  }
+}
+
+// A move of the panel still running when the program is left: the document it took away
+// is not asked about while the move runs (before the move could tell it was its own), nor
+// after it ended.
+TEST_F(MonitorPromptTest, AMoveOfThePanelStillRunningIsNotAskedAboutMeanwhile) {
+  Answers({});
+  PanelPrompts Prompts(*klv::platform::NativePath(D() + "Trash"));
+  const std::string Moving = Make("moving.html", "text"), Clash = Make("clash.html");
+  Make("dest/clash.html");
+  ASSERT_NE(Main->OpenDocument(false, Moving, 0, false, ""), nullptr);
+  Main->SetAppActive(false);
+  // What the set-up itself did is told first: a call of the monitor still waiting behind
+  // the move's question could not be served from inside it.
+  for (int Quiet = 0; Quiet < 5;) Quiet = klv::classlib::CheckSynchronize(50) ? 0 : Quiet + 1;
+  // The second file's taken name stops the move after the first went: the question on
+  // its window waits until the change monitor has seen the first one go and gone idle.
+  bool Asked = false;
+  size_t ShownMeanwhile = 0;
+  Prompts.WhileAsked = [&] {
+    Asked = true;
+    EXPECT_TRUE(klv::testing::WaitUntil([&] {
+      klv::classlib::CheckSynchronize(5);
+      Pump();
+      return !Main->ExternalChanges.empty() && !Main->AskWhenMonitorIdle;
+    })) << Main->ExternalChanges.size() << " " << Main->AskWhenMonitorIdle;
+    ShownMeanwhile = Shown.size();
+  };
+  TVxExplorerTree* Tree = Main->vtExplorer;
+  ASSERT_NE(Tree, nullptr);
+  ASSERT_TRUE(FileTransferDrop(Tree->GetHandle(),
+                               {*klv::platform::NativePath(Moving), *klv::platform::NativePath(Clash)},
+                               *klv::platform::NativePath(D() + "dest"), fteMove));
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    klv::classlib::CheckSynchronize(5);
+    Pump();
+    return FileTransfersRunning() == 0;
+  }));
+  ASSERT_TRUE(Asked);
+  ASSERT_FALSE(TFileStamp::Of(Moving).Exists);
+  EXPECT_EQ(ShownMeanwhile, 0u) << Shown.front();
   ChangeOtherAndWait(1);
   EXPECT_EQ(Shown, std::vector<std::string>{Modified(Other)});
 }

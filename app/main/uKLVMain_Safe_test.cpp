@@ -781,6 +781,37 @@ TEST_F(SafeTest, TheSessionsEndMakesALastTickKeepingTheCopies) {
   EXPECT_EQ(Entries[0].DocumentKey, A);
 }
 
+// A copy that cannot be written at the end of the session asks nothing (a message box
+// would hold the end until the desktop's last resort): the previous copy stays listed with
+// its text, and the failure goes to stderr. A tick of the timer still asks (above).
+TEST_F(SafeTest, TheSessionsEndAsksNothingWhenACopyFailsAndKeepsThePreviousOne) {
+  const std::string A = File("a.html", "saved");
+  TfmEditor* Ed = Main->OpenDocument(false, A, 0, false, "");
+  ASSERT_TRUE(Ed);
+  Type(Ed, "first-");
+  Main->AutoSaveDocuments();
+  ASSERT_EQ(CopyText(A), "first-saved");
+  Type(Ed, "second-");
+  gBoxes.clear();
+  test::SetMessageBoxAnswer(RecordBox);
+  ::testing::internal::CaptureStderr();
+  {
+    klv::classlib::TSaveFaultScope Full(
+        [](klv::classlib::TSaveStep S, size_t&) { return S == klv::classlib::TSaveStep::WriteTemporary ? ENOSPC : 0; });
+    TFilesToOpen Listener(Main->Handle());
+    SendMessage(klv::platform::SessionEndWindow(), WM_ENDSESSION, TRUE, klv::platform::kSessionEndDisplayLost);
+  }
+  const std::string Said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(gBoxes, std::vector<std::string>{}) << "nothing asked at the end";
+  EXPECT_NE(Said.find("a.html"), std::string::npos) << Said;
+  EXPECT_EQ(CopyText(A), "first-saved") << "the previous copy is kept";
+  ASSERT_TRUE(Registry.Restart());
+  const auto Entries =
+      TAutoSaveStore(HKEY_CURRENT_USER, "Software\\Varmund\\KLV\\AutoSave", AutoSaveFolder()).ReadEntries();
+  ASSERT_EQ(Entries.size(), 1u);
+  EXPECT_EQ(Entries[0].DocumentKey, A);
+}
+
 // With the lock held by a copy that no longer listens (it hangs, or is shutting down), a
 // second copy gives up after five seconds and leaves its paths for the next start.
 TEST_F(SafeTest, WithNoLiveFirstCopyTheSecondQueuesItsPathsAndEnds) {
