@@ -384,6 +384,8 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   bool CodeExplorerFilling = false;
   int32_t CodeExplorerFillTop = 0;  // the top row to give back when the copy ends
   int32_t CodeExplorerFillSlice = 4096;
+  int32_t CodeExplorerSliceMs = 20;  // and no slice runs longer
+  void FillExplorerLines(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model);
   TTimer* tmCodeExplorerFill = nullptr;
   void ContinueCodeExplorerFill();
   void DropCodeExplorerFill();
