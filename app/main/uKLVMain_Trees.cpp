@@ -26,6 +26,9 @@
 
 namespace {
 
+// How much a patch of the shown tree may cost: its added and removed nodes times its entries.
+constexpr size_t kCodeExplorerPatchWork = 50'000'000;
+
 // One picture per kind: a square of the kind's colour (grey where the kind has none), a
 // smaller one for groups.
 void AddKindPictures(TCustomImageList* Images) {
@@ -286,6 +289,13 @@ void TfmKLVMain::TakeExplorerModel(klv::aids::TCodeExplorerModel&& Prepared, boo
   // already holds them (the tree tells it of every change; a copy under way opens a branch
   // with its first child), and an emptied tree left the states it had.
   const bool Suppressed = CodeExplorerModel.SuppressRebuild;
+  // A patch of the shown tree costs a walk over a level's nodes for each node it adds or
+  // removes there: fine for an edit's few, ruinous for another document's findings in place
+  // of a big tree (minutes, where a copy in slices takes seconds).
+  const size_t Shown = CodeExplorerModel.BuiltEntryCount();
+  const bool Patchable = Prepared.DocumentKey() == CodeExplorerModel.DocumentKey() &&
+                         Shown <= CodeExplorerPatchLimit &&
+                         (Prepared.LastBuildWasWhole() || Prepared.LastBuildChanges() * Shown <= kCodeExplorerPatchWork);
   CodeExplorerModel.TakeOver(std::move(Prepared), CollapseCats);
   if (Suppressed) return;
   // The line nodes still to come for entries opened lately belong to the replaced model;
@@ -295,7 +305,7 @@ void TfmKLVMain::TakeExplorerModel(klv::aids::TCodeExplorerModel&& Prepared, boo
   if (tlCodeExplorer->Showing()) {
     // The nodes of the replaced model live on in Prepared until this returns: the shown
     // tree, still pointing into them, is patched now or copied anew.
-    if (!PatchCodeExplorerTree()) FillCodeExplorerTree();
+    if (!Patchable || !PatchCodeExplorerTree()) FillCodeExplorerTree();
     return;
   }
   // Out of sight the copy waits; the tree's nodes point into the model just replaced, so
