@@ -373,7 +373,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // A big model is copied into the tree in slices of a bounded number of nodes, one per
   // tick of tmCodeExplorerFill (a timer comes after input and painting, so no message waits
   // behind the whole copy). The tree stays in its update state until the last slice; a
-  // newer model drops the rest of the copy and starts its own.
+  // newer model drops the rest of the copy and starts its own. The same slices bring the
+  // rest of the line nodes of an entry opened (FillExplorerLines), the tree shown between
+  // them; a newer model drops those too.
   struct TExplorerFillLevel {
     const std::vector<std::unique_ptr<klv::aids::TExplorerNode>>* Nodes;
     size_t Next;
