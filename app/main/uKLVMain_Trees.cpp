@@ -425,7 +425,8 @@ void TfmKLVMain::FillExplorerLines(TkdTreeListNode* Node, const klv::aids::TExpl
   const size_t First = size_t(std::max(CodeExplorerFillSlice, 1));
   const bool Whole = Entry.MakeLineNodes(First);
   const size_t Made = std::min(First, Entry.Children.size());
-  for (size_t I = 0; I < Made; ++I) AddExplorerNode(Node->AddChild(), *Entry.Children[I]);
+  size_t Next = 0;
+  tlCodeExplorer->AppendChildren(Node, int32_t(Made), [&](TkdTreeListNode* C) { AddExplorerNode(C, *Entry.Children[Next++]); });
   if (Whole && Made == Entry.Children.size()) return;
   CodeExplorerFillLevels.push_back({&Entry.Children, Made, Node, &Model});
   tmCodeExplorerFill->SetEnabled(true);
@@ -454,10 +455,24 @@ void TfmKLVMain::ContinueCodeExplorerFill() {
     tmCodeExplorerFill->SetEnabled(!Freed);
     return;
   }
-  // Line nodes added to a shown tree: laid out once per slice, not once per node.
+  // Line nodes added to a shown tree: laid out a run at a time, not once per node.
   const bool Lines = !CodeExplorerFilling;
-  if (Lines) tlCodeExplorer->BeginUpdate();
-  for (int32_t Budget = CodeExplorerFillSlice; Budget > 0 && !CodeExplorerFillLevels.empty();) {
+  for (int32_t Budget = CodeExplorerFillSlice; Lines && Budget > 0 && !CodeExplorerFillLevels.empty();) {
+    TExplorerFillLevel& Level = CodeExplorerFillLevels.back();
+    const size_t Run = size_t(std::min(Budget, Step));
+    const_cast<klv::aids::TExplorerNode*>(Level.Owner)->MakeLineNodes(Level.Next + Run);
+    const size_t Count = std::min(Level.Nodes->size() - Level.Next, Run);
+    if (Count == 0) {
+      CodeExplorerFillLevels.pop_back();
+      continue;
+    }
+    tlCodeExplorer->AppendChildren(Level.Parent, int32_t(Count), [&](TkdTreeListNode* Node) {
+      AddExplorerNode(Node, *(*Level.Nodes)[Level.Next++]);
+    });
+    Budget -= int32_t(Count);
+    if (Clock::now() >= Until) break;
+  }
+  for (int32_t Budget = CodeExplorerFillSlice; !Lines && Budget > 0 && !CodeExplorerFillLevels.empty();) {
     TExplorerFillLevel& Level = CodeExplorerFillLevels.back();
     // An entry's line nodes are made in the model as they are copied.
     if (Level.Owner && Level.Owner->HasLineNodes())
@@ -478,7 +493,6 @@ void TfmKLVMain::ContinueCodeExplorerFill() {
       CodeExplorerFillLevels.push_back({&N.Children, 0, Node, &N});
     if (--Budget % Step == 0 && Clock::now() >= Until) break;
   }
-  if (Lines) tlCodeExplorer->EndUpdate();
   if (!CodeExplorerFillLevels.empty()) {
     tmCodeExplorerFill->SetEnabled(true);
     return;
