@@ -98,8 +98,8 @@ void MeasureExpand(TfmKLVMain* M, const std::string& File, int Mb) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     std::printf("expand size_mb=%d entry=%s lines=%zu first_ms=%.1f fill_s=%.2f max_pass_ms=%.0f\n", Mb,
-                Biggest->GetString(0).c_str(), Most, FirstMs,
-                std::chrono::duration<double>(Clock::now() - T0).count(), MaxPassMs);
+                Biggest->GetString(0).c_str(), Most, FirstMs, std::chrono::duration<double>(Clock::now() - T0).count(),
+                MaxPassMs);
     std::fflush(stdout);
   }
   if (E) {

@@ -92,8 +92,8 @@ void TCustomkdTreeList::RebuildVisibleNodes() {
 void TCustomkdTreeList::AppendChildren(TkdTreeListNode* Parent, int32_t Count,
                                        const std::function<void(TkdTreeListNode*)>& Init) {
   if (!Parent || Count <= 0) return;
-  const bool Splice = !IsUpdating() && !IsDestroying() && Parent->FExpanded && VisibleListsValid() &&
-                      FindVisiblePosition(Parent) >= 0;
+  const bool Splice =
+      !IsUpdating() && !IsDestroying() && Parent->FExpanded && VisibleListsValid() && FindVisiblePosition(Parent) >= 0;
   size_t At = 0;
   if (Splice) {
     TkdTreeListNode* After = NodeAfterSubtree(Parent);

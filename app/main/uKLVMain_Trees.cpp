@@ -293,9 +293,9 @@ void TfmKLVMain::TakeExplorerModel(klv::aids::TCodeExplorerModel&& Prepared, boo
   // removes there: fine for an edit's few, ruinous for another document's findings in place
   // of a big tree (minutes, where a copy in slices takes seconds).
   const size_t Shown = CodeExplorerModel.BuiltEntryCount();
-  const bool Patchable = Prepared.DocumentKey() == CodeExplorerModel.DocumentKey() &&
-                         Shown <= CodeExplorerPatchLimit &&
-                         (Prepared.LastBuildWasWhole() || Prepared.LastBuildChanges() * Shown <= kCodeExplorerPatchWork);
+  const bool Patchable =
+      Prepared.DocumentKey() == CodeExplorerModel.DocumentKey() && Shown <= CodeExplorerPatchLimit &&
+      (Prepared.LastBuildWasWhole() || Prepared.LastBuildChanges() * Shown <= kCodeExplorerPatchWork);
   CodeExplorerModel.TakeOver(std::move(Prepared), CollapseCats);
   if (Suppressed) return;
   // The line nodes still to come for entries opened lately belong to the replaced model;
@@ -426,7 +426,8 @@ void TfmKLVMain::FillExplorerLines(TkdTreeListNode* Node, const klv::aids::TExpl
   const bool Whole = Entry.MakeLineNodes(First);
   const size_t Made = std::min(First, Entry.Children.size());
   size_t Next = 0;
-  tlCodeExplorer->AppendChildren(Node, int32_t(Made), [&](TkdTreeListNode* C) { AddExplorerNode(C, *Entry.Children[Next++]); });
+  tlCodeExplorer->AppendChildren(Node, int32_t(Made),
+                                 [&](TkdTreeListNode* C) { AddExplorerNode(C, *Entry.Children[Next++]); });
   if (Whole && Made == Entry.Children.size()) return;
   CodeExplorerFillLevels.push_back({&Entry.Children, Made, Node, &Model});
   tmCodeExplorerFill->SetEnabled(true);
