@@ -97,9 +97,10 @@ std::string TExplorerLine::Text() const {
   return Text;
 }
 
-void TExplorerNode::MakeLineNodes() {
-  if (!HasLineNodes() || !Children.empty()) return;
+bool TExplorerNode::MakeLineNodes(size_t Count) {
+  if (!HasLineNodes()) return true;
   if (OwnLine) {
+    if (!Children.empty() || Count == 0) return !Children.empty();
     TExplorerLine L;
     L.FileName = &File();
     L.Line = Line;
@@ -110,10 +111,12 @@ void TExplorerNode::MakeLineNodes() {
     N.Parent = this;
     N.Set(L.Text(), Line, Column, std::string(), FileName);
     N.Kind = 30;
-    return;
+    return true;
   }
-  Children.reserve(Lines.size());
-  for (const TExplorerLine& L : Lines) {
+  if (Children.empty()) Children.reserve(Lines.size());
+  const size_t End = std::min(Count, Lines.size());
+  for (size_t I = Children.size(); I < End; ++I) {
+    const TExplorerLine& L = Lines[I];
     Children.push_back(std::make_unique<TExplorerNode>());
     TExplorerNode& N = *Children.back();
     N.Parent = this;
@@ -122,6 +125,7 @@ void TExplorerNode::MakeLineNodes() {
                                                                    : nullptr);
     N.Kind = 30;
   }
+  return Children.size() >= Lines.size();
 }
 
 const std::string& TExplorerNode::File() const {

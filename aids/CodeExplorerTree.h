@@ -63,7 +63,10 @@ struct TExplorerNode {
   bool HasLineNodes() const { return OwnLine != 0 || !Lines.empty(); }
   // Makes the line nodes of Lines as Children (once; the tree calls it when the entry
   // first opens).
-  void MakeLineNodes();
+  void MakeLineNodes() { MakeLineNodes(SIZE_MAX); }
+  // The same for the first Count of them only, after those made before (an entry of
+  // hundreds of thousands of occurrences is made a part at a time); true once all are made.
+  bool MakeLineNodes(size_t Count);
 };
 
 // Up to how many findings a document's outline is patched by what changed (the model keeps

@@ -16,7 +16,10 @@
 // the message and control that took it (0: only what the worker synchronized). KLV_BENCH_SIZES picks
 // sizes ("1,4,40,100" by default); KLV_BENCH_SLICE sets the nodes the tree takes per step
 // of its copy (0: the whole copy in one step, as before it was sliced); KLV_BENCH_NO_AUTOSAVE
-// stops the auto-save timer.
+// stops the auto-save timer. With KLV_BENCH_EXPAND the file is opened once more, settled, and
+// the entry of the most occurrences opened in the tree: a second line gives their number,
+// first_ms (the opening, with its first rows), fill_s (until the last line node) and
+// max_pass_ms (the longest single message meanwhile).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -40,6 +43,7 @@
 #include "editor/KlvEditTextBuffer.h"
 #include "platform/TestSupport.h"
 #include "platform/user_testing.h"
+#include "treelist/kdTL.h"
 
 namespace {
 
@@ -64,6 +68,46 @@ TfmKLVMain* NewMain() {
 }
 
 void FreeMain(TfmKLVMain* M) { klv::app::testutil::StopMainWindow(M); }
+
+// Opens File, settles, opens the entry of the most occurrences and serves the window until
+// all its line nodes are in; prints one line.
+void MeasureExpand(TfmKLVMain* M, const std::string& File, int Mb) {
+  double MaxPassMs = 0;
+  std::string What;
+  TfmEditor* E = M->OpenDocument(false, File, 0, true, "");
+  klv::bench::SettleMainWindow(M, M->CodeExplorerTakes + 1, MaxPassMs, What);
+  TkdTreeListNode* Biggest = nullptr;
+  size_t Most = 0;
+  M->tlCodeExplorer->ForEachNode([&](TkdTreeListNode* N) {
+    const auto* Model = reinterpret_cast<const klv::aids::TExplorerNode*>(N->GetData());
+    if (Model && Model->Lines.size() > Most) {
+      Most = Model->Lines.size();
+      Biggest = N;
+    }
+  });
+  if (Biggest) {
+    MaxPassMs = 0;
+    const auto T0 = Clock::now();
+    Biggest->SetExpanded(true);
+    const double FirstMs = std::chrono::duration<double, std::milli>(Clock::now() - T0).count();
+    while (!M->CodeExplorerFillLevels.empty()) {
+      MSG Msg{};
+      const auto T1 = Clock::now();
+      Application->ProcessMessage(Msg);
+      MaxPassMs = std::max(MaxPassMs, std::chrono::duration<double, std::milli>(Clock::now() - T1).count());
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    std::printf("expand size_mb=%d entry=%s lines=%zu first_ms=%.1f fill_s=%.2f max_pass_ms=%.0f\n", Mb,
+                Biggest->GetString(0).c_str(), Most, FirstMs, std::chrono::duration<double>(Clock::now() - T0).count(),
+                MaxPassMs);
+    std::fflush(stdout);
+  }
+  if (E) {
+    E->seEditor->SetModified(false);
+    E->Close();
+    Application->ProcessMessages();
+  }
+}
 
 // One megabyte of distinct names, opened and typed into, as Google Benchmark counts it.
 void BM_OutlineOpenTypeSettle1MB(benchmark::State& State) {
@@ -105,7 +149,6 @@ int main(int argc, char** argv) {
     const bool Distinct = Mb < 100;
     const std::string File = MakePhp(Files.Path(), Mb, Distinct);
     const TRun R = Measure(M, File);
-    std::remove(File.c_str());
     std::printf(
         "file=%s size_mb=%d open_cpu_s=%.2f open_wall_s=%.2f type_cpu_s=%.3f type_wall_s=%.2f peak_mb=%.0f "
         "edit_cpu_s=%.2f edit_peak_mb=%.0f cpu_ratio=%.1f mem_ratio=%.2f entries=%d max_pass_ms=%.0f max_pass_msg=%s\n",
@@ -113,6 +156,8 @@ int main(int argc, char** argv) {
         R.EditPeakMb, R.OpenCpu / std::max(R.EditCpu, 1e-3), R.PeakMb / std::max(R.EditPeakMb, 1.0), R.Entries,
         R.MaxPassMs, R.MaxPassWhat.c_str());
     std::fflush(stdout);
+    if (std::getenv("KLV_BENCH_EXPAND")) MeasureExpand(M, File, Mb);
+    std::remove(File.c_str());
   }
   FreeMain(M);
   SetProgramFolderForTests("");

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ class TCustomkdTreeList : public TCustomkdContainer {
 
   // --- nodes ---
   TkdTreeListNode* Add();
+  // Adds Count children at the end of Parent, each handed to Init, and lays them out at
+  // once: an open branch takes them with one move of the rows below it, where nodes added
+  // one at a time move those rows once each and an update walks every node.
+  void AppendChildren(TkdTreeListNode* Parent, int32_t Count, const std::function<void(TkdTreeListNode*)>& Init);
   void ClearNodes();
   // Empties the tree at once, like ClearNodes, but its nodes are freed later, a few at a
   // time, by FreeClearedNodes (a tree of millions of nodes takes longer to free than a

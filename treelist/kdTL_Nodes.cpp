@@ -420,15 +420,18 @@ void TCustomkdTreeList::ClearNodes() {
 
 void TCustomkdTreeList::ClearNodesInSteps() {
   if (FRoots.Empty()) return;
-  BeginUpdate();
-  // As in ClearNodes: while the tree empties nothing rebuilds its visible list (a walk over
-  // every node the clear was meant to spare).
+  // As in ClearNodes: while the tree empties nothing rebuilds its visible list or empties
+  // the nodes' caches (each a walk over every node the clear was meant to spare; the
+  // update's opening would do the second).
   const bool WasClearing = std::exchange(FClearing, true), WasFrozen = std::exchange(FListsFrozen, true);
+  bool Opened = false;
   TScopeExit CloseUpdate([&] {
     FListsFrozen = WasFrozen;
     FClearing = WasClearing;
-    EndUpdate();
+    if (Opened) EndUpdate();
   });
+  BeginUpdate();
+  Opened = true;
   FVisible.clear();
   FVisibleValidEnd = 0;
   FListsBuilt = false;

@@ -89,6 +89,47 @@ void TCustomkdTreeList::RebuildVisibleNodes() {
   FListsBuilt = !FListsFrozen && !IsUpdating();
 }
 
+void TCustomkdTreeList::AppendChildren(TkdTreeListNode* Parent, int32_t Count,
+                                       const std::function<void(TkdTreeListNode*)>& Init) {
+  if (!Parent || Count <= 0) return;
+  const bool Splice =
+      !IsUpdating() && !IsDestroying() && Parent->FExpanded && VisibleListsValid() && FindVisiblePosition(Parent) >= 0;
+  size_t At = 0;
+  if (Splice) {
+    TkdTreeListNode* After = NodeAfterSubtree(Parent);
+    const int32_t A = After ? FindVisiblePosition(After) : -1;
+    At = A >= 0 ? static_cast<size_t>(A) : FVisible.size();
+  }
+  TkdTreeListNode* OldLast = Parent->GetCount() > 0 ? Parent->GetItem(Parent->GetCount() - 1) : nullptr;
+  std::vector<TkdTreeListNode*> Added;
+  Added.reserve(static_cast<size_t>(Count));
+  {
+    // Counted as an update without opening one: each node's addition leaves the lists
+    // alone, and the caches stay.
+    ++FUpdateCount;
+    TScopeExit Close([this] { --FUpdateCount; });
+    for (int32_t I = 0; I < Count; ++I) {
+      TkdTreeListNode* N = Parent->AddChild();
+      Added.push_back(N);
+      if (Init) Init(N);
+    }
+  }
+  if (IsUpdating() || IsDestroying()) return;
+  if (!Splice) {
+    // Out of sight, or the lists are built afresh when next asked for.
+    if (Parent->FExpanded && Parent->GetIsVisible()) FListsBuilt = false;
+    return;
+  }
+  // The tree lines of the former last child change with its new siblings.
+  if (OldLast) OldLast->FRowHeight = 0;
+  const bool AutoHeight = IsRowAutoHeight();
+  for (TkdTreeListNode* N : Added)
+    if (AutoHeight) N->FRowHeight = 0;
+  FVisible.insert(FVisible.begin() + static_cast<ptrdiff_t>(At), Added.begin(), Added.end());
+  FVisibleValidEnd = std::min(FVisibleValidEnd, At);
+  InvalidateNode(OldLast ? OldLast : Parent, true);
+}
+
 void TCustomkdTreeList::RemoveVisibleBranch(TkdTreeListNode* Node) {
   int32_t P = FindVisiblePosition(Node);
   if (P < 0) return;

@@ -84,6 +84,43 @@ TEST(TreeListVisibleTest, ListsFollowChangesOutsideAnUpdate) {
   EXPECT_EQ(Names(WalkVisible(Tree)), "d c a a2 a1 a12 a11");
 }
 
+// Children appended in a run keep the lists equal to a fresh walk: to an open branch in the
+// middle (its rows go before those below it), to a closed one and to a hidden one.
+TEST(TreeListVisibleTest, ChildrenAppendedInARunAreLaidOutAsAFreshWalk) {
+  TkdTreeList Tree(nullptr);
+  auto N = Build(Tree, {"a", " a1", "  a11", " a2", "b", " b1", "c"});
+  Tree.FullExpand();
+  N[1]->SetExpanded(false);
+  auto Check = [&](const char* Step) {
+    SCOPED_TRACE(Step);
+    std::vector<TkdTreeListNode*> Walk = WalkVisible(Tree);
+    ASSERT_EQ(Tree.GetAbsoluteCount(), static_cast<int32_t>(Walk.size()));
+    for (size_t I = 0; I < Walk.size(); ++I) {
+      EXPECT_EQ(Tree.GetAbsoluteNode(static_cast<int32_t>(I)), Walk[I]);
+      EXPECT_EQ(Tree.GetAbsoluteIndex(Walk[I]), static_cast<int32_t>(I));
+    }
+  };
+  Check("before");
+  int32_t Made = 0;
+  const auto Label = [&](TkdTreeListNode* C) { C->SetString(0, "n" + std::to_string(Made++)); };
+  Tree.AppendChildren(N[0], 3, Label);
+  Check("an open branch in the middle");
+  EXPECT_EQ(kdtl_test::ChildNames(Tree, N[0]), "a1 a2 n0 n1 n2");
+  EXPECT_EQ(Tree.GetAbsoluteIndex(N[4]), 6);
+  Tree.AppendChildren(N[1], 2, Label);
+  Check("a closed branch");
+  N[1]->SetExpanded(true);
+  Check("the closed branch opened");
+  Tree.AppendChildren(N[6], 2, Label);
+  Check("a leaf at the end");
+  N[6]->SetExpanded(true);
+  Check("the leaf opened");
+  N[0]->SetExpanded(false);
+  Tree.AppendChildren(N[2], 1, Label);
+  Check("below a closed branch");
+  EXPECT_EQ(Made, 8);
+}
+
 TEST(TreeListVisibleTest, TopIndexIsClampedSoTheLastPageIsFull) {
   struct Case {
     int32_t Rows, Set, Top;

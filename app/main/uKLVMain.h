@@ -376,7 +376,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // A big model is copied into the tree in slices of a bounded number of nodes, one per
   // tick of tmCodeExplorerFill (a timer comes after input and painting, so no message waits
   // behind the whole copy). The tree stays in its update state until the last slice; a
-  // newer model drops the rest of the copy and starts its own.
+  // newer model drops the rest of the copy and starts its own. The same slices bring the
+  // rest of the line nodes of an entry opened (FillExplorerLines), the tree shown between
+  // them; a newer model drops those too.
   struct TExplorerFillLevel {
     const std::vector<std::unique_ptr<klv::aids::TExplorerNode>>* Nodes;
     size_t Next;
@@ -387,6 +389,8 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   bool CodeExplorerFilling = false;
   int32_t CodeExplorerFillTop = 0;  // the top row to give back when the copy ends
   int32_t CodeExplorerFillSlice = 4096;
+  int32_t CodeExplorerSliceMs = 20;  // and no slice runs longer
+  void FillExplorerLines(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model);
   TTimer* tmCodeExplorerFill = nullptr;
   void ContinueCodeExplorerFill();
   void DropCodeExplorerFill();

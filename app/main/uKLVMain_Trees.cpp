@@ -7,6 +7,8 @@
 // model is copied in whenever the worker has scanned, the reference tree once, the first
 // time its panel shows. The commands' bar items and the documents they act on are in
 // uKLVMain_TreeCommands.cpp.
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <utility>
 
@@ -23,6 +25,9 @@
 #include "treelist/kdTLClms.h"
 
 namespace {
+
+// How much a patch of the shown tree may cost: its added and removed nodes times its entries.
+constexpr size_t kCodeExplorerPatchWork = 50'000'000;
 
 // One picture per kind: a square of the kind's colour (grey where the kind has none), a
 // smaller one for groups.
@@ -57,10 +62,6 @@ void AddExplorerNode(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Mode
   if (Model.HasLineNodes()) Node->SetHasChildren(true);
 }
 
-void AddLineNodes(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
-  for (const auto& C : ChildrenOf(Model)) AddExplorerNode(Node->AddChild(), *C);
-}
-
 // The code explorer's tree: each cell's font colour may change before it is drawn, and a
 // node's texts are read from the model node in its data rather than copied into it (there
 // are millions of line nodes in a big document).
@@ -70,6 +71,8 @@ class TCodeExplorerTreeList : public TkdTreeList {
   std::function<TColor(TkdTreeListNode* Node, bool Selected, TColor Color)> CellColor;
   // The model the nodes show, told of every branch opened or closed.
   klv::aids::TCodeExplorerModel* Model = nullptr;
+  // Gives an entry opened for the first time its line nodes.
+  std::function<void(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model)> AddLineNodes;
 
   // A node's model node outlives it: the tree is emptied before its model is replaced.
   std::string GetNodeString(const TkdTreeListNode* Node, int32_t ValueIndex) override {
@@ -83,7 +86,7 @@ class TCodeExplorerTreeList : public TkdTreeList {
   void DoExpanding(TkdTreeListNode* Node, bool& Allow) override {
     TkdTreeList::DoExpanding(Node, Allow);
     const auto* M = reinterpret_cast<const klv::aids::TExplorerNode*>(Node->GetData());
-    if (Allow && M && Node->GetCount() == 0 && M->HasLineNodes()) AddLineNodes(Node, *M);
+    if (Allow && M && Node->GetCount() == 0 && M->HasLineNodes() && AddLineNodes) AddLineNodes(Node, *M);
   }
   // A branch opened or closed (by the user or the copy) tells its model node at once, so
   // the model holds the tree's states when it is rebuilt, without a walk over every node.
@@ -159,6 +162,9 @@ void TfmKLVMain::BuildPanelTrees(TWinControl* CodeExplorerPanel, TWinControl* Ma
     return tlCodeExplorerCellColor(Node, Selected, Color);
   };
   Explorer->Model = &CodeExplorerModel;
+  Explorer->AddLineNodes = [this](TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
+    FillExplorerLines(Node, Model);
+  };
   tlCodeExplorer = SetUpPanelTree(Explorer, CodeExplorerPanel, "tlCodeExplorer", ilManuals);
   tlCodeExplorer->BeginUpdate();
   AddColumn(this, tlCodeExplorer, "ObjectlCol", true)->SetSorted(csUp);
@@ -283,12 +289,23 @@ void TfmKLVMain::TakeExplorerModel(klv::aids::TCodeExplorerModel&& Prepared, boo
   // already holds them (the tree tells it of every change; a copy under way opens a branch
   // with its first child), and an emptied tree left the states it had.
   const bool Suppressed = CodeExplorerModel.SuppressRebuild;
+  // A patch of the shown tree costs a walk over a level's nodes for each node it adds or
+  // removes there: fine for an edit's few, ruinous for another document's findings in place
+  // of a big tree (minutes, where a copy in slices takes seconds).
+  const size_t Shown = CodeExplorerModel.BuiltEntryCount();
+  const bool Patchable =
+      Prepared.DocumentKey() == CodeExplorerModel.DocumentKey() && Shown <= CodeExplorerPatchLimit &&
+      (Prepared.LastBuildWasWhole() || Prepared.LastBuildChanges() * Shown <= kCodeExplorerPatchWork);
   CodeExplorerModel.TakeOver(std::move(Prepared), CollapseCats);
-  if (Suppressed || !tlCodeExplorer || Destroying) return;
+  if (Suppressed) return;
+  // The line nodes still to come for entries opened lately belong to the replaced model;
+  // the patch or the copy that follows closes those entries, as it closes every entry.
+  if (!CodeExplorerFilling) CodeExplorerFillLevels.clear();
+  if (!tlCodeExplorer || Destroying) return;
   if (tlCodeExplorer->Showing()) {
     // The nodes of the replaced model live on in Prepared until this returns: the shown
     // tree, still pointing into them, is patched now or copied anew.
-    if (!PatchCodeExplorerTree()) FillCodeExplorerTree();
+    if (!Patchable || !PatchCodeExplorerTree()) FillCodeExplorerTree();
     return;
   }
   // Out of sight the copy waits; the tree's nodes point into the model just replaced, so
@@ -386,32 +403,81 @@ void TfmKLVMain::FillCodeExplorerTree() {
   const int32_t Top = CodeExplorerFilling     ? CodeExplorerFillTop
                       : CodeExplorerTreeStale ? CodeExplorerTreeTop
                                               : tlCodeExplorer->GetTopIndex();
+  // Emptied before the update opens: its opening walks every node the tree holds.
+  tlCodeExplorer->ClearNodesInSteps();
   // The update a copy under way opened stays open for this one.
   if (!CodeExplorerFilling) tlCodeExplorer->BeginUpdate();
   DropCodeExplorerFill();
   CodeExplorerTreeStale = false;
   CodeExplorerFilling = true;
   CodeExplorerFillTop = Top;
-  tlCodeExplorer->ClearNodesInSteps();
   CodeExplorerFillLevels.push_back({&CodeExplorerModel.Roots(), 0, nullptr, nullptr});
   // The first slice at once: a small tree is whole before this returns.
   ContinueCodeExplorerFill();
 }
 
-// One slice: at most CodeExplorerFillSlice nodes, each before its children, in the model's
-// order. Each tree node keeps its model node, which gives its texts, and the states the
-// user gives the branches go back into it before the model's next rebuild. Each slice also
-// frees as many nodes of the tree it replaces (they left the tree at once and point into a
-// model already gone, which nothing reads while they are freed).
+// An entry opened for the first time shows its first line nodes at once; the rest of a
+// big one's (a name repeated across a big document has hundreds of thousands) follow in the
+// copy's slices, while the tree shows, scrolls and may close it.
+void TfmKLVMain::FillExplorerLines(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
+  // Opening is not yet done: the nodes added now are out of sight, and cost no relayout.
+  auto& Entry = const_cast<klv::aids::TExplorerNode&>(Model);
+  const size_t First = size_t(std::max(CodeExplorerFillSlice, 1));
+  const bool Whole = Entry.MakeLineNodes(First);
+  const size_t Made = std::min(First, Entry.Children.size());
+  size_t Next = 0;
+  tlCodeExplorer->AppendChildren(Node, int32_t(Made),
+                                 [&](TkdTreeListNode* C) { AddExplorerNode(C, *Entry.Children[Next++]); });
+  if (Whole && Made == Entry.Children.size()) return;
+  CodeExplorerFillLevels.push_back({&Entry.Children, Made, Node, &Model});
+  tmCodeExplorerFill->SetEnabled(true);
+}
+
+// One slice: at most CodeExplorerFillSlice nodes, and no more than CodeExplorerSliceMs,
+// each before its children, in the model's order. Each tree node keeps its model node,
+// which gives its texts, and the states the user gives the branches go back into it before
+// the model's next rebuild. Each slice also frees as many nodes of the tree it replaces
+// (they left the tree at once and point into a model already gone, which nothing reads
+// while they are freed). The same slices serve a whole copy (the tree in its update state
+// until the end) and the line nodes of entries opened (the tree shown between slices).
 void TfmKLVMain::ContinueCodeExplorerFill() {
   if (!tlCodeExplorer || Destroying) return;
-  const bool Freed = tlCodeExplorer->FreeClearedNodes(CodeExplorerFillSlice);
-  if (!CodeExplorerFilling) {
+  using Clock = std::chrono::steady_clock;
+  const auto Until = Clock::now() + std::chrono::milliseconds(CodeExplorerSliceMs);
+  // In steps, so that the clock is read seldom.
+  constexpr int32_t Step = 256;
+  bool Freed = false;
+  for (int32_t Budget = CodeExplorerFillSlice; !Freed && Budget > 0;) {
+    Freed = tlCodeExplorer->FreeClearedNodes(std::min(Budget, Step));
+    Budget -= Step;
+    if (Clock::now() >= Until) break;
+  }
+  if (CodeExplorerFillLevels.empty()) {
     tmCodeExplorerFill->SetEnabled(!Freed);
     return;
   }
-  for (int32_t Budget = CodeExplorerFillSlice; Budget > 0 && !CodeExplorerFillLevels.empty();) {
+  // Line nodes added to a shown tree: laid out a run at a time, not once per node.
+  const bool Lines = !CodeExplorerFilling;
+  for (int32_t Budget = CodeExplorerFillSlice; Lines && Budget > 0 && !CodeExplorerFillLevels.empty();) {
     TExplorerFillLevel& Level = CodeExplorerFillLevels.back();
+    const size_t Run = size_t(std::min(Budget, Step));
+    const_cast<klv::aids::TExplorerNode*>(Level.Owner)->MakeLineNodes(Level.Next + Run);
+    const size_t Count = std::min(Level.Nodes->size() - Level.Next, Run);
+    if (Count == 0) {
+      CodeExplorerFillLevels.pop_back();
+      continue;
+    }
+    tlCodeExplorer->AppendChildren(Level.Parent, int32_t(Count), [&](TkdTreeListNode* Node) {
+      AddExplorerNode(Node, *(*Level.Nodes)[Level.Next++]);
+    });
+    Budget -= int32_t(Count);
+    if (Clock::now() >= Until) break;
+  }
+  for (int32_t Budget = CodeExplorerFillSlice; !Lines && Budget > 0 && !CodeExplorerFillLevels.empty();) {
+    TExplorerFillLevel& Level = CodeExplorerFillLevels.back();
+    // An entry's line nodes are made in the model as they are copied.
+    if (Level.Owner && Level.Owner->HasLineNodes())
+      const_cast<klv::aids::TExplorerNode*>(Level.Owner)->MakeLineNodes(Level.Next + Step);
     if (Level.Next == Level.Nodes->size()) {
       CodeExplorerFillLevels.pop_back();
       continue;
@@ -420,32 +486,34 @@ void TfmKLVMain::ContinueCodeExplorerFill() {
     TkdTreeListNode* Parent = Level.Parent;
     TkdTreeListNode* Node = Parent ? Parent->AddChild() : tlCodeExplorer->Add();
     AddExplorerNode(Node, N);
-    --Budget;
     // A branch takes its state with its first child (one without children cannot open),
     // so the tree shows the model's states at every step.
     if (Parent && Level.Next == 1 && Level.Owner->Expanded) Parent->SetExpanded(true);
     // A closed entry's line nodes come when it opens.
-    if (!N.HasLineNodes() || N.Expanded)
-      if (!ChildrenOf(N).empty()) CodeExplorerFillLevels.push_back({&N.Children, 0, Node, &N});
+    if (N.HasLineNodes() ? N.Expanded : !N.Children.empty())
+      CodeExplorerFillLevels.push_back({&N.Children, 0, Node, &N});
+    if (--Budget % Step == 0 && Clock::now() >= Until) break;
   }
   if (!CodeExplorerFillLevels.empty()) {
     tmCodeExplorerFill->SetEnabled(true);
     return;
   }
-  DropCodeExplorerFill();
   // The freeing goes on alone.
+  tmCodeExplorerFill->SetEnabled(!Freed);
+  if (Lines) return;
+  DropCodeExplorerFill();
   if (!Freed) tmCodeExplorerFill->SetEnabled(true);
   tlCodeExplorer->EndUpdate();
   // The visible rows exist once the update has closed.
   if (CodeExplorerFillTop > 0) tlCodeExplorer->SetTopIndex(CodeExplorerFillTop);
 }
 
-// Forgets a copy under way; its nodes stay, and so does the tree's update, for the caller
-// to close or to fill on in.
+// Forgets a copy under way, and the line nodes still to come; the nodes made stay, and so
+// does the tree's update, for the caller to close or to fill on in.
 void TfmKLVMain::DropCodeExplorerFill() {
+  CodeExplorerFillLevels.clear();
   if (!CodeExplorerFilling) return;
   CodeExplorerFilling = false;
-  CodeExplorerFillLevels.clear();
   tmCodeExplorerFill->SetEnabled(false);
 }
 

@@ -657,6 +657,100 @@ TEST_F(PanelTreesTest, AnEntrysLineNodesAreMadeWhenItOpens) {
   }
 }
 
+// An entry of many occurrences shows its first line nodes as it opens and gains the rest
+// in the copy's slices, the tree shown (not in its update state) between them. Whatever
+// comes between the slices (a close, a scroll, another entry opened, a newer model patched
+// or copied, the panel hidden), the tree ends as it would had all its line nodes come at
+// once (nodes, order, kinds, open states, top row).
+TEST_F(PanelTreesTest, ABigEntrysLineNodesComeInSlicesAndEndAsIfMadeAtOnce) {
+  Main = Run.Start();
+  StopWorker();
+  const std::string Key = "doc.php";
+  std::vector<TCodeExplRec> Findings = MixedFindings(Key, 30);
+  for (int32_t I = 0; I < 60; ++I) Findings.push_back(Entry(klv::aids::CatVariables(), "$many", 500 + I, 2, Key));
+  for (int32_t I = 0; I < 20; ++I) Findings.push_back(Entry(klv::aids::CatVariables(), "$more", 700 + I, 3, Key));
+  std::vector<TCodeExplRec> Newer = Findings;
+  Newer.push_back(Entry(klv::aids::CatVariables(), "$many", 900, 1, Key));
+  TkdTreeList* Tree = Main->tlCodeExplorer;
+  const int32_t WholeSlice = Main->CodeExplorerFillSlice;
+  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+  PumpSome();
+
+  struct TRow {
+    const char* Name;
+    std::function<void()> Between;  // what comes once the entry has opened
+  };
+  const auto NewModel = [&](size_t PatchLimit) {
+    return [&, PatchLimit] {
+      Main->CodeExplorerPatchLimit = PatchLimit;
+      Rebuild(Newer, Key);
+    };
+  };
+  const TRow Rows[] = {
+      {"left to finish", [] {}},
+      {"closed", [&] { FindNode(Tree, "$many")->SetExpanded(false); }},
+      {"scrolled", [&] { Tree->SetTopIndex(Tree->GetTopIndex() + 3); }},
+      {"another entry opened", [&] { FindNode(Tree, "$more")->SetExpanded(true); }},
+      {"a newer model, patched", NewModel(250000)},
+      {"a newer model, copied anew", NewModel(0)},
+      {"hidden, a newer model, shown again",
+       [&] {
+         Main->ShowDockPanel(Main->dpCodeExplorer, 0);
+         PumpSome();
+         NewModel(0)();
+         Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+         PumpSome();
+       }},
+  };
+  auto Finish = [&] {
+    for (int I = 0; I < 5000 && (!Main->CodeExplorerFillLevels.empty() || Tree->HasClearedNodes()); ++I) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return Main->CodeExplorerFillLevels.empty() && !Tree->HasClearedNodes();
+  };
+  // From the same start, "$many" opened with line nodes coming Slice at a time; the rows and
+  // the top row at the end.
+  auto Ends = [&](const TRow& R, int32_t Slice) {
+    Main->CodeExplorerFillSlice = WholeSlice;
+    Main->CodeExplorerPatchLimit = 0;
+    Rebuild(Findings, Key);
+    Tree->SetTopIndex(4);
+    Main->CodeExplorerFillSlice = Slice;
+    TkdTreeListNode* Many = FindNode(Tree, "$many");
+    EXPECT_NE(Many, nullptr);
+    if (!Many) return std::vector<std::string>{};
+    Many->SetExpanded(true);
+    EXPECT_TRUE(Many->GetExpanded());
+    if (Slice < 60) {
+      EXPECT_EQ(Many->GetCount(), Slice) << "the first rows at once";
+      EXPECT_FALSE(Tree->IsUpdating()) << "the tree shows meanwhile";
+      const auto* Model = reinterpret_cast<const klv::aids::TExplorerNode*>(Many->GetData());
+      EXPECT_LT(Model->Children.size(), 60u) << "the model's line nodes are made a part at a time too";
+      Pump();
+      EXPECT_FALSE(Main->CodeExplorerFillLevels.empty()) << "still under way";
+    }
+    R.Between();
+    EXPECT_TRUE(Finish());
+    EXPECT_EQ(Tree->GetUpdateCount(), 0);
+    std::vector<std::string> Rows = TreeRows(Tree);
+    Rows.push_back("top " + std::to_string(Tree->GetTopIndex()));
+    return Rows;
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const std::vector<std::string> Want = Ends(R, INT32_MAX);
+    ASSERT_GT(Want.size(), 100u);
+    EXPECT_EQ(Ends(R, 7), Want);
+  }
+  // Left to finish, the open entry holds every occurrence, in order.
+  Ends(Rows[0], 7);
+  TkdTreeListNode* Many = FindNode(Tree, "$many");
+  ASSERT_EQ(Many->GetCount(), 60);
+  for (int32_t I = 0; I < 60; ++I) EXPECT_EQ(Many->GetItem(I)->GetString(1), std::to_string(500 + I));
+  Main->CodeExplorerFillSlice = WholeSlice;
+}
+
 TEST_F(PanelTreesTest, ARebuildRightAfterTheProgramClickedIntoADocumentIsSkippedOnce) {
   Main = Run.Start();
   StopWorker();
