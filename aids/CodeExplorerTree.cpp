@@ -79,6 +79,8 @@ int32_t CountEntries(const TExplorerNode& N) {
 
 }  // namespace
 
+static_assert(sizeof(TExplorerNode) <= 128, "a big document has millions of entry nodes");
+
 std::string TExplorerNode::Value(int32_t Index) const {
   switch (Index) {
     case 0: return Caption;
@@ -117,26 +119,27 @@ void TExplorerNode::MakeLineNodes() {
     Children.push_back(std::make_unique<TExplorerNode>());
     TExplorerNode& N = *Children.back();
     N.Parent = this;
-    N.Set(L.Text(), L.Line, int32_t(L.Column), std::string(), L.FileName && !L.FileName->empty()
-                                                                   ? std::make_shared<const std::string>(*L.FileName)
-                                                                   : nullptr);
+    N.Set(L.Text(), L.Line, int32_t(L.Column), std::string(),
+          L.FileName ? TSharedText(*L.FileName) : TSharedText());
     N.Kind = 30;
   }
 }
 
-const std::string& TExplorerNode::File() const {
-  static const std::string None;
-  return FileName ? *FileName : None;
-}
+const std::string& TExplorerNode::File() const { return FileName.str(); }
 
-void TExplorerNode::Set(std::string Text, int32_t ALine, int32_t AColumn, std::string AAdditional,
-                        std::shared_ptr<const std::string> AFileName) {
+void TExplorerNode::Set(std::string Text, int32_t ALine, int32_t AColumn, const TCompactText& AAdditional,
+                        TSharedText AFileName) {
   Caption = std::move(Text);
   Line = ALine;
   Column = AColumn;
   HasPlace = true;
-  Additional = std::move(AAdditional);
+  Additional = AAdditional;
   FileName = std::move(AFileName);
+}
+
+void TExplorerNode::Set(std::string Text, int32_t ALine, int32_t AColumn, const std::string& AAdditional,
+                        TSharedText AFileName) {
+  Set(std::move(Text), ALine, AColumn, TCompactText(AAdditional), std::move(AFileName));
 }
 
 int32_t CodeExplorerEntryKind(const TCodeExplRec& E) {
@@ -248,15 +251,15 @@ class TFileKeeper {
  public:
   const std::string* Keep(const TSharedText& Name) {
     static const std::string None;
-    const auto& P = Name.Shared();
+    const std::string* P = Name.Identity();
     if (!P) return &None;
-    if (P.get() != FLast && FSeen.insert(P.get()).second) FFiles.push_back(P);
-    FLast = P.get();
+    if (P != FLast && FSeen.insert(P).second) FFiles.push_back(Name);
+    FLast = P;
     return FLast;
   }
 
  private:
-  std::vector<std::shared_ptr<const std::string>> FFiles;
+  std::vector<TSharedText> FFiles;
   std::unordered_set<const std::string*> FSeen;
   const std::string* FLast = nullptr;
 };
@@ -297,8 +300,8 @@ class TPrints {
     uint64_t H = 1469598103934665603ull;
     const auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
     Mix(FCategory.Of(E.Category));
-    Mix(std::hash<std::string>()(E.Name));
-    Mix(std::hash<std::string>()(E.Additional));
+    Mix(std::hash<std::string_view>()(E.Name.view()));
+    Mix(std::hash<std::string_view>()(E.Additional.view()));
     Mix(E.ClassName.empty() ? 0 : std::hash<std::string>()(E.ClassName));
     Mix(FFile.Of(E.FileName));
     Mix(uint64_t(uint32_t(E.Line)) << 32 | uint32_t(E.Column));
@@ -327,7 +330,7 @@ bool KeyOf(const TCodeExplRec& E, std::string& Fold, uint64_t& Key) {
   if (!AnsiSameTextKey(E.Name, Fold)) return false;
   const bool Member = !E.ClassName.empty();
   const std::hash<std::string> S;
-  const uint64_t Parent = S(Member ? E.ClassName.str() : E.Category) * 0x9E3779B97F4A7C15ull + (Member ? 1 : 0);
+  const uint64_t Parent = S(Member ? E.ClassName.str() : E.Category.str()) * 0x9E3779B97F4A7C15ull + (Member ? 1 : 0);
   Key = ((Parent ^ (S(Fold) * 0xC2B2AE3D27D4EB4Full)) & ~uint64_t(1)) | (!Member && E.Category == CatClasses() ? 1 : 0);
   return true;
 }
@@ -342,7 +345,7 @@ void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& Documen
   if (N->OwnLine) {
     // A second occurrence: both go into the records.
     TExplorerLine First;
-    First.FileName = Files.Keep(TSharedText(N->FileName));
+    First.FileName = Files.Keep(N->FileName);
     First.Line = N->Line;
     First.Column = uint32_t(std::max(N->Column, 0));
     First.Foreign = N->OwnLine == 2;
@@ -444,7 +447,7 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
     }
     if (!Found) {
       N = AddChild(P->Children, P);
-      N->Set(E.Name, E.Line, E.Column, E.Additional, E.FileName.Shared());
+      N->Set(E.Name, E.Line, E.Column, E.Additional, E.FileName);
       N->Kind = CodeExplorerEntryKind(E);
       Index.AddChild(P, N);
       if (P == Index.Root(CatClasses())) S.ClassOf.emplace(N->Text(), N);
@@ -554,7 +557,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       // (and they find it by its exact name): built whole.
       if (!Was || Js.empty() || Entries[Js.front()].Name != Was->Text()) return false;
       const TCodeExplRec& First = Entries[Js.front()];
-      Was->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName.Shared());
+      Was->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName);
       Was->Kind = CodeExplorerEntryKind(First);
       ++Changes;
       continue;
@@ -565,7 +568,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
     } else if (!Js.empty()) {
       const TCodeExplRec& E = Entries[Js.front()];
       auto& Parents = E.ClassName.empty() ? S.RootOf : S.ClassOf;
-      auto It = Parents.find(E.ClassName.empty() ? E.Category : E.ClassName.str());
+      auto It = Parents.find(E.ClassName.empty() ? E.Category.str() : E.ClassName.str());
       if (It == Parents.end()) return false;  // a new category or a class with no node
       P = It->second;
     } else {
@@ -583,7 +586,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       auto Made = std::make_unique<TExplorerNode>();
       TExplorerNode* N = Made.get();
       N->Parent = P;
-      N->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName.Shared());
+      N->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName);
       N->Kind = CodeExplorerEntryKind(First);
       for (size_t J : Js)
         if (Entries[J].Category != CatClasses())

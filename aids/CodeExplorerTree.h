@@ -33,16 +33,16 @@ struct TExplorerNode {
   // 4 the file name or key (lines and columns empty on a category).
   std::string Value(int32_t Index) const;
   // An entry's or a line node's values; the file name is the one copy its findings share.
-  void Set(std::string Text, int32_t ALine, int32_t AColumn, std::string AAdditional,
-           std::shared_ptr<const std::string> AFileName);
+  void Set(std::string Text, int32_t ALine, int32_t AColumn, const TCompactText& AAdditional, TSharedText AFileName);
+  void Set(std::string Text, int32_t ALine, int32_t AColumn, const std::string& AAdditional, TSharedText AFileName);
   const std::string& Text() const { return Caption; }
   const std::string& File() const;
 
   // Held as numbers and one shared file name, not as five strings: a big document has
-  // millions of line nodes.
+  // millions of line nodes (128 bytes a node).
   std::string Caption;
-  std::string Additional;
-  std::shared_ptr<const std::string> FileName;
+  TCompactText Additional;
+  TSharedText FileName;
   int32_t Line = 0;
   int32_t Column = 0;
   int32_t Kind = 0;
