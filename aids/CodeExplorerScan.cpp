@@ -244,8 +244,10 @@ std::string ExtractSignature(std::string_view Text) {
 // ---------------------------------------------------------------------------------------
 
 void TScanBuffer::Clear() {
-  FText.clear();
-  FStarts.clear();
+  // The storage goes too: a big document's copy held between scans doubled it at the next
+  // one, whose copy is made before this one is let go.
+  std::string().swap(FText);
+  std::vector<uint32_t>().swap(FStarts);
   FBodyEnd = 0;
 }
 

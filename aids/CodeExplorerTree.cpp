@@ -173,8 +173,10 @@ namespace {
 class TBuildIndex {
  public:
   explicit TBuildIndex(size_t Expected) {
-    FExact.reserve(Expected);
-    FFolded.reserve(Expected);
+    // The findings of a big document name far fewer nodes than they are (each name's
+    // occurrences are findings too): the tables grow with the nodes, not with them.
+    FExact.reserve(std::min<size_t>(Expected, kReserved));
+    FFolded.reserve(std::min<size_t>(Expected, kReserved));
   }
   TExplorerNode* Root(const std::string& Caption) const {
     auto It = FRoots.find(Caption);
@@ -213,6 +215,7 @@ class TBuildIndex {
   }
 
  private:
+  static constexpr size_t kReserved = 1 << 16;
   struct TSlot {
     TExplorerNode* Node;
     size_t Order;  // the place among its siblings: the first of several matches wins
