@@ -164,8 +164,8 @@ int32_t CodeExplorerEntryKind(const TCodeExplRec& E) {
 namespace {
 
 // What a build looks nodes up by, hashed so that each finding costs the same however many
-// siblings it has: the first root of each caption, the first child of a node by its exact
-// text, and the first child whose text AnsiSameText takes for a name. The tables hold a
+// siblings it has: the first root of each caption and the first child whose text
+// AnsiSameText takes for a name. The tables hold a
 // hash of the parent and the text (or of its collation key) and the node, whose own text
 // settles a shared hash. A text whose bytes the platform compares itself has no key; it
 // is compared with each sibling, as are the (rare) siblings of that sort when a plain
@@ -175,16 +175,11 @@ class TBuildIndex {
   explicit TBuildIndex(size_t Expected) {
     // The findings of a big document name far fewer nodes than they are (each name's
     // occurrences are findings too): the tables grow with the nodes, not with them.
-    FExact.reserve(std::min<size_t>(Expected, kReserved));
     FFolded.reserve(std::min<size_t>(Expected, kReserved));
   }
   TExplorerNode* Root(const std::string& Caption) const {
     auto It = FRoots.find(Caption);
     return It == FRoots.end() ? nullptr : It->second;
-  }
-  TExplorerNode* ChildByText(const TExplorerNode* Parent, const std::string& Text) const {
-    const TSlot* S = First(FExact, Mix(Parent, Text), [&](const TExplorerNode& N) { return N.Text() == Text; });
-    return S ? S->Node : nullptr;
   }
   TExplorerNode* ChildBySameText(const TExplorerNode* Parent, const std::string& Name) {
     if (!AnsiSameTextKey(Name, FScratch)) {
@@ -207,7 +202,6 @@ class TBuildIndex {
   void AddRoot(TExplorerNode* R) { FRoots.emplace(R->Text(), R); }
   void AddChild(const TExplorerNode* Parent, TExplorerNode* Child) {
     const TSlot Slot{Child, Parent->Children.size() - 1};
-    FExact.emplace(Mix(Parent, Child->Text()), Slot);
     if (AnsiSameTextKey(Child->Text(), FScratch))
       FFolded.emplace(Mix(Parent, FScratch), Slot);
     else
@@ -236,7 +230,6 @@ class TBuildIndex {
     return Best;
   }
   std::unordered_map<std::string, TExplorerNode*> FRoots;
-  TSlots FExact;
   TSlots FFolded;
   std::unordered_map<const TExplorerNode*, std::vector<TSlot>> FUnkeyed;
   std::string FScratch;
@@ -434,7 +427,10 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
     TExplorerNode* P = nullptr;
     TExplorerNode* Classes = Index.Root(CatClasses());
     if (!E.ClassName.empty()) {
-      if (Classes) P = Index.ChildByText(Classes, E.ClassName);
+      // The model's own table of the first class of each name serves (a second table of
+      // every node by its exact text cost a big build a hundred megabytes).
+      if (Classes)
+        if (auto It = S.ClassOf.find(E.ClassName.str()); It != S.ClassOf.end()) P = It->second;
     } else {
       P = Index.Root(E.Category);
     }
