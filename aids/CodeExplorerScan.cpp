@@ -595,6 +595,21 @@ void TCodeExplorerScanner::ReleaseEntries() {
 
 void TCodeExplorerScanner::Forget() { FKept = TKept(); }
 
+std::string TCodeExplorerScanner::MemoryNote() const {
+  const auto Mb = [](size_t Bytes) { return std::to_string(Bytes >> 20); };
+  size_t Texts = 0;
+  for (const TCodeExplRec& E : FEntries)
+    for (const TCompactText* T : {&E.Name, &E.Additional})
+      if (T->size() > 15) Texts += (T->size() + 1 + 15) / 16 * 16 + 8;
+  size_t Passes = 0, Members = 0;
+  for (const auto& P : FKept.Passes) Passes += P.capacity() * sizeof(TFound);
+  for (const auto& [At, M] : FKept.Members) Members += M.capacity() * sizeof(TFound) + 48;
+  return "entries_mb=" + Mb(FEntries.capacity() * sizeof(TCodeExplRec)) + " texts_mb=" + Mb(Texts) +
+         " hashes_mb=" + Mb(FEntryHashes.capacity() * sizeof(uint64_t)) + " passes_mb=" + Mb(Passes) +
+         " members_mb=" + Mb(Members) + " quiet_spans_mb=" + Mb(FQuiet.Spans().capacity() * sizeof(TQuietMap::TSpan)) +
+         " index_mb=" + Mb(FIndex.size() * 64);
+}
+
 int32_t TCodeExplorerScanner::Emit(TCodeExplRec&& E) {
   const int32_t Index = int32_t(FWrite + FOverflow.size() - FSegment);
   const uint64_t Hash = EntryHash(E);
@@ -1089,10 +1104,11 @@ void TCodeExplorerThread::Execute() {
       }
       // The findings stay: the next scan of the document moves what it keeps from them.
       if (std::getenv("KLV_TRACE_EXPLORER"))
-        std::fprintf(stderr, "explorer scan_ms=%.1f build_ms=%.1f findings=%zu after_scan: %s after_build: %s\n",
+        std::fprintf(stderr, "explorer scan_ms=%.1f build_ms=%.1f findings=%zu after_scan: %s after_build: %s %s\n",
                      std::chrono::duration<double, std::milli>(T1 - T0).count(),
                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T1).count(),
-                     FScanner.Entries().size(), ScanMemory.c_str(), MemoryNote().c_str());
+                     FScanner.Entries().size(), ScanMemory.c_str(), MemoryNote().c_str(),
+                     FScanner.MemoryNote().c_str());
       Synchronize(TThreadMethod(this, &TCodeExplorerThread::EmptyCall));
       if (!FRestart) break;
     }

@@ -172,11 +172,9 @@ namespace {
 // text is looked up.
 class TBuildIndex {
  public:
-  explicit TBuildIndex(size_t Expected) {
-    // The findings of a big document name far fewer nodes than they are (each name's
-    // occurrences are findings too): the tables grow with the nodes, not with them.
-    FFolded.reserve(std::min<size_t>(Expected, kReserved));
-  }
+  // The findings of a big document name far fewer nodes than they are (each name's
+  // occurrences are findings too): the table grows with the nodes, not with them.
+  explicit TBuildIndex(size_t) {}
   TExplorerNode* Root(const std::string& Caption) const {
     auto It = FRoots.find(Caption);
     return It == FRoots.end() ? nullptr : It->second;
@@ -187,50 +185,67 @@ class TBuildIndex {
         if (AnsiSameText(C->Text(), Name)) return C.get();
       return nullptr;
     }
-    const TSlot* Best =
-        First(FFolded, Mix(Parent, FScratch), [&](const TExplorerNode& N) { return AnsiSameText(N.Text(), Name); });
+    const uint64_t Hash = Mix(Parent, FScratch);
+    const TFlat* Best = nullptr;
+    if (!FTable.empty())
+      for (size_t I = Hash & (FTable.size() - 1); FTable[I].Node; I = (I + 1) & (FTable.size() - 1)) {
+        const TFlat& S = FTable[I];
+        if (S.Hash == Hash && (!Best || S.Order < Best->Order) && AnsiSameText(S.Node->Text(), Name)) Best = &S;
+      }
+    TExplorerNode* Found = Best ? Best->Node : nullptr;
     if (auto It = FUnkeyed.find(Parent); It != FUnkeyed.end())
       for (const TSlot& S : It->second) {
         if (Best && Best->Order < S.Order) break;
         if (AnsiSameText(S.Node->Text(), Name)) {
-          Best = &S;
+          Found = S.Node;
           break;
         }
       }
-    return Best ? Best->Node : nullptr;
+    return Found;
   }
   void AddRoot(TExplorerNode* R) { FRoots.emplace(R->Text(), R); }
   void AddChild(const TExplorerNode* Parent, TExplorerNode* Child) {
-    const TSlot Slot{Child, Parent->Children.size() - 1};
-    if (AnsiSameTextKey(Child->Text(), FScratch))
-      FFolded.emplace(Mix(Parent, FScratch), Slot);
-    else
-      FUnkeyed[Parent].push_back(Slot);
+    const size_t Order = Parent->Children.size() - 1;
+    if (AnsiSameTextKey(Child->Text(), FScratch)) {
+      if ((FCount + 1) * 4 > FTable.size() * 3) Grow();
+      Put(TFlat{Mix(Parent, FScratch), Child, uint32_t(Order)});
+      ++FCount;
+    } else {
+      FUnkeyed[Parent].push_back(TSlot{Child, Order});
+    }
   }
 
  private:
-  static constexpr size_t kReserved = 1 << 16;
   struct TSlot {
     TExplorerNode* Node;
     size_t Order;  // the place among its siblings: the first of several matches wins
   };
-  using TSlots = std::unordered_multimap<uint64_t, TSlot>;
+  // The keyed nodes in one open table (a slot each, probed in a row): a node a block cost
+  // twice the room, and a big build's blocks stayed with the process once freed.
+  struct TFlat {
+    uint64_t Hash = 0;
+    TExplorerNode* Node = nullptr;  // none: a free slot
+    uint32_t Order = 0;
+  };
   static uint64_t Mix(const TExplorerNode* Parent, std::string_view Text) {
     const uint64_t H = std::hash<std::string_view>()(Text);
-    return H ^ (uint64_t(reinterpret_cast<uintptr_t>(Parent)) * 0x9E3779B97F4A7C15ull);
+    const uint64_t M = H ^ (uint64_t(reinterpret_cast<uintptr_t>(Parent)) * 0x9E3779B97F4A7C15ull);
+    return M ^ (M >> 29);  // the table is indexed by the low bits
   }
-  template <typename TMatch>
-  const TSlot* First(const TSlots& Table, uint64_t Hash, const TMatch& Match) const {
-    const TSlot* Best = nullptr;
-    auto [From, To] = Table.equal_range(Hash);
-    for (auto It = From; It != To; ++It) {
-      const TSlot& S = It->second;
-      if ((!Best || S.Order < Best->Order) && Match(*S.Node)) Best = &S;
-    }
-    return Best;
+  void Put(const TFlat& Slot) {
+    size_t I = Slot.Hash & (FTable.size() - 1);
+    while (FTable[I].Node) I = (I + 1) & (FTable.size() - 1);
+    FTable[I] = Slot;
+  }
+  void Grow() {
+    std::vector<TFlat> Old(std::max<size_t>(FTable.size() * 2, 1024));
+    Old.swap(FTable);
+    for (const TFlat& S : Old)
+      if (S.Node) Put(S);
   }
   std::unordered_map<std::string, TExplorerNode*> FRoots;
-  TSlots FFolded;
+  std::vector<TFlat> FTable;
+  size_t FCount = 0;
   std::unordered_map<const TExplorerNode*, std::vector<TSlot>> FUnkeyed;
   std::string FScratch;
 };
