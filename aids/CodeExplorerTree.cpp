@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
+#include <new>
+#include <type_traits>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -47,17 +50,15 @@ TExplorerNode* AddChild(std::vector<std::unique_ptr<TExplorerNode>>& List, TExpl
 }
 
 // An entry's occurrences in the order of their line nodes' texts (each text made once).
-void SortLines(std::vector<TExplorerLine>& Lines) {
+void SortLines(TExplorerLines& Lines) {
   if (Lines.size() < 2) return;
   std::vector<std::pair<std::string, size_t>> Keys;
   Keys.reserve(Lines.size());
   for (size_t I = 0; I < Lines.size(); ++I) Keys.emplace_back(Lines[I].Text(), I);
   std::stable_sort(Keys.begin(), Keys.end(),
                    [](const auto& A, const auto& B) { return AnsiCompareText(A.first, B.first) < 0; });
-  std::vector<TExplorerLine> Sorted;
-  Sorted.reserve(Lines.size());
-  for (const auto& K : Keys) Sorted.push_back(std::move(Lines[K.second]));
-  Lines = std::move(Sorted);
+  const std::vector<TExplorerLine> Was(Lines.begin(), Lines.end());
+  for (size_t I = 0; I < Keys.size(); ++I) Lines[I] = Was[Keys[I].second];
 }
 
 void SortLevel(std::vector<std::unique_ptr<TExplorerNode>>& List) {
@@ -79,7 +80,22 @@ int32_t CountEntries(const TExplorerNode& N) {
 
 }  // namespace
 
-static_assert(sizeof(TExplorerNode) <= 128, "a big document has millions of entry nodes");
+static_assert(sizeof(TExplorerNode) <= 112, "a big document has millions of entry nodes");
+static_assert(std::is_trivially_copyable_v<TExplorerLine>, "the occurrences move as bytes");
+
+void TExplorerLines::push_back(const TExplorerLine& Line) {
+  const size_t N = size();
+  if (!FBlock || N == FBlock->Room) {
+    const size_t Room = N < 2 ? 2 : N * 2;
+    void* Grown = std::realloc(FBlock, sizeof(THead) + Room * sizeof(TExplorerLine));
+    if (!Grown) throw std::bad_alloc();
+    FBlock = static_cast<THead*>(Grown);
+    FBlock->Size = uint32_t(N);
+    FBlock->Room = uint32_t(Room);
+  }
+  std::memcpy(static_cast<void*>(Items() + N), &Line, sizeof Line);
+  ++FBlock->Size;
+}
 
 std::string TExplorerNode::Value(int32_t Index) const {
   switch (Index) {
