@@ -1,35 +1,58 @@
 // The code explorer: the scan thread's entries and the tree built from them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // A text that many entries hold alike (the file they were found in, the class they belong
 // to): one copy shared by all of them instead of one each. A big document has millions of
 // entries, and a file's path is long enough to need a block of its own in every copy. It
-// reads as the std::string it holds.
+// reads as the std::string it holds; eight bytes a holder (one counted block, no control
+// block beside it).
 class TSharedText {
  public:
   TSharedText() = default;
   TSharedText(const std::string& Text) { Assign(std::string(Text)); }
   TSharedText(std::string&& Text) { Assign(std::move(Text)); }
   TSharedText(const char* Text) { Assign(std::string(Text)); }
-  explicit TSharedText(std::shared_ptr<const std::string> Text) : FText(std::move(Text)) {}
+  TSharedText(const std::shared_ptr<const std::string>& Text) {
+    if (Text) Assign(std::string(*Text));
+  }
+  TSharedText(const TSharedText& Other) : FBlock(Other.FBlock) {
+    if (FBlock) FBlock->Refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  TSharedText(TSharedText&& Other) noexcept : FBlock(Other.FBlock) { Other.FBlock = nullptr; }
+  TSharedText& operator=(const TSharedText& Other) {
+    TSharedText Copy(Other);
+    std::swap(FBlock, Copy.FBlock);
+    return *this;
+  }
+  TSharedText& operator=(TSharedText&& Other) noexcept {
+    std::swap(FBlock, Other.FBlock);
+    return *this;
+  }
+  ~TSharedText() { Release(); }
 
-  const std::string& str() const { return FText ? *FText : Empty(); }
+  const std::string& str() const { return FBlock ? FBlock->Text : Empty(); }
   operator const std::string&() const { return str(); }
   operator std::string_view() const { return str(); }
-  // The one copy (null when empty), for a holder that shares it on.
-  const std::shared_ptr<const std::string>& Shared() const { return FText; }
+  // The one copy (null when empty): the same for every holder that shares it.
+  const std::string* Identity() const { return FBlock ? &FBlock->Text : nullptr; }
   bool empty() const { return str().empty(); }
   size_t size() const { return str().size(); }
   const char* c_str() const { return str().c_str(); }
-  void clear() { FText.reset(); }
+  void clear() {
+    Release();
+    FBlock = nullptr;
+  }
 
-  friend bool operator==(const TSharedText& A, const TSharedText& B) { return A.FText == B.FText || A.str() == B.str(); }
+  friend bool operator==(const TSharedText& A, const TSharedText& B) { return A.FBlock == B.FBlock || A.str() == B.str(); }
   friend bool operator==(const TSharedText& A, const std::string& B) { return A.str() == B; }
   friend bool operator==(const TSharedText& A, const char* B) { return A.str() == B; }
   friend std::string operator+(const TSharedText& A, const std::string& B) { return A.str() + B; }
@@ -40,21 +63,171 @@ class TSharedText {
   friend std::ostream& operator<<(std::ostream& Out, const TSharedText& T) { return Out << T.str(); }
 
  private:
+  struct TBlock {
+    std::atomic<uint32_t> Refs{1};
+    std::string Text;
+  };
   void Assign(std::string&& Text) {
-    if (!Text.empty()) FText = std::make_shared<const std::string>(std::move(Text));
+    if (!Text.empty()) {
+      FBlock = new TBlock;
+      FBlock->Text = std::move(Text);
+    }
+  }
+  void Release() {
+    if (FBlock && FBlock->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete FBlock;
   }
   static const std::string& Empty() {
     static const std::string None;
     return None;
   }
-  std::shared_ptr<const std::string> FText;
+  TBlock* FBlock = nullptr;
 };
 
-// One code-explorer entry.
+// A text of its own held in sixteen bytes: up to fifteen characters in place, a longer one
+// in a block of its exact size. Names and signatures of a big document's entries are
+// millions; a std::string takes twice the room and rounds its blocks up.
+class TCompactText {
+ public:
+  TCompactText() { SetInlineSize(0); }
+  explicit TCompactText(std::string_view Text) { Init(Text); }
+  explicit TCompactText(const std::string& Text) { Init(Text); }
+  explicit TCompactText(const char* Text) { Init(Text); }
+  TCompactText(const TCompactText& Other) { Init(Other.view()); }
+  TCompactText(TCompactText&& Other) noexcept {
+    std::memcpy(FBytes, Other.FBytes, sizeof FBytes);
+    Other.SetInlineSize(0);
+  }
+  TCompactText& operator=(const TCompactText& Other) {
+    if (this != &Other) Set(Other.view());
+    return *this;
+  }
+  TCompactText& operator=(TCompactText&& Other) noexcept {
+    if (this != &Other) {
+      Free();
+      std::memcpy(FBytes, Other.FBytes, sizeof FBytes);
+      Other.SetInlineSize(0);
+    }
+    return *this;
+  }
+  TCompactText& operator=(std::string_view Text) { return Set(Text); }
+  TCompactText& operator=(const std::string& Text) { return Set(Text); }
+  TCompactText& operator=(const char* Text) { return Set(Text); }
+  ~TCompactText() { Free(); }
+
+  size_t size() const { return OnHeap() ? HeapSize() : kInline - uint8_t(FBytes[kInline]); }
+  bool empty() const { return size() == 0; }
+  const char* data() const { return OnHeap() ? HeapData() : FBytes; }
+  const char* c_str() const { return data(); }
+  const char* begin() const { return data(); }
+  const char* end() const { return data() + size(); }
+  char operator[](size_t I) const { return data()[I]; }
+  char back() const { return data()[size() - 1]; }
+  std::string_view view() const { return {data(), size()}; }
+  std::string str() const { return std::string(view()); }
+  operator std::string_view() const { return view(); }
+  operator std::string() const { return str(); }
+  size_t find(char C, size_t From = 0) const { return view().find(C, From); }
+  size_t find(std::string_view S, size_t From = 0) const { return view().find(S, From); }
+  size_t rfind(char C, size_t From = std::string_view::npos) const { return view().rfind(C, From); }
+  size_t rfind(std::string_view S, size_t From = std::string_view::npos) const { return view().rfind(S, From); }
+  std::string substr(size_t From, size_t Count = std::string_view::npos) const {
+    return std::string(view().substr(From, Count));
+  }
+  void clear() { Set(std::string_view()); }
+
+  friend bool operator==(const TCompactText& A, const TCompactText& B) { return A.view() == B.view(); }
+  friend bool operator==(const TCompactText& A, std::string_view B) { return A.view() == B; }
+  friend std::string operator+(const TCompactText& A, std::string_view B) { return A.str().append(B); }
+  friend std::string operator+(const std::string& A, const TCompactText& B) { return A + std::string(B.view()); }
+  friend std::string operator+(const char* A, const TCompactText& B) { return std::string(A).append(B.view()); }
+  friend std::ostream& operator<<(std::ostream& Out, const TCompactText& T) { return Out << T.view(); }
+
+ private:
+  // The last byte tells: fifteen less the size of a text in place (so that one of fifteen
+  // characters ends in a zero), or kHeap for a block (its address, then its size).
+  static constexpr size_t kInline = 15;
+  static constexpr uint8_t kHeap = 0x80;
+  bool OnHeap() const { return uint8_t(FBytes[kInline]) == kHeap; }
+  const char* HeapData() const {
+    const char* P;
+    std::memcpy(&P, FBytes, sizeof P);
+    return P;
+  }
+  uint32_t HeapSize() const {
+    uint32_t S;
+    std::memcpy(&S, FBytes + sizeof(char*), sizeof S);
+    return S;
+  }
+  void SetInlineSize(size_t N) {
+    FBytes[N] = '\0';
+    FBytes[kInline] = char(kInline - N);
+  }
+  void Init(std::string_view Text) {
+    if (Text.size() <= kInline) {
+      if (!Text.empty()) std::memcpy(FBytes, Text.data(), Text.size());
+      SetInlineSize(Text.size());
+      return;
+    }
+    char* P = new char[Text.size() + 1];
+    std::memcpy(P, Text.data(), Text.size());
+    P[Text.size()] = '\0';
+    const uint32_t S = uint32_t(Text.size());
+    std::memcpy(FBytes, &P, sizeof P);
+    std::memcpy(FBytes + sizeof(char*), &S, sizeof S);
+    FBytes[kInline] = char(kHeap);
+  }
+  void Free() {
+    if (OnHeap()) delete[] HeapData();
+  }
+  TCompactText& Set(std::string_view Text) {
+    // Text may lie in this one's block: the new copy is made before the old goes.
+    TCompactText Copy(Text);
+    *this = std::move(Copy);
+    return *this;
+  }
+  alignas(8) char FBytes[16];
+};
+
+// An entry's category: one of a few captions, held as its index in the table of the
+// captions met (two bytes, not a string a finding).
+class TExplCategory {
+ public:
+  TExplCategory() = default;
+  explicit TExplCategory(const std::string& Caption) : FIndex(IndexOf(Caption)) {}
+  explicit TExplCategory(const char* Caption) : FIndex(IndexOf(Caption)) {}
+  TExplCategory& operator=(const std::string& Caption) {
+    FIndex = IndexOf(Caption);
+    return *this;
+  }
+  TExplCategory& operator=(const char* Caption) {
+    FIndex = IndexOf(Caption);
+    return *this;
+  }
+  const std::string& str() const { return CaptionAt(FIndex); }
+  operator const std::string&() const { return str(); }
+  operator std::string_view() const { return str(); }
+  bool empty() const { return FIndex == 0; }
+  size_t size() const { return str().size(); }
+  const char* c_str() const { return str().c_str(); }
+
+  friend bool operator==(const TExplCategory& A, const TExplCategory& B) { return A.FIndex == B.FIndex; }
+  friend bool operator==(const TExplCategory& A, const std::string& B) { return A.str() == B; }
+  friend bool operator==(const TExplCategory& A, const char* B) { return A.str() == B; }
+  friend std::string operator+(const TExplCategory& A, const std::string& B) { return A.str() + B; }
+  friend std::string operator+(const std::string& A, const TExplCategory& B) { return A + B.str(); }
+  friend std::ostream& operator<<(std::ostream& Out, const TExplCategory& C) { return Out << C.str(); }
+
+ private:
+  static uint16_t IndexOf(std::string_view Caption);
+  static const std::string& CaptionAt(uint16_t Index);
+  uint16_t FIndex = 0;  // 0: none
+};
+
+// One code-explorer entry: sixty-four bytes (a big document has millions of them).
 struct TCodeExplRec {
-  std::string Category;
-  std::string Name;
-  std::string Additional;
+  TExplCategory Category;
+  TCompactText Name;
+  TCompactText Additional;
   TSharedText ClassName;
   TSharedText FileName;
   int32_t Line = 0;

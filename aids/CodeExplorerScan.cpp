@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <stdexcept>
 #include <optional>
 #include <sstream>
 
@@ -86,17 +88,56 @@ bool SignatureHeadChar(unsigned char C) {
 }
 
 // A finding's hash: equal findings hash equal.
+static_assert(sizeof(TCodeExplRec) <= 64, "a big document has millions of findings");
+
 uint64_t EntryHash(const TCodeExplRec& E) {
   uint64_t H = 1469598103934665603ull;
   const auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
-  const std::hash<std::string> S;
-  for (const std::string* F : {&E.Category, &E.Name, &E.Additional, &E.ClassName.str(), &E.FileName.str()})
-    Mix(S(*F));
+  const std::hash<std::string_view> S;
+  for (std::string_view F : {std::string_view(E.Category.str()), E.Name.view(), E.Additional.view(),
+                             std::string_view(E.ClassName.str()), std::string_view(E.FileName.str())})
+    Mix(S(F));
   Mix(uint64_t(uint32_t(E.Line)) << 32 | uint32_t(E.Column));
   return H;
 }
 
 }  // namespace
+
+}  // namespace klv::aids
+
+namespace {
+
+// The captions entries were found under, in the order first met; each stays for the
+// program's life (there are a handful). Read without a lock: a slot is filled before the
+// index that names it is handed out.
+constexpr size_t kMaxCategories = 4096;
+std::atomic<const std::string*> gCategories[kMaxCategories];
+std::atomic<uint16_t> gCategoryCount{1};
+std::mutex gCategoryLock;
+
+}  // namespace
+
+uint16_t TExplCategory::IndexOf(std::string_view Caption) {
+  if (Caption.empty()) return 0;
+  const uint16_t Count = gCategoryCount.load(std::memory_order_acquire);
+  for (uint16_t I = 1; I < Count; ++I)
+    if (*gCategories[I].load(std::memory_order_acquire) == Caption) return I;
+  const std::lock_guard<std::mutex> Lock(gCategoryLock);
+  const uint16_t Now = gCategoryCount.load(std::memory_order_acquire);
+  for (uint16_t I = Count; I < Now; ++I)
+    if (*gCategories[I].load(std::memory_order_acquire) == Caption) return I;
+  if (Now >= kMaxCategories) throw std::length_error("too many code explorer categories");
+  gCategories[Now].store(new std::string(Caption), std::memory_order_release);
+  gCategoryCount.store(uint16_t(Now + 1), std::memory_order_release);
+  return Now;
+}
+
+const std::string& TExplCategory::CaptionAt(uint16_t Index) {
+  static const std::string None;
+  return Index == 0 ? None : *gCategories[Index].load(std::memory_order_acquire);
+}
+
+namespace klv::aids {
 
 const std::string& CatVariables() { static const std::string S = Cp1251("Переменные"); return S; }
 const std::string& CatFunctions() { static const std::string S = Cp1251("Функции"); return S; }
@@ -203,8 +244,10 @@ std::string ExtractSignature(std::string_view Text) {
 // ---------------------------------------------------------------------------------------
 
 void TScanBuffer::Clear() {
-  FText.clear();
-  FStarts.clear();
+  // The storage goes too: a big document's copy held between scans doubled it at the next
+  // one, whose copy is made before this one is let go.
+  std::string().swap(FText);
+  std::vector<uint32_t>().swap(FStarts);
   FBodyEnd = 0;
 }
 
@@ -537,7 +580,7 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
 void TCodeExplorerScanner::ClassPasses(const TCodeExplRec& Class, int64_t From) {
   size_t Bar = Class.Additional.find('|');
   if (Bar == std::string::npos) return;
-  FCurrentClass = Class.Name;
+  FCurrentClass = Class.Name.str();
   FClassStart = std::atoi(Class.Additional.substr(0, Bar).c_str());
   FClassEnd = std::atoi(Class.Additional.substr(Bar + 1).c_str());
   for (const char* W : {"$", "var", "function", "sub"}) Pass(W, From);
@@ -551,6 +594,21 @@ void TCodeExplorerScanner::ReleaseEntries() {
 }
 
 void TCodeExplorerScanner::Forget() { FKept = TKept(); }
+
+std::string TCodeExplorerScanner::MemoryNote() const {
+  const auto Mb = [](size_t Bytes) { return std::to_string(Bytes >> 20); };
+  size_t Texts = 0;
+  for (const TCodeExplRec& E : FEntries)
+    for (const TCompactText* T : {&E.Name, &E.Additional})
+      if (T->size() > 15) Texts += (T->size() + 1 + 15) / 16 * 16 + 8;
+  size_t Passes = 0, Members = 0;
+  for (const auto& P : FKept.Passes) Passes += P.capacity() * sizeof(TFound);
+  for (const auto& [At, M] : FKept.Members) Members += M.capacity() * sizeof(TFound) + 48;
+  return "entries_mb=" + Mb(FEntries.capacity() * sizeof(TCodeExplRec)) + " texts_mb=" + Mb(Texts) +
+         " hashes_mb=" + Mb(FEntryHashes.capacity() * sizeof(uint64_t)) + " passes_mb=" + Mb(Passes) +
+         " members_mb=" + Mb(Members) + " quiet_spans_mb=" + Mb(FQuiet.Spans().capacity() * sizeof(TQuietMap::TSpan)) +
+         " index_mb=" + Mb(FIndex.size() * 64);
+}
 
 int32_t TCodeExplorerScanner::Emit(TCodeExplRec&& E) {
   const int32_t Index = int32_t(FWrite + FOverflow.size() - FSegment);
@@ -892,6 +950,20 @@ TCopyStep CopyTextStep(const TKlvEditStringList* Lines, const std::string& Key, 
   return TCopyStep::Done;
 }
 
+namespace {
+
+// The process's resident size now and at its peak, for the trace (Linux's own report).
+std::string MemoryNote() {
+  std::ifstream Status("/proc/self/status");
+  std::string Line, Note;
+  while (std::getline(Status, Line))
+    if (Line.rfind("VmRSS:", 0) == 0 || Line.rfind("VmHWM:", 0) == 0)
+      Note += Line.substr(0, 5) + "_mb=" + std::to_string(std::atol(Line.c_str() + 6) / 1024) + " ";
+  return Note;
+}
+
+}  // namespace
+
 KLV_CLASS_IMPL(TCodeExplorerThread)
 
 TCodeExplorerThread::TCodeExplorerThread(ICodeExplorerHost* Host, bool CollapseCats)
@@ -993,6 +1065,7 @@ void TCodeExplorerThread::DoRebuild() {
 }
 
 void TCodeExplorerThread::Execute() {
+  const bool Trace = std::getenv("KLV_TRACE_EXPLORER") != nullptr;
   for (;;) {
     if (Terminated() || FStopping) return;
     WaitForSingleObject(FWakeEvent, INFINITE);
@@ -1017,6 +1090,7 @@ void TCodeExplorerThread::Execute() {
       const auto T0 = std::chrono::steady_clock::now();
       FScanner.ScanTaken(std::move(FText), FDocumentKey, &FRestart);
       const auto T1 = std::chrono::steady_clock::now();
+      const std::string ScanMemory = Trace ? MemoryNote() : std::string();
       FText.clear();
       ++FScanCount;
       // The tree is built here too, not on the window thread; the findings go with it.
@@ -1030,9 +1104,11 @@ void TCodeExplorerThread::Execute() {
       }
       // The findings stay: the next scan of the document moves what it keeps from them.
       if (std::getenv("KLV_TRACE_EXPLORER"))
-        std::fprintf(stderr, "explorer scan_ms=%.1f build_ms=%.1f\n",
+        std::fprintf(stderr, "explorer scan_ms=%.1f build_ms=%.1f findings=%zu after_scan: %s after_build: %s %s\n",
                      std::chrono::duration<double, std::milli>(T1 - T0).count(),
-                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T1).count());
+                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T1).count(),
+                     FScanner.Entries().size(), ScanMemory.c_str(), MemoryNote().c_str(),
+                     FScanner.MemoryNote().c_str());
       Synchronize(TThreadMethod(this, &TCodeExplorerThread::EmptyCall));
       if (!FRestart) break;
     }
@@ -1058,9 +1134,10 @@ void TCodeExplorerThread::Execute() {
         if (FShownValid && !FWholeScans && FPrepared->BuiltFor(FDocumentKey)) FSpare = std::move(FPrepared);
         FPrepared.reset();
         if (std::getenv("KLV_TRACE_EXPLORER"))
-          std::fprintf(stderr, "explorer take_ms=%.1f free_ms=%.1f\n",
+          std::fprintf(stderr, "explorer take_ms=%.1f free_ms=%.1f %s\n",
                        std::chrono::duration<double, std::milli>(T3 - T2).count(),
-                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T3).count());
+                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T3).count(),
+                       MemoryNote().c_str());
         // The window gave back the nodes of another document or of none (a document just
         // opened or brought to the front): the next edit would build its tree whole, a
         // second the user waits for at the first key. Build these findings' tree again now,

@@ -121,6 +121,8 @@ class TCodeExplorerScanner {
   uint64_t ResultHash() const { return FLastHash; }
   // Forgets what the next scan could reuse: it reads the whole document again.
   void Forget();
+  // What the scanner holds, in megabytes by part (for the trace).
+  std::string MemoryNote() const;
 
  private:
   // A match of a pass in the document, kept for the next scan: where it is, one past the

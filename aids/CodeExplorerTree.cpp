@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
+#include <new>
+#include <type_traits>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -47,17 +50,15 @@ TExplorerNode* AddChild(std::vector<std::unique_ptr<TExplorerNode>>& List, TExpl
 }
 
 // An entry's occurrences in the order of their line nodes' texts (each text made once).
-void SortLines(std::vector<TExplorerLine>& Lines) {
+void SortLines(TExplorerLines& Lines) {
   if (Lines.size() < 2) return;
   std::vector<std::pair<std::string, size_t>> Keys;
   Keys.reserve(Lines.size());
   for (size_t I = 0; I < Lines.size(); ++I) Keys.emplace_back(Lines[I].Text(), I);
   std::stable_sort(Keys.begin(), Keys.end(),
                    [](const auto& A, const auto& B) { return AnsiCompareText(A.first, B.first) < 0; });
-  std::vector<TExplorerLine> Sorted;
-  Sorted.reserve(Lines.size());
-  for (const auto& K : Keys) Sorted.push_back(std::move(Lines[K.second]));
-  Lines = std::move(Sorted);
+  const std::vector<TExplorerLine> Was(Lines.begin(), Lines.end());
+  for (size_t I = 0; I < Keys.size(); ++I) Lines[I] = Was[Keys[I].second];
 }
 
 void SortLevel(std::vector<std::unique_ptr<TExplorerNode>>& List) {
@@ -78,6 +79,23 @@ int32_t CountEntries(const TExplorerNode& N) {
 }
 
 }  // namespace
+
+static_assert(sizeof(TExplorerNode) <= 112, "a big document has millions of entry nodes");
+static_assert(std::is_trivially_copyable_v<TExplorerLine>, "the occurrences move as bytes");
+
+void TExplorerLines::push_back(const TExplorerLine& Line) {
+  const size_t N = size();
+  if (!FBlock || N == FBlock->Room) {
+    const size_t Room = N < 2 ? 2 : N * 2;
+    void* Grown = std::realloc(FBlock, sizeof(THead) + Room * sizeof(TExplorerLine));
+    if (!Grown) throw std::bad_alloc();
+    FBlock = static_cast<THead*>(Grown);
+    FBlock->Size = uint32_t(N);
+    FBlock->Room = uint32_t(Room);
+  }
+  std::memcpy(static_cast<void*>(Items() + N), &Line, sizeof Line);
+  ++FBlock->Size;
+}
 
 std::string TExplorerNode::Value(int32_t Index) const {
   switch (Index) {
@@ -120,27 +138,28 @@ bool TExplorerNode::MakeLineNodes(size_t Count) {
     Children.push_back(std::make_unique<TExplorerNode>());
     TExplorerNode& N = *Children.back();
     N.Parent = this;
-    N.Set(L.Text(), L.Line, int32_t(L.Column), std::string(), L.FileName && !L.FileName->empty()
-                                                                   ? std::make_shared<const std::string>(*L.FileName)
-                                                                   : nullptr);
+    N.Set(L.Text(), L.Line, int32_t(L.Column), std::string(),
+          L.FileName ? TSharedText(*L.FileName) : TSharedText());
     N.Kind = 30;
   }
   return Children.size() >= Lines.size();
 }
 
-const std::string& TExplorerNode::File() const {
-  static const std::string None;
-  return FileName ? *FileName : None;
-}
+const std::string& TExplorerNode::File() const { return FileName.str(); }
 
-void TExplorerNode::Set(std::string Text, int32_t ALine, int32_t AColumn, std::string AAdditional,
-                        std::shared_ptr<const std::string> AFileName) {
+void TExplorerNode::Set(std::string Text, int32_t ALine, int32_t AColumn, const TCompactText& AAdditional,
+                        TSharedText AFileName) {
   Caption = std::move(Text);
   Line = ALine;
   Column = AColumn;
   HasPlace = true;
-  Additional = std::move(AAdditional);
+  Additional = AAdditional;
   FileName = std::move(AFileName);
+}
+
+void TExplorerNode::Set(std::string Text, int32_t ALine, int32_t AColumn, const std::string& AAdditional,
+                        TSharedText AFileName) {
+  Set(std::move(Text), ALine, AColumn, TCompactText(AAdditional), std::move(AFileName));
 }
 
 int32_t CodeExplorerEntryKind(const TCodeExplRec& E) {
@@ -165,25 +184,20 @@ int32_t CodeExplorerEntryKind(const TCodeExplRec& E) {
 namespace {
 
 // What a build looks nodes up by, hashed so that each finding costs the same however many
-// siblings it has: the first root of each caption, the first child of a node by its exact
-// text, and the first child whose text AnsiSameText takes for a name. The tables hold a
+// siblings it has: the first root of each caption and the first child whose text
+// AnsiSameText takes for a name. The tables hold a
 // hash of the parent and the text (or of its collation key) and the node, whose own text
 // settles a shared hash. A text whose bytes the platform compares itself has no key; it
 // is compared with each sibling, as are the (rare) siblings of that sort when a plain
 // text is looked up.
 class TBuildIndex {
  public:
-  explicit TBuildIndex(size_t Expected) {
-    FExact.reserve(Expected);
-    FFolded.reserve(Expected);
-  }
+  // The findings of a big document name far fewer nodes than they are (each name's
+  // occurrences are findings too): the table grows with the nodes, not with them.
+  explicit TBuildIndex(size_t) {}
   TExplorerNode* Root(const std::string& Caption) const {
     auto It = FRoots.find(Caption);
     return It == FRoots.end() ? nullptr : It->second;
-  }
-  TExplorerNode* ChildByText(const TExplorerNode* Parent, const std::string& Text) const {
-    const TSlot* S = First(FExact, Mix(Parent, Text), [&](const TExplorerNode& N) { return N.Text() == Text; });
-    return S ? S->Node : nullptr;
   }
   TExplorerNode* ChildBySameText(const TExplorerNode* Parent, const std::string& Name) {
     if (!AnsiSameTextKey(Name, FScratch)) {
@@ -191,26 +205,34 @@ class TBuildIndex {
         if (AnsiSameText(C->Text(), Name)) return C.get();
       return nullptr;
     }
-    const TSlot* Best =
-        First(FFolded, Mix(Parent, FScratch), [&](const TExplorerNode& N) { return AnsiSameText(N.Text(), Name); });
+    const uint64_t Hash = Mix(Parent, FScratch);
+    const TFlat* Best = nullptr;
+    if (!FTable.empty())
+      for (size_t I = Hash & (FTable.size() - 1); FTable[I].Node; I = (I + 1) & (FTable.size() - 1)) {
+        const TFlat& S = FTable[I];
+        if (S.Hash == Hash && (!Best || S.Order < Best->Order) && AnsiSameText(S.Node->Text(), Name)) Best = &S;
+      }
+    TExplorerNode* Found = Best ? Best->Node : nullptr;
     if (auto It = FUnkeyed.find(Parent); It != FUnkeyed.end())
       for (const TSlot& S : It->second) {
         if (Best && Best->Order < S.Order) break;
         if (AnsiSameText(S.Node->Text(), Name)) {
-          Best = &S;
+          Found = S.Node;
           break;
         }
       }
-    return Best ? Best->Node : nullptr;
+    return Found;
   }
   void AddRoot(TExplorerNode* R) { FRoots.emplace(R->Text(), R); }
   void AddChild(const TExplorerNode* Parent, TExplorerNode* Child) {
-    const TSlot Slot{Child, Parent->Children.size() - 1};
-    FExact.emplace(Mix(Parent, Child->Text()), Slot);
-    if (AnsiSameTextKey(Child->Text(), FScratch))
-      FFolded.emplace(Mix(Parent, FScratch), Slot);
-    else
-      FUnkeyed[Parent].push_back(Slot);
+    const size_t Order = Parent->Children.size() - 1;
+    if (AnsiSameTextKey(Child->Text(), FScratch)) {
+      if ((FCount + 1) * 4 > FTable.size() * 3) Grow();
+      Put(TFlat{Mix(Parent, FScratch), Child, uint32_t(Order)});
+      ++FCount;
+    } else {
+      FUnkeyed[Parent].push_back(TSlot{Child, Order});
+    }
   }
 
  private:
@@ -218,24 +240,32 @@ class TBuildIndex {
     TExplorerNode* Node;
     size_t Order;  // the place among its siblings: the first of several matches wins
   };
-  using TSlots = std::unordered_multimap<uint64_t, TSlot>;
+  // The keyed nodes in one open table (a slot each, probed in a row): a node a block cost
+  // twice the room, and a big build's blocks stayed with the process once freed.
+  struct TFlat {
+    uint64_t Hash = 0;
+    TExplorerNode* Node = nullptr;  // none: a free slot
+    uint32_t Order = 0;
+  };
   static uint64_t Mix(const TExplorerNode* Parent, std::string_view Text) {
     const uint64_t H = std::hash<std::string_view>()(Text);
-    return H ^ (uint64_t(reinterpret_cast<uintptr_t>(Parent)) * 0x9E3779B97F4A7C15ull);
+    const uint64_t M = H ^ (uint64_t(reinterpret_cast<uintptr_t>(Parent)) * 0x9E3779B97F4A7C15ull);
+    return M ^ (M >> 29);  // the table is indexed by the low bits
   }
-  template <typename TMatch>
-  const TSlot* First(const TSlots& Table, uint64_t Hash, const TMatch& Match) const {
-    const TSlot* Best = nullptr;
-    auto [From, To] = Table.equal_range(Hash);
-    for (auto It = From; It != To; ++It) {
-      const TSlot& S = It->second;
-      if ((!Best || S.Order < Best->Order) && Match(*S.Node)) Best = &S;
-    }
-    return Best;
+  void Put(const TFlat& Slot) {
+    size_t I = Slot.Hash & (FTable.size() - 1);
+    while (FTable[I].Node) I = (I + 1) & (FTable.size() - 1);
+    FTable[I] = Slot;
+  }
+  void Grow() {
+    std::vector<TFlat> Old(std::max<size_t>(FTable.size() * 2, 1024));
+    Old.swap(FTable);
+    for (const TFlat& S : Old)
+      if (S.Node) Put(S);
   }
   std::unordered_map<std::string, TExplorerNode*> FRoots;
-  TSlots FExact;
-  TSlots FFolded;
+  std::vector<TFlat> FTable;
+  size_t FCount = 0;
   std::unordered_map<const TExplorerNode*, std::vector<TSlot>> FUnkeyed;
   std::string FScratch;
 };
@@ -252,15 +282,15 @@ class TFileKeeper {
  public:
   const std::string* Keep(const TSharedText& Name) {
     static const std::string None;
-    const auto& P = Name.Shared();
+    const std::string* P = Name.Identity();
     if (!P) return &None;
-    if (P.get() != FLast && FSeen.insert(P.get()).second) FFiles.push_back(P);
-    FLast = P.get();
+    if (P != FLast && FSeen.insert(P).second) FFiles.push_back(Name);
+    FLast = P;
     return FLast;
   }
 
  private:
-  std::vector<std::shared_ptr<const std::string>> FFiles;
+  std::vector<TSharedText> FFiles;
   std::unordered_set<const std::string*> FSeen;
   const std::string* FLast = nullptr;
 };
@@ -301,8 +331,8 @@ class TPrints {
     uint64_t H = 1469598103934665603ull;
     const auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
     Mix(FCategory.Of(E.Category));
-    Mix(std::hash<std::string>()(E.Name));
-    Mix(std::hash<std::string>()(E.Additional));
+    Mix(std::hash<std::string_view>()(E.Name.view()));
+    Mix(std::hash<std::string_view>()(E.Additional.view()));
     Mix(E.ClassName.empty() ? 0 : std::hash<std::string>()(E.ClassName));
     Mix(FFile.Of(E.FileName));
     Mix(uint64_t(uint32_t(E.Line)) << 32 | uint32_t(E.Column));
@@ -331,7 +361,7 @@ bool KeyOf(const TCodeExplRec& E, std::string& Fold, uint64_t& Key) {
   if (!AnsiSameTextKey(E.Name, Fold)) return false;
   const bool Member = !E.ClassName.empty();
   const std::hash<std::string> S;
-  const uint64_t Parent = S(Member ? E.ClassName.str() : E.Category) * 0x9E3779B97F4A7C15ull + (Member ? 1 : 0);
+  const uint64_t Parent = S(Member ? E.ClassName.str() : E.Category.str()) * 0x9E3779B97F4A7C15ull + (Member ? 1 : 0);
   Key = ((Parent ^ (S(Fold) * 0xC2B2AE3D27D4EB4Full)) & ~uint64_t(1)) | (!Member && E.Category == CatClasses() ? 1 : 0);
   return true;
 }
@@ -346,7 +376,7 @@ void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& Documen
   if (N->OwnLine) {
     // A second occurrence: both go into the records.
     TExplorerLine First;
-    First.FileName = Files.Keep(TSharedText(N->FileName));
+    First.FileName = Files.Keep(N->FileName);
     First.Line = N->Line;
     First.Column = uint32_t(std::max(N->Column, 0));
     First.Foreign = N->OwnLine == 2;
@@ -432,7 +462,10 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
     TExplorerNode* P = nullptr;
     TExplorerNode* Classes = Index.Root(CatClasses());
     if (!E.ClassName.empty()) {
-      if (Classes) P = Index.ChildByText(Classes, E.ClassName);
+      // The model's own table of the first class of each name serves (a second table of
+      // every node by its exact text cost a big build a hundred megabytes).
+      if (Classes)
+        if (auto It = S.ClassOf.find(E.ClassName.str()); It != S.ClassOf.end()) P = It->second;
     } else {
       P = Index.Root(E.Category);
     }
@@ -448,7 +481,7 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
     }
     if (!Found) {
       N = AddChild(P->Children, P);
-      N->Set(E.Name, E.Line, E.Column, E.Additional, E.FileName.Shared());
+      N->Set(E.Name, E.Line, E.Column, E.Additional, E.FileName);
       N->Kind = CodeExplorerEntryKind(E);
       Index.AddChild(P, N);
       if (P == Index.Root(CatClasses())) S.ClassOf.emplace(N->Text(), N);
@@ -558,7 +591,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       // (and they find it by its exact name): built whole.
       if (!Was || Js.empty() || Entries[Js.front()].Name != Was->Text()) return false;
       const TCodeExplRec& First = Entries[Js.front()];
-      Was->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName.Shared());
+      Was->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName);
       Was->Kind = CodeExplorerEntryKind(First);
       ++Changes;
       continue;
@@ -569,7 +602,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
     } else if (!Js.empty()) {
       const TCodeExplRec& E = Entries[Js.front()];
       auto& Parents = E.ClassName.empty() ? S.RootOf : S.ClassOf;
-      auto It = Parents.find(E.ClassName.empty() ? E.Category : E.ClassName.str());
+      auto It = Parents.find(E.ClassName.empty() ? E.Category.str() : E.ClassName.str());
       if (It == Parents.end()) return false;  // a new category or a class with no node
       P = It->second;
     } else {
@@ -587,7 +620,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       auto Made = std::make_unique<TExplorerNode>();
       TExplorerNode* N = Made.get();
       N->Parent = P;
-      N->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName.Shared());
+      N->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName);
       N->Kind = CodeExplorerEntryKind(First);
       for (size_t J : Js)
         if (Entries[J].Category != CatClasses())

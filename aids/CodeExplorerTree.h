@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,21 +29,57 @@ struct TExplorerLine {
   std::string Text() const;
 };
 
+// An entry's occurrences: a single pointer on the node (most entries have none), their
+// count and room at the head of the block it points to.
+class TExplorerLines {
+ public:
+  TExplorerLines() = default;
+  TExplorerLines(TExplorerLines&& Other) noexcept : FBlock(std::exchange(Other.FBlock, nullptr)) {}
+  TExplorerLines& operator=(TExplorerLines&& Other) noexcept {
+    std::swap(FBlock, Other.FBlock);
+    return *this;
+  }
+  ~TExplorerLines() { std::free(FBlock); }
+
+  size_t size() const { return FBlock ? FBlock->Size : 0; }
+  bool empty() const { return size() == 0; }
+  TExplorerLine* begin() { return Items(); }
+  TExplorerLine* end() { return Items() + size(); }
+  const TExplorerLine* begin() const { return Items(); }
+  const TExplorerLine* end() const { return Items() + size(); }
+  TExplorerLine& operator[](size_t I) { return Items()[I]; }
+  const TExplorerLine& operator[](size_t I) const { return Items()[I]; }
+  void push_back(const TExplorerLine& Line);
+  void clear() {
+    if (FBlock) FBlock->Size = 0;
+  }
+
+ private:
+  struct THead {
+    uint32_t Size;
+    uint32_t Room;
+  };
+  TExplorerLine* Items() const {
+    return FBlock ? reinterpret_cast<TExplorerLine*>(reinterpret_cast<char*>(FBlock) + sizeof(THead)) : nullptr;
+  }
+  THead* FBlock = nullptr;
+};
+
 struct TExplorerNode {
   // The tree's five columns: 0 the text, 1 the line, 2 the column, 3 the additional text,
   // 4 the file name or key (lines and columns empty on a category).
   std::string Value(int32_t Index) const;
   // An entry's or a line node's values; the file name is the one copy its findings share.
-  void Set(std::string Text, int32_t ALine, int32_t AColumn, std::string AAdditional,
-           std::shared_ptr<const std::string> AFileName);
+  void Set(std::string Text, int32_t ALine, int32_t AColumn, const TCompactText& AAdditional, TSharedText AFileName);
+  void Set(std::string Text, int32_t ALine, int32_t AColumn, const std::string& AAdditional, TSharedText AFileName);
   const std::string& Text() const { return Caption; }
   const std::string& File() const;
 
   // Held as numbers and one shared file name, not as five strings: a big document has
-  // millions of line nodes.
+  // millions of line nodes (112 bytes a node).
   std::string Caption;
-  std::string Additional;
-  std::shared_ptr<const std::string> FileName;
+  TCompactText Additional;
+  TSharedText FileName;
   int32_t Line = 0;
   int32_t Column = 0;
   int32_t Kind = 0;
@@ -59,7 +96,7 @@ struct TExplorerNode {
   // them (a line node's kind is 30).
   std::vector<std::unique_ptr<TExplorerNode>> Children;
   // An entry's occurrences in the order of their line nodes (none when OwnLine tells it).
-  std::vector<TExplorerLine> Lines;
+  TExplorerLines Lines;
   bool HasLineNodes() const { return OwnLine != 0 || !Lines.empty(); }
   // Makes the line nodes of Lines as Children (once; the tree calls it when the entry
   // first opens).

@@ -37,7 +37,7 @@ std::string Dump(const TCodeExplorerModel& M) {
 
 TCodeExplRec Rec(const char* CatUtf8, const char* Name, int Line, int Col, const char* Add = "",
                  const char* Class = "", const char* File = "doc") {
-  return {Cp1251(CatUtf8), Name, Add, Class, File, Line, Col};
+  return {TExplCategory(Cp1251(CatUtf8)), TCompactText(Name), TCompactText(Add), Class, File, Line, Col};
 }
 
 }  // namespace
