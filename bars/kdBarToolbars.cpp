@@ -127,6 +127,8 @@ void TkdBar::SetCaption(const std::string& Value) {
     for (int32_t I = 0; I < Bars->Count(); ++I)
       if (Bars->GetItem(I)->FCaption == Value) return;  // captions are unique
   FCaption = Value;
+  // A floating bar's own window carries the name the window manager shows.
+  if (TkdBarControl* W = GetControl(); W && W->HandleAllocated()) SetWindowText(W->GetHandle(), FCaption.c_str());
   RefreshWindow();
   TkdBarManager* M = GetBarManager();
   if (Name.empty() && !Loading(M) && Bars) {

@@ -330,6 +330,14 @@ void TCustomkdBarControl::ChangeSelectedControl(TkdBarItemControl* Value) {
   if (M && !IsCustomizing()) M->SetSelectedItem(Value);
   RepaintSelection(Previous);
   if (M && (Value || IsMenuWindow() || FMarkState == 0)) M->UpdateHint(true);
+  // The window's hint is the long hint of what it has selected: the application takes it
+  // from the window under the mouse (a status bar's hint panel shows it). A menu's entry
+  // chosen by the keys is the application's hint at once, wherever the mouse is; none
+  // chosen (the menu closing) clears it.
+  std::string Long;
+  if (Value && (Value->GetEnabled() || !M || M->ShowHintForDisabledItems)) Long = GetLongHint(Value->GetHint());
+  SetHint(Long);
+  if (IsMenuWindow() && !IsCustomizing() && Application) Application->SetHint(Long);
   // Another bar window selecting a view while the quick window waits: it closes soon.
   if (Value && !IsQuickCustomizingWindow())
     if (TkdBarQuickControl* Q = QuickControl(); Q && Q != this && !Q->IsActive()) Q->StartCloseTimer();
@@ -360,6 +368,8 @@ void TCustomkdBarControl::WndProc(TMessage& Message) {
       !IsInActiveChain() && GetCapture() != FHandle)
     return;
   switch (Msg) {
+    // The views' hints show in the bars' own hint window, never in the application's.
+    case CM_HINTSHOW: Message.Result = 1; return;
     case WM_MOUSEACTIVATE: Message.Result = MA_NOACTIVATE; return;
     case WM_ERASEBKGND: Message.Result = 1; return;
     case WM_KDBAR_RELAYOUT: Rebuild(); return;

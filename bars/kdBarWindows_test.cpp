@@ -153,6 +153,20 @@ TEST_F(BarWindowTest, FloatingSizingTakesItemSteps) {
   EXPECT_TRUE(EqualRect(&Corner, &R));
 }
 
+// A floating toolbar renamed (the Customize dialog's Rename) shows its new name in its own
+// window's title, which the window manager shows.
+TEST_F(BarWindowTest, ARenamedFloatingToolbarsWindowTakesTheNewName) {
+  TkdBar* B = Toolbar("Palette", 2, dsNone);
+  auto Title = [&] {
+    char T[64] = {};
+    GetWindowText(H(B), T, sizeof(T));
+    return std::string(T);
+  };
+  EXPECT_EQ(Title(), "Palette");
+  B->SetCaption("Colours");
+  EXPECT_EQ(Title(), "Colours");
+}
+
 TEST_F(BarWindowTest, AFloatingToolbarIsKeptReachable) {
   TkdBar* B = Toolbar("Palette", 4, dsNone);
   RECT R{};

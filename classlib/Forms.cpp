@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <utility>
 
 #include "classlib/Actions.h"
 #include "classlib/Menus.h"
@@ -971,6 +972,7 @@ bool TApplication::ProcessMessage(MSG& Msg) {
   }
   TranslateMessage(&Msg);
   DispatchMessage(&Msg);
+  FollowMouseHint();
   return true;
 }
 
@@ -1126,7 +1128,8 @@ void TApplication::HintMouseMessage(TControl* Control, TMessage& Message) {
   }
   FMouseControl = Control;
   if (Control) Control->FreeNotification(this);
-  SetHint(Control ? GetLongHint(Control->GetHint()) : std::string());
+  FMouseHint = Control ? GetLongHint(Control->GetHint()) : std::string();
+  SetHint(FMouseHint);
   const bool HasHint = Control && FShowHint && Control->GetShowHint() && !GetShortHint(Control->GetHint()).empty();
   int32_t Pause = FHintActive ? FHintShortPause : FHintPause;
   if (Control) Control->Perform(CM_HINTSHOWPAUSE, FHintActive, reinterpret_cast<LPARAM>(&Pause));
@@ -1136,6 +1139,15 @@ void TApplication::HintMouseMessage(TControl* Control, TMessage& Message) {
   else
     StopHintTimer();
   (void)Message;
+}
+
+void TApplication::FollowMouseHint() {
+  // Only a change is passed on: a hint set another way (a menu's entry chosen by the keys)
+  // stays until the control under the mouse has a new one, or goes.
+  std::string Hint = FMouseControl ? GetLongHint(FMouseControl->GetHint()) : std::string();
+  if (Hint == FMouseHint) return;
+  FMouseHint = std::move(Hint);
+  SetHint(FMouseHint);
 }
 
 void TApplication::ActivateHint(const TPoint& CursorPos) {

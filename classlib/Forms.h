@@ -298,6 +298,9 @@ class TApplication : public TComponent {
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void AppWndProc(TMessage& Message);
   void HintMouseMessage(TControl* Control, TMessage& Message);
+  // The hint of the control under the mouse may change while the mouse rests on it (a
+  // bar's selected button): after each message the application's hint follows it.
+  void FollowMouseHint();
   void StartHintTimer(int32_t Ms, int Kind);
   void StopHintTimer();
 
@@ -319,6 +322,7 @@ class TApplication : public TComponent {
   TClass FHintWindowClass = nullptr;
   TControl* FHintControl = nullptr;
   TControl* FMouseControl = nullptr;
+  std::string FMouseHint;  // the long hint last taken from FMouseControl
   bool FHintActive = false;
   int FHintTimerKind = 0;             // 0 none, 1 show, 2 hide, 3 show again
   TRect FHintCursorRect{0, 0, 0, 0};  // screen coordinates

@@ -272,6 +272,42 @@ TEST_F(FormsTest, HintShowsAfterThePauseAndLongPartGoesToApplicationHint) {
   EXPECT_EQ(Application->GetHint(), "");
 }
 
+// A control whose hint changes while the mouse rests on it (a bar's selected button): the
+// application's hint follows the change; a hint set another way (a menu entry chosen by the
+// keys) stays until the control's hint changes again, and goes with the control.
+TEST_F(FormsTest, TheApplicationsHintFollowsTheControlUnderTheMouse) {
+  auto F = PlainForm(300, 200, 40, 40);
+  auto* C = new TPanel(F.get());
+  C->SetParent(F.get());
+  C->SetBounds(10, 10, 120, 40);
+  F->Show();
+  Pump();
+  const TPoint P = ScreenPoint(C, 5, 5);
+  pt::MouseMove(P.x, P.y);
+  Pump();
+  EXPECT_EQ(Application->GetHint(), "");
+  // The hint changes as a message is handled; the mouse does not move.
+  auto Handled = [&F] {
+    PostMessage(F->GetHandle(), WM_NULL, 0, 0);
+    Pump();
+  };
+  C->SetHint("Cut|Moves the selection to the clipboard");
+  Handled();
+  EXPECT_EQ(Application->GetHint(), "Moves the selection to the clipboard") << "the new hint, the mouse resting";
+  Application->SetHint("Chosen by the keys");
+  Handled();
+  EXPECT_EQ(Application->GetHint(), "Chosen by the keys") << "an unchanged hint is not passed on again";
+  C->SetHint("");
+  Handled();
+  EXPECT_EQ(Application->GetHint(), "") << "the hint cleared under the mouse";
+  C->SetHint("Paste");
+  Handled();
+  EXPECT_EQ(Application->GetHint(), "Paste");
+  TObject::Free(C);
+  Handled();
+  EXPECT_EQ(Application->GetHint(), "") << "the control gone, its hint goes";
+}
+
 // A hint window that remembers the data it was shown with.
 class TDataHintWindow : public THintWindow {
   KLV_CLASS(TDataHintWindow, THintWindow)

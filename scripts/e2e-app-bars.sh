@@ -9,11 +9,15 @@
 # leaves the bar; Alt alone and F10 select "Файл" (drawn raised), Right goes to "Правка", Down
 # opens its menu on the first entry and goes to the next, Esc closes one level at a time, Return
 # and Alt+Ф open "Файл" on its first entry; Return on "Справка"'s "О программе..." shows the
-# About box. A right click in the document opens the editor's context menu; the hint of a
-# toolbar button shows after its pause. The status bar: typing changes the caret panel and
+# About box. The status bar's hint panel shows the hint of the entry hovered or highlighted by
+# the keys, and is empty once the menu closed. A right click in the document opens the editor's
+# context menu; the hint of a toolbar button shows after its pause, and in the hint panel while
+# the mouse rests there. The status bar: typing changes the caret panel and
 # shows the modified mark, Insert flips the insert panel and back, Caps Lock pressed while
 # another program has the focus lights CAPS. A click on "Стандартная"'s
 # Save writes the typed text to the disk; hovering over "Правка"'s Cut draws the button raised.
+# In a window 400 pixels wide "Правка" shows its mark; its "&Добавить или удалить кнопки" hides
+# the toolbar's first button and shows it again.
 # "Стандартная" is dragged by its grip to the left edge (docked there, upright) and from there
 # off the docks: a window of its own, a utility window transient for the main window that never
 # takes the focus. Its right edge dragged 41 pixels left sizes it in whole buttons, onto more
@@ -60,6 +64,14 @@ FLOAT_SAVE=(71 31)
 FLOAT_CAPTION=(30 10)
 
 on_left() { [ "$(dark_in "${LEFT_DOCK[@]}")" -gt 100 ]; }
+# Texts are compared as the shapes of their words.
+TXT="$E2E_HERE/xwd-text.py"
+panel_words() { grab && "$PY" "$TXT" words "$WORK/screen.xwd" "$@" | awk '{ printf "%s ", $3 }'; }
+# The status bar's hint panel, right of the fixed panels up to the file's encoding (the
+# modified panel before it is empty until the status bar checks type): text shows in it
+# while a menu entry is highlighted or the mouse rests on a button.
+SB_HINT=(350 749 615 10)
+hint_shown() { [ "$(dark_in "${SB_HINT[@]}")" -gt 20 ]; }
 # The top "Y" of the toolbar docked at the left: its grip is the first thing drawn in the dock.
 left_top() {
   grab && "$PY" - "$PIX" "$WORK/screen.xwd" "${LEFT_DOCK[@]}" <<'PY'
@@ -161,11 +173,15 @@ X xdotool mousemove "$CAP_FILE" 56
 X xdotool mousemove "$((CAP_FILE + 1))" 57
 wait_for "menu_is $FILE_MENU $FIRST_ROW" 50 && pass "hovering selects the first entry of the open menu" ||
   fail "hovering over the \"Файл\" menu: $(menu_sel)"
+wait_for hint_shown 50 && pass "the hovered entry's hint shows in the status bar's hint panel" ||
+  fail "the hint panel with \"Файл\"'s first entry hovered: $(dark_in "${SB_HINT[@]}") dark pixels"
 X xdotool mousemove 600 500
 X xdotool key Escape
 X xdotool key Escape
 wait_for '[ -z "$(shown_menu)" ] && [ "$(cap_state $CAP_FILE)" = flat ]' 50 && pass "Esc closed the menu, Esc again left the bar" ||
   fail "after Esc Esc: menu $(shown_menu), caption $(cap_state $CAP_FILE)"
+wait_for '! hint_shown' 50 && pass "the hint panel is empty again" ||
+  fail "the hint panel after the menu closed: $(dark_in "${SB_HINT[@]}") dark pixels"
 
 focus "$WID"
 X xdotool key alt
@@ -176,13 +192,20 @@ wait_for '[ "$(cap_state $CAP_EDIT)" = raised ] && [ "$(cap_state $CAP_FILE)" = 
   fail "after Right: \"Правка\" $(cap_state $CAP_EDIT), \"Файл\" $(cap_state $CAP_FILE)"
 X xdotool key Down
 wait_for "menu_is $EDIT_MENU $FIRST_ROW" 50 && pass "Down opens \"Правка\" on its first entry" || fail "after Down: $(menu_sel)"
+# The entry the keys highlight shows its hint too, the mouse away from the menu.
+HINT1=""
+wait_for 'hint_shown && HINT1=$(panel_words "${SB_HINT[@]}") && [ -n "$HINT1" ]' 50 &&
+  pass "the highlighted entry's hint shows in the hint panel" || fail "no hint for \"Правка\"'s first entry"
 X xdotool key Down
 wait_for "menu_is $EDIT_MENU $SECOND_ROW" 50 && pass "Down goes to the next entry" || fail "after Down again: $(menu_sel)"
+wait_for 'hint_shown && [ "$(panel_words "${SB_HINT[@]}")" != "$HINT1" ]' 50 && pass "and the hint panel shows the next entry's hint" ||
+  fail "the hint panel after Down: $(panel_words "${SB_HINT[@]}") (the first entry's: $HINT1)"
 X xdotool key Escape
 wait_for '[ -z "$(shown_menu)" ] && [ "$(cap_state $CAP_EDIT)" = raised ]' 50 &&
   pass "Esc closes one level: \"Правка\" stays selected on the bar" || fail "after Esc: menu $(shown_menu), \"Правка\" $(cap_state $CAP_EDIT)"
 X xdotool key Escape
 wait_for '[ "$(cap_state $CAP_EDIT)" = flat ]' 50 && pass "Esc again leaves the menu bar" || fail "after Esc again: \"Правка\" $(cap_state $CAP_EDIT)"
+wait_for '! hint_shown' 50 || fail "the hint panel after the menu closed: $(panel_words "${SB_HINT[@]}")"
 X xdotool key F10
 wait_for '[ "$(cap_state $CAP_FILE)" = raised ]' 50 && pass "F10 selects \"Файл\"" || fail "after F10: \"Файл\" $(cap_state $CAP_FILE)"
 X xdotool key Return
@@ -239,8 +262,12 @@ if wait_for '[ -n "$(shown_hint)" ]' 50; then
 else
   fail "no hint over Cut"
 fi
+wait_for hint_shown 50 && pass "the mouse resting on Cut: its hint shows in the status bar's hint panel" ||
+  fail "the hint panel with the mouse on Cut: $(dark_in "${SB_HINT[@]}") dark pixels"
 X xdotool mousemove 600 500
 wait_for '[ -z "$(shown_hint)" ]' 50 || fail "the hint stayed with the pointer away"
+wait_for '! hint_shown' 50 && pass "the pointer away: the hint panel is empty" ||
+  fail "the hint panel with the pointer away: $(panel_words "${SB_HINT[@]}")"
 
 # ---- the status bar: caret, modified, insert mode, Caps Lock -------------------------------------
 # Its panels along the bottom of the maximized window: the keyboard states (CAPS greyed while
@@ -250,8 +277,6 @@ SB_CAPS=(6 749 32 10)
 SB_CARET=(150 747 130 14)
 SB_INSERT=(284 747 50 14)
 SB_MODIFIED=(338 749 85 10)
-TXT="$E2E_HERE/xwd-text.py"
-panel_words() { grab && "$PY" "$TXT" words "$WORK/screen.xwd" "$@" | awk '{ printf "%s ", $3 }'; }
 focus "$WID"
 X xdotool key ctrl+Home
 wait_idle "$APP_PID"
@@ -316,6 +341,74 @@ X xdotool mousemove "$CX" "$CY"
 wait_for '[ "$(pixel $((CX - 10)) $((CY - 11)))" = ffffff ]' 50 && pass "hovering raises the button" ||
   fail "no raised edge under the mouse: $(pixel $((CX - 10)) $((CY - 11)))"
 X xdotool mousemove 600 500
+
+# ---- a narrow window: the toolbar's mark -------------------------------------------------------
+# A double click on the window manager's title bar restores the window; made 400 pixels wide,
+# "Правка" (second on the toolbars' row) no longer fits and shows its mark at the row's right end. The mark opens the
+# quick customizing window, whose last entry "&Добавить или удалить кнопки" lists the toolbar's
+# buttons, each ticked while shown: Return on the first hides that button (the tick goes, the
+# toolbars' row changes), Return again shows it (ticked, the row as it was). A double click on
+# the title bar maximizes the window again.
+focus "$WID"
+wait_idle "$APP_PID"
+X xdotool mousemove 500 10 click --repeat 2 --delay 80 1
+wait_for 'read -r _ _ W0 _ < <(rect "$WID"); [ "$W0" -lt 1000 ]' 50 ||
+  die "a double click on the title bar did not restore the window: $(rect "$WID")"
+wait_idle "$APP_PID"
+X xdotool windowsize "$WID" 400 500
+wait_for 'read -r _ _ W0 _ < <(rect "$WID"); [ "$W0" = 400 ]' 50 || fail "the window did not get narrow: $(rect "$WID")"
+wait_idle "$APP_PID"
+MARK=(390 59)
+TOOLBARS_ROW=(0 48 370 20)  # left of the mark, which is drawn pressed while its window is open
+grab && cp "$WORK/screen.xwd" "$WORK/row0.xwd"
+# "L T" of the rightmost shown menu (the list of buttons, right of the quick window; a menu is
+# taller than a hint, two entries at least).
+rightmost_menu() {
+  local id info
+  for id in $(X xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ { print $1 }'); do
+    info=$(X xwininfo -id "$id" 2>/dev/null) || continue
+    [[ $info == *"Map State: IsViewable"* ]] && [[ $info == *"Override Redirect State: yes"* ]] || continue
+    awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF } /^ *Width:/ { w = $NF }
+      /^ *Height:/ { h = $NF } END { if (w > 40 && h > 40) print x, y }' <<<"$info"
+  done | sort -n | tail -n 1
+}
+X xdotool mousemove "${MARK[@]}" click 1
+Q0=""
+wait_for 'Q0=$(rightmost_menu) && [ -n "$Q0" ]' 50 || fail "a click on \"Правка\"'s mark opened nothing"
+X xdotool key Up Right
+LIST=""
+wait_for 'LIST=$(rightmost_menu) && [ -n "$LIST" ] && [ "$LIST" != "$Q0" ]' 50 ||
+  fail "Up Right in the quick customizing window opened no list of buttons"
+read -r SL ST <<<"${LIST:-0 0}"
+# The first entry's tick, in the list's check column.
+ticked() { [ "$(dark_in $((SL + 3)) $((ST + 3)) 16 16)" -gt 5 ]; }
+row_as_before() { grab && "$PY" "$PIX" same "$WORK/row0.xwd" "$WORK/screen.xwd" "${TOOLBARS_ROW[@]}" >/dev/null; }
+wait_for ticked 50 && pass "the mark's last entry lists the toolbar's buttons, the first ticked" ||
+  fail "the first button in the list is not ticked"
+X xdotool key Return
+wait_for '! ticked && ! row_as_before' 50 && pass "Return hid the first button: its tick went and the toolbar changed" ||
+  fail "after Return in the list: ticked $(ticked && echo yes), row as before $(row_as_before && echo yes)"
+X xdotool key Return
+wait_for 'ticked && row_as_before' 50 && pass "Return again showed it again" ||
+  fail "after Return again: ticked $(ticked && echo yes), row as before $(row_as_before && echo yes)"
+X xdotool key Escape Escape Escape
+wait_for '[ -z "$(rightmost_menu)" ]' 50 || fail "the quick customizing windows stayed open"
+focus "$WID"
+wait_idle "$APP_PID"
+# The caption's maximize button makes it maximized again. (A click just after the quick
+# customizing windows closed may go to the bars: it is clicked again while the window is not
+# maximized once the program is idle.)
+maximized() { [ "$(X xdotool getwindowgeometry --shell "$WID" | grep -c "^WIDTH=1024")" = 1 ]; }
+for _ in 1 2 3; do
+  X xdotool mousemove 367 12 click 1
+  wait_idle "$APP_PID"
+  for _ in $(seq 30); do maximized && break 2; e2e_pause 0.1; done
+done
+maximized ||
+  die "the maximize button did not maximize the window again: $(rect "$WID")"
+wait_idle "$APP_PID"
+X xdotool mousemove 600 500
+
 
 # ---- drag to the left dock -----------------------------------------------------------------------
 on_left && fail "something is docked at the left from the start"

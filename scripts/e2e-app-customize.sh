@@ -7,7 +7,9 @@
 # With a private home the program starts maximized; "Правка" is dragged by its grip to the left
 # dock. A right click beside the toolbars opens
 # the toolbars popup; its last entry, "&Настройка...", opens the Customize dialog
-# ("Настройка", in Russian like the whole interface). A click on its tab shows the Commands
+# ("Настройка", in Russian like the whole interface). On its Toolbars page "&Создать..." makes a
+# toolbar (floating, titled with the name typed), "П&ереименовать..." renames it and "&Удалить"
+# deletes it after its question. A click on its tab shows the Commands
 # page, one on the fourth category ("Общие", "Файл", "Правка", "Поиск" ...) lists the find
 # commands, one on the first of them ("Поиск текста...") selects it. That row is dragged with the mouse onto the standard toolbar, after its last
 # button: the toolbar grows by a button. The next command is clicked, pressed again at once
@@ -66,6 +68,11 @@ HIGHLIGHT=0A246A   # the system's selection colour: a selected row of a list
 # Places in the Customize dialog (its window's coordinates): the Commands page's tab, the
 # fourth category ("Поиск") and the first row of the command list.
 COMMANDS_TAB=(175 40)
+# The Toolbars page's buttons (the page the dialog opens on): "&Создать...", "П&ереименовать..."
+# and "&Удалить".
+NEW_BUTTON=(299 82)
+RENAME_BUTTON=(299 111)
+DELETE_BUTTON=(299 140)
 SEARCH_CATEGORY=(60 128)
 FIRST_COMMAND=(240 83)
 
@@ -131,6 +138,45 @@ X xdotool key Up Return
 DLG=$(dialog "Настройка")
 [ -n "$DLG" ] && pass "the toolbars popup's \"&Настройка...\" opened the dialog \"Настройка\"" ||
   die "no dialog \"Настройка\" (and no \"Customize\": $(window_titled Customize))"
+focus "$DLG"
+wait_idle "$APP_PID"
+
+# ---- the Toolbars page: a toolbar made, renamed and deleted ----------------------------------
+# "&Создать..." proposes a name in "Создание панели инструментов"; the typed one replaces it,
+# and the new toolbar floats in a window of its own titled so. "П&ереименовать..." asks again in
+# "Переименование панели инструментов" for the toolbar just made (the list's selected row);
+# "&Удалить" takes it after its question.
+name_toolbar() {
+  local title=$1 name=$2 w=""
+  wait_for 'w=$(window_titled "$title") && [ -n "$w" ]' 50 || return 1
+  focus "$w"
+  X xdotool type --delay 30 "$name"
+  X xdotool key Return
+}
+X xdotool mousemove --window "$DLG" "${NEW_BUTTON[@]}" click 1
+if name_toolbar "Создание панели инструментов" Mine && wait_for '[ -n "$(window_titled Mine)" ]' 50; then
+  pass "\"&Создать...\" made a floating toolbar named Mine"
+else
+  fail "no toolbar Mine after \"&Создать...\""
+fi
+focus "$DLG"
+X xdotool mousemove --window "$DLG" "${RENAME_BUTTON[@]}" click 1
+if name_toolbar "Переименование панели инструментов" Ours &&
+  wait_for '[ -n "$(window_titled Ours)" ] && [ -z "$(window_titled Mine)" ]' 50; then
+  pass "\"П&ереименовать...\" renamed it Ours"
+else
+  fail "after \"П&ереименовать...\": Ours $(window_titled Ours), Mine $(window_titled Mine)"
+fi
+focus "$DLG"
+X xdotool mousemove --window "$DLG" "${DELETE_BUTTON[@]}" click 1
+Q=""
+if wait_for 'Q=$(X xdotool getactivewindow 2>/dev/null) && [ "$Q" != "$DLG" ]' 50; then
+  X xdotool key Return
+  wait_for '[ -z "$(window_titled Ours)" ]' 50 && pass "\"&Удалить\" took the toolbar after its question" ||
+    fail "the toolbar Ours stayed after \"&Удалить\""
+else
+  fail "\"&Удалить\" asked nothing"
+fi
 focus "$DLG"
 wait_idle "$APP_PID"
 

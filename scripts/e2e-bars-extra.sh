@@ -4,13 +4,14 @@
 #
 #   scripts/e2e-bars-extra.sh path/to/kelvora
 #
-# Opens Customize from View > the toolbars list by the keys, makes a toolbar with New and
-# renames it, drags a command from the dialog onto the Standard toolbar, deletes the toolbar
-# it made and closes the dialog; types a font name into the Format toolbar's font box;
-# shrinks the window and hides a button of the Standard toolbar through its mark's "&Add
-# or Remove Buttons". (Customize from a toolbars popup, a command dragged onto a toolbar and the
-# recent files reopening a document are checked in the program: e2e-app-customize.sh.) Every
-# wait is for a condition with a deadline. Exits 77 (skipped) when a tool it needs is missing.
+# Opens Customize from View > the toolbars list by the keys, drags a command from the dialog
+# onto the Standard toolbar and closes the dialog; types a font name into the Format toolbar's
+# font box; View > Style > Office11 sets the status bar's style with the toolbars'. (Customize
+# from a toolbars popup, a toolbar made, renamed and deleted there, a command dragged onto a
+# toolbar and the recent files reopening a document are checked in the program:
+# e2e-app-customize.sh; a button hidden through a toolbar's mark and the hints in the status
+# bar's hint panel in e2e-app-bars.sh.) Every wait is for a condition with a deadline. Exits 77
+# (skipped) when a tool it needs is missing.
 set -uo pipefail
 
 KELVORA=${1:?usage: e2e-bars-extra.sh path/to/kelvora}
@@ -80,33 +81,10 @@ else
   die "no Customize dialog: $(bars)"
 fi
 
-# New proposes a name in "Add Toolbar"; the typed one replaces it. Rename asks again in
-# "Rename Toolbar" for the toolbar just made.
-focus "$DLG"
-name_toolbar() {
-  local title=$1 name=$2 w=""
-  wait_for 'w=$(windows_named "$title" | tail -n 1) && [ -n "$w" ]' 50 || return 1
-  focus "$w"
-  X xdotool type --delay 30 "$name"
-  X xdotool key Return
-}
-X xdotool key alt+n
-if name_toolbar "Add Toolbar" Mine && wait_for '[[ "|$(field tb)|" == *"|Mine|"* ]]' 50; then
-  pass "New made a toolbar named Mine: $(field tb)"
-else
-  fail "New: tb=$(field tb)"
-fi
-focus "$DLG"
-X xdotool key alt+e
-if name_toolbar "Rename Toolbar" Ours && wait_for '[[ "|$(field tb)|" == *"|Ours|"* && "|$(field tb)|" != *"|Mine|"* ]]' 50; then
-  pass "Rename renamed it Ours: $(field tb)"
-else
-  fail "Rename: tb=$(field tb)"
-fi
-
 # The Commands page: a command dragged from its list onto the Standard toolbar becomes a
 # link there.
 focus "$DLG"
+wait_idle "$APP_PID"
 X xdotool key ctrl+Tab
 wait_for '[ "$(field cpage)" = 1 ] && [ "$(field cmd)" != - ]' 50 || fail "Ctrl+Tab did not show the commands: $(bars)"
 V0=$(field stdvis)
@@ -120,20 +98,6 @@ X xdotool mousemove "$((SX + 5))" "$SY"
 X xdotool mouseup 1
 wait_for '[ "$(field stdvis)" = $((V0 + 1)) ]' 50 && pass "a command dragged from the dialog became a link on the Standard toolbar" ||
   fail "the Standard toolbar's visible commands: $(field stdvis) (was $V0)"
-
-# Back on the Toolbars page, Delete takes the toolbar made above after its question.
-focus "$DLG"
-X xdotool key ctrl+shift+Tab
-wait_for '[ "$(field cpage)" = 0 ]' 50 || fail "Ctrl+Shift+Tab did not go back to the toolbars: $(bars)"
-X xdotool key alt+d
-Q=""
-if wait_for 'Q=$(X xdotool getactivewindow 2>/dev/null) && [ "$Q" != "$DLG" ]' 50; then
-  X xdotool key Return
-  wait_for '[[ "|$(field tb)|" != *"|Ours|"* ]]' 50 && pass "Delete took the toolbar after its question: $(field tb)" ||
-    fail "Delete: tb=$(field tb)"
-else
-  fail "Delete asked nothing"
-fi
 
 python3 "$E2E_HERE/x-close-window.py" "$DLG" || fail "could not close the dialog"
 wait_for '[ "$(field cust)" = 0 ]' 50 && pass "closing the dialog ended customizing" || fail "still customizing: $(bars)"
@@ -157,20 +121,19 @@ else
 fi
 focus "$WID"
 
-# ---- a narrow window: the mark's Add or Remove Buttons hides a button -----------------------------
-X xdotool windowsize "$WID" 260 400
-wait_for '[ "$(field mark)" != - ]' 50 || fail "no mark after shrinking: $(bars)"
-V0=$(field stdvis)
-read -r MX MY < <(xy mark)
-X xdotool mousemove "$MX" "$MY" click 1
-X xdotool key Up
-wait_for '[ "$(field sel)" = Add_or_Remove_Buttons ]' 50 && pass "the mark's window ends with Add or Remove Buttons" ||
-  fail "the mark's window: sel=$(field sel)"
+# ---- Office11: the status bar follows the toolbars ------------------------------------------------
+# The status bar's last report: "statusbar ... style=S".
+sbfield() { grep '^statusbar ' "$OUT" | tail -n 1 | tr ' ' '\n' | grep "^$1=" | cut -d= -f2; }
+X xdotool key alt+v
+wait_for '[ "$(field menu)" = View ]' 50 || fail "Alt+V did not open View: $(bars)"
+# Down to Style, Right opens it on its first entry, down to Office11.
+select_entry Style Down || fail "no Style in View: sel=$(field sel)"
 X xdotool key Right
+select_entry Office11 Down || fail "no Office11 in View > Style: sel=$(field sel)"
 X xdotool key Return
-wait_for '[ "$(field stdvis)" = $((V0 - 1)) ]' 50 && pass "a button of the Standard toolbar was hidden through it" ||
-  fail "the Standard toolbar's visible commands: $(field stdvis) (was $V0)"
-X xdotool key Escape Escape Escape
+wait_for '[ "$(field style)" = 4 ]' 50 || fail "View > Style > Office11: $(bars)"
+wait_for '[ "$(sbfield style)" = 3 ]' 50 && pass "the status bar follows the toolbars into Office11" ||
+  fail "status bar style with Office11 toolbars: $(grep '^statusbar ' "$OUT" | tail -n 1)"
 focus "$WID"
 close_and_wait "$WID" "$APP_PID"
 

@@ -752,6 +752,66 @@ TEST_F(ToolbarTest, TheCustomizeDialogListsTheCommandsByTheirMenusAndADraggedOne
 
 namespace {
 
+// The status bar's hint panel shows the hint of the button the mouse rests on, and of the
+// menu entry the keys highlight, and is empty again once the mouse or the menu went.
+TEST_F(ToolbarTest, TheHintPanelShowsTheButtonUnderTheMouseAndTheHighlightedMenuEntry) {
+  TfmEditor* E = Document("text");
+  // Through the application's loop, which passes the hints on.
+  auto Turn = [] {
+    Application->ProcessMessages();
+    pt::PumpMessages();
+    Application->ProcessMessages();
+  };
+  auto Panel = [this] { return Main->GetStatusText(TfmKLVMain::StatusHint); };
+  TkdBarItemLink* Cut = nullptr;
+  for (TkdBarItemLink* L : ToolbarLinks(Main->barEdit))
+    if (L->GetItem() == Main->ButtonOf(Main->kdCut)) Cut = L;
+  ASSERT_NE(Cut, nullptr);
+  ASSERT_NE(Main->kdCut->GetHint(), "");
+  POINT P{(Cut->ItemRect.left + Cut->ItemRect.right) / 2, (Cut->ItemRect.top + Cut->ItemRect.bottom) / 2};
+  ClientToScreen(Cut->GetControl()->Parent()->GetHandle(), &P);
+  const TPoint InDocument = E->seEditor->ClientToScreen(TPoint{40, 20});
+  pt::MouseMove(InDocument.x, InDocument.y);
+  Turn();
+  EXPECT_EQ(Panel(), "");
+  pt::MouseMove(P.x, P.y);
+  Turn();
+  pt::MouseMove(P.x + 1, P.y);
+  Turn();
+  EXPECT_EQ(Panel(), Main->kdCut->GetHint()) << "the mouse resting on Cut";
+  pt::MouseMove(InDocument.x, InDocument.y);
+  Turn();
+  EXPECT_EQ(Panel(), "") << "the mouse back in the document";
+
+  // F10 selects "Файл" on the menu bar, Down opens its menu on the first entry and goes on
+  // to the next; the mouse stays in the document meanwhile.
+  E->seEditor->SetFocus();
+  Turn();
+  std::vector<std::string> Shown;
+  for (int Step = 0; Step < 2; ++Step) {
+    pt::KeyPress(Step == 0 ? VK_F10 : VK_DOWN);
+    Turn();
+    if (Step == 0) {
+      pt::KeyPress(VK_DOWN);
+      Turn();
+    }
+    TCustomkdBarControl* Open = TCustomkdBarControl::ActiveBarControl();
+    ASSERT_TRUE(Open && Open->IsMenuWindow()) << "step " << Step;
+    ASSERT_NE(Open->GetSelectedControl(), nullptr) << "step " << Step;
+    const std::string Hint = GetLongHint(Open->GetSelectedControl()->GetHint());
+    EXPECT_NE(Hint, "") << "step " << Step;
+    EXPECT_EQ(Panel(), Hint) << "step " << Step;
+    Shown.push_back(Panel());
+  }
+  EXPECT_NE(Shown[0], Shown[1]) << "each entry its own hint";
+  pt::KeyPress(VK_ESCAPE);
+  Turn();
+  pt::KeyPress(VK_ESCAPE);
+  Turn();
+  EXPECT_EQ(TCustomkdBarControl::ActiveBarControl(), nullptr);
+  EXPECT_EQ(Panel(), "") << "the menu closed";
+}
+
 // Every command of the main window says what it does: its hint, shown in the status bar
 // and the tooltips, is not empty, its button shows it, and the Customize dialog shows it
 // under the command list.
