@@ -281,17 +281,20 @@ else
 fi
 
 # ---- the code explorer finds a variable typed into the document -----------------------------------
-# Its tab is scrolled off the left panels' tab strip: two clicks on the strip's left arrow show it.
-X xdotool mousemove "${LEFT_TABS_LEFT[@]}" click 1
-wait_idle "$APP_PID"
-X xdotool mousemove "${LEFT_TABS_LEFT[@]}" click 1
-wait_idle "$APP_PID"
+# Its tab is scrolled off the left panels' tab strip: two clicks on the strip's left arrow show it
+# (a third changes nothing). They are a second apart: two quick ones make a double click, which
+# the arrow does not take as a second step.
+for _ in 1 2 3; do
+  X xdotool mousemove "${LEFT_TABS_LEFT[@]}" click 1
+  wait_idle "$APP_PID"
+  e2e_pause 1
+done
 X xdotool mousemove "${EXPLORER_TAB[@]}" click 1
 wait_idle "$APP_PID"
 X xdotool mousemove "${EXPLORER_GROUP1[@]}" click 1
 wait_idle "$APP_PID"
 ROWS=$(explorer_bottom)
-[ "${ROWS:-0}" -gt 30 ] && pass "the code explorer's variables show (their last row ends at $ROWS)" ||
+[ "${ROWS:-0}" -gt 30 ] && [ "$ROWS" -lt 60 ] && pass "the code explorer's variables show (their last row ends at $ROWS)" ||
   fail "the code explorer shows no variables: $ROWS"
 focus_doc
 X xdotool key ctrl+End Return
