@@ -116,3 +116,38 @@ program_state() {
   echo "active window $act; $(grep -c '^window ' "$out") program windows:$(grep '^window ' "$out" | cut -d' ' -f3- | tr '\n' ';')" \
     "threads (state, user, system ticks):$(grep '^thread ' "$out" | cut -d' ' -f3-5 | tr '\n' ';') (details in $out)"
 }
+
+# The code explorer on the left panels: its tab, the tab strip's left arrow, the plus of its
+# first group and its rows' place.
+LEFT_TABS_LEFT=(172 583)
+EXPLORER_TAB=(40 583)
+EXPLORER_GROUP1=(15 101)
+EXPLORER_ROWS=(20 95 180 200)
+PANEL_TEXT=(100 673)      # the description panel's first line
+# The bottom of the code explorer's last row of text (relative to its top; 0 when none).
+explorer_bottom() {
+  X xwd -silent -root -out "$WORK/explorer.xwd" || { echo 0; return; }
+  python3 "$E2E_HERE/xwd-text.py" inkrows "$WORK/explorer.xwd" "${EXPLORER_ROWS[@]}" | tail -n 1 | awk -F- '{ print $2 + 0 }'
+}
+# hint_words_repeat IMG: true when the window image holds two words and the second is drawn
+# as the first one's start ("string str"); otherwise says what it holds.
+hint_words_repeat() {
+  python3 - "$E2E_HERE/xwd-text.py" "$1" <<'PY'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("xwdtext", sys.argv[1])
+xt = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(xt)
+img = xt.Pixels(xt.xp.XwdImage(sys.argv[2]))
+w, h = img.width - 2, img.height - 2
+found = xt.words(img, 1, 1, w, h)
+if len(found) != 2:
+    print("%d words" % len(found), file=sys.stderr)
+    sys.exit(1)
+mask = xt.ink_mask(img, 1, 1, w, h)
+(x1, w1, _), (x2, w2, _) = found
+same = w2 < w1 and all(mask[j][x1 - 1 + i] == mask[j][x2 - 1 + i] for j in range(h) for i in range(w2))
+if not same:
+    print("two words of widths %d and %d, the second not the first's start" % (w1, w2), file=sys.stderr)
+sys.exit(0 if same else 1)
+PY
+}

@@ -4,13 +4,17 @@
 #
 #   scripts/e2e-aids-main.sh path/to/kelvora
 #
-# In a PHP document: Ctrl+Space after "$" offers the document's variables (one is accepted);
-# "strlen" accepted from the list goes in as "strlen()" and opens the parameter hint; F1 on a
-# word fills the description panel; Ctrl+F finds and selects a word; Ctrl+G goes to line 40;
+# In a PHP document: Ctrl+Space after "$" offers the document's variables first (the first
+# entry and one chosen by typing are accepted); "strlen" accepted from the list goes in as
+# "strlen()" with the caret inside and opens the parameter hint reading "string str"; F1 on
+# "strlen" shows its syntax in the description panel (read back through the clipboard), F1
+# on another word fills it too; Ctrl+F finds and selects a word; Ctrl+G goes to line 40;
 # a macro recorded through "Сервис" > "Макросы" and stopped with Esc is written as
 # "Macros/Макрос 1.mcr" and played with Ctrl+Shift+P; "ture " is corrected to "true ";
 # "Символы" inserts "&nbsp;" and stays open; the selection is transliterated, put in upper
-# case and recoded to KOI8-R. A second document: F8 on PHP with an error marks line 3 and
+# case and recoded to KOI8-R; a blank after "<table" opens the tag's attributes after the
+# delay; the code explorer (its tab scrolled into the left panels' strip) lists a variable
+# typed into the document. A second document: F8 on PHP with an error marks line 3 and
 # puts the caret there. Every dialog met is closed with Esc once (search, replace, go to,
 # new macro, symbols, case, recode). Results are read from the saved document (Ctrl+S), the
 # data folder and the window's pixels. Every wait is for a condition with a deadline.
@@ -53,14 +57,27 @@ BEFORE=$(shown_windows)
 X xdotool type --delay 50 '$'
 X xdotool key ctrl+space
 if wait_for '[ "$(shown_windows)" -gt "$BEFORE" ]' 50; then
-  X xdotool type --delay 80 'alp'
+  # Return at once takes the list's first entry: the document's first variable, before the
+  # language's own ("$_GET" sorts before "$alpha").
   wait_idle "$APP_PID"
   X xdotool key Return
   wait_for '[ "$(shown_windows)" -le "$BEFORE" ]' 50 || fail "the completion list stayed after Return"
-  saved_line_is 46 '$alpha' && pass "Ctrl+Space after \"\$\" offered \$alpha, accepted with Return" ||
+  saved_line_is 46 '$alpha' && pass "Ctrl+Space after \"\$\" offered the document's variables first" ||
     fail "line 46 after the completion: $(line_of "$DOC" 46)"
 else
   fail "Ctrl+Space after \"\$\" showed no list"
+fi
+X xdotool type --delay 50 ' + $'
+X xdotool key ctrl+space
+if wait_for '[ "$(shown_windows)" -gt "$BEFORE" ]' 50; then
+  X xdotool type --delay 80 'bet'
+  wait_idle "$APP_PID"
+  X xdotool key Return
+  wait_for '[ "$(shown_windows)" -le "$BEFORE" ]' 50 || fail "the completion list stayed after Return"
+  saved_line_is 46 '$alpha + $beta' && pass "Ctrl+Space after \"\$\" and \"bet\" offered \$beta, accepted with Return" ||
+    fail "line 46 after the completion: $(line_of "$DOC" 46)"
+else
+  fail "Ctrl+Space after \" + \$\" showed no list"
 fi
 
 # ---- "strlen" accepted from the list opens the parameter hint ------------------------------------
@@ -80,13 +97,34 @@ if wait_for '[ "$(shown_windows)" -gt "$BEFORE" ]' 50; then
   wait_for '[ "$(shown_windows)" -gt "$BEFORE" ]' 50 && pass "\"strlen\" accepted from the list opened the parameter hint" ||
     fail "no parameter hint after \"strlen\" was accepted"
   snap "$WORK/hint.xwd"
+  # The hint reads "string str": two words, the second the first's start.
+  HINT=$(X xdotool search --onlyvisible --class kelvora 2>/dev/null | grep -vx "$WID" | tail -n 1)
+  if [ -n "$HINT" ] && X xwd -silent -id "$HINT" -out "$WORK/hint-window.xwd"; then
+    hint_words_repeat "$WORK/hint-window.xwd" && pass "the hint for strlen reads \"string str\"" ||
+      fail "the hint's words: $(hint_words_repeat "$WORK/hint-window.xwd" 2>&1)"
+  else
+    fail "the parameter hint's window was not found"
+  fi
   X xdotool key Escape
   wait_for '[ "$(shown_windows)" -le "$BEFORE" ]' 50 || fail "the parameter hint stayed after Esc"
-  saved_line_is 47 'strlen()' && pass "\"strlen\" accepted went in as \"strlen()\"" ||
+  # The caret is between the parentheses: a letter typed goes there.
+  X xdotool type --delay 50 's'
+  saved_line_is 47 'strlen(s)' && pass "\"strlen\" accepted went in as \"strlen()\" with the caret inside" ||
     fail "line 47 after the completion: $(line_of "$DOC" 47)"
 else
   fail "Ctrl+Space after \"strle\" showed no list"
 fi
+
+# ---- F1 on "strlen" shows its syntax in the description panel -------------------------------------
+# The panel's text is read back through the clipboard (its first line copied).
+X xdotool key Home F1
+wait_idle "$APP_PID"
+X xdotool mousemove "${PANEL_TEXT[@]}" click 1
+wait_idle "$APP_PID"
+X xdotool key ctrl+Home shift+End ctrl+c
+wait_for '[ "$(X xclip -o -selection clipboard 2>/dev/null)" = "int strlen(string str)" ]' 50 &&
+  pass "F1 on \"strlen\" showed its syntax \"int strlen(string str)\"" ||
+  fail "the description panel's first line after F1 on strlen: $(X xclip -o -selection clipboard 2>&1 | head -c 100)"
 
 # ---- F1 on a word fills the description panel ----------------------------------------------------
 # The panel is in the bottom panels: the region changes when the description comes.
@@ -223,6 +261,48 @@ fi
 to_line 9
 tools_menu Down Right Return
 dialog "Перекодировка" >/dev/null && close_with_esc "Перекодировка"
+
+# ---- "<table" and a blank open the tag's attributes after the delay ---------------------------------
+focus_doc
+X xdotool key ctrl+End Return
+X xdotool type --delay 50 '?>'
+X xdotool key Return
+wait_idle "$APP_PID"
+BEFORE=$(shown_windows)
+X xdotool type --delay 50 '<table '
+if wait_for '[ "$(shown_windows)" -gt "$BEFORE" ]' 50; then
+  X xdotool type --delay 80 'bg'
+  wait_idle "$APP_PID"
+  X xdotool key Return
+  saved_line_is 52 '<table bgcolor=' && pass "a blank after \"<table\" offered the tag's attributes" ||
+    fail "line 52 after the attributes' list: $(line_of "$DOC" 52)"
+else
+  fail "a blank after \"<table\" opened no list"
+fi
+
+# ---- the code explorer finds a variable typed into the document -----------------------------------
+# Its tab is scrolled off the left panels' tab strip: two clicks on the strip's left arrow show it
+# (a third changes nothing). They are a second apart: two quick ones make a double click, which
+# the arrow does not take as a second step.
+for _ in 1 2 3; do
+  X xdotool mousemove "${LEFT_TABS_LEFT[@]}" click 1
+  wait_idle "$APP_PID"
+  e2e_pause 1
+done
+X xdotool mousemove "${EXPLORER_TAB[@]}" click 1
+wait_idle "$APP_PID"
+X xdotool mousemove "${EXPLORER_GROUP1[@]}" click 1
+wait_idle "$APP_PID"
+ROWS=$(explorer_bottom)
+[ "${ROWS:-0}" -gt 30 ] && [ "$ROWS" -lt 60 ] && pass "the code explorer's variables show (their last row ends at $ROWS)" ||
+  fail "the code explorer shows no variables: $ROWS"
+focus_doc
+X xdotool key ctrl+End Return
+X xdotool type --delay 50 '<?php $fresh = 1; ?>'
+wait_for '[ "$(explorer_bottom)" -ge $((ROWS + 14)) ]' 100 &&
+  pass "the code explorer lists the new variable (its last row ends at $(explorer_bottom))" ||
+  fail "the code explorer's rows after the edit end at $(explorer_bottom), were $ROWS"
+X xdotool key ctrl+s
 
 close_and_wait "$WID" "$APP_PID"
 

@@ -5,7 +5,11 @@
 #   scripts/e2e-app-docking.sh path/to/kelvora
 #
 # With a private home the program starts maximized with a document; the hint panel
-# ("Подсказка") stands at the bottom. Its caption dragged towards the right edge shows the
+# ("Подсказка") stands at the bottom. First the reference panel ("Справочники", a tree list)
+# shown from "Вид" in front of it: its focused row's colours follow the focus, its scroll
+# bar's thumb dragged down shows the last row, an entry found by typing goes into the
+# document by a double click and by a drag (the saved bytes), and hidden again it leaves the
+# hint panel in front. Its caption dragged towards the right edge shows the
 # place it would take on top of the document window; Esc in the middle of the drag changes
 # nothing. Dragged to the right edge it docks there. Its pin button hides it at the edge: it
 # stays out while the pointer is on it and slides back when the pointer leaves; pointing at its
@@ -83,6 +87,100 @@ wait_for '[ "$(X xdotool getwindowgeometry --shell "$WID" | grep -c "^WIDTH=1024
   note "the first start is not maximized"
 wait_for 'hint_at HINT_BOTTOM && right_grey' 100 && pass "the hint panel starts at the bottom" ||
   die "the hint panel is not at the bottom: $(dark_in "${HINT_BOTTOM[@]}") dark pixels"
+
+# ---- the reference panel, a tree list, as a tab of the bottom panels -----------------------------
+# "Вид" > "Справочники" shows it in front of the hint panel. The focused row takes the highlight
+# colour while the tree has the focus and loses it when the document takes it back; expanded
+# whole (its popup's "Развернуть все"), its scroll bar's thumb dragged past the bottom shows the
+# last row; typing "strre" finds "strrev()", which a double click puts at the document's caret
+# (between the brackets), and the same row dragged onto the document goes in there too: the
+# saved bytes show both. Hidden again from "Вид", the hint panel is in front as before.
+# A shorter wait for the program to be idle here: this part waits for it a score of times.
+E2E_IDLE_MS=300
+VIEW_CAPTION=(153 34)
+VIEW_MANUALS=(200 170)            # "Справочники", the seventh entry of "Вид"
+REF_ROWS=(30 645 960 64)          # the tree's four rows
+REF_ROW1=(60 652)                 # the middle of its first row
+REF_ROW1_BAND=(30 645 960 15)
+REF_THUMB=(1008 665)              # its scroll bar's thumb at the top of the track
+REF_DOWN=(1008 703)               # the scroll bar's down arrow
+EXPAND_ALL=(90 664)               # "Развернуть все", the first entry of the popup below the row
+DOC_TEXT=(500 150)                # in the document's text
+ref_same() { grab && "$PY" "$PIX" same "$1" "$WORK/screen.xwd" "${REF_ROWS[@]}" >/dev/null; }
+view_manuals() {
+  focus "$WID"
+  X xdotool mousemove "${VIEW_CAPTION[@]}" click 1
+  wait_for menu_open 50 || fail "a click on \"Вид\" opened no menu"
+  wait_idle "$APP_PID"
+  X xdotool mousemove "${VIEW_MANUALS[@]}" click 1
+  wait_idle "$APP_PID"
+}
+grab
+cp "$WORK/screen.xwd" "$WORK/hint.xwd"
+view_manuals
+wait_for '! ref_same "$WORK/hint.xwd" && [ "$(dark_in "${REF_ROWS[@]}")" -gt 200 ]' 50 &&
+  pass "\"Вид\" > \"Справочники\" showed the reference tree in front of the hint panel" ||
+  fail "no reference tree at the bottom: $(dark_in "${REF_ROWS[@]}") dark pixels"
+X xdotool mousemove "${REF_ROW1[@]}" click 1
+wait_for '[ "$(colour_in "${REF_ROW1_BAND[@]}" $HIGHLIGHT)" -gt 1000 ]' 50 &&
+  pass "the clicked row of the focused tree shows the highlight colour" ||
+  fail "the clicked row: $(colour_in "${REF_ROW1_BAND[@]}" $HIGHLIGHT) pixels of the highlight colour"
+X xdotool mousemove "${DOC_TEXT[@]}" click 1
+X xdotool key ctrl+End
+wait_for '[ "$(colour_in "${REF_ROW1_BAND[@]}" $HIGHLIGHT)" -lt 10 ]' 50 &&
+  pass "with the focus back in the document the row loses the highlight colour" ||
+  fail "the row with the document focused: $(colour_in "${REF_ROW1_BAND[@]}" $HIGHLIGHT) pixels of the highlight colour"
+wait_idle "$APP_PID"
+grab
+cp "$WORK/screen.xwd" "$WORK/roots.xwd"
+X xdotool mousemove "${REF_ROW1[@]}" click 3
+wait_idle "$APP_PID"
+X xdotool mousemove "${EXPAND_ALL[@]}" click 1
+wait_for '! menu_open && ! ref_same "$WORK/roots.xwd"' 50 || fail "\"Развернуть все\" changed nothing"
+wait_idle "$APP_PID"
+grab
+cp "$WORK/screen.xwd" "$WORK/top.xwd"
+X xdotool mousemove "${REF_THUMB[@]}" mousedown 1
+X xdotool mousemove "${REF_THUMB[0]}" 690
+X xdotool mousemove "${REF_THUMB[0]}" 760
+wait_idle "$APP_PID"
+X xdotool mouseup 1
+wait_idle "$APP_PID"
+grab
+cp "$WORK/screen.xwd" "$WORK/end.xwd"
+X xdotool mousemove "${REF_DOWN[@]}" click 1
+wait_idle "$APP_PID"
+! ref_same "$WORK/top.xwd" && ref_same "$WORK/end.xwd" &&
+  pass "the thumb dragged to the bottom shows the last row (its down arrow scrolls no further)" ||
+  fail "after the thumb's drag the tree still scrolls down (or never moved)"
+X xdotool mousemove "${REF_ROW1[@]}" click 1
+X xdotool key Home
+wait_idle "$APP_PID"
+X xdotool type --delay 60 strre
+wait_idle "$APP_PID"
+ROW=""
+grab && ROW=$("$PY" "$PIX" spots "$WORK/screen.xwd" $HIGHLIGHT | awk '$2 > 645 && $2 < 710 { print $2 }' | tail -n 1)
+if [ -n "$ROW" ]; then
+  X xdotool mousemove 120 "$ROW" click --repeat 2 --delay 80 1
+  wait_idle "$APP_PID"
+  X xdotool mousemove 120 "$ROW" mousedown 1
+  X xdotool mousemove 140 "$ROW"
+  X xdotool mousemove 300 400
+  X xdotool mousemove "${DOC_TEXT[@]}"
+  wait_idle "$APP_PID"
+  X xdotool mousemove "${DOC_TEXT[0]}" $((DOC_TEXT[1] + 1)) mouseup 1
+  wait_idle "$APP_PID"
+  X xdotool key ctrl+s
+  wait_for '[ "$(od -An -c "$DOC")" = "$(printf "<p>docking</p>\nstrrev(strrev())" | od -An -c)" ]' 50 &&
+    pass "\"strre\" typed found strrev(); a double click and a drag onto the document put it at the caret (saved bytes)" ||
+    fail "the saved document: $(od -An -c "$DOC" | tr -s ' \n' ' ')"
+else
+  fail "after typing \"strre\" no row of the tree is highlighted"
+fi
+view_manuals
+wait_for 'hint_at HINT_BOTTOM' 50 && pass "\"Справочники\" hidden again from \"Вид\": the hint panel is in front" ||
+  fail "the hint panel is not in front after hiding the reference tree"
+E2E_IDLE_MS=500
 
 # ---- Esc in the middle of a drag changes nothing; the place is drawn on top --------------------
 grab

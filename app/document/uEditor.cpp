@@ -22,6 +22,7 @@
 #include "editor/KlvHighlighterMulti.h"
 #include "platform/CodePages.h"
 #include "platform/Process.h"
+#include "treelist/kdTL.h"
 
 namespace {
 
@@ -90,6 +91,10 @@ TfmEditor::TfmEditor(TComponent* AOwner) : TForm(AOwner) {
   seEditor->OnGutterClick = [this](TObject* S, TMouseButton B, int32_t X, int32_t Y, int32_t L, TKlvEditMark* M) {
     seEditorGutterClick(S, B, X, Y, L, M);
   };
+  seEditor->OnDragOver = [this](TObject* S, TObject* Src, int32_t X, int32_t Y, TDragState St, bool& A) {
+    seEditorDragOver(S, Src, X, Y, St, A);
+  };
+  seEditor->OnDragDrop = [this](TObject* S, TObject* Src, int32_t X, int32_t Y) { seEditorDragDrop(S, Src, X, Y); };
   BuildPreviewPage();
   FormCreate(this);
 }
@@ -99,6 +104,22 @@ TfmEditor::~TfmEditor() { FreePreviewView(); }
 std::string TfmEditor::GetDocumentName() const { return FileName.empty() ? GetCaption() : FileName; }
 
 TfmKLVMain* TfmEditor::MainForm() const { return fmKLVMain; }
+
+namespace {
+
+bool IsPanelTree(TfmKLVMain* M, TObject* Source) {
+  return M && Source && (Source == M->tlManuals || Source == M->tlCodeExplorer);
+}
+
+}  // namespace
+
+void TfmEditor::seEditorDragOver(TObject*, TObject* Source, int32_t, int32_t, TDragState, bool& Accept) {
+  Accept = IsPanelTree(MainForm(), Source);
+}
+
+void TfmEditor::seEditorDragDrop(TObject*, TObject* Source, int32_t, int32_t) {
+  if (TfmKLVMain* M = MainForm(); IsPanelTree(M, Source)) M->tlManualsDblClick(Source);
+}
 
 void TfmEditor::FormCreate(TObject*) {
   ShowPage(0);

@@ -134,6 +134,11 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
   void seEditorPaintTransient(TObject* Sender, TCanvas* Canvas, TTransientType TransientType);
   void seEditorGutterClick(TObject* Sender, TMouseButton Button, int32_t X, int32_t Y, int32_t Line,
                            TKlvEditMark* Mark);
+  // An entry of the reference tree or the code explorer dropped on the text goes in as a
+  // double click on it puts it; other drags are refused (the control's own drags of its
+  // selection are its business).
+  void seEditorDragOver(TObject* Sender, TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept);
+  void seEditorDragDrop(TObject* Sender, TObject* Source, int32_t X, int32_t Y);
   bool Closed = false;  // closed and waiting to be freed: no longer a document
   int32_t ActivePage() const { return FActivePage; }  // 0 the editor page, 1 the preview page
   // Back to the editor page when the preview page shows.

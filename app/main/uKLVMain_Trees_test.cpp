@@ -16,6 +16,7 @@
 
 #include "aids/CodeExplorerScan.h"
 #include "aids/ManualsTree.h"
+#include "app/document/uEditor.h"
 #include "aids/RefKinds.h"
 #include "app/main/MainWindowTestUtil.h"
 #include "app/main/TreesTestUtil.h"
@@ -222,6 +223,32 @@ TEST_F(PanelTreesTest, ADoubleClickOrCtrlEnterInsertsTheItemIntoTheActiveDocumen
   ASSERT_EQ(Main->tlManuals->GetSelectedCount(), 2);
   Main->tlManualsDblClick(Main->tlManuals);
   EXPECT_EQ(DocumentText(), "strlen(<table>)");
+}
+
+TEST_F(PanelTreesTest, AnEntryDroppedFromAPanelTreeOnTheDocumentGoesInAsADoubleClickPutsIt) {
+  Main = Run.Start();
+  ShowManuals();
+  TfmEditor* Editor = Main->ActiveEditor();
+  ASSERT_NE(Editor, nullptr);
+  TkdTreeListNode* Strlen = FindNode(Main->tlManuals, "strlen()");
+  ASSERT_NE(Strlen, nullptr);
+  SelectOnly(Main->tlManuals, {Strlen});
+  bool Accept = false;
+  Editor->seEditor->DragOver(Main->tlManuals, 40, 5, dsDragMove, Accept);
+  EXPECT_TRUE(Accept) << "the reference tree's drag is taken";
+  Editor->seEditor->DragDrop(Main->tlManuals, 40, 5);
+  EXPECT_EQ(DocumentText(), "strlen()");
+  EXPECT_EQ(CaretChar(), 8) << "as a double click: the caret between the brackets";
+
+  // The code explorer's drag is taken too; any other is refused and drops nothing.
+  Accept = false;
+  Editor->seEditor->DragOver(Main->tlCodeExplorer, 40, 5, dsDragMove, Accept);
+  EXPECT_TRUE(Accept);
+  Accept = true;
+  Editor->seEditor->DragOver(Main->lbFindInFiles, 40, 5, dsDragMove, Accept);
+  EXPECT_FALSE(Accept);
+  Editor->seEditor->DragDrop(Main->lbFindInFiles, 40, 5);
+  EXPECT_EQ(DocumentText(), "strlen()");
 }
 
 TEST_F(PanelTreesTest, ARightClickOnTheReferenceHidesTheExplorerCommandsAndThePopupActsOnThatTree) {
