@@ -395,17 +395,12 @@ X xdotool key Escape Escape Escape
 wait_for '[ -z "$(rightmost_menu)" ]' 50 || fail "the quick customizing windows stayed open"
 focus "$WID"
 wait_idle "$APP_PID"
-# The caption's maximize button makes it maximized again. (A click just after the quick
-# customizing windows closed may go to the bars: it is clicked again while the window is not
-# maximized once the program is idle.)
+# The caption's maximize button makes it maximized again: the first click after the quick
+# customizing windows closed is the window manager's (the program holds no pointer grab then).
 maximized() { [ "$(X xdotool getwindowgeometry --shell "$WID" | grep -c "^WIDTH=1024")" = 1 ]; }
-for _ in 1 2 3; do
-  X xdotool mousemove 367 12 click 1
-  wait_idle "$APP_PID"
-  for _ in $(seq 30); do maximized && break 2; e2e_pause 0.1; done
-done
-maximized ||
-  die "the maximize button did not maximize the window again: $(rect "$WID")"
+X xdotool mousemove 367 12 click 1
+wait_for maximized 50 ||
+  die "the first click on the maximize button did not maximize the window again: $(rect "$WID")"
 wait_idle "$APP_PID"
 X xdotool mousemove 600 500
 
