@@ -99,13 +99,17 @@ wait_for 'cmp -s "$DOC" "$WORK/expected"' 50 && pass "Enter put the first entry 
 
 # ---- typing narrows the list; Enter accepts the one entry left ------------------------------------------
 # (The caret stands between the accepted function's parentheses: End leaves them.)
-X xdotool key End
-X xdotool type --delay 40 ' al'
-wait_idle "$APP_PID"
-X xdotool key ctrl+space
-LIST=""
-wait_for 'LIST=$(list_window); [ -n "$LIST" ]' 50 || fail "the second Ctrl+Space opened no list"
-wait_idle "$APP_PID"
+# list_after_al WHICH: " al" typed at the line's end and Ctrl+Space; LIST is the list's window.
+list_after_al() {
+  X xdotool key End
+  X xdotool type --delay 40 ' al'
+  wait_idle "$APP_PID"
+  X xdotool key ctrl+space
+  LIST=""
+  wait_for 'LIST=$(list_window); [ -n "$LIST" ]' 50 || fail "the $1 Ctrl+Space opened no list"
+  wait_idle "$APP_PID"
+}
+list_after_al second
 INK0=$(list_ink "$LIST")
 X xdotool type --delay 60 'i'
 wait_idle "$APP_PID"
@@ -122,13 +126,7 @@ wait_for 'cmp -s "$DOC" "$WORK/expected"' 50 && pass "Enter put the one entry le
   fail "saved: $(od -c "$DOC" | tail -n 3)"
 
 # ---- Escape closes a list -------------------------------------------------------------------------
-X xdotool key End
-X xdotool type --delay 40 ' al'
-wait_idle "$APP_PID"
-X xdotool key ctrl+space
-LIST=""
-wait_for 'LIST=$(list_window); [ -n "$LIST" ]' 50 || fail "the third Ctrl+Space opened no list"
-wait_idle "$APP_PID"
+list_after_al third
 X xdotool key Escape
 [ -n "$LIST" ] && { wait_for 'unmapped "$LIST"' 50 && pass "Escape closed the list: its window is unmapped" ||
   fail "the list window is still shown after Escape"; }
