@@ -10,11 +10,12 @@
 # Russian, the header's document name (its path is too long to show whole), date and time,
 # the footer's "Kelvora" and "Страница N из 2"; pdfinfo two A4 pages; pdffonts its fonts,
 # every one embedded. Then "Файл" > "Просмотр..." opens the modal window "Предварительный
-# просмотр" (its title read back with xdotool) on "Страница 1 из 2"; PgDn shows page 2 (the
-# status panel's number now has the glyph of the count, the page's rows of ink differ), PgDn
-# again stays there, PgUp, End and Home show the page each names again (the status panel
-# read off screen grabs as words of glyphs), and Esc closes the window. Every wait is for a
-# condition with a deadline. Exits 77 (skipped) when a tool is missing.
+# просмотр", active (its title read back with xdotool), on "Страница 1 из 2" (the status
+# panel read off a screen grab as words of glyphs); PgDn shows another page (the grab differs
+# above the status bar) numbered with the count's glyph, PgDn again leaves the grab as it
+# was, and PgUp, End and Home each bring back the very grab of the page they name; Esc
+# closes the window. Every wait is for a condition with a deadline. Exits 77 (skipped) when a
+# tool is missing.
 set -uo pipefail
 
 KELVORA=$(realpath "${1:?usage: e2e-app-print-text.sh path/to/kelvora}")
@@ -83,51 +84,50 @@ wait_for '[ "$(X xdotool getactivewindow 2>/dev/null)" = "$PWID" ]' 50 &&
   [ "$(X xdotool getwindowname "$(X xdotool getactivewindow)")" = "Предварительный просмотр" ] &&
   pass "\"Файл\" > \"Просмотр...\" opened the modal window Предварительный просмотр, active" ||
   fail "the preview is not the active window"
-# The page the preview shows, in $WORK/$1.state: the words of its status panel 0 ("Страница
-# N из M" is only painted: four words read as glyphs).
-H=""
-snap() {
-  X xwd -silent -id "$PWID" -out "$WORK/$1.xwd" || return 1
-  [ -n "$H" ] || read -r _ H < <(python3 "$E2E_HERE/xwd-pixels.py" size "$WORK/$1.xwd")
-  python3 "$TEXT" words "$WORK/$1.xwd" 8 "$((H - 18))" 170 14 | awk '{print $3}' >"$WORK/$1.state"
-}
-# The rows of ink on the white page of the snap $1.
-ink() {
-  local box
-  box=$(python3 "$TEXT" pagebox "$WORK/$1.xwd") || return 1
-  # shellcheck disable=SC2086
-  python3 "$TEXT" inkrows "$WORK/$1.xwd" $box | paste -sd' '
-}
-# The mouse rests on the page: no hint over the status bar.
+# The preview window's image in $WORK/$1.xwd. The mouse rests on the page: no hint over the
+# status bar, no button lit.
 X xdotool mousemove --window "$PWID" 100 400
 wait_idle "$APP_PID"
-# word SNAP N: the N-th word's glyphs.
-word() { sed -n "$2p" "$WORK/$1.state"; }
-wait_for 'snap first && [ "$(wc -l <"$WORK/first.state")" = 4 ]' 100 ||
-  fail "the status panel does not read \"Страница N из M\": $(wc -l <"$WORK/first.state") words"
+grab() { X xwd -silent -id "$PWID" -out "$WORK/$1.xwd"; }
+# The words of status panel 0 of the image $1 ("Страница N из M" is only painted: four
+# words read as glyphs), one a line in $WORK/$1.words.
+read_status() {
+  local h
+  h=$(X xwininfo -id "$PWID" | awk '/^ *Height:/ {print $2}')
+  python3 "$TEXT" words "$WORK/$1.xwd" 8 "$((h - 18))" 170 14 | awk '{print $3}' >"$WORK/$1.words"
+}
+word() { sed -n "$2p" "$WORK/$1.words"; }
+# Whether the images $1 and $2 differ above the status bar (its 24 pixel rows are the file's
+# last; xwd's header gives the bytes of a row, big-endian, at byte 48).
+differ_above_status() {
+  local row size
+  row=$(od -An -tu1 -j48 -N4 "$WORK/$1.xwd" | awk '{print (($1 * 256 + $2) * 256 + $3) * 256 + $4}')
+  size=$(stat -c %s "$WORK/$1.xwd")
+  ! cmp -s -n "$((size - 24 * row))" "$WORK/$1.xwd" "$WORK/$2.xwd"
+}
+wait_for 'grab first && read_status first && [ "$(wc -l <"$WORK/first.words")" = 4 ]' 100 ||
+  fail "the status panel does not read \"Страница N из M\": $(wc -l <"$WORK/first.words") words"
 [ "$(word first 2)" != "$(word first 4)" ] && pass "the preview opens on Страница 1 из 2" ||
   fail "the preview opened on the last page"
-# key NAME KEY SAME: KEY in the preview shows the page of the snap SAME ("first" or "second"),
-# or with SAME "new" the last page (its number is the page count), its lines not the first's.
+X xdotool key Next
+wait_for 'grab second && differ_above_status first second' 50 && read_status second &&
+  [ "$(word second 2)" = "$(word second 4)" ] && [ "$(word second 3)" = "$(word first 3)" ] &&
+  pass "PgDn: another page, Страница 2 из 2" || fail "PgDn did not show the second page"
+# key NAME KEY PAGE: after KEY the preview's image is the one of PAGE ("first" or "second"),
+# the page and its status panel as they were.
 n=0
 key() {
-  local name=$1 k=$2 same=$3
+  local key_page=$3
   n=$((n + 1))
-  X xdotool key "$k"
-  if [ "$same" = new ]; then
-    wait_for 'snap second && ! cmp -s "$WORK/first.state" "$WORK/second.state"' 50 &&
-      [ "$(word second 2)" = "$(word second 4)" ] && [ "$(word second 3)" = "$(word first 3)" ] &&
-      [ "$(ink second)" != "$(ink first)" ] &&
-      pass "$name: Страница 2 из 2, another page" || fail "$name did not show the second page"
-  else
-    # The page that stays is read once the key is handled.
-    [ "$same" = second ] && [ "$k" = Next ] && wait_idle "$APP_PID"
-    wait_for 'snap k$n && cmp -s "$WORK/k$n.state" "$WORK/$same.state"' 50 &&
-      pass "$name: the $same page again" || fail "$name did not show the $same page"
-  fi
+  X xdotool key "$2"
+  wait_for 'grab k$n && cmp -s "$WORK/k$n.xwd" "$WORK/$key_page.xwd"' 50 &&
+    pass "$1: the $3 page again" || fail "$1 did not show the $3 page"
 }
-key PgDn Next new
-key "PgDn on the last page" Next second
+# The page that stays is grabbed once the key is handled.
+X xdotool key Next
+wait_idle "$APP_PID"
+grab stay && cmp -s "$WORK/stay.xwd" "$WORK/second.xwd" && pass "PgDn on the last page stays there" ||
+  fail "PgDn on the last page changed the preview"
 key PgUp Prior first
 key End End second
 key Home Home first
