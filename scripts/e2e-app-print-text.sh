@@ -9,8 +9,13 @@
 # last device). The PDF is read back: pdftotext -layout gives every line, English and
 # Russian, the header's document name (its path is too long to show whole), date and time,
 # the footer's "Kelvora" and "Страница N из 2"; pdfinfo two A4 pages; pdffonts its fonts,
-# every one embedded. Every wait is for a condition with a deadline. Exits 77 (skipped) when
-# a tool is missing.
+# every one embedded. Then "Файл" > "Просмотр..." opens the modal window "Предварительный
+# просмотр", active (its title read back with xdotool), on "Страница 1 из 2" (the status
+# panel read off a screen grab as words of glyphs); PgDn shows another page (the grab differs
+# above the status bar) numbered with the count's glyph, PgDn again leaves the grab as it
+# was, and PgUp, End and Home each bring back the very grab of the page they name; Esc
+# closes the window. Every wait is for a condition with a deadline. Exits 77 (skipped) when a
+# tool is missing.
 set -uo pipefail
 
 KELVORA=$(realpath "${1:?usage: e2e-app-print-text.sh path/to/kelvora}")
@@ -57,6 +62,78 @@ fonts=$(tail -n +3 "$WORK/pdffonts.txt" | wc -l)
 unembedded=$(tail -n +3 "$WORK/pdffonts.txt" | awk '{ if ($(NF-4) != "yes") print }' | wc -l)
 [ "$fonts" -gt 0 ] && [ "$unembedded" = 0 ] && pass "all $fonts fonts of the PDF are embedded" ||
   { fail "fonts not embedded:"; cat "$WORK/pdffonts.txt"; }
+
+# ---- "Файл" > "Просмотр...": the two pages, paged with the keys, Esc closes -------------------
+TEXT="$E2E_HERE/xwd-text.py"
+shown_windows() { X xdotool search --onlyvisible --class kelvora 2>/dev/null | wc -l; }
+focus "$WID"
+wait_idle "$APP_PID"
+POS=""
+wait_for 'POS=$(menu_caption "$WID" 1); [ -n "$POS" ]' 100 || die "the menu bar's captions were not found"
+read -r FX FY <<<"$POS"
+BEFORE=$(shown_windows)
+X xdotool mousemove --window "$WID" "$FX" "$FY" click 1
+wait_for '[ "$(shown_windows)" -gt "$BEFORE" ]' 50 || fail "the menu \"Файл\" did not drop down"
+# "Прос&мотр...": its accelerator on a Russian keyboard.
+X setxkbmap -layout ru
+X xdotool key Cyrillic_em
+PWID=$(dialog "Предварительный просмотр")
+X setxkbmap -layout us
+[ -n "$PWID" ] || die "\"Файл\" > \"Просмотр...\" opened no window titled Предварительный просмотр"
+wait_for '[ "$(X xdotool getactivewindow 2>/dev/null)" = "$PWID" ]' 50 &&
+  [ "$(X xdotool getwindowname "$(X xdotool getactivewindow)")" = "Предварительный просмотр" ] &&
+  pass "\"Файл\" > \"Просмотр...\" opened the modal window Предварительный просмотр, active" ||
+  fail "the preview is not the active window"
+# The preview window's image in $WORK/$1.xwd. The mouse rests on the page: no hint over the
+# status bar, no button lit.
+X xdotool mousemove --window "$PWID" 100 400
+wait_idle "$APP_PID"
+grab() { X xwd -silent -id "$PWID" -out "$WORK/$1.xwd"; }
+# The words of status panel 0 of the image $1 ("Страница N из M" is only painted: four
+# words read as glyphs), one a line in $WORK/$1.words.
+read_status() {
+  local h
+  h=$(X xwininfo -id "$PWID" | awk '/^ *Height:/ {print $2}')
+  python3 "$TEXT" words "$WORK/$1.xwd" 8 "$((h - 18))" 170 14 | awk '{print $3}' >"$WORK/$1.words"
+}
+word() { sed -n "$2p" "$WORK/$1.words"; }
+# Whether the images $1 and $2 differ above the status bar (its 24 pixel rows are the file's
+# last; xwd's header gives the bytes of a row, big-endian, at byte 48).
+differ_above_status() {
+  local row size
+  row=$(od -An -tu1 -j48 -N4 "$WORK/$1.xwd" | awk '{print (($1 * 256 + $2) * 256 + $3) * 256 + $4}')
+  size=$(stat -c %s "$WORK/$1.xwd")
+  ! cmp -s -n "$((size - 24 * row))" "$WORK/$1.xwd" "$WORK/$2.xwd"
+}
+wait_for 'grab first && read_status first && [ "$(wc -l <"$WORK/first.words")" = 4 ]' 100 ||
+  fail "the status panel does not read \"Страница N из M\": $(wc -l <"$WORK/first.words") words"
+[ "$(word first 2)" != "$(word first 4)" ] && pass "the preview opens on Страница 1 из 2" ||
+  fail "the preview opened on the last page"
+X xdotool key Next
+wait_for 'grab second && differ_above_status first second' 50 && read_status second &&
+  [ "$(word second 2)" = "$(word second 4)" ] && [ "$(word second 3)" = "$(word first 3)" ] &&
+  pass "PgDn: another page, Страница 2 из 2" || fail "PgDn did not show the second page"
+# key NAME KEY PAGE: after KEY the preview's image is the one of PAGE ("first" or "second"),
+# the page and its status panel as they were.
+n=0
+key() {
+  local key_page=$3
+  n=$((n + 1))
+  X xdotool key "$2"
+  wait_for 'grab k$n && cmp -s "$WORK/k$n.xwd" "$WORK/$key_page.xwd"' 50 &&
+    pass "$1: the $3 page again" || fail "$1 did not show the $3 page"
+}
+# The page that stays is grabbed once the key is handled.
+X xdotool key Next
+wait_idle "$APP_PID"
+grab stay && cmp -s "$WORK/stay.xwd" "$WORK/second.xwd" && pass "PgDn on the last page stays there" ||
+  fail "PgDn on the last page changed the preview"
+key PgUp Prior first
+key End End second
+key Home Home first
+X xdotool key Escape
+wait_for '[ -z "$(window_titled "Предварительный просмотр")" ]' 50 && pass "Esc closed the preview" ||
+  fail "the preview stayed open after Esc"
 
 focus "$WID"
 wait_idle "$APP_PID"

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# End-to-end test of printing, on a virtual X display with a window manager and real X input.
+# End-to-end test of the component host's printing, on a virtual X display with a window
+# manager and real X input.
 #
 #   scripts/e2e-print.sh path/to/kelvora
 #
-# Opens a fixture of English and Russian lines (Windows-1251), prints it through File >
-# "Печать в PDF" and reads the PDF back: pdftotext -layout gives its lines and the header
-# and footer texts, pdfinfo its pages and A4 size, pdffonts its fonts, all embedded. Then
-# opens File > "Предварительный просмотр", pages forward and back with the keys and reads
-# the status the window reports ("preview PAGE COUNT" on the program's report), and closes
-# it with Esc. Every wait is for a condition with a deadline. Exits 77 (skipped) when a
-# tool it needs is missing.
+# Only what the host shows and the program does not: its File menu's own "Печать в PDF",
+# which writes the PDF beside the document with no print dialog. Opens a fixture of English
+# and Russian lines (Windows-1251), prints it so and reads the PDF back: pdftotext -layout
+# gives its lines and the header and footer texts, pdfinfo its pages and A4 size, pdffonts
+# its fonts, all embedded. (The print preview, paged with the keys and closed with Esc, is
+# checked in the program: scripts/e2e-app-print-text.sh.) Every wait is for a condition
+# with a deadline. Exits 77 (skipped) when a tool it needs is missing.
 set -uo pipefail
 
 KELVORA=${1:?usage: e2e-print.sh path/to/kelvora}
@@ -67,36 +68,6 @@ fonts=$(tail -n +3 "$WORK/pdffonts.txt" | wc -l)
 unembedded=$(tail -n +3 "$WORK/pdffonts.txt" | awk '{ if ($(NF-4) != "yes") print }' | wc -l)
 [ "$fonts" -gt 0 ] && [ "$unembedded" = 0 ] && pass "all $fonts fonts of the PDF are embedded" ||
   { fail "fonts not embedded:"; cat "$WORK/pdffonts.txt"; }
-
-# ---- File > "Предварительный просмотр" -----------------------------------------------------------
-focus "$WID"
-file_item 5
-# The modal preview window becomes the active one; its title is read back as UTF-8.
-PREVIEW=""
-preview_active() {
-  PREVIEW=$(X xdotool getactivewindow 2>/dev/null)
-  [ -n "$PREVIEW" ] && [ "$PREVIEW" != "$WID" ] &&
-    [ "$(X xdotool getwindowname "$PREVIEW" 2>/dev/null)" = "Предварительный просмотр" ]
-}
-wait_for preview_active 100 || die "no preview window titled Предварительный просмотр"
-wait_for '[ "$(last_report preview)" = "preview 1 2" ]' 100 && pass "the preview opens on Страница 1 из 2" ||
-  fail "preview status: $(last_report preview)"
-focus "$PREVIEW"
-step() {
-  local key=$1 want=$2 n
-  n=$(grep -c '^preview [0-9]' "$WORK/out")
-  X xdotool key "$key"
-  wait_for '[ "$(grep -c "^preview [0-9]" "$WORK/out")" -gt '"$n"' ]' 50 &&
-    [ "$(last_report preview)" = "preview $want" ] && pass "$key: Страница ${want/ / из }" ||
-    fail "after $key: $(last_report preview), expected preview $want"
-}
-step Next "2 2"
-step Next "2 2"
-step Prior "1 2"
-step End "2 2"
-step Home "1 2"
-X xdotool key Escape
-wait_for 'grep -q "^preview closed$" "$WORK/out"' 50 && pass "Esc closed the preview" || fail "the preview stayed open"
 
 close_and_wait "$WID" "$APP_PID"
 e2e_finish

@@ -89,6 +89,7 @@ TfmPreview::TfmPreview(TComponent* AOwner) : TForm(AOwner) {
   KlvEditPrintPreview->OnPreviewPage = MakeEvent(this, &TfmPreview::KlvEditPrintPreviewPreviewPage);
 
   OnShow = MakeEvent(this, &TfmPreview::FormShow);
+  OnShortCut = MakeEvent(this, &TfmPreview::FormShortCut);
 }
 
 void TfmPreview::SetKlvEditPrint(TKlvEditPrint* Value) { KlvEditPrintPreview->SetKlvEditPrint(Value); }
@@ -127,6 +128,19 @@ void TfmPreview::kdPrintClick(TObject*) {
 }
 
 void TfmPreview::kdCloseClick(TObject*) { Close(); }
+
+void TfmPreview::FormShortCut(uint16_t Key, TShiftState Shift, bool& Handled) {
+  if (Shift != TShiftState{}) return;
+  Handled = true;
+  switch (Key) {
+    case VK_HOME: kdFirstClick(this); break;
+    case VK_PRIOR: kdPreviousClick(this); break;
+    case VK_NEXT: kdNextClick(this); break;
+    case VK_END: kdLastClick(this); break;
+    case VK_ESCAPE: kdCloseClick(this); break;
+    default: Handled = false;
+  }
+}
 
 void TfmPreview::KlvEditPrintPreviewPreviewPage(TObject*, int32_t PageNumber) {
   kdStatusBarPrint->GetPanels()->GetItem(0)->SetText(klv::app::PreviewStatusText(PageNumber, KlvEditPrintPreview->GetPageCount()));

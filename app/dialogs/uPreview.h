@@ -1,7 +1,8 @@
 // The print-preview window: the main printer object's pages in a preview control, a
 // toolbar of its own bar manager (first, previous, next, last page, the scale with its
 // zoom menu, print, close) and a two-panel status bar with the page number and the hint.
-// Shown maximized and modally for one preview, then freed.
+// Shown maximized and modally for one preview, then freed. The page keys page through it
+// and Esc closes it, wherever the focus is.
 #pragma once
 
 #include <cstdint>
@@ -56,5 +57,7 @@ class TfmPreview : public TForm {
   void kdPrintClick(TObject* Sender);
   void kdCloseClick(TObject* Sender);
   void ZoomItemClick(TObject* Sender);  // Tag: the scale number
+  // Home, PgUp, PgDn and End page as the toolbar's four buttons do; Esc closes the window.
+  void FormShortCut(uint16_t Key, TShiftState Shift, bool& Handled);
   void KlvEditPrintPreviewPreviewPage(TObject* Sender, int32_t PageNumber);
 };

@@ -392,6 +392,52 @@ TEST_F(PrintMainTest, ThePreviewShowsThePagesAndTheStatusAndPagesThroughThem) {
   EXPECT_EQ(Find<TfmPreview>("fmPreview"), nullptr);
 }
 
+// The preview pages with the keys as with its toolbar, wherever the focus stands in it, and
+// Esc closes it.
+TEST_F(PrintMainTest, ThePreviewsPageKeysPageThroughItAndEscClosesIt) {
+  OpenLines("long.txt", 400);
+  const struct {
+    const char* Name;
+    UINT Key;
+    int32_t Page;  // 0: the last
+  } Keys[] = {{"PgDn", VK_NEXT, 2}, {"PgDn again", VK_NEXT, 3},  {"PgUp", VK_PRIOR, 2},
+              {"End", VK_END, 0},   {"PgDn on the last", VK_NEXT, 0}, {"Home", VK_HOME, 1},
+              {"PgUp on the first", VK_PRIOR, 1}};
+  std::vector<int32_t> Pages, Want;
+  bool OpenAfterEsc = false;
+  std::vector<std::function<void()>> Steps;
+  Steps.push_back([&] {
+    ASSERT_NE(Main->PreviewWindow, nullptr);
+    Pages.push_back(Main->PreviewWindow->KlvEditPrintPreview->GetPageNumber());
+  });
+  for (const auto& K : Keys)
+    Steps.push_back([&, Key = K.Key] {
+      if (!Main->PreviewWindow) return;
+      pt::KeyPress(Key);
+      pt::PumpMessages();
+      Pages.push_back(Main->PreviewWindow->KlvEditPrintPreview->GetPageNumber());
+    });
+  Steps.push_back([&] {
+    if (Main->PreviewWindow) pt::KeyPress(VK_ESCAPE);
+  });
+  Steps.push_back([&] {
+    // Closed by Esc, this step runs back in the main window's loop.
+    OpenAfterEsc = Main->PreviewWindow != nullptr;
+    if (OpenAfterEsc) Main->PreviewWindow->kdClose->Click();
+  });
+  IdleScript Script(Steps);
+  Main->kdPreview->Execute();
+  const int32_t Count = Main->KlvEditPrint->GetPageCount();
+  ASSERT_GE(Count, 4);
+  Want.push_back(1);
+  for (const auto& K : Keys) Want.push_back(K.Page ? K.Page : Count);
+  std::string Order = "opened";
+  for (const auto& K : Keys) Order += std::string(", ") + K.Name;
+  EXPECT_EQ(Pages, Want) << Order;
+  EXPECT_FALSE(OpenAfterEsc) << "Esc did not close the preview";
+  EXPECT_EQ(Find<TfmPreview>("fmPreview"), nullptr);
+}
+
 TEST_F(PrintMainTest, ThePreviewsPrintButtonPrintsEveryPageAndItsHintPanelShowsHints) {
   OpenLines("long.txt", 400);
   std::string HintShown;
