@@ -143,19 +143,8 @@ print_into "$PDF"
 wait_for '[ -s "$PDF" ]' 150 || die "no PDF file was written"
 PAGES=$(pdfinfo "$PDF" 2>/dev/null | awk '/^Pages:/{print $2}')
 [ "${PAGES:-0}" = 2 ] && pass "the document printed on 2 pages" || fail "the PDF has ${PAGES:-no} pages, not 2"
-# "Файл" > "Прос&мотр...": its accelerator on a Russian keyboard.
-focus "$WID"
-POS=""
-wait_for 'POS=$(menu_caption "$WID" 1); [ -n "$POS" ]' 100 || die "the menu bar's captions were not found"
-read -r FX FY <<<"$POS"
-BEFORE=$(shown_windows)
-X xdotool mousemove --window "$WID" "$FX" "$FY" click 1
-wait_for '[ "$(shown_windows)" -gt "$BEFORE" ]' 50 || fail "the menu \"Файл\" did not drop down"
-X setxkbmap -layout ru
-X xdotool key Cyrillic_em
-PWID=$(dialog "Предварительный просмотр")
-X setxkbmap -layout us
-[ -n "$PWID" ] || die "\"Файл\" > \"Просмотр...\" opened no window titled Предварительный просмотр"
+# "Файл" > "Прос&мотр...".
+open_preview
 pass "\"Файл\" > \"Просмотр...\" opened the preview"
 wait_for 'snap_preview first && [ "$(wc -l <"$WORK/first.words")" = 4 ]' 100 ||
   fail "the status panel does not read \"Страница N из M\": $(wc -l <"$WORK/first.words") words"

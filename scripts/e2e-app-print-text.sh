@@ -65,21 +65,8 @@ unembedded=$(tail -n +3 "$WORK/pdffonts.txt" | awk '{ if ($(NF-4) != "yes") prin
 
 # ---- "Файл" > "Просмотр...": the two pages, paged with the keys, Esc closes -------------------
 TEXT="$E2E_HERE/xwd-text.py"
-shown_windows() { X xdotool search --onlyvisible --class kelvora 2>/dev/null | wc -l; }
-focus "$WID"
 wait_idle "$APP_PID"
-POS=""
-wait_for 'POS=$(menu_caption "$WID" 1); [ -n "$POS" ]' 100 || die "the menu bar's captions were not found"
-read -r FX FY <<<"$POS"
-BEFORE=$(shown_windows)
-X xdotool mousemove --window "$WID" "$FX" "$FY" click 1
-wait_for '[ "$(shown_windows)" -gt "$BEFORE" ]' 50 || fail "the menu \"Файл\" did not drop down"
-# "Прос&мотр...": its accelerator on a Russian keyboard.
-X setxkbmap -layout ru
-X xdotool key Cyrillic_em
-PWID=$(dialog "Предварительный просмотр")
-X setxkbmap -layout us
-[ -n "$PWID" ] || die "\"Файл\" > \"Просмотр...\" opened no window titled Предварительный просмотр"
+open_preview
 wait_for '[ "$(X xdotool getactivewindow 2>/dev/null)" = "$PWID" ]' 50 &&
   [ "$(X xdotool getwindowname "$(X xdotool getactivewindow)")" = "Предварительный просмотр" ] &&
   pass "\"Файл\" > \"Просмотр...\" opened the modal window Предварительный просмотр, active" ||

@@ -477,3 +477,22 @@ popup_rects() {
       /^ *Height:/ { h = $NF } END { print x, y, w, h }' <<<"$info"
   done
 }
+
+# open_preview: "Файл" > "Прос&мотр..." in the program's main window $WID, the entry chosen
+# by its accelerator on a Russian keyboard; the preview's window in PWID. Dies when the menu
+# bar is not found or no preview opens.
+open_preview() {
+  local pos fx fy before
+  count_shown() { X xdotool search --onlyvisible --class kelvora 2>/dev/null | wc -l; }
+  focus "$WID"
+  wait_for 'pos=$(menu_caption "$WID" 1); [ -n "$pos" ]' 100 || die "the menu bar's captions were not found"
+  read -r fx fy <<<"$pos"
+  before=$(count_shown)
+  X xdotool mousemove --window "$WID" "$fx" "$fy" click 1
+  wait_for '[ "$(count_shown)" -gt "$before" ]' 50 || fail "the menu \"Файл\" did not drop down"
+  X setxkbmap -layout ru
+  X xdotool key Cyrillic_em
+  PWID=$(dialog "Предварительный просмотр")
+  X setxkbmap -layout us
+  [ -n "$PWID" ] || die "\"Файл\" > \"Просмотр...\" opened no window titled Предварительный просмотр"
+}
