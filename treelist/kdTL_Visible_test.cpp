@@ -48,20 +48,23 @@ TEST(TreeListVisibleTest, AbsoluteIndexesWithListsAndByWalking) {
   }
 }
 
+// The tree's visible-row lists (count, node by row, row by node) equal a fresh walk.
+void ExpectListsAsAWalk(TkdTreeList& Tree, const char* Step) {
+  SCOPED_TRACE(Step);
+  std::vector<TkdTreeListNode*> Walk = WalkVisible(Tree);
+  ASSERT_EQ(Tree.GetAbsoluteCount(), static_cast<int32_t>(Walk.size()));
+  for (size_t I = 0; I < Walk.size(); ++I) {
+    EXPECT_EQ(Tree.GetAbsoluteNode(static_cast<int32_t>(I)), Walk[I]);
+    EXPECT_EQ(Tree.GetAbsoluteIndex(Walk[I]), static_cast<int32_t>(I));
+  }
+}
+
 // Every change outside an update keeps the lists equal to a fresh walk.
 TEST(TreeListVisibleTest, ListsFollowChangesOutsideAnUpdate) {
   TkdTreeList Tree(nullptr);
   auto N = Build(Tree, {"a", " a1", "  a11", " a2", "b", " b1", "c"});
   Tree.FullExpand();
-  auto Check = [&](const char* Step) {
-    SCOPED_TRACE(Step);
-    std::vector<TkdTreeListNode*> Walk = WalkVisible(Tree);
-    ASSERT_EQ(Tree.GetAbsoluteCount(), static_cast<int32_t>(Walk.size()));
-    for (size_t I = 0; I < Walk.size(); ++I) {
-      EXPECT_EQ(Tree.GetAbsoluteNode(static_cast<int32_t>(I)), Walk[I]);
-      EXPECT_EQ(Tree.GetAbsoluteIndex(Walk[I]), static_cast<int32_t>(I));
-    }
-  };
+  auto Check = [&](const char* Step) { ExpectListsAsAWalk(Tree, Step); };
   Check("expanded");
   ASSERT_EQ(Tree.GetAbsoluteIndex(N[6]), 6);
   N[1]->AddChild()->SetString(0, "a12");
@@ -91,15 +94,7 @@ TEST(TreeListVisibleTest, ChildrenAppendedInARunAreLaidOutAsAFreshWalk) {
   auto N = Build(Tree, {"a", " a1", "  a11", " a2", "b", " b1", "c"});
   Tree.FullExpand();
   N[1]->SetExpanded(false);
-  auto Check = [&](const char* Step) {
-    SCOPED_TRACE(Step);
-    std::vector<TkdTreeListNode*> Walk = WalkVisible(Tree);
-    ASSERT_EQ(Tree.GetAbsoluteCount(), static_cast<int32_t>(Walk.size()));
-    for (size_t I = 0; I < Walk.size(); ++I) {
-      EXPECT_EQ(Tree.GetAbsoluteNode(static_cast<int32_t>(I)), Walk[I]);
-      EXPECT_EQ(Tree.GetAbsoluteIndex(Walk[I]), static_cast<int32_t>(I));
-    }
-  };
+  auto Check = [&](const char* Step) { ExpectListsAsAWalk(Tree, Step); };
   Check("before");
   int32_t Made = 0;
   const auto Label = [&](TkdTreeListNode* C) { C->SetString(0, "n" + std::to_string(Made++)); };
