@@ -13,7 +13,7 @@
 # changes that row's name (its bitmap) and a deletion takes it away (the times are told).
 # F2 in the tree renames a.html to b.html on disk; renaming b.html onto c.html overwrites
 # nothing. "Отображать скрытые файлы в свитке проводника" ticked in "Параметры..." lists the
-# tree anew: Home then shows its hidden folders (.config, .local) and proj its .dotted, and
+# tree anew: Home then shows its hidden folders (.cache, .config, .local) and proj its .dotted, and
 # after a new start Home still shows them. The rename of the open a.html in the tree is the
 # program's own doing: no question about it comes up later (the program is activated again
 # when the options close), which would hold the window. Every wait is for a condition with a
@@ -137,15 +137,15 @@ wait_for '[ -z "$(window_titled "Параметры приложения")" ]' 5
 wait_idle "$APP_PID"
 [ -z "$(window_titled "Подтверждение")" ] || fail "a question holds the window after the options closed"
 # The tree is listed anew, collapsed to the desktop; opened again, Home shows its hidden
-# folders (.config and .local beside proj) and proj its .dotted.
+# folders (.cache, .config and .local beside proj) and proj its .dotted.
 wait_for '[ "$(row_count)" = 4 ]' 50 || fail "the tree after the option: $(row_count) rows"
 focus "$WID"
 wait_idle "$APP_PID"
-open_row 1 7 && pass "the option shows Home's hidden folders" ||
+open_row 1 8 && pass "the option shows Home's hidden folders" ||
   fail "Home opens on $(($(row_count) - 4)) rows"
 wait_idle "$APP_PID"
-open_row 4 10 && pass "the option shows proj's hidden file" ||
-  fail "proj opens on $(($(row_count) - 7)) rows"
+open_row 5 11 && pass "the option shows proj's hidden file" ||
+  fail "proj opens on $(($(row_count) - 8)) rows"
 wait_idle "$APP_PID"
 close_and_wait "$WID" "$APP_PID"
 
@@ -153,7 +153,7 @@ start_main_window
 X xdotool mousemove 40 583 click 1
 wait_idle "$APP_PID"
 wait_for '[ "$(row_count)" = 4 ]' 100 || die "after the restart the explorer shows $(row_count) rows"
-open_row 1 7 && pass "hidden files are still shown after a restart: Home lists its hidden folders" ||
+open_row 1 8 && pass "hidden files are still shown after a restart: Home lists its hidden folders" ||
   fail "hidden files were not kept: Home opens on $(($(row_count) - 4)) rows"
 focus "$WID"
 wait_idle "$APP_PID"

@@ -186,7 +186,10 @@ wait_window() {
 private_home() {
   export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share"
   export XDG_CACHE_HOME="$WORK/home/.cache" XDG_RUNTIME_DIR="$WORK/run"
-  mkdir -p "$XDG_CONFIG_HOME/kelvora" "$XDG_RUNTIME_DIR" "$WORK/site"
+  # The cache folder is there from the start: libraries the program loads when the machine
+  # has them (the sound theme's) make it on first use, and a listing of the home must not
+  # depend on which are installed.
+  mkdir -p "$XDG_CONFIG_HOME/kelvora" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$WORK/site"
   chmod 700 "$XDG_RUNTIME_DIR"
 }
 
