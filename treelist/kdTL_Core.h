@@ -27,9 +27,10 @@ class TCustomkdTreeList : public TCustomkdContainer {
 
   // --- nodes ---
   TkdTreeListNode* Add();
-  // Adds Count children at the end of Parent, each handed to Init, and lays them out at
-  // once: an open branch takes them with one move of the rows below it, where nodes added
-  // one at a time move those rows once each and an update walks every node.
+  // Adds Count children at the end of Parent, each handed to Init (which may open it: its
+  // children show with it), and lays them out at once: an open branch takes them with one
+  // move of the rows below it, where nodes added one at a time move those rows once each
+  // and an update walks every node.
   void AppendChildren(TkdTreeListNode* Parent, int32_t Count, const std::function<void(TkdTreeListNode*)>& Init);
   void ClearNodes();
   // Empties the tree at once, like ClearNodes, but its nodes are freed later, a few at a
@@ -344,6 +345,9 @@ class TCustomkdTreeList : public TCustomkdContainer {
   void RemoveVisibleBranch(TkdTreeListNode* Node);
   void RemoveVisibleDescendants(TkdTreeListNode* Node);
   void InsertVisibleDescendants(TkdTreeListNode* Node);
+  // Node's visible descendants in visible order after Rows' end (their row heights
+  // forgotten where rows fit their texts).
+  void AppendVisibleDescendants(const TkdTreeListNode* Node, std::vector<TkdTreeListNode*>& Rows);
 
   TkdTreeListNodePool FNodePool;  // declared first: outlives every node
   TkdTreeListNodeList FRoots;

@@ -81,6 +81,13 @@ void TkdTreeListNodeList::Remove(TkdTreeListNode* Node) {
   }
 }
 
+void TkdTreeListNodeList::ReserveMore(int32_t Entries) {
+  if (Entries <= 0) return;
+  const size_t Need = FSlots.size() + static_cast<size_t>(Entries);
+  if (Need <= FSlots.capacity()) return;
+  FSlots.reserve(Empty() ? Need : std::max(Need, FSlots.capacity() + FSlots.capacity() / 2));
+}
+
 void TkdTreeListNodeList::Reorder(const std::vector<TkdTreeListNode*>& Nodes) {
   FSlots.assign(Nodes.begin(), Nodes.end());
   FHead = 0;
@@ -160,6 +167,12 @@ TkdTreeListNode* TkdTreeListNode::InsertChild(TkdTreeListNode* BeforeNode) {
   SetHasChildren(true);
   FOwner->NodeAdded(N);
   return N;
+}
+
+void TkdTreeListNode::ReserveChildren(int32_t Count) {
+  if (Count <= GetCount()) return;
+  if (!FChildren) FChildren = std::make_unique<TkdTreeListNodeList>();
+  FChildren->ReserveMore(Count - FChildren->Count());
 }
 
 void TkdTreeListNode::DeleteChildren() { FOwner->DeleteChildrenOf(this); }

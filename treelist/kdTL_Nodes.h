@@ -33,6 +33,9 @@ class TkdTreeListNodeList {
   void Insert(int32_t Index, TkdTreeListNode* Node);
   void Append(TkdTreeListNode* Node) { Insert(Count(), Node); }
   void Reserve(int32_t Entries) { FSlots.reserve(FHead + static_cast<size_t>(Entries)); }
+  // Room for Entries more: exact for a list's first run, else grown by half at least, so
+  // that runs appended one after another cost amortised constant time a node.
+  void ReserveMore(int32_t Entries);
   void Remove(TkdTreeListNode* Node);
   // Replaces the order (the same nodes, another order), as a sort writes it back.
   void Reorder(const std::vector<TkdTreeListNode*>& Nodes);
@@ -107,6 +110,8 @@ class TkdTreeListNode : public TObject {
 
   TkdTreeListNode* AddChild();
   TkdTreeListNode* InsertChild(TkdTreeListNode* BeforeNode);
+  // Room for Count children in all, for a caller that adds a run of known length.
+  void ReserveChildren(int32_t Count);
   void DeleteChildren();
 
   int32_t GetCount() const { return FChildren ? FChildren->Count() : 0; }
