@@ -323,10 +323,13 @@ class TCustomkdTreeList : public TCustomkdContainer {
   // A node of this tree list's own classes, in the node pool (see TkdTreeListNodePool).
   template <class TNode>
   TNode* NewPooledNode() {
-    static_assert(sizeof(TNode) <= TkdTreeListNodePool::kSlotSize);
+    static_assert(alignof(TNode) <= TkdTreeListNodePool::kAlign);
     if constexpr (!TkdTreeListNodePool::kEnabled) return new TNode(this);
+    void* Slot = FNodePool.Allocate(sizeof(TNode));
+    // A node of another size than the pool's slots has an allocation of its own.
+    if (!Slot) return new TNode(this);
     // The constructor raises only for a nil owner; the slot belongs to the pool either way.
-    return new (FNodePool.Allocate()) TNode(this);
+    return new (Slot) TNode(this);
   }
 
  private:

@@ -102,20 +102,26 @@ void TkdTreeListNodeList::Clear() {
 
 // --- TkdTreeListNodePool ---
 
-void* TkdTreeListNodePool::Allocate() {
+void* TkdTreeListNodePool::Allocate(size_t Size) {
+  Size = (std::max(Size, sizeof(TFreeSlot)) + kAlign - 1) & ~(kAlign - 1);
+  if (Size != FSlotSize) {
+    if (FLive != 0) return nullptr;
+    ReleaseBlocksIfEmpty();
+    FSlotSize = Size;
+  }
   ++FLive;
   if (FFree) return std::exchange(FFree, FFree->Next);
   if (FCursor == FEnd) {
-    const size_t Bytes = FNextBlockSlots * kSlotSize;
+    const size_t Bytes = FNextBlockSlots * FSlotSize;
     TBlock Block{std::make_unique_for_overwrite<std::byte[]>(Bytes), Bytes};
     FCursor = Block.Memory.get();
     FEnd = FCursor + Bytes;
     const auto At = std::upper_bound(FBlocks.begin(), FBlocks.end(), FCursor,
                                      [](const std::byte* P, const TBlock& B) { return P < B.Memory.get(); });
     FBlocks.insert(At, std::move(Block));
-    FNextBlockSlots = std::min(FNextBlockSlots * 2, kMaxBlockSlots);
+    FNextBlockSlots = std::min(FNextBlockSlots * 2, kMaxBlockBytes / FSlotSize);
   }
-  return std::exchange(FCursor, FCursor + kSlotSize);
+  return std::exchange(FCursor, FCursor + FSlotSize);
 }
 
 void TkdTreeListNodePool::Release(void* Slot) {

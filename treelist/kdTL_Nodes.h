@@ -216,17 +216,18 @@ class TkdTreeListTextNode : public TkdTreeListNode {
 // Storage of one tree list's nodes: slots of one size cut from blocks that grow with the
 // tree (up to 96 KB each), freed slots used again. A large tree costs one
 // allocation per block instead of one per node, and the nodes of a fill lie side by side
-// in the order they were made, as the walks and sorts that follow read them. Under the
-// address sanitizer every node is its own allocation, so a use after free is still caught.
+// in the order they were made, as the walks and sorts that follow read them. The slots
+// take the size of the first node made while the pool is empty (a tree list makes nodes of
+// one class, and one of plain nodes needs no room for texts); a node of another size is
+// refused. Under the address sanitizer every node is its own allocation, so a use after
+// free is still caught.
 class TkdTreeListNodePool {
  public:
   static constexpr size_t kAlign = std::max(alignof(TkdTreeListNode), alignof(TkdTreeListTextNode));
-  static constexpr size_t kSlotSize =
-      (std::max(sizeof(TkdTreeListNode), sizeof(TkdTreeListTextNode)) + kAlign - 1) & ~(kAlign - 1);
   // Blocks stay below the C library's threshold for mapping an allocation on its own, so a
   // tree filled again reuses the memory the last one gave back instead of faulting in
   // fresh pages.
-  static constexpr size_t kMaxBlockSlots = 96 * 1024 / kSlotSize;
+  static constexpr size_t kMaxBlockBytes = 96 * 1024;
 #if defined(__SANITIZE_ADDRESS__)
   static constexpr bool kEnabled = false;
 #elif defined(__has_feature)
@@ -243,7 +244,9 @@ class TkdTreeListNodePool {
   TkdTreeListNodePool(const TkdTreeListNodePool&) = delete;
   TkdTreeListNodePool& operator=(const TkdTreeListNodePool&) = delete;
 
-  void* Allocate();
+  // A slot for a node of Size bytes; none when the pool's slots are of another size.
+  void* Allocate(size_t Size);
+  size_t SlotSize() const { return FSlotSize; }
   // A slot of this pool (Owns) goes back to it.
   void Release(void* Slot);
   bool Owns(const void* P) const;
@@ -263,5 +266,6 @@ class TkdTreeListNodePool {
   std::byte* FEnd = nullptr;
   TFreeSlot* FFree = nullptr;
   size_t FNextBlockSlots = 16;
+  size_t FSlotSize = 0;  // 0 until the first node
   int64_t FLive = 0;
 };

@@ -71,6 +71,10 @@ void AddExplorerNode(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Mode
 // node's texts are read from the model node in its data rather than copied into it (there
 // are millions of line nodes in a big document).
 class TCodeExplorerTreeList : public TkdTreeList {
+  static const klv::aids::TExplorerNode* ModelOf(const TkdTreeListNode* Node) {
+    return reinterpret_cast<const klv::aids::TExplorerNode*>(Node->GetData());
+  }
+
  public:
   using TkdTreeList::TkdTreeList;
   std::function<TColor(TkdTreeListNode* Node, bool Selected, TColor Color)> CellColor;
@@ -81,12 +85,31 @@ class TCodeExplorerTreeList : public TkdTreeList {
 
   // A node's model node outlives it: the tree is emptied before its model is replaced.
   std::string GetNodeString(const TkdTreeListNode* Node, int32_t ValueIndex) override {
-    const auto* M = reinterpret_cast<const klv::aids::TExplorerNode*>(Node->GetData());
-    if (!M) return TkdTreeList::GetNodeString(Node, ValueIndex);
-    return M->Value(ValueIndex);
+    const auto* M = ModelOf(Node);
+    return M ? M->Value(ValueIndex) : std::string();
+  }
+  // Its kind's picture.
+  int32_t GetNodeStateIndex(const TkdTreeListNode* Node) override {
+    const auto* M = ModelOf(Node);
+    return M ? M->Kind : -1;
+  }
+  // No pictures but the kinds' (a text node's defaults).
+  int32_t GetNodeImageIndex(const TkdTreeListNode*) override { return 0; }
+  int32_t GetNodeSelectedIndex(const TkdTreeListNode*) override { return -1; }
+  // The texts and the kind are the model node's: a node changes them by its data.
+  void SetNodeString(TkdTreeListNode*, int32_t, const std::string&) override {}
+  void SetNodeImageIndex(TkdTreeListNode*, int32_t) override {}
+  void SetNodeSelectedIndex(TkdTreeListNode*, int32_t) override {}
+  void SetNodeStateIndex(TkdTreeListNode* Node, int32_t) override {
+    Node->FRowHeight = 0;  // the state image moves the text
+    InvalidateNode(Node, false);
   }
 
  protected:
+  // Plain nodes: what a text node holds besides (texts, pictures) is read from the model
+  // node in the data, and a big document's tree has millions of nodes.
+  TkdTreeListNode* CreateNode() override { return NewPooledNode<TkdTreeListNode>(); }
+
   // An entry or a class opened for the first time gains its line nodes or members, however
   // it opens (the button, the keys, the program, expanding all).
   void DoExpanding(TkdTreeListNode* Node, bool& Allow) override {
