@@ -361,7 +361,11 @@ class TCustomkdTreeList : public TCustomkdContainer {
   bool FClearing = false;
   bool FListsFrozen = false;
   bool FRemovedNodeWasVisible = false;
-  uint64_t FNextSerial = 0;
+  // The next node's serial. Past the last one the nodes are numbered again from 0 in the
+  // order of their serials, which keeps that order (once in four billion nodes made).
+  uint32_t NextSerial();
+  void RenumberSerials();
+  uint32_t FNextSerial = 0;
 
   // Visible order: entry i is the node at absolute index i. Each node caches its position;
   // a cached position below FVisibleValidEnd is exact (see FindVisiblePosition).

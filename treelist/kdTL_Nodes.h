@@ -44,9 +44,17 @@ class TkdTreeListNodeList {
 
  private:
   void Renumber() const;
+  // Slot numbers run far in a list whose front keeps growing and shrinking: past this
+  // they start again from 0, every cached position forgotten.
+  static constexpr int32_t kBaseLimit = 1 << 30;
+  void KeepBaseInRange() {
+    if (FBase > -kBaseLimit && FBase < kBaseLimit) return;
+    FBase = 0;
+    FValidEnd = 0;
+  }
   std::vector<TkdTreeListNode*> FSlots;  // entries from FHead on
-  size_t FHead = 0;
-  int64_t FBase = 0;              // slot number of entry 0
+  uint32_t FHead = 0;
+  int32_t FBase = 0;              // slot number of entry 0
   mutable int32_t FValidEnd = 0;  // cached positions below this entry are exact
 };
 
@@ -102,7 +110,7 @@ class TkdTreeListNode : public TObject {
  public:
   // Only the tree list's node factory constructs nodes; a nil owner raises
   // EInvalidkdTreeListOperation "Invalid Owner TkdTreeListNode".
-  explicit TkdTreeListNode(TCustomkdTreeList* AOwner);
+  explicit TkdTreeListNode(TCustomkdTreeList* AOwner) : TkdTreeListNode(AOwner, false) {}
 
   // Frees the node and its subtree with every notification (children first). Never
   // recursive, so a tree of any depth is freed.
@@ -164,10 +172,17 @@ class TkdTreeListNode : public TObject {
   intptr_t GetData() const { return FData; }
   void SetData(intptr_t Value);
 
-  TCustomkdTreeList* GetOwner() const { return FOwner; }
-  TkdTreeListNode* GetParent() const { return FParent; }
+  // The tree list, kept by the root of the node's branch (a node holds no field for it).
+  TCustomkdTreeList* GetOwner() const {
+    const TkdTreeListNode* N = this;
+    while (!(N->FUp & kOwnerBit)) N = reinterpret_cast<const TkdTreeListNode*>(N->FUp);
+    return reinterpret_cast<TCustomkdTreeList*>(N->FUp & ~kOwnerBit);
+  }
+  TkdTreeListNode* GetParent() const {
+    return FUp & kOwnerBit ? nullptr : reinterpret_cast<TkdTreeListNode*>(FUp);
+  }
   // Creation number within the tree list: equal sort keys keep this order, in every run.
-  uint64_t GetSerial() const { return FSerial; }
+  uint32_t GetSerial() const { return FSerial; }
   // A TkdTreeListTextNode (checked without a cast on every text access).
   bool IsTextNode() const { return FIsTextNode; }
 
@@ -176,33 +191,33 @@ class TkdTreeListNode : public TObject {
   int32_t FRowLineCount = 0;
 
  protected:
+  TkdTreeListNode(TCustomkdTreeList* AOwner, bool AIsTextNode);
   // Nodes are freed through Free (or by their parent and tree list), never by delete:
   // the notifications need the whole object, its subclass fields included.
   ~TkdTreeListNode() override;
 
  private:
+  static constexpr uintptr_t kOwnerBit = 1;
+  TCustomkdTreeList* Owner() const { return GetOwner(); }
   // Ordered so that the node packs without holes: a large tree has millions of them.
   intptr_t FData = 0;
   std::unique_ptr<TkdTreeListNodeList> FChildren;
-  TCustomkdTreeList* FOwner;
-  TkdTreeListNode* FParent = nullptr;
-  uint64_t FSerial = 0;
-  mutable int64_t FSlot = 0;                  // position in the sibling list, see TkdTreeListNodeList
+  // The parent; a root (or a node not placed yet) holds its tree list instead, with the
+  // low bit set. A node stays under the parent it was made for.
+  uintptr_t FUp;
+  uint32_t FSerial = 0;
+  mutable int32_t FSlot = 0;                  // position in the sibling list, see TkdTreeListNodeList
   mutable uint32_t FVisiblePos = UINT32_MAX;  // position in the visible list, when it is current
-
- protected:
-  bool FIsTextNode = false;
-
- private:
-  bool FDeleting = false;
-  bool FExpanded = false;
-  bool FHasChildren = false;
+  bool FIsTextNode : 1 = false;
+  bool FDeleting : 1 = false;
+  bool FExpanded : 1 = false;
+  bool FHasChildren : 1 = false;
 };
 
 class TkdTreeListTextNode : public TkdTreeListNode {
   KLV_CLASS(TkdTreeListTextNode, TkdTreeListNode)
  public:
-  explicit TkdTreeListTextNode(TCustomkdTreeList* AOwner) : TkdTreeListNode(AOwner) { FIsTextNode = true; }
+  explicit TkdTreeListTextNode(TCustomkdTreeList* AOwner) : TkdTreeListNode(AOwner, true) {}
 
   int32_t FImageIndex = 0;
   int32_t FSelectedIndex = -1;

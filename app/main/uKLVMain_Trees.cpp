@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <unordered_map>
 #include <utility>
 
 #include "aids/CodeExplorerTree.h"
@@ -85,22 +86,32 @@ class TCodeExplorerTreeList : public TkdTreeList {
 
   // A node's model node outlives it: the tree is emptied before its model is replaced.
   std::string GetNodeString(const TkdTreeListNode* Node, int32_t ValueIndex) override {
-    const auto* M = ModelOf(Node);
-    return M ? M->Value(ValueIndex) : std::string();
+    if (const auto* M = ModelOf(Node)) return M->Value(ValueIndex);
+    const auto It = FOwnTexts.find(Node);
+    return It != FOwnTexts.end() && ValueIndex >= 0 && size_t(ValueIndex) < It->second.Texts.size()
+               ? It->second.Texts[size_t(ValueIndex)]
+               : std::string();
   }
   // Its kind's picture.
   int32_t GetNodeStateIndex(const TkdTreeListNode* Node) override {
-    const auto* M = ModelOf(Node);
-    return M ? M->Kind : -1;
+    if (const auto* M = ModelOf(Node)) return M->Kind;
+    const auto It = FOwnTexts.find(Node);
+    return It != FOwnTexts.end() ? It->second.Kind : -1;
   }
   // No pictures but the kinds' (a text node's defaults).
   int32_t GetNodeImageIndex(const TkdTreeListNode*) override { return 0; }
   int32_t GetNodeSelectedIndex(const TkdTreeListNode*) override { return -1; }
-  // The texts and the kind are the model node's: a node changes them by its data.
-  void SetNodeString(TkdTreeListNode*, int32_t, const std::string&) override {}
+  // The texts and the kind of a node are its model node's; one made by hand keeps its own.
+  void SetNodeString(TkdTreeListNode* Node, int32_t ValueIndex, const std::string& Value) override {
+    if (ValueIndex < 0 || ModelOf(Node)) return;
+    FOwnTexts[Node].Texts.Set(size_t(ValueIndex), Value);
+    Node->FRowHeight = 0;
+    RequestResort();
+  }
   void SetNodeImageIndex(TkdTreeListNode*, int32_t) override {}
   void SetNodeSelectedIndex(TkdTreeListNode*, int32_t) override {}
-  void SetNodeStateIndex(TkdTreeListNode* Node, int32_t) override {
+  void SetNodeStateIndex(TkdTreeListNode* Node, int32_t Value) override {
+    if (!ModelOf(Node)) FOwnTexts[Node].Kind = Value;
     Node->FRowHeight = 0;  // the state image moves the text
     InvalidateNode(Node, false);
   }
@@ -109,6 +120,10 @@ class TCodeExplorerTreeList : public TkdTreeList {
   // Plain nodes: what a text node holds besides (texts, pictures) is read from the model
   // node in the data, and a big document's tree has millions of nodes.
   TkdTreeListNode* CreateNode() override { return NewPooledNode<TkdTreeListNode>(); }
+  void DestroyNodeObject(TkdTreeListNode* Node) override {
+    if (!FOwnTexts.empty()) FOwnTexts.erase(Node);
+    TkdTreeList::DestroyNodeObject(Node);
+  }
 
   // An entry or a class opened for the first time gains its line nodes or members, however
   // it opens (the button, the keys, the program, expanding all).
@@ -137,6 +152,13 @@ class TCodeExplorerTreeList : public TkdTreeList {
     else
       M->Expanded = Node->GetExpanded();
   }
+
+  // The texts and kind of nodes without a model node (none in the program's own copies).
+  struct TOwnTexts {
+    TkdTreeListTexts Texts;
+    int32_t Kind = -1;
+  };
+  std::unordered_map<const TkdTreeListNode*, TOwnTexts> FOwnTexts;
 
   void DrawCellByViewData(HDC DC, const TRect& R, HBRUSH ColumnBrush, TColor ColumnColor, bool LastInRow,
                           bool FirstInRow, bool MultiLine, HBRUSH Brush, TColor TextColor, TColor BkColor, bool Focused,
