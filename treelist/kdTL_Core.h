@@ -318,6 +318,9 @@ class TCustomkdTreeList : public TCustomkdContainer {
   int32_t FSelectionCountAtStart = 0;
   bool FKeyboardExtending = false;
 
+  // Makes Value the next node's serial (the tests reach the end of the serials without
+  // making four billion nodes).
+  void SetNextSerial(uint32_t Value) { FNextSerial = Value; }
   // Frees the node object itself (a test may watch it).
   virtual void DestroyNodeObject(TkdTreeListNode* Node);
   // A node of this tree list's own classes, in the node pool (see TkdTreeListNodePool).
