@@ -49,9 +49,71 @@ TExplorerNode* AddChild(std::vector<std::unique_ptr<TExplorerNode>>& List, TExpl
   return List.back().get();
 }
 
+// True when the line nodes' texts of the document's own occurrences ("Строка N") sort as
+// the decimal numbers do by their characters: their letters compare by weight alone and the
+// digits' weights rise from 0 to 9 (a text the platform weighs itself gives no such order).
+bool LinesSortByDigits() {
+  static const bool Holds = [] {
+    std::string Key;
+    if (!AnsiSameTextKey(Cp1251("Строка ") + "0123456789", Key)) return false;
+    const auto Primary = [&](size_t I) { return (uint8_t(Key[I * 3]) << 8) | uint8_t(Key[I * 3 + 1]); };
+    const size_t First = Key.size() / 3 - 10;
+    for (size_t D = 0; D + 1 < 10; ++D)
+      if (Primary(First + D) >= Primary(First + D + 1)) return false;
+    return true;
+  }();
+  return Holds;
+}
+
+// The place of a number's decimal text among all such texts in the order of their
+// characters (a shorter text first where it is the start of a longer one): each digit one
+// above its value, an ended text 0, ten places of base 11.
+uint64_t DigitsOrder(uint32_t Value) {
+  char Digits[10];
+  int N = 0;
+  do {
+    Digits[N++] = char(Value % 10);
+    Value /= 10;
+  } while (Value);
+  uint64_t Key = 0;
+  for (int I = 0; I < 10; ++I) Key = Key * 11 + (I < N ? uint64_t(Digits[N - 1 - I]) + 1 : 0);
+  return Key;
+}
+
 // An entry's occurrences in the order of their line nodes' texts (each text made once).
+// The document's own (all of them in most entries, hundreds of thousands in a big one) are
+// ordered in place by a number a line, not by a copy of their texts.
 void SortLines(TExplorerLines& Lines) {
+  Lines.ShrinkToFit();
   if (Lines.size() < 2) return;
+  constexpr int kPlaceBits = 29;  // 11^10 takes the other 35 of 64
+  const bool ByNumber = Lines.size() < (size_t(1) << kPlaceBits) && LinesSortByDigits() &&
+                        std::all_of(Lines.begin(), Lines.end(), [](const TExplorerLine& L) {
+                          return !L.Foreign && L.Line >= 0;
+                        });
+  if (ByNumber) {
+    // The order of each line's text, then its place (equal texts keep theirs); once
+    // sorted, the place a line comes from, marked by the top bit once moved.
+    std::vector<uint64_t> Order(Lines.size());
+    for (size_t I = 0; I < Lines.size(); ++I) Order[I] = DigitsOrder(uint32_t(Lines[I].Line)) << kPlaceBits | I;
+    std::sort(Order.begin(), Order.end());
+    constexpr uint64_t kPlace = (uint64_t(1) << kPlaceBits) - 1, kMoved = uint64_t(1) << 63;
+    for (uint64_t& O : Order) O &= kPlace;
+    for (size_t I = 0; I < Order.size(); ++I) {
+      if (Order[I] & kMoved || Order[I] == I) continue;
+      const TExplorerLine Held = Lines[I];
+      size_t J = I;
+      while (Order[J] != I) {
+        const size_t From = size_t(Order[J]);
+        Lines[J] = Lines[From];
+        Order[J] |= kMoved;
+        J = From;
+      }
+      Lines[J] = Held;
+      Order[J] |= kMoved;
+    }
+    return;
+  }
   std::vector<std::pair<std::string, size_t>> Keys;
   Keys.reserve(Lines.size());
   for (size_t I = 0; I < Lines.size(); ++I) Keys.emplace_back(Lines[I].Text(), I);
@@ -86,7 +148,9 @@ static_assert(std::is_trivially_copyable_v<TExplorerLine>, "the occurrences move
 void TExplorerLines::push_back(const TExplorerLine& Line) {
   const size_t N = size();
   if (!FBlock || N == FBlock->Room) {
-    const size_t Room = N < 2 ? 2 : N * 2;
+    // Half again, trimmed once the entry's occurrences are all in (ShrinkToFit): a big
+    // document's occurrences are millions, and doubling left a third of them spare.
+    const size_t Room = N < 2 ? 2 : N + N / 2;
     void* Grown = std::realloc(FBlock, sizeof(THead) + Room * sizeof(TExplorerLine));
     if (!Grown) throw std::bad_alloc();
     FBlock = static_cast<THead*>(Grown);
@@ -95,6 +159,18 @@ void TExplorerLines::push_back(const TExplorerLine& Line) {
   }
   std::memcpy(static_cast<void*>(Items() + N), &Line, sizeof Line);
   ++FBlock->Size;
+}
+
+void TExplorerLines::ShrinkToFit() {
+  if (!FBlock || FBlock->Size == FBlock->Room) return;
+  if (FBlock->Size == 0) {
+    std::free(std::exchange(FBlock, nullptr));
+    return;
+  }
+  if (void* Fit = std::realloc(FBlock, sizeof(THead) + FBlock->Size * sizeof(TExplorerLine))) {
+    FBlock = static_cast<THead*>(Fit);
+    FBlock->Room = FBlock->Size;
+  }
 }
 
 std::string TExplorerNode::Value(int32_t Index) const {

@@ -50,6 +50,8 @@ class TExplorerLines {
   TExplorerLine& operator[](size_t I) { return Items()[I]; }
   const TExplorerLine& operator[](size_t I) const { return Items()[I]; }
   void push_back(const TExplorerLine& Line);
+  // Gives back the room beyond the occurrences held.
+  void ShrinkToFit();
   void clear() {
     if (FBlock) FBlock->Size = 0;
   }

@@ -309,6 +309,10 @@ TEST(CodeExplorerTree, TheHashedBuildGivesThePlainOnesNodesOrderKindsAndStates) 
       {"names the collation weighs itself",
        {Rec("Переменные", ("$a" + Odd + "b").c_str(), 1, 1), Rec("Переменные", "$AB", 2, 1),
         Rec("Переменные", ("$A" + Odd + "B").c_str(), 3, 1), Rec("Переменные", "$ab", 4, 1)}},
+      {"an entry's line nodes sort by their texts, equal ones as found",
+       {Rec("Переменные", "$n", 9, 1), Rec("Переменные", "$n", 10, 5), Rec("Переменные", "$n", 2, 1),
+        Rec("Переменные", "$n", 100, 1), Rec("Переменные", "$n", 10, 3), Rec("Переменные", "$n", 1, 1),
+        Rec("Переменные", "$n", 0, 2), Rec("Переменные", "$n", 2147483647, 1), Rec("Переменные", "$n", 10, 1)}},
       {"many mixed findings", Many},
   };
   for (const auto& C : Cases) {
