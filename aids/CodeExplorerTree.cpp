@@ -43,11 +43,6 @@ void ForEachEntryNode(TNodes& Nodes, const TVisit& Visit) {
 
 uint64_t TextHash(std::string_view Text) { return std::hash<std::string_view>()(Text); }
 
-TExplorerNode* AddChild(std::vector<std::unique_ptr<TExplorerNode>>& List, TExplorerNode* Parent) {
-  List.push_back(std::make_unique<TExplorerNode>());
-  List.back()->Parent = Parent;
-  return List.back().get();
-}
 
 // True when the line nodes' texts of the document's own occurrences ("Строка N") sort as
 // the decimal numbers do by their characters: their letters compare by weight alone and the
@@ -123,7 +118,8 @@ void SortLines(TExplorerLines& Lines) {
   for (size_t I = 0; I < Keys.size(); ++I) Lines[I] = Was[Keys[I].second];
 }
 
-void SortLevel(std::vector<std::unique_ptr<TExplorerNode>>& List) {
+void SortLevel(TExplorerNodes& List) {
+  List.shrink_to_fit();
   std::stable_sort(List.begin(), List.end(), [](const auto& A, const auto& B) {
     return AnsiCompareText(A->Text(), B->Text()) < 0;
   });
@@ -142,7 +138,71 @@ int32_t CountEntries(const TExplorerNode& N) {
 
 }  // namespace
 
-static_assert(sizeof(TExplorerNode) <= 112, "a big document has millions of entry nodes");
+static_assert(sizeof(TExplorerNode) <= 96, "a big document has millions of entry nodes");
+static_assert(std::is_trivially_copyable_v<TExplorerNodeRef>, "the children move as bytes");
+
+void TExplorerNodes::Grow(size_t Room) {
+  const size_t N = size();
+  const bool Owns = FBlock && FBlock->Owns;
+  void* Grown = std::realloc(FBlock, sizeof(THead) + Room * sizeof(TExplorerNodeRef));
+  if (!Grown) throw std::bad_alloc();
+  FBlock = static_cast<THead*>(Grown);
+  FBlock->Size = uint32_t(N);
+  FBlock->Room = uint32_t(Room);
+  FBlock->Owns = Owns;
+}
+
+void TExplorerNodes::reserve(size_t Room) {
+  if (Room > (FBlock ? FBlock->Room : 0)) Grow(Room);
+}
+
+TExplorerNodeRef* TExplorerNodes::insert(const TExplorerNodeRef* Place, TExplorerNode* Node) {
+  const size_t At = size_t(Place - begin()), N = size();
+  if (!FBlock || N == FBlock->Room) Grow(N < 2 ? 2 : N * 2);
+  TExplorerNodeRef* Items = begin();
+  std::memmove(static_cast<void*>(Items + At + 1), Items + At, (N - At) * sizeof(TExplorerNodeRef));
+  Items[At].Node = Node;
+  ++FBlock->Size;
+  return Items + At;
+}
+
+void TExplorerNodes::push_back(std::unique_ptr<TExplorerNode> Node) {
+  if (empty()) {
+    if (!FBlock) Grow(2);
+    FBlock->Owns = 1;
+  }
+  insert(end(), Node.get());
+  Node.release();
+}
+
+TExplorerNodeRef* TExplorerNodes::erase(const TExplorerNodeRef* Place) {
+  const size_t At = size_t(Place - begin());
+  TExplorerNodeRef* Items = begin();
+  if (FBlock->Owns) delete Items[At].Node;
+  std::memmove(static_cast<void*>(Items + At), Items + At + 1, (size() - At - 1) * sizeof(TExplorerNodeRef));
+  --FBlock->Size;
+  return Items + At;
+}
+
+void TExplorerNodes::clear() {
+  if (!FBlock) return;
+  if (FBlock->Owns)
+    for (TExplorerNodeRef& R : *this) delete R.Node;
+  FBlock->Size = 0;
+  FBlock->Owns = 0;
+}
+
+void TExplorerNodes::shrink_to_fit() {
+  if (!FBlock || FBlock->Size == FBlock->Room) return;
+  if (FBlock->Size == 0) {
+    std::free(std::exchange(FBlock, nullptr));
+    return;
+  }
+  if (void* Fit = std::realloc(FBlock, sizeof(THead) + FBlock->Size * sizeof(TExplorerNodeRef))) {
+    FBlock = static_cast<THead*>(Fit);
+    FBlock->Room = FBlock->Size;
+  }
+}
 static_assert(std::is_trivially_copyable_v<TExplorerLine>, "the occurrences move as bytes");
 
 void TExplorerLines::push_back(const TExplorerLine& Line) {
@@ -352,6 +412,39 @@ class TBuildIndex {
 // same nodes (once a takeover gave them back).
 namespace {
 
+// A model's nodes but the line nodes, in blocks freed with it (millions of nodes each a
+// block of its own cost a big document a fifth more, and as many frees); a node a patch
+// drops is emptied and given to the next one it adds.
+class TNodeBlocks {
+ public:
+  TExplorerNode* Make(TExplorerNodes& List, TExplorerNode* Parent) {
+    TExplorerNode* N = nullptr;
+    if (!FFree.empty()) {
+      N = FFree.back();
+      FFree.pop_back();
+    } else {
+      if (FBlocks.empty() || FBlocks.back().size() == FBlocks.back().capacity()) {
+        // Small for a small document, a few hundred kilobytes at most for a big one.
+        FBlocks.emplace_back();
+        FBlocks.back().reserve(size_t(16) << std::min<size_t>(FBlocks.size(), 8));
+      }
+      N = &FBlocks.back().emplace_back();
+    }
+    N->Parent = Parent;
+    List.push_back(N);
+    return N;
+  }
+  // N is out of its list already.
+  void Drop(TExplorerNode* N) {
+    *N = TExplorerNode();
+    FFree.push_back(N);
+  }
+
+ private:
+  std::vector<std::vector<TExplorerNode>> FBlocks;
+  std::vector<TExplorerNode*> FFree;
+};
+
 // The file names a model's occurrences point at, each kept once (the findings share one
 // copy per file), alive as long as the model's nodes.
 class TFileKeeper {
@@ -374,6 +467,8 @@ class TFileKeeper {
 }  // namespace
 
 struct TCodeExplorerModel::TState {
+  // The nodes (the model's lists only name them).
+  TNodeBlocks Nodes;
   // Per finding of the build, in order: a hash of all its fields, and its key (the
   // parent it goes to and its name with the case folded, the lowest bit set on a class).
   std::vector<uint64_t> Prints;
@@ -467,13 +562,12 @@ void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& Documen
   N->Lines.push_back(L);
 }
 
-bool TextLess(const std::unique_ptr<TExplorerNode>& A, const std::unique_ptr<TExplorerNode>& B) {
+bool TextLess(const TExplorerNodeRef& A, const TExplorerNodeRef& B) {
   return AnsiCompareText(A->Text(), B->Text()) < 0;
 }
 
 // Where N stands in its sorted siblings.
-std::vector<std::unique_ptr<TExplorerNode>>::iterator PlaceOf(std::vector<std::unique_ptr<TExplorerNode>>& List,
-                                                              const TExplorerNode* N) {
+TExplorerNodeRef* PlaceOf(TExplorerNodes& List, const TExplorerNode* N) {
   auto It = std::lower_bound(List.begin(), List.end(), N->Text(), [](const auto& A, const std::string& T) {
     return AnsiCompareText(A->Text(), T) < 0;
   });
@@ -549,14 +643,14 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
     TExplorerNode* N = P ? Index.ChildBySameText(P, E.Name) : nullptr;
     const bool Found = N != nullptr;
     if (!P) {
-      P = AddChild(FRoots, nullptr);
+      P = S.Nodes.Make(FRoots, nullptr);
       P->Caption = E.Category;
       Index.AddRoot(P);
       S.RootOf.emplace(E.Category, P);
       if (!E.ClassName.empty()) S.Patchable = false;
     }
     if (!Found) {
-      N = AddChild(P->Children, P);
+      N = S.Nodes.Make(P->Children, P);
       N->Set(E.Name, E.Line, E.Column, E.Additional, E.FileName);
       N->Kind = CodeExplorerEntryKind(E);
       Index.AddChild(P, N);
@@ -689,13 +783,13 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       S.Opened.erase(Was);
       S.NodeOf.erase(Key);
       P->Children.erase(PlaceOf(P->Children, Was));
+      S.Nodes.Drop(Was);
       ++Changes;
     }
     if (!Js.empty()) {
       const TCodeExplRec& First = Entries[Js.front()];
-      auto Made = std::make_unique<TExplorerNode>();
-      TExplorerNode* N = Made.get();
-      N->Parent = P;
+      TExplorerNodes Made;
+      TExplorerNode* N = S.Nodes.Make(Made, P);
       N->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName);
       N->Kind = CodeExplorerEntryKind(First);
       for (size_t J : Js)
@@ -705,10 +799,10 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       // Siblings the collation holds equal stand in the order their findings came: told
       // by a whole build.
       auto& List = P->Children;
-      auto Lo = std::lower_bound(List.begin(), List.end(), Made, TextLess);
-      auto Hi = std::upper_bound(Lo, List.end(), Made, TextLess);
+      auto Lo = std::lower_bound(List.begin(), List.end(), Made.front(), TextLess);
+      auto Hi = std::upper_bound(Lo, List.end(), Made.front(), TextLess);
       if (Lo != Hi) return false;
-      List.insert(Hi, std::move(Made));
+      List.insert(Hi, N);
       S.NodeOf.emplace(Key, N);
       New.emplace_back(TextHash(N->Text()), N);
       ++Changes;

@@ -67,6 +67,68 @@ class TExplorerLines {
   THead* FBlock = nullptr;
 };
 
+struct TExplorerNode;
+
+// An item of a branch's children: gives its node as a pointer does.
+struct TExplorerNodeRef {
+  TExplorerNode* Node = nullptr;
+  TExplorerNode* get() const { return Node; }
+  TExplorerNode& operator*() const { return *Node; }
+  TExplorerNode* operator->() const { return Node; }
+};
+
+// A branch's children in their order, held as one pointer on the node (most nodes have
+// none) to a block of their count and room and the nodes' addresses. A model's entry nodes
+// live in its own blocks of nodes and are only named here; the line nodes an entry makes
+// (and the nodes of a list filled by unique_ptr) are owned by the list, freed with it.
+class TExplorerNodes {
+ public:
+  TExplorerNodes() = default;
+  TExplorerNodes(TExplorerNodes&& Other) noexcept : FBlock(std::exchange(Other.FBlock, nullptr)) {}
+  TExplorerNodes& operator=(TExplorerNodes&& Other) noexcept {
+    std::swap(FBlock, Other.FBlock);
+    return *this;
+  }
+  ~TExplorerNodes() { clear(), std::free(FBlock); }
+
+  size_t size() const { return FBlock ? FBlock->Size : 0; }
+  bool empty() const { return size() == 0; }
+  TExplorerNodeRef* begin() { return Items(); }
+  TExplorerNodeRef* end() { return Items() + size(); }
+  const TExplorerNodeRef* begin() const { return Items(); }
+  const TExplorerNodeRef* end() const { return Items() + size(); }
+  TExplorerNodeRef& operator[](size_t I) { return Items()[I]; }
+  const TExplorerNodeRef& operator[](size_t I) const { return Items()[I]; }
+  TExplorerNodeRef& front() { return Items()[0]; }
+  const TExplorerNodeRef& front() const { return Items()[0]; }
+  TExplorerNodeRef& back() { return Items()[size() - 1]; }
+  const TExplorerNodeRef& back() const { return Items()[size() - 1]; }
+  void reserve(size_t Room);
+  // A node that its model's blocks hold.
+  void push_back(TExplorerNode* Node) { insert(end(), Node); }
+  // A node of this list's own: all of a list's nodes are its own or none is.
+  void push_back(std::unique_ptr<TExplorerNode> Node);
+  TExplorerNodeRef* insert(const TExplorerNodeRef* Place, TExplorerNode* Node);
+  // Takes the node out (freed when the list's own).
+  TExplorerNodeRef* erase(const TExplorerNodeRef* Place);
+  void clear();
+  // Gives back the room beyond the nodes held.
+  void shrink_to_fit();
+  void swap(TExplorerNodes& Other) noexcept { std::swap(FBlock, Other.FBlock); }
+
+ private:
+  struct THead {
+    uint32_t Size;
+    uint32_t Room : 31;
+    uint32_t Owns : 1;
+  };
+  TExplorerNodeRef* Items() const {
+    return FBlock ? reinterpret_cast<TExplorerNodeRef*>(reinterpret_cast<char*>(FBlock) + sizeof(THead)) : nullptr;
+  }
+  void Grow(size_t Room);
+  THead* FBlock = nullptr;
+};
+
 struct TExplorerNode {
   // The tree's five columns: 0 the text, 1 the line, 2 the column, 3 the additional text,
   // 4 the file name or key (lines and columns empty on a category).
@@ -78,7 +140,7 @@ struct TExplorerNode {
   const std::string& File() const;
 
   // Held as numbers and one shared file name, not as five strings: a big document has
-  // millions of line nodes (112 bytes a node).
+  // millions of line nodes (96 bytes a node).
   std::string Caption;
   TCompactText Additional;
   TSharedText FileName;
@@ -96,7 +158,7 @@ struct TExplorerNode {
   TExplorerNode* Parent = nullptr;
   // Categories' entries, classes' members; an entry's line nodes once MakeLineNodes made
   // them (a line node's kind is 30).
-  std::vector<std::unique_ptr<TExplorerNode>> Children;
+  TExplorerNodes Children;
   // An entry's occurrences in the order of their line nodes (none when OwnLine tells it).
   TExplorerLines Lines;
   bool HasLineNodes() const { return OwnLine != 0 || !Lines.empty(); }
@@ -155,8 +217,8 @@ class TCodeExplorerModel {
   // the opened ones that take no state (as a whole build makes them anew, closed).
   void SetExpanded(TExplorerNode& Node, bool Value);
 
-  const std::vector<std::unique_ptr<TExplorerNode>>& Roots() const { return FRoots; }
-  std::vector<std::unique_ptr<TExplorerNode>>& Roots() { return FRoots; }
+  const TExplorerNodes& Roots() const { return FRoots; }
+  TExplorerNodes& Roots() { return FRoots; }
   // Entries and members (every node below the roots that is not a line node).
   int32_t EntryCount() const;
   // The same, as counted by the last build (no walk).
@@ -175,8 +237,9 @@ class TCodeExplorerModel {
   // The first node of the text in the tree's order, or none.
   const TExplorerNode* FirstByText(const std::string& Text) const;
 
-  std::vector<std::unique_ptr<TExplorerNode>> FRoots;
-  // What a build keeps besides the nodes: the lookups a takeover and the next build use.
+  // In the blocks of nodes FState holds.
+  TExplorerNodes FRoots;
+  // What a build keeps besides the nodes (the blocks of nodes too): the lookups a takeover and the next build use.
   std::unique_ptr<TState> FState;
   std::string FDocumentKey;
   bool FTaken = false;

@@ -18,7 +18,7 @@ namespace {
 std::string U(const std::string& S) { return klv::classlib::Cp1251ToUtf8(S); }
 
 // A node's children, an entry's line nodes made first (as the tree makes them when it opens).
-const std::vector<std::unique_ptr<TExplorerNode>>& Kids(const TExplorerNode& N) {
+const TExplorerNodes& Kids(const TExplorerNode& N) {
   const_cast<TExplorerNode&>(N).MakeLineNodes();
   return N.Children;
 }
@@ -160,7 +160,7 @@ TEST(CodeExplorerTree, FindCodeExplorerEntry) {
 
 namespace {
 
-using TNodes = std::vector<std::unique_ptr<TExplorerNode>>;
+using TNodes = TExplorerNodes;
 
 class TPlainModel {
  public:
