@@ -43,6 +43,15 @@ void ForEachEntryNode(TNodes& Nodes, const TVisit& Visit) {
 
 uint64_t TextHash(std::string_view Text) { return std::hash<std::string_view>()(Text); }
 
+// The collation reads std::string: node texts (held compactly) are compared through two
+// buffers a thread keeps, with no block made per comparison.
+int32_t CompareText(std::string_view A, std::string_view B) {
+  thread_local std::string TextA, TextB;
+  TextA.assign(A);
+  TextB.assign(B);
+  return AnsiCompareText(TextA, TextB);
+}
+
 
 // True when the line nodes' texts of the document's own occurrences ("Строка N") sort as
 // the decimal numbers do by their characters: their letters compare by weight alone and the
@@ -120,9 +129,8 @@ void SortLines(TExplorerLines& Lines) {
 
 void SortLevel(TExplorerNodes& List) {
   List.shrink_to_fit();
-  std::stable_sort(List.begin(), List.end(), [](const auto& A, const auto& B) {
-    return AnsiCompareText(A->Text(), B->Text()) < 0;
-  });
+  std::stable_sort(List.begin(), List.end(),
+                   [](const auto& A, const auto& B) { return CompareText(A->View(), B->View()) < 0; });
   for (auto& N : List) {
     SortLevel(N->Children);
     SortLines(N->Lines);
@@ -138,7 +146,7 @@ int32_t CountEntries(const TExplorerNode& N) {
 
 }  // namespace
 
-static_assert(sizeof(TExplorerNode) <= 96, "a big document has millions of entry nodes");
+static_assert(sizeof(TExplorerNode) <= 80, "a big document has millions of entry nodes");
 static_assert(std::is_trivially_copyable_v<TExplorerNodeRef>, "the children move as bytes");
 
 void TExplorerNodes::Grow(size_t Room) {
@@ -235,7 +243,7 @@ void TExplorerLines::ShrinkToFit() {
 
 std::string TExplorerNode::Value(int32_t Index) const {
   switch (Index) {
-    case 0: return Caption;
+    case 0: return Caption.str();
     case 1: return HasPlace ? std::to_string(Line) : std::string();
     case 2: return HasPlace ? std::to_string(Column) : std::string();
     case 3: return Additional;
@@ -285,7 +293,7 @@ const std::string& TExplorerNode::File() const { return FileName.str(); }
 
 void TExplorerNode::Set(std::string Text, int32_t ALine, int32_t AColumn, const TCompactText& AAdditional,
                         TSharedText AFileName) {
-  Caption = std::move(Text);
+  Caption = Text;
   Line = ALine;
   Column = AColumn;
   HasPlace = true;
@@ -563,15 +571,14 @@ void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& Documen
 }
 
 bool TextLess(const TExplorerNodeRef& A, const TExplorerNodeRef& B) {
-  return AnsiCompareText(A->Text(), B->Text()) < 0;
+  return CompareText(A->View(), B->View()) < 0;
 }
 
 // Where N stands in its sorted siblings.
 TExplorerNodeRef* PlaceOf(TExplorerNodes& List, const TExplorerNode* N) {
-  auto It = std::lower_bound(List.begin(), List.end(), N->Text(), [](const auto& A, const std::string& T) {
-    return AnsiCompareText(A->Text(), T) < 0;
-  });
-  for (auto J = It; J != List.end() && AnsiCompareText((*J)->Text(), N->Text()) == 0; ++J)
+  auto It = std::lower_bound(List.begin(), List.end(), N->View(),
+                             [](const auto& A, std::string_view T) { return CompareText(A->View(), T) < 0; });
+  for (auto J = It; J != List.end() && CompareText((*J)->View(), N->View()) == 0; ++J)
     if (J->get() == N) return J;
   return std::find_if(List.begin(), List.end(), [&](const auto& P) { return P.get() == N; });
 }
@@ -644,7 +651,7 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
     const bool Found = N != nullptr;
     if (!P) {
       P = S.Nodes.Make(FRoots, nullptr);
-      P->Caption = E.Category;
+      P->Caption = E.Category.str();
       Index.AddRoot(P);
       S.RootOf.emplace(E.Category, P);
       if (!E.ClassName.empty()) S.Patchable = false;
@@ -664,7 +671,7 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
   Built.reset();
   SortLevel(FRoots);
   S.ByText.reserve(Entries.size() + FRoots.size());
-  ForEachEntryNode(FRoots, [&](const TExplorerNode& N) { S.ByText.emplace_back(TextHash(N.Text()), &N); });
+  ForEachEntryNode(FRoots, [&](const TExplorerNode& N) { S.ByText.emplace_back(TextHash(N.View()), &N); });
   std::sort(S.ByText.begin(), S.ByText.end());
 }
 
@@ -759,7 +766,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       // A class keeps its node and its members while its first finding keeps the name (it
       // moved, its body changed); one come or gone, or named anew, takes its members along
       // (and they find it by its exact name): built whole.
-      if (!Was || Js.empty() || Entries[Js.front()].Name != Was->Text()) return false;
+      if (!Was || Js.empty() || Entries[Js.front()].Name.view() != Was->View()) return false;
       const TCodeExplRec& First = Entries[Js.front()];
       Was->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName);
       Was->Kind = CodeExplorerEntryKind(First);
@@ -779,7 +786,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       continue;
     }
     if (Was) {
-      Gone.emplace_back(TextHash(Was->Text()), Was);
+      Gone.emplace_back(TextHash(Was->View()), Was);
       S.Opened.erase(Was);
       S.NodeOf.erase(Key);
       P->Children.erase(PlaceOf(P->Children, Was));
@@ -804,7 +811,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       if (Lo != Hi) return false;
       List.insert(Hi, N);
       S.NodeOf.emplace(Key, N);
-      New.emplace_back(TextHash(N->Text()), N);
+      New.emplace_back(TextHash(N->View()), N);
       ++Changes;
     }
     if (!P->Parent) {
@@ -846,7 +853,7 @@ bool TCodeExplorerModel::BuiltFor(const std::string& DocumentKey) const {
 
 size_t TCodeExplorerModel::BuiltEntryCount() const { return FState ? FState->ByText.size() : 0; }
 
-const TExplorerNode* TCodeExplorerModel::FirstByText(const std::string& Text) const {
+const TExplorerNode* TCodeExplorerModel::FirstByText(std::string_view Text) const {
   if (!FState) return nullptr;
   // The place of a node in the tree's order: its index at each level from the root.
   const auto Path = [&](const TExplorerNode* N) {
@@ -865,7 +872,7 @@ const TExplorerNode* TCodeExplorerModel::FirstByText(const std::string& Text) co
   auto From = std::lower_bound(FState->ByText.begin(), FState->ByText.end(), Hash,
                                [](const auto& E, uint64_t H) { return E.first < H; });
   for (auto It = From; It != FState->ByText.end() && It->first == Hash; ++It) {
-    if (It->second->Text() != Text) continue;
+    if (It->second->View() != Text) continue;
     if (!Best) {
       Best = It->second;
       continue;
@@ -890,7 +897,7 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
   // node that takes a state.
   if (Prepared.FState)
     for (TExplorerNode* N : Prepared.FState->Takers) {
-      const TExplorerNode* Old = FirstByText(N->Text());
+      const TExplorerNode* Old = FirstByText(N->View());
       N->Expanded = Old ? Old->Expanded : !CollapseCats;
     }
   // The replaced nodes go back with Prepared: freeing a big tree, or building the next one

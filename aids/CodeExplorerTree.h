@@ -136,12 +136,14 @@ struct TExplorerNode {
   // An entry's or a line node's values; the file name is the one copy its findings share.
   void Set(std::string Text, int32_t ALine, int32_t AColumn, const TCompactText& AAdditional, TSharedText AFileName);
   void Set(std::string Text, int32_t ALine, int32_t AColumn, const std::string& AAdditional, TSharedText AFileName);
-  const std::string& Text() const { return Caption; }
+  // A copy (the node holds its text compactly); View reads it in place.
+  std::string Text() const { return Caption.str(); }
+  std::string_view View() const { return Caption.view(); }
   const std::string& File() const;
 
   // Held as numbers and one shared file name, not as five strings: a big document has
-  // millions of line nodes (96 bytes a node).
-  std::string Caption;
+  // millions of line nodes (80 bytes a node).
+  TCompactText Caption;
   TCompactText Additional;
   TSharedText FileName;
   int32_t Line = 0;
@@ -235,7 +237,7 @@ class TCodeExplorerModel {
                   const std::atomic<bool>* Stopping);
   bool Patch(const std::vector<TCodeExplRec>& Entries, const std::atomic<bool>* Stopping);
   // The first node of the text in the tree's order, or none.
-  const TExplorerNode* FirstByText(const std::string& Text) const;
+  const TExplorerNode* FirstByText(std::string_view Text) const;
 
   // In the blocks of nodes FState holds.
   TExplorerNodes FRoots;

@@ -225,7 +225,7 @@ class TPlainModel {
         }
     if (!P) {
       P = Child(Roots, nullptr);
-      P->Caption = E.Category;
+      P->Caption = E.Category.str();
     }
     const bool Found = N != nullptr;
     if (!Found) {
