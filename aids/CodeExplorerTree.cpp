@@ -489,6 +489,25 @@ struct TCodeExplorerModel::TState {
   // Every node but the line nodes, by a hash of its text, in the order of the hashes (16
   // bytes a node, where a hashed table of millions costs three times that).
   std::vector<std::pair<uint64_t, const TExplorerNode*>> ByText;
+  // Where the hashes of each value of their top bits start in ByText, and the shift that
+  // gives those bits (none for a small tree): a takeover looks up each class's text, and a
+  // binary search of millions read twenty places of it for each.
+  std::vector<uint32_t> ByTextStart;
+  int ByTextShift = 64;
+  void IndexByText() {
+    const size_t N = ByText.size();
+    ByTextStart.clear();
+    if (N < 256) return;
+    int Bits = 1;
+    while (Bits < 26 && (size_t(2) << Bits) < N) ++Bits;  // two hashes a bucket or so
+    ByTextShift = 64 - Bits;
+    ByTextStart.resize((size_t(1) << Bits) + 1);
+    size_t J = 0;
+    for (size_t B = 0; B < ByTextStart.size(); ++B) {
+      while (J < N && (ByText[J].first >> ByTextShift) < B) ++J;
+      ByTextStart[B] = uint32_t(J);
+    }
+  }
   // The nodes that take their open state from the shown tree (TakesState set): the roots
   // and the classes with members.
   std::vector<TExplorerNode*> Takers;
@@ -670,9 +689,12 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
   }
   Built.reset();
   SortLevel(FRoots);
-  S.ByText.reserve(Entries.size() + FRoots.size());
+  size_t Count = 0;
+  ForEachEntryNode(FRoots, [&](const TExplorerNode&) { ++Count; });
+  S.ByText.reserve(Count);
   ForEachEntryNode(FRoots, [&](const TExplorerNode& N) { S.ByText.emplace_back(TextHash(N.View()), &N); });
   std::sort(S.ByText.begin(), S.ByText.end());
+  S.IndexByText();
 }
 
 bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const std::atomic<bool>* Stopping) {
@@ -753,6 +775,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
     const size_t Kept = List.size();
     List.insert(List.end(), New.begin(), New.end());
     std::inplace_merge(List.begin(), List.begin() + ptrdiff_t(Kept), List.end());
+    S.IndexByText();
   };
   for (auto& [Key, Js] : Findings) {
     if (Stopping && *Stopping) {
@@ -869,7 +892,13 @@ const TExplorerNode* TCodeExplorerModel::FirstByText(std::string_view Text) cons
   const TExplorerNode* Best = nullptr;
   std::vector<ptrdiff_t> BestPath;
   const uint64_t Hash = TextHash(Text);
-  auto From = std::lower_bound(FState->ByText.begin(), FState->ByText.end(), Hash,
+  auto Lo = FState->ByText.begin(), Hi = FState->ByText.end();
+  if (!FState->ByTextStart.empty()) {
+    const size_t B = size_t(Hash >> FState->ByTextShift);
+    Hi = Lo + FState->ByTextStart[B + 1];
+    Lo += FState->ByTextStart[B];
+  }
+  auto From = std::lower_bound(Lo, Hi, Hash,
                                [](const auto& E, uint64_t H) { return E.first < H; });
   for (auto It = From; It != FState->ByText.end() && It->first == Hash; ++It) {
     if (It->second->View() != Text) continue;

@@ -296,6 +296,15 @@ TEST(CodeExplorerTree, TheHashedBuildGivesThePlainOnesNodesOrderKindsAndStates) 
     if (I % 5 == 0) Many.push_back(Rec("Переменные", ("$m" + std::to_string(I % 4)).c_str(), I + 2, 3, "", "Box"));
     if (I % 13 == 0) Many.push_back(Rec("Функции", "x()", I + 3, 1, "", "box", "/lib/other.php"));
   }
+  // Enough classes for the lookup of the states by text to index its table: each with a
+  // member, some named as a variable is (which comes first in the tree's order).
+  std::vector<TCodeExplRec> Classes;
+  for (int I = 0; I < 700; ++I) {
+    const std::string Name = (I % 2 ? "K" : "k") + std::to_string(I % 400);
+    Classes.push_back(Rec("Классы", Name.c_str(), I + 1, 1, "1|9"));
+    Classes.push_back(Rec("Переменные", ("$p" + std::to_string(I % 5)).c_str(), I + 1, 3, "", Name.c_str()));
+    if (I % 7 == 0) Classes.push_back(Rec("Переменные", Name.c_str(), I + 1, 5));
+  }
   const std::vector<TBuildCase> Cases = {
       {"empty", {}},
       {"case-insensitive names share a node",
@@ -314,6 +323,7 @@ TEST(CodeExplorerTree, TheHashedBuildGivesThePlainOnesNodesOrderKindsAndStates) 
         Rec("Переменные", "$n", 100, 1), Rec("Переменные", "$n", 10, 3), Rec("Переменные", "$n", 1, 1),
         Rec("Переменные", "$n", 0, 2), Rec("Переменные", "$n", 2147483647, 1), Rec("Переменные", "$n", 10, 1)}},
       {"many mixed findings", Many},
+      {"hundreds of classes", Classes},
   };
   for (const auto& C : Cases) {
     for (bool CollapseCats : {false, true}) {
