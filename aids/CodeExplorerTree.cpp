@@ -120,11 +120,12 @@ void SortLines(TExplorerLines& Lines) {
   }
   std::vector<std::pair<std::string, size_t>> Keys;
   Keys.reserve(Lines.size());
-  for (size_t I = 0; I < Lines.size(); ++I) Keys.emplace_back(Lines[I].Text(), I);
+  for (size_t I = 0; I < Lines.size(); ++I) Keys.emplace_back(Lines.Text(I), I);
   std::stable_sort(Keys.begin(), Keys.end(),
                    [](const auto& A, const auto& B) { return AnsiCompareText(A.first, B.first) < 0; });
-  const std::vector<TExplorerLine> Was(Lines.begin(), Lines.end());
-  for (size_t I = 0; I < Keys.size(); ++I) Lines[I] = Was[Keys[I].second];
+  std::vector<size_t> Order(Keys.size());
+  for (size_t I = 0; I < Keys.size(); ++I) Order[I] = Keys[I].second;
+  Lines.Reorder(Order);
 }
 
 void SortLevel(TExplorerNodes& List) {
@@ -213,32 +214,76 @@ void TExplorerNodes::shrink_to_fit() {
 }
 static_assert(std::is_trivially_copyable_v<TExplorerLine>, "the occurrences move as bytes");
 
-void TExplorerLines::push_back(const TExplorerLine& Line) {
+static_assert(sizeof(TExplorerLine) == 8, "a big document has millions of occurrences");
+
+namespace {
+
+// Block made Bytes long (a null Block: a new one).
+template <typename T>
+T* Resized(T* Block, size_t Bytes) {
+  void* Grown = std::realloc(Block, Bytes);
+  if (!Grown) throw std::bad_alloc();
+  return static_cast<T*>(Grown);
+}
+
+}  // namespace
+
+void TExplorerLines::push_back(const TExplorerLine& Line, const std::string* File) {
   const size_t N = size();
   if (!FBlock || N == FBlock->Room) {
     // Half again, trimmed once the entry's occurrences are all in (ShrinkToFit): a big
     // document's occurrences are millions, and doubling left a third of them spare.
     const size_t Room = N < 2 ? 2 : N + N / 2;
-    void* Grown = std::realloc(FBlock, sizeof(THead) + Room * sizeof(TExplorerLine));
-    if (!Grown) throw std::bad_alloc();
-    FBlock = static_cast<THead*>(Grown);
+    const bool New = !FBlock;
+    FBlock = Resized(FBlock, sizeof(THead) + Room * sizeof(TExplorerLine));
+    if (New) {
+      FBlock->Document = nullptr;
+      FBlock->Files = nullptr;
+    }
     FBlock->Size = uint32_t(N);
     FBlock->Room = uint32_t(Room);
+    if (FBlock->Files) FBlock->Files = Resized(FBlock->Files, Room * sizeof(const std::string*));
   }
   std::memcpy(static_cast<void*>(Items() + N), &Line, sizeof Line);
+  if (Line.Foreign && !FBlock->Files) {
+    FBlock->Files = Resized<const std::string*>(nullptr, FBlock->Room * sizeof(const std::string*));
+    for (size_t I = 0; I < N; ++I) FBlock->Files[I] = FBlock->Document;
+  }
+  if (FBlock->Files) FBlock->Files[N] = File;
+  if (!Line.Foreign && !FBlock->Document) FBlock->Document = File;
   ++FBlock->Size;
 }
 
 void TExplorerLines::ShrinkToFit() {
   if (!FBlock || FBlock->Size == FBlock->Room) return;
   if (FBlock->Size == 0) {
+    std::free(FBlock->Files);
     std::free(std::exchange(FBlock, nullptr));
     return;
   }
-  if (void* Fit = std::realloc(FBlock, sizeof(THead) + FBlock->Size * sizeof(TExplorerLine))) {
-    FBlock = static_cast<THead*>(Fit);
-    FBlock->Room = FBlock->Size;
+  FBlock = Resized(FBlock, sizeof(THead) + FBlock->Size * sizeof(TExplorerLine));
+  FBlock->Room = FBlock->Size;
+  if (FBlock->Files) FBlock->Files = Resized(FBlock->Files, FBlock->Size * sizeof(const std::string*));
+}
+
+void TExplorerLines::Reorder(const std::vector<size_t>& Order) {
+  const std::vector<TExplorerLine> Was(begin(), end());
+  std::vector<const std::string*> WasFiles;
+  if (FBlock->Files) WasFiles.assign(FBlock->Files, FBlock->Files + size());
+  for (size_t I = 0; I < Order.size(); ++I) {
+    (*this)[I] = Was[Order[I]];
+    if (FBlock->Files) FBlock->Files[I] = WasFiles[Order[I]];
   }
+}
+
+std::string TExplorerLines::Text(size_t I) const {
+  static const std::string LineWord = Cp1251("Строка ");
+  std::string Text = LineWord + std::to_string((*this)[I].Line);
+  if ((*this)[I].Foreign) {
+    const std::string* File = FileOf(I);
+    Text += " - (" + ExtractFileName(File ? *File : std::string()) + ")";
+  }
+  return Text;
 }
 
 std::string TExplorerNode::Value(int32_t Index) const {
@@ -252,26 +297,20 @@ std::string TExplorerNode::Value(int32_t Index) const {
   }
 }
 
-std::string TExplorerLine::Text() const {
-  static const std::string LineWord = Cp1251("Строка ");
-  std::string Text = LineWord + std::to_string(Line);
-  if (Foreign) Text += " - (" + ExtractFileName(FileName ? *FileName : std::string()) + ")";
-  return Text;
-}
-
 bool TExplorerNode::MakeLineNodes(size_t Count) {
   if (!HasLineNodes()) return true;
   if (OwnLine) {
     if (!Children.empty() || Count == 0) return !Children.empty();
+    TExplorerLines Own;
     TExplorerLine L;
-    L.FileName = &File();
     L.Line = Line;
     L.Column = uint32_t(std::max(Column, 0));
     L.Foreign = OwnLine == 2;
+    Own.push_back(L, &File());
     Children.push_back(std::make_unique<TExplorerNode>());
     TExplorerNode& N = *Children.back();
     N.Parent = this;
-    N.Set(L.Text(), Line, Column, std::string(), FileName);
+    N.Set(Own.Text(0), Line, Column, std::string(), FileName);
     N.Kind = 30;
     return true;
   }
@@ -282,8 +321,8 @@ bool TExplorerNode::MakeLineNodes(size_t Count) {
     Children.push_back(std::make_unique<TExplorerNode>());
     TExplorerNode& N = *Children.back();
     N.Parent = this;
-    N.Set(L.Text(), L.Line, int32_t(L.Column), std::string(),
-          L.FileName ? TSharedText(*L.FileName) : TSharedText());
+    const std::string* File = Lines.FileOf(I);
+    N.Set(Lines.Text(I), L.Line, int32_t(L.Column), std::string(), File ? TSharedText(*File) : TSharedText());
     N.Kind = 30;
   }
   return Children.size() >= Lines.size();
@@ -574,19 +613,17 @@ void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& Documen
   if (N->OwnLine) {
     // A second occurrence: both go into the records.
     TExplorerLine First;
-    First.FileName = Files.Keep(N->FileName);
     First.Line = N->Line;
     First.Column = uint32_t(std::max(N->Column, 0));
     First.Foreign = N->OwnLine == 2;
-    N->Lines.push_back(First);
+    N->Lines.push_back(First, Files.Keep(N->FileName));
     N->OwnLine = 0;
   }
   TExplorerLine L;
-  L.FileName = Files.Keep(E.FileName);
   L.Line = E.Line;
   L.Column = uint32_t(std::max(E.Column, 0));
   L.Foreign = E.FileName != DocumentKey;
-  N->Lines.push_back(L);
+  N->Lines.push_back(L, Files.Keep(E.FileName));
 }
 
 bool TextLess(const TExplorerNodeRef& A, const TExplorerNodeRef& B) {

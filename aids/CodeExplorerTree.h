@@ -18,19 +18,17 @@
 namespace klv::aids {
 
 // One occurrence of an entry: what its line node shows, held compactly until the node is
-// made (most line nodes of a big document are never seen).
+// made (most line nodes of a big document are never seen; a big one has millions).
 struct TExplorerLine {
-  // The findings' copy of the file name, which the model that holds the line keeps alive.
-  const std::string* FileName = nullptr;
   int32_t Line = 0;
   uint32_t Column : 31 = 0;
   uint32_t Foreign : 1 = 0;  // found in another file than the document: the text names it
-  // "Строка N", with the file's name after it when foreign.
-  std::string Text() const;
 };
 
 // An entry's occurrences: a single pointer on the node (most entries have none), their
-// count and room at the head of the block it points to.
+// count and room at the head of the block it points to. The file of the document's own
+// occurrences is kept once at the head; the others' (found in other files, few) one an
+// occurrence beside. The file names are the copies the model that holds them keeps alive.
 class TExplorerLines {
  public:
   TExplorerLines() = default;
@@ -39,7 +37,10 @@ class TExplorerLines {
     std::swap(FBlock, Other.FBlock);
     return *this;
   }
-  ~TExplorerLines() { std::free(FBlock); }
+  ~TExplorerLines() {
+    if (FBlock) std::free(FBlock->Files);
+    std::free(FBlock);
+  }
 
   size_t size() const { return FBlock ? FBlock->Size : 0; }
   bool empty() const { return size() == 0; }
@@ -49,17 +50,26 @@ class TExplorerLines {
   const TExplorerLine* end() const { return Items() + size(); }
   TExplorerLine& operator[](size_t I) { return Items()[I]; }
   const TExplorerLine& operator[](size_t I) const { return Items()[I]; }
-  void push_back(const TExplorerLine& Line);
+  // File: the name of the file the occurrence was found in.
+  void push_back(const TExplorerLine& Line, const std::string* File);
+  // The file of occurrence I (null for none).
+  const std::string* FileOf(size_t I) const {
+    return (*this)[I].Foreign ? FBlock->Files[I] : FBlock->Document;
+  }
+  // The text of its line node: "Строка N", with the file's name after it when foreign.
+  std::string Text(size_t I) const;
   // Gives back the room beyond the occurrences held.
   void ShrinkToFit();
-  void clear() {
-    if (FBlock) FBlock->Size = 0;
-  }
+  // Puts the occurrences in the order Order gives (the place each one comes from).
+  void Reorder(const std::vector<size_t>& Order);
 
  private:
   struct THead {
     uint32_t Size;
     uint32_t Room;
+    const std::string* Document;
+    // The file of each occurrence, made once one is foreign (its room the lines').
+    const std::string** Files;
   };
   TExplorerLine* Items() const {
     return FBlock ? reinterpret_cast<TExplorerLine*>(reinterpret_cast<char*>(FBlock) + sizeof(THead)) : nullptr;

@@ -322,6 +322,10 @@ TEST(CodeExplorerTree, TheHashedBuildGivesThePlainOnesNodesOrderKindsAndStates) 
        {Rec("Переменные", "$n", 9, 1), Rec("Переменные", "$n", 10, 5), Rec("Переменные", "$n", 2, 1),
         Rec("Переменные", "$n", 100, 1), Rec("Переменные", "$n", 10, 3), Rec("Переменные", "$n", 1, 1),
         Rec("Переменные", "$n", 0, 2), Rec("Переменные", "$n", 2147483647, 1), Rec("Переменные", "$n", 10, 1)}},
+      {"an entry found in the document and in two other files",
+       {Rec("Функции", "f()", 5, 1), Rec("Функции", "f()", 3, 2, "", "", "/a/one.php"), Rec("Функции", "f()", 12, 1),
+        Rec("Функции", "f()", 3, 1, "", "", "/b/two.php"), Rec("Функции", "f()", 1, 4, "", "", "/a/one.php"),
+        Rec("Функции", "f()", 30, 1)}},
       {"many mixed findings", Many},
       {"hundreds of classes", Classes},
   };
