@@ -492,6 +492,46 @@ class TNodeBlocks {
   std::vector<TExplorerNode*> FFree;
 };
 
+// The first node of each exact text put in, in one open table of the texts' hashes and
+// the nodes, whose own texts settle a shared hash (a node-based map of a big document's
+// hundreds of thousands of classes took four times the room).
+class TFirstByName {
+ public:
+  TExplorerNode* Find(std::string_view Name) const {
+    if (FSlots.empty()) return nullptr;
+    const uint64_t Hash = TextHash(Name);
+    for (size_t I = Hash & (FSlots.size() - 1); FSlots[I].Node; I = (I + 1) & (FSlots.size() - 1))
+      if (FSlots[I].Hash == Hash && FSlots[I].Node->View() == Name) return FSlots[I].Node;
+    return nullptr;
+  }
+  // Keeps the node a text had first.
+  void Add(TExplorerNode* N) {
+    if (Find(N->View())) return;
+    if ((FCount + 1) * 4 > FSlots.size() * 3) Grow();
+    Put(TSlot{TextHash(N->View()), N});
+    ++FCount;
+  }
+
+ private:
+  struct TSlot {
+    uint64_t Hash = 0;
+    TExplorerNode* Node = nullptr;  // none: a free slot
+  };
+  void Put(const TSlot& Slot) {
+    size_t I = Slot.Hash & (FSlots.size() - 1);
+    while (FSlots[I].Node) I = (I + 1) & (FSlots.size() - 1);
+    FSlots[I] = Slot;
+  }
+  void Grow() {
+    std::vector<TSlot> Old(std::max<size_t>(FSlots.size() * 2, 16));
+    Old.swap(FSlots);
+    for (const TSlot& S : Old)
+      if (S.Node) Put(S);
+  }
+  std::vector<TSlot> FSlots;
+  size_t FCount = 0;
+};
+
 // The file names a model's occurrences point at, each kept once (the findings share one
 // copy per file), alive as long as the model's nodes.
 class TFileKeeper {
@@ -524,7 +564,7 @@ struct TCodeExplorerModel::TState {
   // class node of each exact name (the one its members go to).
   std::unordered_map<uint64_t, TExplorerNode*> NodeOf;
   std::unordered_map<std::string, TExplorerNode*> RootOf;
-  std::unordered_map<std::string, TExplorerNode*> ClassOf;
+  TFirstByName ClassOf;
   // Every node but the line nodes, by a hash of its text, in the order of the hashes (16
   // bytes a node, where a hashed table of millions costs three times that).
   std::vector<std::pair<uint64_t, const TExplorerNode*>> ByText;
@@ -698,7 +738,7 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
       // The model's own table of the first class of each name serves (a second table of
       // every node by its exact text cost a big build a hundred megabytes).
       if (Classes)
-        if (auto It = S.ClassOf.find(E.ClassName.str()); It != S.ClassOf.end()) P = It->second;
+        P = S.ClassOf.Find(E.ClassName.str());
     } else {
       P = Index.Root(E.Category);
     }
@@ -717,7 +757,7 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
       N->Set(E.Name, E.Line, E.Column, E.Additional, E.FileName);
       N->Kind = CodeExplorerEntryKind(E);
       Index.AddChild(P, N);
-      if (P == Index.Root(CatClasses())) S.ClassOf.emplace(N->Text(), N);
+      if (P == Index.Root(CatClasses())) S.ClassOf.Add(N);
       if (!P->TakesState) S.Takers.push_back(P);
       P->TakesState = true;
     }
@@ -838,10 +878,12 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       P = Was->Parent;
     } else if (!Js.empty()) {
       const TCodeExplRec& E = Entries[Js.front()];
-      auto& Parents = E.ClassName.empty() ? S.RootOf : S.ClassOf;
-      auto It = Parents.find(E.ClassName.empty() ? E.Category.str() : E.ClassName.str());
-      if (It == Parents.end()) return false;  // a new category or a class with no node
-      P = It->second;
+      if (E.ClassName.empty()) {
+        if (auto It = S.RootOf.find(E.Category.str()); It != S.RootOf.end()) P = It->second;
+      } else {
+        P = S.ClassOf.Find(E.ClassName.str());
+      }
+      if (!P) return false;  // a new category or a class with no node
     } else {
       continue;
     }
