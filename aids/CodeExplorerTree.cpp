@@ -573,6 +573,16 @@ struct TCodeExplorerModel::TState {
   // binary search of millions read twenty places of it for each.
   std::vector<uint32_t> ByTextStart;
   int ByTextShift = 64;
+  // The first of the hash in ByText (or where it would stand).
+  std::vector<std::pair<uint64_t, const TExplorerNode*>>::const_iterator ByTextFrom(uint64_t Hash) const {
+    auto Lo = ByText.begin(), Hi = ByText.end();
+    if (!ByTextStart.empty()) {
+      const size_t B = size_t(Hash >> ByTextShift);
+      Hi = Lo + ByTextStart[B + 1];
+      Lo += ByTextStart[B];
+    }
+    return std::lower_bound(Lo, Hi, Hash, [](const auto& E, uint64_t H) { return E.first < H; });
+  }
   void IndexByText() {
     const size_t N = ByText.size();
     ByTextStart.clear();
@@ -955,7 +965,7 @@ bool TCodeExplorerModel::BuiltFor(const std::string& DocumentKey) const {
 
 size_t TCodeExplorerModel::BuiltEntryCount() const { return FState ? FState->ByText.size() : 0; }
 
-const TExplorerNode* TCodeExplorerModel::FirstByText(std::string_view Text) const {
+const TExplorerNode* TCodeExplorerModel::FirstByText(std::string_view Text, uint64_t Hash) const {
   if (!FState) return nullptr;
   // The place of a node in the tree's order: its index at each level from the root.
   const auto Path = [&](const TExplorerNode* N) {
@@ -970,16 +980,7 @@ const TExplorerNode* TCodeExplorerModel::FirstByText(std::string_view Text) cons
   };
   const TExplorerNode* Best = nullptr;
   std::vector<ptrdiff_t> BestPath;
-  const uint64_t Hash = TextHash(Text);
-  auto Lo = FState->ByText.begin(), Hi = FState->ByText.end();
-  if (!FState->ByTextStart.empty()) {
-    const size_t B = size_t(Hash >> FState->ByTextShift);
-    Hi = Lo + FState->ByTextStart[B + 1];
-    Lo += FState->ByTextStart[B];
-  }
-  auto From = std::lower_bound(Lo, Hi, Hash,
-                               [](const auto& E, uint64_t H) { return E.first < H; });
-  for (auto It = From; It != FState->ByText.end() && It->first == Hash; ++It) {
+  for (auto It = FState->ByTextFrom(Hash); It != FState->ByText.end() && It->first == Hash; ++It) {
     if (It->second->View() != Text) continue;
     if (!Best) {
       Best = It->second;
@@ -1002,12 +1003,35 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
   }
   // The first node of each text, in the order the tree shows them, gives its state. The
   // nodes that take one are roots and classes; line nodes never give one. A lookup per
-  // node that takes a state.
-  if (Prepared.FState)
-    for (TExplorerNode* N : Prepared.FState->Takers) {
-      const TExplorerNode* Old = FirstByText(N->View());
-      N->Expanded = Old ? Old->Expanded : !CollapseCats;
+  // node that takes a state: a big document's hundreds of thousands are looked up a batch
+  // at a time, each step asking the memory for what the next step of every one of the
+  // batch reads (one at a time, each waited for its reads in turn).
+  if (Prepared.FState) {
+    const std::vector<TExplorerNode*>& Takers = Prepared.FState->Takers;
+    const TState* Old = FState.get();
+    constexpr size_t kBatch = 64;
+    uint64_t Hashes[kBatch];
+    for (size_t First = 0; First < Takers.size(); First += kBatch) {
+      const size_t Count = std::min(kBatch, Takers.size() - First);
+      for (size_t I = 0; I < Count; ++I) {
+        Hashes[I] = TextHash(Takers[First + I]->View());
+        if (Old && !Old->ByTextStart.empty())
+          __builtin_prefetch(&Old->ByTextStart[size_t(Hashes[I] >> Old->ByTextShift)]);
+      }
+      if (Old && !Old->ByTextStart.empty())
+        for (size_t I = 0; I < Count; ++I)
+          __builtin_prefetch(Old->ByText.data() + Old->ByTextStart[size_t(Hashes[I] >> Old->ByTextShift)]);
+      if (Old)
+        for (size_t I = 0; I < Count; ++I)
+          if (auto It = Old->ByTextFrom(Hashes[I]); It != Old->ByText.end() && It->first == Hashes[I])
+            __builtin_prefetch(It->second);
+      for (size_t I = 0; I < Count; ++I) {
+        TExplorerNode* N = Takers[First + I];
+        const TExplorerNode* Was = FirstByText(N->View(), Hashes[I]);
+        N->Expanded = Was ? Was->Expanded : !CollapseCats;
+      }
     }
+  }
   // The replaced nodes go back with Prepared: freeing a big tree, or building the next one
   // from it, is its owner's work (the worker's), not the window thread's.
   FRoots.swap(Prepared.FRoots);

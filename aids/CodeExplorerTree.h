@@ -246,8 +246,8 @@ class TCodeExplorerModel {
   void WholeBuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
                   const std::atomic<bool>* Stopping);
   bool Patch(const std::vector<TCodeExplRec>& Entries, const std::atomic<bool>* Stopping);
-  // The first node of the text in the tree's order, or none.
-  const TExplorerNode* FirstByText(std::string_view Text) const;
+  // The first node of the text (of that hash) in the tree's order, or none.
+  const TExplorerNode* FirstByText(std::string_view Text, uint64_t Hash) const;
 
   // In the blocks of nodes FState holds.
   TExplorerNodes FRoots;
