@@ -388,12 +388,14 @@ class TBuildIndex {
         if (AnsiSameText(C->Text(), Name)) return C.get();
       return nullptr;
     }
-    const uint64_t Hash = Mix(Parent, FScratch);
+    const uint32_t Hash = Mix(Parent, FScratch);
     const TFlat* Best = nullptr;
     if (!FTable.empty())
       for (size_t I = Hash & (FTable.size() - 1); FTable[I].Node; I = (I + 1) & (FTable.size() - 1)) {
         const TFlat& S = FTable[I];
-        if (S.Hash == Hash && (!Best || S.Order < Best->Order) && AnsiSameText(S.Node->Text(), Name)) Best = &S;
+        if (S.Hash == Hash && S.Node->Parent == Parent && (!Best || S.Order < Best->Order) &&
+            AnsiSameText(S.Node->Text(), Name))
+          Best = &S;
       }
     TExplorerNode* Found = Best ? Best->Node : nullptr;
     if (auto It = FUnkeyed.find(Parent); It != FUnkeyed.end())
@@ -411,7 +413,7 @@ class TBuildIndex {
     const size_t Order = Parent->Children.size() - 1;
     if (AnsiSameTextKey(Child->Text(), FScratch)) {
       if ((FCount + 1) * 4 > FTable.size() * 3) Grow();
-      Put(TFlat{Mix(Parent, FScratch), Child, uint32_t(Order)});
+      Put(TFlat{Mix(Parent, FScratch), uint32_t(Order), Child});
       ++FCount;
     } else {
       FUnkeyed[Parent].push_back(TSlot{Child, Order});
@@ -424,16 +426,18 @@ class TBuildIndex {
     size_t Order;  // the place among its siblings: the first of several matches wins
   };
   // The keyed nodes in one open table (a slot each, probed in a row): a node a block cost
-  // twice the room, and a big build's blocks stayed with the process once freed.
+  // twice the room, and a big build's blocks stayed with the process once freed. Sixteen
+  // bytes a slot (millions of them, at the height of a big build): the hash's low half,
+  // which indexes the table and sorts out most others; the parent and the text settle.
   struct TFlat {
-    uint64_t Hash = 0;
-    TExplorerNode* Node = nullptr;  // none: a free slot
+    uint32_t Hash = 0;
     uint32_t Order = 0;
+    TExplorerNode* Node = nullptr;  // none: a free slot
   };
-  static uint64_t Mix(const TExplorerNode* Parent, std::string_view Text) {
+  static uint32_t Mix(const TExplorerNode* Parent, std::string_view Text) {
     const uint64_t H = std::hash<std::string_view>()(Text);
     const uint64_t M = H ^ (uint64_t(reinterpret_cast<uintptr_t>(Parent)) * 0x9E3779B97F4A7C15ull);
-    return M ^ (M >> 29);  // the table is indexed by the low bits
+    return uint32_t(M ^ (M >> 29) ^ (M >> 43));  // the table is indexed by the low bits
   }
   void Put(const TFlat& Slot) {
     size_t I = Slot.Hash & (FTable.size() - 1);
