@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <type_traits>
 #include <functional>
@@ -228,7 +229,7 @@ T* Resized(T* Block, size_t Bytes) {
 
 }  // namespace
 
-void TExplorerLines::push_back(const TExplorerLine& Line, const std::string* File) {
+void TExplorerLines::push_back(const TExplorerLine& Line, const TSharedText* File) {
   const size_t N = size();
   if (!FBlock || N == FBlock->Room) {
     // Half again, trimmed once the entry's occurrences are all in (ShrinkToFit): a big
@@ -242,11 +243,11 @@ void TExplorerLines::push_back(const TExplorerLine& Line, const std::string* Fil
     }
     FBlock->Size = uint32_t(N);
     FBlock->Room = uint32_t(Room);
-    if (FBlock->Files) FBlock->Files = Resized(FBlock->Files, Room * sizeof(const std::string*));
+    if (FBlock->Files) FBlock->Files = Resized(FBlock->Files, Room * sizeof(const TSharedText*));
   }
   std::memcpy(static_cast<void*>(Items() + N), &Line, sizeof Line);
   if (Line.Foreign && !FBlock->Files) {
-    FBlock->Files = Resized<const std::string*>(nullptr, FBlock->Room * sizeof(const std::string*));
+    FBlock->Files = Resized<const TSharedText*>(nullptr, FBlock->Room * sizeof(const TSharedText*));
     for (size_t I = 0; I < N; ++I) FBlock->Files[I] = FBlock->Document;
   }
   if (FBlock->Files) FBlock->Files[N] = File;
@@ -263,12 +264,12 @@ void TExplorerLines::ShrinkToFit() {
   }
   FBlock = Resized(FBlock, sizeof(THead) + FBlock->Size * sizeof(TExplorerLine));
   FBlock->Room = FBlock->Size;
-  if (FBlock->Files) FBlock->Files = Resized(FBlock->Files, FBlock->Size * sizeof(const std::string*));
+  if (FBlock->Files) FBlock->Files = Resized(FBlock->Files, FBlock->Size * sizeof(const TSharedText*));
 }
 
 void TExplorerLines::Reorder(const std::vector<size_t>& Order) {
   const std::vector<TExplorerLine> Was(begin(), end());
-  std::vector<const std::string*> WasFiles;
+  std::vector<const TSharedText*> WasFiles;
   if (FBlock->Files) WasFiles.assign(FBlock->Files, FBlock->Files + size());
   for (size_t I = 0; I < Order.size(); ++I) {
     (*this)[I] = Was[Order[I]];
@@ -280,8 +281,8 @@ std::string TExplorerLines::Text(size_t I) const {
   static const std::string LineWord = Cp1251("Строка ");
   std::string Text = LineWord + std::to_string((*this)[I].Line);
   if ((*this)[I].Foreign) {
-    const std::string* File = FileOf(I);
-    Text += " - (" + ExtractFileName(File ? *File : std::string()) + ")";
+    const TSharedText* File = FileOf(I);
+    Text += " - (" + ExtractFileName(File ? File->str() : std::string()) + ")";
   }
   return Text;
 }
@@ -306,7 +307,7 @@ bool TExplorerNode::MakeLineNodes(size_t Count) {
     L.Line = Line;
     L.Column = uint32_t(std::max(Column, 0));
     L.Foreign = OwnLine == 2;
-    Own.push_back(L, &File());
+    Own.push_back(L, &FileName);
     Children.push_back(std::make_unique<TExplorerNode>());
     TExplorerNode& N = *Children.back();
     N.Parent = this;
@@ -321,8 +322,8 @@ bool TExplorerNode::MakeLineNodes(size_t Count) {
     Children.push_back(std::make_unique<TExplorerNode>());
     TExplorerNode& N = *Children.back();
     N.Parent = this;
-    const std::string* File = Lines.FileOf(I);
-    N.Set(Lines.Text(I), L.Line, int32_t(L.Column), std::string(), File ? TSharedText(*File) : TSharedText());
+    const TSharedText* File = Lines.FileOf(I);
+    N.Set(Lines.Text(I), L.Line, int32_t(L.Column), std::string(), File ? *File : TSharedText());
     N.Kind = 30;
   }
   return Children.size() >= Lines.size();
@@ -540,19 +541,26 @@ class TFirstByName {
 // copy per file), alive as long as the model's nodes.
 class TFileKeeper {
  public:
-  const std::string* Keep(const TSharedText& Name) {
-    static const std::string None;
+  // The kept holder of Name's copy (where it stays while the model lives), which the line
+  // nodes made from the occurrences share too.
+  const TSharedText* Keep(const TSharedText& Name) {
+    static const TSharedText None;
     const std::string* P = Name.Identity();
     if (!P) return &None;
-    if (P != FLast && FSeen.insert(P).second) FFiles.push_back(Name);
-    FLast = P;
+    if (P != FLastText) {
+      auto [It, New] = FSeen.try_emplace(P, nullptr);
+      if (New) It->second = &FFiles.emplace_back(Name);
+      FLast = It->second;
+      FLastText = P;
+    }
     return FLast;
   }
 
  private:
-  std::vector<TSharedText> FFiles;
-  std::unordered_set<const std::string*> FSeen;
-  const std::string* FLast = nullptr;
+  std::deque<TSharedText> FFiles;  // stays where it is as it grows
+  std::unordered_map<const std::string*, const TSharedText*> FSeen;
+  const std::string* FLastText = nullptr;
+  const TSharedText* FLast = nullptr;
 };
 
 }  // namespace

@@ -51,9 +51,9 @@ class TExplorerLines {
   TExplorerLine& operator[](size_t I) { return Items()[I]; }
   const TExplorerLine& operator[](size_t I) const { return Items()[I]; }
   // File: the name of the file the occurrence was found in.
-  void push_back(const TExplorerLine& Line, const std::string* File);
+  void push_back(const TExplorerLine& Line, const TSharedText* File);
   // The file of occurrence I (null for none).
-  const std::string* FileOf(size_t I) const {
+  const TSharedText* FileOf(size_t I) const {
     return (*this)[I].Foreign ? FBlock->Files[I] : FBlock->Document;
   }
   // The text of its line node: "Строка N", with the file's name after it when foreign.
@@ -67,9 +67,9 @@ class TExplorerLines {
   struct THead {
     uint32_t Size;
     uint32_t Room;
-    const std::string* Document;
+    const TSharedText* Document;
     // The file of each occurrence, made once one is foreign (its room the lines').
-    const std::string** Files;
+    const TSharedText** Files;
   };
   TExplorerLine* Items() const {
     return FBlock ? reinterpret_cast<TExplorerLine*>(reinterpret_cast<char*>(FBlock) + sizeof(THead)) : nullptr;
