@@ -50,7 +50,7 @@ void AddKindPictures(TCustomImageList* Images) {
 // An entry's line nodes (most of a big document's nodes, and hidden while it is closed) are
 // made, in the model and in the tree, when the entry opens: until then it shows its button
 // only. An open one's are made before its children are read.
-const std::vector<std::unique_ptr<klv::aids::TExplorerNode>>& ChildrenOf(const klv::aids::TExplorerNode& N) {
+const klv::aids::TExplorerNodes& ChildrenOf(const klv::aids::TExplorerNode& N) {
   // The tree's nodes point at the model's nodes as constant; the line nodes made here are
   // the model's own cache of its occurrences.
   const_cast<klv::aids::TExplorerNode&>(N).MakeLineNodes();
