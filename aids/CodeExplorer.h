@@ -83,9 +83,12 @@ class TSharedText {
   TBlock* FBlock = nullptr;
 };
 
-// A text of its own held in sixteen bytes: up to fifteen characters in place, a longer one
-// in a block of its exact size. Names and signatures of a big document's entries are
-// millions; a std::string takes twice the room and rounds its blocks up.
+// A text held in sixteen bytes: up to fifteen characters in place, a longer one in a block
+// of its exact size. Names and signatures of a big document's entries are millions; a
+// std::string takes twice the room and rounds its blocks up.
+// A longer text may instead be borrowed: it then points into storage that another owns (the
+// scanner keeps one copy of each text its findings hold alike), which must outlive it. A
+// copy of a borrowed text owns its characters; only a move keeps borrowing.
 class TCompactText {
  public:
   TCompactText() { SetInlineSize(0); }
@@ -114,9 +117,23 @@ class TCompactText {
   TCompactText& operator=(const char* Text) { return Set(Text); }
   ~TCompactText() { Free(); }
 
-  size_t size() const { return OnHeap() ? HeapSize() : kInline - uint8_t(FBytes[kInline]); }
+  // Text borrowed: Data[Size] must be a zero and stay, unchanged, while this (or what it
+  // is moved to) borrows it. A text of up to fifteen characters is copied in place.
+  static TCompactText Borrow(const char* Data, uint32_t Size) {
+    if (Size <= kInline) return TCompactText(std::string_view(Data, Size));
+    TCompactText T;
+    T.SetOutOfLine(Data, Size, kBorrowed);
+    return T;
+  }
+  bool Borrows() const { return uint8_t(FBytes[kInline]) == kBorrowed; }
+  // A borrowed text gets a copy of its own (its storage is about to go).
+  void Own() {
+    if (Borrows()) Init(view());
+  }
+
+  size_t size() const { return OutOfLine() ? HeapSize() : kInline - uint8_t(FBytes[kInline]); }
   bool empty() const { return size() == 0; }
-  const char* data() const { return OnHeap() ? HeapData() : FBytes; }
+  const char* data() const { return OutOfLine() ? HeapData() : FBytes; }
   const char* c_str() const { return data(); }
   const char* begin() const { return data(); }
   const char* end() const { return data() + size(); }
@@ -144,10 +161,18 @@ class TCompactText {
 
  private:
   // The last byte tells: fifteen less the size of a text in place (so that one of fifteen
-  // characters ends in a zero), or kHeap for a block (its address, then its size).
+  // characters ends in a zero), kHeap for a block of its own or kBorrowed for another's
+  // storage (either: its address, then its size).
   static constexpr size_t kInline = 15;
   static constexpr uint8_t kHeap = 0x80;
+  static constexpr uint8_t kBorrowed = 0x81;
   bool OnHeap() const { return uint8_t(FBytes[kInline]) == kHeap; }
+  bool OutOfLine() const { return uint8_t(FBytes[kInline]) >= kHeap; }
+  void SetOutOfLine(const char* P, uint32_t S, uint8_t Tag) {
+    std::memcpy(FBytes, &P, sizeof P);
+    std::memcpy(FBytes + sizeof(char*), &S, sizeof S);
+    FBytes[kInline] = char(Tag);
+  }
   const char* HeapData() const {
     const char* P;
     std::memcpy(&P, FBytes, sizeof P);
@@ -171,10 +196,7 @@ class TCompactText {
     char* P = new char[Text.size() + 1];
     std::memcpy(P, Text.data(), Text.size());
     P[Text.size()] = '\0';
-    const uint32_t S = uint32_t(Text.size());
-    std::memcpy(FBytes, &P, sizeof P);
-    std::memcpy(FBytes + sizeof(char*), &S, sizeof S);
-    FBytes[kInline] = char(kHeap);
+    SetOutOfLine(P, uint32_t(Text.size()), kHeap);
   }
   void Free() {
     if (OnHeap()) delete[] HeapData();

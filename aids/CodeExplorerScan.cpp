@@ -377,6 +377,101 @@ void TScanBuffer::ForEachMatch(TKlvEditSearch& Engine, const std::string& Word, 
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The store's blocks: a text longer than a quarter of one gets a block of its own.
+constexpr size_t kTextBlock = size_t{1} << 20;
+// What rescans may store before the store is made anew (when it is half of it or more).
+constexpr size_t kCompactAfter = 64 * 1024;
+
+}  // namespace
+
+const char* TTextStore::Store(std::string_view Text) {
+  const size_t Need = Text.size() + 1;
+  char* At;
+  if (Need > kTextBlock / 4) {
+    // Before the block being filled, which stays the last.
+    auto Own = std::make_unique<char[]>(Need);
+    At = Own.get();
+    const size_t Before = FBlocks.empty() ? 0 : FBlocks.size() - 1;
+    FBlocks.insert(FBlocks.begin() + ptrdiff_t(Before), std::move(Own));
+    FBlockSizes.insert(FBlockSizes.begin() + ptrdiff_t(Before), Need);
+  } else {
+    if (FBlocks.empty() || FUsed + Need > FBlockSizes.back()) {
+      FBlocks.push_back(std::make_unique<char[]>(kTextBlock));
+      FBlockSizes.push_back(kTextBlock);
+      FUsed = 0;
+    }
+    At = FBlocks.back().get() + FUsed;
+    FUsed += Need;
+  }
+  std::memcpy(At, Text.data(), Text.size());
+  At[Text.size()] = '\0';
+  FBytes += Need;
+  return At;
+}
+
+TCompactText TTextStore::Keep(std::string_view Text, bool Shared) {
+  if (Text.size() <= 15) return TCompactText(Text);
+  const uint32_t Size = uint32_t(Text.size());
+  if (!Shared) return TCompactText::Borrow(Store(Text), Size);
+  if ((FTableCount + 1) * 2 > FTable.size()) {
+    std::vector<TSlot> Old(std::max<size_t>(FTable.size() * 2, 1024));
+    Old.swap(FTable);
+    const size_t Mask = FTable.size() - 1;
+    for (const TSlot& S : Old)
+      if (S.Text) {
+        size_t I = S.Hash & Mask;
+        while (FTable[I].Text) I = (I + 1) & Mask;
+        FTable[I] = S;
+      }
+  }
+  const size_t H = std::hash<std::string_view>()(Text);
+  const size_t Mask = FTable.size() - 1;
+  size_t I = H & Mask;
+  for (; FTable[I].Text; I = (I + 1) & Mask) {
+    const TSlot& S = FTable[I];
+    if (S.Hash == uint32_t(H) && S.Size == Size && std::memcmp(S.Text, Text.data(), Size) == 0)
+      return TCompactText::Borrow(S.Text, Size);
+  }
+  // The slot's hash is the low half: the table's masks take no more.
+  FTable[I] = TSlot{Store(Text), Size, uint32_t(H)};
+  ++FTableCount;
+  return TCompactText::Borrow(FTable[I].Text, Size);
+}
+
+void TTextStore::EndScan() {
+  std::vector<TSlot>().swap(FTable);
+  FTableCount = 0;
+}
+
+void TTextStore::Clear() {
+  EndScan();
+  FBlocks.clear();
+  FBlocks.shrink_to_fit();
+  FBlockSizes.clear();
+  FBlockSizes.shrink_to_fit();
+  FUsed = 0;
+  FBytes = 0;
+}
+
+void TTextStore::Swap(TTextStore& Other) noexcept {
+  FBlocks.swap(Other.FBlocks);
+  FBlockSizes.swap(Other.FBlockSizes);
+  std::swap(FUsed, Other.FUsed);
+  std::swap(FBytes, Other.FBytes);
+  FTable.swap(Other.FTable);
+  std::swap(FTableCount, Other.FTableCount);
+}
+
+size_t TTextStore::Reserved() const {
+  size_t N = FTable.capacity() * sizeof(TSlot);
+  for (size_t S : FBlockSizes) N += S;
+  return N;
+}
+
+// ---------------------------------------------------------------------------------------
+
 TCodeExplorerScanner::TCodeExplorerScanner() : FEngine(std::make_unique<TKlvEditSearch>(nullptr)) {
   ReadFile = [](const std::string& Path, std::string& Text) {
     // Path is the program's (Windows-1251); the file system knows the file by its own name.
@@ -482,9 +577,9 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     if (X.empty()) {
       Yields = false;
     } else {
-      E.Name = "$" + X;
+      E.Name = FTexts.Keep("$" + X);
       E.Category = CatVariables();
-      E.Additional = std::to_string(P);
+      E.Additional = FTexts.Keep(std::to_string(P), false);
     }
   } else if (Word == "var") {
     std::string X = ExtractIdentifier(Rest, false);
@@ -493,8 +588,8 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
       Yields = false;
     } else {
       E.Category = CatVariables();
-      E.Name = X;
-      E.Additional = std::to_string(P);
+      E.Name = FTexts.Keep(X);
+      E.Additional = FTexts.Keep(std::to_string(P), false);
     }
   } else if (Word == "function" || Word == "sub") {
     std::string X = ExtractIdentifier(Rest, false);
@@ -503,9 +598,9 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
       Yields = false;
     } else {
       E.Category = CatFunctions();
-      E.Name = X + "()";
+      E.Name = FTexts.Keep(X + "()");
       const std::string_view From = std::string_view(Text).substr(size_t(P));
-      E.Additional = ExtractSignature(From);
+      E.Additional = FTexts.Keep(ExtractSignature(From));
       // The signature reads up to the first ")" or "{", and needs both to be known.
       const size_t Paren = From.find(')'), Brace = From.find('{');
       Extent = std::max(Extent, Paren == std::string_view::npos || Brace == std::string_view::npos
@@ -519,13 +614,13 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
       Yields = false;
     } else {
       E.Category = CatClasses();
-      E.Name = X;
+      E.Name = FTexts.Keep(X);
       std::string Body;
       size_t Q = 0;
       if (ExtractClassBody(Rest, Body, Q) && Body.size() >= 3) {
         int64_t Start = int64_t(P) + int64_t(Word.size()) + int64_t(Q);
         int64_t End = Start + int64_t(Body.size()) - 2;
-        E.Additional = std::to_string(Start) + "|" + std::to_string(End);
+        E.Additional = FTexts.Keep(std::to_string(Start) + "|" + std::to_string(End), false);
         Extent = std::max(Extent, End + 2);
       } else {
         Extent = kToTheEnd;  // a body may yet close further on
@@ -542,12 +637,12 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     if (T.empty()) {
       Yields = false;
     } else {
-      E.Name = "\"" + T + "\"";
+      E.Name = FTexts.Keep("\"" + T + "\"");
       if (IsAddress) {
         E.Category = CatAddresses();
       } else {
         E.Category = CatFiles();
-        E.Additional = ResolveRelativePath(FCurrentFile, T, true);
+        E.Additional = FTexts.Keep(ResolveRelativePath(FCurrentFile, T, true));
       }
     }
   }
@@ -591,16 +686,44 @@ void TCodeExplorerScanner::ReleaseEntries() {
   std::vector<TCodeExplRec>().swap(FEntries);
   std::vector<uint64_t>().swap(FEntryHashes);
   std::unordered_map<std::string, int32_t>().swap(FIndex);
+  FTexts.Clear();
+  FTextsByRescans = 0;
+}
+
+std::vector<TCodeExplRec> TCodeExplorerScanner::TakeEntries() {
+  FKept.Valid = false;  // the kept findings point into the entries
+  for (TCodeExplRec& E : FEntries) {
+    E.Name.Own();
+    E.Additional.Own();
+  }
+  std::vector<TCodeExplRec> Taken = std::move(FEntries);
+  FEntries.clear();
+  FEntryHashes.clear();
+  FIndex.clear();
+  FTexts.Clear();
+  FTextsByRescans = 0;
+  return Taken;
+}
+
+void TCodeExplorerScanner::CompactTexts() {
+  if (FTextsByRescans < kCompactAfter || FTextsByRescans * 2 < FTexts.Bytes()) return;
+  TTextStore Fresh;
+  for (TCodeExplRec& E : FEntries)
+    for (TCompactText* T : {&E.Name, &E.Additional})
+      if (T->Borrows()) *T = Fresh.Keep(T->view());
+  Fresh.EndScan();
+  FTexts.Swap(Fresh);
+  FTextsByRescans = 0;
 }
 
 void TCodeExplorerScanner::Forget() { FKept = TKept(); }
 
 std::string TCodeExplorerScanner::MemoryNote() const {
   const auto Mb = [](size_t Bytes) { return std::to_string(Bytes >> 20); };
-  size_t Texts = 0;
+  size_t Texts = FTexts.Reserved();
   for (const TCodeExplRec& E : FEntries)
     for (const TCompactText* T : {&E.Name, &E.Additional})
-      if (T->size() > 15) Texts += (T->size() + 1 + 15) / 16 * 16 + 8;
+      if (T->size() > 15 && !T->Borrows()) Texts += (T->size() + 1 + 15) / 16 * 16 + 8;
   size_t Passes = 0, Members = 0;
   for (const auto& P : FKept.Passes) Passes += P.capacity() * sizeof(TFound);
   for (const auto& [At, M] : FKept.Members) Members += M.capacity() * sizeof(TFound) + 48;
@@ -748,7 +871,12 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   if (Changed == 0) {
     FEntries.clear();
     FKept.Members.clear();
+    // No finding borrows a text any more (nor does the overflow, emptied below).
+    FOverflow.clear();
+    FTexts.Clear();
+    FTextsByRescans = 0;
   }
+  const size_t TextsBefore = FTexts.Bytes();
   // The findings of referenced files (the last ones) had no hashes kept: their places get
   // some, to be written over or dropped.
   FEntryHashes.resize(FEntries.size());
@@ -895,6 +1023,11 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   }
   if (FAbandoned) FKept.Valid = false;
   FBuffer.Clear();
+  FTexts.EndScan();
+  if (Changed != 0) {
+    FTextsByRescans += FTexts.Bytes() - TextsBefore;
+    CompactTexts();
+  }
   FLastHash = EntriesHash(FEntries, FEntryHashes) ^ std::hash<std::string>()(Key);
 }
 

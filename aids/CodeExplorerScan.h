@@ -90,6 +90,40 @@ class TScanBuffer {
   size_t FBodyEnd = 0;
 };
 
+// The longer texts of a scanner's findings, one copy each, in blocks that never move: the
+// findings borrow them (TCompactText::Borrow). A big document's findings repeat the same
+// signatures and names millions of times, and a block of its own for each cost more than
+// the text. Equal texts are told by a table that lives for a scan only.
+class TTextStore {
+ public:
+  // Text as a finding holds it: in place when short, else borrowed from here. With Shared
+  // an equal text stored during this scan is borrowed again (texts known to be unique, as
+  // offsets are, skip the lookup).
+  TCompactText Keep(std::string_view Text, bool Shared = true);
+  // The scan ended: the table of equal texts goes (the texts stay).
+  void EndScan();
+  // Frees everything: no finding may borrow from here any more.
+  void Clear();
+  void Swap(TTextStore& Other) noexcept;
+  // Bytes of the texts stored (the table not counted).
+  size_t Bytes() const { return FBytes; }
+  size_t Reserved() const;
+
+ private:
+  struct TSlot {
+    const char* Text = nullptr;
+    uint32_t Size = 0;
+    uint32_t Hash = 0;
+  };
+  const char* Store(std::string_view Text);
+  std::vector<std::unique_ptr<char[]>> FBlocks;
+  std::vector<size_t> FBlockSizes;
+  size_t FUsed = 0;  // of the last block
+  size_t FBytes = 0;
+  std::vector<TSlot> FTable;
+  size_t FTableCount = 0;
+};
+
 // One scan over a document and the files it references (no thread, no window): the part
 // of the worker that tests drive directly.
 class TCodeExplorerScanner {
@@ -103,10 +137,8 @@ class TCodeExplorerScanner {
   // The same, taking the text over (no second copy of a big document).
   void ScanTaken(std::string&& Text, const std::string& Key, const std::atomic<bool>* Restart = nullptr);
   const std::vector<TCodeExplRec>& Entries() const { return FEntries; }
-  std::vector<TCodeExplRec> TakeEntries() {
-    FKept.Valid = false;  // the kept findings point into the entries
-    return std::move(FEntries);
-  }
+  // The findings, each holding its own texts (they outlive the scanner's store).
+  std::vector<TCodeExplRec> TakeEntries();
   // Frees the findings and their index (a big document's findings are many).
   void ReleaseEntries();
 
@@ -161,9 +193,17 @@ class TCodeExplorerScanner {
   void KeepSegment(size_t Old, size_t Kept);
   void EndSegment();
   static std::string EntryKey(const std::string& Name, const std::string& ClassName, int32_t Line, int32_t Column);
+  // After a scan: when what rescans stored since the store was last filled anew outweighs
+  // what it held, the store is made again from the findings' texts alone.
+  void CompactTexts();
 
   TScanBuffer FBuffer;
   std::unique_ptr<TKlvEditSearch> FEngine;
+  // The findings' longer texts; declared before them, so that it goes after them. Bytes
+  // stored by rescans since it was last filled anew: texts of findings dropped since stay
+  // in it until it is.
+  TTextStore FTexts;
+  size_t FTextsByRescans = 0;
   std::vector<TCodeExplRec> FEntries;
   // A scan rewrites the findings in place: those before FWrite are this scan's, those from
   // FRead on the last scan's yet to be passed (kept or dropped); between them lie dropped
