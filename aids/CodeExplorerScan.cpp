@@ -87,10 +87,12 @@ bool SignatureHeadChar(unsigned char C) {
          IsLatin(C) || C == '_' || C >= 0xC0 || C == 0xA8 || C == 0xB8;
 }
 
-// A finding's hash: equal findings hash equal.
+// A finding's hash: equal findings hash equal. Four bytes: one is kept beside each of a big
+// document's millions of findings, and a change of one goes unseen only once in four
+// billion.
 static_assert(sizeof(TCodeExplRec) <= 64, "a big document has millions of findings");
 
-uint64_t EntryHash(const TCodeExplRec& E) {
+uint32_t EntryHash(const TCodeExplRec& E) {
   uint64_t H = 1469598103934665603ull;
   const auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
   const std::hash<std::string_view> S;
@@ -98,7 +100,7 @@ uint64_t EntryHash(const TCodeExplRec& E) {
                              std::string_view(E.ClassName.str()), std::string_view(E.FileName.str())})
     Mix(S(F));
   Mix(uint64_t(uint32_t(E.Line)) << 32 | uint32_t(E.Column));
-  return H;
+  return uint32_t(H ^ (H >> 32));
 }
 
 }  // namespace
@@ -684,7 +686,7 @@ void TCodeExplorerScanner::ClassPasses(const TCodeExplRec& Class, int64_t From) 
 void TCodeExplorerScanner::ReleaseEntries() {
   FKept.Valid = false;  // the kept findings point into the entries
   std::vector<TCodeExplRec>().swap(FEntries);
-  std::vector<uint64_t>().swap(FEntryHashes);
+  std::vector<uint32_t>().swap(FEntryHashes);
   std::unordered_map<std::string, int32_t>().swap(FIndex);
   FTexts.Clear();
   FTextsByRescans = 0;
@@ -728,14 +730,14 @@ std::string TCodeExplorerScanner::MemoryNote() const {
   for (const auto& P : FKept.Passes) Passes += P.capacity() * sizeof(TFound);
   for (const auto& [At, M] : FKept.Members) Members += M.capacity() * sizeof(TFound) + 48;
   return "entries_mb=" + Mb(FEntries.capacity() * sizeof(TCodeExplRec)) + " texts_mb=" + Mb(Texts) +
-         " hashes_mb=" + Mb(FEntryHashes.capacity() * sizeof(uint64_t)) + " passes_mb=" + Mb(Passes) +
+         " hashes_mb=" + Mb(FEntryHashes.capacity() * sizeof(uint32_t)) + " passes_mb=" + Mb(Passes) +
          " members_mb=" + Mb(Members) + " quiet_spans_mb=" + Mb(FQuiet.Spans().capacity() * sizeof(TQuietMap::TSpan)) +
          " index_mb=" + Mb(FIndex.size() * 64);
 }
 
 int32_t TCodeExplorerScanner::Emit(TCodeExplRec&& E) {
   const int32_t Index = int32_t(FWrite + FOverflow.size() - FSegment);
-  const uint64_t Hash = EntryHash(E);
+  const uint32_t Hash = EntryHash(E);
   if (FOverflow.empty() && FWrite < FRead) {
     FEntryHashes[FWrite] = Hash;
     FEntries[FWrite++] = std::move(E);
@@ -806,10 +808,10 @@ void BlockHashes(std::string_view Text, std::vector<uint64_t>& H) {
 
 // A hash of the findings, in their order, from the hashes of the first ones (the
 // document's) and the rest: equal findings give an equal tree.
-uint64_t EntriesHash(const std::vector<TCodeExplRec>& Entries, const std::vector<uint64_t>& Hashes) {
+uint64_t EntriesHash(const std::vector<TCodeExplRec>& Entries, const std::vector<uint32_t>& Hashes) {
   uint64_t H = 1469598103934665603ull;
   const auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
-  for (uint64_t V : Hashes) Mix(V);
+  for (uint32_t V : Hashes) Mix(V);
   for (size_t I = Hashes.size(); I < Entries.size(); ++I) Mix(EntryHash(Entries[I]));
   Mix(Entries.size());
   return H;

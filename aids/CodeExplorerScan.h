@@ -218,8 +218,8 @@ class TCodeExplorerScanner {
   std::vector<TCodeExplRec> FOverflow;
   // Beside each of the document's findings, its hash: the result's hash folds these, so a
   // rescan hashes only what it found anew.
-  std::vector<uint64_t> FEntryHashes;
-  std::vector<uint64_t> FOverflowHashes;
+  std::vector<uint32_t> FEntryHashes;
+  std::vector<uint32_t> FOverflowHashes;
   std::unordered_map<std::string, int32_t> FIndex;
   int32_t FClassStart = 0;
   int32_t FClassEnd = 0;
