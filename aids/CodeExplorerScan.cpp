@@ -90,7 +90,7 @@ bool SignatureHeadChar(unsigned char C) {
 // A finding's hash: equal findings hash equal. Four bytes: one is kept beside each of a big
 // document's millions of findings, and a change of one goes unseen only once in four
 // billion.
-static_assert(sizeof(TCodeExplRec) <= 64, "a big document has millions of findings");
+static_assert(sizeof(TCompactText) == 12 && sizeof(TCodeExplRec) <= 56, "a big document has millions of findings");
 
 uint32_t EntryHash(const TCodeExplRec& E) {
   uint64_t H = 1469598103934665603ull;
@@ -414,7 +414,7 @@ const char* TTextStore::Store(std::string_view Text) {
 }
 
 TCompactText TTextStore::Keep(std::string_view Text, bool Shared) {
-  if (Text.size() <= 15) return TCompactText(Text);
+  if (Text.size() <= TCompactText::kInPlace || Text.size() > TCompactText::kMaxBorrowed) return TCompactText(Text);
   const uint32_t Size = uint32_t(Text.size());
   if (!Shared) return TCompactText::Borrow(Store(Text), Size);
   if ((FTableCount + 1) * 2 > FTable.size()) {
@@ -725,7 +725,7 @@ std::string TCodeExplorerScanner::MemoryNote() const {
   size_t Texts = FTexts.Reserved();
   for (const TCodeExplRec& E : FEntries)
     for (const TCompactText* T : {&E.Name, &E.Additional})
-      if (T->size() > 15 && !T->Borrows()) Texts += (T->size() + 1 + 15) / 16 * 16 + 8;
+      if (T->size() > TCompactText::kInPlace && !T->Borrows()) Texts += (T->size() + 1 + 15) / 16 * 16 + 8;
   size_t Passes = 0, Members = 0;
   for (const auto& P : FKept.Passes) Passes += P.capacity() * sizeof(TFound);
   for (const auto& [At, M] : FKept.Members) Members += M.capacity() * sizeof(TFound) + 48;

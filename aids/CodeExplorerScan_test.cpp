@@ -885,3 +885,44 @@ TEST(CodeExplorerScan, FindingsReadTheirTextsThroughRescansAndCopies) {
   Again.reset();
   EXPECT_EQ(Dump(Taken), Scan(Text));
 }
+
+// A finding's text in twelve bytes: in place up to eleven characters, else in a block of its
+// own (one of sixteen million characters or more keeps its size in the block) or borrowed
+// from storage another owns, which a copy no longer needs.
+TEST(CodeExplorerScan, CompactTextsReadAsTheirTextWhereverHeld) {
+  struct Row {
+    const char* Name;
+    size_t Size;
+  };
+  const Row Rows[] = {
+      {"empty", 0},
+      {"the longest in place", TCompactText::kInPlace},
+      {"the shortest in a block", TCompactText::kInPlace + 1},
+      {"a signature", 40},
+      {"the longest borrowed", TCompactText::kMaxBorrowed},
+      {"too long to borrow", TCompactText::kMaxBorrowed + 1},
+      {"longer still", TCompactText::kMaxBorrowed + 70000},
+  };
+  for (const Row& R : Rows) {
+    std::string Want(R.Size, 'a');
+    for (size_t I = 0; I < R.Size; I += 4099) Want[I] = char('b' + I % 23);
+    const TCompactText Own(Want);
+    TCompactText Copy(Own), Moved{TCompactText(Want)}, Assigned;
+    Assigned = Copy;
+    for (const TCompactText* T : std::initializer_list<const TCompactText*>{&Own, &Copy, &Moved, &Assigned}) {
+      EXPECT_EQ(T->size(), R.Size) << R.Name;
+      EXPECT_TRUE(T->view() == Want) << R.Name;
+      EXPECT_EQ(T->c_str()[R.Size], '\0') << R.Name;
+    }
+    std::string Storage = Want;
+    TCompactText Borrowed = TCompactText::Borrow(Storage.c_str(), uint32_t(R.Size));
+    const TCompactText Kept = Borrowed;
+    TCompactText MovedOn = std::move(Borrowed);
+    EXPECT_TRUE(MovedOn.view() == Want) << R.Name;
+    MovedOn.Own();
+    std::fill(Storage.begin(), Storage.end(), 'z');
+    EXPECT_TRUE(Kept.view() == Want) << R.Name;
+    EXPECT_TRUE(MovedOn.view() == Want) << R.Name;
+    EXPECT_FALSE(Kept.Borrows() || MovedOn.Borrows()) << R.Name;
+  }
+}
