@@ -12,6 +12,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <optional>
+#include <span>
 #include <sstream>
 
 #include "aids/CodeExplorerTree.h"
@@ -728,7 +729,7 @@ std::string TCodeExplorerScanner::MemoryNote() const {
       if (T->size() > TCompactText::kInPlace && !T->Borrows()) Texts += (T->size() + 1 + 15) / 16 * 16 + 8;
   size_t Passes = 0, Members = 0;
   for (const auto& P : FKept.Passes) Passes += P.capacity() * sizeof(TFound);
-  for (const auto& [At, M] : FKept.Members) Members += M.capacity() * sizeof(TFound) + 48;
+  Members = FKept.Members.capacity() * sizeof(TMembers) + FKept.MemberFinds.capacity() * sizeof(TFound);
   return "entries_mb=" + Mb(FEntries.capacity() * sizeof(TCodeExplRec)) + " texts_mb=" + Mb(Texts) +
          " hashes_mb=" + Mb(FEntryHashes.capacity() * sizeof(uint32_t)) + " passes_mb=" + Mb(Passes) +
          " members_mb=" + Mb(Members) + " quiet_spans_mb=" + Mb(FQuiet.Spans().capacity() * sizeof(TQuietMap::TSpan)) +
@@ -830,10 +831,8 @@ int64_t TCodeExplorerScanner::FirstChange(std::string_view Text) const {
 }
 
 // Keeps the findings of Finds that read only text before Changed and stand before the
-// line that holds the first one that did not (the others go to Dropped when given);
-// returns where the pass goes on from.
-int64_t TCodeExplorerScanner::KeepBefore(std::vector<TFound>& Finds, int64_t Changed,
-                                         std::vector<TFound>* Dropped) const {
+// line that holds the first one that did not; returns where the pass goes on from.
+int64_t TCodeExplorerScanner::KeepBefore(std::vector<TFound>& Finds, int64_t Changed) const {
   int64_t First = Changed - kNearChange;
   for (const TFound& F : Finds)
     if (F.Extent > Changed) {
@@ -842,7 +841,6 @@ int64_t TCodeExplorerScanner::KeepBefore(std::vector<TFound>& Finds, int64_t Cha
     }
   const int64_t From = First <= 0 ? 0 : FBuffer.LineStartOf(First);
   auto Cut = std::lower_bound(Finds.begin(), Finds.end(), From, [](const TFound& F, int64_t P) { return F.P < P; });
-  if (Dropped) Dropped->assign(Cut, Finds.end());
   Finds.erase(Cut, Finds.end());
   return From;
 }
@@ -873,6 +871,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   if (Changed == 0) {
     FEntries.clear();
     FKept.Members.clear();
+    FKept.MemberFinds.clear();
     // No finding borrows a text any more (nor does the overflow, emptied below).
     FOverflow.clear();
     FTexts.Clear();
@@ -891,19 +890,18 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   Words.insert(Words.end(), std::begin(kWordPasses), std::end(kWordPasses));
   FKept.Passes.resize(Words.size());
   // The entries a list of findings yields: they are numbered in order.
-  const auto Yielded = [](const std::vector<TFound>& Finds) {
+  const auto Yielded = [](std::span<const TFound> Finds) {
     for (auto It = Finds.rbegin(); It != Finds.rend(); ++It)
       if (It->Entry >= 0) return size_t(It->Entry) + 1;
     return size_t(0);
   };
   constexpr size_t kClassPass = 4, kFirstLinkPass = 5;
   size_t ClassBase = 0, KeptClasses = 0, LinksFrom = 0, LinksTo = 0;
-  std::vector<TFound> DroppedClasses;
   for (size_t W = 0; W < Words.size(); ++W) {
     std::vector<TFound>& Finds = FKept.Passes[W];
     if (Changed == 0) Finds.clear();
     const size_t Old = Yielded(Finds);
-    const int64_t From = Same ? Everything : KeepBefore(Finds, Limit, W == kClassPass ? &DroppedClasses : nullptr);
+    const int64_t From = Same ? Everything : KeepBefore(Finds, Limit);
     KeepSegment(Old, Yielded(Finds));
     if (W == kClassPass) {
       ClassBase = FSegment;
@@ -938,8 +936,13 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     auto It = std::lower_bound(SortedNames.begin(), SortedNames.end(), H);
     return It + 1 < SortedNames.end() && It[1] == H;
   };
-  // The members of the classes the change dropped are gone with them.
-  for (const TFound& C : DroppedClasses) FKept.Members.erase(C.P);
+  // The members' matches are listed anew, class by class: the kept ones copied, the others
+  // found again (those of the classes the change dropped are gone with them).
+  std::vector<TMembers> Members;
+  std::vector<TFound> MemberFinds;
+  Members.reserve(FKept.Members.size());
+  MemberFinds.reserve(FKept.MemberFinds.size());
+  auto Was = FKept.Members.cbegin();
   FTwinSeen.clear();
   size_t ClassNo = 0;
   for (size_t I = 0; I < Classes.size(); ++I) {
@@ -951,25 +954,32 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     // rest of them belonged to classes dropped, free to write over.
     const bool Kept = I < KeptClasses;
     if (!Kept) FRead = FEntries.size();
-    auto Was = FKept.Members.find(C.P);
-    const size_t Old = Kept && Was != FKept.Members.end() ? Yielded(Was->second) : 0;
-    if (Kept && !FTwinClass && Was != FKept.Members.end() && C.Extent <= Limit &&
-        (Same || C.Extent + kNearChange <= Changed)) {
+    // The classes stand by place here as there: one walk over the last scan's list.
+    while (Kept && Was != FKept.Members.end() && Was->P < C.P) ++Was;
+    const bool Had = Kept && Was != FKept.Members.end() && Was->P == C.P;
+    const std::span<const TFound> Before =
+        Had ? std::span<const TFound>(FKept.MemberFinds.data() + Was->Begin, Was->Count) : std::span<const TFound>();
+    const size_t Old = Yielded(Before);
+    const uint32_t Begin = uint32_t(MemberFinds.size());
+    if (Had && !FTwinClass && C.Extent <= Limit && (Same || C.Extent + kNearChange <= Changed)) {
       bool Holds = true;
-      for (const TFound& F : Was->second) Holds = Holds && F.Extent <= Limit;
+      for (const TFound& F : Before) Holds = Holds && F.Extent <= Limit;
       if (Holds) {
         KeepSegment(Old, Old);
+        MemberFinds.insert(MemberFinds.end(), Before.begin(), Before.end());
+        Members.push_back({C.P, Begin, uint32_t(Before.size())});
         continue;
       }
     }
     KeepSegment(Old, 0);
-    std::vector<TFound>& Finds = FKept.Members[C.P];
-    Finds.clear();
-    FCollecting = &Finds;
+    FCollecting = &MemberFinds;
     const TCodeExplRec Class = ClassAt(C);  // the passes add to the findings
     ClassPasses(Class, 0);
     EndSegment();
+    Members.push_back({C.P, Begin, uint32_t(MemberFinds.size() - Begin)});
   }
+  FKept.Members.swap(Members);
+  FKept.MemberFinds.swap(MemberFinds);
   // What is left of the last scan's findings was dropped.
   FEntries.erase(FEntries.begin() + ptrdiff_t(FWrite), FEntries.end());
   FEntryHashes.resize(FWrite);

@@ -169,17 +169,25 @@ class TCodeExplorerScanner {
     int32_t Extent = 0;
     int32_t Entry = -1;
   };
+  // Where a class's members stand among the kept members' matches: a big document has
+  // hundreds of thousands of classes, with a few members each.
+  struct TMembers {
+    int32_t P = 0;  // the class's place
+    uint32_t Begin = 0;
+    uint32_t Count = 0;
+  };
   // What the next scan of the same document may reuse: each pass's matches, each class's
-  // members (by the place of the class), and the text as hashes of its blocks. The entries
-  // these yield stand in the findings in the passes' order, then the members class by
-  // class in the order the class pass found the classes.
+  // members (class by class, by the place of the class, all in one list), and the text as
+  // hashes of its blocks. The entries these yield stand in the findings in the passes'
+  // order, then the members class by class in the order the class pass found the classes.
   struct TKept {
     bool Valid = false;
     std::string Key;
     int64_t Size = 0;
     std::vector<uint64_t> Hashes;
     std::vector<std::vector<TFound>> Passes;
-    std::unordered_map<int64_t, std::vector<TFound>> Members;
+    std::vector<TMembers> Members;  // by place
+    std::vector<TFound> MemberFinds;
   };
 
   void Pass(const std::string& Word, int64_t From);
@@ -188,7 +196,7 @@ class TCodeExplorerScanner {
   void ClassPasses(const TCodeExplRec& Class, int64_t From);
   void Run(const std::string& Key, const std::atomic<bool>* Restart);
   int64_t FirstChange(std::string_view Text) const;
-  int64_t KeepBefore(std::vector<TFound>& Finds, int64_t Changed, std::vector<TFound>* Dropped = nullptr) const;
+  int64_t KeepBefore(std::vector<TFound>& Finds, int64_t Changed) const;
   int32_t Emit(TCodeExplRec&& E);
   void KeepSegment(size_t Old, size_t Kept);
   void EndSegment();
