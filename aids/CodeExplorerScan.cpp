@@ -654,15 +654,17 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     // entries go to the findings in the passes' order.
     TFound F;
     F.P = P;
-    F.Extent = int32_t(std::min<int64_t>(Extent, INT32_MAX));
+    F.Extent = uint32_t(std::min<int64_t>(Extent, INT32_MAX));
     if (Yields) {
       E.Line = Line;
       E.Column = Column;
       E.ClassName = FCurrentClass;
       E.FileName = FCurrentFile;
       // Members of two classes of one name (case ignored) may stand at one place.
-      if (!FTwinClass || FTwinSeen.insert(EntryKey(E.Name, E.ClassName, Line, Column)).second)
-        F.Entry = Emit(std::move(E));
+      if (!FTwinClass || FTwinSeen.insert(EntryKey(E.Name, E.ClassName, Line, Column)).second) {
+        Emit(std::move(E));
+        F.Yields = 1;
+      }
     }
     FCollecting->push_back(F);
     return;
@@ -736,8 +738,7 @@ std::string TCodeExplorerScanner::MemoryNote() const {
          " index_mb=" + Mb(FIndex.size() * 64);
 }
 
-int32_t TCodeExplorerScanner::Emit(TCodeExplRec&& E) {
-  const int32_t Index = int32_t(FWrite + FOverflow.size() - FSegment);
+void TCodeExplorerScanner::Emit(TCodeExplRec&& E) {
   const uint32_t Hash = EntryHash(E);
   if (FOverflow.empty() && FWrite < FRead) {
     FEntryHashes[FWrite] = Hash;
@@ -751,7 +752,6 @@ int32_t TCodeExplorerScanner::Emit(TCodeExplRec&& E) {
     FOverflowHashes.push_back(Hash);
     FOverflow.push_back(std::move(E));
   }
-  return Index;
 }
 
 // Starts the entries of a pass or class: of the Old entries it yielded in the last scan
@@ -891,9 +891,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   FKept.Passes.resize(Words.size());
   // The entries a list of findings yields: they are numbered in order.
   const auto Yielded = [](std::span<const TFound> Finds) {
-    for (auto It = Finds.rbegin(); It != Finds.rend(); ++It)
-      if (It->Entry >= 0) return size_t(It->Entry) + 1;
-    return size_t(0);
+    size_t N = 0;
+    for (const TFound& F : Finds) N += F.Yields;
+    return N;
   };
   constexpr size_t kClassPass = 4, kFirstLinkPass = 5;
   size_t ClassBase = 0, KeptClasses = 0, LinksFrom = 0, LinksTo = 0;
@@ -921,13 +921,14 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // The names are identifiers, ASCII only. Two names of one hash are taken for one name:
   // the members are then only found anew, never wrongly kept.
   const std::vector<TFound>& Classes = FKept.Passes[kClassPass];
-  const auto ClassAt = [&](const TFound& C) -> const TCodeExplRec& { return FEntries[ClassBase + size_t(C.Entry)]; };
+  // The classes' entries are those of the yielding matches, in order.
+  const auto ClassAt = [&](size_t Entry) -> const TCodeExplRec& { return FEntries[ClassBase + Entry]; };
   std::vector<uint64_t> NameOf, SortedNames;
   NameOf.reserve(Classes.size());
-  for (const TFound& C : Classes)
-    if (C.Entry >= 0 && !ClassAt(C).Additional.empty()) {
+  for (size_t Entry = 0; const TFound& C : Classes)
+    if (C.Yields && !ClassAt(Entry++).Additional.empty()) {
       uint64_t H = 1469598103934665603ull;
-      for (char Ch : ClassAt(C).Name) H = (H ^ Lower(static_cast<unsigned char>(Ch))) * 1099511628211ull;
+      for (char Ch : ClassAt(Entry - 1).Name) H = (H ^ Lower(static_cast<unsigned char>(Ch))) * 1099511628211ull;
       NameOf.push_back(H);
     }
   SortedNames = NameOf;
@@ -944,11 +945,13 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   MemberFinds.reserve(FKept.MemberFinds.size());
   auto Was = FKept.Members.cbegin();
   FTwinSeen.clear();
-  size_t ClassNo = 0;
+  size_t ClassNo = 0, NextEntry = 0;
   for (size_t I = 0; I < Classes.size(); ++I) {
     const TFound C = Classes[I];
     if (FAbandoned) break;
-    if (C.Entry < 0 || ClassAt(C).Additional.empty()) continue;
+    if (!C.Yields) continue;
+    const size_t Entry = NextEntry++;
+    if (ClassAt(Entry).Additional.empty()) continue;
     FTwinClass = Twin(NameOf[ClassNo++]);
     // The last scan's members stand class by class in the order of the classes kept; the
     // rest of them belonged to classes dropped, free to write over.
@@ -973,7 +976,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     }
     KeepSegment(Old, 0);
     FCollecting = &MemberFinds;
-    const TCodeExplRec Class = ClassAt(C);  // the passes add to the findings
+    const TCodeExplRec Class = ClassAt(Entry);  // the passes add to the findings
     ClassPasses(Class, 0);
     EndSegment();
     Members.push_back({C.P, Begin, uint32_t(MemberFinds.size() - Begin)});

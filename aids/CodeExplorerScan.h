@@ -158,17 +158,19 @@ class TCodeExplorerScanner {
 
  private:
   // A match of a pass in the document, kept for the next scan: where it is, one past the
-  // last byte its finding read, and the index of the entry it yields among the entries of
-  // its pass or class (-1: none, or a member already there for a class of the same name).
-  // Counted from the start of its pass or class, so that the findings after a change that
-  // adds or drops one shift without a renumbering.
-  // Twelve bytes: a big document has millions of matches. Offsets are 32-bit throughout
+  // last byte its finding read, and whether it yields an entry (not when it declares
+  // nothing, nor for a member already there for a class of the same name). The entries of
+  // a pass or class are its yielding matches' in their order: the n-th of these yields the
+  // n-th entry from the start of its pass or class, so that the findings after a change
+  // that adds or drops one shift without a renumbering.
+  // Eight bytes: a big document has millions of matches. Offsets are 32-bit throughout
   // the scan; an extent to the end of the text is INT32_MAX.
   struct TFound {
     int32_t P = 0;
-    int32_t Extent = 0;
-    int32_t Entry = -1;
+    uint32_t Extent : 31 = 0;
+    uint32_t Yields : 1 = 0;
   };
+  static_assert(sizeof(TFound) == 8, "a big document has millions of matches");
   // Where a class's members stand among the kept members' matches: a big document has
   // hundreds of thousands of classes, with a few members each.
   struct TMembers {
@@ -197,7 +199,7 @@ class TCodeExplorerScanner {
   void Run(const std::string& Key, const std::atomic<bool>* Restart);
   int64_t FirstChange(std::string_view Text) const;
   int64_t KeepBefore(std::vector<TFound>& Finds, int64_t Changed) const;
-  int32_t Emit(TCodeExplRec&& E);
+  void Emit(TCodeExplRec&& E);
   void KeepSegment(size_t Old, size_t Kept);
   void EndSegment();
   static std::string EntryKey(const std::string& Name, const std::string& ClassName, int32_t Line, int32_t Column);
