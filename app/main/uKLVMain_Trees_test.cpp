@@ -686,7 +686,7 @@ TEST_F(PanelTreesTest, AnEntrysLineNodesAreMadeWhenItOpens) {
 
 // The rows a copy of the model shows by its open states: each model node, before its
 // children when it is open, in the model's order.
-void ModelShownRows(const std::vector<std::unique_ptr<klv::aids::TExplorerNode>>& Nodes, int32_t Level,
+void ModelShownRows(const klv::aids::TExplorerNodes& Nodes, int32_t Level,
                     std::vector<std::string>& Rows) {
   for (const auto& N : Nodes) {
     N->MakeLineNodes();
