@@ -129,7 +129,7 @@ class TCodeExplorerTreeList : public TkdTreeList {
   // it opens (the button, the keys, the program, expanding all).
   void DoExpanding(TkdTreeListNode* Node, bool& Allow) override {
     TkdTreeList::DoExpanding(Node, Allow);
-    const auto* M = reinterpret_cast<const klv::aids::TExplorerNode*>(Node->GetData());
+    const auto* M = ModelOf(Node);
     if (Allow && M && Node->GetCount() == 0 && ChildrenWait(*M) && AddChildren) AddChildren(Node, *M);
   }
   // A branch opened or closed (by the user or the copy) tells its model node at once, so
