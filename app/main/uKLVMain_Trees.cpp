@@ -63,8 +63,9 @@ const std::vector<std::unique_ptr<klv::aids::TExplorerNode>>& ChildrenOf(const k
 bool ChildrenWait(const klv::aids::TExplorerNode& N) { return N.Parent && (N.HasLineNodes() || !N.Children.empty()); }
 
 void AddExplorerNode(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
-  Node->SetStateIndex(Model.Kind);
+  // The model node first: a node without one keeps its own kind aside.
   Node->SetData(reinterpret_cast<intptr_t>(&Model));
+  Node->SetStateIndex(Model.Kind);
   if (ChildrenWait(Model)) Node->SetHasChildren(true);
 }
 
