@@ -63,8 +63,9 @@ const klv::aids::TExplorerNodes& ChildrenOf(const klv::aids::TExplorerNode& N) {
 bool ChildrenWait(const klv::aids::TExplorerNode& N) { return N.Parent && (N.HasLineNodes() || !N.Children.empty()); }
 
 void AddExplorerNode(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
-  Node->SetStateIndex(Model.Kind);
+  // The model node first: a node without one keeps its own kind aside.
   Node->SetData(reinterpret_cast<intptr_t>(&Model));
+  Node->SetStateIndex(Model.Kind);
   if (ChildrenWait(Model)) Node->SetHasChildren(true);
 }
 
@@ -129,7 +130,7 @@ class TCodeExplorerTreeList : public TkdTreeList {
   // it opens (the button, the keys, the program, expanding all).
   void DoExpanding(TkdTreeListNode* Node, bool& Allow) override {
     TkdTreeList::DoExpanding(Node, Allow);
-    const auto* M = reinterpret_cast<const klv::aids::TExplorerNode*>(Node->GetData());
+    const auto* M = ModelOf(Node);
     if (Allow && M && Node->GetCount() == 0 && ChildrenWait(*M) && AddChildren) AddChildren(Node, *M);
   }
   // A branch opened or closed (by the user or the copy) tells its model node at once, so
