@@ -131,8 +131,27 @@ void SortLines(TExplorerLines& Lines) {
 
 void SortLevel(TExplorerNodes& List) {
   List.shrink_to_fit();
-  std::stable_sort(List.begin(), List.end(),
-                   [](const auto& A, const auto& B) { return CompareText(A->View(), B->View()) < 0; });
+  if (List.size() > 1) {
+    // Each text's first letter weights as a number, made once: most comparisons end there,
+    // on the keys side by side, not on the nodes' texts.
+    struct TKeyed {
+      uint64_t Prefix;
+      bool HasPrefix;
+      TExplorerNodeRef Ref;
+    };
+    std::vector<TKeyed> Keys(List.size());
+    std::string Text;
+    for (size_t I = 0; I < List.size(); ++I) {
+      Text.assign(List[I]->View());
+      Keys[I].HasPrefix = AnsiSortPrefix(Text, Keys[I].Prefix);
+      Keys[I].Ref = List[I];
+    }
+    std::stable_sort(Keys.begin(), Keys.end(), [](const TKeyed& A, const TKeyed& B) {
+      if (A.HasPrefix && B.HasPrefix && A.Prefix != B.Prefix) return A.Prefix < B.Prefix;
+      return CompareText(A.Ref->View(), B.Ref->View()) < 0;
+    });
+    for (size_t I = 0; I < Keys.size(); ++I) List[I] = Keys[I].Ref;
+  }
   for (auto& N : List) {
     SortLevel(N->Children);
     SortLines(N->Lines);

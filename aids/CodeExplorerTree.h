@@ -99,7 +99,10 @@ class TExplorerNodes {
     std::swap(FBlock, Other.FBlock);
     return *this;
   }
-  ~TExplorerNodes() { clear(), std::free(FBlock); }
+  ~TExplorerNodes() {
+    clear();
+    std::free(FBlock);
+  }
 
   size_t size() const { return FBlock ? FBlock->Size : 0; }
   bool empty() const { return size() == 0; }

@@ -622,8 +622,7 @@ TEST_F(PanelTreesTest, ABigModelIsCopiedInSlicesAndEndsAsACopyMadeAtOnce) {
 
 // The rows a copy of the model would give with every branch open: each model node, before
 // its children, in the model's order.
-void ModelRows(const klv::aids::TExplorerNodes& Nodes, int32_t Level,
-               std::vector<std::string>& Rows) {
+void ModelRows(const klv::aids::TExplorerNodes& Nodes, int32_t Level, std::vector<std::string>& Rows) {
   for (const auto& N : Nodes) {
     std::string Row = std::to_string(Level) + "|" + std::to_string(N->Kind) + "|" + (N->Children.empty() ? "-" : "+");
     for (int32_t V = 0; V < 5; ++V) Row += "|" + N->Value(V);
