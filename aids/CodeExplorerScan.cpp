@@ -999,7 +999,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   FEntryHashes.resize(FWrite);
   FWrite = FRead = FSegment = FEntries.size();
   FTwinClass = false;
-  FTwinSeen.clear();
+  // Its table goes too: with a big document of repeated class names it held every member.
+  std::unordered_set<std::string>().swap(FTwinSeen);
   FCollecting = nullptr;
   FCurrentClass.clear();
   FQuietNow = nullptr;
