@@ -876,6 +876,17 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     FOverflow.clear();
     FTexts.Clear();
     FTextsByRescans = 0;
+    // A big document's findings are millions: grown by doubling, the old storage and the
+    // new are both full at each step. Room for about as many as a script's variables
+    // suggest (each "$" a finding, found again in its class), and an eighth more for the
+    // rescans to grow in, is set aside at once instead; what is not written is never
+    // touched, and an estimate short of the findings only means the doubling from there.
+    const size_t Variables = std::min<size_t>(2 * size_t(std::count(Text.begin(), Text.end(), '$')), Text.size() / 16);
+    const size_t Estimate = Variables + Variables / 8 + 1024;
+    if (Estimate > FEntries.capacity()) {
+      FEntries.reserve(Estimate);
+      FEntryHashes.reserve(Estimate);
+    }
   }
   const size_t TextsBefore = FTexts.Bytes();
   // The findings of referenced files (the last ones) had no hashes kept: their places get
@@ -988,7 +999,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   FEntryHashes.resize(FWrite);
   FWrite = FRead = FSegment = FEntries.size();
   FTwinClass = false;
-  FTwinSeen.clear();
+  // Its table goes too: with a big document of repeated class names it held every member.
+  std::unordered_set<std::string>().swap(FTwinSeen);
   FCollecting = nullptr;
   FCurrentClass.clear();
   FQuietNow = nullptr;
