@@ -1,6 +1,7 @@
 // The code explorer: the scan thread's entries and the tree built from them.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -83,9 +84,12 @@ class TSharedText {
   TBlock* FBlock = nullptr;
 };
 
-// A text of its own held in sixteen bytes: up to fifteen characters in place, a longer one
-// in a block of its exact size. Names and signatures of a big document's entries are
-// millions; a std::string takes twice the room and rounds its blocks up.
+// A text held in twelve bytes: up to eleven characters in place, a longer one in a block of
+// its exact size. Names and signatures of a big document's entries are millions; a
+// std::string takes nearly three times the room and rounds its blocks up.
+// A longer text may instead be borrowed: it then points into storage that another owns (the
+// scanner keeps one copy of each text its findings hold alike), which must outlive it. A
+// copy of a borrowed text owns its characters; only a move keeps borrowing.
 class TCompactText {
  public:
   TCompactText() { SetInlineSize(0); }
@@ -114,9 +118,28 @@ class TCompactText {
   TCompactText& operator=(const char* Text) { return Set(Text); }
   ~TCompactText() { Free(); }
 
-  size_t size() const { return OnHeap() ? HeapSize() : kInline - uint8_t(FBytes[kInline]); }
+  // The longest text held in place, and the longest one that may be borrowed.
+  static constexpr size_t kInPlace = 11;
+  static constexpr size_t kMaxBorrowed = 0xFFFFFE;
+
+  // Text borrowed: Data[Size] must be a zero and stay, unchanged, while this (or what it
+  // is moved to) borrows it. A text of up to eleven characters is copied in place, and so
+  // is one too long to tell its size here.
+  static TCompactText Borrow(const char* Data, uint32_t Size) {
+    if (Size <= kInPlace || Size > kMaxBorrowed) return TCompactText(std::string_view(Data, Size));
+    TCompactText T;
+    T.SetOutOfLine(Data, Size, kBorrowed);
+    return T;
+  }
+  bool Borrows() const { return uint8_t(FBytes[kInline]) == kBorrowed; }
+  // A borrowed text gets a copy of its own (its storage is about to go).
+  void Own() {
+    if (Borrows()) Init(view());
+  }
+
+  size_t size() const { return OutOfLine() ? HeapSize() : kInline - uint8_t(FBytes[kInline]); }
   bool empty() const { return size() == 0; }
-  const char* data() const { return OnHeap() ? HeapData() : FBytes; }
+  const char* data() const { return OutOfLine() ? HeapData() : FBytes; }
   const char* c_str() const { return data(); }
   const char* begin() const { return data(); }
   const char* end() const { return data() + size(); }
@@ -143,20 +166,38 @@ class TCompactText {
   friend std::ostream& operator<<(std::ostream& Out, const TCompactText& T) { return Out << T.view(); }
 
  private:
-  // The last byte tells: fifteen less the size of a text in place (so that one of fifteen
-  // characters ends in a zero), or kHeap for a block (its address, then its size).
-  static constexpr size_t kInline = 15;
+  // The last byte tells: eleven less the size of a text in place (so that one of eleven
+  // characters ends in a zero), kHeap for a block of its own or kBorrowed for another's
+  // storage (either: its address, then its size in three bytes). A block's text of
+  // kLongSize characters or more has its size in the eight bytes before it.
+  static constexpr size_t kInline = kInPlace;
   static constexpr uint8_t kHeap = 0x80;
+  static constexpr uint8_t kBorrowed = 0x81;
+  static constexpr uint32_t kLongSize = 0xFFFFFF;
   bool OnHeap() const { return uint8_t(FBytes[kInline]) == kHeap; }
+  bool OutOfLine() const { return uint8_t(FBytes[kInline]) >= kHeap; }
+  void SetOutOfLine(const char* P, uint32_t S, uint8_t Tag) {
+    std::memcpy(FBytes, &P, sizeof P);
+    const uint32_t Short = S < kLongSize ? S : kLongSize;
+    FBytes[8] = char(Short & 0xFF);
+    FBytes[9] = char((Short >> 8) & 0xFF);
+    FBytes[10] = char((Short >> 16) & 0xFF);
+    FBytes[kInline] = char(Tag);
+  }
   const char* HeapData() const {
     const char* P;
     std::memcpy(&P, FBytes, sizeof P);
     return P;
   }
-  uint32_t HeapSize() const {
-    uint32_t S;
-    std::memcpy(&S, FBytes + sizeof(char*), sizeof S);
-    return S;
+  uint32_t ShortSize() const {
+    return uint32_t(uint8_t(FBytes[8])) | uint32_t(uint8_t(FBytes[9])) << 8 | uint32_t(uint8_t(FBytes[10])) << 16;
+  }
+  size_t HeapSize() const {
+    const uint32_t S = ShortSize();
+    if (S < kLongSize) return S;
+    uint64_t Long;
+    std::memcpy(&Long, HeapData() - sizeof Long, sizeof Long);
+    return size_t(Long);
   }
   void SetInlineSize(size_t N) {
     FBytes[N] = '\0';
@@ -168,16 +209,20 @@ class TCompactText {
       SetInlineSize(Text.size());
       return;
     }
-    char* P = new char[Text.size() + 1];
+    const bool Long = Text.size() >= kLongSize;
+    const size_t Head = Long ? sizeof(uint64_t) : 0;
+    char* Block = new char[Head + Text.size() + 1];
+    char* P = Block + Head;
+    if (Long) {
+      const uint64_t Size = Text.size();
+      std::memcpy(Block, &Size, sizeof Size);
+    }
     std::memcpy(P, Text.data(), Text.size());
     P[Text.size()] = '\0';
-    const uint32_t S = uint32_t(Text.size());
-    std::memcpy(FBytes, &P, sizeof P);
-    std::memcpy(FBytes + sizeof(char*), &S, sizeof S);
-    FBytes[kInline] = char(kHeap);
+    SetOutOfLine(P, uint32_t(std::min<size_t>(Text.size(), kLongSize)), kHeap);
   }
   void Free() {
-    if (OnHeap()) delete[] HeapData();
+    if (OnHeap()) delete[] (HeapData() - (ShortSize() < kLongSize ? 0 : sizeof(uint64_t)));
   }
   TCompactText& Set(std::string_view Text) {
     // Text may lie in this one's block: the new copy is made before the old goes.
@@ -185,7 +230,7 @@ class TCompactText {
     *this = std::move(Copy);
     return *this;
   }
-  alignas(8) char FBytes[16];
+  alignas(4) char FBytes[12];
 };
 
 // An entry's category: one of a few captions, held as its index in the table of the
@@ -223,7 +268,7 @@ class TExplCategory {
   uint16_t FIndex = 0;  // 0: none
 };
 
-// One code-explorer entry: sixty-four bytes (a big document has millions of them).
+// One code-explorer entry: fifty-six bytes (a big document has millions of them).
 struct TCodeExplRec {
   TExplCategory Category;
   TCompactText Name;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <optional>
+#include <span>
 #include <sstream>
 
 #include "aids/CodeExplorerTree.h"
@@ -87,10 +88,12 @@ bool SignatureHeadChar(unsigned char C) {
          IsLatin(C) || C == '_' || C >= 0xC0 || C == 0xA8 || C == 0xB8;
 }
 
-// A finding's hash: equal findings hash equal.
-static_assert(sizeof(TCodeExplRec) <= 64, "a big document has millions of findings");
+// A finding's hash: equal findings hash equal. Four bytes: one is kept beside each of a big
+// document's millions of findings, and a change of one goes unseen only once in four
+// billion.
+static_assert(sizeof(TCompactText) == 12 && sizeof(TCodeExplRec) <= 56, "a big document has millions of findings");
 
-uint64_t EntryHash(const TCodeExplRec& E) {
+uint32_t EntryHash(const TCodeExplRec& E) {
   uint64_t H = 1469598103934665603ull;
   const auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
   const std::hash<std::string_view> S;
@@ -98,7 +101,7 @@ uint64_t EntryHash(const TCodeExplRec& E) {
                              std::string_view(E.ClassName.str()), std::string_view(E.FileName.str())})
     Mix(S(F));
   Mix(uint64_t(uint32_t(E.Line)) << 32 | uint32_t(E.Column));
-  return H;
+  return uint32_t(H ^ (H >> 32));
 }
 
 }  // namespace
@@ -377,6 +380,101 @@ void TScanBuffer::ForEachMatch(TKlvEditSearch& Engine, const std::string& Word, 
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The store's blocks: a text longer than a quarter of one gets a block of its own.
+constexpr size_t kTextBlock = size_t{1} << 20;
+// What rescans may store before the store is made anew (when it is half of it or more).
+constexpr size_t kCompactAfter = 64 * 1024;
+
+}  // namespace
+
+const char* TTextStore::Store(std::string_view Text) {
+  const size_t Need = Text.size() + 1;
+  char* At;
+  if (Need > kTextBlock / 4) {
+    // Before the block being filled, which stays the last.
+    auto Own = std::make_unique<char[]>(Need);
+    At = Own.get();
+    const size_t Before = FBlocks.empty() ? 0 : FBlocks.size() - 1;
+    FBlocks.insert(FBlocks.begin() + ptrdiff_t(Before), std::move(Own));
+    FBlockSizes.insert(FBlockSizes.begin() + ptrdiff_t(Before), Need);
+  } else {
+    if (FBlocks.empty() || FUsed + Need > FBlockSizes.back()) {
+      FBlocks.push_back(std::make_unique<char[]>(kTextBlock));
+      FBlockSizes.push_back(kTextBlock);
+      FUsed = 0;
+    }
+    At = FBlocks.back().get() + FUsed;
+    FUsed += Need;
+  }
+  std::memcpy(At, Text.data(), Text.size());
+  At[Text.size()] = '\0';
+  FBytes += Need;
+  return At;
+}
+
+TCompactText TTextStore::Keep(std::string_view Text, bool Shared) {
+  if (Text.size() <= TCompactText::kInPlace || Text.size() > TCompactText::kMaxBorrowed) return TCompactText(Text);
+  const uint32_t Size = uint32_t(Text.size());
+  if (!Shared) return TCompactText::Borrow(Store(Text), Size);
+  if ((FTableCount + 1) * 2 > FTable.size()) {
+    std::vector<TSlot> Old(std::max<size_t>(FTable.size() * 2, 1024));
+    Old.swap(FTable);
+    const size_t Mask = FTable.size() - 1;
+    for (const TSlot& S : Old)
+      if (S.Text) {
+        size_t I = S.Hash & Mask;
+        while (FTable[I].Text) I = (I + 1) & Mask;
+        FTable[I] = S;
+      }
+  }
+  const size_t H = std::hash<std::string_view>()(Text);
+  const size_t Mask = FTable.size() - 1;
+  size_t I = H & Mask;
+  for (; FTable[I].Text; I = (I + 1) & Mask) {
+    const TSlot& S = FTable[I];
+    if (S.Hash == uint32_t(H) && S.Size == Size && std::memcmp(S.Text, Text.data(), Size) == 0)
+      return TCompactText::Borrow(S.Text, Size);
+  }
+  // The slot's hash is the low half: the table's masks take no more.
+  FTable[I] = TSlot{Store(Text), Size, uint32_t(H)};
+  ++FTableCount;
+  return TCompactText::Borrow(FTable[I].Text, Size);
+}
+
+void TTextStore::EndScan() {
+  std::vector<TSlot>().swap(FTable);
+  FTableCount = 0;
+}
+
+void TTextStore::Clear() {
+  EndScan();
+  FBlocks.clear();
+  FBlocks.shrink_to_fit();
+  FBlockSizes.clear();
+  FBlockSizes.shrink_to_fit();
+  FUsed = 0;
+  FBytes = 0;
+}
+
+void TTextStore::Swap(TTextStore& Other) noexcept {
+  FBlocks.swap(Other.FBlocks);
+  FBlockSizes.swap(Other.FBlockSizes);
+  std::swap(FUsed, Other.FUsed);
+  std::swap(FBytes, Other.FBytes);
+  FTable.swap(Other.FTable);
+  std::swap(FTableCount, Other.FTableCount);
+}
+
+size_t TTextStore::Reserved() const {
+  size_t N = FTable.capacity() * sizeof(TSlot);
+  for (size_t S : FBlockSizes) N += S;
+  return N;
+}
+
+// ---------------------------------------------------------------------------------------
+
 TCodeExplorerScanner::TCodeExplorerScanner() : FEngine(std::make_unique<TKlvEditSearch>(nullptr)) {
   ReadFile = [](const std::string& Path, std::string& Text) {
     // Path is the program's (Windows-1251); the file system knows the file by its own name.
@@ -482,9 +580,9 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     if (X.empty()) {
       Yields = false;
     } else {
-      E.Name = "$" + X;
+      E.Name = FTexts.Keep("$" + X);
       E.Category = CatVariables();
-      E.Additional = std::to_string(P);
+      E.Additional = FTexts.Keep(std::to_string(P), false);
     }
   } else if (Word == "var") {
     std::string X = ExtractIdentifier(Rest, false);
@@ -493,8 +591,8 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
       Yields = false;
     } else {
       E.Category = CatVariables();
-      E.Name = X;
-      E.Additional = std::to_string(P);
+      E.Name = FTexts.Keep(X);
+      E.Additional = FTexts.Keep(std::to_string(P), false);
     }
   } else if (Word == "function" || Word == "sub") {
     std::string X = ExtractIdentifier(Rest, false);
@@ -503,9 +601,9 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
       Yields = false;
     } else {
       E.Category = CatFunctions();
-      E.Name = X + "()";
+      E.Name = FTexts.Keep(X + "()");
       const std::string_view From = std::string_view(Text).substr(size_t(P));
-      E.Additional = ExtractSignature(From);
+      E.Additional = FTexts.Keep(ExtractSignature(From));
       // The signature reads up to the first ")" or "{", and needs both to be known.
       const size_t Paren = From.find(')'), Brace = From.find('{');
       Extent = std::max(Extent, Paren == std::string_view::npos || Brace == std::string_view::npos
@@ -519,13 +617,13 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
       Yields = false;
     } else {
       E.Category = CatClasses();
-      E.Name = X;
+      E.Name = FTexts.Keep(X);
       std::string Body;
       size_t Q = 0;
       if (ExtractClassBody(Rest, Body, Q) && Body.size() >= 3) {
         int64_t Start = int64_t(P) + int64_t(Word.size()) + int64_t(Q);
         int64_t End = Start + int64_t(Body.size()) - 2;
-        E.Additional = std::to_string(Start) + "|" + std::to_string(End);
+        E.Additional = FTexts.Keep(std::to_string(Start) + "|" + std::to_string(End), false);
         Extent = std::max(Extent, End + 2);
       } else {
         Extent = kToTheEnd;  // a body may yet close further on
@@ -542,12 +640,12 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     if (T.empty()) {
       Yields = false;
     } else {
-      E.Name = "\"" + T + "\"";
+      E.Name = FTexts.Keep("\"" + T + "\"");
       if (IsAddress) {
         E.Category = CatAddresses();
       } else {
         E.Category = CatFiles();
-        E.Additional = ResolveRelativePath(FCurrentFile, T, true);
+        E.Additional = FTexts.Keep(ResolveRelativePath(FCurrentFile, T, true));
       }
     }
   }
@@ -556,15 +654,17 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     // entries go to the findings in the passes' order.
     TFound F;
     F.P = P;
-    F.Extent = int32_t(std::min<int64_t>(Extent, INT32_MAX));
+    F.Extent = uint32_t(std::min<int64_t>(Extent, INT32_MAX));
     if (Yields) {
       E.Line = Line;
       E.Column = Column;
       E.ClassName = FCurrentClass;
       E.FileName = FCurrentFile;
       // Members of two classes of one name (case ignored) may stand at one place.
-      if (!FTwinClass || FTwinSeen.insert(EntryKey(E.Name, E.ClassName, Line, Column)).second)
-        F.Entry = Emit(std::move(E));
+      if (!FTwinClass || FTwinSeen.insert(EntryKey(E.Name, E.ClassName, Line, Column)).second) {
+        Emit(std::move(E));
+        F.Yields = 1;
+      }
     }
     FCollecting->push_back(F);
     return;
@@ -589,30 +689,57 @@ void TCodeExplorerScanner::ClassPasses(const TCodeExplRec& Class, int64_t From) 
 void TCodeExplorerScanner::ReleaseEntries() {
   FKept.Valid = false;  // the kept findings point into the entries
   std::vector<TCodeExplRec>().swap(FEntries);
-  std::vector<uint64_t>().swap(FEntryHashes);
+  std::vector<uint32_t>().swap(FEntryHashes);
   std::unordered_map<std::string, int32_t>().swap(FIndex);
+  FTexts.Clear();
+  FTextsByRescans = 0;
+}
+
+std::vector<TCodeExplRec> TCodeExplorerScanner::TakeEntries() {
+  FKept.Valid = false;  // the kept findings point into the entries
+  for (TCodeExplRec& E : FEntries) {
+    E.Name.Own();
+    E.Additional.Own();
+  }
+  std::vector<TCodeExplRec> Taken = std::move(FEntries);
+  FEntries.clear();
+  FEntryHashes.clear();
+  FIndex.clear();
+  FTexts.Clear();
+  FTextsByRescans = 0;
+  return Taken;
+}
+
+void TCodeExplorerScanner::CompactTexts() {
+  if (FTextsByRescans < kCompactAfter || FTextsByRescans * 2 < FTexts.Bytes()) return;
+  TTextStore Fresh;
+  for (TCodeExplRec& E : FEntries)
+    for (TCompactText* T : {&E.Name, &E.Additional})
+      if (T->Borrows()) *T = Fresh.Keep(T->view());
+  Fresh.EndScan();
+  FTexts.Swap(Fresh);
+  FTextsByRescans = 0;
 }
 
 void TCodeExplorerScanner::Forget() { FKept = TKept(); }
 
 std::string TCodeExplorerScanner::MemoryNote() const {
   const auto Mb = [](size_t Bytes) { return std::to_string(Bytes >> 20); };
-  size_t Texts = 0;
+  size_t Texts = FTexts.Reserved();
   for (const TCodeExplRec& E : FEntries)
     for (const TCompactText* T : {&E.Name, &E.Additional})
-      if (T->size() > 15) Texts += (T->size() + 1 + 15) / 16 * 16 + 8;
+      if (T->size() > TCompactText::kInPlace && !T->Borrows()) Texts += (T->size() + 1 + 15) / 16 * 16 + 8;
   size_t Passes = 0, Members = 0;
   for (const auto& P : FKept.Passes) Passes += P.capacity() * sizeof(TFound);
-  for (const auto& [At, M] : FKept.Members) Members += M.capacity() * sizeof(TFound) + 48;
+  Members = FKept.Members.capacity() * sizeof(TMembers) + FKept.MemberFinds.capacity() * sizeof(TFound);
   return "entries_mb=" + Mb(FEntries.capacity() * sizeof(TCodeExplRec)) + " texts_mb=" + Mb(Texts) +
-         " hashes_mb=" + Mb(FEntryHashes.capacity() * sizeof(uint64_t)) + " passes_mb=" + Mb(Passes) +
+         " hashes_mb=" + Mb(FEntryHashes.capacity() * sizeof(uint32_t)) + " passes_mb=" + Mb(Passes) +
          " members_mb=" + Mb(Members) + " quiet_spans_mb=" + Mb(FQuiet.Spans().capacity() * sizeof(TQuietMap::TSpan)) +
          " index_mb=" + Mb(FIndex.size() * 64);
 }
 
-int32_t TCodeExplorerScanner::Emit(TCodeExplRec&& E) {
-  const int32_t Index = int32_t(FWrite + FOverflow.size() - FSegment);
-  const uint64_t Hash = EntryHash(E);
+void TCodeExplorerScanner::Emit(TCodeExplRec&& E) {
+  const uint32_t Hash = EntryHash(E);
   if (FOverflow.empty() && FWrite < FRead) {
     FEntryHashes[FWrite] = Hash;
     FEntries[FWrite++] = std::move(E);
@@ -625,7 +752,6 @@ int32_t TCodeExplorerScanner::Emit(TCodeExplRec&& E) {
     FOverflowHashes.push_back(Hash);
     FOverflow.push_back(std::move(E));
   }
-  return Index;
 }
 
 // Starts the entries of a pass or class: of the Old entries it yielded in the last scan
@@ -683,10 +809,10 @@ void BlockHashes(std::string_view Text, std::vector<uint64_t>& H) {
 
 // A hash of the findings, in their order, from the hashes of the first ones (the
 // document's) and the rest: equal findings give an equal tree.
-uint64_t EntriesHash(const std::vector<TCodeExplRec>& Entries, const std::vector<uint64_t>& Hashes) {
+uint64_t EntriesHash(const std::vector<TCodeExplRec>& Entries, const std::vector<uint32_t>& Hashes) {
   uint64_t H = 1469598103934665603ull;
   const auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
-  for (uint64_t V : Hashes) Mix(V);
+  for (uint32_t V : Hashes) Mix(V);
   for (size_t I = Hashes.size(); I < Entries.size(); ++I) Mix(EntryHash(Entries[I]));
   Mix(Entries.size());
   return H;
@@ -705,10 +831,8 @@ int64_t TCodeExplorerScanner::FirstChange(std::string_view Text) const {
 }
 
 // Keeps the findings of Finds that read only text before Changed and stand before the
-// line that holds the first one that did not (the others go to Dropped when given);
-// returns where the pass goes on from.
-int64_t TCodeExplorerScanner::KeepBefore(std::vector<TFound>& Finds, int64_t Changed,
-                                         std::vector<TFound>* Dropped) const {
+// line that holds the first one that did not; returns where the pass goes on from.
+int64_t TCodeExplorerScanner::KeepBefore(std::vector<TFound>& Finds, int64_t Changed) const {
   int64_t First = Changed - kNearChange;
   for (const TFound& F : Finds)
     if (F.Extent > Changed) {
@@ -717,7 +841,6 @@ int64_t TCodeExplorerScanner::KeepBefore(std::vector<TFound>& Finds, int64_t Cha
     }
   const int64_t From = First <= 0 ? 0 : FBuffer.LineStartOf(First);
   auto Cut = std::lower_bound(Finds.begin(), Finds.end(), From, [](const TFound& F, int64_t P) { return F.P < P; });
-  if (Dropped) Dropped->assign(Cut, Finds.end());
   Finds.erase(Cut, Finds.end());
   return From;
 }
@@ -748,7 +871,24 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   if (Changed == 0) {
     FEntries.clear();
     FKept.Members.clear();
+    FKept.MemberFinds.clear();
+    // No finding borrows a text any more (nor does the overflow, emptied below).
+    FOverflow.clear();
+    FTexts.Clear();
+    FTextsByRescans = 0;
+    // A big document's findings are millions: grown by doubling, the old storage and the
+    // new are both full at each step. Room for about as many as a script's variables
+    // suggest (each "$" a finding, found again in its class), and an eighth more for the
+    // rescans to grow in, is set aside at once instead; what is not written is never
+    // touched, and an estimate short of the findings only means the doubling from there.
+    const size_t Variables = std::min<size_t>(2 * size_t(std::count(Text.begin(), Text.end(), '$')), Text.size() / 16);
+    const size_t Estimate = Variables + Variables / 8 + 1024;
+    if (Estimate > FEntries.capacity()) {
+      FEntries.reserve(Estimate);
+      FEntryHashes.reserve(Estimate);
+    }
   }
+  const size_t TextsBefore = FTexts.Bytes();
   // The findings of referenced files (the last ones) had no hashes kept: their places get
   // some, to be written over or dropped.
   FEntryHashes.resize(FEntries.size());
@@ -761,19 +901,18 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   Words.insert(Words.end(), std::begin(kWordPasses), std::end(kWordPasses));
   FKept.Passes.resize(Words.size());
   // The entries a list of findings yields: they are numbered in order.
-  const auto Yielded = [](const std::vector<TFound>& Finds) {
-    for (auto It = Finds.rbegin(); It != Finds.rend(); ++It)
-      if (It->Entry >= 0) return size_t(It->Entry) + 1;
-    return size_t(0);
+  const auto Yielded = [](std::span<const TFound> Finds) {
+    size_t N = 0;
+    for (const TFound& F : Finds) N += F.Yields;
+    return N;
   };
   constexpr size_t kClassPass = 4, kFirstLinkPass = 5;
   size_t ClassBase = 0, KeptClasses = 0, LinksFrom = 0, LinksTo = 0;
-  std::vector<TFound> DroppedClasses;
   for (size_t W = 0; W < Words.size(); ++W) {
     std::vector<TFound>& Finds = FKept.Passes[W];
     if (Changed == 0) Finds.clear();
     const size_t Old = Yielded(Finds);
-    const int64_t From = Same ? Everything : KeepBefore(Finds, Limit, W == kClassPass ? &DroppedClasses : nullptr);
+    const int64_t From = Same ? Everything : KeepBefore(Finds, Limit);
     KeepSegment(Old, Yielded(Finds));
     if (W == kClassPass) {
       ClassBase = FSegment;
@@ -793,13 +932,14 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // The names are identifiers, ASCII only. Two names of one hash are taken for one name:
   // the members are then only found anew, never wrongly kept.
   const std::vector<TFound>& Classes = FKept.Passes[kClassPass];
-  const auto ClassAt = [&](const TFound& C) -> const TCodeExplRec& { return FEntries[ClassBase + size_t(C.Entry)]; };
+  // The classes' entries are those of the yielding matches, in order.
+  const auto ClassAt = [&](size_t Entry) -> const TCodeExplRec& { return FEntries[ClassBase + Entry]; };
   std::vector<uint64_t> NameOf, SortedNames;
   NameOf.reserve(Classes.size());
-  for (const TFound& C : Classes)
-    if (C.Entry >= 0 && !ClassAt(C).Additional.empty()) {
+  for (size_t Entry = 0; const TFound& C : Classes)
+    if (C.Yields && !ClassAt(Entry++).Additional.empty()) {
       uint64_t H = 1469598103934665603ull;
-      for (char Ch : ClassAt(C).Name) H = (H ^ Lower(static_cast<unsigned char>(Ch))) * 1099511628211ull;
+      for (char Ch : ClassAt(Entry - 1).Name) H = (H ^ Lower(static_cast<unsigned char>(Ch))) * 1099511628211ull;
       NameOf.push_back(H);
     }
   SortedNames = NameOf;
@@ -808,44 +948,59 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     auto It = std::lower_bound(SortedNames.begin(), SortedNames.end(), H);
     return It + 1 < SortedNames.end() && It[1] == H;
   };
-  // The members of the classes the change dropped are gone with them.
-  for (const TFound& C : DroppedClasses) FKept.Members.erase(C.P);
+  // The members' matches are listed anew, class by class: the kept ones copied, the others
+  // found again (those of the classes the change dropped are gone with them).
+  std::vector<TMembers> Members;
+  std::vector<TFound> MemberFinds;
+  Members.reserve(FKept.Members.size());
+  MemberFinds.reserve(FKept.MemberFinds.size());
+  auto Was = FKept.Members.cbegin();
   FTwinSeen.clear();
-  size_t ClassNo = 0;
+  size_t ClassNo = 0, NextEntry = 0;
   for (size_t I = 0; I < Classes.size(); ++I) {
     const TFound C = Classes[I];
     if (FAbandoned) break;
-    if (C.Entry < 0 || ClassAt(C).Additional.empty()) continue;
+    if (!C.Yields) continue;
+    const size_t Entry = NextEntry++;
+    if (ClassAt(Entry).Additional.empty()) continue;
     FTwinClass = Twin(NameOf[ClassNo++]);
     // The last scan's members stand class by class in the order of the classes kept; the
     // rest of them belonged to classes dropped, free to write over.
     const bool Kept = I < KeptClasses;
     if (!Kept) FRead = FEntries.size();
-    auto Was = FKept.Members.find(C.P);
-    const size_t Old = Kept && Was != FKept.Members.end() ? Yielded(Was->second) : 0;
-    if (Kept && !FTwinClass && Was != FKept.Members.end() && C.Extent <= Limit &&
-        (Same || C.Extent + kNearChange <= Changed)) {
+    // The classes stand by place here as there: one walk over the last scan's list.
+    while (Kept && Was != FKept.Members.end() && Was->P < C.P) ++Was;
+    const bool Had = Kept && Was != FKept.Members.end() && Was->P == C.P;
+    const std::span<const TFound> Before =
+        Had ? std::span<const TFound>(FKept.MemberFinds.data() + Was->Begin, Was->Count) : std::span<const TFound>();
+    const size_t Old = Yielded(Before);
+    const uint32_t Begin = uint32_t(MemberFinds.size());
+    if (Had && !FTwinClass && C.Extent <= Limit && (Same || C.Extent + kNearChange <= Changed)) {
       bool Holds = true;
-      for (const TFound& F : Was->second) Holds = Holds && F.Extent <= Limit;
+      for (const TFound& F : Before) Holds = Holds && F.Extent <= Limit;
       if (Holds) {
         KeepSegment(Old, Old);
+        MemberFinds.insert(MemberFinds.end(), Before.begin(), Before.end());
+        Members.push_back({C.P, Begin, uint32_t(Before.size())});
         continue;
       }
     }
     KeepSegment(Old, 0);
-    std::vector<TFound>& Finds = FKept.Members[C.P];
-    Finds.clear();
-    FCollecting = &Finds;
-    const TCodeExplRec Class = ClassAt(C);  // the passes add to the findings
+    FCollecting = &MemberFinds;
+    const TCodeExplRec Class = ClassAt(Entry);  // the passes add to the findings
     ClassPasses(Class, 0);
     EndSegment();
+    Members.push_back({C.P, Begin, uint32_t(MemberFinds.size() - Begin)});
   }
+  FKept.Members.swap(Members);
+  FKept.MemberFinds.swap(MemberFinds);
   // What is left of the last scan's findings was dropped.
   FEntries.erase(FEntries.begin() + ptrdiff_t(FWrite), FEntries.end());
   FEntryHashes.resize(FWrite);
   FWrite = FRead = FSegment = FEntries.size();
   FTwinClass = false;
-  FTwinSeen.clear();
+  // Its table goes too: with a big document of repeated class names it held every member.
+  std::unordered_set<std::string>().swap(FTwinSeen);
   FCollecting = nullptr;
   FCurrentClass.clear();
   FQuietNow = nullptr;
@@ -895,6 +1050,11 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   }
   if (FAbandoned) FKept.Valid = false;
   FBuffer.Clear();
+  FTexts.EndScan();
+  if (Changed != 0) {
+    FTextsByRescans += FTexts.Bytes() - TextsBefore;
+    CompactTexts();
+  }
   FLastHash = EntriesHash(FEntries, FEntryHashes) ^ std::hash<std::string>()(Key);
 }
 

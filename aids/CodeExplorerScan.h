@@ -90,6 +90,40 @@ class TScanBuffer {
   size_t FBodyEnd = 0;
 };
 
+// The longer texts of a scanner's findings, one copy each, in blocks that never move: the
+// findings borrow them (TCompactText::Borrow). A big document's findings repeat the same
+// signatures and names millions of times, and a block of its own for each cost more than
+// the text. Equal texts are told by a table that lives for a scan only.
+class TTextStore {
+ public:
+  // Text as a finding holds it: in place when short, else borrowed from here. With Shared
+  // an equal text stored during this scan is borrowed again (texts known to be unique, as
+  // offsets are, skip the lookup).
+  TCompactText Keep(std::string_view Text, bool Shared = true);
+  // The scan ended: the table of equal texts goes (the texts stay).
+  void EndScan();
+  // Frees everything: no finding may borrow from here any more.
+  void Clear();
+  void Swap(TTextStore& Other) noexcept;
+  // Bytes of the texts stored (the table not counted).
+  size_t Bytes() const { return FBytes; }
+  size_t Reserved() const;
+
+ private:
+  struct TSlot {
+    const char* Text = nullptr;
+    uint32_t Size = 0;
+    uint32_t Hash = 0;
+  };
+  const char* Store(std::string_view Text);
+  std::vector<std::unique_ptr<char[]>> FBlocks;
+  std::vector<size_t> FBlockSizes;
+  size_t FUsed = 0;  // of the last block
+  size_t FBytes = 0;
+  std::vector<TSlot> FTable;
+  size_t FTableCount = 0;
+};
+
 // One scan over a document and the files it references (no thread, no window): the part
 // of the worker that tests drive directly.
 class TCodeExplorerScanner {
@@ -103,10 +137,8 @@ class TCodeExplorerScanner {
   // The same, taking the text over (no second copy of a big document).
   void ScanTaken(std::string&& Text, const std::string& Key, const std::atomic<bool>* Restart = nullptr);
   const std::vector<TCodeExplRec>& Entries() const { return FEntries; }
-  std::vector<TCodeExplRec> TakeEntries() {
-    FKept.Valid = false;  // the kept findings point into the entries
-    return std::move(FEntries);
-  }
+  // The findings, each holding its own texts (they outlive the scanner's store).
+  std::vector<TCodeExplRec> TakeEntries();
   // Frees the findings and their index (a big document's findings are many).
   void ReleaseEntries();
 
@@ -126,28 +158,38 @@ class TCodeExplorerScanner {
 
  private:
   // A match of a pass in the document, kept for the next scan: where it is, one past the
-  // last byte its finding read, and the index of the entry it yields among the entries of
-  // its pass or class (-1: none, or a member already there for a class of the same name).
-  // Counted from the start of its pass or class, so that the findings after a change that
-  // adds or drops one shift without a renumbering.
-  // Twelve bytes: a big document has millions of matches. Offsets are 32-bit throughout
+  // last byte its finding read, and whether it yields an entry (not when it declares
+  // nothing, nor for a member already there for a class of the same name). The entries of
+  // a pass or class are its yielding matches' in their order: the n-th of these yields the
+  // n-th entry from the start of its pass or class, so that the findings after a change
+  // that adds or drops one shift without a renumbering.
+  // Eight bytes: a big document has millions of matches. Offsets are 32-bit throughout
   // the scan; an extent to the end of the text is INT32_MAX.
   struct TFound {
     int32_t P = 0;
-    int32_t Extent = 0;
-    int32_t Entry = -1;
+    uint32_t Extent : 31 = 0;
+    uint32_t Yields : 1 = 0;
+  };
+  static_assert(sizeof(TFound) == 8, "a big document has millions of matches");
+  // Where a class's members stand among the kept members' matches: a big document has
+  // hundreds of thousands of classes, with a few members each.
+  struct TMembers {
+    int32_t P = 0;  // the class's place
+    uint32_t Begin = 0;
+    uint32_t Count = 0;
   };
   // What the next scan of the same document may reuse: each pass's matches, each class's
-  // members (by the place of the class), and the text as hashes of its blocks. The entries
-  // these yield stand in the findings in the passes' order, then the members class by
-  // class in the order the class pass found the classes.
+  // members (class by class, by the place of the class, all in one list), and the text as
+  // hashes of its blocks. The entries these yield stand in the findings in the passes'
+  // order, then the members class by class in the order the class pass found the classes.
   struct TKept {
     bool Valid = false;
     std::string Key;
     int64_t Size = 0;
     std::vector<uint64_t> Hashes;
     std::vector<std::vector<TFound>> Passes;
-    std::unordered_map<int64_t, std::vector<TFound>> Members;
+    std::vector<TMembers> Members;  // by place
+    std::vector<TFound> MemberFinds;
   };
 
   void Pass(const std::string& Word, int64_t From);
@@ -156,14 +198,22 @@ class TCodeExplorerScanner {
   void ClassPasses(const TCodeExplRec& Class, int64_t From);
   void Run(const std::string& Key, const std::atomic<bool>* Restart);
   int64_t FirstChange(std::string_view Text) const;
-  int64_t KeepBefore(std::vector<TFound>& Finds, int64_t Changed, std::vector<TFound>* Dropped = nullptr) const;
-  int32_t Emit(TCodeExplRec&& E);
+  int64_t KeepBefore(std::vector<TFound>& Finds, int64_t Changed) const;
+  void Emit(TCodeExplRec&& E);
   void KeepSegment(size_t Old, size_t Kept);
   void EndSegment();
   static std::string EntryKey(const std::string& Name, const std::string& ClassName, int32_t Line, int32_t Column);
+  // After a scan: when what rescans stored since the store was last filled anew outweighs
+  // what it held, the store is made again from the findings' texts alone.
+  void CompactTexts();
 
   TScanBuffer FBuffer;
   std::unique_ptr<TKlvEditSearch> FEngine;
+  // The findings' longer texts; declared before them, so that it goes after them. Bytes
+  // stored by rescans since it was last filled anew: texts of findings dropped since stay
+  // in it until it is.
+  TTextStore FTexts;
+  size_t FTextsByRescans = 0;
   std::vector<TCodeExplRec> FEntries;
   // A scan rewrites the findings in place: those before FWrite are this scan's, those from
   // FRead on the last scan's yet to be passed (kept or dropped); between them lie dropped
@@ -178,8 +228,8 @@ class TCodeExplorerScanner {
   std::vector<TCodeExplRec> FOverflow;
   // Beside each of the document's findings, its hash: the result's hash folds these, so a
   // rescan hashes only what it found anew.
-  std::vector<uint64_t> FEntryHashes;
-  std::vector<uint64_t> FOverflowHashes;
+  std::vector<uint32_t> FEntryHashes;
+  std::vector<uint32_t> FOverflowHashes;
   std::unordered_map<std::string, int32_t> FIndex;
   int32_t FClassStart = 0;
   int32_t FClassEnd = 0;

@@ -844,3 +844,85 @@ TEST(CodeExplorerScan, ARescanGivenUpLeavesTheNextOneWhole) {
   EXPECT_EQ(Dump(Again.Entries()), Dump(Whole.Entries()));
   EXPECT_EQ(Again.ResultHash(), Whole.ResultHash());
 }
+
+// The findings' longer texts are kept once by the scanner and borrowed: a chain of edits near
+// the start (past the text's first block, so the scan before counts) finds nearly everything
+// anew again and again, until the scanner stores its texts anew from the findings left. The findings still read what a whole scan finds, and a copy taken
+// before, or the findings taken from a scanner since gone, still read as they did.
+TEST(CodeExplorerScan, FindingsReadTheirTextsThroughRescansAndCopies) {
+  std::string Text = "<?php\r\n";
+  for (int I = 0; I < 400; ++I) {
+    const std::string N = std::to_string(I);
+    Text += "function handler" + N + "($request, $response, $options = array(), $flags = 0, $context" + N +
+            " = null) {}\r\n$v" + N + " = handler" + N + "();\r\n";
+    if (I % 10 == 0) Text += "class Keeper" + N + " { function keep" + N + "($a, $b, $c, $d, $e, $f) {} }\r\n";
+  }
+  struct Row {
+    const char* Name;
+    std::function<void(std::string&)> Edit;
+  };
+  const Row Rows[] = {
+      {"a letter near the start", [](std::string& T) { T.insert(T.find("function handler60("), "x"); }},
+      {"another letter near the start", [](std::string& T) { T.insert(T.find("function handler61("), "y"); }},
+      {"a function added near the start",
+       [](std::string& T) { T.insert(T.find("function handler40("), "function early($only) {}\r\n"); }},
+      {"a signature changed in the middle",
+       [](std::string& T) { T.replace(T.find("$context200"), 11, "$renamed200"); }},
+      {"a word typed at the end", [](std::string& T) { T += "$typed"; }},
+      {"nothing changed", [](std::string&) {}},
+  };
+  auto Again = std::make_unique<TCodeExplorerScanner>();
+  Again->ScanTaken(std::string(Text), "page.php");
+  for (const Row& R : Rows) {
+    const std::vector<TCodeExplRec> Copy = Again->Entries();
+    const std::string CopyRead = Dump(Copy);
+    R.Edit(Text);
+    Again->ScanTaken(std::string(Text), "page.php");
+    EXPECT_EQ(Dump(Again->Entries()), Scan(Text)) << R.Name;
+    EXPECT_EQ(Dump(Copy), CopyRead) << R.Name;
+  }
+  const std::vector<TCodeExplRec> Taken = Again->TakeEntries();
+  Again.reset();
+  EXPECT_EQ(Dump(Taken), Scan(Text));
+}
+
+// A finding's text in twelve bytes: in place up to eleven characters, else in a block of its
+// own (one of sixteen million characters or more keeps its size in the block) or borrowed
+// from storage another owns, which a copy no longer needs.
+TEST(CodeExplorerScan, CompactTextsReadAsTheirTextWhereverHeld) {
+  struct Row {
+    const char* Name;
+    size_t Size;
+  };
+  const Row Rows[] = {
+      {"empty", 0},
+      {"the longest in place", TCompactText::kInPlace},
+      {"the shortest in a block", TCompactText::kInPlace + 1},
+      {"a signature", 40},
+      {"the longest borrowed", TCompactText::kMaxBorrowed},
+      {"too long to borrow", TCompactText::kMaxBorrowed + 1},
+      {"longer still", TCompactText::kMaxBorrowed + 70000},
+  };
+  for (const Row& R : Rows) {
+    std::string Want(R.Size, 'a');
+    for (size_t I = 0; I < R.Size; I += 4099) Want[I] = char('b' + I % 23);
+    const TCompactText Own(Want);
+    TCompactText Copy(Own), Moved{TCompactText(Want)}, Assigned;
+    Assigned = Copy;
+    for (const TCompactText* T : std::initializer_list<const TCompactText*>{&Own, &Copy, &Moved, &Assigned}) {
+      EXPECT_EQ(T->size(), R.Size) << R.Name;
+      EXPECT_TRUE(T->view() == Want) << R.Name;
+      EXPECT_EQ(T->c_str()[R.Size], '\0') << R.Name;
+    }
+    std::string Storage = Want;
+    TCompactText Borrowed = TCompactText::Borrow(Storage.c_str(), uint32_t(R.Size));
+    const TCompactText Kept = Borrowed;
+    TCompactText MovedOn = std::move(Borrowed);
+    EXPECT_TRUE(MovedOn.view() == Want) << R.Name;
+    MovedOn.Own();
+    std::fill(Storage.begin(), Storage.end(), 'z');
+    EXPECT_TRUE(Kept.view() == Want) << R.Name;
+    EXPECT_TRUE(MovedOn.view() == Want) << R.Name;
+    EXPECT_FALSE(Kept.Borrows() || MovedOn.Borrows()) << R.Name;
+  }
+}

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <type_traits>
 #include <functional>
@@ -43,28 +44,114 @@ void ForEachEntryNode(TNodes& Nodes, const TVisit& Visit) {
 
 uint64_t TextHash(std::string_view Text) { return std::hash<std::string_view>()(Text); }
 
-TExplorerNode* AddChild(std::vector<std::unique_ptr<TExplorerNode>>& List, TExplorerNode* Parent) {
-  List.push_back(std::make_unique<TExplorerNode>());
-  List.back()->Parent = Parent;
-  return List.back().get();
+// The collation reads std::string: node texts (held compactly) are compared through two
+// buffers a thread keeps, with no block made per comparison.
+int32_t CompareText(std::string_view A, std::string_view B) {
+  thread_local std::string TextA, TextB;
+  TextA.assign(A);
+  TextB.assign(B);
+  return AnsiCompareText(TextA, TextB);
+}
+
+
+// True when the line nodes' texts of the document's own occurrences ("Строка N") sort as
+// the decimal numbers do by their characters: their letters compare by weight alone and the
+// digits' weights rise from 0 to 9 (a text the platform weighs itself gives no such order).
+bool LinesSortByDigits() {
+  static const bool Holds = [] {
+    std::string Key;
+    if (!AnsiSameTextKey(Cp1251("Строка ") + "0123456789", Key)) return false;
+    const auto Primary = [&](size_t I) { return (uint8_t(Key[I * 3]) << 8) | uint8_t(Key[I * 3 + 1]); };
+    const size_t First = Key.size() / 3 - 10;
+    for (size_t D = 0; D + 1 < 10; ++D)
+      if (Primary(First + D) >= Primary(First + D + 1)) return false;
+    return true;
+  }();
+  return Holds;
+}
+
+// The place of a number's decimal text among all such texts in the order of their
+// characters (a shorter text first where it is the start of a longer one): each digit one
+// above its value, an ended text 0, ten places of base 11.
+uint64_t DigitsOrder(uint32_t Value) {
+  char Digits[10];
+  int N = 0;
+  do {
+    Digits[N++] = char(Value % 10);
+    Value /= 10;
+  } while (Value);
+  uint64_t Key = 0;
+  for (int I = 0; I < 10; ++I) Key = Key * 11 + (I < N ? uint64_t(Digits[N - 1 - I]) + 1 : 0);
+  return Key;
 }
 
 // An entry's occurrences in the order of their line nodes' texts (each text made once).
+// The document's own (all of them in most entries, hundreds of thousands in a big one) are
+// ordered in place by a number a line, not by a copy of their texts.
 void SortLines(TExplorerLines& Lines) {
+  Lines.ShrinkToFit();
   if (Lines.size() < 2) return;
+  constexpr int kPlaceBits = 29;  // 11^10 takes the other 35 of 64
+  const bool ByNumber = Lines.size() < (size_t(1) << kPlaceBits) && LinesSortByDigits() &&
+                        std::all_of(Lines.begin(), Lines.end(), [](const TExplorerLine& L) {
+                          return !L.Foreign && L.Line >= 0;
+                        });
+  if (ByNumber) {
+    // The order of each line's text, then its place (equal texts keep theirs); once
+    // sorted, the place a line comes from, marked by the top bit once moved.
+    std::vector<uint64_t> Order(Lines.size());
+    for (size_t I = 0; I < Lines.size(); ++I) Order[I] = DigitsOrder(uint32_t(Lines[I].Line)) << kPlaceBits | I;
+    std::sort(Order.begin(), Order.end());
+    constexpr uint64_t kPlace = (uint64_t(1) << kPlaceBits) - 1, kMoved = uint64_t(1) << 63;
+    for (uint64_t& O : Order) O &= kPlace;
+    for (size_t I = 0; I < Order.size(); ++I) {
+      if (Order[I] & kMoved || Order[I] == I) continue;
+      const TExplorerLine Held = Lines[I];
+      size_t J = I;
+      while (Order[J] != I) {
+        const size_t From = size_t(Order[J]);
+        Lines[J] = Lines[From];
+        Order[J] |= kMoved;
+        J = From;
+      }
+      Lines[J] = Held;
+      Order[J] |= kMoved;
+    }
+    return;
+  }
   std::vector<std::pair<std::string, size_t>> Keys;
   Keys.reserve(Lines.size());
-  for (size_t I = 0; I < Lines.size(); ++I) Keys.emplace_back(Lines[I].Text(), I);
+  for (size_t I = 0; I < Lines.size(); ++I) Keys.emplace_back(Lines.Text(I), I);
   std::stable_sort(Keys.begin(), Keys.end(),
                    [](const auto& A, const auto& B) { return AnsiCompareText(A.first, B.first) < 0; });
-  const std::vector<TExplorerLine> Was(Lines.begin(), Lines.end());
-  for (size_t I = 0; I < Keys.size(); ++I) Lines[I] = Was[Keys[I].second];
+  std::vector<size_t> Order(Keys.size());
+  for (size_t I = 0; I < Keys.size(); ++I) Order[I] = Keys[I].second;
+  Lines.Reorder(Order);
 }
 
-void SortLevel(std::vector<std::unique_ptr<TExplorerNode>>& List) {
-  std::stable_sort(List.begin(), List.end(), [](const auto& A, const auto& B) {
-    return AnsiCompareText(A->Text(), B->Text()) < 0;
-  });
+void SortLevel(TExplorerNodes& List) {
+  List.shrink_to_fit();
+  if (List.size() > 1) {
+    // Each text's first letter weights as a number, made once: most comparisons end there,
+    // on the keys side by side, not on the nodes' texts.
+    struct TKeyed {
+      uint64_t Prefix;
+      bool HasPrefix;
+      TExplorerNodeRef Ref;
+    };
+    std::vector<TKeyed> Keys(List.size());
+    std::string Text;
+    for (size_t I = 0; I < List.size(); ++I) {
+      Text.assign(List[I]->View());
+      Keys[I].HasPrefix = AnsiSortPrefix(Text, Keys[I].Prefix);
+      Keys[I].Ref = List[I];
+    }
+    std::stable_sort(Keys.begin(), Keys.end(), [](const TKeyed& A, const TKeyed& B) {
+      if (A.HasPrefix && B.HasPrefix && A.Prefix != B.Prefix) return A.Prefix < B.Prefix;
+      return CompareText(A.Ref->View(), B.Ref->View()) < 0;
+    });
+    for (size_t I = 0; I < Keys.size(); ++I) List[I] = Keys[I].Ref;
+  }
   for (auto& N : List) {
     SortLevel(N->Children);
     SortLines(N->Lines);
@@ -80,26 +167,148 @@ int32_t CountEntries(const TExplorerNode& N) {
 
 }  // namespace
 
-static_assert(sizeof(TExplorerNode) <= 112, "a big document has millions of entry nodes");
+static_assert(sizeof(TExplorerNode) <= 80, "a big document has millions of entry nodes");
+static_assert(std::is_trivially_copyable_v<TExplorerNodeRef>, "the children move as bytes");
+
+void TExplorerNodes::Grow(size_t Room) {
+  const size_t N = size();
+  const bool Owns = FBlock && FBlock->Owns;
+  void* Grown = std::realloc(FBlock, sizeof(THead) + Room * sizeof(TExplorerNodeRef));
+  if (!Grown) throw std::bad_alloc();
+  FBlock = static_cast<THead*>(Grown);
+  FBlock->Size = uint32_t(N);
+  FBlock->Room = uint32_t(Room);
+  FBlock->Owns = Owns;
+}
+
+void TExplorerNodes::reserve(size_t Room) {
+  if (Room > (FBlock ? FBlock->Room : 0)) Grow(Room);
+}
+
+TExplorerNodeRef* TExplorerNodes::insert(const TExplorerNodeRef* Place, TExplorerNode* Node) {
+  const size_t At = size_t(Place - begin()), N = size();
+  if (!FBlock || N == FBlock->Room) Grow(N < 2 ? 2 : N * 2);
+  TExplorerNodeRef* Items = begin();
+  std::memmove(static_cast<void*>(Items + At + 1), Items + At, (N - At) * sizeof(TExplorerNodeRef));
+  Items[At].Node = Node;
+  ++FBlock->Size;
+  return Items + At;
+}
+
+void TExplorerNodes::push_back(std::unique_ptr<TExplorerNode> Node) {
+  if (empty()) {
+    if (!FBlock) Grow(2);
+    FBlock->Owns = 1;
+  }
+  insert(end(), Node.get());
+  Node.release();
+}
+
+TExplorerNodeRef* TExplorerNodes::erase(const TExplorerNodeRef* Place) {
+  const size_t At = size_t(Place - begin());
+  TExplorerNodeRef* Items = begin();
+  if (FBlock->Owns) delete Items[At].Node;
+  std::memmove(static_cast<void*>(Items + At), Items + At + 1, (size() - At - 1) * sizeof(TExplorerNodeRef));
+  --FBlock->Size;
+  return Items + At;
+}
+
+void TExplorerNodes::clear() {
+  if (!FBlock) return;
+  if (FBlock->Owns)
+    for (TExplorerNodeRef& R : *this) delete R.Node;
+  FBlock->Size = 0;
+  FBlock->Owns = 0;
+}
+
+void TExplorerNodes::shrink_to_fit() {
+  if (!FBlock || FBlock->Size == FBlock->Room) return;
+  if (FBlock->Size == 0) {
+    std::free(std::exchange(FBlock, nullptr));
+    return;
+  }
+  if (void* Fit = std::realloc(FBlock, sizeof(THead) + FBlock->Size * sizeof(TExplorerNodeRef))) {
+    FBlock = static_cast<THead*>(Fit);
+    FBlock->Room = FBlock->Size;
+  }
+}
 static_assert(std::is_trivially_copyable_v<TExplorerLine>, "the occurrences move as bytes");
 
-void TExplorerLines::push_back(const TExplorerLine& Line) {
+static_assert(sizeof(TExplorerLine) == 8, "a big document has millions of occurrences");
+
+namespace {
+
+// Block made Bytes long (a null Block: a new one).
+template <typename T>
+T* Resized(T* Block, size_t Bytes) {
+  void* Grown = std::realloc(Block, Bytes);
+  if (!Grown) throw std::bad_alloc();
+  return static_cast<T*>(Grown);
+}
+
+}  // namespace
+
+void TExplorerLines::push_back(const TExplorerLine& Line, const TSharedText* File) {
   const size_t N = size();
   if (!FBlock || N == FBlock->Room) {
-    const size_t Room = N < 2 ? 2 : N * 2;
-    void* Grown = std::realloc(FBlock, sizeof(THead) + Room * sizeof(TExplorerLine));
-    if (!Grown) throw std::bad_alloc();
-    FBlock = static_cast<THead*>(Grown);
+    // Half again, trimmed once the entry's occurrences are all in (ShrinkToFit): a big
+    // document's occurrences are millions, and doubling left a third of them spare.
+    const size_t Room = N < 2 ? 2 : N + N / 2;
+    const bool New = !FBlock;
+    FBlock = Resized(FBlock, sizeof(THead) + Room * sizeof(TExplorerLine));
+    if (New) {
+      FBlock->Document = nullptr;
+      FBlock->Files = nullptr;
+    }
     FBlock->Size = uint32_t(N);
     FBlock->Room = uint32_t(Room);
+    if (FBlock->Files) FBlock->Files = Resized(FBlock->Files, Room * sizeof(const TSharedText*));
   }
   std::memcpy(static_cast<void*>(Items() + N), &Line, sizeof Line);
+  if (Line.Foreign && !FBlock->Files) {
+    FBlock->Files = Resized<const TSharedText*>(nullptr, FBlock->Room * sizeof(const TSharedText*));
+    for (size_t I = 0; I < N; ++I) FBlock->Files[I] = FBlock->Document;
+  }
+  if (FBlock->Files) FBlock->Files[N] = File;
+  if (!Line.Foreign && !FBlock->Document) FBlock->Document = File;
   ++FBlock->Size;
+}
+
+void TExplorerLines::ShrinkToFit() {
+  if (!FBlock || FBlock->Size == FBlock->Room) return;
+  if (FBlock->Size == 0) {
+    std::free(FBlock->Files);
+    std::free(std::exchange(FBlock, nullptr));
+    return;
+  }
+  FBlock = Resized(FBlock, sizeof(THead) + FBlock->Size * sizeof(TExplorerLine));
+  FBlock->Room = FBlock->Size;
+  if (FBlock->Files) FBlock->Files = Resized(FBlock->Files, FBlock->Size * sizeof(const TSharedText*));
+}
+
+void TExplorerLines::Reorder(const std::vector<size_t>& Order) {
+  const std::vector<TExplorerLine> Was(begin(), end());
+  std::vector<const TSharedText*> WasFiles;
+  if (FBlock->Files) WasFiles.assign(FBlock->Files, FBlock->Files + size());
+  for (size_t I = 0; I < Order.size(); ++I) {
+    (*this)[I] = Was[Order[I]];
+    if (FBlock->Files) FBlock->Files[I] = WasFiles[Order[I]];
+  }
+}
+
+std::string TExplorerLines::Text(size_t I) const {
+  static const std::string LineWord = Cp1251("Строка ");
+  std::string Text = LineWord + std::to_string((*this)[I].Line);
+  if ((*this)[I].Foreign) {
+    const TSharedText* File = FileOf(I);
+    Text += " - (" + ExtractFileName(File ? File->str() : std::string()) + ")";
+  }
+  return Text;
 }
 
 std::string TExplorerNode::Value(int32_t Index) const {
   switch (Index) {
-    case 0: return Caption;
+    case 0: return Caption.str();
     case 1: return HasPlace ? std::to_string(Line) : std::string();
     case 2: return HasPlace ? std::to_string(Column) : std::string();
     case 3: return Additional;
@@ -108,26 +317,20 @@ std::string TExplorerNode::Value(int32_t Index) const {
   }
 }
 
-std::string TExplorerLine::Text() const {
-  static const std::string LineWord = Cp1251("Строка ");
-  std::string Text = LineWord + std::to_string(Line);
-  if (Foreign) Text += " - (" + ExtractFileName(FileName ? *FileName : std::string()) + ")";
-  return Text;
-}
-
 bool TExplorerNode::MakeLineNodes(size_t Count) {
   if (!HasLineNodes()) return true;
   if (OwnLine) {
     if (!Children.empty() || Count == 0) return !Children.empty();
+    TExplorerLines Own;
     TExplorerLine L;
-    L.FileName = &File();
     L.Line = Line;
     L.Column = uint32_t(std::max(Column, 0));
     L.Foreign = OwnLine == 2;
+    Own.push_back(L, &FileName);
     Children.push_back(std::make_unique<TExplorerNode>());
     TExplorerNode& N = *Children.back();
     N.Parent = this;
-    N.Set(L.Text(), Line, Column, std::string(), FileName);
+    N.Set(Own.Text(0), Line, Column, std::string(), FileName);
     N.Kind = 30;
     return true;
   }
@@ -138,8 +341,8 @@ bool TExplorerNode::MakeLineNodes(size_t Count) {
     Children.push_back(std::make_unique<TExplorerNode>());
     TExplorerNode& N = *Children.back();
     N.Parent = this;
-    N.Set(L.Text(), L.Line, int32_t(L.Column), std::string(),
-          L.FileName ? TSharedText(*L.FileName) : TSharedText());
+    const TSharedText* File = Lines.FileOf(I);
+    N.Set(Lines.Text(I), L.Line, int32_t(L.Column), std::string(), File ? *File : TSharedText());
     N.Kind = 30;
   }
   return Children.size() >= Lines.size();
@@ -149,7 +352,7 @@ const std::string& TExplorerNode::File() const { return FileName.str(); }
 
 void TExplorerNode::Set(std::string Text, int32_t ALine, int32_t AColumn, const TCompactText& AAdditional,
                         TSharedText AFileName) {
-  Caption = std::move(Text);
+  Caption = Text;
   Line = ALine;
   Column = AColumn;
   HasPlace = true;
@@ -205,12 +408,14 @@ class TBuildIndex {
         if (AnsiSameText(C->Text(), Name)) return C.get();
       return nullptr;
     }
-    const uint64_t Hash = Mix(Parent, FScratch);
+    const uint32_t Hash = Mix(Parent, FScratch);
     const TFlat* Best = nullptr;
     if (!FTable.empty())
       for (size_t I = Hash & (FTable.size() - 1); FTable[I].Node; I = (I + 1) & (FTable.size() - 1)) {
         const TFlat& S = FTable[I];
-        if (S.Hash == Hash && (!Best || S.Order < Best->Order) && AnsiSameText(S.Node->Text(), Name)) Best = &S;
+        if (S.Hash == Hash && S.Node->Parent == Parent && (!Best || S.Order < Best->Order) &&
+            AnsiSameText(S.Node->Text(), Name))
+          Best = &S;
       }
     TExplorerNode* Found = Best ? Best->Node : nullptr;
     if (auto It = FUnkeyed.find(Parent); It != FUnkeyed.end())
@@ -228,7 +433,7 @@ class TBuildIndex {
     const size_t Order = Parent->Children.size() - 1;
     if (AnsiSameTextKey(Child->Text(), FScratch)) {
       if ((FCount + 1) * 4 > FTable.size() * 3) Grow();
-      Put(TFlat{Mix(Parent, FScratch), Child, uint32_t(Order)});
+      Put(TFlat{Mix(Parent, FScratch), uint32_t(Order), Child});
       ++FCount;
     } else {
       FUnkeyed[Parent].push_back(TSlot{Child, Order});
@@ -241,16 +446,18 @@ class TBuildIndex {
     size_t Order;  // the place among its siblings: the first of several matches wins
   };
   // The keyed nodes in one open table (a slot each, probed in a row): a node a block cost
-  // twice the room, and a big build's blocks stayed with the process once freed.
+  // twice the room, and a big build's blocks stayed with the process once freed. Sixteen
+  // bytes a slot (millions of them, at the height of a big build): the hash's low half,
+  // which indexes the table and sorts out most others; the parent and the text settle.
   struct TFlat {
-    uint64_t Hash = 0;
-    TExplorerNode* Node = nullptr;  // none: a free slot
+    uint32_t Hash = 0;
     uint32_t Order = 0;
+    TExplorerNode* Node = nullptr;  // none: a free slot
   };
-  static uint64_t Mix(const TExplorerNode* Parent, std::string_view Text) {
+  static uint32_t Mix(const TExplorerNode* Parent, std::string_view Text) {
     const uint64_t H = std::hash<std::string_view>()(Text);
     const uint64_t M = H ^ (uint64_t(reinterpret_cast<uintptr_t>(Parent)) * 0x9E3779B97F4A7C15ull);
-    return M ^ (M >> 29);  // the table is indexed by the low bits
+    return uint32_t(M ^ (M >> 29) ^ (M >> 43));  // the table is indexed by the low bits
   }
   void Put(const TFlat& Slot) {
     size_t I = Slot.Hash & (FTable.size() - 1);
@@ -276,28 +483,110 @@ class TBuildIndex {
 // same nodes (once a takeover gave them back).
 namespace {
 
+// A model's nodes but the line nodes, in blocks freed with it (millions of nodes each a
+// block of its own cost a big document a fifth more, and as many frees); a node a patch
+// drops is emptied and given to the next one it adds.
+class TNodeBlocks {
+ public:
+  TExplorerNode* Make(TExplorerNodes& List, TExplorerNode* Parent) {
+    TExplorerNode* N = nullptr;
+    if (!FFree.empty()) {
+      N = FFree.back();
+      FFree.pop_back();
+    } else {
+      if (FBlocks.empty() || FBlocks.back().size() == FBlocks.back().capacity()) {
+        // Small for a small document, a few hundred kilobytes at most for a big one.
+        FBlocks.emplace_back();
+        FBlocks.back().reserve(size_t(16) << std::min<size_t>(FBlocks.size(), 8));
+      }
+      N = &FBlocks.back().emplace_back();
+    }
+    N->Parent = Parent;
+    List.push_back(N);
+    return N;
+  }
+  // N is out of its list already.
+  void Drop(TExplorerNode* N) {
+    *N = TExplorerNode();
+    FFree.push_back(N);
+  }
+
+ private:
+  std::vector<std::vector<TExplorerNode>> FBlocks;
+  std::vector<TExplorerNode*> FFree;
+};
+
+// The first node of each exact text put in, in one open table of the texts' hashes and
+// the nodes, whose own texts settle a shared hash (a node-based map of a big document's
+// hundreds of thousands of classes took four times the room).
+class TFirstByName {
+ public:
+  TExplorerNode* Find(std::string_view Name) const {
+    if (FSlots.empty()) return nullptr;
+    const uint64_t Hash = TextHash(Name);
+    for (size_t I = Hash & (FSlots.size() - 1); FSlots[I].Node; I = (I + 1) & (FSlots.size() - 1))
+      if (FSlots[I].Hash == Hash && FSlots[I].Node->View() == Name) return FSlots[I].Node;
+    return nullptr;
+  }
+  // Keeps the node a text had first.
+  void Add(TExplorerNode* N) {
+    if (Find(N->View())) return;
+    if ((FCount + 1) * 4 > FSlots.size() * 3) Grow();
+    Put(TSlot{TextHash(N->View()), N});
+    ++FCount;
+  }
+
+ private:
+  struct TSlot {
+    uint64_t Hash = 0;
+    TExplorerNode* Node = nullptr;  // none: a free slot
+  };
+  void Put(const TSlot& Slot) {
+    size_t I = Slot.Hash & (FSlots.size() - 1);
+    while (FSlots[I].Node) I = (I + 1) & (FSlots.size() - 1);
+    FSlots[I] = Slot;
+  }
+  void Grow() {
+    std::vector<TSlot> Old(std::max<size_t>(FSlots.size() * 2, 16));
+    Old.swap(FSlots);
+    for (const TSlot& S : Old)
+      if (S.Node) Put(S);
+  }
+  std::vector<TSlot> FSlots;
+  size_t FCount = 0;
+};
+
 // The file names a model's occurrences point at, each kept once (the findings share one
 // copy per file), alive as long as the model's nodes.
 class TFileKeeper {
  public:
-  const std::string* Keep(const TSharedText& Name) {
-    static const std::string None;
+  // The kept holder of Name's copy (where it stays while the model lives), which the line
+  // nodes made from the occurrences share too.
+  const TSharedText* Keep(const TSharedText& Name) {
+    static const TSharedText None;
     const std::string* P = Name.Identity();
     if (!P) return &None;
-    if (P != FLast && FSeen.insert(P).second) FFiles.push_back(Name);
-    FLast = P;
+    if (P != FLastText) {
+      auto [It, New] = FSeen.try_emplace(P, nullptr);
+      if (New) It->second = &FFiles.emplace_back(Name);
+      FLast = It->second;
+      FLastText = P;
+    }
     return FLast;
   }
 
  private:
-  std::vector<TSharedText> FFiles;
-  std::unordered_set<const std::string*> FSeen;
-  const std::string* FLast = nullptr;
+  std::deque<TSharedText> FFiles;  // stays where it is as it grows
+  std::unordered_map<const std::string*, const TSharedText*> FSeen;
+  const std::string* FLastText = nullptr;
+  const TSharedText* FLast = nullptr;
 };
 
 }  // namespace
 
 struct TCodeExplorerModel::TState {
+  // The nodes (the model's lists only name them).
+  TNodeBlocks Nodes;
   // Per finding of the build, in order: a hash of all its fields, and its key (the
   // parent it goes to and its name with the case folded, the lowest bit set on a class).
   std::vector<uint64_t> Prints;
@@ -306,10 +595,39 @@ struct TCodeExplorerModel::TState {
   // class node of each exact name (the one its members go to).
   std::unordered_map<uint64_t, TExplorerNode*> NodeOf;
   std::unordered_map<std::string, TExplorerNode*> RootOf;
-  std::unordered_map<std::string, TExplorerNode*> ClassOf;
+  TFirstByName ClassOf;
   // Every node but the line nodes, by a hash of its text, in the order of the hashes (16
   // bytes a node, where a hashed table of millions costs three times that).
   std::vector<std::pair<uint64_t, const TExplorerNode*>> ByText;
+  // Where the hashes of each value of their top bits start in ByText, and the shift that
+  // gives those bits (none for a small tree): a takeover looks up each class's text, and a
+  // binary search of millions read twenty places of it for each.
+  std::vector<uint32_t> ByTextStart;
+  int ByTextShift = 64;
+  // The first of the hash in ByText (or where it would stand).
+  std::vector<std::pair<uint64_t, const TExplorerNode*>>::const_iterator ByTextFrom(uint64_t Hash) const {
+    auto Lo = ByText.begin(), Hi = ByText.end();
+    if (!ByTextStart.empty()) {
+      const size_t B = size_t(Hash >> ByTextShift);
+      Hi = Lo + ByTextStart[B + 1];
+      Lo += ByTextStart[B];
+    }
+    return std::lower_bound(Lo, Hi, Hash, [](const auto& E, uint64_t H) { return E.first < H; });
+  }
+  void IndexByText() {
+    const size_t N = ByText.size();
+    ByTextStart.clear();
+    if (N < 256) return;
+    int Bits = 1;
+    while (Bits < 26 && (size_t(2) << Bits) < N) ++Bits;  // two hashes a bucket or so
+    ByTextShift = 64 - Bits;
+    ByTextStart.resize((size_t(1) << Bits) + 1);
+    size_t J = 0;
+    for (size_t B = 0; B < ByTextStart.size(); ++B) {
+      while (J < N && (ByText[J].first >> ByTextShift) < B) ++J;
+      ByTextStart[B] = uint32_t(J);
+    }
+  }
   // The nodes that take their open state from the shown tree (TakesState set): the roots
   // and the classes with members.
   std::vector<TExplorerNode*> Takers;
@@ -376,32 +694,28 @@ void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& Documen
   if (N->OwnLine) {
     // A second occurrence: both go into the records.
     TExplorerLine First;
-    First.FileName = Files.Keep(N->FileName);
     First.Line = N->Line;
     First.Column = uint32_t(std::max(N->Column, 0));
     First.Foreign = N->OwnLine == 2;
-    N->Lines.push_back(First);
+    N->Lines.push_back(First, Files.Keep(N->FileName));
     N->OwnLine = 0;
   }
   TExplorerLine L;
-  L.FileName = Files.Keep(E.FileName);
   L.Line = E.Line;
   L.Column = uint32_t(std::max(E.Column, 0));
   L.Foreign = E.FileName != DocumentKey;
-  N->Lines.push_back(L);
+  N->Lines.push_back(L, Files.Keep(E.FileName));
 }
 
-bool TextLess(const std::unique_ptr<TExplorerNode>& A, const std::unique_ptr<TExplorerNode>& B) {
-  return AnsiCompareText(A->Text(), B->Text()) < 0;
+bool TextLess(const TExplorerNodeRef& A, const TExplorerNodeRef& B) {
+  return CompareText(A->View(), B->View()) < 0;
 }
 
 // Where N stands in its sorted siblings.
-std::vector<std::unique_ptr<TExplorerNode>>::iterator PlaceOf(std::vector<std::unique_ptr<TExplorerNode>>& List,
-                                                              const TExplorerNode* N) {
-  auto It = std::lower_bound(List.begin(), List.end(), N->Text(), [](const auto& A, const std::string& T) {
-    return AnsiCompareText(A->Text(), T) < 0;
-  });
-  for (auto J = It; J != List.end() && AnsiCompareText((*J)->Text(), N->Text()) == 0; ++J)
+TExplorerNodeRef* PlaceOf(TExplorerNodes& List, const TExplorerNode* N) {
+  auto It = std::lower_bound(List.begin(), List.end(), N->View(),
+                             [](const auto& A, std::string_view T) { return CompareText(A->View(), T) < 0; });
+  for (auto J = It; J != List.end() && CompareText((*J)->View(), N->View()) == 0; ++J)
     if (J->get() == N) return J;
   return std::find_if(List.begin(), List.end(), [&](const auto& P) { return P.get() == N; });
 }
@@ -465,7 +779,7 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
       // The model's own table of the first class of each name serves (a second table of
       // every node by its exact text cost a big build a hundred megabytes).
       if (Classes)
-        if (auto It = S.ClassOf.find(E.ClassName.str()); It != S.ClassOf.end()) P = It->second;
+        P = S.ClassOf.Find(E.ClassName.str());
     } else {
       P = Index.Root(E.Category);
     }
@@ -473,18 +787,18 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
     TExplorerNode* N = P ? Index.ChildBySameText(P, E.Name) : nullptr;
     const bool Found = N != nullptr;
     if (!P) {
-      P = AddChild(FRoots, nullptr);
-      P->Caption = E.Category;
+      P = S.Nodes.Make(FRoots, nullptr);
+      P->Caption = E.Category.str();
       Index.AddRoot(P);
       S.RootOf.emplace(E.Category, P);
       if (!E.ClassName.empty()) S.Patchable = false;
     }
     if (!Found) {
-      N = AddChild(P->Children, P);
+      N = S.Nodes.Make(P->Children, P);
       N->Set(E.Name, E.Line, E.Column, E.Additional, E.FileName);
       N->Kind = CodeExplorerEntryKind(E);
       Index.AddChild(P, N);
-      if (P == Index.Root(CatClasses())) S.ClassOf.emplace(N->Text(), N);
+      if (P == Index.Root(CatClasses())) S.ClassOf.Add(N);
       if (!P->TakesState) S.Takers.push_back(P);
       P->TakesState = true;
     }
@@ -493,9 +807,12 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
   }
   Built.reset();
   SortLevel(FRoots);
-  S.ByText.reserve(Entries.size() + FRoots.size());
-  ForEachEntryNode(FRoots, [&](const TExplorerNode& N) { S.ByText.emplace_back(TextHash(N.Text()), &N); });
+  size_t Count = 0;
+  ForEachEntryNode(FRoots, [&](const TExplorerNode&) { ++Count; });
+  S.ByText.reserve(Count);
+  ForEachEntryNode(FRoots, [&](const TExplorerNode& N) { S.ByText.emplace_back(TextHash(N.View()), &N); });
   std::sort(S.ByText.begin(), S.ByText.end());
+  S.IndexByText();
 }
 
 bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const std::atomic<bool>* Stopping) {
@@ -576,6 +893,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
     const size_t Kept = List.size();
     List.insert(List.end(), New.begin(), New.end());
     std::inplace_merge(List.begin(), List.begin() + ptrdiff_t(Kept), List.end());
+    S.IndexByText();
   };
   for (auto& [Key, Js] : Findings) {
     if (Stopping && *Stopping) {
@@ -589,7 +907,7 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       // A class keeps its node and its members while its first finding keeps the name (it
       // moved, its body changed); one come or gone, or named anew, takes its members along
       // (and they find it by its exact name): built whole.
-      if (!Was || Js.empty() || Entries[Js.front()].Name != Was->Text()) return false;
+      if (!Was || Js.empty() || Entries[Js.front()].Name.view() != Was->View()) return false;
       const TCodeExplRec& First = Entries[Js.front()];
       Was->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName);
       Was->Kind = CodeExplorerEntryKind(First);
@@ -601,25 +919,27 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       P = Was->Parent;
     } else if (!Js.empty()) {
       const TCodeExplRec& E = Entries[Js.front()];
-      auto& Parents = E.ClassName.empty() ? S.RootOf : S.ClassOf;
-      auto It = Parents.find(E.ClassName.empty() ? E.Category.str() : E.ClassName.str());
-      if (It == Parents.end()) return false;  // a new category or a class with no node
-      P = It->second;
+      if (E.ClassName.empty()) {
+        if (auto It = S.RootOf.find(E.Category.str()); It != S.RootOf.end()) P = It->second;
+      } else {
+        P = S.ClassOf.Find(E.ClassName.str());
+      }
+      if (!P) return false;  // a new category or a class with no node
     } else {
       continue;
     }
     if (Was) {
-      Gone.emplace_back(TextHash(Was->Text()), Was);
+      Gone.emplace_back(TextHash(Was->View()), Was);
       S.Opened.erase(Was);
       S.NodeOf.erase(Key);
       P->Children.erase(PlaceOf(P->Children, Was));
+      S.Nodes.Drop(Was);
       ++Changes;
     }
     if (!Js.empty()) {
       const TCodeExplRec& First = Entries[Js.front()];
-      auto Made = std::make_unique<TExplorerNode>();
-      TExplorerNode* N = Made.get();
-      N->Parent = P;
+      TExplorerNodes Made;
+      TExplorerNode* N = S.Nodes.Make(Made, P);
       N->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName);
       N->Kind = CodeExplorerEntryKind(First);
       for (size_t J : Js)
@@ -629,12 +949,12 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       // Siblings the collation holds equal stand in the order their findings came: told
       // by a whole build.
       auto& List = P->Children;
-      auto Lo = std::lower_bound(List.begin(), List.end(), Made, TextLess);
-      auto Hi = std::upper_bound(Lo, List.end(), Made, TextLess);
+      auto Lo = std::lower_bound(List.begin(), List.end(), Made.front(), TextLess);
+      auto Hi = std::upper_bound(Lo, List.end(), Made.front(), TextLess);
       if (Lo != Hi) return false;
-      List.insert(Hi, std::move(Made));
+      List.insert(Hi, N);
       S.NodeOf.emplace(Key, N);
-      New.emplace_back(TextHash(N->Text()), N);
+      New.emplace_back(TextHash(N->View()), N);
       ++Changes;
     }
     if (!P->Parent) {
@@ -676,7 +996,7 @@ bool TCodeExplorerModel::BuiltFor(const std::string& DocumentKey) const {
 
 size_t TCodeExplorerModel::BuiltEntryCount() const { return FState ? FState->ByText.size() : 0; }
 
-const TExplorerNode* TCodeExplorerModel::FirstByText(const std::string& Text) const {
+const TExplorerNode* TCodeExplorerModel::FirstByText(std::string_view Text, uint64_t Hash) const {
   if (!FState) return nullptr;
   // The place of a node in the tree's order: its index at each level from the root.
   const auto Path = [&](const TExplorerNode* N) {
@@ -691,11 +1011,8 @@ const TExplorerNode* TCodeExplorerModel::FirstByText(const std::string& Text) co
   };
   const TExplorerNode* Best = nullptr;
   std::vector<ptrdiff_t> BestPath;
-  const uint64_t Hash = TextHash(Text);
-  auto From = std::lower_bound(FState->ByText.begin(), FState->ByText.end(), Hash,
-                               [](const auto& E, uint64_t H) { return E.first < H; });
-  for (auto It = From; It != FState->ByText.end() && It->first == Hash; ++It) {
-    if (It->second->Text() != Text) continue;
+  for (auto It = FState->ByTextFrom(Hash); It != FState->ByText.end() && It->first == Hash; ++It) {
+    if (It->second->View() != Text) continue;
     if (!Best) {
       Best = It->second;
       continue;
@@ -717,12 +1034,35 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
   }
   // The first node of each text, in the order the tree shows them, gives its state. The
   // nodes that take one are roots and classes; line nodes never give one. A lookup per
-  // node that takes a state.
-  if (Prepared.FState)
-    for (TExplorerNode* N : Prepared.FState->Takers) {
-      const TExplorerNode* Old = FirstByText(N->Text());
-      N->Expanded = Old ? Old->Expanded : !CollapseCats;
+  // node that takes a state: a big document's hundreds of thousands are looked up a batch
+  // at a time, each step asking the memory for what the next step of every one of the
+  // batch reads (one at a time, each waited for its reads in turn).
+  if (Prepared.FState) {
+    const std::vector<TExplorerNode*>& Takers = Prepared.FState->Takers;
+    const TState* Old = FState.get();
+    constexpr size_t kBatch = 64;
+    uint64_t Hashes[kBatch];
+    for (size_t First = 0; First < Takers.size(); First += kBatch) {
+      const size_t Count = std::min(kBatch, Takers.size() - First);
+      for (size_t I = 0; I < Count; ++I) {
+        Hashes[I] = TextHash(Takers[First + I]->View());
+        if (Old && !Old->ByTextStart.empty())
+          __builtin_prefetch(&Old->ByTextStart[size_t(Hashes[I] >> Old->ByTextShift)]);
+      }
+      if (Old && !Old->ByTextStart.empty())
+        for (size_t I = 0; I < Count; ++I)
+          __builtin_prefetch(Old->ByText.data() + Old->ByTextStart[size_t(Hashes[I] >> Old->ByTextShift)]);
+      if (Old)
+        for (size_t I = 0; I < Count; ++I)
+          if (auto It = Old->ByTextFrom(Hashes[I]); It != Old->ByText.end() && It->first == Hashes[I])
+            __builtin_prefetch(It->second);
+      for (size_t I = 0; I < Count; ++I) {
+        TExplorerNode* N = Takers[First + I];
+        const TExplorerNode* Was = FirstByText(N->View(), Hashes[I]);
+        N->Expanded = Was ? Was->Expanded : !CollapseCats;
+      }
     }
+  }
   // The replaced nodes go back with Prepared: freeing a big tree, or building the next one
   // from it, is its owner's work (the worker's), not the window thread's.
   FRoots.swap(Prepared.FRoots);

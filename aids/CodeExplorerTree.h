@@ -18,19 +18,17 @@
 namespace klv::aids {
 
 // One occurrence of an entry: what its line node shows, held compactly until the node is
-// made (most line nodes of a big document are never seen).
+// made (most line nodes of a big document are never seen; a big one has millions).
 struct TExplorerLine {
-  // The findings' copy of the file name, which the model that holds the line keeps alive.
-  const std::string* FileName = nullptr;
   int32_t Line = 0;
   uint32_t Column : 31 = 0;
   uint32_t Foreign : 1 = 0;  // found in another file than the document: the text names it
-  // "Строка N", with the file's name after it when foreign.
-  std::string Text() const;
 };
 
 // An entry's occurrences: a single pointer on the node (most entries have none), their
-// count and room at the head of the block it points to.
+// count and room at the head of the block it points to. The file of the document's own
+// occurrences is kept once at the head; the others' (found in other files, few) one an
+// occurrence beside. The file names are the copies the model that holds them keeps alive.
 class TExplorerLines {
  public:
   TExplorerLines() = default;
@@ -39,7 +37,10 @@ class TExplorerLines {
     std::swap(FBlock, Other.FBlock);
     return *this;
   }
-  ~TExplorerLines() { std::free(FBlock); }
+  ~TExplorerLines() {
+    if (FBlock) std::free(FBlock->Files);
+    std::free(FBlock);
+  }
 
   size_t size() const { return FBlock ? FBlock->Size : 0; }
   bool empty() const { return size() == 0; }
@@ -49,19 +50,95 @@ class TExplorerLines {
   const TExplorerLine* end() const { return Items() + size(); }
   TExplorerLine& operator[](size_t I) { return Items()[I]; }
   const TExplorerLine& operator[](size_t I) const { return Items()[I]; }
-  void push_back(const TExplorerLine& Line);
-  void clear() {
-    if (FBlock) FBlock->Size = 0;
+  // File: the name of the file the occurrence was found in.
+  void push_back(const TExplorerLine& Line, const TSharedText* File);
+  // The file of occurrence I (null for none).
+  const TSharedText* FileOf(size_t I) const {
+    return (*this)[I].Foreign ? FBlock->Files[I] : FBlock->Document;
   }
+  // The text of its line node: "Строка N", with the file's name after it when foreign.
+  std::string Text(size_t I) const;
+  // Gives back the room beyond the occurrences held.
+  void ShrinkToFit();
+  // Puts the occurrences in the order Order gives (the place each one comes from).
+  void Reorder(const std::vector<size_t>& Order);
 
  private:
   struct THead {
     uint32_t Size;
     uint32_t Room;
+    const TSharedText* Document;
+    // The file of each occurrence, made once one is foreign (its room the lines').
+    const TSharedText** Files;
   };
   TExplorerLine* Items() const {
     return FBlock ? reinterpret_cast<TExplorerLine*>(reinterpret_cast<char*>(FBlock) + sizeof(THead)) : nullptr;
   }
+  THead* FBlock = nullptr;
+};
+
+struct TExplorerNode;
+
+// An item of a branch's children: gives its node as a pointer does.
+struct TExplorerNodeRef {
+  TExplorerNode* Node = nullptr;
+  TExplorerNode* get() const { return Node; }
+  TExplorerNode& operator*() const { return *Node; }
+  TExplorerNode* operator->() const { return Node; }
+};
+
+// A branch's children in their order, held as one pointer on the node (most nodes have
+// none) to a block of their count and room and the nodes' addresses. A model's entry nodes
+// live in its own blocks of nodes and are only named here; the line nodes an entry makes
+// (and the nodes of a list filled by unique_ptr) are owned by the list, freed with it.
+class TExplorerNodes {
+ public:
+  TExplorerNodes() = default;
+  TExplorerNodes(TExplorerNodes&& Other) noexcept : FBlock(std::exchange(Other.FBlock, nullptr)) {}
+  TExplorerNodes& operator=(TExplorerNodes&& Other) noexcept {
+    std::swap(FBlock, Other.FBlock);
+    return *this;
+  }
+  ~TExplorerNodes() {
+    clear();
+    std::free(FBlock);
+  }
+
+  size_t size() const { return FBlock ? FBlock->Size : 0; }
+  bool empty() const { return size() == 0; }
+  TExplorerNodeRef* begin() { return Items(); }
+  TExplorerNodeRef* end() { return Items() + size(); }
+  const TExplorerNodeRef* begin() const { return Items(); }
+  const TExplorerNodeRef* end() const { return Items() + size(); }
+  TExplorerNodeRef& operator[](size_t I) { return Items()[I]; }
+  const TExplorerNodeRef& operator[](size_t I) const { return Items()[I]; }
+  TExplorerNodeRef& front() { return Items()[0]; }
+  const TExplorerNodeRef& front() const { return Items()[0]; }
+  TExplorerNodeRef& back() { return Items()[size() - 1]; }
+  const TExplorerNodeRef& back() const { return Items()[size() - 1]; }
+  void reserve(size_t Room);
+  // A node that its model's blocks hold.
+  void push_back(TExplorerNode* Node) { insert(end(), Node); }
+  // A node of this list's own: all of a list's nodes are its own or none is.
+  void push_back(std::unique_ptr<TExplorerNode> Node);
+  TExplorerNodeRef* insert(const TExplorerNodeRef* Place, TExplorerNode* Node);
+  // Takes the node out (freed when the list's own).
+  TExplorerNodeRef* erase(const TExplorerNodeRef* Place);
+  void clear();
+  // Gives back the room beyond the nodes held.
+  void shrink_to_fit();
+  void swap(TExplorerNodes& Other) noexcept { std::swap(FBlock, Other.FBlock); }
+
+ private:
+  struct THead {
+    uint32_t Size;
+    uint32_t Room : 31;
+    uint32_t Owns : 1;
+  };
+  TExplorerNodeRef* Items() const {
+    return FBlock ? reinterpret_cast<TExplorerNodeRef*>(reinterpret_cast<char*>(FBlock) + sizeof(THead)) : nullptr;
+  }
+  void Grow(size_t Room);
   THead* FBlock = nullptr;
 };
 
@@ -72,12 +149,14 @@ struct TExplorerNode {
   // An entry's or a line node's values; the file name is the one copy its findings share.
   void Set(std::string Text, int32_t ALine, int32_t AColumn, const TCompactText& AAdditional, TSharedText AFileName);
   void Set(std::string Text, int32_t ALine, int32_t AColumn, const std::string& AAdditional, TSharedText AFileName);
-  const std::string& Text() const { return Caption; }
+  // A copy (the node holds its text compactly); View reads it in place.
+  std::string Text() const { return Caption.str(); }
+  std::string_view View() const { return Caption.view(); }
   const std::string& File() const;
 
   // Held as numbers and one shared file name, not as five strings: a big document has
-  // millions of line nodes (112 bytes a node).
-  std::string Caption;
+  // millions of line nodes (80 bytes a node).
+  TCompactText Caption;
   TCompactText Additional;
   TSharedText FileName;
   int32_t Line = 0;
@@ -94,7 +173,7 @@ struct TExplorerNode {
   TExplorerNode* Parent = nullptr;
   // Categories' entries, classes' members; an entry's line nodes once MakeLineNodes made
   // them (a line node's kind is 30).
-  std::vector<std::unique_ptr<TExplorerNode>> Children;
+  TExplorerNodes Children;
   // An entry's occurrences in the order of their line nodes (none when OwnLine tells it).
   TExplorerLines Lines;
   bool HasLineNodes() const { return OwnLine != 0 || !Lines.empty(); }
@@ -153,8 +232,8 @@ class TCodeExplorerModel {
   // the opened ones that take no state (as a whole build makes them anew, closed).
   void SetExpanded(TExplorerNode& Node, bool Value);
 
-  const std::vector<std::unique_ptr<TExplorerNode>>& Roots() const { return FRoots; }
-  std::vector<std::unique_ptr<TExplorerNode>>& Roots() { return FRoots; }
+  const TExplorerNodes& Roots() const { return FRoots; }
+  TExplorerNodes& Roots() { return FRoots; }
   // Entries and members (every node below the roots that is not a line node).
   int32_t EntryCount() const;
   // The same, as counted by the last build (no walk).
@@ -170,11 +249,12 @@ class TCodeExplorerModel {
   void WholeBuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
                   const std::atomic<bool>* Stopping);
   bool Patch(const std::vector<TCodeExplRec>& Entries, const std::atomic<bool>* Stopping);
-  // The first node of the text in the tree's order, or none.
-  const TExplorerNode* FirstByText(const std::string& Text) const;
+  // The first node of the text (of that hash) in the tree's order, or none.
+  const TExplorerNode* FirstByText(std::string_view Text, uint64_t Hash) const;
 
-  std::vector<std::unique_ptr<TExplorerNode>> FRoots;
-  // What a build keeps besides the nodes: the lookups a takeover and the next build use.
+  // In the blocks of nodes FState holds.
+  TExplorerNodes FRoots;
+  // What a build keeps besides the nodes (the blocks of nodes too): the lookups a takeover and the next build use.
   std::unique_ptr<TState> FState;
   std::string FDocumentKey;
   bool FTaken = false;

@@ -18,7 +18,7 @@ namespace {
 std::string U(const std::string& S) { return klv::classlib::Cp1251ToUtf8(S); }
 
 // A node's children, an entry's line nodes made first (as the tree makes them when it opens).
-const std::vector<std::unique_ptr<TExplorerNode>>& Kids(const TExplorerNode& N) {
+const TExplorerNodes& Kids(const TExplorerNode& N) {
   const_cast<TExplorerNode&>(N).MakeLineNodes();
   return N.Children;
 }
@@ -160,7 +160,7 @@ TEST(CodeExplorerTree, FindCodeExplorerEntry) {
 
 namespace {
 
-using TNodes = std::vector<std::unique_ptr<TExplorerNode>>;
+using TNodes = TExplorerNodes;
 
 class TPlainModel {
  public:
@@ -225,7 +225,7 @@ class TPlainModel {
         }
     if (!P) {
       P = Child(Roots, nullptr);
-      P->Caption = E.Category;
+      P->Caption = E.Category.str();
     }
     const bool Found = N != nullptr;
     if (!Found) {
@@ -296,6 +296,15 @@ TEST(CodeExplorerTree, TheHashedBuildGivesThePlainOnesNodesOrderKindsAndStates) 
     if (I % 5 == 0) Many.push_back(Rec("Переменные", ("$m" + std::to_string(I % 4)).c_str(), I + 2, 3, "", "Box"));
     if (I % 13 == 0) Many.push_back(Rec("Функции", "x()", I + 3, 1, "", "box", "/lib/other.php"));
   }
+  // Enough classes for the lookup of the states by text to index its table: each with a
+  // member, some named as a variable is (which comes first in the tree's order).
+  std::vector<TCodeExplRec> Classes;
+  for (int I = 0; I < 700; ++I) {
+    const std::string Name = (I % 2 ? "K" : "k") + std::to_string(I % 400);
+    Classes.push_back(Rec("Классы", Name.c_str(), I + 1, 1, "1|9"));
+    Classes.push_back(Rec("Переменные", ("$p" + std::to_string(I % 5)).c_str(), I + 1, 3, "", Name.c_str()));
+    if (I % 7 == 0) Classes.push_back(Rec("Переменные", Name.c_str(), I + 1, 5));
+  }
   const std::vector<TBuildCase> Cases = {
       {"empty", {}},
       {"case-insensitive names share a node",
@@ -309,7 +318,16 @@ TEST(CodeExplorerTree, TheHashedBuildGivesThePlainOnesNodesOrderKindsAndStates) 
       {"names the collation weighs itself",
        {Rec("Переменные", ("$a" + Odd + "b").c_str(), 1, 1), Rec("Переменные", "$AB", 2, 1),
         Rec("Переменные", ("$A" + Odd + "B").c_str(), 3, 1), Rec("Переменные", "$ab", 4, 1)}},
+      {"an entry's line nodes sort by their texts, equal ones as found",
+       {Rec("Переменные", "$n", 9, 1), Rec("Переменные", "$n", 10, 5), Rec("Переменные", "$n", 2, 1),
+        Rec("Переменные", "$n", 100, 1), Rec("Переменные", "$n", 10, 3), Rec("Переменные", "$n", 1, 1),
+        Rec("Переменные", "$n", 0, 2), Rec("Переменные", "$n", 2147483647, 1), Rec("Переменные", "$n", 10, 1)}},
+      {"an entry found in the document and in two other files",
+       {Rec("Функции", "f()", 5, 1), Rec("Функции", "f()", 3, 2, "", "", "/a/one.php"), Rec("Функции", "f()", 12, 1),
+        Rec("Функции", "f()", 3, 1, "", "", "/b/two.php"), Rec("Функции", "f()", 1, 4, "", "", "/a/one.php"),
+        Rec("Функции", "f()", 30, 1)}},
       {"many mixed findings", Many},
+      {"hundreds of classes", Classes},
   };
   for (const auto& C : Cases) {
     for (bool CollapseCats : {false, true}) {

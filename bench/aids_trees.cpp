@@ -1,10 +1,12 @@
 // The main window's panel trees on the headless backend: the whole reference tree (2,705
 // items and their children) copied into the panel's tree list, sorted; and a code-explorer
 // rebuild of 5,000 entries that keeps the branches' remembered open states and the top
-// row. Goals: 150 ms and 50 ms.
+// row. Goals: 150 ms and 50 ms. And the window thread's part of a big document's
+// rebuild, the code explorer's model taking a prepared one's place (goal: 50 ms).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,62 @@ void BM_CodeExplorerRebuild5000(benchmark::State& State) {
   State.counters["top_row"] = W.Main->tlCodeExplorer->GetTopIndex();
 }
 BENCHMARK(BM_CodeExplorerRebuild5000)->Unit(benchmark::kMillisecond);
+
+// Findings of a big document whose names are all distinct, as the 40 MB outline benchmark
+// makes them: Classes classes with three members each, and as many variables and functions
+// (1.6 million nodes for 265,000 classes).
+std::vector<TCodeExplRec> BigFindings(const std::string& Key, int Classes) {
+  std::vector<TCodeExplRec> Out;
+  Out.reserve(size_t(Classes) * 6);
+  for (int I = 0; I < Classes; ++I) {
+    TCodeExplRec C;
+    C.Category = klv::aids::CatClasses();
+    C.Name = "Widget" + std::to_string(I);
+    C.Line = I * 9 + 1;
+    C.Column = 1;
+    C.FileName = Key;
+    Out.push_back(C);
+    for (int M = 0; M < 3; ++M) {
+      TCodeExplRec E = C;
+      E.Category = M == 0 ? klv::aids::CatVariables() : klv::aids::CatFunctions();
+      E.Name = (M == 0 ? "$field" : "method") + std::to_string(I) + "_" + std::to_string(M);
+      E.ClassName = C.Name.str();
+      E.Line = C.Line + 1 + M;
+      Out.push_back(std::move(E));
+    }
+    TCodeExplRec V = C;
+    V.Category = klv::aids::CatVariables();
+    V.Name = "$value" + std::to_string(I);
+    V.Line = C.Line + 5;
+    Out.push_back(std::move(V));
+    TCodeExplRec F = C;
+    F.Category = klv::aids::CatFunctions();
+    F.Name = "compute" + std::to_string(I) + "()";
+    F.Line = C.Line + 6;
+    Out.push_back(std::move(F));
+  }
+  return Out;
+}
+
+void BM_CodeExplorerTakeOverBig(benchmark::State& State) {
+  const std::string Key = "/srv/big.php";
+  const std::vector<TCodeExplRec> Entries = BigFindings(Key, int(State.range(0)));
+  klv::aids::TCodeExplorerModel Shown;
+  Shown.Rebuild(Entries, Key, false);
+  // The user has closed one category: its state is looked up with the others'.
+  Shown.Roots()[0]->Expanded = false;
+  std::unique_ptr<klv::aids::TCodeExplorerModel> Prepared;
+  for (auto _ : State) {
+    // The worker's part (and the freeing of the nodes replaced) is not timed.
+    State.PauseTiming();
+    Prepared = std::make_unique<klv::aids::TCodeExplorerModel>();
+    Prepared->Build(Entries, Key);
+    State.ResumeTiming();
+    Shown.TakeOver(std::move(*Prepared), false);
+  }
+  State.counters["nodes"] = double(Shown.BuiltEntryCount());
+}
+BENCHMARK(BM_CodeExplorerTakeOverBig)->Arg(265000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -4,6 +4,13 @@
 //
 //   code_explorer_scan [benchmark flags]   the Google Benchmarks, then a last line
 //       "scan_ms=A grep_ms=B ratio=R entries=N grep_matches=M"
+//
+// With KLV_SCAN_MEMORY=40,100 (sizes in MB) it only scans the outline benchmark's files of
+// those sizes (distinct names below 100 MB, repeated ones from 100 on), one line each: the
+// findings, the whole scan's and a rescan's time after a word typed at the end, what the
+// scanner holds after the scan (held_mb, the rise of the resident size less the text it let
+// go) and the peak rise during it (peak_mb, over the process with the text), and the
+// scanner's own account of what it holds.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,11 +19,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
 
 #include "aids/AidsTestUtil.h"
+#include "bench/proc_memory.h"
 #include "aids/CodeExplorerScan.h"
 #include "aids/RefKinds.h"
 
@@ -54,11 +63,12 @@ void BM_ScanOneMB(benchmark::State& State) {
 }
 BENCHMARK(BM_ScanOneMB)->Unit(benchmark::kMillisecond);
 
-// The outline-heavy PHP of the main-window typing benchmark (distinct names), MB megabytes.
-std::string OutlinePhp(int Mb) {
+// The outline-heavy PHP of the main-window typing benchmark, MB megabytes: every name
+// distinct, or names from a few thousand (a project's concatenated sources).
+std::string OutlinePhp(int Mb, bool Distinct = true) {
   std::string T = "<?php\r\n";
   for (int64_t I = 0; int64_t(T.size()) < (int64_t(Mb) << 20); ++I) {
-    const std::string N = std::to_string(I);
+    const std::string N = std::to_string(Distinct ? I : I % 3000);
     T += "$value" + N + " = compute" + N + "($input);\r\nfunction compute" + N + "($arg) {\r\n  return $arg + 1; // see page" +
          N + ".php\r\n}\r\nclass Holder" + N + " {\r\n  var $item" + N + ";\r\n  function get" + N +
          "() { return $this->item" + N + "; }\r\n}\r\n";
@@ -154,9 +164,40 @@ void CompareWithGrep() {
               Entries, Matches);
 }
 
+void ScanMemory(const char* Sizes) {
+  using klv::bench::StatusKb;
+  std::stringstream List(Sizes);
+  for (std::string Item; std::getline(List, Item, ',');) {
+    const int Mb = std::atoi(Item.c_str());
+    if (Mb <= 0) continue;
+    const bool Distinct = Mb < 100;
+    std::string Text = OutlinePhp(Mb, Distinct);
+    std::string Typed = Text + "$typedname";
+    const long TextKb = long(Text.size() / 1024);  // freed by the scan's end
+    const long Before = StatusKb("VmRSS:");
+    klv::bench::ResetPeak();
+    auto S = std::make_unique<TCodeExplorerScanner>();
+    const auto T0 = Clock::now();
+    S->ScanTaken(std::move(Text), "/nonexistent/doc.php");
+    const double ScanS = std::chrono::duration<double>(Clock::now() - T0).count();
+    const long Held = StatusKb("VmRSS:"), Peak = StatusKb("VmHWM:");
+    const auto T1 = Clock::now();
+    S->ScanTaken(std::move(Typed), "/nonexistent/doc.php");
+    const double RescanMs = std::chrono::duration<double, std::milli>(Clock::now() - T1).count();
+    std::printf("scan_memory file=%s size_mb=%d findings=%zu scan_s=%.2f rescan_ms=%.1f held_mb=%ld peak_mb=%ld %s\n",
+                Distinct ? "distinct" : "repeated", Mb, S->Entries().size(), ScanS, RescanMs, (Held - Before + TextKb) / 1024,
+                (Peak - Before) / 1024, S->MemoryNote().c_str());
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* Sizes = std::getenv("KLV_SCAN_MEMORY")) {
+    ScanMemory(Sizes);
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -27,9 +27,10 @@ class TCustomkdTreeList : public TCustomkdContainer {
 
   // --- nodes ---
   TkdTreeListNode* Add();
-  // Adds Count children at the end of Parent, each handed to Init, and lays them out at
-  // once: an open branch takes them with one move of the rows below it, where nodes added
-  // one at a time move those rows once each and an update walks every node.
+  // Adds Count children at the end of Parent, each handed to Init (which may open it: its
+  // children show with it), and lays them out at once: an open branch takes them with one
+  // move of the rows below it, where nodes added one at a time move those rows once each
+  // and an update walks every node.
   void AppendChildren(TkdTreeListNode* Parent, int32_t Count, const std::function<void(TkdTreeListNode*)>& Init);
   void ClearNodes();
   // Empties the tree at once, like ClearNodes, but its nodes are freed later, a few at a
@@ -317,15 +318,21 @@ class TCustomkdTreeList : public TCustomkdContainer {
   int32_t FSelectionCountAtStart = 0;
   bool FKeyboardExtending = false;
 
+  // Makes Value the next node's serial (the tests reach the end of the serials without
+  // making four billion nodes).
+  void SetNextSerial(uint32_t Value) { FNextSerial = Value; }
   // Frees the node object itself (a test may watch it).
   virtual void DestroyNodeObject(TkdTreeListNode* Node);
   // A node of this tree list's own classes, in the node pool (see TkdTreeListNodePool).
   template <class TNode>
   TNode* NewPooledNode() {
-    static_assert(sizeof(TNode) <= TkdTreeListNodePool::kSlotSize);
+    static_assert(alignof(TNode) <= TkdTreeListNodePool::kAlign);
     if constexpr (!TkdTreeListNodePool::kEnabled) return new TNode(this);
+    void* Slot = FNodePool.Allocate(sizeof(TNode));
+    // A node of another size than the pool's slots has an allocation of its own.
+    if (!Slot) return new TNode(this);
     // The constructor raises only for a nil owner; the slot belongs to the pool either way.
-    return new (FNodePool.Allocate()) TNode(this);
+    return new (Slot) TNode(this);
   }
 
  private:
@@ -344,6 +351,9 @@ class TCustomkdTreeList : public TCustomkdContainer {
   void RemoveVisibleBranch(TkdTreeListNode* Node);
   void RemoveVisibleDescendants(TkdTreeListNode* Node);
   void InsertVisibleDescendants(TkdTreeListNode* Node);
+  // Node's visible descendants in visible order after Rows' end (their row heights
+  // forgotten where rows fit their texts).
+  void AppendVisibleDescendants(const TkdTreeListNode* Node, std::vector<TkdTreeListNode*>& Rows);
 
   TkdTreeListNodePool FNodePool;  // declared first: outlives every node
   TkdTreeListNodeList FRoots;
@@ -354,7 +364,11 @@ class TCustomkdTreeList : public TCustomkdContainer {
   bool FClearing = false;
   bool FListsFrozen = false;
   bool FRemovedNodeWasVisible = false;
-  uint64_t FNextSerial = 0;
+  // The next node's serial. Past the last one the nodes are numbered again from 0 in the
+  // order of their serials, which keeps that order (once in four billion nodes made).
+  uint32_t NextSerial();
+  void RenumberSerials();
+  uint32_t FNextSerial = 0;
 
   // Visible order: entry i is the node at absolute index i. Each node caches its position;
   // a cached position below FVisibleValidEnd is exact (see FindVisiblePosition).

@@ -17,14 +17,14 @@ KLV_CLASS_IMPL(TCustomkdTreeList)
 
 void TkdTreeListNodeList::Renumber() const {
   for (size_t I = static_cast<size_t>(FValidEnd); I < static_cast<size_t>(Count()); ++I)
-    FSlots[FHead + I]->FSlot = FBase + static_cast<int64_t>(I);
+    FSlots[FHead + I]->FSlot = FBase + static_cast<int32_t>(I);
   FValidEnd = Count();
 }
 
 int32_t TkdTreeListNodeList::IndexOf(const TkdTreeListNode* Node) const {
   if (!Node) return -1;
   for (int Pass = 0; Pass < 2; ++Pass) {
-    int64_t Index = Node->FSlot - FBase;
+    int64_t Index = int64_t(Node->FSlot) - FBase;
     if (Index >= 0 && Index < FValidEnd && FSlots[FHead + static_cast<size_t>(Index)] == Node)
       return static_cast<int32_t>(Index);
     if (FValidEnd == Count()) return -1;
@@ -34,6 +34,7 @@ int32_t TkdTreeListNodeList::IndexOf(const TkdTreeListNode* Node) const {
 }
 
 void TkdTreeListNodeList::Insert(int32_t Index, TkdTreeListNode* Node) {
+  KeepBaseInRange();
   int32_t N = Count();
   Index = std::clamp(Index, 0, N);
   if (Index == N) {
@@ -59,6 +60,7 @@ void TkdTreeListNodeList::Insert(int32_t Index, TkdTreeListNode* Node) {
 void TkdTreeListNodeList::Remove(TkdTreeListNode* Node) {
   int32_t Index = IndexOf(Node);
   if (Index < 0) return;
+  KeepBaseInRange();
   int32_t N = Count();
   if (Index == 0) {
     FSlots[FHead++] = nullptr;
@@ -81,6 +83,13 @@ void TkdTreeListNodeList::Remove(TkdTreeListNode* Node) {
   }
 }
 
+void TkdTreeListNodeList::ReserveMore(int32_t Entries) {
+  if (Entries <= 0) return;
+  const size_t Need = FSlots.size() + static_cast<size_t>(Entries);
+  if (Need <= FSlots.capacity()) return;
+  FSlots.reserve(Empty() ? Need : std::max(Need, FSlots.capacity() + FSlots.capacity() / 2));
+}
+
 void TkdTreeListNodeList::Reorder(const std::vector<TkdTreeListNode*>& Nodes) {
   FSlots.assign(Nodes.begin(), Nodes.end());
   FHead = 0;
@@ -95,20 +104,26 @@ void TkdTreeListNodeList::Clear() {
 
 // --- TkdTreeListNodePool ---
 
-void* TkdTreeListNodePool::Allocate() {
+void* TkdTreeListNodePool::Allocate(size_t Size) {
+  Size = (std::max(Size, sizeof(TFreeSlot)) + kAlign - 1) & ~(kAlign - 1);
+  if (Size != FSlotSize) {
+    if (FLive != 0) return nullptr;
+    ReleaseBlocksIfEmpty();
+    FSlotSize = Size;
+  }
   ++FLive;
   if (FFree) return std::exchange(FFree, FFree->Next);
   if (FCursor == FEnd) {
-    const size_t Bytes = FNextBlockSlots * kSlotSize;
+    const size_t Bytes = FNextBlockSlots * FSlotSize;
     TBlock Block{std::make_unique_for_overwrite<std::byte[]>(Bytes), Bytes};
     FCursor = Block.Memory.get();
     FEnd = FCursor + Bytes;
     const auto At = std::upper_bound(FBlocks.begin(), FBlocks.end(), FCursor,
                                      [](const std::byte* P, const TBlock& B) { return P < B.Memory.get(); });
     FBlocks.insert(At, std::move(Block));
-    FNextBlockSlots = std::min(FNextBlockSlots * 2, kMaxBlockSlots);
+    FNextBlockSlots = std::min(FNextBlockSlots * 2, kMaxBlockBytes / FSlotSize);
   }
-  return std::exchange(FCursor, FCursor + kSlotSize);
+  return std::exchange(FCursor, FCursor + FSlotSize);
 }
 
 void TkdTreeListNodePool::Release(void* Slot) {
@@ -135,20 +150,24 @@ void TkdTreeListNodePool::ReleaseBlocksIfEmpty() {
 
 // --- TkdTreeListNode ---
 
-TkdTreeListNode::TkdTreeListNode(TCustomkdTreeList* AOwner) : FOwner(AOwner) {
+// A big tree has millions of nodes: what one holds is counted.
+static_assert(sizeof(void*) != 8 || sizeof(TkdTreeListNode) <= 56);
+
+TkdTreeListNode::TkdTreeListNode(TCustomkdTreeList* AOwner, bool AIsTextNode)
+    : FUp(reinterpret_cast<uintptr_t>(AOwner) | kOwnerBit), FIsTextNode(AIsTextNode) {
   if (!AOwner) throw EInvalidkdTreeListOperation("Invalid Owner TkdTreeListNode");
-  FSerial = AOwner->FNextSerial++;
+  FSerial = AOwner->NextSerial();
 }
 
 TkdTreeListNode::~TkdTreeListNode() = default;
 
-void TkdTreeListNode::Free() { FOwner->DestroySubtree(this); }
+void TkdTreeListNode::Free() { Owner()->DestroySubtree(this); }
 
 TkdTreeListNode* TkdTreeListNode::AddChild() { return InsertChild(nullptr); }
 
 TkdTreeListNode* TkdTreeListNode::InsertChild(TkdTreeListNode* BeforeNode) {
-  TkdTreeListNode* N = FOwner->CreateNode();
-  N->FParent = this;
+  TkdTreeListNode* N = Owner()->CreateNode();
+  N->FUp = reinterpret_cast<uintptr_t>(this);
   if (!FChildren) {
     FChildren = std::make_unique<TkdTreeListNodeList>();
     FChildren->Reserve(8);  // a parent seldom has one child: fewer steps of growth
@@ -158,81 +177,93 @@ TkdTreeListNode* TkdTreeListNode::InsertChild(TkdTreeListNode* BeforeNode) {
     FChildren->Insert(Index < 0 ? FChildren->Count() : Index, N);
   }
   SetHasChildren(true);
-  FOwner->NodeAdded(N);
+  Owner()->NodeAdded(N);
   return N;
 }
 
-void TkdTreeListNode::DeleteChildren() { FOwner->DeleteChildrenOf(this); }
+void TkdTreeListNode::ReserveChildren(int32_t Count) {
+  if (Count <= GetCount()) return;
+  if (!FChildren) FChildren = std::make_unique<TkdTreeListNodeList>();
+  FChildren->ReserveMore(Count - FChildren->Count());
+}
+
+void TkdTreeListNode::DeleteChildren() { Owner()->DeleteChildrenOf(this); }
 
 int32_t TkdTreeListNode::IndexOf(const TkdTreeListNode* Child) const {
   return FChildren ? FChildren->IndexOf(Child) : -1;
 }
 
-int32_t TkdTreeListNode::GetIndex() const { return FParent ? FParent->IndexOf(this) : FOwner->FRoots.IndexOf(this); }
+int32_t TkdTreeListNode::GetIndex() const {
+  const TkdTreeListNode* P = GetParent();
+  return P ? P->IndexOf(this) : Owner()->FRoots.IndexOf(this);
+}
 
 int32_t TkdTreeListNode::GetLevel() const {
   int32_t Level = 0;
-  for (const TkdTreeListNode* P = FParent; P; P = P->FParent) ++Level;
+  for (const TkdTreeListNode* P = GetParent(); P; P = P->GetParent()) ++Level;
   return Level;
 }
 
 bool TkdTreeListNode::GetIsLast() const {
-  return FParent ? FParent->GetLastChild() == this : FOwner->FRoots.Last() == this;
+  const TkdTreeListNode* P = GetParent();
+  return P ? P->GetLastChild() == this : Owner()->FRoots.Last() == this;
 }
 
 bool TkdTreeListNode::HasAsParent(const TkdTreeListNode* Node) const {
   if (!Node) return false;
-  for (const TkdTreeListNode* P = FParent; P; P = P->FParent)
+  for (const TkdTreeListNode* P = GetParent(); P; P = P->GetParent())
     if (P == Node) return true;
   return false;
 }
 
 bool TkdTreeListNode::GetIsVisible() const {
-  for (const TkdTreeListNode* P = FParent; P; P = P->FParent)
+  for (const TkdTreeListNode* P = GetParent(); P; P = P->GetParent())
     if (!P->FExpanded) return false;
   return true;
 }
 
 TkdTreeListNode* TkdTreeListNode::GetNextSibling() const {
-  const TkdTreeListNodeList& List = FParent ? *FParent->FChildren : FOwner->FRoots;
+  const TkdTreeListNode* P = GetParent();
+  const TkdTreeListNodeList& List = P ? *P->FChildren : Owner()->FRoots;
   int32_t Index = List.IndexOf(this);
   return Index < 0 ? nullptr : List.Item(Index + 1);
 }
 
 TkdTreeListNode* TkdTreeListNode::GetPrevSibling() const {
-  const TkdTreeListNodeList& List = FParent ? *FParent->FChildren : FOwner->FRoots;
+  const TkdTreeListNode* P = GetParent();
+  const TkdTreeListNodeList& List = P ? *P->FChildren : Owner()->FRoots;
   int32_t Index = List.IndexOf(this);
   return Index <= 0 ? nullptr : List.Item(Index - 1);
 }
 
 TkdTreeListNode* TkdTreeListNode::GetPrevSiblingOrParent() const {
   TkdTreeListNode* Prev = GetPrevSibling();
-  return Prev ? Prev : FParent;
+  return Prev ? Prev : GetParent();
 }
 
 TkdTreeListNode* TkdTreeListNode::GetNext() const {
   if (TkdTreeListNode* Child = GetFirstChild()) return Child;
-  for (const TkdTreeListNode* N = this; N; N = N->FParent)
+  for (const TkdTreeListNode* N = this; N; N = N->GetParent())
     if (TkdTreeListNode* Sibling = N->GetNextSibling()) return Sibling;
   return nullptr;
 }
 
 TkdTreeListNode* TkdTreeListNode::GetPrev() const {
   TkdTreeListNode* Prev = GetPrevSibling();
-  if (!Prev) return FParent;
+  if (!Prev) return GetParent();
   while (Prev->GetCount() > 0) Prev = Prev->GetLastChild();
   return Prev;
 }
 
-TkdTreeListNode* TkdTreeListNode::GetNextVisible() const { return FOwner->GetNextVisible(this); }
+TkdTreeListNode* TkdTreeListNode::GetNextVisible() const { return Owner()->GetNextVisible(this); }
 
 TkdTreeListNode* TkdTreeListNode::GetPrevVisible() const {
-  if (FOwner->VisibleListsValid()) {
-    int32_t Pos = FOwner->FindVisiblePosition(this);
-    return Pos > 0 ? FOwner->FVisible[static_cast<size_t>(Pos - 1)] : nullptr;
+  if (Owner()->VisibleListsValid()) {
+    int32_t Pos = Owner()->FindVisiblePosition(this);
+    return Pos > 0 ? Owner()->FVisible[static_cast<size_t>(Pos - 1)] : nullptr;
   }
   TkdTreeListNode* Prev = GetPrevSibling();
-  return Prev ? Prev->GetLastVisibleDescendant() : FParent;
+  return Prev ? Prev->GetLastVisibleDescendant() : GetParent();
 }
 
 TkdTreeListNode* TkdTreeListNode::GetLastVisibleDescendant() const {
@@ -241,53 +272,53 @@ TkdTreeListNode* TkdTreeListNode::GetLastVisibleDescendant() const {
   return const_cast<TkdTreeListNode*>(N);
 }
 
-int32_t TkdTreeListNode::GetAbsoluteIndex() const { return FOwner->GetAbsoluteIndex(this); }
+int32_t TkdTreeListNode::GetAbsoluteIndex() const { return Owner()->GetAbsoluteIndex(this); }
 
-void TkdTreeListNode::MakeVisible() { FOwner->MakeNodeVisible(this); }
+void TkdTreeListNode::MakeVisible() { Owner()->MakeNodeVisible(this); }
 
 void TkdTreeListNode::SetHasChildren(bool Value) {
   if (Value == FHasChildren) return;
   FHasChildren = Value || GetCount() > 0;
   FRowHeight = 0;  // the indent of an outlook row depends on it
-  FOwner->InvalidateNode(this, false);
+  Owner()->InvalidateNode(this, false);
 }
 
-bool TkdTreeListNode::GetFocused() const { return FOwner->GetFocusedNode() == this; }
+bool TkdTreeListNode::GetFocused() const { return Owner()->GetFocusedNode() == this; }
 
 void TkdTreeListNode::SetFocused(bool Value) {
   if (Value == GetFocused()) return;
-  FOwner->SetFocusedNodeAndColumn(Value ? this : nullptr, FOwner->GetFocusedColumn(), true);
+  Owner()->SetFocusedNodeAndColumn(Value ? this : nullptr, Owner()->GetFocusedColumn(), true);
 }
 
 bool TkdTreeListNode::GetSelected() const {
-  return FOwner->IsOptionOn(aoMultiSelect) ? FOwner->IsNodeSelected(this) : GetFocused();
+  return Owner()->IsOptionOn(aoMultiSelect) ? Owner()->IsNodeSelected(this) : GetFocused();
 }
 
-void TkdTreeListNode::SetSelected(bool Value) { FOwner->SetNodeSelected(this, Value); }
+void TkdTreeListNode::SetSelected(bool Value) { Owner()->SetNodeSelected(this, Value); }
 
-std::string TkdTreeListNode::GetString(int32_t ValueIndex) const { return FOwner->GetNodeString(this, ValueIndex); }
+std::string TkdTreeListNode::GetString(int32_t ValueIndex) const { return Owner()->GetNodeString(this, ValueIndex); }
 void TkdTreeListNode::SetString(int32_t ValueIndex, const std::string& Value) {
-  FOwner->SetNodeString(this, ValueIndex, Value);
+  Owner()->SetNodeString(this, ValueIndex, Value);
 }
-Variant TkdTreeListNode::GetValue(int32_t ValueIndex) const { return FOwner->GetNodeValue(this, ValueIndex); }
+Variant TkdTreeListNode::GetValue(int32_t ValueIndex) const { return Owner()->GetNodeValue(this, ValueIndex); }
 void TkdTreeListNode::SetValue(int32_t ValueIndex, const Variant& Value) {
-  FOwner->SetNodeValue(this, ValueIndex, Value);
+  Owner()->SetNodeValue(this, ValueIndex, Value);
 }
-int32_t TkdTreeListNode::GetImageIndex() const { return FOwner->GetNodeImageIndex(this); }
-int32_t TkdTreeListNode::GetSelectedIndex() const { return FOwner->GetNodeSelectedIndex(this); }
-int32_t TkdTreeListNode::GetStateIndex() const { return FOwner->GetNodeStateIndex(this); }
-void TkdTreeListNode::SetImageIndex(int32_t Value) { FOwner->SetNodeImageIndex(this, Value); }
-void TkdTreeListNode::SetSelectedIndex(int32_t Value) { FOwner->SetNodeSelectedIndex(this, Value); }
-void TkdTreeListNode::SetStateIndex(int32_t Value) { FOwner->SetNodeStateIndex(this, Value); }
+int32_t TkdTreeListNode::GetImageIndex() const { return Owner()->GetNodeImageIndex(this); }
+int32_t TkdTreeListNode::GetSelectedIndex() const { return Owner()->GetNodeSelectedIndex(this); }
+int32_t TkdTreeListNode::GetStateIndex() const { return Owner()->GetNodeStateIndex(this); }
+void TkdTreeListNode::SetImageIndex(int32_t Value) { Owner()->SetNodeImageIndex(this, Value); }
+void TkdTreeListNode::SetSelectedIndex(int32_t Value) { Owner()->SetNodeSelectedIndex(this, Value); }
+void TkdTreeListNode::SetStateIndex(int32_t Value) { Owner()->SetNodeStateIndex(this, Value); }
 
 void TkdTreeListNode::SetData(intptr_t Value) {
-  if (FOwner->CanSetData(this)) FData = Value;
+  if (Owner()->CanSetData(this)) FData = Value;
 }
 
-void TkdTreeListNode::SetExpanded(bool Value) { FOwner->ChangeExpanded(this, Value); }
+void TkdTreeListNode::SetExpanded(bool Value) { Owner()->ChangeExpanded(this, Value); }
 
-void TkdTreeListNode::Expand(bool Recurse) { FOwner->ExpandBranch(this, true, Recurse); }
-void TkdTreeListNode::Collapse(bool Recurse) { FOwner->ExpandBranch(this, false, Recurse); }
+void TkdTreeListNode::Expand(bool Recurse) { Owner()->ExpandBranch(this, true, Recurse); }
+void TkdTreeListNode::Collapse(bool Recurse) { Owner()->ExpandBranch(this, false, Recurse); }
 
 // --- TCustomkdTreeList: node operations ---
 
@@ -301,6 +332,21 @@ TCustomkdTreeList::~TCustomkdTreeList() {
   // Handlers may run while the nodes go; they see a tree list that is being destroyed.
   Destroying();
   ClearNodes();
+}
+
+uint32_t TCustomkdTreeList::NextSerial() {
+  if (FNextSerial == UINT32_MAX) RenumberSerials();
+  return FNextSerial++;
+}
+
+void TCustomkdTreeList::RenumberSerials() {
+  std::vector<TkdTreeListNode*> Nodes;
+  ForEachNode([&](TkdTreeListNode* N) { Nodes.push_back(N); });
+  // Nodes cleared but not yet freed are compared with nothing again.
+  std::sort(Nodes.begin(), Nodes.end(),
+            [](const TkdTreeListNode* A, const TkdTreeListNode* B) { return A->FSerial < B->FSerial; });
+  FNextSerial = 0;
+  for (TkdTreeListNode* N : Nodes) N->FSerial = FNextSerial++;
 }
 
 TkdTreeListNode* TCustomkdTreeList::CreateNode() { return NewPooledNode<TkdTreeListNode>(); }
@@ -368,10 +414,11 @@ void TCustomkdTreeList::RetireNode(TkdTreeListNode* N, std::exception_ptr& Pendi
     // for any node could climb every ancestor, which a deep branch must not pay per node.)
     if (!Prev) NextVisible = NodeAfterSubtree(N);
     WasLast = N->GetIsLast();
-    WasVisible = !(N->FParent && N->FParent->FDeleting) && N->GetIsVisible();
+    const TkdTreeListNode* P = N->GetParent();
+    WasVisible = !(P && P->FDeleting) && N->GetIsVisible();
     FRemovedNodeWasVisible = WasVisible;
   }
-  if (TkdTreeListNode* Parent = N->FParent) {
+  if (TkdTreeListNode* Parent = N->GetParent()) {
     Parent->FChildren->Remove(N);
     if (Parent->FChildren->Empty()) {
       Parent->FChildren.reset();
@@ -524,7 +571,7 @@ TkdTreeListNode* TCustomkdTreeList::GetNextVisible(const TkdTreeListNode* Node) 
 }
 
 TkdTreeListNode* TCustomkdTreeList::NodeAfterSubtree(const TkdTreeListNode* Node) const {
-  for (const TkdTreeListNode* N = Node; N; N = N->FParent)
+  for (const TkdTreeListNode* N = Node; N; N = N->GetParent())
     if (TkdTreeListNode* Sibling = N->GetNextSibling()) return Sibling;
   return nullptr;
 }
@@ -590,7 +637,7 @@ void TCustomkdTreeList::MakeNodeVisible(TkdTreeListNode* Node) {
     std::optional<TUpdateScope<TCustomkdTreeList>> Update;
     if (!Node->GetIsVisible()) {
       Update.emplace(this);
-      for (TkdTreeListNode* P = Node->FParent; P; P = P->FParent)
+      for (TkdTreeListNode* P = Node->GetParent(); P; P = P->GetParent())
         if (!P->FExpanded) {
           P->SetExpanded(true);
           Expanded = true;

@@ -33,6 +33,9 @@ class TkdTreeListNodeList {
   void Insert(int32_t Index, TkdTreeListNode* Node);
   void Append(TkdTreeListNode* Node) { Insert(Count(), Node); }
   void Reserve(int32_t Entries) { FSlots.reserve(FHead + static_cast<size_t>(Entries)); }
+  // Room for Entries more: exact for a list's first run, else grown by half at least, so
+  // that runs appended one after another cost amortised constant time a node.
+  void ReserveMore(int32_t Entries);
   void Remove(TkdTreeListNode* Node);
   // Replaces the order (the same nodes, another order), as a sort writes it back.
   void Reorder(const std::vector<TkdTreeListNode*>& Nodes);
@@ -41,9 +44,17 @@ class TkdTreeListNodeList {
 
  private:
   void Renumber() const;
+  // Slot numbers run far in a list whose front keeps growing and shrinking: past this
+  // they start again from 0, every cached position forgotten.
+  static constexpr int32_t kBaseLimit = 1 << 30;
+  void KeepBaseInRange() {
+    if (FBase > -kBaseLimit && FBase < kBaseLimit) return;
+    FBase = 0;
+    FValidEnd = 0;
+  }
   std::vector<TkdTreeListNode*> FSlots;  // entries from FHead on
-  size_t FHead = 0;
-  int64_t FBase = 0;              // slot number of entry 0
+  uint32_t FHead = 0;
+  int32_t FBase = 0;              // slot number of entry 0
   mutable int32_t FValidEnd = 0;  // cached positions below this entry are exact
 };
 
@@ -99,7 +110,7 @@ class TkdTreeListNode : public TObject {
  public:
   // Only the tree list's node factory constructs nodes; a nil owner raises
   // EInvalidkdTreeListOperation "Invalid Owner TkdTreeListNode".
-  explicit TkdTreeListNode(TCustomkdTreeList* AOwner);
+  explicit TkdTreeListNode(TCustomkdTreeList* AOwner) : TkdTreeListNode(AOwner, false) {}
 
   // Frees the node and its subtree with every notification (children first). Never
   // recursive, so a tree of any depth is freed.
@@ -107,6 +118,8 @@ class TkdTreeListNode : public TObject {
 
   TkdTreeListNode* AddChild();
   TkdTreeListNode* InsertChild(TkdTreeListNode* BeforeNode);
+  // Room for Count children in all, for a caller that adds a run of known length.
+  void ReserveChildren(int32_t Count);
   void DeleteChildren();
 
   int32_t GetCount() const { return FChildren ? FChildren->Count() : 0; }
@@ -159,10 +172,17 @@ class TkdTreeListNode : public TObject {
   intptr_t GetData() const { return FData; }
   void SetData(intptr_t Value);
 
-  TCustomkdTreeList* GetOwner() const { return FOwner; }
-  TkdTreeListNode* GetParent() const { return FParent; }
+  // The tree list, kept by the root of the node's branch (a node holds no field for it).
+  TCustomkdTreeList* GetOwner() const {
+    const TkdTreeListNode* N = this;
+    while (!(N->FUp & kOwnerBit)) N = reinterpret_cast<const TkdTreeListNode*>(N->FUp);
+    return reinterpret_cast<TCustomkdTreeList*>(N->FUp & ~kOwnerBit);
+  }
+  TkdTreeListNode* GetParent() const {
+    return FUp & kOwnerBit ? nullptr : reinterpret_cast<TkdTreeListNode*>(FUp);
+  }
   // Creation number within the tree list: equal sort keys keep this order, in every run.
-  uint64_t GetSerial() const { return FSerial; }
+  uint32_t GetSerial() const { return FSerial; }
   // A TkdTreeListTextNode (checked without a cast on every text access).
   bool IsTextNode() const { return FIsTextNode; }
 
@@ -171,33 +191,33 @@ class TkdTreeListNode : public TObject {
   int32_t FRowLineCount = 0;
 
  protected:
+  TkdTreeListNode(TCustomkdTreeList* AOwner, bool AIsTextNode);
   // Nodes are freed through Free (or by their parent and tree list), never by delete:
   // the notifications need the whole object, its subclass fields included.
   ~TkdTreeListNode() override;
 
  private:
+  static constexpr uintptr_t kOwnerBit = 1;
+  TCustomkdTreeList* Owner() const { return GetOwner(); }
   // Ordered so that the node packs without holes: a large tree has millions of them.
   intptr_t FData = 0;
   std::unique_ptr<TkdTreeListNodeList> FChildren;
-  TCustomkdTreeList* FOwner;
-  TkdTreeListNode* FParent = nullptr;
-  uint64_t FSerial = 0;
-  mutable int64_t FSlot = 0;                  // position in the sibling list, see TkdTreeListNodeList
+  // The parent; a root (or a node not placed yet) holds its tree list instead, with the
+  // low bit set. A node stays under the parent it was made for.
+  uintptr_t FUp;
+  uint32_t FSerial = 0;
+  mutable int32_t FSlot = 0;                  // position in the sibling list, see TkdTreeListNodeList
   mutable uint32_t FVisiblePos = UINT32_MAX;  // position in the visible list, when it is current
-
- protected:
-  bool FIsTextNode = false;
-
- private:
-  bool FDeleting = false;
-  bool FExpanded = false;
-  bool FHasChildren = false;
+  bool FIsTextNode : 1 = false;
+  bool FDeleting : 1 = false;
+  bool FExpanded : 1 = false;
+  bool FHasChildren : 1 = false;
 };
 
 class TkdTreeListTextNode : public TkdTreeListNode {
   KLV_CLASS(TkdTreeListTextNode, TkdTreeListNode)
  public:
-  explicit TkdTreeListTextNode(TCustomkdTreeList* AOwner) : TkdTreeListNode(AOwner) { FIsTextNode = true; }
+  explicit TkdTreeListTextNode(TCustomkdTreeList* AOwner) : TkdTreeListNode(AOwner, true) {}
 
   int32_t FImageIndex = 0;
   int32_t FSelectedIndex = -1;
@@ -211,17 +231,18 @@ class TkdTreeListTextNode : public TkdTreeListNode {
 // Storage of one tree list's nodes: slots of one size cut from blocks that grow with the
 // tree (up to 96 KB each), freed slots used again. A large tree costs one
 // allocation per block instead of one per node, and the nodes of a fill lie side by side
-// in the order they were made, as the walks and sorts that follow read them. Under the
-// address sanitizer every node is its own allocation, so a use after free is still caught.
+// in the order they were made, as the walks and sorts that follow read them. The slots
+// take the size of the first node made while the pool is empty (a tree list makes nodes of
+// one class, and one of plain nodes needs no room for texts); a node of another size is
+// refused. Under the address sanitizer every node is its own allocation, so a use after
+// free is still caught.
 class TkdTreeListNodePool {
  public:
   static constexpr size_t kAlign = std::max(alignof(TkdTreeListNode), alignof(TkdTreeListTextNode));
-  static constexpr size_t kSlotSize =
-      (std::max(sizeof(TkdTreeListNode), sizeof(TkdTreeListTextNode)) + kAlign - 1) & ~(kAlign - 1);
   // Blocks stay below the C library's threshold for mapping an allocation on its own, so a
   // tree filled again reuses the memory the last one gave back instead of faulting in
   // fresh pages.
-  static constexpr size_t kMaxBlockSlots = 96 * 1024 / kSlotSize;
+  static constexpr size_t kMaxBlockBytes = 96 * 1024;
 #if defined(__SANITIZE_ADDRESS__)
   static constexpr bool kEnabled = false;
 #elif defined(__has_feature)
@@ -238,7 +259,9 @@ class TkdTreeListNodePool {
   TkdTreeListNodePool(const TkdTreeListNodePool&) = delete;
   TkdTreeListNodePool& operator=(const TkdTreeListNodePool&) = delete;
 
-  void* Allocate();
+  // A slot for a node of Size bytes; none when the pool's slots are of another size.
+  void* Allocate(size_t Size);
+  size_t SlotSize() const { return FSlotSize; }
   // A slot of this pool (Owns) goes back to it.
   void Release(void* Slot);
   bool Owns(const void* P) const;
@@ -258,5 +281,6 @@ class TkdTreeListNodePool {
   std::byte* FEnd = nullptr;
   TFreeSlot* FFree = nullptr;
   size_t FNextBlockSlots = 16;
+  size_t FSlotSize = 0;  // 0 until the first node
   int64_t FLive = 0;
 };

@@ -69,6 +69,25 @@ TEST(TreeListSortingTest, EqualKeysFollowCreationOrderInEveryRun) {
   }
 }
 
+// The serials run out: the nodes are numbered again in their order, so equal keys still
+// follow the order the nodes were made in.
+TEST(TreeListSortingTest, EqualKeysFollowCreationOrderAcrossTheEndOfTheSerials) {
+  struct TSerialTree : TkdTreeList {
+    using TkdTreeList::TkdTreeList;
+    using TCustomkdTreeList::SetNextSerial;
+  };
+  TSerialTree Tree(nullptr);
+  Tree.SetNextSerial(UINT32_MAX - 2);
+  auto N = Build(Tree, {"k0", "k1", "k2", "k3", "k4"});
+  const char* Keys[] = {"x", "a", "x", "a", "x"};
+  for (size_t I = 0; I < 5; ++I) N[I]->SetString(1, Keys[I]);
+  for (TkdTreeListNode* Node : N) EXPECT_LT(Node->GetSerial(), 5u);
+  Tree.SortNodes(-1, 1, false);
+  EXPECT_EQ(ChildNames(Tree, nullptr), "k1 k3 k0 k2 k4");
+  Tree.SortNodes(-1, 1, true);
+  EXPECT_EQ(ChildNames(Tree, nullptr), "k0 k2 k4 k1 k3");
+}
+
 // Lists short and long (a long one compares copies of its texts, a short one the texts in
 // place), in every level of a tree, by bytes and by the locale: each list ends in the
 // comparison's order, equal texts in creation order.

@@ -187,8 +187,11 @@ void TCustomkdTreeListControl::DeleteNodeValue(TkdTreeListNode* Node, int32_t Va
   if (ValueIndex < 0) return;
   // The node and every descendant, walked without recursion.
   for (TkdTreeListNode* N = Node; N;) {
-    TkdTreeListTexts& Strings = TextNode(N)->FStrings;
-    if (Strings.size() > static_cast<size_t>(ValueIndex)) Strings.erase(static_cast<size_t>(ValueIndex));
+    // A plain node (a descendant's, whose texts come from elsewhere) holds none to drop.
+    if (N->IsTextNode()) {
+      TkdTreeListTexts& Strings = TextNode(N)->FStrings;
+      if (Strings.size() > static_cast<size_t>(ValueIndex)) Strings.erase(static_cast<size_t>(ValueIndex));
+    }
     if (TkdTreeListNode* Child = N->GetFirstChild()) {
       N = Child;
       continue;
@@ -201,6 +204,7 @@ void TCustomkdTreeListControl::DeleteNodeValue(TkdTreeListNode* Node, int32_t Va
 void TCustomkdTreeListControl::MoveNodeValues(int32_t From, int32_t To) {
   if (From == To || From < 0 || To < 0) return;
   ForEachNode([&](TkdTreeListNode* N) {
+    if (!N->IsTextNode()) return;  // no texts of its own to move
     TkdTreeListTexts& Strings = TextNode(N)->FStrings;
     // Values past the end are empty: moving among them changes nothing.
     if (Strings.size() <= static_cast<size_t>(std::min(From, To))) return;

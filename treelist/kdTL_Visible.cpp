@@ -79,7 +79,7 @@ void TCustomkdTreeList::RebuildVisibleNodes() {
         FVisibleValidEnd = std::min(FVisibleValidEnd, At) == At ? At + 1 : FVisibleValidEnd;
       }
       // The tree lines of the second-to-last child change with its last sibling.
-      if (TkdTreeListNode* Parent = N->FParent; Parent && !FChangingRemoval && N->GetIsLast() && Parent->GetCount() > 1)
+      if (TkdTreeListNode* Parent = N->GetParent(); Parent && !FChangingRemoval && N->GetIsLast() && Parent->GetCount() > 1)
         Parent->GetItem(Parent->GetCount() - 2)->FRowHeight = 0;
     }
   } else if (!FListsFrozen && !IsUpdating()) {
@@ -101,6 +101,7 @@ void TCustomkdTreeList::AppendChildren(TkdTreeListNode* Parent, int32_t Count,
     At = A >= 0 ? static_cast<size_t>(A) : FVisible.size();
   }
   TkdTreeListNode* OldLast = Parent->GetCount() > 0 ? Parent->GetItem(Parent->GetCount() - 1) : nullptr;
+  Parent->ReserveChildren(Parent->GetCount() + Count);
   std::vector<TkdTreeListNode*> Added;
   Added.reserve(static_cast<size_t>(Count));
   {
@@ -123,9 +124,15 @@ void TCustomkdTreeList::AppendChildren(TkdTreeListNode* Parent, int32_t Count,
   // The tree lines of the former last child change with its new siblings.
   if (OldLast) OldLast->FRowHeight = 0;
   const bool AutoHeight = IsRowAutoHeight();
-  for (TkdTreeListNode* N : Added)
+  // An added node that Init opened shows its children too.
+  std::vector<TkdTreeListNode*> Rows;
+  Rows.reserve(Added.size());
+  for (TkdTreeListNode* N : Added) {
     if (AutoHeight) N->FRowHeight = 0;
-  FVisible.insert(FVisible.begin() + static_cast<ptrdiff_t>(At), Added.begin(), Added.end());
+    Rows.push_back(N);
+    if (N->FExpanded && N->FChildren) AppendVisibleDescendants(N, Rows);
+  }
+  FVisible.insert(FVisible.begin() + static_cast<ptrdiff_t>(At), Rows.begin(), Rows.end());
   FVisibleValidEnd = std::min(FVisibleValidEnd, At);
   InvalidateNode(OldLast ? OldLast : Parent, true);
 }
@@ -159,11 +166,8 @@ void TCustomkdTreeList::RemoveVisibleDescendants(TkdTreeListNode* Node) {
   FVisibleValidEnd = std::min(FVisibleValidEnd, Begin);
 }
 
-void TCustomkdTreeList::InsertVisibleDescendants(TkdTreeListNode* Node) {
-  int32_t P = FindVisiblePosition(Node);
-  if (P < 0 || !Node->FChildren) return;
+void TCustomkdTreeList::AppendVisibleDescendants(const TkdTreeListNode* Node, std::vector<TkdTreeListNode*>& Rows) {
   const bool AutoHeight = IsRowAutoHeight();
-  std::vector<TkdTreeListNode*> Branch;
   std::vector<std::pair<const TkdTreeListNodeList*, int32_t>> Path{{Node->FChildren.get(), 0}};
   while (!Path.empty()) {
     auto& [List, Next] = Path.back();
@@ -173,9 +177,16 @@ void TCustomkdTreeList::InsertVisibleDescendants(TkdTreeListNode* Node) {
     }
     TkdTreeListNode* N = List->Item(Next++);
     if (AutoHeight) N->FRowHeight = 0;
-    Branch.push_back(N);
+    Rows.push_back(N);
     if (N->FExpanded && N->FChildren) Path.push_back({N->FChildren.get(), 0});
   }
+}
+
+void TCustomkdTreeList::InsertVisibleDescendants(TkdTreeListNode* Node) {
+  int32_t P = FindVisiblePosition(Node);
+  if (P < 0 || !Node->FChildren) return;
+  std::vector<TkdTreeListNode*> Branch;
+  AppendVisibleDescendants(Node, Branch);
   size_t At = static_cast<size_t>(P) + 1;
   FVisible.insert(FVisible.begin() + static_cast<ptrdiff_t>(At), Branch.begin(), Branch.end());
   FVisibleValidEnd = std::min(FVisibleValidEnd, At);

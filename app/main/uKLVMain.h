@@ -380,7 +380,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // rest of the line nodes of an entry opened (FillExplorerLines), the tree shown between
   // them; a newer model drops those too.
   struct TExplorerFillLevel {
-    const std::vector<std::unique_ptr<klv::aids::TExplorerNode>>* Nodes;
+    const klv::aids::TExplorerNodes* Nodes;
     size_t Next;
     TkdTreeListNode* Parent;
     const klv::aids::TExplorerNode* Owner;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <unordered_map>
 #include <utility>
 
 #include "aids/CodeExplorerTree.h"
@@ -49,44 +50,88 @@ void AddKindPictures(TCustomImageList* Images) {
 // An entry's line nodes (most of a big document's nodes, and hidden while it is closed) are
 // made, in the model and in the tree, when the entry opens: until then it shows its button
 // only. An open one's are made before its children are read.
-const std::vector<std::unique_ptr<klv::aids::TExplorerNode>>& ChildrenOf(const klv::aids::TExplorerNode& N) {
+const klv::aids::TExplorerNodes& ChildrenOf(const klv::aids::TExplorerNode& N) {
   // The tree's nodes point at the model's nodes as constant; the line nodes made here are
   // the model's own cache of its occurrences.
   const_cast<klv::aids::TExplorerNode&>(N).MakeLineNodes();
   return N.Children;
 }
 
+// Whether a node's children wait in the model until it opens: an entry's line nodes and a
+// class's members (hidden while closed, and classes are closed unless the user opened
+// them); a category's entries are copied with it.
+bool ChildrenWait(const klv::aids::TExplorerNode& N) { return N.Parent && (N.HasLineNodes() || !N.Children.empty()); }
+
 void AddExplorerNode(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
-  Node->SetStateIndex(Model.Kind);
+  // The model node first: a node without one keeps its own kind aside.
   Node->SetData(reinterpret_cast<intptr_t>(&Model));
-  if (Model.HasLineNodes()) Node->SetHasChildren(true);
+  Node->SetStateIndex(Model.Kind);
+  if (ChildrenWait(Model)) Node->SetHasChildren(true);
 }
 
 // The code explorer's tree: each cell's font colour may change before it is drawn, and a
 // node's texts are read from the model node in its data rather than copied into it (there
 // are millions of line nodes in a big document).
 class TCodeExplorerTreeList : public TkdTreeList {
+  static const klv::aids::TExplorerNode* ModelOf(const TkdTreeListNode* Node) {
+    return reinterpret_cast<const klv::aids::TExplorerNode*>(Node->GetData());
+  }
+
  public:
   using TkdTreeList::TkdTreeList;
   std::function<TColor(TkdTreeListNode* Node, bool Selected, TColor Color)> CellColor;
   // The model the nodes show, told of every branch opened or closed.
   klv::aids::TCodeExplorerModel* Model = nullptr;
-  // Gives an entry opened for the first time its line nodes.
-  std::function<void(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model)> AddLineNodes;
+  // Gives an entry or a class opened for the first time its line nodes or members.
+  std::function<void(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model)> AddChildren;
 
   // A node's model node outlives it: the tree is emptied before its model is replaced.
   std::string GetNodeString(const TkdTreeListNode* Node, int32_t ValueIndex) override {
-    const auto* M = reinterpret_cast<const klv::aids::TExplorerNode*>(Node->GetData());
-    if (!M) return TkdTreeList::GetNodeString(Node, ValueIndex);
-    return M->Value(ValueIndex);
+    if (const auto* M = ModelOf(Node)) return M->Value(ValueIndex);
+    const auto It = FOwnTexts.find(Node);
+    return It != FOwnTexts.end() && ValueIndex >= 0 && size_t(ValueIndex) < It->second.Texts.size()
+               ? It->second.Texts[size_t(ValueIndex)]
+               : std::string();
+  }
+  // Its kind's picture.
+  int32_t GetNodeStateIndex(const TkdTreeListNode* Node) override {
+    if (const auto* M = ModelOf(Node)) return M->Kind;
+    const auto It = FOwnTexts.find(Node);
+    return It != FOwnTexts.end() ? It->second.Kind : -1;
+  }
+  // No pictures but the kinds' (a text node's defaults).
+  int32_t GetNodeImageIndex(const TkdTreeListNode*) override { return 0; }
+  int32_t GetNodeSelectedIndex(const TkdTreeListNode*) override { return -1; }
+  // The texts and the kind of a node are its model node's; one made by hand keeps its own.
+  void SetNodeString(TkdTreeListNode* Node, int32_t ValueIndex, const std::string& Value) override {
+    if (ValueIndex < 0 || ModelOf(Node)) return;
+    FOwnTexts[Node].Texts.Set(size_t(ValueIndex), Value);
+    Node->FRowHeight = 0;
+    RequestResort();
+  }
+  void SetNodeImageIndex(TkdTreeListNode*, int32_t) override {}
+  void SetNodeSelectedIndex(TkdTreeListNode*, int32_t) override {}
+  void SetNodeStateIndex(TkdTreeListNode* Node, int32_t Value) override {
+    if (!ModelOf(Node)) FOwnTexts[Node].Kind = Value;
+    Node->FRowHeight = 0;  // the state image moves the text
+    InvalidateNode(Node, false);
   }
 
  protected:
-  // An entry opened for the first time gains its line nodes.
+  // Plain nodes: what a text node holds besides (texts, pictures) is read from the model
+  // node in the data, and a big document's tree has millions of nodes.
+  TkdTreeListNode* CreateNode() override { return NewPooledNode<TkdTreeListNode>(); }
+  void DestroyNodeObject(TkdTreeListNode* Node) override {
+    if (!FOwnTexts.empty()) FOwnTexts.erase(Node);
+    TkdTreeList::DestroyNodeObject(Node);
+  }
+
+  // An entry or a class opened for the first time gains its line nodes or members, however
+  // it opens (the button, the keys, the program, expanding all).
   void DoExpanding(TkdTreeListNode* Node, bool& Allow) override {
     TkdTreeList::DoExpanding(Node, Allow);
-    const auto* M = reinterpret_cast<const klv::aids::TExplorerNode*>(Node->GetData());
-    if (Allow && M && Node->GetCount() == 0 && M->HasLineNodes() && AddLineNodes) AddLineNodes(Node, *M);
+    const auto* M = ModelOf(Node);
+    if (Allow && M && Node->GetCount() == 0 && ChildrenWait(*M) && AddChildren) AddChildren(Node, *M);
   }
   // A branch opened or closed (by the user or the copy) tells its model node at once, so
   // the model holds the tree's states when it is rebuilt, without a walk over every node.
@@ -108,6 +153,13 @@ class TCodeExplorerTreeList : public TkdTreeList {
     else
       M->Expanded = Node->GetExpanded();
   }
+
+  // The texts and kind of nodes without a model node (none in the program's own copies).
+  struct TOwnTexts {
+    TkdTreeListTexts Texts;
+    int32_t Kind = -1;
+  };
+  std::unordered_map<const TkdTreeListNode*, TOwnTexts> FOwnTexts;
 
   void DrawCellByViewData(HDC DC, const TRect& R, HBRUSH ColumnBrush, TColor ColumnColor, bool LastInRow,
                           bool FirstInRow, bool MultiLine, HBRUSH Brush, TColor TextColor, TColor BkColor, bool Focused,
@@ -162,7 +214,7 @@ void TfmKLVMain::BuildPanelTrees(TWinControl* CodeExplorerPanel, TWinControl* Ma
     return tlCodeExplorerCellColor(Node, Selected, Color);
   };
   Explorer->Model = &CodeExplorerModel;
-  Explorer->AddLineNodes = [this](TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
+  Explorer->AddChildren = [this](TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
     FillExplorerLines(Node, Model);
   };
   tlCodeExplorer = SetUpPanelTree(Explorer, CodeExplorerPanel, "tlCodeExplorer", ilManuals);
@@ -357,13 +409,15 @@ void TfmKLVMain::PatchExplorerChildren(TkdTreeListNode* Parent, const klv::aids:
     const auto* OldN = Old ? reinterpret_cast<const klv::aids::TExplorerNode*>(Old->GetData()) : nullptr;
     if (Old && OldN && OldN->Text() == N.Text() && OldN->Kind == N.Kind) {
       Old->SetData(reinterpret_cast<intptr_t>(&N));
-      if (N.HasLineNodes() && !N.Expanded) {
-        // Closed, as a copy made anew leaves it: its line nodes wait for it to open.
+      if (ChildrenWait(N) && !N.Expanded) {
+        // Closed, as a copy made anew leaves it: its line nodes or members wait for it to open.
         if (Old->GetExpanded()) Old->SetExpanded(false);
         if (Old->GetCount() > 0) Old->DeleteChildren();
         Old->SetHasChildren(true);
       } else {
         PatchExplorerChildren(Old, N);
+        // A closed class that lost its last member shows no button, as in a copy made anew.
+        if (Old->GetCount() == 0 && !ChildrenWait(N)) Old->SetHasChildren(false);
       }
       ++I;
       ++J;
@@ -381,9 +435,11 @@ void TfmKLVMain::PatchExplorerChildren(TkdTreeListNode* Parent, const klv::aids:
 
 void TfmKLVMain::AddExplorerSubtree(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
   AddExplorerNode(Node, Model);
-  // A closed entry's line nodes come when it opens.
-  if (Model.HasLineNodes() && !Model.Expanded) return;
-  for (const auto& C : ChildrenOf(Model)) AddExplorerSubtree(Node->AddChild(), *C);
+  // A closed entry's line nodes and a closed class's members come when it opens.
+  if (ChildrenWait(Model) && !Model.Expanded) return;
+  const auto& Children = ChildrenOf(Model);
+  Node->ReserveChildren(int32_t(Children.size()));
+  for (const auto& C : Children) AddExplorerSubtree(Node->AddChild(), *C);
   if (!Model.Children.empty() && Model.Expanded) Node->SetExpanded(true);
 }
 
@@ -418,10 +474,21 @@ void TfmKLVMain::FillCodeExplorerTree() {
 
 // An entry opened for the first time shows its first line nodes at once; the rest of a
 // big one's (a name repeated across a big document has hundreds of thousands) follow in the
-// copy's slices, while the tree shows, scrolls and may close it.
+// copy's slices, while the tree shows, scrolls and may close it. A class opened for the
+// first time gains its members at once, each open as the user left it.
 void TfmKLVMain::FillExplorerLines(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
   // Opening is not yet done: the nodes added now are out of sight, and cost no relayout.
   auto& Entry = const_cast<klv::aids::TExplorerNode&>(Model);
+  if (!Entry.HasLineNodes()) {
+    size_t Next = 0;
+    tlCodeExplorer->AppendChildren(Node, int32_t(Entry.Children.size()), [&](TkdTreeListNode* C) {
+      const klv::aids::TExplorerNode& Member = *Entry.Children[Next++];
+      AddExplorerNode(C, Member);
+      // Its own line nodes come as it opens, out of sight as well.
+      if (Member.Expanded && ChildrenWait(Member)) C->SetExpanded(true);
+    });
+    return;
+  }
   const size_t First = size_t(std::max(CodeExplorerFillSlice, 1));
   const bool Whole = Entry.MakeLineNodes(First);
   const size_t Made = std::min(First, Entry.Children.size());
@@ -482,6 +549,9 @@ void TfmKLVMain::ContinueCodeExplorerFill() {
       CodeExplorerFillLevels.pop_back();
       continue;
     }
+    // A branch's children come in one run whose count is known.
+    if (Level.Next == 0 && Level.Parent && !Level.Owner->HasLineNodes())
+      Level.Parent->ReserveChildren(int32_t(Level.Nodes->size()));
     const klv::aids::TExplorerNode& N = *(*Level.Nodes)[Level.Next++];
     TkdTreeListNode* Parent = Level.Parent;
     TkdTreeListNode* Node = Parent ? Parent->AddChild() : tlCodeExplorer->Add();
@@ -489,8 +559,8 @@ void TfmKLVMain::ContinueCodeExplorerFill() {
     // A branch takes its state with its first child (one without children cannot open),
     // so the tree shows the model's states at every step.
     if (Parent && Level.Next == 1 && Level.Owner->Expanded) Parent->SetExpanded(true);
-    // A closed entry's line nodes come when it opens.
-    if (N.HasLineNodes() ? N.Expanded : !N.Children.empty())
+    // A closed entry's line nodes and a closed class's members come when it opens.
+    if (ChildrenWait(N) ? N.Expanded : !N.Children.empty())
       CodeExplorerFillLevels.push_back({&N.Children, 0, Node, &N});
     if (--Budget % Step == 0 && Clock::now() >= Until) break;
   }

@@ -622,8 +622,7 @@ TEST_F(PanelTreesTest, ABigModelIsCopiedInSlicesAndEndsAsACopyMadeAtOnce) {
 
 // The rows a copy of the model would give with every branch open: each model node, before
 // its children, in the model's order.
-void ModelRows(const std::vector<std::unique_ptr<klv::aids::TExplorerNode>>& Nodes, int32_t Level,
-               std::vector<std::string>& Rows) {
+void ModelRows(const klv::aids::TExplorerNodes& Nodes, int32_t Level, std::vector<std::string>& Rows) {
   for (const auto& N : Nodes) {
     std::string Row = std::to_string(Level) + "|" + std::to_string(N->Kind) + "|" + (N->Children.empty() ? "-" : "+");
     for (int32_t V = 0; V < 5; ++V) Row += "|" + N->Value(V);
@@ -682,6 +681,152 @@ TEST_F(PanelTreesTest, AnEntrysLineNodesAreMadeWhenItOpens) {
     FindNode(Tree, klv::aids::CatFunctions())->SetExpanded(true);
     FindNode(Tree, "C3")->SetExpanded(true);
   }
+}
+
+// The rows a copy of the model shows by its open states: each model node, before its
+// children when it is open, in the model's order.
+void ModelShownRows(const klv::aids::TExplorerNodes& Nodes, int32_t Level,
+                    std::vector<std::string>& Rows) {
+  for (const auto& N : Nodes) {
+    N->MakeLineNodes();
+    const bool Open = N->Expanded && !N->Children.empty();
+    std::string Row = std::to_string(Level) + "|" + std::to_string(N->Kind) + "|" + (Open ? "+" : "-");
+    for (int32_t V = 0; V < 5; ++V) Row += "|" + N->Value(V);
+    Rows.push_back(std::move(Row));
+    if (Open) ModelShownRows(N->Children, Level + 1, Rows);
+  }
+}
+
+// The tree's rows as it shows them (its visible list), in the same form.
+std::vector<std::string> ShownRows(TkdTreeList* Tree) {
+  std::vector<std::string> Rows;
+  for (int32_t I = 0; I < Tree->GetAbsoluteCount(); ++I) {
+    TkdTreeListNode* N = Tree->GetAbsoluteNode(I);
+    std::string Row = std::to_string(N->GetLevel()) + "|" + std::to_string(N->GetStateIndex()) + "|" +
+                      (N->GetExpanded() ? "+" : "-");
+    for (int32_t V = 0; V < 5; ++V) Row += "|" + N->GetString(V);
+    Rows.push_back(std::move(Row));
+  }
+  return Rows;
+}
+
+// A closed class's members are made in the tree when it first opens (its button shows
+// before), however it opens: the tree then shows what a copy of the model shows by its
+// open states, and a copy made anew gives the same rows.
+TEST_F(PanelTreesTest, AClosedClassGainsItsMembersHoweverItOpens) {
+  Main = Run.Start();
+  StopWorker();
+  const std::string Key = "doc.php";
+  std::vector<TCodeExplRec> Findings = MixedFindings(Key, 12);
+  // A class of several members, one of them of two occurrences.
+  for (const char* M : {"alpha", "beta", "gamma"})
+    Findings.push_back(Entry(klv::aids::CatFunctions(), M, 40, 3, Key, "function x()", "C3"));
+  Findings.push_back(Entry(klv::aids::CatFunctions(), "beta", 41, 3, Key, "function x()", "C3"));
+  TkdTreeList* Tree = Main->tlCodeExplorer;
+  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+  PumpSome();
+  const auto ClickButton = [&](TkdTreeListNode* N) {
+    const TRect R = Tree->GetNodeRect(N, true);
+    const int32_t Y = (R.top + R.bottom) / 2;
+    int32_t X = 0;
+    while (X < 200 && Tree->GetHitInfo(TPoint{X, Y}).HitType != htButton) ++X;
+    ASSERT_LT(X, 200) << "a button on the row";
+    const TPoint P = Tree->ClientToScreen(TPoint{X, Y});
+    klv::platform::test::AdvanceClock(GetDoubleClickTime() + 10);
+    klv::platform::test::MouseClick(P.x, P.y);
+    PumpSome();
+  };
+  const auto Focus = [&](TkdTreeListNode* N) {
+    Tree->SetFocus();
+    SelectOnly(Tree, {N});
+    N->SetFocused(true);
+  };
+  struct TWay {
+    const char* Name;
+    std::function<void(TkdTreeListNode* Class)> Open;
+  };
+  const TWay Ways[] = {
+      {"the program", [&](TkdTreeListNode* C) { C->SetExpanded(true); }},
+      {"a click on its button", ClickButton},
+      {"the key +",
+       [&](TkdTreeListNode* C) {
+         Focus(C);
+         SendMessage(Tree->GetHandle(), WM_CHAR, '+', 0);
+       }},
+      {"the key Right",
+       [&](TkdTreeListNode* C) {
+         Focus(C);
+         SendMessage(Tree->GetHandle(), WM_KEYDOWN, VK_RIGHT, 0);
+       }},
+      {"the key * (its members opened too)",
+       [&](TkdTreeListNode* C) {
+         Focus(C);
+         SendMessage(Tree->GetHandle(), WM_CHAR, '*', 0);
+       }},
+      {"expand all from the popup",
+       [&](TkdTreeListNode*) {
+         Main->PopupTree = Tree;
+         Main->kdExpandManualClick(nullptr);
+       }},
+      {"opened, then a patch that keeps it open",
+       [&](TkdTreeListNode* C) {
+         C->SetExpanded(true);
+         Main->CodeExplorerPatchLimit = 250000;
+         Rebuild(Findings, Key);
+       }},
+      {"opened, then a copy that keeps it open",
+       [&](TkdTreeListNode* C) {
+         C->SetExpanded(true);
+         Main->CodeExplorerPatchLimit = 0;
+         Rebuild(Findings, Key);
+       }},
+  };
+  for (const TWay& W : Ways) {
+    SCOPED_TRACE(W.Name);
+    Main->CodeExplorerPatchLimit = 0;
+    Rebuild(Findings, Key);
+    Tree->FullCollapse();
+    FindNode(Tree, klv::aids::CatClasses())->SetExpanded(true);
+    Main->CodeExplorerPatchLimit = 0;
+    Rebuild(Findings, Key);
+    TkdTreeListNode* C = FindNode(Tree, "C3");
+    ASSERT_NE(C, nullptr);
+    ASSERT_FALSE(C->GetExpanded());
+    EXPECT_EQ(C->GetCount(), 0) << "no member while closed";
+    EXPECT_TRUE(C->GetHasChildren()) << "its button shows";
+    Tree->SetTopIndex(0);
+    W.Open(C);
+    C = FindNode(Tree, "C3");
+    ASSERT_NE(C, nullptr);
+    EXPECT_TRUE(C->GetExpanded());
+    EXPECT_EQ(C->GetCount(), 4);
+    std::vector<std::string> Want;
+    ModelShownRows(Main->CodeExplorerModel.Roots(), 0, Want);
+    EXPECT_EQ(ShownRows(Tree), Want);
+    // A copy made anew from these states shows the same (the entries it closes aside).
+    Tree->FullCollapse();
+    FindNode(Tree, klv::aids::CatClasses())->SetExpanded(true);
+    FindNode(Tree, "C3")->SetExpanded(true);
+    const std::vector<std::string> Shown = ShownRows(Tree);
+    Main->CodeExplorerPatchLimit = 0;
+    Rebuild(Findings, Key);
+    EXPECT_EQ(ShownRows(Tree), Shown);
+  }
+  // A class that loses its members in a patch loses its button, as in a copy made anew.
+  Main->CodeExplorerPatchLimit = 250000;
+  Rebuild(Findings, Key);
+  FindNode(Tree, "C4")->SetExpanded(false);
+  std::vector<TCodeExplRec> Fewer = Findings;
+  Fewer.erase(std::remove_if(Fewer.begin(), Fewer.end(), [](const TCodeExplRec& R) { return R.ClassName == "C4"; }),
+              Fewer.end());
+  Rebuild(Fewer, Key);
+  ASSERT_NE(FindNode(Tree, "C4"), nullptr);
+  EXPECT_FALSE(FindNode(Tree, "C4")->GetHasChildren());
+  const std::vector<std::string> Patched = ShownRows(Tree);
+  Main->CodeExplorerPatchLimit = 0;
+  Rebuild(Fewer, Key);
+  EXPECT_EQ(ShownRows(Tree), Patched);
+  EXPECT_FALSE(FindNode(Tree, "C4")->GetHasChildren());
 }
 
 // An entry of many occurrences shows its first line nodes as it opens and gains the rest
