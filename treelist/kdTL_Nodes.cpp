@@ -151,10 +151,10 @@ void TkdTreeListNodePool::ReleaseBlocksIfEmpty() {
 // --- TkdTreeListNode ---
 
 // A big tree has millions of nodes: what one holds is counted.
-static_assert(sizeof(void*) != 8 || sizeof(TkdTreeListNode) <= 56);
+static_assert(sizeof(void*) != 8 || sizeof(TkdTreeListNode) <= 64);
 
 TkdTreeListNode::TkdTreeListNode(TCustomkdTreeList* AOwner, bool AIsTextNode)
-    : FUp(reinterpret_cast<uintptr_t>(AOwner) | kOwnerBit), FIsTextNode(AIsTextNode) {
+    : FOwnerList(AOwner), FIsTextNode(AIsTextNode) {
   if (!AOwner) throw EInvalidkdTreeListOperation("Invalid Owner TkdTreeListNode");
   FSerial = AOwner->NextSerial();
 }
@@ -167,7 +167,7 @@ TkdTreeListNode* TkdTreeListNode::AddChild() { return InsertChild(nullptr); }
 
 TkdTreeListNode* TkdTreeListNode::InsertChild(TkdTreeListNode* BeforeNode) {
   TkdTreeListNode* N = Owner()->CreateNode();
-  N->FUp = reinterpret_cast<uintptr_t>(this);
+  N->FParent = this;
   if (!FChildren) {
     FChildren = std::make_unique<TkdTreeListNodeList>();
     FChildren->Reserve(8);  // a parent seldom has one child: fewer steps of growth

@@ -172,15 +172,9 @@ class TkdTreeListNode : public TObject {
   intptr_t GetData() const { return FData; }
   void SetData(intptr_t Value);
 
-  // The tree list, kept by the root of the node's branch (a node holds no field for it).
-  TCustomkdTreeList* GetOwner() const {
-    const TkdTreeListNode* N = this;
-    while (!(N->FUp & kOwnerBit)) N = reinterpret_cast<const TkdTreeListNode*>(N->FUp);
-    return reinterpret_cast<TCustomkdTreeList*>(N->FUp & ~kOwnerBit);
-  }
-  TkdTreeListNode* GetParent() const {
-    return FUp & kOwnerBit ? nullptr : reinterpret_cast<TkdTreeListNode*>(FUp);
-  }
+  // The tree list: held by every node, so that reaching it costs no walk up a deep branch.
+  TCustomkdTreeList* GetOwner() const { return FOwnerList; }
+  TkdTreeListNode* GetParent() const { return FParent; }
   // Creation number within the tree list: equal sort keys keep this order, in every run.
   uint32_t GetSerial() const { return FSerial; }
   // A TkdTreeListTextNode (checked without a cast on every text access).
@@ -197,14 +191,13 @@ class TkdTreeListNode : public TObject {
   ~TkdTreeListNode() override;
 
  private:
-  static constexpr uintptr_t kOwnerBit = 1;
   TCustomkdTreeList* Owner() const { return GetOwner(); }
   // Ordered so that the node packs without holes: a large tree has millions of them.
   intptr_t FData = 0;
   std::unique_ptr<TkdTreeListNodeList> FChildren;
-  // The parent; a root (or a node not placed yet) holds its tree list instead, with the
-  // low bit set. A node stays under the parent it was made for.
-  uintptr_t FUp;
+  TCustomkdTreeList* FOwnerList;
+  // None for a root (or a node not placed yet). A node stays under the parent it was made for.
+  TkdTreeListNode* FParent = nullptr;
   uint32_t FSerial = 0;
   mutable int32_t FSlot = 0;                  // position in the sibling list, see TkdTreeListNodeList
   mutable uint32_t FVisiblePos = UINT32_MAX;  // position in the visible list, when it is current
