@@ -202,15 +202,11 @@ function(klv_tests name)
   klv_use_pch(${name} klv_test_paths)
   klv_use_unity(${name})
   # Tests never draw on a real display; the end-to-end tests start their own Xvfb.
-  # A test program keeps a core busy from start to end, while an end-to-end test spends
-  # part of its time waiting for a program to draw: a test program counts as two of the
-  # places ctest -j offers, so ./test can run more end-to-end tests at once than there
-  # are cores without running more test programs at once than there are cores.
   if(KLV_TEST_EACH)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "KLV_BACKEND=headless" TIMEOUT 300 PROCESSORS 2)
+      PROPERTIES ENVIRONMENT "KLV_BACKEND=headless" TIMEOUT 300)
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "KLV_BACKEND=headless" TIMEOUT 600 PROCESSORS 2)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "KLV_BACKEND=headless" TIMEOUT 600)
   endif()
 endfunction()
