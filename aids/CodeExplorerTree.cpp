@@ -729,7 +729,7 @@ TCodeExplorerModel& TCodeExplorerModel::operator=(TCodeExplorerModel&&) noexcept
 
 void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
                                const std::atomic<bool>* Stopping) {
-  FByWord.clear();
+  std::vector<TWordPlace>().swap(FByWord);
   FByWordMade = false;
   const bool Reuse = BuiltFor(DocumentKey);
   FTaken = false;
@@ -1069,7 +1069,7 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
   FState.swap(Prepared.FState);
   FDocumentKey.swap(Prepared.FDocumentKey);
   Prepared.FTaken = true;
-  FByWord.clear();
+  std::vector<TWordPlace>().swap(FByWord);
   FByWordMade = false;
 }
 
@@ -1090,30 +1090,63 @@ int32_t TCodeExplorerModel::EntryCount() const {
   return Count;
 }
 
+namespace {
+
+// The word an entry is found by: slashes as "/", lower case.
+std::string WordOf(std::string_view Text) {
+  std::string W(Text);
+  for (char& C : W)
+    if (C == '\\') C = '/';
+  return AnsiLowerCase(W);
+}
+
+uint32_t WordHash(const std::string& Word) { return uint32_t(std::hash<std::string>()(Word) >> 7); }
+
+}  // namespace
+
+// The first child of each word in a root; a later root's replaces an earlier one's.
+void TCodeExplorerModel::MakeWordTable() const {
+  size_t Count = 0;
+  for (const auto& R : FRoots) Count += R->Children.size();
+  size_t Size = 16;
+  while (Size * 3 < Count * 4) Size *= 2;
+  FByWord.assign(Size, TWordPlace{0, 0, nullptr});
+  const size_t Mask = Size - 1;
+  for (size_t R = 0; R < FRoots.size(); ++R)
+    for (const auto& C : FRoots[R]->Children) {
+      const std::string Word = WordOf(C->View());
+      const uint32_t Hash = WordHash(Word);
+      for (size_t I = Hash & Mask;; I = (I + 1) & Mask) {
+        TWordPlace& P = FByWord[I];
+        if (!P.Node) {
+          P = TWordPlace{Hash, uint32_t(R), C.get()};
+          break;
+        }
+        if (P.Hash != Hash || WordOf(P.Node->View()) != Word) continue;
+        if (P.Root < R) P = TWordPlace{Hash, uint32_t(R), C.get()};
+        break;
+      }
+    }
+  FByWordMade = true;
+}
+
 bool TCodeExplorerModel::FindCodeExplorerEntry(const std::string& Name, std::string& Category, std::string& FileName,
                                                std::string& Additional, int32_t& Line, int32_t& Column) const {
-  const auto WordOf = [](const std::string& Text) {
-    std::string W = Text;
-    for (char& C : W)
-      if (C == '\\') C = '/';
-    return AnsiLowerCase(W);
-  };
-  std::string Want = WordOf(Name);
+  const std::string Want = WordOf(Name);
   Category.clear();
   if (Want.empty()) return false;
-  if (!FByWordMade) {
-    // The first child of each word in a root; a later root's replaces an earlier one's.
-    for (size_t R = 0; R < FRoots.size(); ++R)
-      for (const auto& C : FRoots[R]->Children) {
-        auto [It, New] = FByWord.try_emplace(WordOf(C->Text()), TWordPlace{R, C.get()});
-        if (!New && It->second.Root < R) It->second = TWordPlace{R, C.get()};
-      }
-    FByWordMade = true;
-  }
-  auto It = FByWord.find(Want);
-  if (It == FByWord.end()) return false;
-  const TExplorerNode* C = It->second.Node;
-  Category = FRoots[It->second.Root]->Text();
+  if (!FByWordMade) MakeWordTable();
+  const uint32_t Hash = WordHash(Want);
+  const size_t Mask = FByWord.size() - 1;
+  const TWordPlace* Found = nullptr;
+  for (size_t I = Hash & Mask; FByWord[I].Node; I = (I + 1) & Mask)
+    if (FByWord[I].Hash == Hash && WordOf(FByWord[I].Node->View()) == Want) {
+      Found = &FByWord[I];
+      break;
+    }
+  if (!Found) return false;
+  const TExplorerNode* C = Found->Node;
+  Category = FRoots[Found->Root]->Text();
   Line = C->HasPlace ? C->Line : 0;
   Column = C->HasPlace ? C->Column : 0;
   Additional = C->Additional;

@@ -261,13 +261,17 @@ class TCodeExplorerModel {
   size_t FLastChanges = 0;
   bool FLastWhole = true;
   // The entries by their word (slashes as "/", lower case), made at the first lookup after
-  // a takeover: a Ctrl held over the text looks up at every mouse move.
+  // a takeover: a Ctrl held over the text looks up at every mouse move. An open table of
+  // sixteen bytes a slot (a power of two, at most three quarters full; Node null: free): a big
+  // document has a million entries, and a map keyed by the words' copies took ~100 MB.
   struct TWordPlace {
-    size_t Root;
+    uint32_t Hash;
+    uint32_t Root;
     const TExplorerNode* Node;
   };
-  mutable std::unordered_map<std::string, TWordPlace> FByWord;
+  mutable std::vector<TWordPlace> FByWord;
   mutable bool FByWordMade = false;
+  void MakeWordTable() const;
 };
 
 // The node kind of an entry (the reference kinds' numbers).

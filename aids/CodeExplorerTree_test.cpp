@@ -154,6 +154,37 @@ TEST(CodeExplorerTree, FindCodeExplorerEntry) {
   EXPECT_EQ(Line, 8);
 }
 
+// Thousands of entries, some words in two categories and some twice in one, each looked up
+// against a walk of the roots: the last root in order that holds the word, its first entry
+// of that word there.
+TEST(CodeExplorerTree, FindCodeExplorerEntryAgreesWithAWalkOverManyEntries) {
+  std::vector<TCodeExplRec> Recs;
+  for (int32_t I = 0; I < 3000; ++I) Recs.push_back(Rec("Функции", ("f" + std::to_string(I) + "()").c_str(), I + 1, 1));
+  for (int32_t I = 0; I < 3000; I += 7) Recs.push_back(Rec("Классы", ("F" + std::to_string(I) + "()").c_str(), 5000 + I, 2, "1|9"));
+  for (int32_t I = 0; I < 3000; I += 11) Recs.push_back(Rec("Функции", ("F" + std::to_string(I) + "()").c_str(), 9000 + I, 3));
+  TCodeExplorerModel M;
+  M.Rebuild(Recs, "doc", false);
+  std::string Cat, File, Add;
+  int32_t Line = -1, Col = -1;
+  for (int32_t I = 0; I < 3000; ++I) {
+    const std::string Word = "f" + std::to_string(I) + "()";
+    std::string WantCat;
+    int32_t WantLine = 0;
+    for (const auto& R : M.Roots()) {
+      for (const auto& C : R->Children)
+        if (AnsiLowerCase(C->Text()) == Word) {
+          WantCat = R->Text();
+          WantLine = C->Line;
+          break;
+        }
+    }
+    ASSERT_TRUE(M.FindCodeExplorerEntry(Word, Cat, File, Add, Line, Col)) << Word;
+    EXPECT_EQ(Cat, WantCat) << Word;
+    EXPECT_EQ(Line, WantLine) << Word;
+  }
+  EXPECT_FALSE(M.FindCodeExplorerEntry("f3000()", Cat, File, Add, Line, Col));
+}
+
 // ---------------------------------------------------------------------------------------
 // The build by hashed keys against the plain one it replaces: every lookup compared with
 // each sibling, the open states found in a list of every old node.
