@@ -418,35 +418,17 @@ TCompactText TTextStore::Keep(std::string_view Text, bool Shared) {
   if (Text.size() <= TCompactText::kInPlace || Text.size() > TCompactText::kMaxBorrowed) return TCompactText(Text);
   const uint32_t Size = uint32_t(Text.size());
   if (!Shared) return TCompactText::Borrow(Store(Text), Size);
-  if ((FTableCount + 1) * 2 > FTable.size()) {
-    std::vector<TSlot> Old(std::max<size_t>(FTable.size() * 2, 1024));
-    Old.swap(FTable);
-    const size_t Mask = FTable.size() - 1;
-    for (const TSlot& S : Old)
-      if (S.Text) {
-        size_t I = S.Hash & Mask;
-        while (FTable[I].Text) I = (I + 1) & Mask;
-        FTable[I] = S;
-      }
-  }
   const size_t H = std::hash<std::string_view>()(Text);
-  const size_t Mask = FTable.size() - 1;
-  size_t I = H & Mask;
-  for (; FTable[I].Text; I = (I + 1) & Mask) {
-    const TSlot& S = FTable[I];
-    if (S.Hash == uint32_t(H) && S.Size == Size && std::memcmp(S.Text, Text.data(), Size) == 0)
-      return TCompactText::Borrow(S.Text, Size);
-  }
   // The slot's hash is the low half: the table's masks take no more.
-  FTable[I] = TSlot{Store(Text), Size, uint32_t(H)};
-  ++FTableCount;
-  return TCompactText::Borrow(FTable[I].Text, Size);
+  auto [Slot, Added] = FTable.FindOrAdd(TSlot{Text.data(), Size, uint32_t(H)}, [&](const TSlot& S) {
+    return S.Size == Size && std::memcmp(S.Text, Text.data(), Size) == 0;
+  });
+  // A new slot points at the caller's text until the store's copy takes its place.
+  if (Added) Slot->Text = Store(Text);
+  return TCompactText::Borrow(Slot->Text, Size);
 }
 
-void TTextStore::EndScan() {
-  std::vector<TSlot>().swap(FTable);
-  FTableCount = 0;
-}
+void TTextStore::EndScan() { FTable.clear(); }
 
 void TTextStore::Clear() {
   EndScan();
@@ -464,11 +446,10 @@ void TTextStore::Swap(TTextStore& Other) noexcept {
   std::swap(FUsed, Other.FUsed);
   std::swap(FBytes, Other.FBytes);
   FTable.swap(Other.FTable);
-  std::swap(FTableCount, Other.FTableCount);
 }
 
 size_t TTextStore::Reserved() const {
-  size_t N = FTable.capacity() * sizeof(TSlot);
+  size_t N = FTable.Bytes();
   for (size_t S : FBlockSizes) N += S;
   return N;
 }

@@ -18,6 +18,7 @@
 
 #include "aids/CodeExplorer.h"
 #include "aids/CodeExplorerQuiet.h"
+#include "aids/OpenTable.h"
 #include "classlib/Threads.h"
 #include "editor/KlvEditSearch.h"
 
@@ -111,17 +112,17 @@ class TTextStore {
 
  private:
   struct TSlot {
-    const char* Text = nullptr;
+    const char* Text = nullptr;  // none: a free slot
     uint32_t Size = 0;
     uint32_t Hash = 0;
+    bool Taken() const { return Text; }
   };
   const char* Store(std::string_view Text);
   std::vector<std::unique_ptr<char[]>> FBlocks;
   std::vector<size_t> FBlockSizes;
   size_t FUsed = 0;  // of the last block
   size_t FBytes = 0;
-  std::vector<TSlot> FTable;
-  size_t FTableCount = 0;
+  TOpenTable<TSlot> FTable;
 };
 
 // One scan over a document and the files it references (no thread, no window): the part

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "aids/OpenTable.h"
 #include "classlib/SysUtils.h"
 
 namespace klv::aids {
@@ -408,15 +409,11 @@ class TBuildIndex {
         if (AnsiSameText(C->Text(), Name)) return C.get();
       return nullptr;
     }
-    const uint32_t Hash = Mix(Parent, FScratch);
     const TFlat* Best = nullptr;
-    if (!FTable.empty())
-      for (size_t I = Hash & (FTable.size() - 1); FTable[I].Node; I = (I + 1) & (FTable.size() - 1)) {
-        const TFlat& S = FTable[I];
-        if (S.Hash == Hash && S.Node->Parent == Parent && (!Best || S.Order < Best->Order) &&
-            AnsiSameText(S.Node->Text(), Name))
-          Best = &S;
-      }
+    FTable.ForEachOf(Mix(Parent, FScratch), [&](const TFlat& S) {
+      if (S.Node->Parent == Parent && (!Best || S.Order < Best->Order) && AnsiSameText(S.Node->Text(), Name))
+        Best = &S;
+    });
     TExplorerNode* Found = Best ? Best->Node : nullptr;
     if (auto It = FUnkeyed.find(Parent); It != FUnkeyed.end())
       for (const TSlot& S : It->second) {
@@ -432,9 +429,7 @@ class TBuildIndex {
   void AddChild(const TExplorerNode* Parent, TExplorerNode* Child) {
     const size_t Order = Parent->Children.size() - 1;
     if (AnsiSameTextKey(Child->Text(), FScratch)) {
-      if ((FCount + 1) * 4 > FTable.size() * 3) Grow();
-      Put(TFlat{Mix(Parent, FScratch), uint32_t(Order), Child});
-      ++FCount;
+      FTable.Add(TFlat{Mix(Parent, FScratch), uint32_t(Order), Child});
     } else {
       FUnkeyed[Parent].push_back(TSlot{Child, Order});
     }
@@ -453,26 +448,15 @@ class TBuildIndex {
     uint32_t Hash = 0;
     uint32_t Order = 0;
     TExplorerNode* Node = nullptr;  // none: a free slot
+    bool Taken() const { return Node; }
   };
   static uint32_t Mix(const TExplorerNode* Parent, std::string_view Text) {
     const uint64_t H = std::hash<std::string_view>()(Text);
     const uint64_t M = H ^ (uint64_t(reinterpret_cast<uintptr_t>(Parent)) * 0x9E3779B97F4A7C15ull);
     return uint32_t(M ^ (M >> 29) ^ (M >> 43));  // the table is indexed by the low bits
   }
-  void Put(const TFlat& Slot) {
-    size_t I = Slot.Hash & (FTable.size() - 1);
-    while (FTable[I].Node) I = (I + 1) & (FTable.size() - 1);
-    FTable[I] = Slot;
-  }
-  void Grow() {
-    std::vector<TFlat> Old(std::max<size_t>(FTable.size() * 2, 1024));
-    Old.swap(FTable);
-    for (const TFlat& S : Old)
-      if (S.Node) Put(S);
-  }
   std::unordered_map<std::string, TExplorerNode*> FRoots;
-  std::vector<TFlat> FTable;
-  size_t FCount = 0;
+  TOpenTable<TFlat> FTable;
   std::unordered_map<const TExplorerNode*, std::vector<TSlot>> FUnkeyed;
   std::string FScratch;
 };
@@ -522,38 +506,22 @@ class TNodeBlocks {
 class TFirstByName {
  public:
   TExplorerNode* Find(std::string_view Name) const {
-    if (FSlots.empty()) return nullptr;
-    const uint64_t Hash = TextHash(Name);
-    for (size_t I = Hash & (FSlots.size() - 1); FSlots[I].Node; I = (I + 1) & (FSlots.size() - 1))
-      if (FSlots[I].Hash == Hash && FSlots[I].Node->View() == Name) return FSlots[I].Node;
-    return nullptr;
+    const TSlot* S = FSlots.Find(TextHash(Name), [&](const TSlot& S) { return S.Node->View() == Name; });
+    return S ? S->Node : nullptr;
   }
   // Keeps the node a text had first.
   void Add(TExplorerNode* N) {
-    if (Find(N->View())) return;
-    if ((FCount + 1) * 4 > FSlots.size() * 3) Grow();
-    Put(TSlot{TextHash(N->View()), N});
-    ++FCount;
+    const std::string_view Name = N->View();
+    FSlots.FindOrAdd(TSlot{TextHash(Name), N}, [&](const TSlot& S) { return S.Node->View() == Name; });
   }
 
  private:
   struct TSlot {
     uint64_t Hash = 0;
     TExplorerNode* Node = nullptr;  // none: a free slot
+    bool Taken() const { return Node; }
   };
-  void Put(const TSlot& Slot) {
-    size_t I = Slot.Hash & (FSlots.size() - 1);
-    while (FSlots[I].Node) I = (I + 1) & (FSlots.size() - 1);
-    FSlots[I] = Slot;
-  }
-  void Grow() {
-    std::vector<TSlot> Old(std::max<size_t>(FSlots.size() * 2, 16));
-    Old.swap(FSlots);
-    for (const TSlot& S : Old)
-      if (S.Node) Put(S);
-  }
-  std::vector<TSlot> FSlots;
-  size_t FCount = 0;
+  TOpenTable<TSlot> FSlots;
 };
 
 // The file names a model's occurrences point at, each kept once (the findings share one
@@ -729,7 +697,7 @@ TCodeExplorerModel& TCodeExplorerModel::operator=(TCodeExplorerModel&&) noexcept
 
 void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
                                const std::atomic<bool>* Stopping) {
-  std::vector<TWordPlace>().swap(FByWord);
+  FByWord.clear();
   FByWordMade = false;
   const bool Reuse = BuiltFor(DocumentKey);
   FTaken = false;
@@ -1069,7 +1037,7 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
   FState.swap(Prepared.FState);
   FDocumentKey.swap(Prepared.FDocumentKey);
   Prepared.FTaken = true;
-  std::vector<TWordPlace>().swap(FByWord);
+  FByWord.clear();
   FByWordMade = false;
 }
 
@@ -1108,24 +1076,14 @@ uint32_t WordHash(const std::string& Word) { return uint32_t(std::hash<std::stri
 void TCodeExplorerModel::MakeWordTable() const {
   size_t Count = 0;
   for (const auto& R : FRoots) Count += R->Children.size();
-  size_t Size = 16;
-  while (Size * 3 < Count * 4) Size *= 2;
-  FByWord.assign(Size, TWordPlace{0, 0, nullptr});
-  const size_t Mask = Size - 1;
+  FByWord.clear();
+  FByWord.reserve(Count);
   for (size_t R = 0; R < FRoots.size(); ++R)
     for (const auto& C : FRoots[R]->Children) {
       const std::string Word = WordOf(C->View());
-      const uint32_t Hash = WordHash(Word);
-      for (size_t I = Hash & Mask;; I = (I + 1) & Mask) {
-        TWordPlace& P = FByWord[I];
-        if (!P.Node) {
-          P = TWordPlace{Hash, uint32_t(R), C.get()};
-          break;
-        }
-        if (P.Hash != Hash || WordOf(P.Node->View()) != Word) continue;
-        if (P.Root < R) P = TWordPlace{Hash, uint32_t(R), C.get()};
-        break;
-      }
+      const TWordPlace Place{WordHash(Word), uint32_t(R), C.get()};
+      auto [P, Added] = FByWord.FindOrAdd(Place, [&](const TWordPlace& P) { return WordOf(P.Node->View()) == Word; });
+      if (!Added && P->Root < R) *P = Place;
     }
   FByWordMade = true;
 }
@@ -1136,14 +1094,8 @@ bool TCodeExplorerModel::FindCodeExplorerEntry(const std::string& Name, std::str
   Category.clear();
   if (Want.empty()) return false;
   if (!FByWordMade) MakeWordTable();
-  const uint32_t Hash = WordHash(Want);
-  const size_t Mask = FByWord.size() - 1;
-  const TWordPlace* Found = nullptr;
-  for (size_t I = Hash & Mask; FByWord[I].Node; I = (I + 1) & Mask)
-    if (FByWord[I].Hash == Hash && WordOf(FByWord[I].Node->View()) == Want) {
-      Found = &FByWord[I];
-      break;
-    }
+  const TWordPlace* Found =
+      FByWord.Find(WordHash(Want), [&](const TWordPlace& P) { return WordOf(P.Node->View()) == Want; });
   if (!Found) return false;
   const TExplorerNode* C = Found->Node;
   Category = FRoots[Found->Root]->Text();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "aids/CodeExplorerScan.h"
+#include "aids/OpenTable.h"
 
 namespace klv::aids {
 
@@ -261,15 +262,15 @@ class TCodeExplorerModel {
   size_t FLastChanges = 0;
   bool FLastWhole = true;
   // The entries by their word (slashes as "/", lower case), made at the first lookup after
-  // a takeover: a Ctrl held over the text looks up at every mouse move. An open table of
-  // sixteen bytes a slot (a power of two, at most three quarters full; Node null: free): a big
-  // document has a million entries, and a map keyed by the words' copies took ~100 MB.
+  // a takeover: a Ctrl held over the text looks up at every mouse move. Sixteen bytes a slot:
+  // a big document has a million entries, and a map keyed by the words' copies took ~100 MB.
   struct TWordPlace {
-    uint32_t Hash;
-    uint32_t Root;
-    const TExplorerNode* Node;
+    uint32_t Hash = 0;
+    uint32_t Root = 0;
+    const TExplorerNode* Node = nullptr;  // none: a free slot
+    bool Taken() const { return Node; }
   };
-  mutable std::vector<TWordPlace> FByWord;
+  mutable TOpenTable<TWordPlace> FByWord;
   mutable bool FByWordMade = false;
   void MakeWordTable() const;
 };

@@ -1,0 +1,108 @@
+// An open-addressing hash table of small slots, probed in a row: the outline's lookups hold
+// millions of entries at the height of a big document's scan or build, where a node-based
+// map costs several times the room and a block per entry.
+//
+// The slot type holds its key's hash in a member Hash (the table is indexed by its low
+// bits, so a slot may keep only a low part of the hash) and tells a used slot by Taken(); a
+// value-initialized slot is free. Keys are not stored here: a slot points at what holds
+// them, and the caller settles an equal hash. The table is a power of two, at most three
+// quarters full; slots are never removed one by one (clear() empties it whole).
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace klv::aids {
+
+template <class TSlot>
+class TOpenTable {
+ public:
+  size_t size() const { return FCount; }
+  bool empty() const { return FCount == 0; }
+  // Bytes the slots take.
+  size_t Bytes() const { return FSlots.capacity() * sizeof(TSlot); }
+  void clear() {
+    std::vector<TSlot>().swap(FSlots);
+    FCount = 0;
+  }
+  void swap(TOpenTable& Other) noexcept {
+    FSlots.swap(Other.FSlots);
+    std::swap(FCount, Other.FCount);
+  }
+  // Room for Count slots in all without growing.
+  void reserve(size_t Count) {
+    size_t Size = std::max<size_t>(FSlots.size(), kMinSize);
+    while (Size * 3 < Count * 4) Size *= 2;
+    if (Size != FSlots.size()) Resize(Size);
+  }
+
+  // A used slot of Hash that Match takes, or nullptr (slots of one hash come in no set
+  // order: a caller that keeps several tells them apart itself). Match sees only slots of
+  // an equal hash.
+  template <class F>
+  const TSlot* Find(uint64_t Hash, F&& Match) const {
+    if (FSlots.empty()) return nullptr;
+    const size_t Mask = FSlots.size() - 1;
+    for (size_t I = size_t(Hash) & Mask; FSlots[I].Taken(); I = (I + 1) & Mask)
+      if (SameHash(FSlots[I], Hash) && Match(FSlots[I])) return &FSlots[I];
+    return nullptr;
+  }
+  template <class F>
+  TSlot* Find(uint64_t Hash, F&& Match) {
+    return const_cast<TSlot*>(std::as_const(*this).Find(Hash, std::forward<F>(Match)));
+  }
+  // Calls Visit for every used slot of Hash.
+  template <class F>
+  void ForEachOf(uint64_t Hash, F&& Visit) const {
+    Find(Hash, [&](const TSlot& S) {
+      Visit(S);
+      return false;
+    });
+  }
+
+  // Puts Slot in, without looking for an equal one.
+  void Add(const TSlot& Slot) {
+    GrowFor(FCount + 1);
+    Put(Slot);
+    ++FCount;
+  }
+  // The slot of Slot's hash that Same takes, with false; else Slot put in, with true.
+  template <class F>
+  std::pair<TSlot*, bool> FindOrAdd(const TSlot& Slot, F&& Same) {
+    GrowFor(FCount + 1);
+    const size_t Mask = FSlots.size() - 1;
+    size_t I = size_t(Slot.Hash) & Mask;
+    for (; FSlots[I].Taken(); I = (I + 1) & Mask)
+      if (FSlots[I].Hash == Slot.Hash && Same(FSlots[I])) return {&FSlots[I], false};
+    FSlots[I] = Slot;
+    ++FCount;
+    return {&FSlots[I], true};
+  }
+
+ private:
+  static constexpr size_t kMinSize = 16;
+  static bool SameHash(const TSlot& S, uint64_t Hash) { return S.Hash == decltype(S.Hash)(Hash); }
+  void GrowFor(size_t Count) {
+    if (Count * 4 > FSlots.size() * 3) Resize(std::max<size_t>(FSlots.size() * 2, kMinSize));
+  }
+  void Resize(size_t Size) {
+    std::vector<TSlot> Old(Size);
+    Old.swap(FSlots);
+    for (const TSlot& S : Old)
+      if (S.Taken()) Put(S);
+  }
+  void Put(const TSlot& Slot) {
+    const size_t Mask = FSlots.size() - 1;
+    size_t I = size_t(Slot.Hash) & Mask;
+    while (FSlots[I].Taken()) I = (I + 1) & Mask;
+    FSlots[I] = Slot;
+  }
+
+  std::vector<TSlot> FSlots;
+  size_t FCount = 0;
+};
+
+}  // namespace klv::aids
