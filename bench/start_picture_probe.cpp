@@ -203,13 +203,16 @@ int main(int argc, char** argv) {
   XSync(D, False);
 
   const double T0 = NowMs();
+  if (Log) std::fprintf(stderr, "exec at %.1f ms of the monotonic clock\n", T0);
   const pid_t Child = fork();
   if (Child < 0) return 3;
   if (Child == 0) {
+    // The program's own output is not the probe's; with --log its errors are kept, so
+    // that its traces can be laid beside the probe's.
     const int Null = open("/dev/null", O_WRONLY);
     if (Null >= 0) {
       dup2(Null, 1);
-      dup2(Null, 2);
+      if (!Log) dup2(Null, 2);
     }
     close(ConnectionNumber(D));
     execvp(argv[Arg], argv + Arg);

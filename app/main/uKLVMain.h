@@ -555,6 +555,11 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // has painted the window, from a timer set at its end (or at the close, when the timer
   // has not come before it).
   static constexpr UINT_PTR AfterShowTimer = 1208;
+  // The timer comes after the painting but the painted window reaches the screen only
+  // when the queue runs dry: while anything else waits, the writes wait behind it (a
+  // bounded number of turns, so that a queue that never empties does not hold them off).
+  static constexpr int AfterShowMaxWaits = 50;
+  int AfterShowWaits = 0;
   bool HelpFilesPending = false;
   bool OpenInVerbPending = false;
   // The registry file is written once for the whole start (the version, the settings read
