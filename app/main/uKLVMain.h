@@ -556,9 +556,10 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // has not come before it).
   static constexpr UINT_PTR AfterShowTimer = 1208;
   // The timer comes after the painting but the painted window reaches the screen only
-  // when the queue runs dry: while anything else waits, the writes wait behind it (a
-  // bounded number of turns, so that a queue that never empties does not hold them off).
-  static constexpr int AfterShowMaxWaits = 50;
+  // when the queue runs dry: while anything else waits, the writes wait behind it, a turn
+  // of the timer (10 ms) at a time and a bounded number of turns, so that a queue that
+  // never empties does not hold them off for good.
+  static constexpr int AfterShowMaxWaits = 20;
   int AfterShowWaits = 0;
   bool HelpFilesPending = false;
   bool OpenInVerbPending = false;
