@@ -444,7 +444,10 @@ void TfmKLVMain::Dispatch(TMessage& Message) {
         return;
       }
       KillTimer(Handle(), AfterShowTimer);
-      if (MSG Waiting{}; AfterShowWaits < AfterShowMaxWaits && PeekMessage(&Waiting, nullptr, 0, 0, PM_NOREMOVE)) {
+      // Everything but timers (another window's ticking would hold the writes back for
+      // nothing): a look that finds none of it has put the painted window on the screen.
+      if (MSG Waiting{}; AfterShowWaits < AfterShowMaxWaits &&
+                         PeekMessage(&Waiting, nullptr, WM_TIMER + 1, WM_TIMER - 1, PM_NOREMOVE)) {
         ++AfterShowWaits;
         SetTimer(Handle(), AfterShowTimer, 0, nullptr);
         return;
@@ -555,7 +558,11 @@ void TfmKLVMain::InitMainForm() {
   JoinClipboardViewers();
   AppTrace("InitMainForm.Explorer");
   TidyExplorerLeftovers();
-  if (vtExplorer) vtExplorer->SetActive(true);
+  if (vtExplorer && !ExplorerActivationPending) {
+    ExplorerActivationPending = true;
+    ExplorerNextWndProc = vtExplorer->WindowProc;
+    vtExplorer->WindowProc = MakeEvent(this, &TfmKLVMain::vtExplorerWindowProc);
+  }
   AppTrace("InitMainForm.DialogFilters");
   ApplyDialogFilters();
   AppTrace("InitMainForm.HookDockPanels");
@@ -581,6 +588,13 @@ void TfmKLVMain::InitMainForm() {
   LoadSettings();
   AppTrace("InitMainForm.CodeExplorerThread");
   CodeExplorerThread.reset(new klv::aids::TCodeExplorerThread(this, AppOptions.CollapseCats));
+}
+
+void TfmKLVMain::vtExplorerWindowProc(TMessage& Message) {
+  // Its nodes are there before the painting that shows them.
+  if (Message.Msg == WM_PAINT && std::exchange(ExplorerActivationPending, false) && !ShutdownStarted && !Destroying)
+    vtExplorer->SetActive(true);
+  ExplorerNextWndProc(Message);
 }
 
 void TfmKLVMain::ApplyDialogFilters() {
