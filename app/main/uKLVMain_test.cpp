@@ -34,6 +34,7 @@
 #include "classlib/Registry.h"
 #include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
+#include "shell/VxExplorerTree.h"
 #include "editor/KlvAutoComplete.h"
 #include "editor/KlvAutoCorrect.h"
 #include "editor/KlvCompletionProposal.h"
@@ -320,6 +321,21 @@ TEST_F(MainWindow, AFirstStartWritesTheHelpPagesAfterItsFirstShowingOrAtItsClose
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   Pump();
   EXPECT_EQ(std::count(Trace.begin(), Trace.end(), "InstallHelpFiles"), 0) << "written once";
+}
+
+// The explorer reads the file system and the icon themes when its panel first shows (in
+// the factory layout it is behind the list of open windows), not at every start.
+TEST_F(MainWindow, TheExplorerGoesActiveWhenItsPanelFirstShows) {
+  Create();
+  Show();
+  ASSERT_NE(Form->vtExplorer, nullptr);
+  EXPECT_FALSE(Form->vtExplorer->GetActive()) << "its panel is behind another at a start";
+  Form->kdFilesManagerClick(nullptr);
+  Pump();
+  EXPECT_TRUE(Form->vtExplorer->GetActive());
+  EXPECT_GT(Form->vtExplorer->GetRootNodeCount(), 0u) << "its folders are there";
+  Close();
+  Free();
 }
 
 // The painted window reaches the screen only when the queue runs dry, so the writes after
