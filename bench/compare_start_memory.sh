@@ -1,27 +1,37 @@
 #!/usr/bin/env bash
 # The program's start beside its peers (gvim, geany, mousepad: whichever are installed),
 # each opening the same small PHP file (34 KB) on one private Xvfb, in turn, RUNS times:
-# the first settled picture (from the start until the screen first stays the same for
-# 100 ms, read with xwd every 20 ms) and the memory once the program has used no
-# processor time for a second (resident and proportional set sizes from smaps_rollup).
+# the first settled picture (from the exec to the last change of the screen before it
+# stays the same for 100 ms: bench/start_picture_probe.cpp, built here, is told of every
+# drawing by the X server and reads the screen after each, at about a millisecond a read)
+# and the memory once the program has used no processor time for a second (resident and
+# proportional set sizes from smaps_rollup). Also the first map of a window and the first
+# drawing, and how long the probe's reads of the screen took.
 # Each run has a fresh home. The display offers no GLX: the GTK peers would otherwise
 # load a software OpenGL (tens of megabytes) that a desktop's hardware driver does not
 # cost them.
 #
 #   bench/compare_start_memory.sh path/to/kelvora [RUNS]
-# Per program the medians; last line: rss_ratio_to_lightest=R (kelvora's resident size /
+# Per program the medians; KLV_START_LOG=1 writes each start's maps and drawings to
+# standard error. Last line: rss_ratio_to_lightest=R (kelvora's resident size /
 # the smallest peer's; at most 1 is the goal) picture_ratio_to_fastest=P (the fastest
 # peer's first picture / kelvora's; at least 1.4 is the goal) peers=N
 set -uo pipefail
 
 kelvora=$(realpath "${1:?usage: compare_start_memory.sh path/to/kelvora [RUNS]}")
 runs=${2:-3}
-for tool in Xvfb xwd md5sum; do
+for tool in Xvfb c++; do
   command -v "$tool" >/dev/null || { echo "compare_start_memory: $tool is not installed" >&2; exit 1; }
 done
 work=$(mktemp -d)
 xvfb=""
 trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+probe=$work/start_picture_probe
+if ! c++ -O2 -std=c++20 "$(dirname "$0")/start_picture_probe.cpp" -lXdamage -lXfixes -lXext -lX11 \
+    -o "$probe"; then
+  echo "compare_start_memory: cannot build the probe (needs libxdamage-dev, libxext-dev, libx11-dev)" >&2
+  exit 1
+fi
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -extension GLX 3>"$work/display" 2>/dev/null &
 xvfb=$!
@@ -42,42 +52,42 @@ open(sys.argv[1], 'w').write(''.join(out))
 PY
 
 now_ms() { echo $((${EPOCHREALTIME//[.,]/} / 1000)); }
-# The screen's pixels alone (the last 1024 x 768 x 4 bytes): xwd's header varies from
-# one read to the next.
-screen() { xwd -root -silent 2>/dev/null | tail -c $((1024 * 768 * 4)) | md5sum; }
-blank=$(screen)
 
-# one NAME COMMAND...: prints "NAME picture_ms rss_kb pss_kb" for one start.
+# one NAME COMMAND...: prints "NAME picture_ms rss_kb pss_kb map_ms first_draw_ms grab_ms"
+# for one start.
 one() {
-  local name=$1 home pid t0 last="" since=0 shot t picture="" cpu lastcpu="" idle=0
+  local name=$1 home pid probe_pid t0 line="" cpu lastcpu="" idle=0 log=()
   shift
+  [ -n "${KLV_START_LOG:-}" ] && log=(--log) && echo "-- $name" >&2
   home=$(mktemp -d "$work/home.XXXX")
   mkdir -p "$home/run" && chmod 700 "$home/run"
+  rm -f "$work/probe.out" "$work/pid"
   t0=$(now_ms)
   HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
-    XDG_RUNTIME_DIR=$home/run KLV_BACKEND=x11 "$@" "$work/small.php" >/dev/null 2>&1 &
-  pid=$!
-  while (($(now_ms) - t0 < 20000)); do
-    shot=$(screen)
-    t=$(now_ms)
-    if [ "$shot" != "$blank" ] && [ "$shot" = "$last" ]; then
-      ((t - since >= 100)) && { picture=$((since - t0)); break; }
-    else
-      last=$shot
-      since=$t
-    fi
+    XDG_RUNTIME_DIR=$home/run KLV_BACKEND=x11 \
+    "$probe" --timeout-ms 20000 --pid-file "$work/pid" "${log[@]}" -- "$@" "$work/small.php" >"$work/probe.out" &
+  probe_pid=$!
+  while (($(now_ms) - t0 < 25000)); do
+    line=$(head -n 1 "$work/probe.out" 2>/dev/null)
+    [ -n "$line" ] && break
     sleep 0.02
   done
+  pid=$(cat "$work/pid" 2>/dev/null)
   # Settled in memory: no processor time for a second.
-  while (($(now_ms) - t0 < 40000)); do
+  while [ -n "$pid" ] && (($(now_ms) - t0 < 40000)); do
     cpu=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null) || break
     if [ "$cpu" = "$lastcpu" ]; then ((++idle >= 10)) && break; else idle=0; lastcpu=$cpu; fi
     sleep 0.1
   done
-  echo "$name ${picture:-0} $(awk '/^Rss:/ {r=$2} /^Pss:/ {p=$2} END {print r, p}' "/proc/$pid/smaps_rollup")"
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  for _ in $(seq 50); do [ "$(screen)" = "$blank" ] && break; sleep 0.05; done
+  # Not settled within the time: 0, as before, so that the medians show it.
+  local picture=0 map=0 draw=0 grab=0
+  [[ $line =~ settled=1 ]] && [[ $line =~ picture_ms=([0-9.]+) ]] && picture=${BASH_REMATCH[1]}
+  [[ $line =~ map_ms=([0-9.]+) ]] && map=${BASH_REMATCH[1]}
+  [[ $line =~ first_draw_ms=([0-9.]+) ]] && draw=${BASH_REMATCH[1]}
+  [[ $line =~ grab_ms=([0-9.]+) ]] && grab=${BASH_REMATCH[1]}
+  echo "$name $picture $(awk '/^Rss:/ {r=$2} /^Pss:/ {p=$2} END {print r+0, p+0}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0 0) $map $draw $grab"
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  wait "$probe_pid" 2>/dev/null
   rm -rf "$home"
 }
 
@@ -96,11 +106,13 @@ python3 - "$work/runs" <<'PY'
 import statistics, sys
 rows = {}
 for line in open(sys.argv[1]):
-    name, pic, rss, pss = line.split()
-    rows.setdefault(name, []).append((int(pic), int(rss), int(pss)))
-med = {n: tuple(statistics.median(r[i] for r in v) for i in range(3)) for n, v in rows.items()}
-for n, (pic, rss, pss) in med.items():
-    print("%-9s first picture %6.0f ms  rss %6.1f MB  pss %6.1f MB  runs %d" % (n, pic, rss / 1024, pss / 1024, len(rows[n])))
+    name, *figures = line.split()
+    rows.setdefault(name, []).append(tuple(float(f) for f in figures))
+med = {n: tuple(statistics.median(r[i] for r in v) for i in range(6)) for n, v in rows.items()}
+for n, (pic, rss, pss, mapped, drawn, grab) in med.items():
+    print("%-9s first picture %6.1f ms  rss %6.1f MB  pss %6.1f MB  (mapped %5.1f ms, first drawing %5.1f ms, "
+          "a read of the screen %.2f ms)  runs %d"
+          % (n, pic, rss / 1024, pss / 1024, mapped, drawn, grab, len(rows[n])))
 peers = [n for n in med if n != "kelvora"]
 if not peers:
     print("no peers installed: nothing to compare")

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <thread>
 
@@ -61,7 +62,21 @@ KLV_CLASS_IMPL(TfmEditor)
 
 namespace {
 TAppTraceSink GTraceSink;
+
+// KLV_START_TRACE=1: each step to standard error with the monotonic clock's milliseconds,
+// to be laid beside a probe that watches the screen (bench/start_picture_probe.cpp --log
+// prints its exec on the same clock).
+void TraceStepsToStandardError() {
+  const char* On = std::getenv("KLV_START_TRACE");
+  if (!On || !*On || GTraceSink) return;
+  GTraceSink = [](std::string_view Step) {
+    timespec T{};
+    clock_gettime(CLOCK_MONOTONIC, &T);
+    std::fprintf(stderr, "kelvora: %.1f ms %.*s\n", T.tv_sec * 1000.0 + T.tv_nsec / 1e6, int(Step.size()),
+                 Step.data());
+  };
 }
+}  // namespace
 
 void SetAppTraceSink(TAppTraceSink Sink) { GTraceSink = std::move(Sink); }
 void AppTrace(std::string_view Step) {
@@ -231,6 +246,7 @@ int KelvoraMain(int argc, char** argv) {
   }
   SetProgramArguments(Args);
 
+  TraceStepsToStandardError();
   AppTrace("Main.Initialize");
   Application->Initialize();
   Application->SetTitle("Kelvora");
@@ -428,6 +444,14 @@ void TfmKLVMain::Dispatch(TMessage& Message) {
         return;
       }
       KillTimer(Handle(), AfterShowTimer);
+      // Everything but timers (another window's ticking would hold the writes back for
+      // nothing): a look that finds none of it has put the painted window on the screen.
+      if (MSG Waiting{}; AfterShowWaits < AfterShowMaxWaits &&
+                         PeekMessage(&Waiting, nullptr, WM_TIMER + 1, WM_TIMER - 1, PM_NOREMOVE)) {
+        ++AfterShowWaits;
+        SetTimer(Handle(), AfterShowTimer, 0, nullptr);
+        return;
+      }
       WriteAfterShow();
       return;
     case WM_CHANGECBCHAIN:
@@ -534,7 +558,11 @@ void TfmKLVMain::InitMainForm() {
   JoinClipboardViewers();
   AppTrace("InitMainForm.Explorer");
   TidyExplorerLeftovers();
-  if (vtExplorer) vtExplorer->SetActive(true);
+  if (vtExplorer && !ExplorerActivationPending) {
+    ExplorerActivationPending = true;
+    ExplorerNextWndProc = vtExplorer->WindowProc;
+    vtExplorer->WindowProc = MakeEvent(this, &TfmKLVMain::vtExplorerWindowProc);
+  }
   AppTrace("InitMainForm.DialogFilters");
   ApplyDialogFilters();
   AppTrace("InitMainForm.HookDockPanels");
@@ -560,6 +588,13 @@ void TfmKLVMain::InitMainForm() {
   LoadSettings();
   AppTrace("InitMainForm.CodeExplorerThread");
   CodeExplorerThread.reset(new klv::aids::TCodeExplorerThread(this, AppOptions.CollapseCats));
+}
+
+void TfmKLVMain::vtExplorerWindowProc(TMessage& Message) {
+  // Its nodes are there before the painting that shows them.
+  if (Message.Msg == WM_PAINT && std::exchange(ExplorerActivationPending, false) && !ShutdownStarted && !Destroying)
+    vtExplorer->SetActive(true);
+  ExplorerNextWndProc(Message);
 }
 
 void TfmKLVMain::ApplyDialogFilters() {

@@ -406,6 +406,12 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   bool ManualsTreeAskedEarly = false;  // asked before the first showing ended: asked again at its end
   TWndMethod ManualsTreeNextWndProc;
   void tlManualsWindowProc(TMessage& Message);
+  // The explorer reads the file system and the icon themes when it goes active (10-15 ms
+  // of a start): it goes active at its first painting, when its panel first shows, which
+  // in the factory layout is not at the start.
+  TWndMethod ExplorerNextWndProc;
+  bool ExplorerActivationPending = false;
+  void vtExplorerWindowProc(TMessage& Message);
   void RequestManualsTree();
   void BuildManualsTreeNow();
   // The popup of both trees and the commands of the reference and the code explorer.
@@ -555,6 +561,12 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // has painted the window, from a timer set at its end (or at the close, when the timer
   // has not come before it).
   static constexpr UINT_PTR AfterShowTimer = 1208;
+  // The timer comes after the painting but the painted window reaches the screen only
+  // when the queue runs dry: while anything else waits (other timers aside), the writes
+  // wait behind it, a turn of the timer (10 ms) at a time and a bounded number of turns,
+  // so that a queue that never empties does not hold them off for good.
+  static constexpr int AfterShowMaxWaits = 20;
+  int AfterShowWaits = 0;
   bool HelpFilesPending = false;
   bool OpenInVerbPending = false;
   // The registry file is written once for the whole start (the version, the settings read

@@ -34,6 +34,7 @@
 #include "classlib/Registry.h"
 #include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
+#include "shell/VxExplorerTree.h"
 #include "editor/KlvAutoComplete.h"
 #include "editor/KlvAutoCorrect.h"
 #include "editor/KlvCompletionProposal.h"
@@ -320,6 +321,62 @@ TEST_F(MainWindow, AFirstStartWritesTheHelpPagesAfterItsFirstShowingOrAtItsClose
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   Pump();
   EXPECT_EQ(std::count(Trace.begin(), Trace.end(), "InstallHelpFiles"), 0) << "written once";
+}
+
+// The explorer reads the file system and the icon themes when its panel first shows (in
+// the factory layout it is behind the list of open windows), not at every start.
+TEST_F(MainWindow, TheExplorerGoesActiveWhenItsPanelFirstShows) {
+  Create();
+  Show();
+  ASSERT_NE(Form->vtExplorer, nullptr);
+  EXPECT_FALSE(Form->vtExplorer->GetActive()) << "its panel is behind another at a start";
+  Form->kdFilesManagerClick(nullptr);
+  Pump();
+  EXPECT_TRUE(Form->vtExplorer->GetActive());
+  EXPECT_GT(Form->vtExplorer->GetRootNodeCount(), 0u) << "its folders are there";
+  Close();
+  Free();
+}
+
+// The painted window reaches the screen only when the queue runs dry, so the writes after
+// the first showing wait while anything else waits in the queue (here a message posted
+// each time their timer comes, Busy times), and no longer than a bounded number of turns
+// when the queue never runs dry.
+TEST_F(MainWindow, TheWritesAfterTheFirstShowingWaitForTheQueueToRunDry) {
+  struct TCase {
+    const char* Name;
+    int Busy;
+    int Waits;  // the timer's turns before the writes
+  } Cases[] = {
+      {"a queue that runs dry", 5, 5},
+      {"a queue that never runs dry", 1000, TfmKLVMain::AfterShowMaxWaits},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Create();
+    Form->Show();
+    Trace.clear();
+    int Left = C.Busy;
+    Application->OnMessage = [&](MSG& Msg, bool&) {
+      if (Msg.message != WM_TIMER || Msg.wParam != TfmKLVMain::AfterShowTimer || Left == 0) return;
+      --Left;
+      Trace.emplace_back("busy");
+      PostMessage(Form->Handle(), WM_NULL, 0, 0);
+    };
+    TScopeExit NoHook([] { Application->OnMessage = nullptr; });
+    const auto Written = [] { return std::count(Trace.begin(), Trace.end(), "OpenInVerb"); };
+    for (int Turn = 0; Turn < 1000 && Written() == 0; ++Turn) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const auto Writes = std::find(Trace.begin(), Trace.end(), "OpenInVerb");
+    ASSERT_NE(Writes, Trace.end());
+    // The turn that writes is no wait.
+    EXPECT_EQ(std::count(Trace.begin(), Writes, "busy"), std::min(C.Waits + 1, C.Busy));
+    Close();
+    EXPECT_EQ(Written(), 1) << "written once";
+    Free();
+  }
 }
 
 // Every start writes the desktop's open-in entry once the window is painted, from the timer
