@@ -699,6 +699,8 @@ class TTakingHost : public TRecordingHost {
     TRecordingHost::TakeTree(Prepared, CollapseCats, Stopping);
     BuiltWhole.push_back(Prepared.LastBuildWasWhole());
     Shown.TakeOver(std::move(Prepared), CollapseCats);
+    // What the tree shows now (a patch changes the shown nodes and brings none).
+    LastCount = int(Shown.EntryCount());
   }
   bool WantsScan() override {
     ++Asked;
