@@ -624,8 +624,9 @@ struct TCodeExplorerModel::TState {
     }
   }
   // The nodes that take their open state from the shown tree (TakesState set): the roots
-  // and the classes with members.
+  // and the classes with members; and the same by the hashes of their texts, in order.
   std::vector<TExplorerNode*> Takers;
+  std::vector<std::pair<uint64_t, TExplorerNode*>> TakerHashes;
   // The nodes opened in the tree since (a build closes those that take no state).
   std::unordered_set<TExplorerNode*> Opened;
   TFileKeeper Files;
@@ -899,6 +900,9 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
   ForEachEntryNode(FRoots, [&](const TExplorerNode& N) { S.ByText.emplace_back(TextHash(N.View()), &N); });
   std::sort(S.ByText.begin(), S.ByText.end());
   S.IndexByText();
+  S.TakerHashes.reserve(S.Takers.size());
+  for (TExplorerNode* T : S.Takers) S.TakerHashes.emplace_back(TextHash(T->View()), T);
+  std::sort(S.TakerHashes.begin(), S.TakerHashes.end());
 }
 
 namespace {
@@ -1071,13 +1075,12 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
   std::vector<TExplorerNode*> Candidates;
   std::vector<std::pair<const TExplorerNode*, bool>> States;
   if (CollapseCats) {
+    // Both lists in the order of the hashes, side by side: no node is read.
     const auto& List = S.ByText;
-    for (size_t I = 0; I + 1 < List.size();) {
-      size_t End = I + 1;
-      while (End < List.size() && List[End].first == List[I].first) ++End;
-      for (size_t J = I; End - I > 1 && J < End; ++J)
-        if (List[J].second->TakesState) Candidates.push_back(const_cast<TExplorerNode*>(List[J].second));
-      I = End;
+    size_t I = 0;
+    for (const auto& [Hash, T] : S.TakerHashes) {
+      while (I < List.size() && List[I].first < Hash) ++I;
+      if (I + 1 < List.size() && List[I].first == Hash && List[I + 1].first == Hash) Candidates.push_back(T);
     }
     for (const TStep& St : Steps)
       if (St.P && St.P->Parent) Candidates.push_back(St.P);
@@ -1089,7 +1092,7 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
   S.FreeDropped();
   size_t Changes = 0;
   std::vector<std::pair<uint64_t, const TExplorerNode*>> Gone, New;
-  std::vector<std::pair<uint64_t, TExplorerNode*>> KeysGone, KeysNew;
+  std::vector<std::pair<uint64_t, TExplorerNode*>> KeysGone, KeysNew, TakersGone, TakersNew;
   for (const TStep& St : Steps) {
     const std::vector<size_t>& Js = *St.Js;
     if (!St.P) {
@@ -1126,12 +1129,16 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
     if (!P->Parent) continue;
     if (P->Children.empty()) {
       // A class with no members left takes no state and shows closed.
-      if (P->TakesState) S.Takers.erase(std::find(S.Takers.begin(), S.Takers.end(), P));
+      if (P->TakesState) {
+        S.Takers.erase(std::find(S.Takers.begin(), S.Takers.end(), P));
+        TakersGone.emplace_back(TextHash(P->View()), P);
+      }
       P->TakesState = false;
       P->Expanded = false;
     } else if (!P->TakesState) {
       P->TakesState = true;
       S.Takers.push_back(P);
+      TakersNew.emplace_back(TextHash(P->View()), P);
     }
   }
   // Branches opened while these nodes showed: a whole build makes them closed.
@@ -1143,6 +1150,7 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
   Relist(S.ByText, Gone, New);
   if (!Indexed) S.IndexByText();
   Relist(S.NodeOf, KeysGone, KeysNew);
+  Relist(S.TakerHashes, TakersGone, TakersNew);
   for (const auto& [N, Open] : States)
     if (N->TakesState) const_cast<TExplorerNode*>(N)->Expanded = Open;
   FLastChanges = Changes;
@@ -1239,7 +1247,7 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
       Prepared.FState->Keys = std::move(Plan.Keys);
       Prepared.FPlan.reset();
       Prepared.FTaken = true;
-      std::vector<TWordPlace>().swap(FByWord);
+      FByWord.clear();
       FByWordMade = false;
     } else {
       Plan.Refused = true;

@@ -511,6 +511,10 @@ std::vector<TEditCase> EditCases() {
            if (R.Line > 30) ++R.Line;
        },
        false},
+      // The class (with members) then takes its state from the member, shown before it.
+      {"a member named as a later class",
+       [](auto& E) { E.push_back(Rec("Переменные", "Holder4", 14, 5, "", "Holder0")); },
+       false},
       {"a new category", [](auto& E) { E.push_back(Rec("Адреса", "\"http://a.b\"", 3, 1)); }, true},
       {"a class added", [](auto& E) { E.push_back(Rec("Классы", "Zeta", 99, 1, "1|2")); }, true},
       {"a category emptied",
