@@ -1286,9 +1286,10 @@ void TCodeExplorerThread::Execute() {
         FShownValid = FPrepared->Taken();
         FShownHash = FScanner.ResultHash();
         if (FShownValid && !FWholeScans) {
-          // A patch applied holds the prints of the tree it patched.
-          if (FPrepared->BuiltFor(FDocumentKey)) FSpare = std::move(FPrepared);
-          else if (Prints) FSpare = std::move(Prints);
+          // The prints of a whole tree taken; or a patch applied, which holds the prints of
+          // the tree it patched (else the nodes given back, when built for this document).
+          if (Prints) FSpare = std::move(Prints);
+          else if (FPrepared->BuiltFor(FDocumentKey)) FSpare = std::move(FPrepared);
         } else if (FPrepared->IsPatch() && !FPrepared->PatchRefused() && !FWholeScans) {
           // Not taken (a refresh skipped): the tree shown is still the one it was planned from.
           FSpare = std::move(FPrepared);

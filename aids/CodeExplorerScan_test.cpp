@@ -784,6 +784,51 @@ TEST_F(CodeExplorerThreadTest, TheFirstEditAfterOpeningPatchesTheTree) {
   TObject::Free(T);
 }
 
+// The worker plans an edit's patch from the prints of the tree it last gave; when the window
+// shows another tree by then (rebuilt there), the patch is refused and the worker gives a
+// tree built whole, which the window takes: it shows what a whole build of the text gives.
+TEST_F(CodeExplorerThreadTest, APatchTheWindowRefusesIsFollowedByAWholeTree) {
+  TTakingHost Host;
+  Host.DocText = "<?php\r\nfunction f() {}\r\nclass C { var $m; }\r\n$a = 1;\r\n";
+  auto* T = new TCodeExplorerThread(&Host, false);
+  T->SetQuietMs(20);
+  T->Wake();
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    Application->ProcessMessages();
+    return T->Idle() && Host.Rebuilds >= 1;
+  }));
+  // The window rebuilds its tree from other findings on its own.
+  TCodeExplorerScanner Other;
+  Other.Scan("<?php\r\n$x = 1;\r\n", "doc");
+  Host.Shown.Rebuild(Other.Entries(), "doc", false);
+  Host.DocText += "$typed";
+  T->Wake();
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    Application->ProcessMessages();
+    return T->Idle() && Host.Rebuilds >= 3;
+  }));
+  EXPECT_EQ(Host.BuiltWhole, (std::vector<bool>{true, false, true})) << "whole, the patch refused, whole";
+  TCodeExplorerScanner Scanner;
+  Scanner.Scan(Host.DocText, "doc");
+  TCodeExplorerModel Whole;
+  Whole.Build(Scanner.Entries(), "doc");
+  EXPECT_EQ(Host.Shown.EntryCount(), Whole.EntryCount());
+  EXPECT_EQ(Host.LastCount, Whole.EntryCount());
+  // And the next edit patches the tree now shown.
+  Host.DocText += "\r\n$more = 2;";
+  T->Wake();
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    Application->ProcessMessages();
+    return T->Idle() && Host.Rebuilds >= 4;
+  }));
+  EXPECT_FALSE(Host.BuiltWhole.back());
+  Scanner.Scan(Host.DocText, "doc");
+  Whole.Build(Scanner.Entries(), "doc");
+  EXPECT_EQ(Host.Shown.EntryCount(), Whole.EntryCount());
+  T->ShutDown();
+  TObject::Free(T);
+}
+
 // A scan rewrites the last scan's findings in place, pass by pass and class by class: an
 // edit that leaves an early pass with more or fewer findings moves those of the later
 // passes and classes kept after it, a class dropped takes its members with it, and the
