@@ -1300,22 +1300,8 @@ void TCodeExplorerThread::Execute() {
                        std::chrono::duration<double, std::milli>(T3 - T2).count(),
                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T3).count(),
                        MemoryNote().c_str());
-        // The window gave back the nodes of another document or of none (a document just
-        // opened or brought to the front): the next edit would build its tree whole, a
-        // second the user waits for at the first key. Build these findings' tree again now,
-        // while nobody waits, so that the edit only patches it; a wake stops it (the next
-        // build is then whole, as before). Not for a document of millions of findings: the
-        // copy would cost it tens of seconds and as much memory again as its tree.
-        if (FShownValid && !FWholeScans && !FSpare && !FRestart && !Terminated() && !FStopping &&
-            FScanner.Entries().size() <= kCodeExplorerPatchLimit) {
-          const auto T4 = std::chrono::steady_clock::now();
-          auto Spare = std::make_unique<TCodeExplorerModel>();
-          Spare->Build(FScanner.Entries(), FDocumentKey, &FRestart);
-          if (!FRestart && Spare->BuiltFor(FDocumentKey)) FSpare = std::move(Spare);
-          if (std::getenv("KLV_TRACE_EXPLORER"))
-            std::fprintf(stderr, "explorer spare_ms=%.1f\n",
-                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T4).count());
-        }
+        // No second tree is built while idle for the first edit after a document opened:
+        // the prints split off above plan its patch of the tree shown.
       }
       FAnswered = FTakenAt;
     }

@@ -754,8 +754,8 @@ TEST_F(CodeExplorerThreadTest, ABurstOfWakesCostsOneScanAndEqualFindingsNoTree) 
 }
 
 // The first tree of a document goes to the window whole and the window gives back the
-// nodes of none: the worker builds the tree once more while idle, so that the first edit
-// only patches it (the same entries as a whole build).
+// nodes of none: the worker keeps that tree's prints, so that the first edit only patches
+// the tree shown (the same entries as a whole build).
 TEST_F(CodeExplorerThreadTest, TheFirstEditAfterOpeningPatchesTheTree) {
   TTakingHost Host;
   Host.DocText = "<?php\r\nfunction f() {}\r\nclass C { var $m; }\r\n$a = 1;\r\n";

@@ -753,11 +753,12 @@ uint64_t NextBuildId() {
 // every item, or a merge through a buffer of their size, cost the window a tenth of a
 // second a patch.
 // Room for a list's patches to come (a list grown on the window thread copied it whole,
-// into memory the system had yet to give), and no more.
+// into memory the system had yet to give). Room never used costs no memory: a list with
+// enough stays as it is.
 template <typename T>
 void KeepRoom(std::vector<T>& List) {
   const size_t Room = List.size() + List.size() / 64 + 64;
-  if (List.capacity() == Room) return;
+  if (List.capacity() >= Room) return;
   std::vector<T> Kept;
   Kept.reserve(Room);
   Kept.assign(List.begin(), List.end());
@@ -834,6 +835,9 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
   if (Keep) {
     S.Prints.reserve(Entries.size());
     S.Keys.reserve(Entries.size());
+    // A node at most a finding: never grown (a copy of millions), and what is not used
+    // is never touched.
+    S.NodeOf.reserve(Entries.size() + Entries.size() / 64 + 64);
   }
   std::string Fold;
   TPrints Prints;

@@ -143,6 +143,23 @@ std::vector<TCodeExplRec> BigFindings(const std::string& Key, int Classes) {
   return Out;
 }
 
+// The worker's whole build of the same big tree (its nodes and what a patch and a takeover
+// of it need).
+void BM_CodeExplorerBuildBig(benchmark::State& State) {
+  const std::string Key = "/srv/big.php";
+  const std::vector<TCodeExplRec> Entries = BigFindings(Key, int(State.range(0)));
+  std::unique_ptr<klv::aids::TCodeExplorerModel> Built;
+  for (auto _ : State) {
+    State.PauseTiming();
+    Built.reset();
+    State.ResumeTiming();
+    Built = std::make_unique<klv::aids::TCodeExplorerModel>();
+    Built->Build(Entries, Key);
+  }
+  State.counters["nodes"] = double(Built->BuiltEntryCount());
+}
+BENCHMARK(BM_CodeExplorerBuildBig)->Arg(265000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_CodeExplorerTakeOverBig(benchmark::State& State) {
   const std::string Key = "/srv/big.php";
   const std::vector<TCodeExplRec> Entries = BigFindings(Key, int(State.range(0)));
