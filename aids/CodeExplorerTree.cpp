@@ -403,14 +403,15 @@ class TBuildIndex {
     auto It = FRoots.find(Caption);
     return It == FRoots.end() ? nullptr : It->second;
   }
-  TExplorerNode* ChildBySameText(const TExplorerNode* Parent, const std::string& Name) {
-    if (!AnsiSameTextKey(Name, FScratch)) {
+  // Key: Name's collation key, or null when it has none.
+  TExplorerNode* ChildBySameText(const TExplorerNode* Parent, const std::string& Name, const std::string* Key) {
+    if (!Key) {
       for (const auto& C : Parent->Children)
         if (AnsiSameText(C->Text(), Name)) return C.get();
       return nullptr;
     }
     const TFlat* Best = nullptr;
-    FTable.ForEachOf(Mix(Parent, FScratch), [&](const TFlat& S) {
+    FTable.ForEachOf(Mix(Parent, *Key), [&](const TFlat& S) {
       if (S.Node->Parent == Parent && (!Best || S.Order < Best->Order) && AnsiSameText(S.Node->Text(), Name))
         Best = &S;
     });
@@ -426,10 +427,11 @@ class TBuildIndex {
     return Found;
   }
   void AddRoot(TExplorerNode* R) { FRoots.emplace(R->Text(), R); }
-  void AddChild(const TExplorerNode* Parent, TExplorerNode* Child) {
+  // Key: the child's collation key, or null when it has none.
+  void AddChild(const TExplorerNode* Parent, TExplorerNode* Child, const std::string* Key) {
     const size_t Order = Parent->Children.size() - 1;
-    if (AnsiSameTextKey(Child->Text(), FScratch)) {
-      FTable.Add(TFlat{Mix(Parent, FScratch), uint32_t(Order), Child});
+    if (Key) {
+      FTable.Add(TFlat{Mix(Parent, *Key), uint32_t(Order), Child});
     } else {
       FUnkeyed[Parent].push_back(TSlot{Child, Order});
     }
@@ -458,7 +460,6 @@ class TBuildIndex {
   std::unordered_map<std::string, TExplorerNode*> FRoots;
   TOpenTable<TFlat> FTable;
   std::unordered_map<const TExplorerNode*, std::vector<TSlot>> FUnkeyed;
-  std::string FScratch;
 };
 
 }  // namespace
@@ -693,12 +694,17 @@ class TPrints {
 // What picks a finding's node in a build: its parent (the category's root, or the class a
 // member belongs to by its exact name) and its name with the case folded. False when the
 // name has no folded key.
-bool KeyOf(const TCodeExplRec& E, std::string& Fold, uint64_t& Key) {
-  if (!AnsiSameTextKey(E.Name, Fold)) return false;
+// Fold: the name's collation key, made already.
+uint64_t KeyOfFolded(const TCodeExplRec& E, const std::string& Fold) {
   const bool Member = !E.ClassName.empty();
   const std::hash<std::string> S;
   const uint64_t Parent = S(Member ? E.ClassName.str() : E.Category.str()) * 0x9E3779B97F4A7C15ull + (Member ? 1 : 0);
-  Key = ((Parent ^ (S(Fold) * 0xC2B2AE3D27D4EB4Full)) & ~uint64_t(1)) | (!Member && E.Category == CatClasses() ? 1 : 0);
+  return ((Parent ^ (S(Fold) * 0xC2B2AE3D27D4EB4Full)) & ~uint64_t(1)) | (!Member && E.Category == CatClasses() ? 1 : 0);
+}
+
+bool KeyOf(const TCodeExplRec& E, std::string& Fold, uint64_t& Key) {
+  if (!AnsiSameTextKey(E.Name, Fold)) return false;
+  Key = KeyOfFolded(E, Fold);
   return true;
 }
 
@@ -847,8 +853,11 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
       break;
     }
     uint64_t Key = 0;
+    // The name's collation key, made once for its key and the index's lookup and entry.
+    const bool Folded = AnsiSameTextKey(E.Name, Fold);
     if (Keep) {
-      if (!KeyOf(E, Fold, Key)) S.Patchable = false;
+      if (Folded) Key = KeyOfFolded(E, Fold);
+      else S.Patchable = false;
       S.Prints.push_back(Prints.Of(E));
       S.Keys.push_back(Key);
     }
@@ -865,7 +874,7 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
       P = Index.Root(E.Category);
     }
     // An entry whose name its parent already holds (case ignored) gains a line node only.
-    TExplorerNode* N = P ? Index.ChildBySameText(P, E.Name) : nullptr;
+    TExplorerNode* N = P ? Index.ChildBySameText(P, E.Name, Folded ? &Fold : nullptr) : nullptr;
     const bool Found = N != nullptr;
     if (!P) {
       P = S.Nodes.Make(FRoots, nullptr);
@@ -878,7 +887,7 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
       N = S.Nodes.Make(P->Children, P);
       N->Set(E.Name, E.Line, E.Column, E.Additional, E.FileName);
       N->Kind = CodeExplorerEntryKind(E);
-      Index.AddChild(P, N);
+      Index.AddChild(P, N, Folded ? &Fold : nullptr);
       if (P == Index.Root(CatClasses())) S.ClassOf.Add(N);
       if (!P->TakesState) S.Takers.push_back(P);
       P->TakesState = true;
