@@ -681,3 +681,22 @@ TEST(CodeExplorerTree, APatchPlannedFromATreeNoLongerShownIsRefusedAndChangesNot
   EXPECT_FALSE(Prints->Taken());
   EXPECT_EQ(DumpFull(Shown.Roots()), Before);
 }
+
+// A tree of tens of thousands of entries: a name typed letter by letter, patched in place,
+// against a whole rebuild.
+TEST(CodeExplorerTree, ABigTreeIsPatchedInPlaceAsAWholeBuildGivesIt) {
+  TPatchedInPlace T(false);
+  std::vector<TCodeExplRec> Entries = Document(15000);
+  T.Show(Entries);
+  ASSERT_GT(T.Shown.BuiltEntryCount(), 70000u);
+  T.Click();
+  const size_t At = VariablesEnd(Entries);
+  Entries.insert(Entries.begin() + ptrdiff_t(At), Rec("Переменные", "$t", 90000, 1, "1"));
+  T.Show(Entries);
+  ASSERT_TRUE(T.Patched && !T.Refused);
+  Entries[At].Name = "$ty";
+  T.Show(Entries);
+  ASSERT_TRUE(T.Patched && !T.Refused);
+  EXPECT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots()));
+  EXPECT_EQ(T.Shown.BuiltEntryCount(), T.Whole.BuiltEntryCount());
+}
