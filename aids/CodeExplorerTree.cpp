@@ -1008,6 +1008,37 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
   return true;
 }
 
+template <typename TGive>
+void TCodeExplorerModel::StatesFrom(const std::vector<TExplorerNode*>& Nodes, bool CollapseCats,
+                                    const TGive& Give) const {
+  // The first node of each text, in the order the tree shows them, gives its state. A
+  // lookup per node: a big document's hundreds of thousands are looked up a batch at a
+  // time, each step asking the memory for what the next step of every one of the batch
+  // reads (one at a time, each waited for its reads in turn).
+  const TState* Old = FState.get();
+  constexpr size_t kBatch = 64;
+  uint64_t Hashes[kBatch];
+  for (size_t First = 0; First < Nodes.size(); First += kBatch) {
+    const size_t Count = std::min(kBatch, Nodes.size() - First);
+    for (size_t I = 0; I < Count; ++I) {
+      Hashes[I] = TextHash(Nodes[First + I]->View());
+      if (Old && !Old->ByTextStart.empty())
+        __builtin_prefetch(&Old->ByTextStart[size_t(Hashes[I] >> Old->ByTextShift)]);
+    }
+    if (Old && !Old->ByTextStart.empty())
+      for (size_t I = 0; I < Count; ++I)
+        __builtin_prefetch(Old->ByText.data() + Old->ByTextStart[size_t(Hashes[I] >> Old->ByTextShift)]);
+    if (Old)
+      for (size_t I = 0; I < Count; ++I)
+        if (auto It = Old->ByTextFrom(Hashes[I]); It != Old->ByText.end() && It->first == Hashes[I])
+          __builtin_prefetch(It->second);
+    for (size_t I = 0; I < Count; ++I) {
+      const TExplorerNode* Was = FirstByText(Nodes[First + I]->View(), Hashes[I]);
+      Give(First + I, Was ? Was->Expanded : !CollapseCats);
+    }
+  }
+}
+
 bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
   TState& S = *FState;
   const std::vector<TCodeExplRec>& Entries = *Plan.Entries;
@@ -1215,36 +1246,6 @@ const TExplorerNode* TCodeExplorerModel::FirstByText(std::string_view Text, uint
     }
   }
   return Best;
-}
-
-void TCodeExplorerModel::StatesFrom(const std::vector<TExplorerNode*>& Nodes, bool CollapseCats,
-                                    const std::function<void(size_t, bool)>& Give) const {
-  // The first node of each text, in the order the tree shows them, gives its state. A
-  // lookup per node: a big document's hundreds of thousands are looked up a batch at a
-  // time, each step asking the memory for what the next step of every one of the batch
-  // reads (one at a time, each waited for its reads in turn).
-  const TState* Old = FState.get();
-  constexpr size_t kBatch = 64;
-  uint64_t Hashes[kBatch];
-  for (size_t First = 0; First < Nodes.size(); First += kBatch) {
-    const size_t Count = std::min(kBatch, Nodes.size() - First);
-    for (size_t I = 0; I < Count; ++I) {
-      Hashes[I] = TextHash(Nodes[First + I]->View());
-      if (Old && !Old->ByTextStart.empty())
-        __builtin_prefetch(&Old->ByTextStart[size_t(Hashes[I] >> Old->ByTextShift)]);
-    }
-    if (Old && !Old->ByTextStart.empty())
-      for (size_t I = 0; I < Count; ++I)
-        __builtin_prefetch(Old->ByText.data() + Old->ByTextStart[size_t(Hashes[I] >> Old->ByTextShift)]);
-    if (Old)
-      for (size_t I = 0; I < Count; ++I)
-        if (auto It = Old->ByTextFrom(Hashes[I]); It != Old->ByText.end() && It->first == Hashes[I])
-          __builtin_prefetch(It->second);
-    for (size_t I = 0; I < Count; ++I) {
-      const TExplorerNode* Was = FirstByText(Nodes[First + I]->View(), Hashes[I]);
-      Give(First + I, Was ? Was->Expanded : !CollapseCats);
-    }
-  }
 }
 
 void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCats) {

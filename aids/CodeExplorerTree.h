@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -278,8 +277,10 @@ class TCodeExplorerModel {
   const TExplorerNode* FirstByText(std::string_view Text, uint64_t Hash) const;
   // Gives for each of Nodes (by its place) the open state of the first node of its text
   // here, or !CollapseCats when none has it.
-  void StatesFrom(const std::vector<TExplorerNode*>& Nodes, bool CollapseCats,
-                  const std::function<void(size_t, bool)>& Give) const;
+  // (Give is called once a node, a takeover's hundreds of thousands: a template, defined
+  // where it is used.)
+  template <typename TGive>
+  void StatesFrom(const std::vector<TExplorerNode*>& Nodes, bool CollapseCats, const TGive& Give) const;
 
   // In the blocks of nodes FState holds.
   TExplorerNodes FRoots;
