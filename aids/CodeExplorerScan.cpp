@@ -1237,6 +1237,8 @@ void TCodeExplorerThread::Execute() {
       // The tree is built here too, not on the window thread; the findings go with it.
       // Findings equal to those the tree shows need no tree (a key typed in a comment,
       // the document brought to the front again).
+      // A patch planned but not applied (a wake came first) still patches the tree shown.
+      if (FPrepared && FPrepared->IsPatch() && !FPrepared->PatchRefused() && !FSpare) FSpare = std::move(FPrepared);
       FPrepared.reset();
       if (!FRestart && !(FShownValid && !FWholeScans && FScanner.ResultHash() == FShownHash)) {
         FPrepared = FSpare && !FWholeScans ? std::move(FSpare) : std::make_unique<TCodeExplorerModel>();
@@ -1267,34 +1269,39 @@ void TCodeExplorerThread::Execute() {
       if (FPrepared) {
         Synchronize(TThreadMethod(this, &TCodeExplorerThread::EmptyCall));
         const auto T2 = std::chrono::steady_clock::now();
+        // What the next edit's patch of this tree is planned from, kept by the worker while
+        // the window shows the tree (for a whole build; a patch keeps its own).
+        std::unique_ptr<TCodeExplorerModel> Prints = FWholeScans ? nullptr : FPrepared->SplitPrints();
         Synchronize(TThreadMethod(this, &TCodeExplorerThread::DoRebuild));
+        if (FPrepared->PatchRefused() && !FRestart && !Terminated() && !FStopping) {
+          // The tree shown is not the one the patch was planned from, or the change is one
+          // only a whole build gives: built whole now.
+          FPrepared = std::make_unique<TCodeExplorerModel>();
+          FPrepared->Build(FScanner.Entries(), FDocumentKey, &FRestart);
+          Prints = FWholeScans ? nullptr : FPrepared->SplitPrints();
+          if (!FRestart) Synchronize(TThreadMethod(this, &TCodeExplorerThread::DoRebuild));
+        }
         const auto T3 = std::chrono::steady_clock::now();
         // A tree the host did not take (a stale one, a skipped refresh) shows nothing.
         FShownValid = FPrepared->Taken();
         FShownHash = FScanner.ResultHash();
-        if (FShownValid && !FWholeScans && FPrepared->BuiltFor(FDocumentKey)) FSpare = std::move(FPrepared);
+        if (FShownValid && !FWholeScans) {
+          // The prints of a whole tree taken; or a patch applied, which holds the prints of
+          // the tree it patched (else the nodes given back, when built for this document).
+          if (Prints) FSpare = std::move(Prints);
+          else if (FPrepared->BuiltFor(FDocumentKey)) FSpare = std::move(FPrepared);
+        } else if (FPrepared->IsPatch() && !FPrepared->PatchRefused() && !FWholeScans) {
+          // Not taken (a refresh skipped): the tree shown is still the one it was planned from.
+          FSpare = std::move(FPrepared);
+        }
         FPrepared.reset();
         if (std::getenv("KLV_TRACE_EXPLORER"))
           std::fprintf(stderr, "explorer take_ms=%.1f free_ms=%.1f %s\n",
                        std::chrono::duration<double, std::milli>(T3 - T2).count(),
                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T3).count(),
                        MemoryNote().c_str());
-        // The window gave back the nodes of another document or of none (a document just
-        // opened or brought to the front): the next edit would build its tree whole, a
-        // second the user waits for at the first key. Build these findings' tree again now,
-        // while nobody waits, so that the edit only patches it; a wake stops it (the next
-        // build is then whole, as before). Not for a document of millions of findings: the
-        // copy would cost it tens of seconds and as much memory again as its tree.
-        if (FShownValid && !FWholeScans && !FSpare && !FRestart && !Terminated() && !FStopping &&
-            FScanner.Entries().size() <= kCodeExplorerPatchLimit) {
-          const auto T4 = std::chrono::steady_clock::now();
-          auto Spare = std::make_unique<TCodeExplorerModel>();
-          Spare->Build(FScanner.Entries(), FDocumentKey, &FRestart);
-          if (!FRestart && Spare->BuiltFor(FDocumentKey)) FSpare = std::move(Spare);
-          if (std::getenv("KLV_TRACE_EXPLORER"))
-            std::fprintf(stderr, "explorer spare_ms=%.1f\n",
-                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T4).count());
-        }
+        // No second tree is built while idle for the first edit after a document opened:
+        // the prints split off above plan its patch of the tree shown.
       }
       FAnswered = FTakenAt;
     }

@@ -356,10 +356,9 @@ class TCodeExplorerThread : public TThread {
   std::atomic<int32_t> FScanCount{0};
   std::atomic<uint32_t> FQuietMs{200};
   std::unique_ptr<TCodeExplorerModel> FPrepared;
-  // The nodes the window's last takeover gave back, while they were built for the document
-  // scanned: the next tree is built from them by what changed, not whole. When the window
-  // gave back no such nodes (a tree just opened), a copy is built once while idle (up to a
-  // quarter of a million findings).
+  // What the next build starts from: the prints of the tree the window shows (SplitPrints),
+  // from which it plans a patch that the window applies in place; or the nodes a takeover
+  // gave back, built for the document scanned, which it patches.
   std::unique_ptr<TCodeExplorerModel> FSpare;
   HANDLE FWakeEvent = nullptr;
   // Wakes asked, the count a scan took its document at, and the count answered.

@@ -699,6 +699,8 @@ class TTakingHost : public TRecordingHost {
     TRecordingHost::TakeTree(Prepared, CollapseCats, Stopping);
     BuiltWhole.push_back(Prepared.LastBuildWasWhole());
     Shown.TakeOver(std::move(Prepared), CollapseCats);
+    // What the tree shows now (a patch changes the shown nodes and brings none).
+    LastCount = int(Shown.EntryCount());
   }
   bool WantsScan() override {
     ++Asked;
@@ -752,8 +754,8 @@ TEST_F(CodeExplorerThreadTest, ABurstOfWakesCostsOneScanAndEqualFindingsNoTree) 
 }
 
 // The first tree of a document goes to the window whole and the window gives back the
-// nodes of none: the worker builds the tree once more while idle, so that the first edit
-// only patches it (the same entries as a whole build).
+// nodes of none: the worker keeps that tree's prints, so that the first edit only patches
+// the tree shown (the same entries as a whole build).
 TEST_F(CodeExplorerThreadTest, TheFirstEditAfterOpeningPatchesTheTree) {
   TTakingHost Host;
   Host.DocText = "<?php\r\nfunction f() {}\r\nclass C { var $m; }\r\n$a = 1;\r\n";
@@ -776,6 +778,51 @@ TEST_F(CodeExplorerThreadTest, TheFirstEditAfterOpeningPatchesTheTree) {
   TCodeExplorerScanner Scanner;
   Scanner.Scan(Host.DocText, "doc");
   TCodeExplorerModel Whole;
+  Whole.Build(Scanner.Entries(), "doc");
+  EXPECT_EQ(Host.Shown.EntryCount(), Whole.EntryCount());
+  T->ShutDown();
+  TObject::Free(T);
+}
+
+// The worker plans an edit's patch from the prints of the tree it last gave; when the window
+// shows another tree by then (rebuilt there), the patch is refused and the worker gives a
+// tree built whole, which the window takes: it shows what a whole build of the text gives.
+TEST_F(CodeExplorerThreadTest, APatchTheWindowRefusesIsFollowedByAWholeTree) {
+  TTakingHost Host;
+  Host.DocText = "<?php\r\nfunction f() {}\r\nclass C { var $m; }\r\n$a = 1;\r\n";
+  auto* T = new TCodeExplorerThread(&Host, false);
+  T->SetQuietMs(20);
+  T->Wake();
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    Application->ProcessMessages();
+    return T->Idle() && Host.Rebuilds >= 1;
+  }));
+  // The window rebuilds its tree from other findings on its own.
+  TCodeExplorerScanner Other;
+  Other.Scan("<?php\r\n$x = 1;\r\n", "doc");
+  Host.Shown.Rebuild(Other.Entries(), "doc", false);
+  Host.DocText += "$typed";
+  T->Wake();
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    Application->ProcessMessages();
+    return T->Idle() && Host.Rebuilds >= 3;
+  }));
+  EXPECT_EQ(Host.BuiltWhole, (std::vector<bool>{true, false, true})) << "whole, the patch refused, whole";
+  TCodeExplorerScanner Scanner;
+  Scanner.Scan(Host.DocText, "doc");
+  TCodeExplorerModel Whole;
+  Whole.Build(Scanner.Entries(), "doc");
+  EXPECT_EQ(Host.Shown.EntryCount(), Whole.EntryCount());
+  EXPECT_EQ(Host.LastCount, Whole.EntryCount());
+  // And the next edit patches the tree now shown.
+  Host.DocText += "\r\n$more = 2;";
+  T->Wake();
+  ASSERT_TRUE(klv::testing::WaitUntil([&] {
+    Application->ProcessMessages();
+    return T->Idle() && Host.Rebuilds >= 4;
+  }));
+  EXPECT_FALSE(Host.BuiltWhole.back());
+  Scanner.Scan(Host.DocText, "doc");
   Whole.Build(Scanner.Entries(), "doc");
   EXPECT_EQ(Host.Shown.EntryCount(), Whole.EntryCount());
   T->ShutDown();

@@ -403,14 +403,15 @@ class TBuildIndex {
     auto It = FRoots.find(Caption);
     return It == FRoots.end() ? nullptr : It->second;
   }
-  TExplorerNode* ChildBySameText(const TExplorerNode* Parent, const std::string& Name) {
-    if (!AnsiSameTextKey(Name, FScratch)) {
+  // Key: Name's collation key, or null when it has none.
+  TExplorerNode* ChildBySameText(const TExplorerNode* Parent, const std::string& Name, const std::string* Key) {
+    if (!Key) {
       for (const auto& C : Parent->Children)
         if (AnsiSameText(C->Text(), Name)) return C.get();
       return nullptr;
     }
     const TFlat* Best = nullptr;
-    FTable.ForEachOf(Mix(Parent, FScratch), [&](const TFlat& S) {
+    FTable.ForEachOf(Mix(Parent, *Key), [&](const TFlat& S) {
       if (S.Node->Parent == Parent && (!Best || S.Order < Best->Order) && AnsiSameText(S.Node->Text(), Name))
         Best = &S;
     });
@@ -426,10 +427,11 @@ class TBuildIndex {
     return Found;
   }
   void AddRoot(TExplorerNode* R) { FRoots.emplace(R->Text(), R); }
-  void AddChild(const TExplorerNode* Parent, TExplorerNode* Child) {
+  // Key: the child's collation key, or null when it has none.
+  void AddChild(const TExplorerNode* Parent, TExplorerNode* Child, const std::string* Key) {
     const size_t Order = Parent->Children.size() - 1;
-    if (AnsiSameTextKey(Child->Text(), FScratch)) {
-      FTable.Add(TFlat{Mix(Parent, FScratch), uint32_t(Order), Child});
+    if (Key) {
+      FTable.Add(TFlat{Mix(Parent, *Key), uint32_t(Order), Child});
     } else {
       FUnkeyed[Parent].push_back(TSlot{Child, Order});
     }
@@ -458,7 +460,6 @@ class TBuildIndex {
   std::unordered_map<std::string, TExplorerNode*> FRoots;
   TOpenTable<TFlat> FTable;
   std::unordered_map<const TExplorerNode*, std::vector<TSlot>> FUnkeyed;
-  std::string FScratch;
 };
 
 }  // namespace
@@ -555,13 +556,24 @@ class TFileKeeper {
 struct TCodeExplorerModel::TState {
   // The nodes (the model's lists only name them).
   TNodeBlocks Nodes;
+  // Which build the nodes come from (a patch planned from its findings applies to them
+  // only); a patch applied in place keeps it.
+  uint64_t Id = 0;
   // Per finding of the build, in order: a hash of all its fields, and its key (the
   // parent it goes to and its name with the case folded, the lowest bit set on a class).
+  // HasPrints: they are here (not kept beyond a size, or moved out by SplitPrints).
   std::vector<uint64_t> Prints;
   std::vector<uint64_t> Keys;
-  // The entry node of each key; the root the findings of a category go to; the first
-  // class node of each exact name (the one its members go to).
-  std::unordered_map<uint64_t, TExplorerNode*> NodeOf;
+  bool HasPrints = false;
+  // The entry node of each key, in the order of the keys (sixteen bytes a node: a big
+  // document has a million and a half; a node-based map took three times that).
+  std::vector<std::pair<uint64_t, TExplorerNode*>> NodeOf;
+  TExplorerNode* NodeFor(uint64_t Key) const {
+    auto It = std::lower_bound(NodeOf.begin(), NodeOf.end(), Key, [](const auto& E, uint64_t K) { return E.first < K; });
+    return It != NodeOf.end() && It->first == Key ? It->second : nullptr;
+  }
+  // The root the findings of a category go to; the first class node of each exact name
+  // (the one its members go to).
   std::unordered_map<std::string, TExplorerNode*> RootOf;
   TFirstByName ClassOf;
   // Every node but the line nodes, by a hash of its text, in the order of the hashes (16
@@ -596,15 +608,54 @@ struct TCodeExplorerModel::TState {
       ByTextStart[B] = uint32_t(J);
     }
   }
+  // The same after a patch takes the hashes of Gone out of ByText and puts those of New in
+  // (before it does): each start moves by the hashes gone and come before it, a pass over
+  // the starts rather than over ByText.
+  void ReindexByText(const std::vector<std::pair<uint64_t, const TExplorerNode*>>& Gone,
+                     const std::vector<std::pair<uint64_t, const TExplorerNode*>>& New) {
+    std::vector<std::pair<size_t, int>> Moves;
+    for (const auto& G : Gone) Moves.emplace_back(size_t(G.first >> ByTextShift), -1);
+    for (const auto& N : New) Moves.emplace_back(size_t(N.first >> ByTextShift), +1);
+    std::sort(Moves.begin(), Moves.end());
+    int64_t Shift = 0;
+    size_t M = 0;
+    for (size_t B = 0; B < ByTextStart.size(); ++B) {
+      ByTextStart[B] = uint32_t(int64_t(ByTextStart[B]) + Shift);
+      for (; M < Moves.size() && Moves[M].first == B; ++M) Shift += Moves[M].second;
+    }
+  }
   // The nodes that take their open state from the shown tree (TakesState set): the roots
-  // and the classes with members.
+  // and the classes with members; and the same by the hashes of their texts, in order.
   std::vector<TExplorerNode*> Takers;
+  std::vector<std::pair<uint64_t, TExplorerNode*>> TakerHashes;
   // The nodes opened in the tree since (a build closes those that take no state).
   std::unordered_set<TExplorerNode*> Opened;
   TFileKeeper Files;
   // False when the findings hold what the keys cannot tell (a name the collation weighs
   // itself, a member of a class with no node, a stopped build): the next build is whole.
   bool Patchable = true;
+  // The nodes a patch in place took out: the tree that showed them may read them until
+  // the window has patched or emptied it, so they are freed by the next patch.
+  std::vector<TExplorerNode*> Dropped;
+  void FreeDropped() {
+    for (TExplorerNode* N : Dropped) {
+      Opened.erase(N);
+      Nodes.Drop(N);
+    }
+    Dropped.clear();
+  }
+};
+
+// A patch of a model's nodes by what changed in its findings: the new findings' prints and
+// keys, and the keys whose nodes are made anew, each with all its findings (their places
+// in Entries, which stay unchanged until it is applied).
+struct TCodeExplorerModel::TPlan {
+  std::vector<uint64_t> Prints;
+  std::vector<uint64_t> Keys;
+  std::vector<std::pair<uint64_t, std::vector<size_t>>> Findings;
+  const std::vector<TCodeExplRec>* Entries = nullptr;
+  uint64_t Base = 0;  // the build whose nodes it changes
+  bool Refused = false;
 };
 
 namespace {
@@ -643,12 +694,17 @@ class TPrints {
 // What picks a finding's node in a build: its parent (the category's root, or the class a
 // member belongs to by its exact name) and its name with the case folded. False when the
 // name has no folded key.
-bool KeyOf(const TCodeExplRec& E, std::string& Fold, uint64_t& Key) {
-  if (!AnsiSameTextKey(E.Name, Fold)) return false;
+// Fold: the name's collation key, made already.
+uint64_t KeyOfFolded(const TCodeExplRec& E, const std::string& Fold) {
   const bool Member = !E.ClassName.empty();
   const std::hash<std::string> S;
   const uint64_t Parent = S(Member ? E.ClassName.str() : E.Category.str()) * 0x9E3779B97F4A7C15ull + (Member ? 1 : 0);
-  Key = ((Parent ^ (S(Fold) * 0xC2B2AE3D27D4EB4Full)) & ~uint64_t(1)) | (!Member && E.Category == CatClasses() ? 1 : 0);
+  return ((Parent ^ (S(Fold) * 0xC2B2AE3D27D4EB4Full)) & ~uint64_t(1)) | (!Member && E.Category == CatClasses() ? 1 : 0);
+}
+
+bool KeyOf(const TCodeExplRec& E, std::string& Fold, uint64_t& Key) {
+  if (!AnsiSameTextKey(E.Name, Fold)) return false;
+  Key = KeyOfFolded(E, Fold);
   return true;
 }
 
@@ -690,6 +746,62 @@ TExplorerNodeRef* PlaceOf(TExplorerNodes& List, const TExplorerNode* N) {
 
 }  // namespace
 
+namespace {
+
+uint64_t NextBuildId() {
+  static std::atomic<uint64_t> Last{0};
+  return ++Last;
+}
+
+// Takes the items of Gone out of List (sorted) and puts those of New in. Each goes by a
+// binary search, and only what stands after the first of them moves, in place: the lists
+// have an item a node (a million and a half in a big document), so a pass that checked
+// every item, or a merge through a buffer of their size, cost the window a tenth of a
+// second a patch.
+// Room for a list's patches to come (a list grown on the window thread copied it whole,
+// into memory the system had yet to give). Room never used costs no memory: a list with
+// enough stays as it is.
+template <typename T>
+void KeepRoom(std::vector<T>& List) {
+  const size_t Room = List.size() + List.size() / 64 + 64;
+  if (List.capacity() >= Room) return;
+  std::vector<T> Kept;
+  Kept.reserve(Room);
+  Kept.assign(List.begin(), List.end());
+  List.swap(Kept);
+}
+
+template <typename T>
+void Relist(std::vector<T>& List, std::vector<T>& Gone, std::vector<T>& New) {
+  std::sort(Gone.begin(), Gone.end());
+  std::vector<size_t> At;
+  for (const T& G : Gone)
+    if (auto It = std::lower_bound(List.begin(), List.end(), G); It != List.end() && *It == G)
+      At.push_back(size_t(It - List.begin()));
+  if (!At.empty()) {
+    size_t To = At[0];
+    for (size_t K = 0; K < At.size(); ++K) {
+      const size_t End = K + 1 < At.size() ? At[K + 1] : List.size();
+      for (size_t From = At[K] + 1; From < End; ++From) List[To++] = std::move(List[From]);
+    }
+    List.resize(To);
+  }
+  std::sort(New.begin(), New.end());
+  size_t I = List.size(), J = New.size();
+  if (I + J > List.capacity()) {
+    List.resize(I + J);
+    KeepRoom(List);
+  } else {
+    List.resize(I + J);
+  }
+  for (size_t K = I + J; J > 0;) {
+    if (I > 0 && New[J - 1] < List[I - 1]) List[--K] = std::move(List[--I]);
+    else List[--K] = std::move(New[--J]);
+  }
+}
+
+}  // namespace
+
 TCodeExplorerModel::TCodeExplorerModel() = default;
 TCodeExplorerModel::~TCodeExplorerModel() = default;
 TCodeExplorerModel::TCodeExplorerModel(TCodeExplorerModel&&) noexcept = default;
@@ -701,6 +813,7 @@ void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const s
   FByWordMade = false;
   const bool Reuse = BuiltFor(DocumentKey);
   FTaken = false;
+  FPlan.reset();
   if (Reuse && Patch(Entries, Stopping)) {
     FLastWhole = false;
     return;
@@ -713,18 +826,24 @@ void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const s
 void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
                                     const std::atomic<bool>* Stopping) {
   FRoots.clear();
+  FPlan.reset();
+  FPrintsOnly = false;
   FState = std::make_unique<TState>();
   TState& S = *FState;
+  S.Id = NextBuildId();
   FDocumentKey = DocumentKey;
   // Gone before the lookups the model keeps are made: a big build holds one or the other.
   std::optional<TBuildIndex> Built(std::in_place, Entries.size());
   TBuildIndex& Index = *Built;
-  const bool Keep = Entries.size() <= kCodeExplorerPatchLimit;
+  const bool Keep = Entries.size() <= kCodeExplorerPrintsLimit;
   if (!Keep) S.Patchable = false;
+  S.HasPrints = Keep;
   if (Keep) {
     S.Prints.reserve(Entries.size());
     S.Keys.reserve(Entries.size());
-    S.NodeOf.reserve(Entries.size());
+    // A node at most a finding: never grown (a copy of millions), and what is not used
+    // is never touched.
+    S.NodeOf.reserve(Entries.size() + Entries.size() / 64 + 64);
   }
   std::string Fold;
   TPrints Prints;
@@ -734,8 +853,11 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
       break;
     }
     uint64_t Key = 0;
+    // The name's collation key, made once for its key and the index's lookup and entry.
+    const bool Folded = AnsiSameTextKey(E.Name, Fold);
     if (Keep) {
-      if (!KeyOf(E, Fold, Key)) S.Patchable = false;
+      if (Folded) Key = KeyOfFolded(E, Fold);
+      else S.Patchable = false;
       S.Prints.push_back(Prints.Of(E));
       S.Keys.push_back(Key);
     }
@@ -752,7 +874,7 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
       P = Index.Root(E.Category);
     }
     // An entry whose name its parent already holds (case ignored) gains a line node only.
-    TExplorerNode* N = P ? Index.ChildBySameText(P, E.Name) : nullptr;
+    TExplorerNode* N = P ? Index.ChildBySameText(P, E.Name, Folded ? &Fold : nullptr) : nullptr;
     const bool Found = N != nullptr;
     if (!P) {
       P = S.Nodes.Make(FRoots, nullptr);
@@ -765,43 +887,62 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
       N = S.Nodes.Make(P->Children, P);
       N->Set(E.Name, E.Line, E.Column, E.Additional, E.FileName);
       N->Kind = CodeExplorerEntryKind(E);
-      Index.AddChild(P, N);
+      Index.AddChild(P, N, Folded ? &Fold : nullptr);
       if (P == Index.Root(CatClasses())) S.ClassOf.Add(N);
       if (!P->TakesState) S.Takers.push_back(P);
       P->TakesState = true;
     }
-    if (Keep) S.NodeOf.emplace(Key, N);
+    // A name found again names the node of its first finding, by the same key.
+    if (Keep && !Found) S.NodeOf.emplace_back(Key, N);
     if (E.Category != CatClasses()) AddLine(N, E, DocumentKey, S.Files);
   }
   Built.reset();
+  if (Keep) {
+    std::sort(S.NodeOf.begin(), S.NodeOf.end());
+    // Two nodes of one key (a hash shared by chance): a patch could not tell them apart.
+    if (std::adjacent_find(S.NodeOf.begin(), S.NodeOf.end(), [](const auto& A, const auto& B) {
+          return A.first == B.first;
+        }) != S.NodeOf.end())
+      S.Patchable = false;
+    KeepRoom(S.NodeOf);
+  }
   SortLevel(FRoots);
   size_t Count = 0;
   ForEachEntryNode(FRoots, [&](const TExplorerNode&) { ++Count; });
-  S.ByText.reserve(Count);
+  S.ByText.reserve(Count + Count / 64 + 64);
   ForEachEntryNode(FRoots, [&](const TExplorerNode& N) { S.ByText.emplace_back(TextHash(N.View()), &N); });
   std::sort(S.ByText.begin(), S.ByText.end());
   S.IndexByText();
+  S.TakerHashes.reserve(S.Takers.size());
+  for (TExplorerNode* T : S.Takers) S.TakerHashes.emplace_back(TextHash(T->View()), T);
+  std::sort(S.TakerHashes.begin(), S.TakerHashes.end());
 }
 
-bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const std::atomic<bool>* Stopping) {
-  TState& S = *FState;
-  const size_t NOld = S.Prints.size(), NNew = Entries.size();
-  std::vector<uint64_t> Prints(NNew), Keys(NNew, 0);
+namespace {
+
+// The patch of the nodes built from the findings Prints and Keys name, to those of Entries:
+// false when the change is big (a whole build costs less) or a new name has no key.
+bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t>& OldKeys,
+              const std::vector<TCodeExplRec>& Entries, std::vector<uint64_t>& Prints, std::vector<uint64_t>& Keys,
+              std::vector<std::pair<uint64_t, std::vector<size_t>>>& Findings) {
+  const size_t NOld = OldPrints.size(), NNew = Entries.size();
+  Prints.assign(NNew, 0);
+  Keys.assign(NNew, 0);
   TPrints Printer;
   for (size_t J = 0; J < NNew; ++J) Prints[J] = Printer.Of(Entries[J]);
   // The findings that stay: the same ones at the start and at the end, then those of the
   // rest met in both (an edit leaves the findings before it and moves or redoes a few).
   size_t Pre = 0, Suf = 0;
   const size_t Common = std::min(NOld, NNew);
-  for (; Pre < Common && Prints[Pre] == S.Prints[Pre]; ++Pre) Keys[Pre] = S.Keys[Pre];
-  for (; Suf < Common - Pre && Prints[NNew - 1 - Suf] == S.Prints[NOld - 1 - Suf]; ++Suf)
-    Keys[NNew - 1 - Suf] = S.Keys[NOld - 1 - Suf];
+  for (; Pre < Common && Prints[Pre] == OldPrints[Pre]; ++Pre) Keys[Pre] = OldKeys[Pre];
+  for (; Suf < Common - Pre && Prints[NNew - 1 - Suf] == OldPrints[NOld - 1 - Suf]; ++Suf)
+    Keys[NNew - 1 - Suf] = OldKeys[NOld - 1 - Suf];
   std::unordered_map<uint64_t, std::pair<size_t, uint64_t>> Old;
   Old.reserve(NOld - Pre - Suf);
   for (size_t I = Pre; I < NOld - Suf; ++I) {
-    auto& Slot = Old[S.Prints[I]];
+    auto& Slot = Old[OldPrints[I]];
     ++Slot.first;
-    Slot.second = S.Keys[I];
+    Slot.second = OldKeys[I];
   }
   std::vector<size_t> Added;
   for (size_t J = Pre; J < NNew - Suf; ++J) {
@@ -830,56 +971,96 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
   }
   // All the findings of those keys, in order (a bit per key's low bits spares most of
   // the lookups).
-  std::unordered_map<uint64_t, std::vector<size_t>> Findings;
+  std::unordered_map<uint64_t, std::vector<size_t>> Of;
   std::vector<bool> Maybe(4096);
   for (uint64_t K : Touched) {
-    Findings[K];
+    Of[K];
     Maybe[(K >> 1) & 4095] = true;
   }
   if (!Touched.empty())
     for (size_t J = 0; J < NNew; ++J)
       if (Maybe[(Keys[J] >> 1) & 4095])
-        if (auto It = Findings.find(Keys[J]); It != Findings.end()) It->second.push_back(J);
+        if (auto It = Of.find(Keys[J]); It != Of.end()) It->second.push_back(J);
+  Findings.assign(std::make_move_iterator(Of.begin()), std::make_move_iterator(Of.end()));
+  std::sort(Findings.begin(), Findings.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  return true;
+}
 
-  size_t Changes = 0;
-  // The nodes gone and made, for the lookup by text once all are known (a node gone is
-  // freed at once, and one made may take its address).
-  std::vector<std::pair<uint64_t, const TExplorerNode*>> Gone, New;
-  const auto Relist = [&] {
-    auto& List = S.ByText;
-    if (Gone.size() > 16) {
-      std::unordered_set<const TExplorerNode*> Set;
-      for (const auto& G : Gone) Set.insert(G.second);
-      std::erase_if(List, [&](const auto& E) { return Set.count(E.second) > 0; });
-    } else {
-      for (const auto& G : Gone) {
-        auto It = std::lower_bound(List.begin(), List.end(), G);
-        if (It != List.end() && *It == G) List.erase(It);
-      }
+}  // namespace
+
+bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const std::atomic<bool>* Stopping) {
+  TState& S = *FState;
+  auto Plan = std::make_unique<TPlan>();
+  if (!MakePlan(S.Prints, S.Keys, Entries, Plan->Prints, Plan->Keys, Plan->Findings)) return false;
+  Plan->Entries = &Entries;
+  Plan->Base = S.Id;
+  if (FPrintsOnly) {
+    // The nodes are the shown model's: its takeover of this applies the patch.
+    FLastChanges = 2 * Plan->Findings.size();
+    FPlan = std::move(Plan);
+    return true;
+  }
+  if (Stopping && *Stopping) return false;
+  if (!Apply(*Plan, nullptr)) return false;
+  S.Id = NextBuildId();
+  S.Prints = std::move(Plan->Prints);
+  S.Keys = std::move(Plan->Keys);
+  return true;
+}
+
+template <typename TGive>
+void TCodeExplorerModel::StatesFrom(const std::vector<TExplorerNode*>& Nodes, bool CollapseCats,
+                                    const TGive& Give) const {
+  // The first node of each text, in the order the tree shows them, gives its state. A
+  // lookup per node: a big document's hundreds of thousands are looked up a batch at a
+  // time, each step asking the memory for what the next step of every one of the batch
+  // reads (one at a time, each waited for its reads in turn).
+  const TState* Old = FState.get();
+  constexpr size_t kBatch = 64;
+  uint64_t Hashes[kBatch];
+  for (size_t First = 0; First < Nodes.size(); First += kBatch) {
+    const size_t Count = std::min(kBatch, Nodes.size() - First);
+    for (size_t I = 0; I < Count; ++I) {
+      Hashes[I] = TextHash(Nodes[First + I]->View());
+      if (Old && !Old->ByTextStart.empty())
+        __builtin_prefetch(&Old->ByTextStart[size_t(Hashes[I] >> Old->ByTextShift)]);
     }
-    std::sort(New.begin(), New.end());
-    const size_t Kept = List.size();
-    List.insert(List.end(), New.begin(), New.end());
-    std::inplace_merge(List.begin(), List.begin() + ptrdiff_t(Kept), List.end());
-    S.IndexByText();
+    if (Old && !Old->ByTextStart.empty())
+      for (size_t I = 0; I < Count; ++I)
+        __builtin_prefetch(Old->ByText.data() + Old->ByTextStart[size_t(Hashes[I] >> Old->ByTextShift)]);
+    if (Old)
+      for (size_t I = 0; I < Count; ++I)
+        if (auto It = Old->ByTextFrom(Hashes[I]); It != Old->ByText.end() && It->first == Hashes[I])
+          __builtin_prefetch(It->second);
+    for (size_t I = 0; I < Count; ++I) {
+      const TExplorerNode* Was = FirstByText(Nodes[First + I]->View(), Hashes[I]);
+      Give(First + I, Was ? Was->Expanded : !CollapseCats);
+    }
+  }
+}
+
+bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
+  TState& S = *FState;
+  const std::vector<TCodeExplRec>& Entries = *Plan.Entries;
+  // What each key's findings do to the nodes, all checked before any node changes: a change
+  // that only a whole build gives leaves them all as they are.
+  struct TStep {
+    uint64_t Key;
+    const std::vector<size_t>* Js;
+    TExplorerNode* Was;  // the key's node now (none: a new name)
+    TExplorerNode* P;    // the parent of its node (none for a class)
   };
-  for (auto& [Key, Js] : Findings) {
-    if (Stopping && *Stopping) {
-      S.Patchable = false;
-      Relist();
-      return true;
-    }
-    TExplorerNode* Was = nullptr;
-    if (auto It = S.NodeOf.find(Key); It != S.NodeOf.end()) Was = It->second;
+  std::vector<TStep> Steps;
+  Steps.reserve(Plan.Findings.size());
+  std::vector<std::pair<TExplorerNode*, ptrdiff_t>> RootSizes;
+  for (const auto& [Key, Js] : Plan.Findings) {
+    TExplorerNode* Was = S.NodeFor(Key);
     if (Key & 1) {
       // A class keeps its node and its members while its first finding keeps the name (it
       // moved, its body changed); one come or gone, or named anew, takes its members along
       // (and they find it by its exact name): built whole.
       if (!Was || Js.empty() || Entries[Js.front()].Name.view() != Was->View()) return false;
-      const TCodeExplRec& First = Entries[Js.front()];
-      Was->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName);
-      Was->Kind = CodeExplorerEntryKind(First);
-      ++Changes;
+      Steps.push_back({Key, &Js, Was, nullptr});
       continue;
     }
     TExplorerNode* P = nullptr;
@@ -896,12 +1077,82 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
     } else {
       continue;
     }
-    if (Was) {
+    Steps.push_back({Key, &Js, Was, P});
+    if (!P->Parent) {
+      auto It = std::find_if(RootSizes.begin(), RootSizes.end(), [&](const auto& R) { return R.first == P; });
+      if (It == RootSizes.end()) It = RootSizes.insert(It, {P, ptrdiff_t(P->Children.size())});
+      It->second += (Js.empty() ? 0 : 1) - (Was ? 1 : 0);
+    }
+  }
+  // A category gone: its root goes too.
+  for (const auto& [Root, Size] : RootSizes)
+    if (Size <= 0) return false;
+  // Siblings the collation holds equal stand in the order their findings came: told by a
+  // whole build. So a new node may meet no sibling of an equal text that stays, nor
+  // another new one.
+  std::vector<const TExplorerNode*> Leaving;
+  std::vector<std::pair<const TExplorerNode*, std::string_view>> Coming;
+  for (const TStep& St : Steps)
+    if (St.P) {
+      if (St.Was) Leaving.push_back(St.Was);
+      if (!St.Js->empty()) Coming.emplace_back(St.P, Entries[St.Js->front()].Name.view());
+    }
+  std::sort(Leaving.begin(), Leaving.end());
+  for (const auto& [P, Text] : Coming) {
+    const auto& List = P->Children;
+    auto Lo = std::lower_bound(List.begin(), List.end(), Text,
+                               [](const auto& A, std::string_view T) { return CompareText(A->View(), T) < 0; });
+    for (; Lo != List.end() && CompareText((*Lo)->View(), Text) == 0; ++Lo)
+      if (!std::binary_search(Leaving.begin(), Leaving.end(), Lo->get())) return false;
+  }
+  std::sort(Coming.begin(), Coming.end(), [](const auto& A, const auto& B) {
+    return A.first != B.first ? A.first < B.first : CompareText(A.second, B.second) < 0;
+  });
+  for (size_t I = 1; I < Coming.size(); ++I)
+    if (Coming[I].first == Coming[I - 1].first && CompareText(Coming[I].second, Coming[I - 1].second) == 0)
+      return false;
+
+  // The states the nodes that take one would get from these nodes in a takeover (read
+  // before they change). A node that takes one and is the only node of its text here
+  // would get its own: it keeps it. So only those of a text shared (a run of a hash in
+  // ByText) are looked up, and the parents that may come to take one.
+  std::vector<TExplorerNode*> Candidates;
+  std::vector<std::pair<const TExplorerNode*, bool>> States;
+  if (CollapseCats) {
+    // Both lists in the order of the hashes, side by side: no node is read.
+    const auto& List = S.ByText;
+    size_t I = 0;
+    for (const auto& [Hash, T] : S.TakerHashes) {
+      while (I < List.size() && List[I].first < Hash) ++I;
+      if (I + 1 < List.size() && List[I].first == Hash && List[I + 1].first == Hash) Candidates.push_back(T);
+    }
+    for (const TStep& St : Steps)
+      if (St.P && St.P->Parent) Candidates.push_back(St.P);
+    States.resize(Candidates.size());
+    StatesFrom(Candidates, *CollapseCats, [&](size_t I, bool Open) { States[I] = {Candidates[I], Open}; });
+  }
+
+  // The nodes dropped last time are freed now: the tree that showed them has let go.
+  S.FreeDropped();
+  size_t Changes = 0;
+  std::vector<std::pair<uint64_t, const TExplorerNode*>> Gone, New;
+  std::vector<std::pair<uint64_t, TExplorerNode*>> KeysGone, KeysNew, TakersGone, TakersNew;
+  for (const TStep& St : Steps) {
+    const std::vector<size_t>& Js = *St.Js;
+    if (!St.P) {
+      const TCodeExplRec& First = Entries[Js.front()];
+      St.Was->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName);
+      St.Was->Kind = CodeExplorerEntryKind(First);
+      ++Changes;
+      continue;
+    }
+    TExplorerNode* P = St.P;
+    if (TExplorerNode* Was = St.Was) {
       Gone.emplace_back(TextHash(Was->View()), Was);
+      KeysGone.emplace_back(St.Key, Was);
       S.Opened.erase(Was);
-      S.NodeOf.erase(Key);
       P->Children.erase(PlaceOf(P->Children, Was));
-      S.Nodes.Drop(Was);
+      S.Dropped.push_back(Was);
       ++Changes;
     }
     if (!Js.empty()) {
@@ -911,39 +1162,41 @@ bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const s
       N->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName);
       N->Kind = CodeExplorerEntryKind(First);
       for (size_t J : Js)
-        if (Entries[J].Category != CatClasses())
-          AddLine(N, Entries[J], FDocumentKey, S.Files);
+        if (Entries[J].Category != CatClasses()) AddLine(N, Entries[J], FDocumentKey, S.Files);
       SortLines(N->Lines);
-      // Siblings the collation holds equal stand in the order their findings came: told
-      // by a whole build.
       auto& List = P->Children;
-      auto Lo = std::lower_bound(List.begin(), List.end(), Made.front(), TextLess);
-      auto Hi = std::upper_bound(Lo, List.end(), Made.front(), TextLess);
-      if (Lo != Hi) return false;
-      List.insert(Hi, N);
-      S.NodeOf.emplace(Key, N);
+      List.insert(std::upper_bound(List.begin(), List.end(), Made.front(), TextLess), N);
+      KeysNew.emplace_back(St.Key, N);
       New.emplace_back(TextHash(N->View()), N);
       ++Changes;
     }
-    if (!P->Parent) {
-      if (P->Children.empty()) return false;  // a category gone: its root goes too
-    } else if (P->Children.empty()) {
+    if (!P->Parent) continue;
+    if (P->Children.empty()) {
       // A class with no members left takes no state and shows closed.
-      if (P->TakesState) S.Takers.erase(std::find(S.Takers.begin(), S.Takers.end(), P));
+      if (P->TakesState) {
+        S.Takers.erase(std::find(S.Takers.begin(), S.Takers.end(), P));
+        TakersGone.emplace_back(TextHash(P->View()), P);
+      }
       P->TakesState = false;
       P->Expanded = false;
     } else if (!P->TakesState) {
       P->TakesState = true;
       S.Takers.push_back(P);
+      TakersNew.emplace_back(TextHash(P->View()), P);
     }
   }
   // Branches opened while these nodes showed: a whole build makes them closed.
   for (TExplorerNode* N : S.Opened)
     if (!N->TakesState) N->Expanded = false;
   S.Opened.clear();
-  Relist();
-  S.Prints = std::move(Prints);
-  S.Keys = std::move(Keys);
+  const bool Indexed = !S.ByTextStart.empty();
+  if (Indexed) S.ReindexByText(Gone, New);
+  Relist(S.ByText, Gone, New);
+  if (!Indexed) S.IndexByText();
+  Relist(S.NodeOf, KeysGone, KeysNew);
+  Relist(S.TakerHashes, TakersGone, TakersNew);
+  for (const auto& [N, Open] : States)
+    if (N->TakesState) const_cast<TExplorerNode*>(N)->Expanded = Open;
   FLastChanges = Changes;
   return true;
 }
@@ -959,7 +1212,7 @@ void TCodeExplorerModel::SetExpanded(TExplorerNode& Node, bool Value) {
 }
 
 bool TCodeExplorerModel::BuiltFor(const std::string& DocumentKey) const {
-  return FState && FState->Patchable && FDocumentKey == DocumentKey;
+  return FState && FState->Patchable && FState->HasPrints && FDocumentKey == DocumentKey;
 }
 
 size_t TCodeExplorerModel::BuiltEntryCount() const { return FState ? FState->ByText.size() : 0; }
@@ -1000,36 +1253,25 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
     SuppressRebuild = false;
     return;
   }
-  // The first node of each text, in the order the tree shows them, gives its state. The
-  // nodes that take one are roots and classes; line nodes never give one. A lookup per
-  // node that takes a state: a big document's hundreds of thousands are looked up a batch
-  // at a time, each step asking the memory for what the next step of every one of the
-  // batch reads (one at a time, each waited for its reads in turn).
+  if (Prepared.FPlan) {
+    TPlan& Plan = *Prepared.FPlan;
+    if (FState && FState->Id == Plan.Base && FDocumentKey == Prepared.FDocumentKey && Apply(Plan, &CollapseCats)) {
+      // Prepared now holds the prints of the nodes patched, for the next patch.
+      Prepared.FState->Prints = std::move(Plan.Prints);
+      Prepared.FState->Keys = std::move(Plan.Keys);
+      Prepared.FPlan.reset();
+      Prepared.FTaken = true;
+      FByWord.clear();
+      FByWordMade = false;
+    } else {
+      Plan.Refused = true;
+    }
+    return;
+  }
+  // The nodes that take a state are roots and classes; line nodes never give one.
   if (Prepared.FState) {
     const std::vector<TExplorerNode*>& Takers = Prepared.FState->Takers;
-    const TState* Old = FState.get();
-    constexpr size_t kBatch = 64;
-    uint64_t Hashes[kBatch];
-    for (size_t First = 0; First < Takers.size(); First += kBatch) {
-      const size_t Count = std::min(kBatch, Takers.size() - First);
-      for (size_t I = 0; I < Count; ++I) {
-        Hashes[I] = TextHash(Takers[First + I]->View());
-        if (Old && !Old->ByTextStart.empty())
-          __builtin_prefetch(&Old->ByTextStart[size_t(Hashes[I] >> Old->ByTextShift)]);
-      }
-      if (Old && !Old->ByTextStart.empty())
-        for (size_t I = 0; I < Count; ++I)
-          __builtin_prefetch(Old->ByText.data() + Old->ByTextStart[size_t(Hashes[I] >> Old->ByTextShift)]);
-      if (Old)
-        for (size_t I = 0; I < Count; ++I)
-          if (auto It = Old->ByTextFrom(Hashes[I]); It != Old->ByText.end() && It->first == Hashes[I])
-            __builtin_prefetch(It->second);
-      for (size_t I = 0; I < Count; ++I) {
-        TExplorerNode* N = Takers[First + I];
-        const TExplorerNode* Was = FirstByText(N->View(), Hashes[I]);
-        N->Expanded = Was ? Was->Expanded : !CollapseCats;
-      }
-    }
+    StatesFrom(Takers, CollapseCats, [&](size_t I, bool Open) { Takers[I]->Expanded = Open; });
   }
   // The replaced nodes go back with Prepared: freeing a big tree, or building the next one
   // from it, is its owner's work (the worker's), not the window thread's.
@@ -1040,6 +1282,22 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
   FByWord.clear();
   FByWordMade = false;
 }
+
+std::unique_ptr<TCodeExplorerModel> TCodeExplorerModel::SplitPrints() {
+  if (!FState || !FState->HasPrints || !FState->Patchable || FPrintsOnly) return nullptr;
+  auto Spare = std::make_unique<TCodeExplorerModel>();
+  Spare->FState = std::make_unique<TState>();
+  Spare->FState->Id = FState->Id;
+  Spare->FState->Prints = std::move(FState->Prints);
+  Spare->FState->Keys = std::move(FState->Keys);
+  Spare->FState->HasPrints = true;
+  Spare->FPrintsOnly = true;
+  Spare->FDocumentKey = FDocumentKey;
+  FState->HasPrints = false;
+  return Spare;
+}
+
+bool TCodeExplorerModel::PatchRefused() const { return FPlan && FPlan->Refused; }
 
 void TCodeExplorerModel::Rebuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
                                  bool CollapseCats, const std::atomic<bool>* Stopping) {

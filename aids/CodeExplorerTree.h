@@ -186,10 +186,13 @@ struct TExplorerNode {
   bool MakeLineNodes(size_t Count);
 };
 
-// Up to how many findings a document's outline is patched by what changed (the model keeps
-// what a patch needs, the worker keeps spare nodes and storage between scans). Beyond it
-// those cost hundreds of megabytes and the build is whole, as the tree's refill is.
+// Up to how many entries the window walks its shown tree to patch it by what changed
+// (beyond it the tree is copied anew, in slices).
 constexpr size_t kCodeExplorerPatchLimit = 250000;
+// Up to how many findings a build keeps what a patch of its tree needs: sixteen bytes a
+// finding (the worker holds them) and sixteen an entry node. Beyond it the next build is
+// whole.
+constexpr size_t kCodeExplorerPrintsLimit = 4000000;
 
 class TCodeExplorerModel {
  public:
@@ -213,7 +216,23 @@ class TCodeExplorerModel {
   // The second half, on the window thread: takes Prepared's nodes over, each opened or
   // closed as the node of its text was here (or closed by CollapseCats when none was);
   // Prepared gets the replaced nodes, for its owner to free or to build the next tree from.
+  // A Prepared that holds a patch (see SplitPrints) changes this model's nodes in place
+  // instead, to the tree and states a whole build and takeover give, when the patch was
+  // planned from this model's findings and its nodes allow it; else it is refused
+  // (PatchRefused) and nothing changes.
   void TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCats);
+  // Before its takeover: a model that holds only what a patch of this one's tree is planned
+  // from (the findings' prints and keys, moved out of it), or none when this one keeps no
+  // such. Its Build for the same document then plans, off the window thread, the patch that
+  // a TakeOver by the model shown applies in place (or builds whole when the change is too
+  // big): the first edit after a big document opened costs what it changes, without a
+  // second tree. Once the patch is applied, it holds the prints of the tree patched.
+  std::unique_ptr<TCodeExplorerModel> SplitPrints();
+  // A Build that planned a patch of the shown model rather than building nodes.
+  bool IsPatch() const { return FPlan != nullptr; }
+  // A patch that its TakeOver could not apply (the shown model is not the one it was
+  // planned from, or its change is one only a whole build gives): the tree stays as it was.
+  bool PatchRefused() const;
   // The document the last build was for.
   const std::string& DocumentKey() const { return FDocumentKey; }
   // True once a TakeOver took this model's nodes (it then holds the replaced ones).
@@ -247,16 +266,30 @@ class TCodeExplorerModel {
 
  private:
   struct TState;
+  struct TPlan;
+  // Applies Plan to the nodes (all of it or, returning false, nothing); with CollapseCats,
+  // each node that takes a state gets it as a TakeOver of the result would give it.
+  bool Apply(TPlan& Plan, const bool* CollapseCats);
   void WholeBuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
                   const std::atomic<bool>* Stopping);
   bool Patch(const std::vector<TCodeExplRec>& Entries, const std::atomic<bool>* Stopping);
   // The first node of the text (of that hash) in the tree's order, or none.
   const TExplorerNode* FirstByText(std::string_view Text, uint64_t Hash) const;
+  // Gives for each of Nodes (by its place) the open state of the first node of its text
+  // here, or !CollapseCats when none has it.
+  // (Give is called once a node, a takeover's hundreds of thousands: a template, defined
+  // where it is used.)
+  template <typename TGive>
+  void StatesFrom(const std::vector<TExplorerNode*>& Nodes, bool CollapseCats, const TGive& Give) const;
 
   // In the blocks of nodes FState holds.
   TExplorerNodes FRoots;
   // What a build keeps besides the nodes (the blocks of nodes too): the lookups a takeover and the next build use.
   std::unique_ptr<TState> FState;
+  // A patch planned, for the model it was planned from (this one then holds no nodes).
+  std::unique_ptr<TPlan> FPlan;
+  // Holds only what SplitPrints moved here (and FPlan).
+  bool FPrintsOnly = false;
   std::string FDocumentKey;
   bool FTaken = false;
   size_t FLastChanges = 0;

@@ -474,10 +474,10 @@ class TTwoModels {
   std::unique_ptr<TCodeExplorerModel> FSpare;
 };
 
-}  // namespace
-
-TEST(CodeExplorerTree, ABuildFromTheNodesGivenBackEqualsAWholeOneForEachEdit) {
-  const std::vector<TEditCase> Cases = {
+// Edits of Document's findings; Whole: the change is one a build from the old nodes
+// leaves to a whole one.
+std::vector<TEditCase> EditCases() {
+  return {
       {"nothing changed", [](auto&) {}, false},
       {"a variable added after the others",
        [](auto& E) { E.insert(E.begin() + ptrdiff_t(VariablesEnd(E)), Rec("Переменные", "$new", 400, 1, "9000")); },
@@ -511,6 +511,10 @@ TEST(CodeExplorerTree, ABuildFromTheNodesGivenBackEqualsAWholeOneForEachEdit) {
            if (R.Line > 30) ++R.Line;
        },
        false},
+      // The class (with members) then takes its state from the member, shown before it.
+      {"a member named as a later class",
+       [](auto& E) { E.push_back(Rec("Переменные", "Holder4", 14, 5, "", "Holder0")); },
+       false},
       {"a new category", [](auto& E) { E.push_back(Rec("Адреса", "\"http://a.b\"", 3, 1)); }, true},
       {"a class added", [](auto& E) { E.push_back(Rec("Классы", "Zeta", 99, 1, "1|2")); }, true},
       {"a category emptied",
@@ -522,7 +526,12 @@ TEST(CodeExplorerTree, ABuildFromTheNodesGivenBackEqualsAWholeOneForEachEdit) {
       {"a member of a class with no node",
        [](auto& E) { E.push_back(Rec("Функции", "lost()", 7, 1, "", "Nowhere")); }, true},
   };
-  for (const auto& C : Cases)
+}
+
+}  // namespace
+
+TEST(CodeExplorerTree, ABuildFromTheNodesGivenBackEqualsAWholeOneForEachEdit) {
+  for (const auto& C : EditCases())
     for (bool CollapseCats : {false, true}) {
       const std::string Row = std::string(C.Name) + (CollapseCats ? " (collapsed)" : "");
       TTwoModels T(CollapseCats);
@@ -561,4 +570,133 @@ TEST(CodeExplorerTree, TenLettersTypedOneByOneChangeOneNodeEach) {
     ASSERT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())) << Typed;
     T.Click();
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// The worker's way with a tree shown: the prints of its findings kept apart from it, each
+// edit's patch planned from them and applied to the shown nodes in place (or, refused,
+// built whole), beside a whole rebuild each time.
+
+namespace {
+
+class TPatchedInPlace {
+ public:
+  explicit TPatchedInPlace(bool CollapseCats) : FCollapse(CollapseCats) {}
+  TCodeExplorerModel Shown, Whole;
+  bool Patched = false;  // the last build planned a patch of the shown nodes
+  bool Refused = false;  // and the takeover refused it
+
+  void Show(const std::vector<TCodeExplRec>& Entries) {
+    auto Prepared = FPrints ? std::move(FPrints) : std::make_unique<TCodeExplorerModel>();
+    Prepared->Build(Entries, "doc");
+    Patched = Prepared->IsPatch();
+    Refused = false;
+    if (Patched) {
+      EXPECT_EQ(Prepared->EntryCount(), 0) << "a patch brings no nodes";
+      Shown.TakeOver(std::move(*Prepared), FCollapse);
+      Refused = Prepared->PatchRefused();
+      EXPECT_NE(Prepared->Taken(), Refused);
+      if (!Refused) FPrints = std::move(Prepared);
+      else {
+        Prepared = std::make_unique<TCodeExplorerModel>();
+        Prepared->Build(Entries, "doc");
+      }
+    }
+    if (!Patched || Refused) {
+      FPrints = Prepared->SplitPrints();
+      Shown.TakeOver(std::move(*Prepared), FCollapse);
+    }
+    Whole.Rebuild(Entries, "doc", FCollapse);
+  }
+  void Click() {
+    int A = 0, B = 0;
+    ToggleShown(Shown, Shown.Roots(), A);
+    Toggle(Whole.Roots(), B);
+  }
+
+ private:
+  bool FCollapse;
+  std::unique_ptr<TCodeExplorerModel> FPrints;
+};
+
+}  // namespace
+
+TEST(CodeExplorerTree, APatchOfTheShownNodesInPlaceEqualsAWholeBuildForEachEdit) {
+  // 24 blocks: the lookup by text searched whole; 80: through its index of hashes.
+  for (const auto& C : EditCases())
+    for (const int Blocks : {24, 80})
+    for (bool CollapseCats : {false, true}) {
+      const std::string Row = std::string(C.Name) + (CollapseCats ? " (collapsed)" : "") + ", " +
+                              std::to_string(Blocks) + " blocks";
+      TPatchedInPlace T(CollapseCats);
+      std::vector<TCodeExplRec> Entries = Document(Blocks);
+      T.Show(Entries);
+      ASSERT_FALSE(T.Patched) << Row << ": the first tree is whole";
+      T.Click();
+      T.Show(Entries);
+      ASSERT_TRUE(T.Patched && !T.Refused) << Row;
+      ASSERT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())) << Row;
+      T.Click();
+      C.Edit(Entries);
+      T.Show(Entries);
+      // (a bigger document's moves of every later line are a big change: built whole)
+      EXPECT_TRUE(T.Patched || Blocks > 24) << Row;
+      EXPECT_EQ(T.Refused, T.Patched && C.Whole) << Row;
+      EXPECT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())) << Row;
+      EXPECT_EQ(T.Shown.BuiltEntryCount(), T.Whole.BuiltEntryCount()) << Row;
+      std::string Category, File, Additional;
+      int32_t Line = 0, Column = 0;
+      EXPECT_EQ(T.Shown.FindCodeExplorerEntry("after()", Category, File, Additional, Line, Column), false) << Row;
+      // And once more after it, from the prints of the tree patched (or built whole).
+      T.Click();
+      Entries.push_back(Rec("Функции", "after()", 500, 1, "function after()"));
+      T.Show(Entries);
+      // (patched unless the edit left findings a patch cannot follow, then whole)
+      EXPECT_FALSE(T.Refused) << Row << ", then one more";
+      EXPECT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())) << Row << ", then one more";
+      EXPECT_TRUE(T.Shown.FindCodeExplorerEntry("after()", Category, File, Additional, Line, Column)) << Row;
+      EXPECT_EQ(Line, 500) << Row;
+    }
+}
+
+TEST(CodeExplorerTree, APatchPlannedFromATreeNoLongerShownIsRefusedAndChangesNothing) {
+  const std::vector<TCodeExplRec> First = Document(6);
+  std::vector<TCodeExplRec> Second = Document(6);
+  Second.push_back(Rec("Функции", "other()", 90, 1));
+  TCodeExplorerModel Shown;
+  auto Built = std::make_unique<TCodeExplorerModel>();
+  Built->Build(First, "doc");
+  std::unique_ptr<TCodeExplorerModel> Prints = Built->SplitPrints();
+  ASSERT_TRUE(Prints);
+  Shown.TakeOver(std::move(*Built), false);
+  // Another tree of the same document takes its place (a rebuild on the window thread).
+  Shown.Rebuild(Second, "doc", false);
+  const std::string Before = DumpFull(Shown.Roots());
+  std::vector<TCodeExplRec> Edited = First;
+  Edited.push_back(Rec("Переменные", "$typed", 95, 1));
+  Prints->Build(Edited, "doc");
+  ASSERT_TRUE(Prints->IsPatch());
+  Shown.TakeOver(std::move(*Prints), false);
+  EXPECT_TRUE(Prints->PatchRefused());
+  EXPECT_FALSE(Prints->Taken());
+  EXPECT_EQ(DumpFull(Shown.Roots()), Before);
+}
+
+// A tree of tens of thousands of entries: a name typed letter by letter, patched in place,
+// against a whole rebuild.
+TEST(CodeExplorerTree, ABigTreeIsPatchedInPlaceAsAWholeBuildGivesIt) {
+  TPatchedInPlace T(false);
+  std::vector<TCodeExplRec> Entries = Document(15000);
+  T.Show(Entries);
+  ASSERT_GT(T.Shown.BuiltEntryCount(), 70000u);
+  T.Click();
+  const size_t At = VariablesEnd(Entries);
+  Entries.insert(Entries.begin() + ptrdiff_t(At), Rec("Переменные", "$t", 90000, 1, "1"));
+  T.Show(Entries);
+  ASSERT_TRUE(T.Patched && !T.Refused);
+  Entries[At].Name = "$ty";
+  T.Show(Entries);
+  ASSERT_TRUE(T.Patched && !T.Refused);
+  EXPECT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots()));
+  EXPECT_EQ(T.Shown.BuiltEntryCount(), T.Whole.BuiltEntryCount());
 }

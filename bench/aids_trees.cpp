@@ -143,6 +143,23 @@ std::vector<TCodeExplRec> BigFindings(const std::string& Key, int Classes) {
   return Out;
 }
 
+// The worker's whole build of the same big tree (its nodes and what a patch and a takeover
+// of it need).
+void BM_CodeExplorerBuildBig(benchmark::State& State) {
+  const std::string Key = "/srv/big.php";
+  const std::vector<TCodeExplRec> Entries = BigFindings(Key, int(State.range(0)));
+  std::unique_ptr<klv::aids::TCodeExplorerModel> Built;
+  for (auto _ : State) {
+    State.PauseTiming();
+    Built.reset();
+    State.ResumeTiming();
+    Built = std::make_unique<klv::aids::TCodeExplorerModel>();
+    Built->Build(Entries, Key);
+  }
+  State.counters["nodes"] = double(Built->BuiltEntryCount());
+}
+BENCHMARK(BM_CodeExplorerBuildBig)->Arg(265000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_CodeExplorerTakeOverBig(benchmark::State& State) {
   const std::string Key = "/srv/big.php";
   const std::vector<TCodeExplRec> Entries = BigFindings(Key, int(State.range(0)));
@@ -162,6 +179,33 @@ void BM_CodeExplorerTakeOverBig(benchmark::State& State) {
   State.counters["nodes"] = double(Shown.BuiltEntryCount());
 }
 BENCHMARK(BM_CodeExplorerTakeOverBig)->Arg(265000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The window thread's part of an edit's patch of the same big tree shown: a letter typed
+// into the last variable's name, the patch planned on the worker (not timed) and applied to
+// the shown nodes in place (goal: 50 ms, as the takeover).
+void BM_CodeExplorerPatchInPlaceBig(benchmark::State& State) {
+  const std::string Key = "/srv/big.php";
+  std::vector<TCodeExplRec> Entries = BigFindings(Key, int(State.range(0)));
+  klv::aids::TCodeExplorerModel Shown;
+  auto Built = std::make_unique<klv::aids::TCodeExplorerModel>();
+  Built->Build(Entries, Key);
+  std::unique_ptr<klv::aids::TCodeExplorerModel> Prints = Built->SplitPrints();
+  Shown.TakeOver(std::move(*Built), false);
+  Shown.Roots()[0]->Expanded = false;
+  size_t Last = Entries.size();
+  while (Last > 0 && Entries[Last - 1].Category != klv::aids::CatVariables()) --Last;
+  int Typed = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    Entries[Last - 1].Name = "$value_typed" + std::to_string(++Typed);
+    Prints->Build(Entries, Key);
+    State.ResumeTiming();
+    Shown.TakeOver(std::move(*Prints), false);
+    if (!Prints->Taken()) State.SkipWithError("the patch was not applied");
+  }
+  State.counters["nodes"] = double(Shown.BuiltEntryCount());
+}
+BENCHMARK(BM_CodeExplorerPatchInPlaceBig)->Arg(265000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
