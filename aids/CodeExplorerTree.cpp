@@ -695,7 +695,7 @@ TCodeExplorerModel::~TCodeExplorerModel() = default;
 TCodeExplorerModel::TCodeExplorerModel(TCodeExplorerModel&&) noexcept = default;
 TCodeExplorerModel& TCodeExplorerModel::operator=(TCodeExplorerModel&&) noexcept = default;
 
-void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
+void TCodeExplorerModel::Build(const TCodeExplFindings& Entries, const std::string& DocumentKey,
                                const std::atomic<bool>* Stopping) {
   FByWord.clear();
   FByWordMade = false;
@@ -710,7 +710,7 @@ void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const s
   WholeBuild(Entries, DocumentKey, Stopping);
 }
 
-void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
+void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std::string& DocumentKey,
                                     const std::atomic<bool>* Stopping) {
   FRoots.clear();
   FState = std::make_unique<TState>();
@@ -783,7 +783,7 @@ void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, co
   S.IndexByText();
 }
 
-bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const std::atomic<bool>* Stopping) {
+bool TCodeExplorerModel::Patch(const TCodeExplFindings& Entries, const std::atomic<bool>* Stopping) {
   TState& S = *FState;
   const size_t NOld = S.Prints.size(), NNew = Entries.size();
   std::vector<uint64_t> Prints(NNew), Keys(NNew, 0);
@@ -1041,7 +1041,7 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
   FByWordMade = false;
 }
 
-void TCodeExplorerModel::Rebuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
+void TCodeExplorerModel::Rebuild(const TCodeExplFindings& Entries, const std::string& DocumentKey,
                                  bool CollapseCats, const std::atomic<bool>* Stopping) {
   if (SuppressRebuild) {
     SuppressRebuild = false;
