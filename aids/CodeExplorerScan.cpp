@@ -810,9 +810,6 @@ void TCodeExplorerScanner::CompactEntries() {
       Hashes[Renumber[I]] = FTableHashes[I];
     }
   for (TCodeExplPlace& P : FEntries) P.Entry = Renumber[P.Entry];
-  FLookup.clear();
-  FLookup.reserve(Used);
-  for (uint32_t I = 0; I < Used; ++I) FLookup.Add(TEntrySlot{Hashes[I], I + 1});
   // The unused entries' texts go with a store made anew from the used ones'.
   TTextStore Fresh;
   for (TCodeExplEntry& E : Table)
@@ -988,6 +985,10 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   }
   const size_t TextsBefore = FTexts.Bytes();
   const size_t TableBefore = FTable.size();
+  // The lookup of the entries lives for a scan only (a document of distinct names has
+  // millions of them, and its slots weighed on the tree's build that follows).
+  FLookup.reserve(FTable.size());
+  for (uint32_t I = 0; I < FTable.size(); ++I) FLookup.Add(TEntrySlot{FTableHashes[I], I + 1});
   FWrite = FRead = FSegment = 0;
   FOverflow.clear();
   const int64_t Everything = int64_t(Text.size()) + 1;
@@ -1148,6 +1149,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   if (FAbandoned) FKept.Valid = false;
   FBuffer.Clear();
   FTexts.EndScan();
+  FLookup.clear();
   if (Changed != 0) {
     FTextsByRescans += FTexts.Bytes() - TextsBefore;
     FAddedByRescans += FTable.size() - TableBefore;

@@ -151,6 +151,10 @@ class TCodeExplorerScanner {
   // replace it to show an unreadable file.
   std::function<bool(const std::string& Path, std::string& Text)> ReadFile;
 
+  // The distinct entries held, those no finding uses any more counted too (for the trace
+  // and the tests).
+  size_t DistinctCount() const { return FTable.size(); }
+
   // A hash of the last scan's findings and document: equal findings give an equal tree.
   uint64_t ResultHash() const { return FLastHash; }
   // Forgets what the next scan could reuse: it reads the whole document again.
@@ -224,8 +228,8 @@ class TCodeExplorerScanner {
   // in it until it is.
   TTextStore FTexts;
   size_t FTextsByRescans = 0;
-  // The distinct entries, each with a hash of its fields (the table's lookup and the
-  // result's hash read it), and the table that finds one by its fields. Entries stay while
+  // The distinct entries, each with a hash of its fields (the lookup and the result's hash
+  // read it), and the table that finds one by its fields during a scan. Entries stay while
   // no finding uses them, until they outweigh the used ones.
   std::vector<TCodeExplEntry> FTable;
   std::vector<uint32_t> FTableHashes;
