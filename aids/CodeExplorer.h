@@ -292,18 +292,57 @@ struct TCodeExplRec {
   int32_t Column = 0;
 };
 
+// The class and the file a run of entries was found in, one copy shared by all of them
+// (eight bytes a holder where the two texts took sixteen).
+class TExplScope {
+ public:
+  TExplScope() = default;
+  TExplScope(const TSharedText& ClassName, const TSharedText& FileName) {
+    if (!ClassName.empty() || !FileName.empty()) FBlock = new TBlock{{1}, ClassName, FileName};
+  }
+  TExplScope(const TExplScope& Other) : FBlock(Other.FBlock) {
+    if (FBlock) FBlock->Refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  TExplScope(TExplScope&& Other) noexcept : FBlock(std::exchange(Other.FBlock, nullptr)) {}
+  TExplScope& operator=(const TExplScope& Other) {
+    TExplScope Copy(Other);
+    std::swap(FBlock, Copy.FBlock);
+    return *this;
+  }
+  TExplScope& operator=(TExplScope&& Other) noexcept {
+    std::swap(FBlock, Other.FBlock);
+    return *this;
+  }
+  ~TExplScope() {
+    if (FBlock && FBlock->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete FBlock;
+  }
+  const TSharedText& ClassName() const { return FBlock ? FBlock->ClassName : None(); }
+  const TSharedText& FileName() const { return FBlock ? FBlock->FileName : None(); }
+
+ private:
+  struct TBlock {
+    std::atomic<uint32_t> Refs;
+    TSharedText ClassName;
+    TSharedText FileName;
+  };
+  static const TSharedText& None() {
+    static const TSharedText Empty;
+    return Empty;
+  }
+  TBlock* FBlock = nullptr;
+};
+
 // What the scanner keeps of a finding besides its place: a big document names a few tens
 // of thousands of things millions of times, so each distinct one is held once and every
-// finding points at it.
+// finding points at it. Forty bytes: a document of distinct names has millions of them.
 struct TCodeExplEntry {
+  TCompactText Name;
+  TCompactText Additional;
   TExplCategory Category;
   // A variable's additional text is the offset it was found at: the finding's own, held
   // in its place (the entry's Additional is then empty).
   bool AdditionalIsOffset = false;
-  TCompactText Name;
-  TCompactText Additional;
-  TSharedText ClassName;
-  TSharedText FileName;
+  TExplScope Scope;
 };
 
 // A finding as the scanner holds it: its entry (an index into the scanner's distinct

@@ -90,7 +90,7 @@ bool SignatureHeadChar(unsigned char C) {
 }
 
 static_assert(sizeof(TCompactText) == 12 && sizeof(TCodeExplRec) <= 56, "a big document has millions of findings");
-static_assert(sizeof(TCodeExplEntry) <= 48, "a document of distinct names has millions of entries");
+static_assert(sizeof(TCodeExplEntry) <= 40, "a document of distinct names has millions of entries");
 
 // A distinct entry's hash, from its fields (the class's and the file's hashed already):
 // equal entries hash equal. Four bytes: a change of one goes unseen only once in four
@@ -177,8 +177,8 @@ TCodeExplRec TCodeExplFindings::operator[](size_t I) const {
   } else {
     R.Additional = E.Additional.Lent();
   }
-  R.ClassName = E.ClassName;
-  R.FileName = E.FileName;
+  R.ClassName = E.Scope.ClassName();
+  R.FileName = E.Scope.FileName();
   R.Line = P.Line;
   R.Column = P.Column;
   return R;
@@ -552,7 +552,7 @@ int32_t TCodeExplorerScanner::FindEntry(const std::string& Name, const std::stri
   for (size_t I = 0; I < FEntries.size(); ++I) {
     const TCodeExplPlace& P = FEntries[I];
     const TCodeExplEntry& E = FTable[P.Entry];
-    if (EntryKey(E.Name, E.ClassName, P.Line, P.Column) == K) return int32_t(I);
+    if (EntryKey(E.Name, E.Scope.ClassName(), P.Line, P.Column) == K) return int32_t(I);
   }
   return -1;
 }
@@ -565,7 +565,8 @@ uint32_t TCodeExplorerScanner::EntryFor(const TExplCategory& Category, std::stri
   const TEntrySlot* Found = FLookup.Find(Hash, [&](const TEntrySlot& S) {
     const TCodeExplEntry& E = FTable[S.Index - 1];
     return E.Category == Category && E.AdditionalIsOffset == AdditionalIsOffset && E.Name.view() == Name &&
-           E.Additional.view() == Additional && E.ClassName == FCurrentClass && E.FileName == FCurrentFile;
+           E.Additional.view() == Additional && E.Scope.ClassName() == FCurrentClass &&
+           E.Scope.FileName() == FCurrentFile;
   });
   if (Found) return Found->Index - 1;
   TCodeExplEntry E;
@@ -573,8 +574,10 @@ uint32_t TCodeExplorerScanner::EntryFor(const TExplCategory& Category, std::stri
   E.AdditionalIsOffset = AdditionalIsOffset;
   E.Name = FTexts.Keep(Name);
   E.Additional = FTexts.Keep(Additional);
-  E.ClassName = FCurrentClass;
-  E.FileName = FCurrentFile;
+  if (FScope.ClassName().Identity() != FCurrentClass.Identity() ||
+      FScope.FileName().Identity() != FCurrentFile.Identity())
+    FScope = TExplScope(FCurrentClass, FCurrentFile);
+  E.Scope = FScope;
   FTable.push_back(std::move(E));
   FTableHashes.push_back(Hash);
   FLookup.Add(TEntrySlot{Hash, uint32_t(FTable.size())});
@@ -583,7 +586,7 @@ uint32_t TCodeExplorerScanner::EntryFor(const TExplCategory& Category, std::stri
 
 void TCodeExplorerScanner::AddEntry(const TCodeExplPlace& Place) {
   const TCodeExplEntry& E = FTable[Place.Entry];
-  FIndex.emplace(EntryKey(E.Name, E.ClassName, Place.Line, Place.Column), int32_t(FEntries.size()));
+  FIndex.emplace(EntryKey(E.Name, E.Scope.ClassName(), Place.Line, Place.Column), int32_t(FEntries.size()));
   FEntries.push_back(Place);
 }
 
@@ -753,6 +756,7 @@ void TCodeExplorerScanner::ClearFindings() {
   FAddedByRescans = 0;
   FTexts.Clear();
   FTextsByRescans = 0;
+  FScope = TExplScope();
 }
 
 void TCodeExplorerScanner::ReleaseEntries() {
@@ -1124,7 +1128,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     if (!Indexed) {
       for (size_t J = 0; J < FEntries.size(); ++J) {
         const TCodeExplEntry& E = FTable[FEntries[J].Entry];
-        FIndex.emplace(EntryKey(E.Name, E.ClassName, FEntries[J].Line, FEntries[J].Column), int32_t(J));
+        FIndex.emplace(EntryKey(E.Name, E.Scope.ClassName(), FEntries[J].Line, FEntries[J].Column), int32_t(J));
       }
       Indexed = true;
     }
@@ -1138,7 +1142,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     size_t Classes = FEntries.size();
     for (size_t J = 0; J < Classes; ++J) {
       const TCodeExplEntry& E = FTable[FEntries[J].Entry];
-      if (E.Category == CatClasses() && E.FileName == FCurrentFile && !E.Additional.empty()) {
+      if (E.Category == CatClasses() && E.Scope.FileName() == FCurrentFile && !E.Additional.empty()) {
         const std::string Name = E.Name.str(), Bounds = E.Additional.str();
         ClassPasses(Name, Bounds, 0);
       }

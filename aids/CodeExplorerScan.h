@@ -263,6 +263,8 @@ class TCodeExplorerScanner {
   // address is never taken for another text's).
   TSharedText FHashedClass, FHashedFile;
   uint64_t FClassHash = 0, FFileHash = 0;
+  // The scope new entries get, while the class and the file hold.
+  TExplScope FScope;
   const std::atomic<bool>* FRestart = nullptr;
   bool FAbandoned = false;
   TKept FKept;
