@@ -793,6 +793,8 @@ namespace {
 // What rescans may add to the distinct entries before the used ones are counted (and the
 // table made anew when the unused outweigh them).
 constexpr size_t kCompactEntriesAfter = 4096;
+// Up to how many entries their lookup is kept between scans.
+constexpr size_t kKeptLookupEntries = 250000;
 
 }  // namespace
 
@@ -814,6 +816,7 @@ void TCodeExplorerScanner::CompactEntries() {
       Hashes[Renumber[I]] = FTableHashes[I];
     }
   for (TCodeExplPlace& P : FEntries) P.Entry = Renumber[P.Entry];
+  FLookup.clear();  // made again from the entries left at the next scan
   // The unused entries' texts go with a store made anew from the used ones'.
   TTextStore Fresh;
   for (TCodeExplEntry& E : Table)
@@ -989,10 +992,10 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   }
   const size_t TextsBefore = FTexts.Bytes();
   const size_t TableBefore = FTable.size();
-  // The lookup of the entries lives for a scan only (a document of distinct names has
-  // millions of them, and its slots weighed on the tree's build that follows).
-  FLookup.reserve(FTable.size());
-  for (uint32_t I = 0; I < FTable.size(); ++I) FLookup.Add(TEntrySlot{FTableHashes[I], I + 1});
+  if (FLookup.empty() && !FTable.empty()) {
+    FLookup.reserve(FTable.size());
+    for (uint32_t I = 0; I < FTable.size(); ++I) FLookup.Add(TEntrySlot{FTableHashes[I], I + 1});
+  }
   FWrite = FRead = FSegment = 0;
   FOverflow.clear();
   const int64_t Everything = int64_t(Text.size()) + 1;
@@ -1153,13 +1156,16 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   if (FAbandoned) FKept.Valid = false;
   FBuffer.Clear();
   FTexts.EndScan();
-  FLookup.clear();
   if (Changed != 0) {
     FTextsByRescans += FTexts.Bytes() - TextsBefore;
     FAddedByRescans += FTable.size() - TableBefore;
     CompactEntries();
     CompactTexts();
   }
+  // The lookup of the entries stays for the next scan, unless they are many (a document of
+  // distinct names has millions, and their slots weighed on the tree's build that follows;
+  // it is made again at the next scan, in a fraction of that scan's time).
+  if (FTable.size() > kKeptLookupEntries) FLookup.clear();
   FLastHash = EntriesHash(FEntries, FTableHashes) ^ std::hash<std::string>()(Key);
 }
 
