@@ -911,14 +911,16 @@ void BlockHashes(std::string_view Text, std::vector<uint64_t>& H) {
 // A hash of the findings, in their order, from their entries' hashes and their places:
 // equal findings give an equal tree.
 uint64_t EntriesHash(const std::vector<TCodeExplPlace>& Places, const std::vector<uint32_t>& EntryHashes) {
-  uint64_t H = 1469598103934665603ull;
-  const auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
+  // Two chains, the entries with the offsets and the lines with the columns, that the
+  // processor runs side by side (a rescan folds every finding of a big document).
+  uint64_t H = 1469598103934665603ull, G = 0x9E3779B97F4A7C15ull;
+  const auto Mix = [](uint64_t& X, uint64_t V) { X = (X ^ V) * 1099511628211ull; };
   for (const TCodeExplPlace& P : Places) {
-    Mix(EntryHashes[P.Entry]);
-    Mix(uint64_t(uint32_t(P.Line)) << 32 | uint32_t(P.Column));
-    Mix(P.Offset);
+    Mix(H, uint64_t(EntryHashes[P.Entry]) << 32 | P.Offset);
+    Mix(G, uint64_t(uint32_t(P.Line)) << 32 | uint32_t(P.Column));
   }
-  Mix(Places.size());
+  Mix(H, Places.size());
+  Mix(H, G);
   return H;
 }
 
