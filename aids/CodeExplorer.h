@@ -3,13 +3,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // A text that many entries hold alike (the file they were found in, the class they belong
 // to): one copy shared by all of them instead of one each. A big document has millions of
@@ -135,6 +138,16 @@ class TCompactText {
   // A borrowed text gets a copy of its own (its storage is about to go).
   void Own() {
     if (Borrows()) Init(view());
+  }
+  // The same text borrowed from this one (copied when held in place): this must outlive it.
+  TCompactText Lent() const {
+    if (!OutOfLine()) {
+      TCompactText T;
+      std::memcpy(T.FBytes, FBytes, sizeof FBytes);
+      return T;
+    }
+    if (size() > kMaxBorrowed) return TCompactText(view());
+    return Borrow(data(), uint32_t(size()));
   }
 
   size_t size() const { return OutOfLine() ? HeapSize() : kInline - uint8_t(FBytes[kInline]); }
@@ -277,4 +290,124 @@ struct TCodeExplRec {
   TSharedText FileName;
   int32_t Line = 0;
   int32_t Column = 0;
+};
+
+// The class and the file a run of entries was found in, one copy shared by all of them
+// (eight bytes a holder where the two texts took sixteen).
+class TExplScope {
+ public:
+  TExplScope() = default;
+  TExplScope(const TSharedText& ClassName, const TSharedText& FileName) {
+    if (!ClassName.empty() || !FileName.empty()) FBlock = new TBlock{{1}, ClassName, FileName};
+  }
+  TExplScope(const TExplScope& Other) : FBlock(Other.FBlock) {
+    if (FBlock) FBlock->Refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  TExplScope(TExplScope&& Other) noexcept : FBlock(std::exchange(Other.FBlock, nullptr)) {}
+  TExplScope& operator=(const TExplScope& Other) {
+    TExplScope Copy(Other);
+    std::swap(FBlock, Copy.FBlock);
+    return *this;
+  }
+  TExplScope& operator=(TExplScope&& Other) noexcept {
+    std::swap(FBlock, Other.FBlock);
+    return *this;
+  }
+  ~TExplScope() {
+    if (FBlock && FBlock->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete FBlock;
+  }
+  const TSharedText& ClassName() const { return FBlock ? FBlock->ClassName : None(); }
+  const TSharedText& FileName() const { return FBlock ? FBlock->FileName : None(); }
+
+ private:
+  struct TBlock {
+    std::atomic<uint32_t> Refs;
+    TSharedText ClassName;
+    TSharedText FileName;
+  };
+  static const TSharedText& None() {
+    static const TSharedText Empty;
+    return Empty;
+  }
+  TBlock* FBlock = nullptr;
+};
+
+// What the scanner keeps of a finding besides its place: a big document names a few tens
+// of thousands of things millions of times, so each distinct one is held once and every
+// finding points at it. Forty bytes: a document of distinct names has millions of them.
+struct TCodeExplEntry {
+  TCompactText Name;
+  TCompactText Additional;
+  TExplCategory Category;
+  // A variable's additional text is the offset it was found at: the finding's own, held
+  // in its place (the entry's Additional is then empty).
+  bool AdditionalIsOffset = false;
+  TExplScope Scope;
+};
+
+// A finding as the scanner holds it: its entry (an index into the scanner's distinct
+// entries), where it stands and, for a variable, the offset its additional text reads.
+struct TCodeExplPlace {
+  uint32_t Entry = 0;
+  int32_t Line = 0;
+  int32_t Column = 0;
+  uint32_t Offset = 0;
+};
+static_assert(sizeof(TCodeExplPlace) == 16, "a big document has millions of findings");
+
+// The findings read one by one as whole records, from a list of records or from the
+// scanner's entries and places alike. A record read borrows the longer texts of what it
+// was read from (which must outlive it); the list of records a conversion makes owns its
+// own. A view is valid while what it reads does not change.
+class TCodeExplFindings {
+ public:
+  TCodeExplFindings(const std::vector<TCodeExplRec>& Records) : FRecords(Records.data()), FSize(Records.size()) {}
+  TCodeExplFindings(const TCodeExplEntry* Entries, const TCodeExplPlace* Places, size_t Count)
+      : FEntries(Entries), FPlaces(Places), FSize(Count) {}
+
+  size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  TCodeExplRec operator[](size_t I) const;
+  // The distinct entry of the I-th finding, and its index (the scanner's findings only;
+  // a list of records gives each finding an entry of its own: null, and I).
+  const TCodeExplEntry* EntryOf(size_t I) const { return FPlaces ? &FEntries[FPlaces[I].Entry] : nullptr; }
+  size_t EntryIndex(size_t I) const { return FPlaces ? FPlaces[I].Entry : I; }
+
+  class const_iterator {
+   public:
+    using value_type = TCodeExplRec;
+    using difference_type = ptrdiff_t;
+    using reference = TCodeExplRec;
+    using pointer = void;
+    using iterator_category = std::input_iterator_tag;
+    const_iterator() = default;
+    const_iterator(const TCodeExplFindings* Of, size_t At) : FOf(Of), FAt(At) {}
+    TCodeExplRec operator*() const { return (*FOf)[FAt]; }
+    const_iterator& operator++() {
+      ++FAt;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator Was = *this;
+      ++FAt;
+      return Was;
+    }
+    friend bool operator==(const const_iterator& A, const const_iterator& B) { return A.FAt == B.FAt; }
+
+   private:
+    const TCodeExplFindings* FOf = nullptr;
+    size_t FAt = 0;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, FSize}; }
+
+  // A copy of every finding that owns its texts (it may outlive what was read).
+  std::vector<TCodeExplRec> Copy() const;
+  operator std::vector<TCodeExplRec>() const { return Copy(); }
+
+ private:
+  const TCodeExplRec* FRecords = nullptr;
+  const TCodeExplEntry* FEntries = nullptr;
+  const TCodeExplPlace* FPlaces = nullptr;
+  size_t FSize = 0;
 };

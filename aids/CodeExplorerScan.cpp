@@ -3,6 +3,7 @@
 #include "aids/CodeExplorerQuiet.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -88,20 +89,32 @@ bool SignatureHeadChar(unsigned char C) {
          IsLatin(C) || C == '_' || C >= 0xC0 || C == 0xA8 || C == 0xB8;
 }
 
-// A finding's hash: equal findings hash equal. Four bytes: one is kept beside each of a big
-// document's millions of findings, and a change of one goes unseen only once in four
-// billion.
 static_assert(sizeof(TCompactText) == 12 && sizeof(TCodeExplRec) <= 56, "a big document has millions of findings");
+static_assert(sizeof(TCodeExplEntry) <= 40, "a document of distinct names has millions of entries");
 
-uint32_t EntryHash(const TCodeExplRec& E) {
+// A distinct entry's hash, from its fields (the class's and the file's hashed already):
+// equal entries hash equal. Four bytes: a change of one goes unseen only once in four
+// billion.
+uint32_t FieldsHash(const TExplCategory& Category, std::string_view Name, std::string_view Additional,
+                    bool AdditionalIsOffset, uint64_t ClassHash, uint64_t FileHash) {
   uint64_t H = 1469598103934665603ull;
   const auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
   const std::hash<std::string_view> S;
-  for (std::string_view F : {std::string_view(E.Category.str()), E.Name.view(), E.Additional.view(),
-                             std::string_view(E.ClassName.str()), std::string_view(E.FileName.str())})
-    Mix(S(F));
-  Mix(uint64_t(uint32_t(E.Line)) << 32 | uint32_t(E.Column));
+  Mix(S(Category.str()));
+  Mix(S(Name));
+  Mix(AdditionalIsOffset ? 1 : S(Additional));
+  Mix(ClassHash);
+  Mix(FileHash);
   return uint32_t(H ^ (H >> 32));
+}
+
+// The hash of Text, kept with the text it was taken of while that is the one asked for.
+uint64_t SharedHash(const TSharedText& Text, TSharedText& Hashed, uint64_t& Hash) {
+  if (Text.Identity() != Hashed.Identity()) {
+    Hashed = Text;
+    Hash = Text.empty() ? 0 : std::hash<std::string_view>()(Text.str());
+  }
+  return Hash;
 }
 
 }  // namespace
@@ -138,6 +151,48 @@ uint16_t TExplCategory::IndexOf(std::string_view Caption) {
 const std::string& TExplCategory::CaptionAt(uint16_t Index) {
   static const std::string None;
   return Index == 0 ? None : *gCategories[Index].load(std::memory_order_acquire);
+}
+
+TCodeExplRec TCodeExplFindings::operator[](size_t I) const {
+  TCodeExplRec R;
+  if (!FPlaces) {
+    const TCodeExplRec& S = FRecords[I];
+    R.Category = S.Category;
+    R.Name = S.Name.Lent();
+    R.Additional = S.Additional.Lent();
+    R.ClassName = S.ClassName;
+    R.FileName = S.FileName;
+    R.Line = S.Line;
+    R.Column = S.Column;
+    return R;
+  }
+  const TCodeExplPlace& P = FPlaces[I];
+  const TCodeExplEntry& E = FEntries[P.Entry];
+  R.Category = E.Category;
+  R.Name = E.Name.Lent();
+  if (E.AdditionalIsOffset) {
+    char Digits[16];
+    const auto Done = std::to_chars(Digits, Digits + sizeof Digits, P.Offset);
+    R.Additional = std::string_view(Digits, size_t(Done.ptr - Digits));
+  } else {
+    R.Additional = E.Additional.Lent();
+  }
+  R.ClassName = E.Scope.ClassName();
+  R.FileName = E.Scope.FileName();
+  R.Line = P.Line;
+  R.Column = P.Column;
+  return R;
+}
+
+std::vector<TCodeExplRec> TCodeExplFindings::Copy() const {
+  std::vector<TCodeExplRec> Out;
+  Out.reserve(FSize);
+  for (size_t I = 0; I < FSize; ++I) {
+    Out.push_back((*this)[I]);
+    Out.back().Name.Own();
+    Out.back().Additional.Own();
+  }
+  return Out;
 }
 
 namespace klv::aids {
@@ -494,15 +549,45 @@ int32_t TCodeExplorerScanner::FindEntry(const std::string& Name, const std::stri
   }
   // The document's own findings go unindexed (they never repeat one another): looked for
   // one by one.
-  for (size_t I = 0; I < FEntries.size(); ++I)
-    if (EntryKey(FEntries[I].Name, FEntries[I].ClassName, FEntries[I].Line, FEntries[I].Column) == K) return int32_t(I);
+  for (size_t I = 0; I < FEntries.size(); ++I) {
+    const TCodeExplPlace& P = FEntries[I];
+    const TCodeExplEntry& E = FTable[P.Entry];
+    if (EntryKey(E.Name, E.Scope.ClassName(), P.Line, P.Column) == K) return int32_t(I);
+  }
   return -1;
 }
 
-void TCodeExplorerScanner::AddEntry(TCodeExplRec E) {
-  std::string K = EntryKey(E.Name, E.ClassName, E.Line, E.Column);
-  FIndex.emplace(std::move(K), int32_t(FEntries.size()));
-  FEntries.push_back(std::move(E));
+uint32_t TCodeExplorerScanner::EntryFor(const TExplCategory& Category, std::string_view Name,
+                                        std::string_view Additional, bool AdditionalIsOffset) {
+  const uint32_t Hash = FieldsHash(Category, Name, Additional, AdditionalIsOffset,
+                                   SharedHash(FCurrentClass, FHashedClass, FClassHash),
+                                   SharedHash(FCurrentFile, FHashedFile, FFileHash));
+  const TEntrySlot* Found = FLookup.Find(Hash, [&](const TEntrySlot& S) {
+    const TCodeExplEntry& E = FTable[S.Index - 1];
+    return E.Category == Category && E.AdditionalIsOffset == AdditionalIsOffset && E.Name.view() == Name &&
+           E.Additional.view() == Additional && E.Scope.ClassName() == FCurrentClass &&
+           E.Scope.FileName() == FCurrentFile;
+  });
+  if (Found) return Found->Index - 1;
+  TCodeExplEntry E;
+  E.Category = Category;
+  E.AdditionalIsOffset = AdditionalIsOffset;
+  E.Name = FTexts.Keep(Name);
+  E.Additional = FTexts.Keep(Additional);
+  if (FScope.ClassName().Identity() != FCurrentClass.Identity() ||
+      FScope.FileName().Identity() != FCurrentFile.Identity())
+    FScope = TExplScope(FCurrentClass, FCurrentFile);
+  E.Scope = FScope;
+  FTable.push_back(std::move(E));
+  FTableHashes.push_back(Hash);
+  FLookup.Add(TEntrySlot{Hash, uint32_t(FTable.size())});
+  return uint32_t(FTable.size() - 1);
+}
+
+void TCodeExplorerScanner::AddEntry(const TCodeExplPlace& Place) {
+  const TCodeExplEntry& E = FTable[Place.Entry];
+  FIndex.emplace(EntryKey(E.Name, E.Scope.ClassName(), Place.Line, Place.Column), int32_t(FEntries.size()));
+  FEntries.push_back(Place);
 }
 
 void TCodeExplorerScanner::Pass(const std::string& Word, int64_t From) {
@@ -552,7 +637,9 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
       while (I < Rest.size() && (Rest[I] == ' ' || Rest[I] == '\t' || Rest[I] == '\r' || Rest[I] == '\n')) ++I;
     return RestAt + int64_t(I + X.size()) + 1;
   };
-  TCodeExplRec E;
+  TExplCategory Category;
+  std::string Name, Additional;
+  bool AtOffset = false;
   int64_t Extent = 0;
   bool Yields = true;
   if (Word == "$") {
@@ -561,9 +648,9 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     if (X.empty()) {
       Yields = false;
     } else {
-      E.Name = FTexts.Keep("$" + X);
-      E.Category = CatVariables();
-      E.Additional = FTexts.Keep(std::to_string(P), false);
+      Name = "$" + X;
+      Category = CatVariables();
+      AtOffset = true;
     }
   } else if (Word == "var") {
     std::string X = ExtractIdentifier(Rest, false);
@@ -571,9 +658,9 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     if (X.empty() || SameAscii(X, "var")) {
       Yields = false;
     } else {
-      E.Category = CatVariables();
-      E.Name = FTexts.Keep(X);
-      E.Additional = FTexts.Keep(std::to_string(P), false);
+      Category = CatVariables();
+      Name = std::move(X);
+      AtOffset = true;
     }
   } else if (Word == "function" || Word == "sub") {
     std::string X = ExtractIdentifier(Rest, false);
@@ -581,10 +668,10 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     if (X.empty() || SameAscii(X, "function") || SameAscii(X, "sub")) {
       Yields = false;
     } else {
-      E.Category = CatFunctions();
-      E.Name = FTexts.Keep(X + "()");
+      Category = CatFunctions();
+      Name = X + "()";
       const std::string_view From = std::string_view(Text).substr(size_t(P));
-      E.Additional = FTexts.Keep(ExtractSignature(From));
+      Additional = ExtractSignature(From);
       // The signature reads up to the first ")" or "{", and needs both to be known.
       const size_t Paren = From.find(')'), Brace = From.find('{');
       Extent = std::max(Extent, Paren == std::string_view::npos || Brace == std::string_view::npos
@@ -597,14 +684,14 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     if (X.empty() || SameAscii(X, "class")) {
       Yields = false;
     } else {
-      E.Category = CatClasses();
-      E.Name = FTexts.Keep(X);
+      Category = CatClasses();
+      Name = std::move(X);
       std::string Body;
       size_t Q = 0;
       if (ExtractClassBody(Rest, Body, Q) && Body.size() >= 3) {
         int64_t Start = int64_t(P) + int64_t(Word.size()) + int64_t(Q);
         int64_t End = Start + int64_t(Body.size()) - 2;
-        E.Additional = FTexts.Keep(std::to_string(Start) + "|" + std::to_string(End), false);
+        Additional = std::to_string(Start) + "|" + std::to_string(End);
         Extent = std::max(Extent, End + 2);
       } else {
         Extent = kToTheEnd;  // a body may yet close further on
@@ -621,12 +708,12 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     if (T.empty()) {
       Yields = false;
     } else {
-      E.Name = FTexts.Keep("\"" + T + "\"");
+      Name = "\"" + T + "\"";
       if (IsAddress) {
-        E.Category = CatAddresses();
+        Category = CatAddresses();
       } else {
-        E.Category = CatFiles();
-        E.Additional = FTexts.Keep(ResolveRelativePath(FCurrentFile, T, true));
+        Category = CatFiles();
+        Additional = ResolveRelativePath(FCurrentFile, T, true);
       }
     }
   }
@@ -637,67 +724,108 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     F.P = P;
     F.Extent = uint32_t(std::min<int64_t>(Extent, INT32_MAX));
     if (Yields) {
-      E.Line = Line;
-      E.Column = Column;
-      E.ClassName = FCurrentClass;
-      E.FileName = FCurrentFile;
       // Members of two classes of one name (case ignored) may stand at one place.
-      if (!FTwinClass || FTwinSeen.insert(EntryKey(E.Name, E.ClassName, Line, Column)).second) {
-        Emit(std::move(E));
+      if (!FTwinClass || FTwinSeen.insert(EntryKey(Name, FCurrentClass, Line, Column)).second) {
+        Emit(TCodeExplPlace{EntryFor(Category, Name, Additional, AtOffset), Line, Column, AtOffset ? uint32_t(P) : 0});
         F.Yields = 1;
       }
     }
     FCollecting->push_back(F);
     return;
   }
-  if (!Yields || FindEntry(E.Name, FCurrentClass, Line, Column) >= 0) return;
-  E.Line = Line;
-  E.Column = Column;
-  E.ClassName = FCurrentClass;
-  E.FileName = FCurrentFile;
-  AddEntry(std::move(E));
+  if (!Yields || FindEntry(Name, FCurrentClass, Line, Column) >= 0) return;
+  AddEntry(TCodeExplPlace{EntryFor(Category, Name, Additional, AtOffset), Line, Column, AtOffset ? uint32_t(P) : 0});
 }
 
-void TCodeExplorerScanner::ClassPasses(const TCodeExplRec& Class, int64_t From) {
-  size_t Bar = Class.Additional.find('|');
+void TCodeExplorerScanner::ClassPasses(const std::string& Name, const std::string& Additional, int64_t From) {
+  size_t Bar = Additional.find('|');
   if (Bar == std::string::npos) return;
-  FCurrentClass = Class.Name.str();
-  FClassStart = std::atoi(Class.Additional.substr(0, Bar).c_str());
-  FClassEnd = std::atoi(Class.Additional.substr(Bar + 1).c_str());
+  FCurrentClass = Name;
+  FClassStart = std::atoi(Additional.substr(0, Bar).c_str());
+  FClassEnd = std::atoi(Additional.substr(Bar + 1).c_str());
   for (const char* W : {"$", "var", "function", "sub"}) Pass(W, From);
+}
+
+void TCodeExplorerScanner::ClearFindings() {
+  FEntries.clear();
+  FOverflow.clear();
+  // The entries go before the texts they borrow.
+  FTable.clear();
+  FTableHashes.clear();
+  FLookup.clear();
+  FAddedByRescans = 0;
+  FTexts.Clear();
+  FTextsByRescans = 0;
+  FScope = TExplScope();
 }
 
 void TCodeExplorerScanner::ReleaseEntries() {
   FKept.Valid = false;  // the kept findings point into the entries
-  std::vector<TCodeExplRec>().swap(FEntries);
-  std::vector<uint32_t>().swap(FEntryHashes);
+  ClearFindings();
+  std::vector<TCodeExplPlace>().swap(FEntries);
+  std::vector<TCodeExplPlace>().swap(FOverflow);
+  std::vector<TCodeExplEntry>().swap(FTable);
+  std::vector<uint32_t>().swap(FTableHashes);
   std::unordered_map<std::string, int32_t>().swap(FIndex);
-  FTexts.Clear();
-  FTextsByRescans = 0;
 }
 
 std::vector<TCodeExplRec> TCodeExplorerScanner::TakeEntries() {
   FKept.Valid = false;  // the kept findings point into the entries
-  for (TCodeExplRec& E : FEntries) {
-    E.Name.Own();
-    E.Additional.Own();
-  }
-  std::vector<TCodeExplRec> Taken = std::move(FEntries);
-  FEntries.clear();
-  FEntryHashes.clear();
+  std::vector<TCodeExplRec> Taken = Entries().Copy();
+  ClearFindings();
   FIndex.clear();
-  FTexts.Clear();
-  FTextsByRescans = 0;
   return Taken;
 }
 
 void TCodeExplorerScanner::CompactTexts() {
   if (FTextsByRescans < kCompactAfter || FTextsByRescans * 2 < FTexts.Bytes()) return;
   TTextStore Fresh;
-  for (TCodeExplRec& E : FEntries)
+  for (TCodeExplEntry& E : FTable)
     for (TCompactText* T : {&E.Name, &E.Additional})
       if (T->Borrows()) *T = Fresh.Keep(T->view());
   Fresh.EndScan();
+  FTexts.Swap(Fresh);
+  FTextsByRescans = 0;
+}
+
+namespace {
+
+// What rescans may add to the distinct entries before the used ones are counted (and the
+// table made anew when the unused outweigh them).
+constexpr size_t kCompactEntriesAfter = 4096;
+// Up to how many entries their lookup is kept between scans.
+constexpr size_t kKeptLookupEntries = 250000;
+
+}  // namespace
+
+void TCodeExplorerScanner::CompactEntries() {
+  if (FAddedByRescans < kCompactEntriesAfter || FAddedByRescans * 2 < FTable.size()) return;
+  FAddedByRescans = 0;
+  // The used entries, numbered anew in the order the findings first use them.
+  constexpr uint32_t kUnused = UINT32_MAX;
+  std::vector<uint32_t> Renumber(FTable.size(), kUnused);
+  uint32_t Used = 0;
+  for (const TCodeExplPlace& P : FEntries)
+    if (Renumber[P.Entry] == kUnused) Renumber[P.Entry] = Used++;
+  if (FTable.size() - Used <= Used) return;
+  std::vector<TCodeExplEntry> Table(Used);
+  std::vector<uint32_t> Hashes(Used);
+  for (size_t I = 0; I < FTable.size(); ++I)
+    if (Renumber[I] != kUnused) {
+      Table[Renumber[I]] = std::move(FTable[I]);
+      Hashes[Renumber[I]] = FTableHashes[I];
+    }
+  for (TCodeExplPlace& P : FEntries) P.Entry = Renumber[P.Entry];
+  FLookup.clear();  // made again from the entries left at the next scan
+  // The unused entries' texts go with a store made anew from the used ones'.
+  TTextStore Fresh;
+  for (TCodeExplEntry& E : Table)
+    for (TCompactText* T : {&E.Name, &E.Additional})
+      if (T->Borrows()) *T = Fresh.Keep(T->view());
+  Fresh.EndScan();
+  FTable.swap(Table);
+  FTableHashes.swap(Hashes);
+  Table.clear();  // the old entries (moved from) before the store they borrowed from
   FTexts.Swap(Fresh);
   FTextsByRescans = 0;
 }
@@ -707,31 +835,29 @@ void TCodeExplorerScanner::Forget() { FKept = TKept(); }
 std::string TCodeExplorerScanner::MemoryNote() const {
   const auto Mb = [](size_t Bytes) { return std::to_string(Bytes >> 20); };
   size_t Texts = FTexts.Reserved();
-  for (const TCodeExplRec& E : FEntries)
+  for (const TCodeExplEntry& E : FTable)
     for (const TCompactText* T : {&E.Name, &E.Additional})
       if (T->size() > TCompactText::kInPlace && !T->Borrows()) Texts += (T->size() + 1 + 15) / 16 * 16 + 8;
   size_t Passes = 0, Members = 0;
   for (const auto& P : FKept.Passes) Passes += P.capacity() * sizeof(TFound);
   Members = FKept.Members.capacity() * sizeof(TMembers) + FKept.MemberFinds.capacity() * sizeof(TFound);
-  return "entries_mb=" + Mb(FEntries.capacity() * sizeof(TCodeExplRec)) + " texts_mb=" + Mb(Texts) +
-         " hashes_mb=" + Mb(FEntryHashes.capacity() * sizeof(uint32_t)) + " passes_mb=" + Mb(Passes) +
+  return "entries_mb=" + Mb(FEntries.capacity() * sizeof(TCodeExplPlace)) +
+         " distinct_mb=" + Mb(FTable.capacity() * sizeof(TCodeExplEntry)) + " distinct=" + std::to_string(FTable.size()) +
+         " texts_mb=" + Mb(Texts) +
+         " hashes_mb=" + Mb(FTableHashes.capacity() * sizeof(uint32_t) + FLookup.Bytes()) + " passes_mb=" + Mb(Passes) +
          " members_mb=" + Mb(Members) + " quiet_spans_mb=" + Mb(FQuiet.Spans().capacity() * sizeof(TQuietMap::TSpan)) +
          " index_mb=" + Mb(FIndex.size() * 64);
 }
 
-void TCodeExplorerScanner::Emit(TCodeExplRec&& E) {
-  const uint32_t Hash = EntryHash(E);
+void TCodeExplorerScanner::Emit(const TCodeExplPlace& Place) {
   if (FOverflow.empty() && FWrite < FRead) {
-    FEntryHashes[FWrite] = Hash;
-    FEntries[FWrite++] = std::move(E);
+    FEntries[FWrite++] = Place;
   } else if (FOverflow.empty() && FRead == FEntries.size()) {
     // Nothing of the last scan is left to pass: the findings grow at their end.
-    FEntryHashes.push_back(Hash);
-    FEntries.push_back(std::move(E));
+    FEntries.push_back(Place);
     FRead = ++FWrite;
   } else {
-    FOverflowHashes.push_back(Hash);
-    FOverflow.push_back(std::move(E));
+    FOverflow.push_back(Place);
   }
 }
 
@@ -739,12 +865,9 @@ void TCodeExplorerScanner::Emit(TCodeExplRec&& E) {
 // (the next ones from FRead on), the first Kept still hold.
 void TCodeExplorerScanner::KeepSegment(size_t Old, size_t Kept) {
   FSegment = FWrite;
-  if (FWrite != FRead) {
-    std::move(FEntries.begin() + ptrdiff_t(FRead), FEntries.begin() + ptrdiff_t(FRead + Kept),
+  if (FWrite != FRead)
+    std::copy(FEntries.begin() + ptrdiff_t(FRead), FEntries.begin() + ptrdiff_t(FRead + Kept),
               FEntries.begin() + ptrdiff_t(FWrite));
-    std::copy(FEntryHashes.begin() + ptrdiff_t(FRead), FEntryHashes.begin() + ptrdiff_t(FRead + Kept),
-              FEntryHashes.begin() + ptrdiff_t(FWrite));
-  }
   FWrite += Kept;
   FRead += Old;
 }
@@ -753,13 +876,10 @@ void TCodeExplorerScanner::KeepSegment(size_t Old, size_t Kept) {
 // passed (only these move).
 void TCodeExplorerScanner::EndSegment() {
   if (FOverflow.empty()) return;
-  FEntries.insert(FEntries.begin() + ptrdiff_t(FRead), std::make_move_iterator(FOverflow.begin()),
-                  std::make_move_iterator(FOverflow.end()));
-  FEntryHashes.insert(FEntryHashes.begin() + ptrdiff_t(FRead), FOverflowHashes.begin(), FOverflowHashes.end());
+  FEntries.insert(FEntries.begin() + ptrdiff_t(FRead), FOverflow.begin(), FOverflow.end());
   FWrite += FOverflow.size();
   FRead += FOverflow.size();
   FOverflow.clear();
-  FOverflowHashes.clear();
 }
 
 void TCodeExplorerScanner::Scan(std::string_view Text, const std::string& Key,
@@ -788,14 +908,19 @@ void BlockHashes(std::string_view Text, std::vector<uint64_t>& H) {
     H.push_back(std::hash<std::string_view>()(Text.substr(I, std::min(kBlock, Text.size() - I))));
 }
 
-// A hash of the findings, in their order, from the hashes of the first ones (the
-// document's) and the rest: equal findings give an equal tree.
-uint64_t EntriesHash(const std::vector<TCodeExplRec>& Entries, const std::vector<uint32_t>& Hashes) {
-  uint64_t H = 1469598103934665603ull;
-  const auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
-  for (uint32_t V : Hashes) Mix(V);
-  for (size_t I = Hashes.size(); I < Entries.size(); ++I) Mix(EntryHash(Entries[I]));
-  Mix(Entries.size());
+// A hash of the findings, in their order, from their entries' hashes and their places:
+// equal findings give an equal tree.
+uint64_t EntriesHash(const std::vector<TCodeExplPlace>& Places, const std::vector<uint32_t>& EntryHashes) {
+  // Two chains, the entries with the offsets and the lines with the columns, that the
+  // processor runs side by side (a rescan folds every finding of a big document).
+  uint64_t H = 1469598103934665603ull, G = 0x9E3779B97F4A7C15ull;
+  const auto Mix = [](uint64_t& X, uint64_t V) { X = (X ^ V) * 1099511628211ull; };
+  for (const TCodeExplPlace& P : Places) {
+    Mix(H, uint64_t(EntryHashes[P.Entry]) << 32 | P.Offset);
+    Mix(G, uint64_t(uint32_t(P.Line)) << 32 | uint32_t(P.Column));
+  }
+  Mix(H, Places.size());
+  Mix(H, G);
   return H;
 }
 
@@ -850,13 +975,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   FQuietNow = &FQuiet;
   // Nothing holds: the findings are written anew into the storage the last ones used.
   if (Changed == 0) {
-    FEntries.clear();
     FKept.Members.clear();
     FKept.MemberFinds.clear();
-    // No finding borrows a text any more (nor does the overflow, emptied below).
-    FOverflow.clear();
-    FTexts.Clear();
-    FTextsByRescans = 0;
+    ClearFindings();
     // A big document's findings are millions: grown by doubling, the old storage and the
     // new are both full at each step. Room for about as many as a script's variables
     // suggest (each "$" a finding, found again in its class), and an eighth more for the
@@ -864,18 +985,21 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     // touched, and an estimate short of the findings only means the doubling from there.
     const size_t Variables = std::min<size_t>(2 * size_t(std::count(Text.begin(), Text.end(), '$')), Text.size() / 16);
     const size_t Estimate = Variables + Variables / 8 + 1024;
-    if (Estimate > FEntries.capacity()) {
-      FEntries.reserve(Estimate);
-      FEntryHashes.reserve(Estimate);
+    // So for the distinct entries (as many as the findings when every name is new).
+    if (Estimate > FEntries.capacity()) FEntries.reserve(Estimate);
+    if (Estimate > FTable.capacity()) {
+      FTable.reserve(Estimate);
+      FTableHashes.reserve(Estimate);
     }
   }
   const size_t TextsBefore = FTexts.Bytes();
-  // The findings of referenced files (the last ones) had no hashes kept: their places get
-  // some, to be written over or dropped.
-  FEntryHashes.resize(FEntries.size());
+  const size_t TableBefore = FTable.size();
+  if (FLookup.empty() && !FTable.empty()) {
+    FLookup.reserve(FTable.size());
+    for (uint32_t I = 0; I < FTable.size(); ++I) FLookup.Add(TEntrySlot{FTableHashes[I], I + 1});
+  }
   FWrite = FRead = FSegment = 0;
   FOverflow.clear();
-  FOverflowHashes.clear();
   const int64_t Everything = int64_t(Text.size()) + 1;
   const int64_t Limit = Same ? kToTheEnd : Changed;
   std::vector<const char*> Words{"$"};
@@ -914,7 +1038,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // the members are then only found anew, never wrongly kept.
   const std::vector<TFound>& Classes = FKept.Passes[kClassPass];
   // The classes' entries are those of the yielding matches, in order.
-  const auto ClassAt = [&](size_t Entry) -> const TCodeExplRec& { return FEntries[ClassBase + Entry]; };
+  const auto ClassAt = [&](size_t Entry) -> const TCodeExplEntry& { return FTable[FEntries[ClassBase + Entry].Entry]; };
   std::vector<uint64_t> NameOf, SortedNames;
   NameOf.reserve(Classes.size());
   for (size_t Entry = 0; const TFound& C : Classes)
@@ -968,8 +1092,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     }
     KeepSegment(Old, 0);
     FCollecting = &MemberFinds;
-    const TCodeExplRec Class = ClassAt(Entry);  // the passes add to the findings
-    ClassPasses(Class, 0);
+    // Copies: the passes add to the findings and the entries.
+    const std::string Name = ClassAt(Entry).Name.str(), Bounds = ClassAt(Entry).Additional.str();
+    ClassPasses(Name, Bounds, 0);
     EndSegment();
     Members.push_back({C.P, Begin, uint32_t(MemberFinds.size() - Begin)});
   }
@@ -977,7 +1102,6 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   FKept.MemberFinds.swap(MemberFinds);
   // What is left of the last scan's findings was dropped.
   FEntries.erase(FEntries.begin() + ptrdiff_t(FWrite), FEntries.end());
-  FEntryHashes.resize(FWrite);
   FWrite = FRead = FSegment = FEntries.size();
   FTwinClass = false;
   // Its table goes too: with a big document of repeated class names it held every member.
@@ -997,8 +1121,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // Only the link passes name files.
   bool Indexed = false;
   for (size_t I = LinksFrom; I < LinksTo && !FAbandoned; ++I) {
-    if (FEntries[I].Category != CatFiles() || FEntries[I].Additional.empty()) continue;
-    const std::string Path = FEntries[I].Additional;
+    const TCodeExplEntry& Link = FTable[FEntries[I].Entry];
+    if (Link.Category != CatFiles() || Link.Additional.empty()) continue;
+    const std::string Path = Link.Additional;
     size_t Dot = Path.rfind('.');
     size_t Slash = Path.find_last_of("/\\");
     std::string Ext = (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash)) ? "" : Path.substr(Dot);
@@ -1006,9 +1131,10 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     std::string FileText;
     if (!ReadFile || !ReadFile(Path, FileText)) continue;  // unreadable: go on with the next
     if (!Indexed) {
-      for (size_t J = 0; J < FEntries.size(); ++J)
-        FIndex.emplace(EntryKey(FEntries[J].Name, FEntries[J].ClassName, FEntries[J].Line, FEntries[J].Column),
-                       int32_t(J));
+      for (size_t J = 0; J < FEntries.size(); ++J) {
+        const TCodeExplEntry& E = FTable[FEntries[J].Entry];
+        FIndex.emplace(EntryKey(E.Name, E.Scope.ClassName(), FEntries[J].Line, FEntries[J].Column), int32_t(J));
+      }
       Indexed = true;
     }
     FCurrentClass.clear();
@@ -1020,10 +1146,10 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     for (const char* W : {"$", "var", "function", "sub", "class"}) Pass(W, 0);
     size_t Classes = FEntries.size();
     for (size_t J = 0; J < Classes; ++J) {
-      if (FEntries[J].Category == CatClasses() && FEntries[J].FileName == FCurrentFile &&
-          !FEntries[J].Additional.empty()) {
-        TCodeExplRec Class = FEntries[J];
-        ClassPasses(Class, 0);
+      const TCodeExplEntry& E = FTable[FEntries[J].Entry];
+      if (E.Category == CatClasses() && E.Scope.FileName() == FCurrentFile && !E.Additional.empty()) {
+        const std::string Name = E.Name.str(), Bounds = E.Additional.str();
+        ClassPasses(Name, Bounds, 0);
       }
     }
     FQuietNow = nullptr;
@@ -1034,9 +1160,15 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   FTexts.EndScan();
   if (Changed != 0) {
     FTextsByRescans += FTexts.Bytes() - TextsBefore;
+    FAddedByRescans += FTable.size() - TableBefore;
+    CompactEntries();
     CompactTexts();
   }
-  FLastHash = EntriesHash(FEntries, FEntryHashes) ^ std::hash<std::string>()(Key);
+  // The lookup of the entries stays for the next scan, unless they are many (a document of
+  // distinct names has millions, and their slots weighed on the tree's build that follows;
+  // it is made again at the next scan, in a fraction of that scan's time).
+  if (FTable.size() > kKeptLookupEntries) FLookup.clear();
+  FLastHash = EntriesHash(FEntries, FTableHashes) ^ std::hash<std::string>()(Key);
 }
 
 // ---------------------------------------------------------------------------------------

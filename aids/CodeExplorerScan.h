@@ -137,7 +137,8 @@ class TCodeExplorerScanner {
   void Scan(std::string_view Text, const std::string& Key, const std::atomic<bool>* Restart = nullptr);
   // The same, taking the text over (no second copy of a big document).
   void ScanTaken(std::string&& Text, const std::string& Key, const std::atomic<bool>* Restart = nullptr);
-  const std::vector<TCodeExplRec>& Entries() const { return FEntries; }
+  // The findings, read as records (valid until the next scan or release).
+  TCodeExplFindings Entries() const { return TCodeExplFindings(FTable.data(), FEntries.data(), FEntries.size()); }
   // The findings, each holding its own texts (they outlive the scanner's store).
   std::vector<TCodeExplRec> TakeEntries();
   // Frees the findings and their index (a big document's findings are many).
@@ -149,6 +150,10 @@ class TCodeExplorerScanner {
   // Reads a referenced file; false when it cannot be read (it is then skipped). Tests
   // replace it to show an unreadable file.
   std::function<bool(const std::string& Path, std::string& Text)> ReadFile;
+
+  // The distinct entries held, those no finding uses any more counted too (for the trace
+  // and the tests).
+  size_t DistinctCount() const { return FTable.size(); }
 
   // A hash of the last scan's findings and document: equal findings give an equal tree.
   uint64_t ResultHash() const { return FLastHash; }
@@ -195,18 +200,26 @@ class TCodeExplorerScanner {
 
   void Pass(const std::string& Word, int64_t From);
   void CollectMatch(const std::string& Word, int32_t Line, int32_t Column, int32_t P);
-  void AddEntry(TCodeExplRec E);
-  void ClassPasses(const TCodeExplRec& Class, int64_t From);
+  // The distinct entry of these fields with the current class and file: found, or added.
+  uint32_t EntryFor(const TExplCategory& Category, std::string_view Name, std::string_view Additional,
+                    bool AdditionalIsOffset);
+  void AddEntry(const TCodeExplPlace& Place);
+  void ClassPasses(const std::string& Name, const std::string& Additional, int64_t From);
   void Run(const std::string& Key, const std::atomic<bool>* Restart);
   int64_t FirstChange(std::string_view Text) const;
   int64_t KeepBefore(std::vector<TFound>& Finds, int64_t Changed) const;
-  void Emit(TCodeExplRec&& E);
+  void Emit(const TCodeExplPlace& Place);
   void KeepSegment(size_t Old, size_t Kept);
   void EndSegment();
   static std::string EntryKey(const std::string& Name, const std::string& ClassName, int32_t Line, int32_t Column);
   // After a scan: when what rescans stored since the store was last filled anew outweighs
   // what it held, the store is made again from the findings' texts alone.
   void CompactTexts();
+  // After a rescan: when the distinct entries no finding uses outweigh the used ones, the
+  // table is made again from the used ones alone (and the texts with it).
+  void CompactEntries();
+  // Empties the findings, their entries and texts.
+  void ClearFindings();
 
   TScanBuffer FBuffer;
   std::unique_ptr<TKlvEditSearch> FEngine;
@@ -215,7 +228,20 @@ class TCodeExplorerScanner {
   // in it until it is.
   TTextStore FTexts;
   size_t FTextsByRescans = 0;
-  std::vector<TCodeExplRec> FEntries;
+  // The distinct entries, each with a hash of its fields (the lookup and the result's hash
+  // read it), and the table that finds one by its fields during a scan. Entries stay while
+  // no finding uses them, until they outweigh the used ones.
+  std::vector<TCodeExplEntry> FTable;
+  std::vector<uint32_t> FTableHashes;
+  struct TEntrySlot {
+    uint32_t Hash = 0;
+    uint32_t Index = 0;  // one past the entry's; 0: free
+    bool Taken() const { return Index != 0; }
+  };
+  TOpenTable<TEntrySlot> FLookup;
+  size_t FAddedByRescans = 0;
+  // The findings (sixteen bytes each: a big document has millions of them).
+  std::vector<TCodeExplPlace> FEntries;
   // A scan rewrites the findings in place: those before FWrite are this scan's, those from
   // FRead on the last scan's yet to be passed (kept or dropped); between them lie dropped
   // ones, free to write over. A kept finding moves only when the findings before it grew
@@ -226,17 +252,19 @@ class TCodeExplorerScanner {
   size_t FWrite = 0;
   size_t FRead = 0;
   size_t FSegment = 0;
-  std::vector<TCodeExplRec> FOverflow;
-  // Beside each of the document's findings, its hash: the result's hash folds these, so a
-  // rescan hashes only what it found anew.
-  std::vector<uint32_t> FEntryHashes;
-  std::vector<uint32_t> FOverflowHashes;
+  std::vector<TCodeExplPlace> FOverflow;
   std::unordered_map<std::string, int32_t> FIndex;
   int32_t FClassStart = 0;
   int32_t FClassEnd = 0;
   // Shared by the entries found while they hold.
   TSharedText FCurrentClass;
   TSharedText FCurrentFile;
+  // Their hashes, for the entries' lookup, while they hold (the texts kept so that an
+  // address is never taken for another text's).
+  TSharedText FHashedClass, FHashedFile;
+  uint64_t FClassHash = 0, FFileHash = 0;
+  // The scope new entries get, while the class and the file hold.
+  TExplScope FScope;
   const std::atomic<bool>* FRestart = nullptr;
   bool FAbandoned = false;
   TKept FKept;
@@ -327,7 +355,7 @@ class TCodeExplorerThread : public TThread {
   // Copies of the document begun, a start over after a change of the text counted too.
   int32_t CopyStarts() const { return FCopyStarts; }
   // The last scan's findings (for tests, while Idle).
-  const std::vector<TCodeExplRec>& Findings() const { return FScanner.Entries(); }
+  TCodeExplFindings Findings() const { return FScanner.Entries(); }
 
  protected:
   void Execute() override;

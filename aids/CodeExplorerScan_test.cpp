@@ -973,3 +973,142 @@ TEST(CodeExplorerScan, CompactTextsReadAsTheirTextWhereverHeld) {
     EXPECT_FALSE(Kept.Borrows() || MovedOn.Borrows()) << R.Name;
   }
 }
+
+// ---------------------------------------------------------------------------------------
+// The scanner holds each distinct entry once and a small record per finding: entries that
+// lose their last finding stay for a while, an equal name may come back under another
+// category or class, and the table is made anew once the unused entries outweigh the rest.
+
+namespace {
+
+// Every field a finding reads, the file included.
+std::string FullDump(const TCodeExplFindings& Findings) {
+  std::string S;
+  for (const TCodeExplRec& E : Findings)
+    S += klv::classlib::Cp1251ToUtf8(E.Category) + "|" + E.Name + "|" + E.Additional + "|" + E.ClassName + "|" +
+         E.FileName + "|" + std::to_string(E.Line) + ":" + std::to_string(E.Column) + "\n";
+  return S;
+}
+
+// A text past the first of the blocks a rescan compares, so that what comes after it is
+// rescanned and what stands before it is kept.
+std::string Padding() {
+  std::string T = "<?php\r\n";
+  for (int I = 0; I < 300; ++I) T += "$kept" + std::to_string(I) + " = 'a value';\r\n";
+  return T;
+}
+
+}  // namespace
+
+TEST(CodeExplorerScan, EntriesLostAndFoundAgainUnderAnotherKindReadAsAWholeScan) {
+  const std::string Head = Padding();
+  // Shows and Lacks: a part of a finding's line the findings read or do not (none: "").
+  struct Row {
+    const char* Name;
+    std::function<void(std::string&)> Edit;
+    const char* Shows;
+    const char* Lacks;
+  };
+  const auto Replace = [](std::string& T, const std::string& From, const std::string& To) {
+    T.replace(T.find(From), From.size(), To);
+  };
+  const Row Rows[] = {
+      {"a variable's only finding dropped", [&](std::string& T) { Replace(T, "var solo;", ""); }, "", "|solo|"},
+      {"the same name back as a class", [](std::string& T) { T += "class solo { var $inner; }\r\n"; },
+       "Классы|solo|", "Переменные|solo|"},
+      {"a member's class renamed", [&](std::string& T) { Replace(T, "class Alpha", "class Beta"); },
+       "|Beta|page.php|", "|Alpha|"},
+      {"the variable back as it was", [&](std::string& T) { Replace(T, "class Beta", "var solo; class Beta"); },
+       "Переменные|solo|", ""},
+      {"the member moved to the first class",
+       [&](std::string& T) {
+         Replace(T, "var $member;", "");
+         T += "class solo { var $member; }\r\n";
+       },
+       "Функции|solo()|function solo()|Beta|", ""},
+      {"a variable's offset moved", [&](std::string& T) { Replace(T, "var solo;", "var solo;  "); }, "", ""},
+      {"a function of the class's name", [](std::string& T) { T += "function solo() {}\r\n"; },
+       "Функции|solo()|function solo()||page.php|", ""},
+      {"everything after the kept text deleted", [&](std::string& T) { T.resize(Head.size()); }, "", "solo"},
+      {"all of it back", [&](std::string& T) { T += "var solo; class Alpha { var $member; }\r\n"; },
+       "|Alpha|page.php|", ""},
+  };
+  std::string Text = Head + "var solo; class Alpha { var $member; function solo() {} }\r\n";
+  TCodeExplorerScanner Again;
+  Again.ScanTaken(std::string(Text), "page.php");
+  for (const Row& R : Rows) {
+    R.Edit(Text);
+    Again.ScanTaken(std::string(Text), "page.php");
+    TCodeExplorerScanner Whole;
+    Whole.ScanTaken(std::string(Text), "page.php");
+    const std::string Read = FullDump(Again.Entries());
+    EXPECT_EQ(Read, FullDump(Whole.Entries())) << R.Name;
+    EXPECT_EQ(Again.ResultHash(), Whole.ResultHash()) << R.Name;
+    if (*R.Shows) EXPECT_NE(Read.find(R.Shows), std::string::npos) << R.Name;
+    if (*R.Lacks) EXPECT_EQ(Read.find(R.Lacks), std::string::npos) << R.Name;
+  }
+}
+
+// Each edit replaces a few thousand distinct names with others: the entries of the names
+// gone pile up until they outweigh the used ones, then go.
+TEST(CodeExplorerScan, TheDistinctEntriesAreMadeAnewWhenTheUnusedOutweighTheUsed) {
+  const std::string Head = Padding();
+  const auto Names = [](int Round) {
+    std::string T;
+    for (int I = 0; I < 3000; ++I) T += "$r" + std::to_string(Round) + "_" + std::to_string(I) + " = 1;\r\n";
+    return T;
+  };
+  TCodeExplorerScanner Again;
+  Again.ScanTaken(Head + Names(0), "page.php");
+  size_t Most = 0;
+  for (int Round = 1; Round <= 12; ++Round) {
+    const std::string Text = Head + Names(Round);
+    Again.ScanTaken(std::string(Text), "page.php");
+    TCodeExplorerScanner Whole;
+    Whole.ScanTaken(std::string(Text), "page.php");
+    ASSERT_EQ(FullDump(Again.Entries()), FullDump(Whole.Entries())) << Round;
+    EXPECT_EQ(Again.ResultHash(), Whole.ResultHash()) << Round;
+    // The unused never stand at more than the used and what one round adds.
+    EXPECT_LE(Again.DistinctCount(), 2 * Whole.DistinctCount() + 3000) << Round;
+    Most = std::max(Most, Again.DistinctCount());
+  }
+  // Rounds added 36,000 names in all; they did not all stay.
+  EXPECT_LT(Most, 12000u);
+}
+
+// The findings read through the scanner borrow its texts; what is built or copied from them
+// owns its own and outlives it.
+TEST(CodeExplorerScan, ATreeAndACopyMadeFromTheFindingsOutliveTheScanner) {
+  std::string Text = Padding();
+  for (int I = 0; I < 50; ++I) {
+    const std::string N = std::to_string(I);
+    Text += "class LongClassName" + N + " { var $memberWithALongName" + N + "; function method" + N +
+            "($argument, $another) {} }\r\n$variableWithALongName" + N + " = new LongClassName" + N + "();\r\n";
+  }
+  auto Scanner = std::make_unique<TCodeExplorerScanner>();
+  Scanner->ScanTaken(std::string(Text), "page.php");
+  // A rescan first, so that the findings read kept records and records found anew.
+  Text.insert(Text.find("class LongClassName25"), "$added = 1;\r\n");
+  Scanner->ScanTaken(std::string(Text), "page.php");
+  const std::vector<TCodeExplRec> Copy = Scanner->Entries();
+  TCodeExplorerModel FromScanner, FromCopy;
+  FromScanner.Build(Scanner->Entries(), "page.php");
+  Scanner.reset();
+  FromCopy.Build(Copy, "page.php");
+  TCodeExplorerScanner Whole;
+  Whole.ScanTaken(std::string(Text), "page.php");
+  EXPECT_EQ(FullDump(Copy), FullDump(Whole.Entries()));
+  const auto Walk = [](const TCodeExplorerModel& M) {
+    std::string S;
+    std::function<void(const TExplorerNode&, int)> Visit = [&](const TExplorerNode& N, int Depth) {
+      S += std::string(size_t(Depth), ' ') + N.Text();
+      for (int32_t C = 1; C <= 4; ++C) S += "|" + N.Value(C);
+      S += "\n";
+      for (const auto& Child : N.Children) Visit(*Child, Depth + 1);
+    };
+    for (const auto& R : M.Roots()) Visit(*R, 0);
+    return S;
+  };
+  ASSERT_FALSE(Walk(FromCopy).empty());
+  EXPECT_EQ(Walk(FromScanner), Walk(FromCopy));
+}

@@ -653,7 +653,9 @@ struct TCodeExplorerModel::TPlan {
   std::vector<uint64_t> Prints;
   std::vector<uint64_t> Keys;
   std::vector<std::pair<uint64_t, std::vector<size_t>>> Findings;
-  const std::vector<TCodeExplRec>* Entries = nullptr;
+  // A view of them (as cheap to copy as a pointer; what it reads stays as it is until the
+  // plan is applied).
+  std::optional<TCodeExplFindings> Entries;
   uint64_t Base = 0;  // the build whose nodes it changes
   bool Refused = false;
 };
@@ -807,7 +809,7 @@ TCodeExplorerModel::~TCodeExplorerModel() = default;
 TCodeExplorerModel::TCodeExplorerModel(TCodeExplorerModel&&) noexcept = default;
 TCodeExplorerModel& TCodeExplorerModel::operator=(TCodeExplorerModel&&) noexcept = default;
 
-void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
+void TCodeExplorerModel::Build(const TCodeExplFindings& Entries, const std::string& DocumentKey,
                                const std::atomic<bool>* Stopping) {
   FByWord.clear();
   FByWordMade = false;
@@ -823,7 +825,7 @@ void TCodeExplorerModel::Build(const std::vector<TCodeExplRec>& Entries, const s
   WholeBuild(Entries, DocumentKey, Stopping);
 }
 
-void TCodeExplorerModel::WholeBuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
+void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std::string& DocumentKey,
                                     const std::atomic<bool>* Stopping) {
   FRoots.clear();
   FPlan.reset();
@@ -923,7 +925,7 @@ namespace {
 // The patch of the nodes built from the findings Prints and Keys name, to those of Entries:
 // false when the change is big (a whole build costs less) or a new name has no key.
 bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t>& OldKeys,
-              const std::vector<TCodeExplRec>& Entries, std::vector<uint64_t>& Prints, std::vector<uint64_t>& Keys,
+              const TCodeExplFindings& Entries, std::vector<uint64_t>& Prints, std::vector<uint64_t>& Keys,
               std::vector<std::pair<uint64_t, std::vector<size_t>>>& Findings) {
   const size_t NOld = OldPrints.size(), NNew = Entries.size();
   Prints.assign(NNew, 0);
@@ -988,11 +990,11 @@ bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t
 
 }  // namespace
 
-bool TCodeExplorerModel::Patch(const std::vector<TCodeExplRec>& Entries, const std::atomic<bool>* Stopping) {
+bool TCodeExplorerModel::Patch(const TCodeExplFindings& Entries, const std::atomic<bool>* Stopping) {
   TState& S = *FState;
   auto Plan = std::make_unique<TPlan>();
   if (!MakePlan(S.Prints, S.Keys, Entries, Plan->Prints, Plan->Keys, Plan->Findings)) return false;
-  Plan->Entries = &Entries;
+  Plan->Entries = Entries;
   Plan->Base = S.Id;
   if (FPrintsOnly) {
     // The nodes are the shown model's: its takeover of this applies the patch.
@@ -1041,7 +1043,7 @@ void TCodeExplorerModel::StatesFrom(const std::vector<TExplorerNode*>& Nodes, bo
 
 bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
   TState& S = *FState;
-  const std::vector<TCodeExplRec>& Entries = *Plan.Entries;
+  const TCodeExplFindings& Entries = *Plan.Entries;
   // What each key's findings do to the nodes, all checked before any node changes: a change
   // that only a whole build gives leaves them all as they are.
   struct TStep {
@@ -1299,7 +1301,7 @@ std::unique_ptr<TCodeExplorerModel> TCodeExplorerModel::SplitPrints() {
 
 bool TCodeExplorerModel::PatchRefused() const { return FPlan && FPlan->Refused; }
 
-void TCodeExplorerModel::Rebuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
+void TCodeExplorerModel::Rebuild(const TCodeExplFindings& Entries, const std::string& DocumentKey,
                                  bool CollapseCats, const std::atomic<bool>* Stopping) {
   if (SuppressRebuild) {
     SuppressRebuild = false;

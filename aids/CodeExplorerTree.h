@@ -202,8 +202,12 @@ class TCodeExplorerModel {
   TCodeExplorerModel& operator=(TCodeExplorerModel&&) noexcept;
 
   // Replaces every node by the findings; a pending Stopping ends the adding early.
-  void Rebuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
+  void Rebuild(const TCodeExplFindings& Entries, const std::string& DocumentKey,
                bool CollapseCats, const std::atomic<bool>* Stopping = nullptr);
+  void Rebuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
+               bool CollapseCats, const std::atomic<bool>* Stopping = nullptr) {
+    Rebuild(TCodeExplFindings(Entries), DocumentKey, CollapseCats, Stopping);
+  }
   // The first half of a rebuild, which needs nothing of the shown tree and so may run on
   // the worker: the nodes of the findings, sorted, open states still to come. Time and
   // memory grow with the findings only. A model that a TakeOver gave the replaced nodes
@@ -211,8 +215,12 @@ class TCodeExplorerModel {
   // since they were built: an edit then costs what it changes (plus a hash per finding),
   // and the result is the one a whole build gives. So does a model built before (taken or
   // not) for the same document.
-  void Build(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
+  void Build(const TCodeExplFindings& Entries, const std::string& DocumentKey,
              const std::atomic<bool>* Stopping = nullptr);
+  void Build(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
+             const std::atomic<bool>* Stopping = nullptr) {
+    Build(TCodeExplFindings(Entries), DocumentKey, Stopping);
+  }
   // The second half, on the window thread: takes Prepared's nodes over, each opened or
   // closed as the node of its text was here (or closed by CollapseCats when none was);
   // Prepared gets the replaced nodes, for its owner to free or to build the next tree from.
@@ -270,9 +278,9 @@ class TCodeExplorerModel {
   // Applies Plan to the nodes (all of it or, returning false, nothing); with CollapseCats,
   // each node that takes a state gets it as a TakeOver of the result would give it.
   bool Apply(TPlan& Plan, const bool* CollapseCats);
-  void WholeBuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
+  void WholeBuild(const TCodeExplFindings& Entries, const std::string& DocumentKey,
                   const std::atomic<bool>* Stopping);
-  bool Patch(const std::vector<TCodeExplRec>& Entries, const std::atomic<bool>* Stopping);
+  bool Patch(const TCodeExplFindings& Entries, const std::atomic<bool>* Stopping);
   // The first node of the text (of that hash) in the tree's order, or none.
   const TExplorerNode* FirstByText(std::string_view Text, uint64_t Hash) const;
   // Gives for each of Nodes (by its place) the open state of the first node of its text
