@@ -1093,11 +1093,13 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
   // whole build. So a new node may meet no sibling of an equal text that stays, nor
   // another new one.
   std::vector<const TExplorerNode*> Leaving;
-  std::vector<std::pair<const TExplorerNode*, std::string_view>> Coming;
+  // (The names held, not viewed: a finding read from the scanner is a record made for the
+  // reading, whose short texts go with it.)
+  std::vector<std::pair<const TExplorerNode*, TCompactText>> Coming;
   for (const TStep& St : Steps)
     if (St.P) {
       if (St.Was) Leaving.push_back(St.Was);
-      if (!St.Js->empty()) Coming.emplace_back(St.P, Entries[St.Js->front()].Name.view());
+      if (!St.Js->empty()) Coming.emplace_back(St.P, std::move(Entries[St.Js->front()].Name));
     }
   std::sort(Leaving.begin(), Leaving.end());
   for (const auto& [P, Text] : Coming) {
@@ -1108,10 +1110,10 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
       if (!std::binary_search(Leaving.begin(), Leaving.end(), Lo->get())) return false;
   }
   std::sort(Coming.begin(), Coming.end(), [](const auto& A, const auto& B) {
-    return A.first != B.first ? A.first < B.first : CompareText(A.second, B.second) < 0;
+    return A.first != B.first ? A.first < B.first : CompareText(A.second.view(), B.second.view()) < 0;
   });
   for (size_t I = 1; I < Coming.size(); ++I)
-    if (Coming[I].first == Coming[I - 1].first && CompareText(Coming[I].second, Coming[I - 1].second) == 0)
+    if (Coming[I].first == Coming[I - 1].first && CompareText(Coming[I].second.view(), Coming[I - 1].second.view()) == 0)
       return false;
 
   // The states the nodes that take one would get from these nodes in a takeover (read
