@@ -712,6 +712,37 @@ class TTakingHost : public TRecordingHost {
   int Asked = 0;
 };
 
+// Serves the window's messages until the worker has answered every wake and Done holds.
+template <typename TDone>
+bool Settles(TCodeExplorerThread* T, TDone Done) {
+  return klv::testing::WaitUntil([&] {
+    Application->ProcessMessages();
+    return T->Idle() && Done();
+  });
+}
+
+// A worker on a small PHP text that has given the window its first tree (null when it
+// did not in time).
+TCodeExplorerThread* StartWithFirstTree(TTakingHost& Host) {
+  Host.DocText = "<?php\r\nfunction f() {}\r\nclass C { var $m; }\r\n$a = 1;\r\n";
+  auto* T = new TCodeExplorerThread(&Host, false);
+  T->SetQuietMs(20);
+  T->Wake();
+  if (Settles(T, [&] { return Host.Rebuilds >= 1; })) return T;
+  T->ShutDown();
+  TObject::Free(T);
+  return nullptr;
+}
+
+// The entries a whole build of Text's fresh scan shows.
+size_t WholeEntryCount(const std::string& Text) {
+  TCodeExplorerScanner Scanner;
+  Scanner.Scan(Text, "doc");
+  TCodeExplorerModel Whole;
+  Whole.Build(Scanner.Entries(), "doc");
+  return Whole.EntryCount();
+}
+
 }  // namespace
 
 TEST_F(CodeExplorerThreadTest, ABurstOfWakesCostsOneScanAndEqualFindingsNoTree) {
@@ -720,34 +751,22 @@ TEST_F(CodeExplorerThreadTest, ABurstOfWakesCostsOneScanAndEqualFindingsNoTree) 
   auto* T = new TCodeExplorerThread(&Host, false);
   T->SetQuietMs(100);
   for (int I = 0; I < 10; ++I) T->Wake();  // ten keys, faster than the quiet spell
-  ASSERT_TRUE(klv::testing::WaitUntil([&] {
-    Application->ProcessMessages();
-    return T->Idle() && Host.Rebuilds >= 1;
-  }));
+  ASSERT_TRUE(Settles(T, [&] { return Host.Rebuilds >= 1; }));
   EXPECT_EQ(T->ScanCount(), 1);
   EXPECT_EQ(Host.Rebuilds, 1);
   // The same findings again: scanned, but the tree stays.
   T->Wake();
-  ASSERT_TRUE(klv::testing::WaitUntil([&] {
-    Application->ProcessMessages();
-    return T->Idle() && T->ScanCount() == 2;
-  }));
+  ASSERT_TRUE(Settles(T, [&] { return T->ScanCount() == 2; }));
   EXPECT_EQ(Host.Rebuilds, 1);
   // Hidden: a wake scans nothing until the host wants it again.
   Host.Wants = false;
   Host.DocText = "$a $b $c";
   T->Wake();
-  ASSERT_TRUE(klv::testing::WaitUntil([&] {
-    Application->ProcessMessages();
-    return T->Idle() && Host.Asked >= 3;
-  }));
+  ASSERT_TRUE(Settles(T, [&] { return Host.Asked >= 3; }));
   EXPECT_EQ(T->ScanCount(), 2);
   Host.Wants = true;
   T->Wake();
-  ASSERT_TRUE(klv::testing::WaitUntil([&] {
-    Application->ProcessMessages();
-    return T->Idle() && Host.Rebuilds >= 2;
-  }));
+  ASSERT_TRUE(Settles(T, [&] { return Host.Rebuilds >= 2; }));
   EXPECT_EQ(Host.LastCount, 3);
   T->ShutDown();
   TObject::Free(T);
@@ -758,28 +777,15 @@ TEST_F(CodeExplorerThreadTest, ABurstOfWakesCostsOneScanAndEqualFindingsNoTree) 
 // the tree shown (the same entries as a whole build).
 TEST_F(CodeExplorerThreadTest, TheFirstEditAfterOpeningPatchesTheTree) {
   TTakingHost Host;
-  Host.DocText = "<?php\r\nfunction f() {}\r\nclass C { var $m; }\r\n$a = 1;\r\n";
-  auto* T = new TCodeExplorerThread(&Host, false);
-  T->SetQuietMs(20);
-  T->Wake();
-  ASSERT_TRUE(klv::testing::WaitUntil([&] {
-    Application->ProcessMessages();
-    return T->Idle() && Host.Rebuilds >= 1;
-  }));
+  auto* T = StartWithFirstTree(Host);
+  ASSERT_TRUE(T);
   Host.DocText += "$typed";
   T->Wake();
-  ASSERT_TRUE(klv::testing::WaitUntil([&] {
-    Application->ProcessMessages();
-    return T->Idle() && Host.Rebuilds >= 2;
-  }));
+  ASSERT_TRUE(Settles(T, [&] { return Host.Rebuilds >= 2; }));
   ASSERT_EQ(Host.BuiltWhole.size(), 2u);
   EXPECT_TRUE(Host.BuiltWhole[0]);
   EXPECT_FALSE(Host.BuiltWhole[1]);
-  TCodeExplorerScanner Scanner;
-  Scanner.Scan(Host.DocText, "doc");
-  TCodeExplorerModel Whole;
-  Whole.Build(Scanner.Entries(), "doc");
-  EXPECT_EQ(Host.Shown.EntryCount(), Whole.EntryCount());
+  EXPECT_EQ(Host.Shown.EntryCount(), WholeEntryCount(Host.DocText));
   T->ShutDown();
   TObject::Free(T);
 }
@@ -789,42 +795,24 @@ TEST_F(CodeExplorerThreadTest, TheFirstEditAfterOpeningPatchesTheTree) {
 // tree built whole, which the window takes: it shows what a whole build of the text gives.
 TEST_F(CodeExplorerThreadTest, APatchTheWindowRefusesIsFollowedByAWholeTree) {
   TTakingHost Host;
-  Host.DocText = "<?php\r\nfunction f() {}\r\nclass C { var $m; }\r\n$a = 1;\r\n";
-  auto* T = new TCodeExplorerThread(&Host, false);
-  T->SetQuietMs(20);
-  T->Wake();
-  ASSERT_TRUE(klv::testing::WaitUntil([&] {
-    Application->ProcessMessages();
-    return T->Idle() && Host.Rebuilds >= 1;
-  }));
+  auto* T = StartWithFirstTree(Host);
+  ASSERT_TRUE(T);
   // The window rebuilds its tree from other findings on its own.
   TCodeExplorerScanner Other;
   Other.Scan("<?php\r\n$x = 1;\r\n", "doc");
   Host.Shown.Rebuild(Other.Entries(), "doc", false);
   Host.DocText += "$typed";
   T->Wake();
-  ASSERT_TRUE(klv::testing::WaitUntil([&] {
-    Application->ProcessMessages();
-    return T->Idle() && Host.Rebuilds >= 3;
-  }));
+  ASSERT_TRUE(Settles(T, [&] { return Host.Rebuilds >= 3; }));
   EXPECT_EQ(Host.BuiltWhole, (std::vector<bool>{true, false, true})) << "whole, the patch refused, whole";
-  TCodeExplorerScanner Scanner;
-  Scanner.Scan(Host.DocText, "doc");
-  TCodeExplorerModel Whole;
-  Whole.Build(Scanner.Entries(), "doc");
-  EXPECT_EQ(Host.Shown.EntryCount(), Whole.EntryCount());
-  EXPECT_EQ(Host.LastCount, Whole.EntryCount());
+  EXPECT_EQ(Host.Shown.EntryCount(), WholeEntryCount(Host.DocText));
+  EXPECT_EQ(size_t(Host.LastCount), Host.Shown.EntryCount());
   // And the next edit patches the tree now shown.
   Host.DocText += "\r\n$more = 2;";
   T->Wake();
-  ASSERT_TRUE(klv::testing::WaitUntil([&] {
-    Application->ProcessMessages();
-    return T->Idle() && Host.Rebuilds >= 4;
-  }));
+  ASSERT_TRUE(Settles(T, [&] { return Host.Rebuilds >= 4; }));
   EXPECT_FALSE(Host.BuiltWhole.back());
-  Scanner.Scan(Host.DocText, "doc");
-  Whole.Build(Scanner.Entries(), "doc");
-  EXPECT_EQ(Host.Shown.EntryCount(), Whole.EntryCount());
+  EXPECT_EQ(Host.Shown.EntryCount(), WholeEntryCount(Host.DocText));
   T->ShutDown();
   TObject::Free(T);
 }

@@ -445,6 +445,13 @@ void ToggleShown(TCodeExplorerModel& M, TNodes& Nodes, int& Counter) {
   }
 }
 
+// The same clicks on the shown model and on one rebuilt whole.
+void ClickBoth(TCodeExplorerModel& Shown, TCodeExplorerModel& Whole) {
+  int A = 0, B = 0;
+  ToggleShown(Shown, Shown.Roots(), A);
+  Toggle(Whole.Roots(), B);
+}
+
 // The shown model, fed as the worker feeds it (the nodes given back are built on), beside
 // one rebuilt whole each time; both see the same clicks.
 class TTwoModels {
@@ -463,11 +470,7 @@ class TTwoModels {
     if (Prepared->Taken()) FSpare = std::move(Prepared);
     Whole.Rebuild(Entries, Key, FCollapse);
   }
-  void Click() {
-    int A = 0, B = 0;
-    ToggleShown(Shown, Shown.Roots(), A);
-    Toggle(Whole.Roots(), B);
-  }
+  void Click() { ClickBoth(Shown, Whole); }
 
  private:
   bool FCollapse;
@@ -608,11 +611,7 @@ class TPatchedInPlace {
     }
     Whole.Rebuild(Entries, "doc", FCollapse);
   }
-  void Click() {
-    int A = 0, B = 0;
-    ToggleShown(Shown, Shown.Roots(), A);
-    Toggle(Whole.Roots(), B);
-  }
+  void Click() { ClickBoth(Shown, Whole); }
 
  private:
   bool FCollapse;
