@@ -1061,6 +1061,13 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   MemberFinds.reserve(FKept.MemberFinds.size());
   auto Was = FKept.Members.cbegin();
   FTwinSeen.clear();
+  // How far the passes of the twin classes so far have read. A class pass reads whole
+  // lines, so a member can only be found twice by classes whose lines meet; the classes
+  // come in the order of their places, and once one begins on a line past that reach, no
+  // later one reads a member met before. The members remembered go then: a big document
+  // of repeated class names would otherwise hold a key for every member it has.
+  int64_t TwinReach = -1;
+  const std::string& Scanned = FBuffer.Text();
   size_t ClassNo = 0, NextEntry = 0;
   for (size_t I = 0; I < Classes.size(); ++I) {
     const TFound C = Classes[I];
@@ -1094,7 +1101,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     FCollecting = &MemberFinds;
     // Copies: the passes add to the findings and the entries.
     const std::string Name = ClassAt(Entry).Name.str(), Bounds = ClassAt(Entry).Additional.str();
+    if (FTwinClass && TwinReach >= 0 && Scanned.find('\n', size_t(TwinReach)) < size_t(C.P)) FTwinSeen.clear();
     ClassPasses(Name, Bounds, 0);
+    if (FTwinClass && Bounds.find('|') != std::string::npos) TwinReach = std::max<int64_t>(TwinReach, FClassEnd);
     EndSegment();
     Members.push_back({C.P, Begin, uint32_t(MemberFinds.size() - Begin)});
   }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include <unistd.h>
@@ -206,6 +207,36 @@ TEST(CodeExplorerScan, SameNameAtSamePlaceInTwoTextsIsEnteredOnce) {
   EXPECT_EQ(S.FindEntry("$A", "", 1, 1), 0);
   EXPECT_EQ(S.FindEntry("$a", "", 1, 4), 1);
   EXPECT_EQ(S.FindEntry("$a", "X", 1, 1), -1);
+}
+
+// Two classes of one name (letter case aside) whose passes read the same lines find those
+// members twice: each is listed once, under the first. The table of members met is let go
+// between classes far apart, and must still hold wherever twins meet after that.
+TEST(CodeExplorerScan, MembersTwoTwinClassesReadAreListedOnce) {
+  const std::string Nested = "class A {\r\n var $x;\r\n class a {\r\n  var $y;\r\n }\r\n}\r\n";
+  struct TRow {
+    const char* Name;
+    std::string Text;
+    const char* Members;  // the member lines of the scan, in order
+  };
+  const TRow Rows[] = {
+      {"nested", Nested, "$x|A|2:6 $y|A|4:7"},
+      {"on one line", "class A { var $x; } class A { var $y; }", "$x|A|1:15 $y|A|1:35"},
+      {"far apart, then nested",
+       "class A {\r\n var $f;\r\n}\r\nclass A {\r\n var $g;\r\n}\r\n" + Nested,
+       "$f|A|2:6 $g|A|5:6 $x|A|8:6 $y|A|10:7"},
+  };
+  for (const TRow& Row : Rows) {
+    std::string Members;
+    std::istringstream Lines(Scan(Row.Text));
+    for (std::string L; std::getline(Lines, L);) {
+      std::vector<std::string> F;
+      std::istringstream Fields(L);
+      for (std::string X; std::getline(Fields, X, '|');) F.push_back(X);
+      if (F.size() == 5 && !F[3].empty()) Members += (Members.empty() ? "" : " ") + F[1] + "|" + F[3] + "|" + F[4];
+    }
+    EXPECT_EQ(Members, Row.Members) << Row.Name;
+  }
 }
 
 TEST(CodeExplorerScan, ARestartRequestThrowsTheRestAway) {
