@@ -1058,7 +1058,22 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   std::vector<TMembers> Members;
   std::vector<TFound> MemberFinds;
   Members.reserve(FKept.Members.size());
-  MemberFinds.reserve(FKept.MemberFinds.size());
+  // A class of a twin never keeps its members. When every class has one, the last list is
+  // read only for how many of each class's matches yielded entries: those counts are taken
+  // and the list goes before the new one is made (a big document of repeated class names
+  // has millions of members, and the two lists side by side made the peak of its rescans).
+  const bool MembersLetGo = !FKept.MemberFinds.empty() && std::all_of(NameOf.begin(), NameOf.end(), Twin);
+  std::vector<uint32_t> YieldsOf;
+  if (MembersLetGo) {
+    YieldsOf.reserve(FKept.Members.size());
+    for (const TMembers& M : FKept.Members)
+      YieldsOf.push_back(uint32_t(Yielded(std::span<const TFound>(FKept.MemberFinds.data() + M.Begin, M.Count))));
+    const size_t Size = FKept.MemberFinds.size();
+    std::vector<TFound>().swap(FKept.MemberFinds);
+    MemberFinds.reserve(Size);
+  } else {
+    MemberFinds.reserve(FKept.MemberFinds.size());
+  }
   auto Was = FKept.Members.cbegin();
   FTwinSeen.clear();
   // How far the passes of the twin classes so far have read. A class pass reads whole
@@ -1083,9 +1098,10 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     // The classes stand by place here as there: one walk over the last scan's list.
     while (Kept && Was != FKept.Members.end() && Was->P < C.P) ++Was;
     const bool Had = Kept && Was != FKept.Members.end() && Was->P == C.P;
-    const std::span<const TFound> Before =
-        Had ? std::span<const TFound>(FKept.MemberFinds.data() + Was->Begin, Was->Count) : std::span<const TFound>();
-    const size_t Old = Yielded(Before);
+    const std::span<const TFound> Before = Had && !MembersLetGo
+                                               ? std::span<const TFound>(FKept.MemberFinds.data() + Was->Begin, Was->Count)
+                                               : std::span<const TFound>();
+    const size_t Old = !Had ? 0 : MembersLetGo ? YieldsOf[size_t(Was - FKept.Members.cbegin())] : Yielded(Before);
     const uint32_t Begin = uint32_t(MemberFinds.size());
     if (Had && !FTwinClass && C.Extent <= Limit && (Same || C.Extent + kNearChange <= Changed)) {
       bool Holds = true;

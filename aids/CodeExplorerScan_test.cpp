@@ -670,6 +670,42 @@ TEST(CodeExplorerScan, AScanAfterAnEditFindsWhatAWholeScanFinds) {
   }
 }
 
+// Where every class has a twin no class keeps its members, and the last scan's list of
+// them goes before the rescan lists them anew: what it finds is still what a whole scan finds.
+TEST(CodeExplorerScan, ARescanWhereEveryClassHasATwinFindsWhatAWholeScanFinds) {
+  std::string Base = "<?php\r\n";
+  for (int I = 0; I < 600; ++I) {
+    const std::string N = std::to_string(I % 3);
+    Base += "class Twin" + N + " {\r\n  var $item" + N + ";\r\n  function get" + N + "() { return $this->item" + N +
+            "; }\r\n}\r\n$v" + std::to_string(I) + " = 1;\r\n";
+  }
+  const size_t Mid = Base.find("class Twin1", Base.size() / 2);
+  struct Row {
+    const char* Name;
+    std::function<std::string(std::string)> Edit;
+  };
+  const Row Rows[] = {
+      {"a variable typed at the end", [](std::string T) { return T + "$typedname"; }},
+      {"a member added in a class", [&](std::string T) { return T.insert(T.find("{", Mid) + 1, " var $added;"); }},
+      {"a class renamed to a name of its own", [&](std::string T) { return T.replace(Mid + 6, 5, "Alone"); }},
+      {"a class cut off", [&](std::string T) { return T.erase(Mid, T.find("}\r\n}", Mid) + 3 - Mid); }},
+  };
+  for (const Row& R : Rows) {
+    const std::string Edited = R.Edit(Base);
+    TCodeExplorerScanner Again, Whole;
+    Again.ScanTaken(std::string(Base), "page.php");
+    Again.ScanTaken(std::string(Edited), "page.php");
+    Whole.ScanTaken(std::string(Edited), "page.php");
+    EXPECT_EQ(Dump(Again.Entries()), Dump(Whole.Entries())) << R.Name;
+    EXPECT_EQ(Again.ResultHash(), Whole.ResultHash()) << R.Name;
+    // And once more, from the list the rescan made.
+    Again.ScanTaken(std::string(Base), "page.php");
+    TCodeExplorerScanner Fresh;
+    Fresh.ScanTaken(std::string(Base), "page.php");
+    EXPECT_EQ(Dump(Again.Entries()), Dump(Fresh.Entries())) << R.Name << " and back";
+  }
+}
+
 TEST(CodeExplorerScan, TenLettersTypedOneByOneFindWhatAWholeScanFinds) {
   std::string Text = BigPage() + "<?php\r\n";
   TCodeExplorerScanner Again;
