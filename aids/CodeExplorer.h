@@ -2,7 +2,6 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +12,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "aids/CountedBlock.h"
 
 // A text that many entries hold alike (the file they were found in, the class they belong
 // to): one copy shared by all of them instead of one each. A big document has millions of
@@ -28,35 +29,20 @@ class TSharedText {
   TSharedText(const std::shared_ptr<const std::string>& Text) {
     if (Text) Assign(std::string(*Text));
   }
-  TSharedText(const TSharedText& Other) : FBlock(Other.FBlock) {
-    if (FBlock) FBlock->Refs.fetch_add(1, std::memory_order_relaxed);
-  }
-  TSharedText(TSharedText&& Other) noexcept : FBlock(Other.FBlock) { Other.FBlock = nullptr; }
-  TSharedText& operator=(const TSharedText& Other) {
-    TSharedText Copy(Other);
-    std::swap(FBlock, Copy.FBlock);
-    return *this;
-  }
-  TSharedText& operator=(TSharedText&& Other) noexcept {
-    std::swap(FBlock, Other.FBlock);
-    return *this;
-  }
-  ~TSharedText() { Release(); }
 
-  const std::string& str() const { return FBlock ? FBlock->Text : Empty(); }
+  const std::string& str() const { return FBlock ? *FBlock : Empty(); }
   operator const std::string&() const { return str(); }
   operator std::string_view() const { return str(); }
   // The one copy (null when empty): the same for every holder that shares it.
-  const std::string* Identity() const { return FBlock ? &FBlock->Text : nullptr; }
+  const std::string* Identity() const { return FBlock.get(); }
   bool empty() const { return str().empty(); }
   size_t size() const { return str().size(); }
   const char* c_str() const { return str().c_str(); }
-  void clear() {
-    Release();
-    FBlock = nullptr;
-  }
+  void clear() { FBlock.reset(); }
 
-  friend bool operator==(const TSharedText& A, const TSharedText& B) { return A.FBlock == B.FBlock || A.str() == B.str(); }
+  friend bool operator==(const TSharedText& A, const TSharedText& B) {
+    return A.Identity() == B.Identity() || A.str() == B.str();
+  }
   friend bool operator==(const TSharedText& A, const std::string& B) { return A.str() == B; }
   friend bool operator==(const TSharedText& A, const char* B) { return A.str() == B; }
   friend std::string operator+(const TSharedText& A, const std::string& B) { return A.str() + B; }
@@ -67,25 +53,17 @@ class TSharedText {
   friend std::ostream& operator<<(std::ostream& Out, const TSharedText& T) { return Out << T.str(); }
 
  private:
-  struct TBlock {
-    std::atomic<uint32_t> Refs{1};
-    std::string Text;
-  };
+  // An empty text holds no block.
   void Assign(std::string&& Text) {
-    if (!Text.empty()) {
-      FBlock = new TBlock;
-      FBlock->Text = std::move(Text);
-    }
-  }
-  void Release() {
-    if (FBlock && FBlock->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete FBlock;
+    if (!Text.empty()) FBlock = klv::aids::TCounted<std::string>::Make(std::move(Text));
   }
   static const std::string& Empty() {
     static const std::string None;
     return None;
   }
-  TBlock* FBlock = nullptr;
+  klv::aids::TCounted<std::string> FBlock;
 };
+static_assert(sizeof(TSharedText) == 8, "millions of entries hold one each");
 
 // A text held in twelve bytes: up to eleven characters in place, a longer one in a block of
 // its exact size. Names and signatures of a big document's entries are millions; a
@@ -298,30 +276,14 @@ class TExplScope {
  public:
   TExplScope() = default;
   TExplScope(const TSharedText& ClassName, const TSharedText& FileName) {
-    if (!ClassName.empty() || !FileName.empty()) FBlock = new TBlock{{1}, ClassName, FileName};
-  }
-  TExplScope(const TExplScope& Other) : FBlock(Other.FBlock) {
-    if (FBlock) FBlock->Refs.fetch_add(1, std::memory_order_relaxed);
-  }
-  TExplScope(TExplScope&& Other) noexcept : FBlock(std::exchange(Other.FBlock, nullptr)) {}
-  TExplScope& operator=(const TExplScope& Other) {
-    TExplScope Copy(Other);
-    std::swap(FBlock, Copy.FBlock);
-    return *this;
-  }
-  TExplScope& operator=(TExplScope&& Other) noexcept {
-    std::swap(FBlock, Other.FBlock);
-    return *this;
-  }
-  ~TExplScope() {
-    if (FBlock && FBlock->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete FBlock;
+    if (!ClassName.empty() || !FileName.empty()) FBlock = klv::aids::TCounted<TTexts>::Make(ClassName, FileName);
   }
   const TSharedText& ClassName() const { return FBlock ? FBlock->ClassName : None(); }
   const TSharedText& FileName() const { return FBlock ? FBlock->FileName : None(); }
 
  private:
-  struct TBlock {
-    std::atomic<uint32_t> Refs;
+  struct TTexts {
+    TTexts(const TSharedText& ClassName, const TSharedText& FileName) : ClassName(ClassName), FileName(FileName) {}
     TSharedText ClassName;
     TSharedText FileName;
   };
@@ -329,8 +291,9 @@ class TExplScope {
     static const TSharedText Empty;
     return Empty;
   }
-  TBlock* FBlock = nullptr;
+  klv::aids::TCounted<TTexts> FBlock;
 };
+static_assert(sizeof(TExplScope) == 8, "millions of findings share one each");
 
 // What the scanner keeps of a finding besides its place: a big document names a few tens
 // of thousands of things millions of times, so each distinct one is held once and every
