@@ -76,6 +76,13 @@ void MeasureExpand(TfmKLVMain* M, const std::string& File, int Mb) {
   std::string What;
   TfmEditor* E = M->OpenDocument(false, File, 0, true, "");
   klv::bench::SettleMainWindow(M, M->CodeExplorerTakes + 1, MaxPassMs, What);
+  // The categories opened first (a closed one holds no nodes of its entries), their entries
+  // all in.
+  for (int32_t I = 0; I < M->tlCodeExplorer->GetCount(); ++I) M->tlCodeExplorer->GetItem(I)->SetExpanded(true);
+  while (!M->CodeExplorerFillLevels.empty()) {
+    MSG Msg{};
+    Application->ProcessMessage(Msg);
+  }
   TkdTreeListNode* Biggest = nullptr;
   size_t Most = 0;
   M->tlCodeExplorer->ForEachNode([&](TkdTreeListNode* N) {

@@ -361,6 +361,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // The shown tree made the model's by changing only what differs (false: not possible).
   bool PatchCodeExplorerTree();
   void PatchExplorerChildren(TkdTreeListNode* Parent, const klv::aids::TExplorerNode& Owner);
+  void PatchExplorerNode(TkdTreeListNode* Node, const klv::aids::TExplorerNode& N);
   void AddExplorerSubtree(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model);
   // Up to this many entries the shown tree is patched in one step; beyond, copied anew in slices.
   size_t CodeExplorerPatchLimit = klv::aids::kCodeExplorerPatchLimit;
@@ -391,6 +392,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   int32_t CodeExplorerFillSlice = 4096;
   int32_t CodeExplorerSliceMs = 20;  // and no slice runs longer
   void FillExplorerLines(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model);
+  void AddExplorerRun(TkdTreeListNode* Parent, const klv::aids::TExplorerNodes& Nodes, size_t First, size_t Count);
   TTimer* tmCodeExplorerFill = nullptr;
   void ContinueCodeExplorerFill();
   void DropCodeExplorerFill();

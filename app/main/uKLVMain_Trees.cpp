@@ -57,10 +57,11 @@ const klv::aids::TExplorerNodes& ChildrenOf(const klv::aids::TExplorerNode& N) {
   return N.Children;
 }
 
-// Whether a node's children wait in the model until it opens: an entry's line nodes and a
-// class's members (hidden while closed, and classes are closed unless the user opened
-// them); a category's entries are copied with it.
-bool ChildrenWait(const klv::aids::TExplorerNode& N) { return N.Parent && (N.HasLineNodes() || !N.Children.empty()); }
+// Whether a node's children wait in the model until it opens: an entry's line nodes, a
+// class's members and a category's entries, hidden while it is closed (categories are
+// closed unless the user opened them, or the options keep them open): a big document's
+// closed categories hold millions of entries that no one sees.
+bool ChildrenWait(const klv::aids::TExplorerNode& N) { return N.HasLineNodes() || !N.Children.empty(); }
 
 void AddExplorerNode(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
   // The model node first: a node without one keeps its own kind aside.
@@ -391,9 +392,8 @@ bool TfmKLVMain::PatchCodeExplorerTree() {
   tlCodeExplorer->BeginUpdate();
   for (size_t I = 0; I < Roots.size(); ++I) {
     TkdTreeListNode* Node = tlCodeExplorer->GetItem(int32_t(I));
-    Node->SetData(reinterpret_cast<intptr_t>(Roots[I].get()));
     Node->SetStateIndex(Roots[I]->Kind);
-    PatchExplorerChildren(Node, *Roots[I]);
+    PatchExplorerNode(Node, *Roots[I]);
   }
   tlCodeExplorer->EndUpdate();
   tlCodeExplorer->Invalidate();
@@ -408,17 +408,7 @@ void TfmKLVMain::PatchExplorerChildren(TkdTreeListNode* Parent, const klv::aids:
     TkdTreeListNode* Old = I < Parent->GetCount() ? Parent->GetItem(I) : nullptr;
     const auto* OldN = Old ? reinterpret_cast<const klv::aids::TExplorerNode*>(Old->GetData()) : nullptr;
     if (Old && OldN && OldN->Text() == N.Text() && OldN->Kind == N.Kind) {
-      Old->SetData(reinterpret_cast<intptr_t>(&N));
-      if (ChildrenWait(N) && !N.Expanded) {
-        // Closed, as a copy made anew leaves it: its line nodes or members wait for it to open.
-        if (Old->GetExpanded()) Old->SetExpanded(false);
-        if (Old->GetCount() > 0) Old->DeleteChildren();
-        Old->SetHasChildren(true);
-      } else {
-        PatchExplorerChildren(Old, N);
-        // A closed class that lost its last member shows no button, as in a copy made anew.
-        if (Old->GetCount() == 0 && !ChildrenWait(N)) Old->SetHasChildren(false);
-      }
+      PatchExplorerNode(Old, N);
       ++I;
       ++J;
     } else if (Old && (!OldN || AnsiCompareText(OldN->Text(), N.Text()) <= 0)) {
@@ -431,6 +421,21 @@ void TfmKLVMain::PatchExplorerChildren(TkdTreeListNode* Parent, const klv::aids:
   }
   while (I < Parent->GetCount()) Parent->GetItem(I)->Free();
   if (Parent->GetCount() > 0 && Parent->GetExpanded() != Owner.Expanded) Parent->SetExpanded(Owner.Expanded);
+}
+
+// A node of the shown tree that stays, now showing N: closed as a copy made anew leaves it
+// (its children wait for it to open), or patched below.
+void TfmKLVMain::PatchExplorerNode(TkdTreeListNode* Node, const klv::aids::TExplorerNode& N) {
+  Node->SetData(reinterpret_cast<intptr_t>(&N));
+  if (ChildrenWait(N) && !N.Expanded) {
+    if (Node->GetExpanded()) Node->SetExpanded(false);
+    if (Node->GetCount() > 0) Node->DeleteChildren();
+    Node->SetHasChildren(true);
+    return;
+  }
+  PatchExplorerChildren(Node, N);
+  // A closed class that lost its last member shows no button, as in a copy made anew.
+  if (Node->GetCount() == 0 && !ChildrenWait(N)) Node->SetHasChildren(false);
 }
 
 void TfmKLVMain::AddExplorerSubtree(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
@@ -474,30 +479,37 @@ void TfmKLVMain::FillCodeExplorerTree() {
 
 // An entry opened for the first time shows its first line nodes at once; the rest of a
 // big one's (a name repeated across a big document has hundreds of thousands) follow in the
-// copy's slices, while the tree shows, scrolls and may close it. A class opened for the
-// first time gains its members at once, each open as the user left it.
+// copy's slices, while the tree shows, scrolls and may close it. A class or a category
+// opened for the first time gains its members or entries so too, each open as the user left
+// it; all at once when the program opens it inside an update (expanding all opens what it
+// adds).
 void TfmKLVMain::FillExplorerLines(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
   // Opening is not yet done: the nodes added now are out of sight, and cost no relayout.
   auto& Entry = const_cast<klv::aids::TExplorerNode&>(Model);
-  if (!Entry.HasLineNodes()) {
-    size_t Next = 0;
-    tlCodeExplorer->AppendChildren(Node, int32_t(Entry.Children.size()), [&](TkdTreeListNode* C) {
-      const klv::aids::TExplorerNode& Member = *Entry.Children[Next++];
-      AddExplorerNode(C, Member);
-      // Its own line nodes come as it opens, out of sight as well.
-      if (Member.Expanded && ChildrenWait(Member)) C->SetExpanded(true);
-    });
-    return;
-  }
   const size_t First = size_t(std::max(CodeExplorerFillSlice, 1));
-  const bool Whole = Entry.MakeLineNodes(First);
-  const size_t Made = std::min(First, Entry.Children.size());
-  size_t Next = 0;
-  tlCodeExplorer->AppendChildren(Node, int32_t(Made),
-                                 [&](TkdTreeListNode* C) { AddExplorerNode(C, *Entry.Children[Next++]); });
+  const bool Lines = Entry.HasLineNodes();
+  const bool Whole = !Lines || Entry.MakeLineNodes(First);
+  const size_t Made =
+      !Lines && tlCodeExplorer->IsUpdating() ? Entry.Children.size() : std::min(First, Entry.Children.size());
+  AddExplorerRun(Node, Entry.Children, 0, Made);
   if (Whole && Made == Entry.Children.size()) return;
   CodeExplorerFillLevels.push_back({&Entry.Children, Made, Node, &Model});
   tmCodeExplorerFill->SetEnabled(true);
+}
+
+// Count children of Nodes from First on, after those of Parent: each shows its model node,
+// and one the user left open opens again (out of sight while Parent is opening), gaining
+// its own children.
+void TfmKLVMain::AddExplorerRun(TkdTreeListNode* Parent, const klv::aids::TExplorerNodes& Nodes, size_t First,
+                                size_t Count) {
+  std::vector<TkdTreeListNode*> Open;
+  size_t Next = First;
+  tlCodeExplorer->AppendChildren(Parent, int32_t(Count), [&](TkdTreeListNode* C) {
+    const klv::aids::TExplorerNode& N = *Nodes[Next++];
+    AddExplorerNode(C, N);
+    if (N.Expanded && ChildrenWait(N)) Open.push_back(C);
+  });
+  for (TkdTreeListNode* C : Open) C->SetExpanded(true);
 }
 
 // One slice: at most CodeExplorerFillSlice nodes, and no more than CodeExplorerSliceMs,
@@ -534,9 +546,10 @@ void TfmKLVMain::ContinueCodeExplorerFill() {
       CodeExplorerFillLevels.pop_back();
       continue;
     }
-    tlCodeExplorer->AppendChildren(Level.Parent, int32_t(Count), [&](TkdTreeListNode* Node) {
-      AddExplorerNode(Node, *(*Level.Nodes)[Level.Next++]);
-    });
+    // Copied: the children that open add levels of their own.
+    const TExplorerFillLevel From = Level;
+    Level.Next += Count;
+    AddExplorerRun(From.Parent, *From.Nodes, From.Next, Count);
     Budget -= int32_t(Count);
     if (Clock::now() >= Until) break;
   }

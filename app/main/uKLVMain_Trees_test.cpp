@@ -59,13 +59,18 @@ class PanelTreesTest : public testing::Test {
   void PumpSome() {
     for (int I = 0; I < 5; ++I) Pump();
   }
-  // Whether the code explorer shows a node beginning with NAME (a function's node begins
-  // with its name).
-  bool Shown(const char* Name) const {
-    bool Found = false;
-    Main->tlCodeExplorer->ForEachNode([&](TkdTreeListNode* N) { Found = Found || N->GetString(0).rfind(Name, 0) == 0; });
+  // The code explorer's node beginning with NAME (a function's node begins with its name),
+  // its category opened as a user looking for it would (a closed one holds no nodes).
+  TkdTreeListNode* ShownNode(const char* Name) const {
+    TkdTreeList* Tree = Main->tlCodeExplorer;
+    for (int32_t I = 0; I < Tree->GetCount(); ++I) Tree->GetItem(I)->SetExpanded(true);
+    TkdTreeListNode* Found = nullptr;
+    Tree->ForEachNode([&](TkdTreeListNode* N) {
+      if (!Found && N->GetString(0).rfind(Name, 0) == 0) Found = N;
+    });
     return Found;
   }
+  bool Shown(const char* Name) const { return ShownNode(Name) != nullptr; }
   // Serves the window until such a node shows (about two seconds at most).
   bool WaitFor(const char* Name) {
     for (int I = 0; I < 400 && !Shown(Name); ++I) {
@@ -291,15 +296,8 @@ TEST_F(PanelTreesTest, TheWorkersFindingsReachTheExplorersTree) {
     Pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  TkdTreeListNode* Greet = nullptr;
-  for (int I = 0; I < 400 && !Greet; ++I) {
-    Pump();
-    Main->tlCodeExplorer->ForEachNode([&](TkdTreeListNode* N) {
-      if (!Greet && N->GetString(0).rfind("greet", 0) == 0) Greet = N;
-    });
-    if (!Greet) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_NE(Greet, nullptr);
+  ASSERT_TRUE(WaitFor("greet"));
+  TkdTreeListNode* Greet = ShownNode("greet");
   EXPECT_EQ(Greet->GetString(1), "2") << "its line, a hidden value";
   EXPECT_EQ(Greet->GetString(4), Php) << "the document it was found in";
 }
@@ -347,13 +345,7 @@ TEST_F(PanelTreesTest, AHiddenExplorerScansNothingUntilItShows) {
   EXPECT_TRUE(Main->CodeExplorerScanPutOff);
   EXPECT_EQ(Main->CodeExplorerThread->ScanCount(), Scans) << "no scan while hidden";
   Main->ShowDockPanel(Main->dpCodeExplorer, 1);
-  bool Found = false;
-  for (int I = 0; I < 400 && !Found; ++I) {
-    Pump();
-    Main->tlCodeExplorer->ForEachNode([&](TkdTreeListNode* N) { Found = Found || N->GetString(0).rfind("greet", 0) == 0; });
-    if (!Found) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_TRUE(Found) << "scanned once shown";
+  EXPECT_TRUE(WaitFor("greet")) << "scanned once shown";
   EXPECT_GT(Main->CodeExplorerThread->ScanCount(), Scans);
 }
 
@@ -419,10 +411,11 @@ TEST_F(PanelTreesTest, AHiddenExplorerWaitsEmptyAndIsFilledWithItsStatesWhenShow
 
   Main->ShowDockPanel(Main->dpCodeExplorer, 1);
   PumpSome();
-  EXPECT_NE(FindNode(Main->tlCodeExplorer, "g"), nullptr);
   EXPECT_FALSE(FindNode(Main->tlCodeExplorer, klv::aids::CatFunctions())->GetExpanded()) << "closed by the user";
   EXPECT_TRUE(FindNode(Main->tlCodeExplorer, klv::aids::CatVariables())->GetExpanded());
   EXPECT_EQ(Main->tlCodeExplorer->GetTopIndex(), Top);
+  FindNode(Main->tlCodeExplorer, klv::aids::CatFunctions())->SetExpanded(true);
+  EXPECT_NE(FindNode(Main->tlCodeExplorer, "g"), nullptr) << "the new entry, once its category opens";
 }
 
 // Every node of the tree in order, with its depth, texts, kind and open state.
@@ -670,15 +663,17 @@ TEST_F(PanelTreesTest, AnEntrysLineNodesAreMadeWhenItOpens) {
     EXPECT_FALSE(FindNode(Tree, klv::aids::CatFunctions())->GetExpanded());
     EXPECT_FALSE(FindNode(Tree, "C3")->GetExpanded()) << "a class closed stays closed";
     EXPECT_TRUE(FindNode(Tree, "C4")->GetExpanded()) << "and one open stays open";
-    G = FindNode(Tree, "g3");
-    ASSERT_NE(G, nullptr);
-    EXPECT_FALSE(G->GetExpanded());
-    EXPECT_EQ(G->GetCount(), 0) << "its line nodes go with its opening";
+    EXPECT_EQ(FindNode(Tree, klv::aids::CatFunctions())->GetCount(), 0) << "a closed category's entries wait";
+    EXPECT_TRUE(FindNode(Tree, klv::aids::CatFunctions())->GetHasChildren()) << "behind its button";
     const std::vector<std::string> After = TreeRows(Tree);
     Main->CodeExplorerPatchLimit = 0;
     Rebuild(Findings, Key);
     EXPECT_EQ(TreeRows(Tree), After) << "as a copy made anew";
     FindNode(Tree, klv::aids::CatFunctions())->SetExpanded(true);
+    G = FindNode(Tree, "g3");
+    ASSERT_NE(G, nullptr);
+    EXPECT_FALSE(G->GetExpanded());
+    EXPECT_EQ(G->GetCount(), 0) << "its line nodes go with its opening";
     FindNode(Tree, "C3")->SetExpanded(true);
   }
 }
@@ -708,6 +703,78 @@ std::vector<std::string> ShownRows(TkdTreeList* Tree) {
     Rows.push_back(std::move(Row));
   }
   return Rows;
+}
+
+// A closed category holds no nodes of its entries (a big document's are millions): it
+// shows its button, and opening it adds the first slice of them at once and the rest a slice
+// at a time while the tree shows; each entry the user left open opens again with its line
+// nodes. Expanding all adds them at once. Either way the tree then shows what the model holds.
+TEST_F(PanelTreesTest, AClosedCategorysEntriesComeWhenItOpensASliceAtATime) {
+  Main = Run.Start();
+  StopWorker();
+  const std::string Key = "doc.php";
+  std::vector<TCodeExplRec> Entries;
+  for (int32_t I = 0; I < 3000; ++I) {
+    const std::string N = std::to_string(I);
+    Entries.push_back(Entry(klv::aids::CatClasses(), "C" + N, I + 1, 1, Key));
+    Entries.push_back(Entry(klv::aids::CatFunctions(), "m" + N, I + 2, 3, Key, "function m()", "C" + N));
+  }
+  TkdTreeList* Tree = Main->tlCodeExplorer;
+  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+  PumpSome();
+  const auto Finish = [&] {
+    for (int I = 0; I < 5000 && !Main->CodeExplorerFillLevels.empty(); ++I) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return Main->CodeExplorerFillLevels.empty();
+  };
+  const auto Classes = [&] { return FindNode(Tree, klv::aids::CatClasses()); };
+  const auto Shows = [&] {
+    std::vector<std::string> Want;
+    ModelShownRows(Main->CodeExplorerModel.Roots(), 0, Want);
+    return ShownRows(Tree) == Want;
+  };
+
+  Rebuild(Entries, Key, true);
+  PumpSome();
+  ASSERT_NE(Classes(), nullptr);
+  EXPECT_FALSE(Classes()->GetExpanded());
+  EXPECT_EQ(Classes()->GetCount(), 0) << "no node of a closed category's entries";
+  EXPECT_TRUE(Classes()->GetHasChildren()) << "its button shows";
+  EXPECT_EQ(Tree->GetAbsoluteCount(), Tree->GetCount()) << "the categories alone";
+
+  Main->CodeExplorerFillSlice = 500;
+  Classes()->SetExpanded(true);
+  EXPECT_EQ(Classes()->GetCount(), 500) << "the first slice at once";
+  EXPECT_FALSE(Tree->IsUpdating()) << "the tree shows meanwhile";
+  ASSERT_TRUE(Finish());
+  EXPECT_EQ(Classes()->GetCount(), 3000);
+  EXPECT_TRUE(Shows());
+
+  // A class of a later slice opened, the category closed, the tree rebuilt: the class comes
+  // open again, with its member, in the slice that brings it.
+  ASSERT_GT(Classes()->IndexOf(FindNode(Tree, "C2999")), 500);
+  FindNode(Tree, "C2999")->SetExpanded(true);
+  Classes()->SetExpanded(false);
+  Rebuild(Entries, Key, true);
+  PumpSome();
+  EXPECT_EQ(Classes()->GetCount(), 0);
+  Classes()->SetExpanded(true);
+  ASSERT_TRUE(Finish());
+  ASSERT_NE(FindNode(Tree, "C2999"), nullptr);
+  EXPECT_TRUE(FindNode(Tree, "C2999")->GetExpanded());
+  EXPECT_EQ(FindNode(Tree, "C2999")->GetCount(), 1) << "its member";
+  EXPECT_TRUE(Shows());
+
+  // Expanding all, from closed categories: every entry at once, each open.
+  Classes()->SetExpanded(false);
+  Rebuild(Entries, Key, true);
+  PumpSome();
+  Tree->FullExpand();
+  EXPECT_TRUE(Main->CodeExplorerFillLevels.empty()) << "nothing left for later";
+  EXPECT_EQ(Classes()->GetCount(), 3000);
+  EXPECT_TRUE(Shows());
 }
 
 // A closed class's members are made in the tree when it first opens (its button shows
