@@ -629,6 +629,16 @@ std::string BigPage() {
   return T;
 }
 
+// Again, which scanned the text before, rescans Text: its findings and their hash are a
+// whole scan's.
+void ExpectRescanAsWhole(TCodeExplorerScanner& Again, const std::string& Text, const std::string& Name) {
+  Again.ScanTaken(std::string(Text), "page.php");
+  TCodeExplorerScanner Whole;
+  Whole.ScanTaken(std::string(Text), "page.php");
+  EXPECT_EQ(Dump(Again.Entries()), Dump(Whole.Entries())) << Name;
+  EXPECT_EQ(Again.ResultHash(), Whole.ResultHash()) << Name;
+}
+
 }  // namespace
 
 TEST(CodeExplorerScan, AScanAfterAnEditFindsWhatAWholeScanFinds) {
@@ -660,13 +670,9 @@ TEST(CodeExplorerScan, AScanAfterAnEditFindsWhatAWholeScanFinds) {
        [](std::string T) { return T + "<?php function open("; }},
   };
   for (const Row& R : Rows) {
-    const std::string Edited = R.Edit(Base);
-    TCodeExplorerScanner Again, Whole;
+    TCodeExplorerScanner Again;
     Again.ScanTaken(std::string(Base), "page.php");
-    Again.ScanTaken(std::string(Edited), "page.php");
-    Whole.ScanTaken(std::string(Edited), "page.php");
-    EXPECT_EQ(Dump(Again.Entries()), Dump(Whole.Entries())) << R.Name;
-    EXPECT_EQ(Again.ResultHash(), Whole.ResultHash()) << R.Name;
+    ExpectRescanAsWhole(Again, R.Edit(Base), R.Name);
   }
 }
 
@@ -691,18 +697,11 @@ TEST(CodeExplorerScan, ARescanWhereEveryClassHasATwinFindsWhatAWholeScanFinds) {
       {"a class cut off", [&](std::string T) { return T.erase(Mid, T.find("}\r\n}", Mid) + 3 - Mid); }},
   };
   for (const Row& R : Rows) {
-    const std::string Edited = R.Edit(Base);
-    TCodeExplorerScanner Again, Whole;
+    TCodeExplorerScanner Again;
     Again.ScanTaken(std::string(Base), "page.php");
-    Again.ScanTaken(std::string(Edited), "page.php");
-    Whole.ScanTaken(std::string(Edited), "page.php");
-    EXPECT_EQ(Dump(Again.Entries()), Dump(Whole.Entries())) << R.Name;
-    EXPECT_EQ(Again.ResultHash(), Whole.ResultHash()) << R.Name;
+    ExpectRescanAsWhole(Again, R.Edit(Base), R.Name);
     // And once more, from the list the rescan made.
-    Again.ScanTaken(std::string(Base), "page.php");
-    TCodeExplorerScanner Fresh;
-    Fresh.ScanTaken(std::string(Base), "page.php");
-    EXPECT_EQ(Dump(Again.Entries()), Dump(Fresh.Entries())) << R.Name << " and back";
+    ExpectRescanAsWhole(Again, Base, std::string(R.Name) + " and back");
   }
 }
 
