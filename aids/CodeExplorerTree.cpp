@@ -366,6 +366,16 @@ void TExplorerNode::Set(std::string Text, int32_t ALine, int32_t AColumn, const 
   Set(std::move(Text), ALine, AColumn, TCompactText(AAdditional), std::move(AFileName));
 }
 
+void TExplorerNode::Set(TTextStore& Texts, std::string_view Text, int32_t ALine, int32_t AColumn,
+                        std::string_view AAdditional, TSharedText AFileName) {
+  Caption = Texts.Keep(Text, false);
+  Line = ALine;
+  Column = AColumn;
+  HasPlace = true;
+  Additional = Texts.Keep(AAdditional, false);
+  FileName = std::move(AFileName);
+}
+
 int32_t CodeExplorerEntryKind(const TCodeExplRec& E) {
   if (E.Category == CatVariables()) return E.Name.find('$') != std::string::npos ? 25 : 31;
   if (E.Category == CatFunctions()) return E.Additional.rfind("sub", 0) == 0 ? 32 : 26;
@@ -554,6 +564,10 @@ class TFileKeeper {
 }  // namespace
 
 struct TCodeExplorerModel::TState {
+  // The texts of the nodes a whole build made, over eleven characters each, side by side
+  // (a block of its own a text cost a big document's million names twice their size); they
+  // go after the nodes that borrow them. A patch's nodes hold their own.
+  TTextStore Texts;
   // The nodes (the model's lists only name them).
   TNodeBlocks Nodes;
   // Which build the nodes come from (a patch planned from its findings applies to them
@@ -887,7 +901,7 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
     }
     if (!Found) {
       N = S.Nodes.Make(P->Children, P);
-      N->Set(E.Name, E.Line, E.Column, E.Additional, E.FileName);
+      N->Set(S.Texts, E.Name.view(), E.Line, E.Column, E.Additional.view(), E.FileName);
       N->Kind = CodeExplorerEntryKind(E);
       Index.AddChild(P, N, Folded ? &Fold : nullptr);
       if (P == Index.Root(CatClasses())) S.ClassOf.Add(N);

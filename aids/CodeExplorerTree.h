@@ -150,6 +150,9 @@ struct TExplorerNode {
   // An entry's or a line node's values; the file name is the one copy its findings share.
   void Set(std::string Text, int32_t ALine, int32_t AColumn, const TCompactText& AAdditional, TSharedText AFileName);
   void Set(std::string Text, int32_t ALine, int32_t AColumn, const std::string& AAdditional, TSharedText AFileName);
+  // The same, the texts borrowed from Texts (which must outlive the node, or its texts).
+  void Set(TTextStore& Texts, std::string_view Text, int32_t ALine, int32_t AColumn, std::string_view AAdditional,
+           TSharedText AFileName);
   // A copy (the node holds its text compactly); View reads it in place.
   std::string Text() const { return Caption.str(); }
   std::string_view View() const { return Caption.view(); }

@@ -397,6 +397,42 @@ TEST(CodeExplorerTree, ABuildOnAnotherThreadIsTakenOverWithTheShownStates) {
   EXPECT_EQ(U(Prepared.Roots()[0]->Text()), "Переменные");
 }
 
+// A whole build keeps its nodes' long texts side by side and the nodes borrow them: they
+// read the same in the model that took the nodes over once the builder is gone, and in the
+// model the replaced nodes go back to, until it goes.
+TEST(CodeExplorerTree, LongTextsReadTheSameWhereverTheNodesGo) {
+  const auto Findings = [](const std::string& Stem) {
+    std::vector<TCodeExplRec> Recs;
+    for (int I = 0; I < 300; ++I) {
+      const std::string Name = Stem + std::to_string(I) + "()";
+      Recs.push_back(Rec("Функции", Name.c_str(), I + 1, 1, ("function " + Name + " with ($long, $arguments)").c_str()));
+    }
+    return Recs;
+  };
+  // Each entry node's name and additional text as the findings give them.
+  const auto Reads = [](const TCodeExplorerModel& M, const std::string& Stem) {
+    size_t Right = 0;
+    for (const auto& Root : M.Roots())
+      for (const auto& N : Root->Children)
+        Right += N->Text().rfind(Stem, 0) == 0 && N->Value(3) == "function " + N->Text() + " with ($long, $arguments)";
+    return Right;
+  };
+  TCodeExplorerModel Shown;
+  {
+    TCodeExplorerModel Builder;
+    Builder.Build(Findings("a_long_function_name_"), "doc");
+    Shown.TakeOver(std::move(Builder), false);
+  }
+  EXPECT_EQ(Reads(Shown, "a_long_function_name_"), 300u);
+  TCodeExplorerModel Next;
+  Next.Build(Findings("another_long_function_name_"), "doc");
+  Shown.TakeOver(std::move(Next), false);
+  EXPECT_EQ(Reads(Shown, "another_long_function_name_"), 300u);
+  EXPECT_EQ(Reads(Next, "a_long_function_name_"), 300u) << "the nodes given back";
+  Next = TCodeExplorerModel();
+  EXPECT_EQ(Reads(Shown, "another_long_function_name_"), 300u);
+}
+
 // ---------------------------------------------------------------------------------------
 // A build from the nodes a takeover gave back (as the worker keeps them) against a whole
 // rebuild, edit by edit: the same nodes, values, order, kinds and open states.
