@@ -33,6 +33,15 @@ std::string Dump(const std::vector<TCodeExplRec>& Entries) {
   return S;
 }
 
+// Every field a finding reads, the file included.
+std::string FullDump(const TCodeExplFindings& Findings) {
+  std::string S;
+  for (const TCodeExplRec& E : Findings)
+    S += klv::classlib::Cp1251ToUtf8(E.Category) + "|" + E.Name + "|" + E.Additional + "|" + E.ClassName + "|" +
+         E.FileName + "|" + std::to_string(E.Line) + ":" + std::to_string(E.Column) + "\n";
+  return S;
+}
+
 std::string Scan(const std::string& Text) {
   TCodeExplorerScanner S;
   S.Scan(Text, "doc");
@@ -629,14 +638,18 @@ std::string BigPage() {
   return T;
 }
 
-// Again, which scanned the text before, rescans Text: its findings and their hash are a
-// whole scan's.
-void ExpectRescanAsWhole(TCodeExplorerScanner& Again, const std::string& Text, const std::string& Name) {
+// Again, which scanned the text before, rescans Text: its findings (every field with
+// Full, the file too) and their hash are a whole scan's. Gives the rescan's findings so.
+std::string ExpectRescanAsWhole(TCodeExplorerScanner& Again, const std::string& Text, const std::string& Name,
+                                bool Full = false) {
+  const auto Show = [&](const TCodeExplorerScanner& S) { return Full ? FullDump(S.Entries()) : Dump(S.Entries()); };
   Again.ScanTaken(std::string(Text), "page.php");
   TCodeExplorerScanner Whole;
   Whole.ScanTaken(std::string(Text), "page.php");
-  EXPECT_EQ(Dump(Again.Entries()), Dump(Whole.Entries())) << Name;
+  const std::string Read = Show(Again);
+  EXPECT_EQ(Read, Show(Whole)) << Name;
   EXPECT_EQ(Again.ResultHash(), Whole.ResultHash()) << Name;
+  return Read;
 }
 
 }  // namespace
@@ -745,11 +758,7 @@ TEST(CodeExplorerScan, EditsOneAfterAnotherFindWhatAWholeScanFinds) {
   Again.ScanTaken(std::string(Text), "page.php");
   for (const Row& R : Rows) {
     R.Edit(Text);
-    Again.ScanTaken(std::string(Text), "page.php");
-    TCodeExplorerScanner Whole;
-    Whole.ScanTaken(std::string(Text), "page.php");
-    EXPECT_EQ(Dump(Again.Entries()), Dump(Whole.Entries())) << R.Name;
-    EXPECT_EQ(Again.ResultHash(), Whole.ResultHash()) << R.Name;
+    ExpectRescanAsWhole(Again, Text, R.Name);
   }
 }
 
@@ -939,11 +948,7 @@ TEST(CodeExplorerScan, ARescanGivenUpLeavesTheNextOneWhole) {
   std::atomic<bool> Restart{true};
   Again.ScanTaken(std::string(Text), "page.php", &Restart);
   Text += "$typed";
-  Again.ScanTaken(std::string(Text), "page.php");
-  TCodeExplorerScanner Whole;
-  Whole.ScanTaken(std::string(Text), "page.php");
-  EXPECT_EQ(Dump(Again.Entries()), Dump(Whole.Entries()));
-  EXPECT_EQ(Again.ResultHash(), Whole.ResultHash());
+  ExpectRescanAsWhole(Again, Text, "after the rescan given up");
 }
 
 // The findings' longer texts are kept once by the scanner and borrowed: a chain of edits near
@@ -1035,15 +1040,6 @@ TEST(CodeExplorerScan, CompactTextsReadAsTheirTextWhereverHeld) {
 
 namespace {
 
-// Every field a finding reads, the file included.
-std::string FullDump(const TCodeExplFindings& Findings) {
-  std::string S;
-  for (const TCodeExplRec& E : Findings)
-    S += klv::classlib::Cp1251ToUtf8(E.Category) + "|" + E.Name + "|" + E.Additional + "|" + E.ClassName + "|" +
-         E.FileName + "|" + std::to_string(E.Line) + ":" + std::to_string(E.Column) + "\n";
-  return S;
-}
-
 // A text past the first of the blocks a rescan compares, so that what comes after it is
 // rescanned and what stands before it is kept.
 std::string Padding() {
@@ -1092,12 +1088,7 @@ TEST(CodeExplorerScan, EntriesLostAndFoundAgainUnderAnotherKindReadAsAWholeScan)
   Again.ScanTaken(std::string(Text), "page.php");
   for (const Row& R : Rows) {
     R.Edit(Text);
-    Again.ScanTaken(std::string(Text), "page.php");
-    TCodeExplorerScanner Whole;
-    Whole.ScanTaken(std::string(Text), "page.php");
-    const std::string Read = FullDump(Again.Entries());
-    EXPECT_EQ(Read, FullDump(Whole.Entries())) << R.Name;
-    EXPECT_EQ(Again.ResultHash(), Whole.ResultHash()) << R.Name;
+    const std::string Read = ExpectRescanAsWhole(Again, Text, R.Name, true);
     if (*R.Shows) EXPECT_NE(Read.find(R.Shows), std::string::npos) << R.Name;
     if (*R.Lacks) EXPECT_EQ(Read.find(R.Lacks), std::string::npos) << R.Name;
   }
