@@ -16,22 +16,29 @@ namespace klv::platform::printing {
 
 namespace {
 
-// The calls used, bound once from the library (all null when it cannot be loaded).
+// The calls used: each the library's name and the member that holds it. One list, read
+// twice (the members declared, then bound), so that no call is declared and left unbound.
+#define KLV_CUPS_CALLS(X)                          \
+  X(cupsGetDests2, getDests2)                      \
+  X(cupsFreeDests, freeDests)                      \
+  X(cupsCopyDestInfo, copyDestInfo)                \
+  X(cupsFreeDestInfo, freeDestInfo)                \
+  X(cupsGetDestMediaDefault, getDestMediaDefault)  \
+  X(cupsCreateJob, createJob)                      \
+  X(cupsStartDocument, startDocument)              \
+  X(cupsWriteRequestData, writeRequestData)        \
+  X(cupsFinishDocument, finishDocument)            \
+  X(cupsCancelJob2, cancelJob2)                    \
+  X(cupsLastErrorString, lastErrorString)          \
+  X(cupsSetServer, setServer)
+
+// The calls, bound once from the library (all null when it cannot be loaded).
 struct CupsCalls {
   bool loaded = false;
   std::string problem;  // why it is not
-  decltype(&cupsGetDests2) getDests2 = nullptr;
-  decltype(&cupsFreeDests) freeDests = nullptr;
-  decltype(&cupsCopyDestInfo) copyDestInfo = nullptr;
-  decltype(&cupsFreeDestInfo) freeDestInfo = nullptr;
-  decltype(&cupsGetDestMediaDefault) getDestMediaDefault = nullptr;
-  decltype(&cupsCreateJob) createJob = nullptr;
-  decltype(&cupsStartDocument) startDocument = nullptr;
-  decltype(&cupsWriteRequestData) writeRequestData = nullptr;
-  decltype(&cupsFinishDocument) finishDocument = nullptr;
-  decltype(&cupsCancelJob2) cancelJob2 = nullptr;
-  decltype(&cupsLastErrorString) lastErrorString = nullptr;
-  decltype(&cupsSetServer) setServer = nullptr;
+#define KLV_CUPS_MEMBER(name, member) decltype(&name) member = nullptr;
+  KLV_CUPS_CALLS(KLV_CUPS_MEMBER)
+#undef KLV_CUPS_MEMBER
 };
 
 const CupsCalls& Calls() {
@@ -55,18 +62,9 @@ const CupsCalls& Calls() {
         calls.problem += name;
       }
     };
-    bind(calls.getDests2, "cupsGetDests2");
-    bind(calls.freeDests, "cupsFreeDests");
-    bind(calls.copyDestInfo, "cupsCopyDestInfo");
-    bind(calls.freeDestInfo, "cupsFreeDestInfo");
-    bind(calls.getDestMediaDefault, "cupsGetDestMediaDefault");
-    bind(calls.createJob, "cupsCreateJob");
-    bind(calls.startDocument, "cupsStartDocument");
-    bind(calls.writeRequestData, "cupsWriteRequestData");
-    bind(calls.finishDocument, "cupsFinishDocument");
-    bind(calls.cancelJob2, "cupsCancelJob2");
-    bind(calls.lastErrorString, "cupsLastErrorString");
-    bind(calls.setServer, "cupsSetServer");
+#define KLV_CUPS_BIND(name, member) bind(calls.member, #name);
+    KLV_CUPS_CALLS(KLV_CUPS_BIND)
+#undef KLV_CUPS_BIND
     calls.loaded = all;
   });
   return calls;
