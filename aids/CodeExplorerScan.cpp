@@ -449,14 +449,15 @@ const char* TTextStore::Store(std::string_view Text) {
   char* At;
   if (Need > kTextBlock / 4) {
     // Before the block being filled, which stays the last.
-    auto Own = std::make_unique<char[]>(Need);
+    auto Own = std::make_unique_for_overwrite<char[]>(Need);
     At = Own.get();
     const size_t Before = FBlocks.empty() ? 0 : FBlocks.size() - 1;
     FBlocks.insert(FBlocks.begin() + ptrdiff_t(Before), std::move(Own));
     FBlockSizes.insert(FBlockSizes.begin() + ptrdiff_t(Before), Need);
   } else {
     if (FBlocks.empty() || FUsed + Need > FBlockSizes.back()) {
-      FBlocks.push_back(std::make_unique<char[]>(kTextBlock));
+      // Not cleared: its pages become resident only as texts fill them.
+      FBlocks.push_back(std::make_unique_for_overwrite<char[]>(kTextBlock));
       FBlockSizes.push_back(kTextBlock);
       FUsed = 0;
     }

@@ -391,6 +391,9 @@ bool CanKeepPixelsOnMove(Window* w);
 Region CopyMovedWindowPixels(Window* w, const Region& shownBefore, POINT originBefore);
 void PresentDirty(ThreadQueue& q);
 Window* FindWindowToPaint(ThreadQueue& q, HWND filter);
+// The top-level window's pixels at its current size (those it had are kept where they
+// still fit). A window that has not been shown gets them at its first drawing or showing,
+// not at its creation: a hidden helper window never pays for a screen of pixels.
 void EnsureSurface(Window* top);
 void PaintNow(Window* w, bool erase, bool children);
 HRGN RegionToHrgn(const Region& r);

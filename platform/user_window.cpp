@@ -773,7 +773,7 @@ HWND klv::platform::user::CreateWindowWith(DWORD exStyle, LPCSTR className, LPCS
     w->client = p.rgrc[0];
   }
   if (w->IsTopLevel() && !w->messageOnly) {
-    EnsureSurface(w);
+    if (w->style & WS_VISIBLE) EnsureSurface(w);  // else at its first drawing: see EnsureSurface
     std::string err;
     if (GetBackend().CreateNativeWindow(NativeName::Info(w), err)) w->nativeCreated = true;
     UpdateNativeIcon(w);
@@ -1149,7 +1149,7 @@ HWND SetParent(HWND child, HWND newParent) {
     InsertChild(p, w, HWND_TOP);
   }
   if (w->IsTopLevel() && !w->nativeCreated && !w->messageOnly) {
-    EnsureSurface(w);
+    if (w->style & WS_VISIBLE) EnsureSurface(w);
     std::string err;
     if (GetBackend().CreateNativeWindow(NativeName::Info(w), err)) w->nativeCreated = true;
     if (w->nativeCreated && w->shape) GetBackend().SetNativeShape(w->hwnd, &w->shape->Rects());
@@ -1501,7 +1501,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
   bool clientSame = clientOld.left == clientNew.left && clientOld.top == clientNew.top;
 
   if (w->IsTopLevel()) {
-    if (sized || (flags & SWP_FRAMECHANGED)) EnsureSurface(w);
+    if ((sized || (flags & SWP_FRAMECHANGED)) && (w->surface || (w->style & WS_VISIBLE))) EnsureSurface(w);
     if (w->nativeCreated) {
       Backend& b = GetBackend();
       if (moved || sized) b.MoveNativeWindow(hwnd, w->rect);

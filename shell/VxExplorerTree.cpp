@@ -169,8 +169,6 @@ TCustomVxExplorerTree::TCustomVxExplorerTree(TComponent* AOwner) : TCustomVxStri
   GetClipboardFormats()->Clear();
   GetClipboardFormats()->Add("Kelvora Tree Data");
   GetClipboardFormats()->Add("Kelvora Tree Reference");
-  FFolderImageIndex = SpecialIconIndex(0);
-  FFileImageIndex = SpecialIconIndex(2);
   LockRebuild();
   SetDefaultOptions();
   UnlockRebuild();

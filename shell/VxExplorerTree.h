@@ -539,8 +539,10 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   TContextMenuManager* ContextMenuManager() const { return FContextMenuManager.get(); }
   TColumnMenu* ColumnMenu() const { return FColumnMenu; }
   TNamespace* RootNamespace() const { return FRootNamespace; }
-  int32_t FolderImageIndex() const { return FFolderImageIndex; }
-  int32_t FileImageIndex() const { return FFileImageIndex; }
+  // The system list's folder and file icons, asked for when first drawn: asking loads the
+  // icon theme, which a tree that stays hidden need not pay for at start-up.
+  int32_t FolderImageIndex() const;
+  int32_t FileImageIndex() const;
   bool ImageThreadRegistered() const { return FImageThreadRegistered; }
 
   // Events.
@@ -686,6 +688,7 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   void ReleaseTreeResources();
 
  private:
+  void AskSpecialIcons() const;
   friend class TCustomVxExplorerTreeOptions;
   friend class TKETPersistent;
 
@@ -706,8 +709,9 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   int32_t FColumnMenuItemCount = 8;
   int32_t FShellColumnCount = 0;
   bool FBuildingColumns = false;
-  int32_t FFolderImageIndex = -1;
-  int32_t FFileImageIndex = -1;
+  mutable int32_t FFolderImageIndex = -1;
+  mutable int32_t FFileImageIndex = -1;
+  mutable bool FSpecialIconsAsked = false;
   int32_t FNodeDataOffset = -1;
   std::unique_ptr<TKETColors> FKETColors;
   std::unique_ptr<TKETPersistent> FPersistent;

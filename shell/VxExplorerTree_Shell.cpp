@@ -64,6 +64,23 @@ void TCustomVxExplorerTree::FireOnGetHint(PVxNode Node, TColumnIndex Column, std
 
 // --- Icons and colours ---------------------------------------------------------------------------
 
+void TCustomVxExplorerTree::AskSpecialIcons() const {
+  if (FSpecialIconsAsked) return;
+  FSpecialIconsAsked = true;
+  FFolderImageIndex = SpecialIconIndex(0);
+  FFileImageIndex = SpecialIconIndex(2);
+}
+
+int32_t TCustomVxExplorerTree::FolderImageIndex() const {
+  AskSpecialIcons();
+  return FFolderImageIndex;
+}
+
+int32_t TCustomVxExplorerTree::FileImageIndex() const {
+  AskSpecialIcons();
+  return FFileImageIndex;
+}
+
 void TCustomVxExplorerTree::FireOnGetImageIndex(PVxNode Node, TVxImageKind Kind, TColumnIndex Column, bool& Ghosted,
                                                 int32_t& Index) {
   TNamespace* NS = NamespaceOf(Node);
@@ -77,7 +94,7 @@ void TCustomVxExplorerTree::FireOnGetImageIndex(PVxNode Node, TVxImageKind Kind,
         ImageThreadManager()->QueueItem(this, WM_ICONTHREADRESULT, NS->AbsolutePIDL(), HasImageOption(toLargeImages),
                                         Node, 0);
       }
-      Index = NS->IsFolder() && NS->IsFileSystem() ? FFolderImageIndex : FFileImageIndex;
+      Index = NS->IsFolder() && NS->IsFileSystem() ? FolderImageIndex() : FileImageIndex();
     } else {
       Index = -1;
     }
