@@ -260,6 +260,12 @@ bool TCustomVxExplorerTree::HasTreeMiscOption(TVxMiscOption O) const {
 }
 
 void TCustomVxExplorerTree::ApplySystemImages() {
+  FSystemImagesPending = HasImageOption(toImages) && !(HandleAllocated() && IsWindowVisible(GetHandle()));
+  if (!FSystemImagesPending) TakeSystemImages();
+}
+
+void TCustomVxExplorerTree::TakeSystemImages() {
+  FSystemImagesPending = false;
   if (!HasImageOption(toImages))
     SetImages(nullptr);
   else

@@ -502,6 +502,8 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   void FollowControl(TObject* Old, TObject* New);
 
   // The system image list (small or large) as the tree's images, or none without toImages.
+  // The system lists load the icon theme, so a tree not shown yet (a panel behind another
+  // since start-up) takes them when it is first painted.
   void ApplySystemImages();
 
   // Input helpers (VxExplorerTree_Input.cpp).
@@ -621,6 +623,7 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   void Dispatch(TMessage& Message) override;
   // The right button's release runs the inherited handling (which raises the context
   // menu) before the context menu manager's release step.
+  void PaintTreeArea(TCanvas* TargetCanvas, const TRect& Window, const TPoint& Target, uint32_t PaintOptions) override;
   void WndProc(TMessage& Message) override;
   bool HasPopupFor(PVxNode Node, TColumnIndex Column, const TPoint& Position) override;
   TPopupMenu* FireOnGetPopupMenu(PVxNode Node, TColumnIndex Column, const TPoint& Position) override;
@@ -689,6 +692,7 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
 
  private:
   void AskSpecialIcons() const;
+  void TakeSystemImages();
   friend class TCustomVxExplorerTreeOptions;
   friend class TKETPersistent;
 
@@ -712,6 +716,7 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   mutable int32_t FFolderImageIndex = -1;
   mutable int32_t FFileImageIndex = -1;
   mutable bool FSpecialIconsAsked = false;
+  bool FSystemImagesPending = false;
   int32_t FNodeDataOffset = -1;
   std::unique_ptr<TKETColors> FKETColors;
   std::unique_ptr<TKETPersistent> FPersistent;

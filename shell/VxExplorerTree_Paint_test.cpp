@@ -154,10 +154,36 @@ TEST_F(ExplorerPaint, FoldersAndFilesTakeTheirTextColours) {
   EXPECT_EQ(CountWhere(Text("c.txt"), Magenta), 0);
 }
 
-// Shell columns of a file folder: the size reads from the right edge of its cell, the
-// name from the left edge of its own.
 class ExplorerColumnsPaint : public ControlTest {};
 
+// The system icons load the icon theme: a tree that has not shown (a panel behind another
+// at start-up) goes without them until it is first painted, and takes the size asked for.
+TEST_F(ExplorerColumnsPaint, ATreeTakesTheSystemIconsWhenFirstPainted) {
+  struct TCase {
+    const char* Name;
+    bool Large;
+  } Cases[] = {{"small", false}, {"large", true}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TOwned<TForm> Form = PlainForm(300, 200);
+    auto* Tree = new TPaintedTree(Form.get());
+    Tree->SetParent(Form.get());
+    Tree->SetBounds(0, 0, 300, 200);
+    TVxExplorerTreeOptions* O = Tree->GetTreeOptions();
+    if (C.Large) O->SetKETImageOptions(O->GetKETImageOptions() + toLargeImages);
+    Tree->HandleNeeded();
+    EXPECT_EQ(Tree->GetImages(), nullptr);
+    Form->Show();
+    UpdateWindow(Tree->GetHandle());
+    EXPECT_EQ(Tree->GetImages(), C.Large ? LargeSysImages() : SmallSysImages());
+    // Shown, a change of option applies at once.
+    O->SetKETImageOptions(TKETImageOptions{});
+    EXPECT_EQ(Tree->GetImages(), nullptr);
+  }
+}
+
+// Shell columns of a file folder: the size reads from the right edge of its cell, the
+// name from the left edge of its own.
 TEST_F(ExplorerColumnsPaint, TheSizeColumnIsRightAligned) {
   klv::shell::testing::TTemporaryHome Home;
   Home.MakeFiles({"c.txt"});
