@@ -2,7 +2,12 @@
 
 #include "aids/CodeExplorerQuiet.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -14,11 +19,11 @@
 #include <stdexcept>
 #include <optional>
 #include <span>
-#include <sstream>
 
 #include "aids/CodeExplorerTree.h"
 #include "appbase/uFuncs.h"
 #include "classlib/Format.h"
+#include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
 #include "editor/KlvEditTextBuffer.h"
 #include "platform/win32_kernel.h"
@@ -512,18 +517,34 @@ size_t TTextStore::Reserved() const {
 
 // ---------------------------------------------------------------------------------------
 
+bool ReadReferencedFile(const std::string& NativePath, std::string& Text) {
+  // Not blocking: a named pipe would otherwise hold the open until something writes to it.
+  const int Fd = ::open(NativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (Fd < 0) return false;
+  const TScopeExit Close([Fd] { ::close(Fd); });
+  // Only a plain file of a length the scanner reads: a device ("/dev/zero") or a pipe named
+  // in a script never ends.
+  struct stat St;
+  if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode) || St.st_size > kMaxReferencedFile) return false;
+  std::string Read(size_t(St.st_size), '\0');
+  size_t Got = 0;
+  while (Got < Read.size()) {
+    const ssize_t N = ::read(Fd, Read.data() + Got, Read.size() - Got);
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0) return false;
+    if (N == 0) break;  // shorter than it was: what is there
+    Got += size_t(N);
+  }
+  Read.resize(Got);
+  Text = std::move(Read);
+  return true;
+}
+
 TCodeExplorerScanner::TCodeExplorerScanner() : FEngine(std::make_unique<TKlvEditSearch>(nullptr)) {
   ReadFile = [](const std::string& Path, std::string& Text) {
     // Path is the program's (Windows-1251); the file system knows the file by its own name.
     const std::optional<std::string> Native = klv::platform::NativePath(Path);
-    if (!Native) return false;
-    std::ifstream In(*Native, std::ios::binary);
-    if (!In) return false;
-    std::ostringstream S;
-    S << In.rdbuf();
-    if (In.bad()) return false;
-    Text = S.str();
-    return true;
+    return Native && ReadReferencedFile(*Native, Text);
   };
 }
 
@@ -1199,7 +1220,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
 
 // ---------------------------------------------------------------------------------------
 
-TCopyStep CopyTextStep(const TKlvEditStringList* Lines, const std::string& Key, TTextCopy& Copy, size_t Budget) {
+TCopyStep CopyTextStep(const TKlvEditStringList* Lines, const std::string& Key, TTextCopy& Copy, size_t Budget,
+                       int64_t Limit) {
   const uint64_t Stamp = Lines ? Lines->GetTextStamp() : 0;
   const int32_t Count = Lines ? Lines->GetCount() : 0;
   if (!Copy.Begun || Stamp != Copy.Stamp || Key != Copy.Key) {
@@ -1208,11 +1230,14 @@ TCopyStep CopyTextStep(const TKlvEditStringList* Lines, const std::string& Key, 
     Copy.Key = Key;
     // Each break counts two there, as here; the last line has none.
     Copy.Size = Count > 0 ? Lines->GetCharIndexOfLine(Count) - 2 : 0;
+    Copy.TooLarge = Copy.Size > Limit;
+    if (Copy.TooLarge) Copy.Size = 0;
     Copy.At = 0;
     Copy.Line = 0;
     Copy.Offset = 0;
     return TCopyStep::Begun;
   }
+  if (Copy.TooLarge) return TCopyStep::Done;
   char* const Out = Copy.Text.data();
   const int64_t End = std::min<int64_t>(Copy.Size, int64_t(Copy.Text.size()));
   int64_t Left = int64_t(std::max<size_t>(Budget, 1));
@@ -1224,7 +1249,7 @@ TCopyStep CopyTextStep(const TKlvEditStringList* Lines, const std::string& Key, 
     if (Copy.At + (Break ? 2 : 0) + N > End) {
       // Only a text that changed under its stamp could get here: the copy begins again.
       Copy.Begun = false;
-      return CopyTextStep(Lines, Key, Copy, Budget);
+      return CopyTextStep(Lines, Key, Copy, Budget, Limit);
     }
     if (Break) {
       Out[Copy.At] = '\r';
@@ -1244,7 +1269,7 @@ TCopyStep CopyTextStep(const TKlvEditStringList* Lines, const std::string& Key, 
   if (Copy.Line < Count) return TCopyStep::Copied;
   if (Copy.At != Copy.Size) {
     Copy.Begun = false;
-    return CopyTextStep(Lines, Key, Copy, Budget);
+    return CopyTextStep(Lines, Key, Copy, Budget, Limit);
   }
   return TCopyStep::Done;
 }

@@ -280,14 +280,15 @@ class TCodeExplorerScanner {
 // single call holds the window long whatever the document's size: the lines joined by
 // CR LF, as their GetTextStr joins them.
 struct TTextCopy {
-  std::string Text;  // Size bytes, made by the worker before the parts are copied in
-  std::string Key;   // the document's key; empty for no document
+  std::string Text;    // Size bytes, made by the worker before the parts are copied in
+  std::string Key;     // the document's key; empty for no document
   uint64_t Stamp = 0;  // the text's stamp when the copy began; 0 for no document
   int64_t Size = 0;    // bytes of the whole text
   int64_t At = 0;      // bytes copied so far
   int32_t Line = 0;    // the line copied next, and how much of it is in
   int32_t Offset = 0;
   bool Begun = false;
+  bool TooLarge = false;  // the text is more than the scanner reads: an empty one instead
 };
 
 enum class TCopyStep {
@@ -296,11 +297,23 @@ enum class TCopyStep {
   Done,    // Text is the whole text
 };
 
+// The longest referenced file read (its breaks may double in the scanner's text).
+constexpr int64_t kMaxReferencedFile = INT32_MAX / 2;
+// Reads a referenced file (by its native name) whole: false for any but a plain file of
+// at most kMaxReferencedFile bytes, or one that cannot be read.
+bool ReadReferencedFile(const std::string& NativePath, std::string& Text);
+
+// The longest text the scanner reads: its offsets are 32-bit. (A file the edit control
+// loads may be as long, and its line breaks are counted two bytes each here.)
+constexpr int64_t kMaxScannedText = INT32_MAX;
+
 // One step of the copy of Lines (nullptr: no document) known by Key, on the window thread.
 // Begins the copy when it has not begun or when the text (its stamp) or the key changed
 // since it did; else copies about Budget bytes more (at least one, and a line break
-// whole).
-TCopyStep CopyTextStep(const TKlvEditStringList* Lines, const std::string& Key, TTextCopy& Copy, size_t Budget);
+// whole). A text longer than Limit is copied as an empty one (no outline rather than a
+// wrong one), in one step.
+TCopyStep CopyTextStep(const TKlvEditStringList* Lines, const std::string& Key, TTextCopy& Copy, size_t Budget,
+                       int64_t Limit = kMaxScannedText);
 
 // The bytes one step of the copy takes: a few milliseconds of the window thread.
 inline constexpr size_t kTextCopyStepBytes = size_t{1} << 20;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "aids/CodeExplorerTree.h"
@@ -186,6 +187,39 @@ TEST(CodeExplorerScan, ReferencedFilesOneLevelDeepAndUnreadableOnesSkipped) {
             "Функции|helper()||lib.php|+\n"
             "Классы|L||lib.php|+\n"
             "Переменные|$m|L|lib.php|+\n");
+  fs::remove_all(Dir);
+}
+
+// A referenced file is read only when it is a plain file: a device or a named pipe that a
+// script names would never end (or, a pipe, never open) and is skipped at once.
+TEST(CodeExplorerScan, OnlyPlainReferencedFilesAreRead) {
+  namespace fs = std::filesystem;
+  const fs::path Dir = fs::temp_directory_path() / ("klv_explorer_kinds_" + std::to_string(::getpid()));
+  fs::create_directories(Dir);
+  std::ofstream(Dir / "plain.php", std::ios::binary) << "function f() {}";
+  std::ofstream(Dir / "empty.php", std::ios::binary);
+  fs::create_symlink("/dev/zero", Dir / "zero.php");
+  fs::create_symlink(Dir / "plain.php", Dir / "link.php");
+  ASSERT_EQ(::mkfifo((Dir / "pipe.php").c_str(), 0600), 0);
+  fs::create_directories(Dir / "folder.php");
+  struct TCase {
+    const char* Name;
+    bool Read;
+    const char* Text;
+  } Cases[] = {
+      {"plain.php", true, "function f() {}"},
+      {"empty.php", true, ""},
+      {"link.php", true, "function f() {}"},
+      {"zero.php", false, ""},
+      {"pipe.php", false, ""},
+      {"folder.php", false, ""},
+      {"missing.php", false, ""},
+  };
+  for (const TCase& C : Cases) {
+    std::string Text = "untouched";
+    EXPECT_EQ(ReadReferencedFile((Dir / C.Name).string(), Text), C.Read) << C.Name;
+    EXPECT_EQ(Text, C.Read ? std::string(C.Text) : std::string("untouched")) << C.Name;
+  }
   fs::remove_all(Dir);
 }
 
@@ -403,6 +437,29 @@ TEST(CodeExplorerTextCopy, StepsOfAnySizeJoinToTheDocumentsText) {
       // A part is the budget, but for a break kept whole and a line's first byte.
       EXPECT_LE(R.LargestPart, Budget + 2) << Row.Name << ", steps of " << Budget;
       if (Budget == 1) EXPECT_GE(R.Steps, int(Row.Text.size()) / 3) << Row.Name;
+    }
+  }
+  // A text longer than the scanner reads is copied as an empty one, at once; one that
+  // fits the limit exactly is copied whole.
+  {
+    TKlvEditStringList Lines;
+    SetLines(Lines, "abc\r\nde");  // seven bytes
+    struct TLimit {
+      const char* Name;
+      int64_t Limit;
+      std::string Expected;
+    } Limits[] = {{"over", 6, ""}, {"exact", 7, "abc\r\nde"}};
+    for (const TLimit& L : Limits) {
+      TTextCopy Copy;
+      ASSERT_EQ(CopyTextStep(&Lines, "big", Copy, 1, L.Limit), TCopyStep::Begun) << L.Name;
+      Copy.Text.assign(size_t(Copy.Size), '\0');
+      TCopyStep Step;
+      int Steps = 0;
+      while ((Step = CopyTextStep(&Lines, "big", Copy, 1, L.Limit)) == TCopyStep::Copied) ++Steps;
+      EXPECT_EQ(Step, TCopyStep::Done) << L.Name;
+      EXPECT_EQ(Copy.Text, L.Expected) << L.Name;
+      EXPECT_EQ(Copy.Key, "big") << L.Name;
+      if (L.Expected.empty()) EXPECT_EQ(Steps, 0) << L.Name;
     }
   }
   // No document: an empty text under no key.
