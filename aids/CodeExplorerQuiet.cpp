@@ -116,7 +116,7 @@ void TQuietMap::Lex(std::string_view T, int64_t From, TState S) {
   };
   const auto Close = [&](int64_t End) {
     const TQuietKind K = (S.Inside == iString || S.Inside == iHereDoc) ? TQuietKind::String : TQuietKind::Comment;
-    if (End > S.OpenAt) FSpans.push_back({S.OpenAt, End, K});
+    if (End > S.OpenAt) FSpans.push_back({uint32_t(S.OpenAt), uint32_t(End), K});
     S.Inside = iNone;
     S.HereDoc.clear();
   };

@@ -36,10 +36,13 @@ class TQuietMap {
   // increasing order costs one walk over the stretches.
   TQuietKind KindAt(int64_t P) const;
 
+  // [Start, End). Offsets of 32 bits: the scanner reads no text of 2 GB or more, and a big
+  // document has millions of stretches.
   struct TSpan {
-    int64_t Start = 0, End = 0;  // [Start, End)
+    uint32_t Start = 0, End = 0;
     TQuietKind Kind = TQuietKind::Comment;
   };
+  static_assert(sizeof(TSpan) == 12);
   const std::vector<TSpan>& Spans() const { return FSpans; }
 
   // Where the lexer stands between two bytes: the language, where it returns to, and the
