@@ -2,12 +2,7 @@
 
 #include "aids/CodeExplorerQuiet.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -21,9 +16,9 @@
 #include <span>
 
 #include "aids/CodeExplorerTree.h"
+#include "aids/FindInFiles.h"
 #include "appbase/uFuncs.h"
 #include "classlib/Format.h"
-#include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
 #include "editor/KlvEditTextBuffer.h"
 #include "platform/win32_kernel.h"
@@ -518,24 +513,8 @@ size_t TTextStore::Reserved() const {
 // ---------------------------------------------------------------------------------------
 
 bool ReadReferencedFile(const std::string& NativePath, std::string& Text) {
-  // Not blocking: a named pipe would otherwise hold the open until something writes to it.
-  const int Fd = ::open(NativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (Fd < 0) return false;
-  const TScopeExit Close([Fd] { ::close(Fd); });
-  // Only a plain file of a length the scanner reads: a device ("/dev/zero") or a pipe named
-  // in a script never ends.
-  struct stat St;
-  if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode) || St.st_size > kMaxReferencedFile) return false;
-  std::string Read(size_t(St.st_size), '\0');
-  size_t Got = 0;
-  while (Got < Read.size()) {
-    const ssize_t N = ::read(Fd, Read.data() + Got, Read.size() - Got);
-    if (N < 0 && errno == EINTR) continue;
-    if (N < 0) return false;
-    if (N == 0) break;  // shorter than it was: what is there
-    Got += size_t(N);
-  }
-  Read.resize(Got);
+  std::string Read;
+  if (!ReadWholeFile(NativePath, Read, size_t(kMaxReferencedFile))) return false;
   Text = std::move(Read);
   return true;
 }

@@ -299,8 +299,8 @@ enum class TCopyStep {
 
 // The longest referenced file read (its breaks may double in the scanner's text).
 constexpr int64_t kMaxReferencedFile = INT32_MAX / 2;
-// Reads a referenced file (by its native name) whole: false for any but a plain file of
-// at most kMaxReferencedFile bytes, or one that cannot be read.
+// Reads a referenced file (by its native name) whole: false, Text as it was, for any but a
+// plain file of at most kMaxReferencedFile bytes, or one that cannot be read.
 bool ReadReferencedFile(const std::string& NativePath, std::string& Text);
 
 // The longest text the scanner reads: its offsets are 32-bit. (A file the edit control

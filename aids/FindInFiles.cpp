@@ -201,10 +201,10 @@ size_t TSearchedFile::ReadBlock(std::string& Buffer, size_t Bytes) {
   return Got;
 }
 
-bool ReadWholeFile(const std::string& NativePath, std::string& Buffer) {
+bool ReadWholeFile(const std::string& NativePath, std::string& Buffer, size_t Limit) {
   Buffer.clear();
   TSearchedFile F;
-  if (!F.Open(NativePath)) return false;
+  if (!F.Open(NativePath) || F.SizeHint() > Limit) return false;
   // The size seen first is a hint: the file may have grown since, or say 0 while it holds
   // text (the system's status files).
   // The one byte more lets the read that sees the end go without growing the buffer.
@@ -212,6 +212,10 @@ bool ReadWholeFile(const std::string& NativePath, std::string& Buffer) {
   for (;;) {
     const size_t Room = Buffer.capacity() - Buffer.size();
     if (F.ReadBlock(Buffer, Room ? Room : 64 * 1024) == 0) break;
+    if (Buffer.size() > Limit) {  // grown since it was opened
+      Buffer.clear();
+      return false;
+    }
   }
   return true;
 }

@@ -98,8 +98,8 @@ class TSearchedFile {
 };
 
 // Reads a file into Buffer; false when it cannot be read (gone, a folder, a FIFO or device,
-// no permission).
-bool ReadWholeFile(const std::string& NativePath, std::string& Buffer);
+// no permission) or holds more than Limit bytes.
+bool ReadWholeFile(const std::string& NativePath, std::string& Buffer, size_t Limit = SIZE_MAX);
 
 // Files are searched a block at a time: whole lines of it, the unfinished last line kept
 // for the next block.

@@ -250,6 +250,11 @@ TEST(FindInFiles, FilesReadWhole) {
   ASSERT_TRUE(ReadWholeFile("/proc/self/status", Status));
   EXPECT_NE(Status.find("Name:"), std::string::npos);
   EXPECT_GT(Status.size(), 100u);
+  // A limit refuses a longer file and reads one of its length.
+  std::ofstream(Dir / "ten.txt", std::ios::binary | std::ios::trunc) << "0123456789";
+  EXPECT_FALSE(ReadWholeFile((Dir / "ten.txt").string(), Buffer, 9));
+  ASSERT_TRUE(ReadWholeFile((Dir / "ten.txt").string(), Buffer, 10));
+  EXPECT_EQ(Buffer, "0123456789");
   // A folder and a missing file cannot be read, and say so.
   EXPECT_FALSE(ReadWholeFile(Dir.string(), Buffer));
   EXPECT_FALSE(ReadWholeFile((Dir / "missing").string(), Buffer));

@@ -264,6 +264,12 @@ void TCustomVxExplorerTree::ApplySystemImages() {
   if (!FSystemImagesPending) TakeSystemImages();
 }
 
+void TCustomVxExplorerTree::PaintTreeArea(TCanvas* TargetCanvas, const TRect& Window, const TPoint& Target,
+                                          uint32_t PaintOptions) {
+  if (FSystemImagesPending) TakeSystemImages();  // painted into a picture before it ever showed
+  TCustomVxStringTree::PaintTreeArea(TargetCanvas, Window, Target, PaintOptions);
+}
+
 void TCustomVxExplorerTree::TakeSystemImages() {
   FSystemImagesPending = false;
   if (!HasImageOption(toImages))

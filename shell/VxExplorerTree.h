@@ -621,9 +621,10 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   void CreateWnd() override;
   void FinishLoading() override;
   void Dispatch(TMessage& Message) override;
+  // Takes the system image lists put off until the first painting (see ApplySystemImages).
+  void PaintTreeArea(TCanvas* TargetCanvas, const TRect& Window, const TPoint& Target, uint32_t PaintOptions) override;
   // The right button's release runs the inherited handling (which raises the context
   // menu) before the context menu manager's release step.
-  void PaintTreeArea(TCanvas* TargetCanvas, const TRect& Window, const TPoint& Target, uint32_t PaintOptions) override;
   void WndProc(TMessage& Message) override;
   bool HasPopupFor(PVxNode Node, TColumnIndex Column, const TPoint& Position) override;
   TPopupMenu* FireOnGetPopupMenu(PVxNode Node, TColumnIndex Column, const TPoint& Position) override;

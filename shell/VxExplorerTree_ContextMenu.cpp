@@ -89,12 +89,6 @@ TPopupMenu* TCustomVxExplorerTree::FireOnGetPopupMenu(PVxNode Node, TColumnIndex
   return Menu;
 }
 
-void TCustomVxExplorerTree::PaintTreeArea(TCanvas* TargetCanvas, const TRect& Window, const TPoint& Target,
-                                          uint32_t PaintOptions) {
-  if (FSystemImagesPending) TakeSystemImages();  // painted into a picture before it ever showed
-  TCustomVxStringTree::PaintTreeArea(TargetCanvas, Window, Target, PaintOptions);
-}
-
 void TCustomVxExplorerTree::WndProc(TMessage& Message) {
   if (Message.Msg == WM_PAINT && FSystemImagesPending) TakeSystemImages();
   if (Message.Msg == WM_MOUSEMOVE && HasState(tsOLEDragPending) && HasState(tsRightButtonDown)) {
