@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <iterator>
 #include <mutex>
 #include <stdexcept>
@@ -840,8 +841,8 @@ std::string TCodeExplorerScanner::MemoryNote() const {
     for (const TCompactText* T : {&E.Name, &E.Additional})
       if (T->size() > TCompactText::kInPlace && !T->Borrows()) Texts += (T->size() + 1 + 15) / 16 * 16 + 8;
   size_t Passes = 0, Members = 0;
-  for (const auto& P : FKept.Passes) Passes += P.capacity() * sizeof(TFound);
-  Members = FKept.Members.capacity() * sizeof(TMembers) + FKept.MemberFinds.capacity() * sizeof(TFound);
+  for (const auto& P : FKept.Passes) Passes += P.Capacity();
+  Members = FKept.Members.capacity() * sizeof(TMembers) + FKept.MemberFinds.Capacity();
   return "entries_mb=" + Mb(FEntries.capacity() * sizeof(TCodeExplPlace)) +
          " distinct_mb=" + Mb(FTable.capacity() * sizeof(TCodeExplEntry)) + " distinct=" + std::to_string(FTable.size()) +
          " texts_mb=" + Mb(Texts) +
@@ -939,16 +940,15 @@ int64_t TCodeExplorerScanner::FirstChange(std::string_view Text) const {
 
 // Keeps the findings of Finds that read only text before Changed and stand before the
 // line that holds the first one that did not; returns where the pass goes on from.
-int64_t TCodeExplorerScanner::KeepBefore(std::vector<TFound>& Finds, int64_t Changed) const {
+int64_t TCodeExplorerScanner::KeepBefore(TFoundList& Finds, int64_t Changed) const {
   int64_t First = Changed - kNearChange;
-  for (const TFound& F : Finds)
+  for (const TFound F : Finds)
     if (F.Extent > Changed) {
       First = std::min<int64_t>(First, F.P);
       break;  // the later ones stand after it
     }
   const int64_t From = First <= 0 ? 0 : FBuffer.LineStartOf(First);
-  auto Cut = std::lower_bound(Finds.begin(), Finds.end(), From, [](const TFound& F, int64_t P) { return F.P < P; });
-  Finds.erase(Cut, Finds.end());
+  Finds.EraseFrom(From);
   return From;
 }
 
@@ -1006,20 +1006,15 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   std::vector<const char*> Words{"$"};
   Words.insert(Words.end(), std::begin(kWordPasses), std::end(kWordPasses));
   FKept.Passes.resize(Words.size());
-  // The entries a list of findings yields: they are numbered in order.
-  const auto Yielded = [](std::span<const TFound> Finds) {
-    size_t N = 0;
-    for (const TFound& F : Finds) N += F.Yields;
-    return N;
-  };
   constexpr size_t kClassPass = 4, kFirstLinkPass = 5;
   size_t ClassBase = 0, KeptClasses = 0, LinksFrom = 0, LinksTo = 0;
   for (size_t W = 0; W < Words.size(); ++W) {
-    std::vector<TFound>& Finds = FKept.Passes[W];
+    TFoundList& Finds = FKept.Passes[W];
     if (Changed == 0) Finds.clear();
-    const size_t Old = Yielded(Finds);
+    // The entries a list of matches yields are numbered in order.
+    const size_t Old = YieldingCount(Finds.All());
     const int64_t From = Same ? Everything : KeepBefore(Finds, Limit);
-    KeepSegment(Old, Yielded(Finds));
+    KeepSegment(Old, YieldingCount(Finds.All()));
     if (W == kClassPass) {
       ClassBase = FSegment;
       KeptClasses = Finds.size();
@@ -1037,12 +1032,12 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // thousands of classes, and a map of their names cost a rescan more than its passes).
   // The names are identifiers, ASCII only. Two names of one hash are taken for one name:
   // the members are then only found anew, never wrongly kept.
-  const std::vector<TFound>& Classes = FKept.Passes[kClassPass];
+  const TFoundList& Classes = FKept.Passes[kClassPass];
   // The classes' entries are those of the yielding matches, in order.
   const auto ClassAt = [&](size_t Entry) -> const TCodeExplEntry& { return FTable[FEntries[ClassBase + Entry].Entry]; };
   std::vector<uint64_t> NameOf, SortedNames;
   NameOf.reserve(Classes.size());
-  for (size_t Entry = 0; const TFound& C : Classes)
+  for (size_t Entry = 0; const TFound C : Classes)
     if (C.Yields && !ClassAt(Entry++).Additional.empty()) {
       uint64_t H = 1469598103934665603ull;
       for (char Ch : ClassAt(Entry - 1).Name) H = (H ^ Lower(static_cast<unsigned char>(Ch))) * 1099511628211ull;
@@ -1057,7 +1052,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // The members' matches are listed anew, class by class: the kept ones copied, the others
   // found again (those of the classes the change dropped are gone with them).
   std::vector<TMembers> Members;
-  std::vector<TFound> MemberFinds;
+  TFoundList MemberFinds;
   Members.reserve(FKept.Members.size());
   // A class of a twin never keeps its members. When every class has one, the last list is
   // read only for how many of each class's matches yielded entries: those counts are taken
@@ -1068,12 +1063,12 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   if (MembersLetGo) {
     YieldsOf.reserve(FKept.Members.size());
     for (const TMembers& M : FKept.Members)
-      YieldsOf.push_back(uint32_t(Yielded(std::span<const TFound>(FKept.MemberFinds.data() + M.Begin, M.Count))));
-    const size_t Size = FKept.MemberFinds.size();
-    std::vector<TFound>().swap(FKept.MemberFinds);
+      YieldsOf.push_back(uint32_t(YieldingCount(FKept.MemberFinds.Run(M.Begin, M.Count))));
+    const size_t Size = FKept.MemberFinds.Bytes();
+    FKept.MemberFinds.Release();
     MemberFinds.reserve(Size);
   } else {
-    MemberFinds.reserve(FKept.MemberFinds.size());
+    MemberFinds.reserve(FKept.MemberFinds.Bytes());
   }
   auto Was = FKept.Members.cbegin();
   FTwinSeen.clear();
@@ -1085,8 +1080,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   int64_t TwinReach = -1;
   const std::string& Scanned = FBuffer.Text();
   size_t ClassNo = 0, NextEntry = 0;
+  TFoundList::TReader ClassReader = Classes.Reader();
   for (size_t I = 0; I < Classes.size(); ++I) {
-    const TFound C = Classes[I];
+    const TFound C = ClassReader.Next();
     if (FAbandoned) break;
     if (!C.Yields) continue;
     const size_t Entry = NextEntry++;
@@ -1099,17 +1095,18 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     // The classes stand by place here as there: one walk over the last scan's list.
     while (Kept && Was != FKept.Members.end() && Was->P < C.P) ++Was;
     const bool Had = Kept && Was != FKept.Members.end() && Was->P == C.P;
-    const std::span<const TFound> Before = Had && !MembersLetGo
-                                               ? std::span<const TFound>(FKept.MemberFinds.data() + Was->Begin, Was->Count)
-                                               : std::span<const TFound>();
-    const size_t Old = !Had ? 0 : MembersLetGo ? YieldsOf[size_t(Was - FKept.Members.cbegin())] : Yielded(Before);
-    const uint32_t Begin = uint32_t(MemberFinds.size());
+    const TFoundList::TRun Before = Had && !MembersLetGo ? FKept.MemberFinds.Run(Was->Begin, Was->Count)
+                                                         : TFoundList::TRun(nullptr, 0);
+    const size_t Old = !Had ? 0 : MembersLetGo ? YieldsOf[size_t(Was - FKept.Members.cbegin())] : YieldingCount(Before);
+    // Each class's run reads alone.
+    const uint32_t Begin = uint32_t(MemberFinds.Restart());
+    const size_t CountBefore = MemberFinds.size();
     if (Had && !FTwinClass && C.Extent <= Limit && (Same || C.Extent + kNearChange <= Changed)) {
       bool Holds = true;
-      for (const TFound& F : Before) Holds = Holds && F.Extent <= Limit;
+      for (const TFound F : Before) Holds = Holds && F.Extent <= Limit;
       if (Holds) {
         KeepSegment(Old, Old);
-        MemberFinds.insert(MemberFinds.end(), Before.begin(), Before.end());
+        MemberFinds.Append(Before);
         Members.push_back({C.P, Begin, uint32_t(Before.size())});
         continue;
       }
@@ -1122,7 +1119,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     ClassPasses(Name, Bounds, 0);
     if (FTwinClass && Bounds.find('|') != std::string::npos) TwinReach = std::max<int64_t>(TwinReach, FClassEnd);
     EndSegment();
-    Members.push_back({C.P, Begin, uint32_t(MemberFinds.size() - Begin)});
+    Members.push_back({C.P, Begin, uint32_t(MemberFinds.size() - CountBefore)});
   }
   FKept.Members.swap(Members);
   FKept.MemberFinds.swap(MemberFinds);
@@ -1256,6 +1253,9 @@ TCopyStep CopyTextStep(const TKlvEditStringList* Lines, const std::string& Key, 
 namespace {
 
 // The process's resident size now and at its peak, for the trace (Linux's own report).
+// The findings from which a tree's freeing is worth handing memory back for.
+constexpr size_t kTrimAfterFindings = 100000;
+
 std::string MemoryNote() {
   std::ifstream Status("/proc/self/status");
   std::string Line, Note;
@@ -1457,6 +1457,11 @@ void TCodeExplorerThread::Execute() {
           FSpare = std::move(FPrepared);
         }
         FPrepared.reset();
+        // The nodes a big tree replaced were freed on this thread, in blocks the allocator
+        // keeps for its reuse; the next scan's copy of the text comes on top of them. They
+        // go back to the system now, so that the peak of a big document's rescans is what
+        // it holds, not what it held.
+        if (FScanner.Entries().size() >= kTrimAfterFindings) malloc_trim(0);
         if (std::getenv("KLV_TRACE_EXPLORER"))
           std::fprintf(stderr, "explorer take_ms=%.1f free_ms=%.1f %s\n",
                        std::chrono::duration<double, std::milli>(T3 - T2).count(),

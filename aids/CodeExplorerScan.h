@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "aids/CodeExplorer.h"
+#include "aids/CodeExplorerMatches.h"
 #include "aids/CodeExplorerQuiet.h"
 #include "aids/OpenTable.h"
 #include "classlib/Threads.h"
@@ -163,25 +164,17 @@ class TCodeExplorerScanner {
   std::string MemoryNote() const;
 
  private:
-  // A match of a pass in the document, kept for the next scan: where it is, one past the
-  // last byte its finding read, and whether it yields an entry (not when it declares
-  // nothing, nor for a member already there for a class of the same name). The entries of
-  // a pass or class are its yielding matches' in their order: the n-th of these yields the
-  // n-th entry from the start of its pass or class, so that the findings after a change
-  // that adds or drops one shift without a renumbering.
-  // Eight bytes: a big document has millions of matches. Offsets are 32-bit throughout
-  // the scan; an extent to the end of the text is INT32_MAX.
-  struct TFound {
-    int32_t P = 0;
-    uint32_t Extent : 31 = 0;
-    uint32_t Yields : 1 = 0;
-  };
-  static_assert(sizeof(TFound) == 8, "a big document has millions of matches");
+  // A match of a pass in the document is kept for the next scan (TFound): where it is,
+  // one past the last byte its finding read, and whether it yields an entry (not when it
+  // declares nothing, nor for a member already there for a class of the same name). The
+  // entries of a pass or class are its yielding matches' in their order: the n-th of these
+  // yields the n-th entry from the start of its pass or class, so that the findings after a
+  // change that adds or drops one shift without a renumbering.
   // Where a class's members stand among the kept members' matches: a big document has
   // hundreds of thousands of classes, with a few members each.
   struct TMembers {
     int32_t P = 0;  // the class's place
-    uint32_t Begin = 0;
+    uint32_t Begin = 0;  // the byte its run starts at in the members' list
     uint32_t Count = 0;
   };
   // What the next scan of the same document may reuse: each pass's matches, each class's
@@ -193,9 +186,9 @@ class TCodeExplorerScanner {
     std::string Key;
     int64_t Size = 0;
     std::vector<uint64_t> Hashes;
-    std::vector<std::vector<TFound>> Passes;
+    std::vector<TFoundList> Passes;
     std::vector<TMembers> Members;  // by place
-    std::vector<TFound> MemberFinds;
+    TFoundList MemberFinds;  // a run for each class
   };
 
   void Pass(const std::string& Word, int64_t From);
@@ -207,7 +200,7 @@ class TCodeExplorerScanner {
   void ClassPasses(const std::string& Name, const std::string& Additional, int64_t From);
   void Run(const std::string& Key, const std::atomic<bool>* Restart);
   int64_t FirstChange(std::string_view Text) const;
-  int64_t KeepBefore(std::vector<TFound>& Finds, int64_t Changed) const;
+  int64_t KeepBefore(TFoundList& Finds, int64_t Changed) const;
   void Emit(const TCodeExplPlace& Place);
   void KeepSegment(size_t Old, size_t Kept);
   void EndSegment();
@@ -270,7 +263,7 @@ class TCodeExplorerScanner {
   TKept FKept;
   TQuietMap FQuiet;
   const TQuietMap* FQuietNow = nullptr;
-  std::vector<TFound>* FCollecting = nullptr;
+  TFoundList* FCollecting = nullptr;
   bool FTwinClass = false;
   std::unordered_set<std::string> FTwinSeen;
   uint64_t FLastHash = 0;

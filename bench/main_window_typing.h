@@ -57,6 +57,9 @@ struct TTypingRun {
   std::string MaxPassWhat;
   int32_t Entries = 0;
   int32_t Scans = 0;  // the worker's scans for the ten letters
+  // Ten more letters, typed once the first ten settled: the memory a user who goes on
+  // typing sees (what the first edit leaves behind is held here), counted in PeakMb too.
+  double Type2Cpu = 0, Type2Wall = 0;
 };
 
 // Messages one at a time until the window has taken at least Want models, the code
@@ -91,8 +94,8 @@ inline void SettleMainWindow(TfmKLVMain* M, int32_t Want, double& MaxPassMs, std
   }
 }
 
-// Opens File in M, settles, types ten letters at its end, settles; the edit control alone
-// first. The code explorer's panel is shown (a hidden one scans nothing).
+// Opens File in M, settles, types ten letters at its end, settles, and again; the edit
+// control alone first. The code explorer's panel is shown (a hidden one scans nothing).
 inline TTypingRun MeasureTyping(TfmKLVMain* M, const std::string& File) {
   using Clock = std::chrono::steady_clock;
   TTypingRun R;
@@ -136,6 +139,13 @@ inline TTypingRun MeasureTyping(TfmKLVMain* M, const std::string& File) {
     R.TypeCpu = CpuSeconds() - C0;
     R.TypeWall = std::chrono::duration<double>(Clock::now() - W0).count();
     R.Scans = (M->CodeExplorerThread ? M->CodeExplorerThread->ScanCount() : 0) - Scans;
+    const int32_t Then = M->CodeExplorerTakes;
+    C0 = CpuSeconds();
+    W0 = Clock::now();
+    klv::platform::test::TypeText("$typedmore");
+    SettleMainWindow(M, Then + 1, R.MaxPassMs, R.MaxPassWhat);
+    R.Type2Cpu = CpuSeconds() - C0;
+    R.Type2Wall = std::chrono::duration<double>(Clock::now() - W0).count();
   }
   R.PeakMb = double(StatusKb("VmHWM:") - Before) / 1024;
   if (E) {

@@ -1,0 +1,124 @@
+// The matches a code-explorer scan keeps for the next scan of the same document, packed:
+// a big document has millions of them, and at eight bytes each they were the largest
+// thing the scanner held between scans after its findings. Each match is coded as the
+// distance from the one before it and its extent past its place, in bytes of seven bits
+// each; a pass's matches are a few dozen bytes apart and read a few dozen, so a match
+// takes two or three bytes. The list is read front to back only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace klv::aids {
+
+// A match of a pass: where it is, one past the last byte its finding read (INT32_MAX: to
+// the end of the text) and whether it yields an entry. Offsets are 32-bit throughout the
+// scan.
+struct TFound {
+  int32_t P = 0;
+  uint32_t Extent : 31 = 0;
+  uint32_t Yields : 1 = 0;
+  friend bool operator==(const TFound& A, const TFound& B) {
+    return A.P == B.P && A.Extent == B.Extent && A.Yields == B.Yields;
+  }
+};
+
+class TFoundList {
+ public:
+  // Reads Count matches coded from byte At on (At must be where a run began: the list's
+  // start or a Restart).
+  class TReader {
+   public:
+    TReader(const uint8_t* At, size_t Count) : FAt(At), FLeft(Count) {}
+    bool Done() const { return FLeft == 0; }
+    TFound Next();
+    // The byte the next match is coded at.
+    const uint8_t* At() const { return FAt; }
+
+   private:
+    const uint8_t* FAt;
+    size_t FLeft;
+    int64_t FLastP = 0;
+  };
+  // A run of matches, for range-for (the matches come by value).
+  class TRun {
+   public:
+    TRun(const uint8_t* At, size_t Count) : FAt(At), FCount(Count) {}
+    class iterator {
+     public:
+      iterator(const uint8_t* At, size_t Count) : FReader(At, Count), FLeft(Count) {
+        if (FLeft) FNow = FReader.Next();
+      }
+      TFound operator*() const { return FNow; }
+      iterator& operator++() {
+        if (--FLeft) FNow = FReader.Next();
+        return *this;
+      }
+      friend bool operator==(const iterator& A, const iterator& B) { return A.FLeft == B.FLeft; }
+
+     private:
+      TReader FReader;
+      size_t FLeft;
+      TFound FNow;
+    };
+    iterator begin() const { return {FAt, FCount}; }
+    iterator end() const { return {FAt, 0}; }
+    size_t size() const { return FCount; }
+
+   private:
+    const uint8_t* FAt;
+    size_t FCount;
+  };
+
+  void push_back(const TFound& F);
+  // The next match is coded from place 0, so that a run from here reads alone; gives the
+  // byte it starts at.
+  size_t Restart() {
+    FLastP = 0;
+    return FBytes.size();
+  }
+  // Count matches from byte At (a Restart's) on.
+  TRun Run(size_t At, size_t Count) const { return {FBytes.data() + At, Count}; }
+  TRun All() const { return {FBytes.data(), FCount}; }
+  TReader Reader() const { return {FBytes.data(), FCount}; }
+  TRun::iterator begin() const { return All().begin(); }
+  TRun::iterator end() const { return All().end(); }
+  // Appends a run read from another list (or this one's, before a Restart).
+  void Append(TRun Matches);
+  // Drops the matches from the first whose place is From or more on (the list must have
+  // no Restart: its places then rise).
+  void EraseFrom(int64_t From);
+  size_t size() const { return FCount; }
+  bool empty() const { return FCount == 0; }
+  size_t Bytes() const { return FBytes.size(); }
+  size_t Capacity() const { return FBytes.capacity(); }
+  void reserve(size_t Bytes) { FBytes.reserve(Bytes); }
+  void clear() {
+    FBytes.clear();
+    FCount = 0;
+    FLastP = 0;
+  }
+  // Frees its storage too.
+  void Release() {
+    std::vector<uint8_t>().swap(FBytes);
+    FCount = 0;
+    FLastP = 0;
+  }
+  void swap(TFoundList& Other) noexcept {
+    FBytes.swap(Other.FBytes);
+    std::swap(FCount, Other.FCount);
+    std::swap(FLastP, Other.FLastP);
+  }
+
+ private:
+  std::vector<uint8_t> FBytes;
+  size_t FCount = 0;
+  int64_t FLastP = 0;
+};
+
+// How many matches of Matches yield an entry.
+size_t YieldingCount(TFoundList::TRun Matches);
+
+}  // namespace klv::aids
