@@ -1,35 +1,13 @@
 #include "aids/CodeExplorerMatches.h"
 
+#include "aids/Varint.h"
+
 namespace klv::aids {
 
-namespace {
-
-uint64_t ZigZag(int64_t V) { return (uint64_t(V) << 1) ^ uint64_t(V >> 63); }
-int64_t UnZigZag(uint64_t V) { return int64_t(V >> 1) ^ -int64_t(V & 1); }
-
-void Put(std::vector<uint8_t>& Bytes, uint64_t V) {
-  while (V >= 0x80) {
-    Bytes.push_back(uint8_t(V | 0x80));
-    V >>= 7;
-  }
-  Bytes.push_back(uint8_t(V));
-}
-
-uint64_t Get(const uint8_t*& At) {
-  uint64_t V = 0;
-  for (int Shift = 0;; Shift += 7) {
-    const uint8_t B = *At++;
-    V |= uint64_t(B & 0x7F) << Shift;
-    if (!(B & 0x80)) return V;
-  }
-}
-
-}  // namespace
-
 TFound TFoundList::TReader::Next() {
-  const uint64_t Head = Get(FAt);
+  const uint64_t Head = GetVarint(FAt);
   const int64_t P = FLastP + UnZigZag(Head >> 1);
-  const int64_t Extent = P + UnZigZag(Get(FAt));
+  const int64_t Extent = P + UnZigZag(GetVarint(FAt));
   FLastP = P;
   --FLeft;
   TFound F;
@@ -40,8 +18,8 @@ TFound TFoundList::TReader::Next() {
 }
 
 void TFoundList::push_back(const TFound& F) {
-  Put(FBytes, ZigZag(int64_t(F.P) - FLastP) << 1 | F.Yields);
-  Put(FBytes, ZigZag(int64_t(F.Extent) - F.P));
+  PutVarint(FBytes, ZigZag(int64_t(F.P) - FLastP) << 1 | F.Yields);
+  PutVarint(FBytes, ZigZag(int64_t(F.Extent) - F.P));
   FLastP = F.P;
   ++FCount;
 }

@@ -1045,10 +1045,15 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     }
   SortedNames = NameOf;
   std::sort(SortedNames.begin(), SortedNames.end());
-  const auto Twin = [&](uint64_t H) {
-    auto It = std::lower_bound(SortedNames.begin(), SortedNames.end(), H);
-    return It + 1 < SortedNames.end() && It[1] == H;
-  };
+  // Whether each class has a twin, a bit each: the hashes go before the members' lists are
+  // made (they were a part of a big document's rescan peak).
+  std::vector<bool> TwinOf(NameOf.size());
+  for (size_t I = 0; I < NameOf.size(); ++I) {
+    auto It = std::lower_bound(SortedNames.begin(), SortedNames.end(), NameOf[I]);
+    TwinOf[I] = It + 1 < SortedNames.end() && It[1] == NameOf[I];
+  }
+  std::vector<uint64_t>().swap(NameOf);
+  std::vector<uint64_t>().swap(SortedNames);
   // The members' matches are listed anew, class by class: the kept ones copied, the others
   // found again (those of the classes the change dropped are gone with them).
   std::vector<TMembers> Members;
@@ -1058,7 +1063,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // read only for how many of each class's matches yielded entries: those counts are taken
   // and the list goes before the new one is made (a big document of repeated class names
   // has millions of members, and the two lists side by side made the peak of its rescans).
-  const bool MembersLetGo = !FKept.MemberFinds.empty() && std::all_of(NameOf.begin(), NameOf.end(), Twin);
+  const bool MembersLetGo = !FKept.MemberFinds.empty() && std::find(TwinOf.begin(), TwinOf.end(), false) == TwinOf.end();
   std::vector<uint32_t> YieldsOf;
   if (MembersLetGo) {
     YieldsOf.reserve(FKept.Members.size());
@@ -1087,7 +1092,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     if (!C.Yields) continue;
     const size_t Entry = NextEntry++;
     if (ClassAt(Entry).Additional.empty()) continue;
-    FTwinClass = Twin(NameOf[ClassNo++]);
+    FTwinClass = TwinOf[ClassNo++];
     // The last scan's members stand class by class in the order of the classes kept; the
     // rest of them belonged to classes dropped, free to write over.
     const bool Kept = I < KeptClasses;

@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "aids/OpenTable.h"
+#include "aids/Varint.h"
 #include "classlib/SysUtils.h"
 
 namespace klv::aids {
@@ -89,9 +90,7 @@ uint64_t DigitsOrder(uint32_t Value) {
 // An entry's occurrences in the order of their line nodes' texts (each text made once).
 // The document's own (all of them in most entries, hundreds of thousands in a big one) are
 // ordered in place by a number a line, not by a copy of their texts.
-void SortLines(TExplorerLines& Lines) {
-  Lines.ShrinkToFit();
-  if (Lines.size() < 2) return;
+void OrderLines(TExplorerLines& Lines) {
   constexpr int kPlaceBits = 29;  // 11^10 takes the other 35 of 64
   const bool ByNumber = Lines.size() < (size_t(1) << kPlaceBits) && LinesSortByDigits() &&
                         std::all_of(Lines.begin(), Lines.end(), [](const TExplorerLine& L) {
@@ -128,6 +127,15 @@ void SortLines(TExplorerLines& Lines) {
   std::vector<size_t> Order(Keys.size());
   for (size_t I = 0; I < Keys.size(); ++I) Order[I] = Keys[I].second;
   Lines.Reorder(Order);
+}
+
+// The same, packed once ordered (an entry packed is ordered already).
+void SortLines(TExplorerLines& Lines) {
+  if (Lines.Packed()) return;
+  Lines.ShrinkToFit();
+  if (Lines.size() < 2) return;
+  OrderLines(Lines);
+  Lines.Pack();
 }
 
 void SortLevel(TExplorerNodes& List) {
@@ -250,6 +258,7 @@ T* Resized(T* Block, size_t Bytes) {
 }  // namespace
 
 void TExplorerLines::push_back(const TExplorerLine& Line, const TSharedText* File) {
+  Unpack();
   const size_t N = size();
   if (!FBlock || N == FBlock->Room) {
     // Half again, trimmed once the entry's occurrences are all in (ShrinkToFit): a big
@@ -258,6 +267,7 @@ void TExplorerLines::push_back(const TExplorerLine& Line, const TSharedText* Fil
     const bool New = !FBlock;
     FBlock = Resized(FBlock, sizeof(THead) + Room * sizeof(TExplorerLine));
     if (New) {
+      FBlock->Packed = 0;
       FBlock->Document = nullptr;
       FBlock->Files = nullptr;
     }
@@ -276,7 +286,7 @@ void TExplorerLines::push_back(const TExplorerLine& Line, const TSharedText* Fil
 }
 
 void TExplorerLines::ShrinkToFit() {
-  if (!FBlock || FBlock->Size == FBlock->Room) return;
+  if (!FBlock || FBlock->Packed || FBlock->Size == FBlock->Room) return;
   if (FBlock->Size == 0) {
     std::free(FBlock->Files);
     std::free(std::exchange(FBlock, nullptr));
@@ -285,6 +295,49 @@ void TExplorerLines::ShrinkToFit() {
   FBlock = Resized(FBlock, sizeof(THead) + FBlock->Size * sizeof(TExplorerLine));
   FBlock->Room = FBlock->Size;
   if (FBlock->Files) FBlock->Files = Resized(FBlock->Files, FBlock->Size * sizeof(const TSharedText*));
+}
+
+void TExplorerLines::Pack() {
+  if (!FBlock || FBlock->Packed || FBlock->Size < 2) return;
+  // Made beside, not in place: a line far from the one before and a wide column may take
+  // more than their eight bytes.
+  thread_local std::vector<uint8_t> Bytes;
+  Bytes.clear();
+  int64_t Last = 0;
+  for (const TExplorerLine& L : *this) {
+    PutVarint(Bytes, ZigZag(int64_t(L.Line) - Last));
+    PutVarint(Bytes, uint64_t(L.Column) << 1 | L.Foreign);
+    Last = L.Line;
+  }
+  const size_t Size = FBlock->Size;
+  if (Bytes.size() >= Size * sizeof(TExplorerLine)) return;
+  std::memcpy(static_cast<void*>(Items()), Bytes.data(), Bytes.size());
+  FBlock = Resized(FBlock, sizeof(THead) + Bytes.size());
+  FBlock->Room = uint32_t(Bytes.size());
+  FBlock->Packed = 1;
+  if (Bytes.capacity() > (size_t(1) << 20)) std::vector<uint8_t>().swap(Bytes);
+}
+
+void TExplorerLines::Unpack() {
+  if (!Packed()) return;
+  const size_t Size = FBlock->Size;
+  THead* Block = Resized<THead>(nullptr, sizeof(THead) + Size * sizeof(TExplorerLine));
+  *Block = *FBlock;
+  Block->Packed = 0;
+  Block->Room = uint32_t(Size);
+  const uint8_t* At = reinterpret_cast<const uint8_t*>(FBlock) + sizeof(THead);
+  auto* Out = reinterpret_cast<TExplorerLine*>(reinterpret_cast<char*>(Block) + sizeof(THead));
+  int64_t Last = 0;
+  for (size_t I = 0; I < Size; ++I) {
+    TExplorerLine L;
+    L.Line = int32_t(Last + UnZigZag(GetVarint(At)));
+    const uint64_t C = GetVarint(At);
+    L.Column = uint32_t(C >> 1);
+    L.Foreign = uint32_t(C & 1);
+    Last = L.Line;
+    std::memcpy(static_cast<void*>(Out + I), &L, sizeof L);
+  }
+  std::free(std::exchange(FBlock, Block));
 }
 
 void TExplorerLines::Reorder(const std::vector<size_t>& Order) {
@@ -335,6 +388,7 @@ bool TExplorerNode::MakeLineNodes(size_t Count) {
     N.Kind = 30;
     return true;
   }
+  Lines.Unpack();
   if (Children.empty()) Children.reserve(Lines.size());
   const size_t End = std::min(Count, Lines.size());
   for (size_t I = Children.size(); I < End; ++I) {

@@ -30,6 +30,10 @@ struct TExplorerLine {
 // count and room at the head of the block it points to. The file of the document's own
 // occurrences is kept once at the head; the others' (found in other files, few) one an
 // occurrence beside. The file names are the copies the model that holds them keeps alive.
+// Once in the order of their line nodes they are packed (Pack): a name repeated across a
+// big document has hundreds of thousands, and most entries are never opened. Read by
+// index or added to, they must be unpacked (Unpack) first; an entry opened makes a node of
+// each anyway, ten times their unpacked size.
 class TExplorerLines {
  public:
   TExplorerLines() = default;
@@ -45,6 +49,13 @@ class TExplorerLines {
 
   size_t size() const { return FBlock ? FBlock->Size : 0; }
   bool empty() const { return size() == 0; }
+  // Each occurrence as the distance in lines from the one before and its column, in bytes
+  // of seven bits: a few bytes, not eight (nothing when that saves nothing).
+  void Pack();
+  void Unpack();
+  bool Packed() const { return FBlock && FBlock->Packed; }
+  // The bytes the occurrences take in their block.
+  size_t Bytes() const { return !FBlock ? 0 : FBlock->Packed ? FBlock->Room : FBlock->Size * sizeof(TExplorerLine); }
   TExplorerLine* begin() { return Items(); }
   TExplorerLine* end() { return Items() + size(); }
   const TExplorerLine* begin() const { return Items(); }
@@ -66,8 +77,9 @@ class TExplorerLines {
 
  private:
   struct THead {
-    uint32_t Size;
-    uint32_t Room;
+    uint32_t Size : 31;
+    uint32_t Packed : 1;
+    uint32_t Room;  // packed: the bytes of the occurrences
     const TSharedText* Document;
     // The file of each occurrence, made once one is foreign (its room the lines').
     const TSharedText** Files;

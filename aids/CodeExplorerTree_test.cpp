@@ -101,6 +101,64 @@ TEST(CodeExplorerTree, AnEntrysLineNodesAreMadeWhenAsked) {
   EXPECT_EQ(M.EntryCount(), 3) << "line nodes are no entries";
 }
 
+// An entry's occurrences, packed once ordered, read back as they were: lines far apart
+// either way, the widest column, others' files beside the document's; packing that saves
+// nothing leaves them as they are.
+TEST(CodeExplorerTree, PackedOccurrencesReadBackAsTheyWere) {
+  struct TOccurrence {
+    int32_t Line;
+    uint32_t Column;
+    bool Foreign;
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TOccurrence> Lines;
+    bool Packs;
+  };
+  const uint32_t kWidest = (uint32_t(1) << 31) - 1;
+  const TCase Cases[] = {
+      {"rising lines", {{1, 1, false}, {2, 5, false}, {40, 3, false}, {41, 1, false}}, true},
+      {"the lines' texts' order", {{1000123, 9, false}, {100013, 2, false}, {2, 1, false}, {20000000, 4, false}}, true},
+      {"a line of its file, files beside", {{7, 1, false}, {3, 2, true}, {9, 4, false}, {1, 1, true}}, true},
+      {"saves nothing", {{0, kWidest, false}, {INT32_MAX, kWidest, true}}, false},
+      {"one", {{5, 5, false}}, false},
+  };
+  const TSharedText Document("doc.php"), Other("/t/lib.php");
+  for (const TCase& C : Cases) {
+    TExplorerLines Lines;
+    for (const TOccurrence& O : C.Lines) {
+      TExplorerLine L;
+      L.Line = O.Line;
+      L.Column = O.Column;
+      L.Foreign = O.Foreign;
+      Lines.push_back(L, O.Foreign ? &Other : &Document);
+    }
+    Lines.ShrinkToFit();
+    const size_t Unpacked = Lines.Bytes();
+    Lines.Pack();
+    EXPECT_EQ(Lines.Packed(), C.Packs) << C.Name;
+    if (C.Packs) EXPECT_LT(Lines.Bytes(), Unpacked) << C.Name;
+    EXPECT_EQ(Lines.size(), C.Lines.size()) << C.Name;
+    Lines.Unpack();
+    ASSERT_EQ(Lines.size(), C.Lines.size()) << C.Name;
+    for (size_t I = 0; I < C.Lines.size(); ++I) {
+      EXPECT_EQ(Lines[I].Line, C.Lines[I].Line) << C.Name << " " << I;
+      EXPECT_EQ(Lines[I].Column, C.Lines[I].Column) << C.Name << " " << I;
+      EXPECT_EQ(bool(Lines[I].Foreign), C.Lines[I].Foreign) << C.Name << " " << I;
+      EXPECT_EQ(Lines.FileOf(I), C.Lines[I].Foreign ? &Other : &Document) << C.Name << " " << I;
+    }
+    // Added to once packed: unpacked first, the new one after the rest.
+    Lines.Pack();
+    TExplorerLine More;
+    More.Line = 3;
+    Lines.push_back(More, &Document);
+    EXPECT_FALSE(Lines.Packed()) << C.Name;
+    ASSERT_EQ(Lines.size(), C.Lines.size() + 1) << C.Name;
+    EXPECT_EQ(Lines[0].Line, C.Lines[0].Line) << C.Name;
+    EXPECT_EQ(Lines[C.Lines.size()].Line, 3) << C.Name;
+  }
+}
+
 TEST(CodeExplorerTree, OpenStateSurvivesARebuildByText) {
   TCodeExplorerModel M;
   const std::vector<TCodeExplRec> Entries = {Rec("Переменные", "$x", 1, 1), Rec("Функции", "f()", 2, 1)};
