@@ -171,7 +171,7 @@ struct TExplorerNode {
   const std::string& File() const;
 
   // Held as numbers and one shared file name, not as five strings: a big document has
-  // millions of line nodes (80 bytes a node).
+  // millions of line nodes (72 bytes a node).
   TCompactText Caption;
   TCompactText Additional;
   TSharedText FileName;
@@ -200,6 +200,7 @@ struct TExplorerNode {
   // hundreds of thousands of occurrences is made a part at a time); true once all are made.
   bool MakeLineNodes(size_t Count);
 };
+static_assert(sizeof(TExplorerNode) == 72, "a big document has millions of nodes");
 
 // Up to how many entries the window walks its shown tree to patch it by what changed
 // (beyond it the tree is copied anew, in slices).
