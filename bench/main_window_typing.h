@@ -60,6 +60,9 @@ struct TTypingRun {
   // Ten more letters, typed once the first ten settled: the memory a user who goes on
   // typing sees (what the first edit leaves behind is held here), counted in PeakMb too.
   double Type2Cpu = 0, Type2Wall = 0;
+  // Then a line break typed at the top (every later line moves), settled: its CPU, wall
+  // time and the peak over it, from the same level as PeakMb (not counted in PeakMb).
+  double EnterCpu = 0, EnterWall = 0, EnterPeakMb = 0;
 };
 
 // Messages one at a time until the window has taken at least Want models, the code
@@ -94,8 +97,8 @@ inline void SettleMainWindow(TfmKLVMain* M, int32_t Want, double& MaxPassMs, std
   }
 }
 
-// Opens File in M, settles, types ten letters at its end, settles, and again; the edit
-// control alone first. The code explorer's panel is shown (a hidden one scans nothing).
+// Opens File in M, settles, types ten letters at its end, settles, and again; then a line
+// break at its top; the edit control alone first. The code explorer's panel is shown (a hidden one scans nothing).
 inline TTypingRun MeasureTyping(TfmKLVMain* M, const std::string& File) {
   using Clock = std::chrono::steady_clock;
   TTypingRun R;
@@ -148,6 +151,19 @@ inline TTypingRun MeasureTyping(TfmKLVMain* M, const std::string& File) {
     R.Type2Wall = std::chrono::duration<double>(Clock::now() - W0).count();
   }
   R.PeakMb = double(StatusKb("VmHWM:") - Before) / 1024;
+  if (E) {
+    E->seEditor->SetCaretXY(TBufferCoord{1, 1});
+    Application->ProcessMessages();
+    ResetPeak();
+    const int32_t Then = M->CodeExplorerTakes;
+    const double C0 = CpuSeconds();
+    const auto W0 = Clock::now();
+    klv::platform::test::KeyPress(VK_RETURN);
+    SettleMainWindow(M, Then + 1, R.MaxPassMs, R.MaxPassWhat);
+    R.EnterCpu = CpuSeconds() - C0;
+    R.EnterWall = std::chrono::duration<double>(Clock::now() - W0).count();
+    R.EnterPeakMb = double(StatusKb("VmHWM:") - Before) / 1024;
+  }
   if (E) {
     E->seEditor->SetModified(false);
     E->Close();
