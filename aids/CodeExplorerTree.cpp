@@ -461,8 +461,9 @@ namespace {
 class TBuildIndex {
  public:
   // The findings of a big document name far fewer nodes than they are (each name's
-  // occurrences are findings too): the table grows with the nodes, not with them.
-  explicit TBuildIndex(size_t) {}
+  // occurrences are findings too): the table grows with the nodes, not with them. The list
+  // of the nodes gets room for as many as the findings, which it touches only as it fills.
+  explicit TBuildIndex(size_t Findings) { FNodes.reserve(Findings); }
   TExplorerNode* Root(const std::string& Caption) const {
     auto It = FRoots.find(Caption);
     return It == FRoots.end() ? nullptr : It->second;
@@ -474,15 +475,15 @@ class TBuildIndex {
         if (AnsiSameText(C->Text(), Name)) return C.get();
       return nullptr;
     }
-    const TFlat* Best = nullptr;
+    uint32_t Best = 0;
     FTable.ForEachOf(Mix(Parent, *Key), [&](const TFlat& S) {
-      if (S.Node->Parent == Parent && (!Best || S.Order < Best->Order) && AnsiSameText(S.Node->Text(), Name))
-        Best = &S;
+      const TExplorerNode* Node = FNodes[S.No - 1];
+      if (Node->Parent == Parent && (!Best || S.No < Best) && AnsiSameText(Node->Text(), Name)) Best = S.No;
     });
-    TExplorerNode* Found = Best ? Best->Node : nullptr;
+    TExplorerNode* Found = Best ? FNodes[Best - 1] : nullptr;
     if (auto It = FUnkeyed.find(Parent); It != FUnkeyed.end())
       for (const TSlot& S : It->second) {
-        if (Best && Best->Order < S.Order) break;
+        if (Best && Best < S.No) break;
         if (AnsiSameText(S.Node->Text(), Name)) {
           Found = S.Node;
           break;
@@ -491,30 +492,34 @@ class TBuildIndex {
     return Found;
   }
   void AddRoot(TExplorerNode* R) { FRoots.emplace(R->Text(), R); }
-  // Key: the child's collation key, or null when it has none.
+  // Key: the child's collation key, or null when it has none. Children are added in their
+  // order among their siblings.
   void AddChild(const TExplorerNode* Parent, TExplorerNode* Child, const std::string* Key) {
-    const size_t Order = Parent->Children.size() - 1;
+    FNodes.push_back(Child);
+    const uint32_t No = uint32_t(FNodes.size());
     if (Key) {
-      FTable.Add(TFlat{Mix(Parent, *Key), uint32_t(Order), Child});
+      FTable.Add(TFlat{Mix(Parent, *Key), No});
     } else {
-      FUnkeyed[Parent].push_back(TSlot{Child, Order});
+      FUnkeyed[Parent].push_back(TSlot{Child, No});
     }
   }
 
  private:
+  // A node and its number: nodes are numbered as they are added, so that of two siblings
+  // the first has the lower one (the first of several matches wins).
   struct TSlot {
     TExplorerNode* Node;
-    size_t Order;  // the place among its siblings: the first of several matches wins
+    uint32_t No;
   };
   // The keyed nodes in one open table (a slot each, probed in a row): a node a block cost
-  // twice the room, and a big build's blocks stayed with the process once freed. Sixteen
-  // bytes a slot (millions of them, at the height of a big build): the hash's low half,
-  // which indexes the table and sorts out most others; the parent and the text settle.
+  // twice the room, and a big build's blocks stayed with the process once freed. Eight
+  // bytes a slot (millions of them, at the height of a big build, and twice as many while
+  // the table grows): the hash's low half, which indexes the table and sorts out most
+  // others, and the node's number; the parent and the text settle.
   struct TFlat {
     uint32_t Hash = 0;
-    uint32_t Order = 0;
-    TExplorerNode* Node = nullptr;  // none: a free slot
-    bool Taken() const { return Node; }
+    uint32_t No = 0;  // none: a free slot
+    bool Taken() const { return No != 0; }
   };
   static uint32_t Mix(const TExplorerNode* Parent, std::string_view Text) {
     const uint64_t H = std::hash<std::string_view>()(Text);
@@ -522,6 +527,8 @@ class TBuildIndex {
     return uint32_t(M ^ (M >> 29) ^ (M >> 43));  // the table is indexed by the low bits
   }
   std::unordered_map<std::string, TExplorerNode*> FRoots;
+  // Every child added, by its number less one.
+  std::vector<TExplorerNode*> FNodes;
   TOpenTable<TFlat> FTable;
   std::unordered_map<const TExplorerNode*, std::vector<TSlot>> FUnkeyed;
 };
