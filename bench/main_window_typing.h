@@ -121,47 +121,39 @@ inline TTypingRun MeasureTyping(TfmKLVMain* M, const std::string& File) {
   ResetPeak();
   const long Before = StatusKb("VmRSS:");
   const int32_t Takes = M->CodeExplorerTakes;
-  double C0 = CpuSeconds();
-  auto W0 = Clock::now();
+  const double C0 = CpuSeconds();
+  const auto W0 = Clock::now();
   TfmEditor* E = M->OpenDocument(false, File, 0, true, "");
   SettleMainWindow(M, Takes + 1, R.MaxPassMs, R.MaxPassWhat);
   R.OpenCpu = CpuSeconds() - C0;
   R.OpenWall = std::chrono::duration<double>(Clock::now() - W0).count();
   R.Entries = M->CodeExplorerModel.EntryCount();
+  // Keys typed, then the window settled: their CPU and wall time.
+  const auto Typed = [&](const auto& Keys, double& Cpu, double& Wall) {
+    const int32_t Now = M->CodeExplorerTakes;
+    const double C = CpuSeconds();
+    const auto W = Clock::now();
+    Keys();
+    SettleMainWindow(M, Now + 1, R.MaxPassMs, R.MaxPassWhat);
+    Cpu = CpuSeconds() - C;
+    Wall = std::chrono::duration<double>(Clock::now() - W).count();
+  };
   if (E) {
-    // Ten letters at the end, as typed.
+    // Ten letters at the end, as typed, and ten more.
     E->seEditor->SetFocus();
     E->seEditor->SetCaretXY(TBufferCoord{1, E->seEditor->GetLines()->GetCount()});
     Application->ProcessMessages();
-    const int32_t Now = M->CodeExplorerTakes;
     const int32_t Scans = M->CodeExplorerThread ? M->CodeExplorerThread->ScanCount() : 0;
-    C0 = CpuSeconds();
-    W0 = Clock::now();
-    klv::platform::test::TypeText("$typedname");
-    SettleMainWindow(M, Now + 1, R.MaxPassMs, R.MaxPassWhat);
-    R.TypeCpu = CpuSeconds() - C0;
-    R.TypeWall = std::chrono::duration<double>(Clock::now() - W0).count();
+    Typed([] { klv::platform::test::TypeText("$typedname"); }, R.TypeCpu, R.TypeWall);
     R.Scans = (M->CodeExplorerThread ? M->CodeExplorerThread->ScanCount() : 0) - Scans;
-    const int32_t Then = M->CodeExplorerTakes;
-    C0 = CpuSeconds();
-    W0 = Clock::now();
-    klv::platform::test::TypeText("$typedmore");
-    SettleMainWindow(M, Then + 1, R.MaxPassMs, R.MaxPassWhat);
-    R.Type2Cpu = CpuSeconds() - C0;
-    R.Type2Wall = std::chrono::duration<double>(Clock::now() - W0).count();
+    Typed([] { klv::platform::test::TypeText("$typedmore"); }, R.Type2Cpu, R.Type2Wall);
   }
   R.PeakMb = double(StatusKb("VmHWM:") - Before) / 1024;
   if (E) {
     E->seEditor->SetCaretXY(TBufferCoord{1, 1});
     Application->ProcessMessages();
     ResetPeak();
-    const int32_t Then = M->CodeExplorerTakes;
-    const double C0 = CpuSeconds();
-    const auto W0 = Clock::now();
-    klv::platform::test::KeyPress(VK_RETURN);
-    SettleMainWindow(M, Then + 1, R.MaxPassMs, R.MaxPassWhat);
-    R.EnterCpu = CpuSeconds() - C0;
-    R.EnterWall = std::chrono::duration<double>(Clock::now() - W0).count();
+    Typed([] { klv::platform::test::KeyPress(VK_RETURN); }, R.EnterCpu, R.EnterWall);
     R.EnterPeakMb = double(StatusKb("VmHWM:") - Before) / 1024;
   }
   if (E) {
