@@ -963,7 +963,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // changed block, unless they read into it.
   const TLexStart Lang = LexStartFor(Key);
   int64_t Changed = 0;
-  if (FKept.Valid && FKept.Key == Key) Changed = FirstChange(Text);
+  const bool SameDocument = FKept.Valid && FKept.Key == Key;
+  if (SameDocument) Changed = FirstChange(Text);
   const bool Same = FKept.Valid && FKept.Key == Key && Changed == FKept.Size && int64_t(Text.size()) == FKept.Size;
   if (!Same) {
     if (Changed > 0)
@@ -971,13 +972,19 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     else
       FQuiet.Build(Text, Lang);
   }
+  // The members' lists are made anew below beside the kept ones: room for as many as the
+  // document's last scan found is set aside at once (grown by doubling, a big document's
+  // lists were three times their size at the height of the scan).
+  const size_t MembersWere = SameDocument ? FKept.Members.size() : 0;
+  const size_t MemberBytesWere = SameDocument ? FKept.MemberFinds.Bytes() : 0;
   FKept.Valid = false;
   FKept.Key = Key;
   FQuietNow = &FQuiet;
   // Nothing holds: the findings are written anew into the storage the last ones used.
   if (Changed == 0) {
-    FKept.Members.clear();
-    FKept.MemberFinds.clear();
+    // Nothing of them is kept: their storage goes before the new lists are made.
+    std::vector<TMembers>().swap(FKept.Members);
+    FKept.MemberFinds.Release();
     ClearFindings();
     // A big document's findings are millions: grown by doubling, the old storage and the
     // new are both full at each step. Room for about as many as a script's variables
@@ -1058,7 +1065,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // found again (those of the classes the change dropped are gone with them).
   std::vector<TMembers> Members;
   TFoundList MemberFinds;
-  Members.reserve(FKept.Members.size());
+  Members.reserve(MembersWere);
   // A class of a twin never keeps its members. When every class has one, the last list is
   // read only for how many of each class's matches yielded entries: those counts are taken
   // and the list goes before the new one is made (a big document of repeated class names
@@ -1073,7 +1080,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     FKept.MemberFinds.Release();
     MemberFinds.reserve(Size);
   } else {
-    MemberFinds.reserve(FKept.MemberFinds.Bytes());
+    MemberFinds.reserve(MemberBytesWere);
   }
   auto Was = FKept.Members.cbegin();
   FTwinSeen.clear();
