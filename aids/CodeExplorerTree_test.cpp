@@ -669,6 +669,41 @@ TEST(CodeExplorerTree, TenLettersTypedOneByOneChangeOneNodeEach) {
   }
 }
 
+// How many findings changed, not how far apart the changes lie, decides between a patch and
+// a whole build: over an eighth of them changed (each finding gone or come counted) is
+// built whole.
+TEST(CodeExplorerTree, HowManyFindingsChangedDecidesBetweenAPatchAndAWholeBuild) {
+  const auto LinesFrom = [](int Line) {
+    return [Line](std::vector<TCodeExplRec>& E) {
+      for (auto& R : E)
+        if (R.Line >= Line) ++R.Line;
+    };
+  };
+  struct TRow {
+    const char* Name;
+    TEdit Edit;
+    bool Whole;
+  };
+  // 400 blocks of five lines, about 2,400 findings: the patch takes up to 300 changes.
+  const TRow Rows[] = {
+      {"a line break at the top moves every finding", LinesFrom(1), true},
+      {"one before the last 40 blocks moves 480 findings", LinesFrom(5 * 360), true},
+      {"one before the last 20 blocks moves 240", LinesFrom(5 * 380), false},
+      {"two variables far apart swap places (none changed)",
+       [](auto& E) { std::swap(E[0], E[2 * 398]); }, false},
+  };
+  for (const TRow& R : Rows) {
+    TTwoModels T(false);
+    std::vector<TCodeExplRec> Entries = Document(400);
+    T.Show(Entries);
+    T.Show(Entries);
+    R.Edit(Entries);
+    T.Show(Entries);
+    EXPECT_EQ(T.LastWhole, R.Whole) << R.Name;
+    EXPECT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())) << R.Name;
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // The worker's way with a tree shown: the prints of its findings kept apart from it, each
 // edit's patch planned from them and applied to the shown nodes in place (or, refused,
