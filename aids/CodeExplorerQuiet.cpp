@@ -141,8 +141,10 @@ void TQuietMap::Lex(std::string_view T, int64_t From, TState S) {
     switch (S.Inside) {
       case iLine:
         // A line comment ends with its line, and also where its block does.
-        if (C == '\n' || C == '\r' || BlockEnds(I)) Close(I);
-        else ++I;
+        if (C == '\n' || C == '\r' || BlockEnds(I))
+          Close(I);
+        else
+          ++I;
         continue;
       case iBlock:
         if (At(I, "*/")) {
@@ -168,7 +170,8 @@ void TQuietMap::Lex(std::string_view T, int64_t From, TState S) {
         } else if (C == static_cast<unsigned char>(S.Quote)) {
           Close(I + 1);
           ++I;
-        } else if ((C == '\n' || C == '\r') && S.Quote != '`' && (S.Mode == mScript || S.Mode == mCss || S.Mode == mAsp)) {
+        } else if ((C == '\n' || C == '\r') && S.Quote != '`' &&
+                   (S.Mode == mScript || S.Mode == mCss || S.Mode == mAsp)) {
           Close(I);  // a script's quote does not go past its line
         } else if (S.Mode != mPhp && S.Mode != mPerl && BlockEnds(I)) {
           Close(I);
@@ -250,7 +253,8 @@ void TQuietMap::Lex(std::string_view T, int64_t From, TState S) {
     } else if (Slashes && C == '/' && I + 1 < N && T[size_t(I) + 1] == '/') {
       Open(iLine, I);
       I += 2;
-    } else if (C == '#' && ((S.Mode == mPhp && !At(I + 1, "[")) || (S.Mode == mPerl && !(I > 0 && T[size_t(I) - 1] == '$')))) {
+    } else if (C == '#' &&
+               ((S.Mode == mPhp && !At(I + 1, "[")) || (S.Mode == mPerl && !(I > 0 && T[size_t(I) - 1] == '$')))) {
       Open(iLine, I);
       ++I;
     } else if (C == '\'' || C == '"' || (C == '`' && S.Mode != mCss)) {
@@ -271,7 +275,8 @@ void TQuietMap::Lex(std::string_view T, int64_t From, TState S) {
         I += 3;
       }
     } else if (S.Mode == mPerl && C == '=' && (I == 0 || T[size_t(I) - 1] == '\n') && I + 1 < N &&
-               ((T[size_t(I) + 1] >= 'a' && T[size_t(I) + 1] <= 'z') || (T[size_t(I) + 1] >= 'A' && T[size_t(I) + 1] <= 'Z'))) {
+               ((T[size_t(I) + 1] >= 'a' && T[size_t(I) + 1] <= 'z') ||
+                (T[size_t(I) + 1] >= 'A' && T[size_t(I) + 1] <= 'Z'))) {
       Open(iPod, I);
       I = NextLine(I);
     } else {

@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <malloc.h>
 #include <iterator>
 #include <mutex>
-#include <stdexcept>
 #include <optional>
-#include <span>
+#include <stdexcept>
+
+#include <malloc.h>
 
 #include "aids/CodeExplorerTree.h"
 #include "aids/FindInFiles.h"
@@ -28,19 +28,19 @@ namespace klv::aids {
 namespace {
 
 // Scan words after "$", each searched as a whole word.
-const char* const kWordPasses[] = {"var", "function", "sub", "class", "href", "src",
-                                   "action", "background", "include", "require"};
+const char* const kWordPasses[] = {"var", "function", "sub",        "class",   "href",
+                                   "src", "action",   "background", "include", "require"};
 const char* const kLinkWords[] = {"href", "src", "action", "background", "include", "require"};
 // The words that, standing before a class's "{", mean the brace is not the class's own.
-const char* const kScanWords[] = {"$", "var", "function", "sub", "class", "href", "src",
-                                  "action", "background", "include", "require"};
+const char* const kScanWords[] = {"$",   "var",    "function",   "sub",     "class",  "href",
+                                  "src", "action", "background", "include", "require"};
 
 bool IsLatin(unsigned char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
 bool IsDigit(unsigned char C) { return C >= '0' && C <= '9'; }
 bool IsIdentChar(unsigned char C) { return IsLatin(C) || IsDigit(C) || C == '_'; }
 bool IsWordChar(unsigned char C) {
-  return IsLatin(C) || IsDigit(C) || C == '!' || C == '-' || C == '.' || C == '/' || C == ':' ||
-         C == '@' || C == '\\' || C == '_';
+  return IsLatin(C) || IsDigit(C) || C == '!' || C == '-' || C == '.' || C == '/' || C == ':' || C == '@' ||
+         C == '\\' || C == '_';
 }
 bool IsLinkChar(unsigned char C) { return IsWordChar(C); }
 bool IsBlank(unsigned char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
@@ -86,8 +86,8 @@ std::string CollapseBlanks(const std::string& S) {
 }
 
 bool SignatureHeadChar(unsigned char C) {
-  return C == '\t' || C == '\r' || C == '\n' || C == ' ' || C == '!' || C == '-' || IsDigit(C) ||
-         IsLatin(C) || C == '_' || C >= 0xC0 || C == 0xA8 || C == 0xB8;
+  return C == '\t' || C == '\r' || C == '\n' || C == ' ' || C == '!' || C == '-' || IsDigit(C) || IsLatin(C) ||
+         C == '_' || C >= 0xC0 || C == 0xA8 || C == 0xB8;
 }
 
 static_assert(sizeof(TCompactText) == 12 && sizeof(TCodeExplRec) <= 56, "a big document has millions of findings");
@@ -198,11 +198,26 @@ std::vector<TCodeExplRec> TCodeExplFindings::Copy() const {
 
 namespace klv::aids {
 
-const std::string& CatVariables() { static const std::string S = Cp1251("Переменные"); return S; }
-const std::string& CatFunctions() { static const std::string S = Cp1251("Функции"); return S; }
-const std::string& CatClasses() { static const std::string S = Cp1251("Классы"); return S; }
-const std::string& CatFiles() { static const std::string S = Cp1251("Файлы"); return S; }
-const std::string& CatAddresses() { static const std::string S = Cp1251("Адреса"); return S; }
+const std::string& CatVariables() {
+  static const std::string S = Cp1251("Переменные");
+  return S;
+}
+const std::string& CatFunctions() {
+  static const std::string S = Cp1251("Функции");
+  return S;
+}
+const std::string& CatClasses() {
+  static const std::string S = Cp1251("Классы");
+  return S;
+}
+const std::string& CatFiles() {
+  static const std::string S = Cp1251("Файлы");
+  return S;
+}
+const std::string& CatAddresses() {
+  static const std::string S = Cp1251("Адреса");
+  return S;
+}
 
 std::string ExtractIdentifier(std::string_view Text, bool AtOnce) {
   size_t I = 0;
@@ -275,22 +290,32 @@ std::string ExtractSignature(std::string_view Text) {
   size_t R = Paren == std::string_view::npos ? std::string_view::npos : Paren + 1;
   size_t Cut = (Brace != std::string_view::npos && (R == std::string_view::npos || Brace < R)) ? Brace : R;
   std::string S = CollapseBlanks(TextToOneLine(TrimText(Text.substr(0, Cut))));
-  auto EraseAt = [&](size_t Pos) { if (Pos < S.size() && S[Pos] == ' ') S.erase(Pos, 1); };
+  auto EraseAt = [&](size_t Pos) {
+    if (Pos < S.size() && S[Pos] == ' ') S.erase(Pos, 1);
+  };
   size_t Open = S.find('(');
   if (Open != std::string::npos) {
-    if (Open > 0 && S[Open - 1] == ' ') { S.erase(Open - 1, 1); --Open; }
+    if (Open > 0 && S[Open - 1] == ' ') {
+      S.erase(Open - 1, 1);
+      --Open;
+    }
     EraseAt(Open + 1);
   }
   size_t Close = S.find(')');
   if (Close != std::string::npos) {
-    if (Close > 0 && S[Close - 1] == ' ') { S.erase(Close - 1, 1); --Close; }
+    if (Close > 0 && S[Close - 1] == ' ') {
+      S.erase(Close - 1, 1);
+      --Close;
+    }
     EraseAt(Close + 1);
   }
   for (size_t I = 0; I < S.size(); ++I)
     if (S[I] == ',' && (I + 1 >= S.size() || S[I + 1] != ' ')) S.insert(I + 1, 1, ' ');
   bool HasOpen = S.find('(') != std::string::npos, HasClose = S.find(')') != std::string::npos;
-  if (!HasOpen && !HasClose) S += "()";
-  else if (!HasOpen || !HasClose) return {};
+  if (!HasOpen && !HasClose)
+    S += "()";
+  else if (!HasOpen || !HasClose)
+    return {};
   Open = S.find('(');
   for (size_t I = 0; I < Open; ++I)
     if (!SignatureHeadChar(static_cast<unsigned char>(S[I]))) return {};
@@ -530,8 +555,8 @@ TCodeExplorerScanner::TCodeExplorerScanner() : FEngine(std::make_unique<TKlvEdit
 
 TCodeExplorerScanner::~TCodeExplorerScanner() = default;
 
-std::string TCodeExplorerScanner::EntryKey(const std::string& Name, const std::string& ClassName,
-                                           int32_t Line, int32_t Column) {
+std::string TCodeExplorerScanner::EntryKey(const std::string& Name, const std::string& ClassName, int32_t Line,
+                                           int32_t Column) {
   std::string K = AnsiLowerCase(Name);
   K += '\x01';
   K += AnsiLowerCase(ClassName);
@@ -542,8 +567,8 @@ std::string TCodeExplorerScanner::EntryKey(const std::string& Name, const std::s
   return K;
 }
 
-int32_t TCodeExplorerScanner::FindEntry(const std::string& Name, const std::string& ClassName,
-                                        int32_t Line, int32_t Column) const {
+int32_t TCodeExplorerScanner::FindEntry(const std::string& Name, const std::string& ClassName, int32_t Line,
+                                        int32_t Column) const {
   const std::string K = EntryKey(Name, ClassName, Line, Column);
   if (FIndex.size() == FEntries.size()) {
     auto It = FIndex.find(K);
@@ -561,9 +586,9 @@ int32_t TCodeExplorerScanner::FindEntry(const std::string& Name, const std::stri
 
 uint32_t TCodeExplorerScanner::EntryFor(const TExplCategory& Category, std::string_view Name,
                                         std::string_view Additional, bool AdditionalIsOffset) {
-  const uint32_t Hash = FieldsHash(Category, Name, Additional, AdditionalIsOffset,
-                                   SharedHash(FCurrentClass, FHashedClass, FClassHash),
-                                   SharedHash(FCurrentFile, FHashedFile, FFileHash));
+  const uint32_t Hash =
+      FieldsHash(Category, Name, Additional, AdditionalIsOffset, SharedHash(FCurrentClass, FHashedClass, FClassHash),
+                 SharedHash(FCurrentFile, FHashedFile, FFileHash));
   const TEntrySlot* Found = FLookup.Find(Hash, [&](const TEntrySlot& S) {
     const TCodeExplEntry& E = FTable[S.Index - 1];
     return E.Category == Category && E.AdditionalIsOffset == AdditionalIsOffset && E.Name.view() == Name &&
@@ -844,8 +869,8 @@ std::string TCodeExplorerScanner::MemoryNote() const {
   for (const auto& P : FKept.Passes) Passes += P.Capacity();
   Members = FKept.Members.capacity() * sizeof(TMembers) + FKept.MemberFinds.Capacity();
   return "entries_mb=" + Mb(FEntries.capacity() * sizeof(TCodeExplPlace)) +
-         " distinct_mb=" + Mb(FTable.capacity() * sizeof(TCodeExplEntry)) + " distinct=" + std::to_string(FTable.size()) +
-         " texts_mb=" + Mb(Texts) +
+         " distinct_mb=" + Mb(FTable.capacity() * sizeof(TCodeExplEntry)) +
+         " distinct=" + std::to_string(FTable.size()) + " texts_mb=" + Mb(Texts) +
          " hashes_mb=" + Mb(FTableHashes.capacity() * sizeof(uint32_t) + FLookup.Bytes()) + " passes_mb=" + Mb(Passes) +
          " members_mb=" + Mb(Members) + " quiet_spans_mb=" + Mb(FQuiet.Spans().capacity() * sizeof(TQuietMap::TSpan)) +
          " index_mb=" + Mb(FIndex.size() * 64);
@@ -884,8 +909,7 @@ void TCodeExplorerScanner::EndSegment() {
   FOverflow.clear();
 }
 
-void TCodeExplorerScanner::Scan(std::string_view Text, const std::string& Key,
-                                const std::atomic<bool>* Restart) {
+void TCodeExplorerScanner::Scan(std::string_view Text, const std::string& Key, const std::atomic<bool>* Restart) {
   FBuffer.SetText(Text);
   Run(Key, Restart);
 }
@@ -1070,7 +1094,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // read only for how many of each class's matches yielded entries: those counts are taken
   // and the list goes before the new one is made (a big document of repeated class names
   // has millions of members, and the two lists side by side made the peak of its rescans).
-  const bool MembersLetGo = !FKept.MemberFinds.empty() && std::find(TwinOf.begin(), TwinOf.end(), false) == TwinOf.end();
+  const bool MembersLetGo =
+      !FKept.MemberFinds.empty() && std::find(TwinOf.begin(), TwinOf.end(), false) == TwinOf.end();
   std::vector<uint32_t> YieldsOf;
   if (MembersLetGo) {
     YieldsOf.reserve(FKept.Members.size());
@@ -1107,8 +1132,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     // The classes stand by place here as there: one walk over the last scan's list.
     while (Kept && Was != FKept.Members.end() && Was->P < C.P) ++Was;
     const bool Had = Kept && Was != FKept.Members.end() && Was->P == C.P;
-    const TFoundList::TRun Before = Had && !MembersLetGo ? FKept.MemberFinds.Run(Was->Begin, Was->Count)
-                                                         : TFoundList::TRun(nullptr, 0);
+    const TFoundList::TRun Before =
+        Had && !MembersLetGo ? FKept.MemberFinds.Run(Was->Begin, Was->Count) : TFoundList::TRun(nullptr, 0);
     const size_t Old = !Had ? 0 : MembersLetGo ? YieldsOf[size_t(Was - FKept.Members.cbegin())] : YieldingCount(Before);
     // Each class's run reads alone.
     const uint32_t Begin = uint32_t(MemberFinds.Restart());
@@ -1281,8 +1306,7 @@ std::string MemoryNote() {
 
 KLV_CLASS_IMPL(TCodeExplorerThread)
 
-TCodeExplorerThread::TCodeExplorerThread(ICodeExplorerHost* Host, bool CollapseCats)
-    : TThread(true), FHost(Host) {
+TCodeExplorerThread::TCodeExplorerThread(ICodeExplorerHost* Host, bool CollapseCats) : TThread(true), FHost(Host) {
   FCollapseCats = CollapseCats;
   FWakeEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   if (!FWakeEvent) throw EOutOfResources(Cp1251("Не удается создать Win32 событие!"));
@@ -1371,8 +1395,8 @@ void TCodeExplorerThread::TakeStep() {
   const TKlvEditStringList* Lines = FStopping || !FHost ? nullptr : FHost->GetActiveDocument(Key);
   if (!Lines) Key.clear();
   FCopyStep = CopyTextStep(Lines, Key, FCopy, FCopyStepBytes);
-  FCopyStepMaxMs = std::max(
-      FCopyStepMaxMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
+  FCopyStepMaxMs = std::max(FCopyStepMaxMs,
+                            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
 }
 
 void TCodeExplorerThread::DoRebuild() {
@@ -1389,8 +1413,7 @@ void TCodeExplorerThread::Execute() {
       ResetEvent(FWakeEvent);
       // Keys come faster than a big document scans: wait for them to pause, so that a
       // burst of them costs one scan (a stop ends the wait).
-      while (!Terminated() && !FStopping && WaitForSingleObject(FWakeEvent, FQuietMs) == WAIT_OBJECT_0) {
-      }
+      while (!Terminated() && !FStopping && WaitForSingleObject(FWakeEvent, FQuietMs) == WAIT_OBJECT_0) {}
       if (Terminated() || FStopping) break;
       const auto TText = std::chrono::steady_clock::now();
       const bool Taken = TakeActiveDocument();
@@ -1462,8 +1485,10 @@ void TCodeExplorerThread::Execute() {
         if (FShownValid && !FWholeScans) {
           // The prints of a whole tree taken; or a patch applied, which holds the prints of
           // the tree it patched (else the nodes given back, when built for this document).
-          if (Prints) FSpare = std::move(Prints);
-          else if (FPrepared->BuiltFor(FDocumentKey)) FSpare = std::move(FPrepared);
+          if (Prints)
+            FSpare = std::move(Prints);
+          else if (FPrepared->BuiltFor(FDocumentKey))
+            FSpare = std::move(FPrepared);
         } else if (FPrepared->IsPatch() && !FPrepared->PatchRefused() && !FWholeScans) {
           // Not taken (a refresh skipped): the tree shown is still the one it was planned from.
           FSpare = std::move(FPrepared);

@@ -20,7 +20,8 @@
 namespace klv::aids {
 namespace {
 
-const char* const kImageExts[] = {"bmp", "tif", "gif", "jpg", "jpeg", "jpe", "ico", "png", "tiff", "wbmp", "wbm", "pct"};
+const char* const kImageExts[] = {"bmp", "tif", "gif",  "jpg",  "jpeg", "jpe",
+                                  "ico", "png", "tiff", "wbmp", "wbm",  "pct"};
 const char* const kArchiveExts[] = {"zip", "rar", "exe"};
 
 template <size_t N>
@@ -54,7 +55,6 @@ int32_t CompareText(std::string_view A, std::string_view B) {
   TextB.assign(B);
   return AnsiCompareText(TextA, TextB);
 }
-
 
 // True when the line nodes' texts of the document's own occurrences ("Строка N") sort as
 // the decimal numbers do by their characters: their letters compare by weight alone and the
@@ -92,10 +92,9 @@ uint64_t DigitsOrder(uint32_t Value) {
 // ordered in place by a number a line, not by a copy of their texts.
 void OrderLines(TExplorerLines& Lines) {
   constexpr int kPlaceBits = 29;  // 11^10 takes the other 35 of 64
-  const bool ByNumber = Lines.size() < (size_t(1) << kPlaceBits) && LinesSortByDigits() &&
-                        std::all_of(Lines.begin(), Lines.end(), [](const TExplorerLine& L) {
-                          return !L.Foreign && L.Line >= 0;
-                        });
+  const bool ByNumber =
+      Lines.size() < (size_t(1) << kPlaceBits) && LinesSortByDigits() &&
+      std::all_of(Lines.begin(), Lines.end(), [](const TExplorerLine& L) { return !L.Foreign && L.Line >= 0; });
   if (ByNumber) {
     // The order of each line's text, then its place (equal texts keep theirs); once
     // sorted, the place a line comes from, marked by the top bit once moved.
@@ -644,7 +643,8 @@ struct TCodeExplorerModel::TState {
   // document has a million and a half; a node-based map took three times that).
   std::vector<std::pair<uint64_t, TExplorerNode*>> NodeOf;
   TExplorerNode* NodeFor(uint64_t Key) const {
-    auto It = std::lower_bound(NodeOf.begin(), NodeOf.end(), Key, [](const auto& E, uint64_t K) { return E.first < K; });
+    auto It =
+        std::lower_bound(NodeOf.begin(), NodeOf.end(), Key, [](const auto& E, uint64_t K) { return E.first < K; });
     return It != NodeOf.end() && It->first == Key ? It->second : nullptr;
   }
   // The root the findings of a category go to; the first class node of each exact name
@@ -776,7 +776,8 @@ uint64_t KeyOfFolded(const TCodeExplRec& E, const std::string& Fold) {
   const bool Member = !E.ClassName.empty();
   const std::hash<std::string> S;
   const uint64_t Parent = S(Member ? E.ClassName.str() : E.Category.str()) * 0x9E3779B97F4A7C15ull + (Member ? 1 : 0);
-  return ((Parent ^ (S(Fold) * 0xC2B2AE3D27D4EB4Full)) & ~uint64_t(1)) | (!Member && E.Category == CatClasses() ? 1 : 0);
+  return ((Parent ^ (S(Fold) * 0xC2B2AE3D27D4EB4Full)) & ~uint64_t(1)) |
+         (!Member && E.Category == CatClasses() ? 1 : 0);
 }
 
 bool KeyOf(const TCodeExplRec& E, std::string& Fold, uint64_t& Key) {
@@ -808,9 +809,7 @@ void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& Documen
   N->Lines.push_back(L, Files.Keep(E.FileName));
 }
 
-bool TextLess(const TExplorerNodeRef& A, const TExplorerNodeRef& B) {
-  return CompareText(A->View(), B->View()) < 0;
-}
+bool TextLess(const TExplorerNodeRef& A, const TExplorerNodeRef& B) { return CompareText(A->View(), B->View()) < 0; }
 
 // Where N stands in its sorted siblings.
 TExplorerNodeRef* PlaceOf(TExplorerNodes& List, const TExplorerNode* N) {
@@ -872,8 +871,10 @@ void Relist(std::vector<T>& List, std::vector<T>& Gone, std::vector<T>& New) {
     List.resize(I + J);
   }
   for (size_t K = I + J; J > 0;) {
-    if (I > 0 && New[J - 1] < List[I - 1]) List[--K] = std::move(List[--I]);
-    else List[--K] = std::move(New[--J]);
+    if (I > 0 && New[J - 1] < List[I - 1])
+      List[--K] = std::move(List[--I]);
+    else
+      List[--K] = std::move(New[--J]);
   }
 }
 
@@ -933,8 +934,10 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
     // The name's collation key, made once for its key and the index's lookup and entry.
     const bool Folded = AnsiSameTextKey(E.Name, Fold);
     if (Keep) {
-      if (Folded) Key = KeyOfFolded(E, Fold);
-      else S.Patchable = false;
+      if (Folded)
+        Key = KeyOfFolded(E, Fold);
+      else
+        S.Patchable = false;
       S.Prints.push_back(Prints.Of(E));
       S.Keys.push_back(Key);
     }
@@ -945,8 +948,7 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
     if (!E.ClassName.empty()) {
       // The model's own table of the first class of each name serves (a second table of
       // every node by its exact text cost a big build a hundred megabytes).
-      if (Classes)
-        P = S.ClassOf.Find(E.ClassName.str());
+      if (Classes) P = S.ClassOf.Find(E.ClassName.str());
     } else {
       P = Index.Root(E.Category);
     }
@@ -977,9 +979,8 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
   if (Keep) {
     std::sort(S.NodeOf.begin(), S.NodeOf.end());
     // Two nodes of one key (a hash shared by chance): a patch could not tell them apart.
-    if (std::adjacent_find(S.NodeOf.begin(), S.NodeOf.end(), [](const auto& A, const auto& B) {
-          return A.first == B.first;
-        }) != S.NodeOf.end())
+    if (std::adjacent_find(S.NodeOf.begin(), S.NodeOf.end(),
+                           [](const auto& A, const auto& B) { return A.first == B.first; }) != S.NodeOf.end())
       S.Patchable = false;
     KeepRoom(S.NodeOf);
   }
@@ -1042,8 +1043,7 @@ bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t
     Keys[NNew - 1 - Suf] = OldKeys[NOld - 1 - Suf];
   // A big change is built whole (that costs less than this way).
   const size_t Limit = std::max<size_t>(256, NNew / 8);
-  if (!FewChanged(OldPrints.data() + Pre, NOld - Pre - Suf, Prints.data() + Pre, NNew - Pre - Suf, Limit))
-    return false;
+  if (!FewChanged(OldPrints.data() + Pre, NOld - Pre - Suf, Prints.data() + Pre, NNew - Pre - Suf, Limit)) return false;
   std::unordered_map<uint64_t, std::pair<size_t, uint64_t>> Old;
   Old.reserve(NOld - Pre - Suf);
   for (size_t I = Pre; I < NOld - Suf; ++I) {
@@ -1217,7 +1217,8 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
     return A.first != B.first ? A.first < B.first : CompareText(A.second.view(), B.second.view()) < 0;
   });
   for (size_t I = 1; I < Coming.size(); ++I)
-    if (Coming[I].first == Coming[I - 1].first && CompareText(Coming[I].second.view(), Coming[I - 1].second.view()) == 0)
+    if (Coming[I].first == Coming[I - 1].first &&
+        CompareText(Coming[I].second.view(), Coming[I - 1].second.view()) == 0)
       return false;
 
   // The states the nodes that take one would get from these nodes in a takeover (read
@@ -1407,8 +1408,8 @@ std::unique_ptr<TCodeExplorerModel> TCodeExplorerModel::SplitPrints() {
 
 bool TCodeExplorerModel::PatchRefused() const { return FPlan && FPlan->Refused; }
 
-void TCodeExplorerModel::Rebuild(const TCodeExplFindings& Entries, const std::string& DocumentKey,
-                                 bool CollapseCats, const std::atomic<bool>* Stopping) {
+void TCodeExplorerModel::Rebuild(const TCodeExplFindings& Entries, const std::string& DocumentKey, bool CollapseCats,
+                                 const std::atomic<bool>* Stopping) {
   if (SuppressRebuild) {
     SuppressRebuild = false;
     return;
