@@ -27,13 +27,15 @@
 namespace klv::aids {
 namespace {
 
+// clang-format off
 // Scan words after "$", each searched as a whole word.
-const char* const kWordPasses[] = {"var", "function", "sub",        "class",   "href",
-                                   "src", "action",   "background", "include", "require"};
+const char* const kWordPasses[] = {"var", "function", "sub", "class", "href", "src",
+                                   "action", "background", "include", "require"};
 const char* const kLinkWords[] = {"href", "src", "action", "background", "include", "require"};
 // The words that, standing before a class's "{", mean the brace is not the class's own.
-const char* const kScanWords[] = {"$",   "var",    "function",   "sub",     "class",  "href",
-                                  "src", "action", "background", "include", "require"};
+const char* const kScanWords[] = {"$", "var", "function", "sub", "class", "href", "src",
+                                  "action", "background", "include", "require"};
+// clang-format on
 
 bool IsLatin(unsigned char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
 bool IsDigit(unsigned char C) { return C >= '0' && C <= '9'; }
@@ -198,26 +200,13 @@ std::vector<TCodeExplRec> TCodeExplFindings::Copy() const {
 
 namespace klv::aids {
 
-const std::string& CatVariables() {
-  static const std::string S = Cp1251("Переменные");
-  return S;
-}
-const std::string& CatFunctions() {
-  static const std::string S = Cp1251("Функции");
-  return S;
-}
-const std::string& CatClasses() {
-  static const std::string S = Cp1251("Классы");
-  return S;
-}
-const std::string& CatFiles() {
-  static const std::string S = Cp1251("Файлы");
-  return S;
-}
-const std::string& CatAddresses() {
-  static const std::string S = Cp1251("Адреса");
-  return S;
-}
+// clang-format off
+const std::string& CatVariables() { static const std::string S = Cp1251("Переменные"); return S; }
+const std::string& CatFunctions() { static const std::string S = Cp1251("Функции"); return S; }
+const std::string& CatClasses() { static const std::string S = Cp1251("Классы"); return S; }
+const std::string& CatFiles() { static const std::string S = Cp1251("Файлы"); return S; }
+const std::string& CatAddresses() { static const std::string S = Cp1251("Адреса"); return S; }
+// clang-format on
 
 std::string ExtractIdentifier(std::string_view Text, bool AtOnce) {
   size_t I = 0;
