@@ -998,32 +998,6 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
 
 namespace {
 
-// True when at most Limit of the prints Old and New hold are not in the other (each
-// print counted as often as it is held). An edit that moves every later line (a line break
-// typed near the top) changes every finding after it: a table of millions built to find
-// that out took longer than the whole build that follows, so the prints are sorted and
-// walked side by side first, a tenth of the time and of the memory.
-bool FewChanged(const uint64_t* Old, size_t NOld, const uint64_t* New, size_t NNew, size_t Limit) {
-  const size_t Apart = NOld > NNew ? NOld - NNew : NNew - NOld;
-  if (Apart > Limit) return false;
-  if (NOld + NNew <= Limit) return true;
-  std::vector<uint64_t> A(Old, Old + NOld), B(New, New + NNew);
-  std::sort(A.begin(), A.end());
-  std::sort(B.begin(), B.end());
-  size_t Differ = 0;
-  for (size_t I = 0, J = 0; I < NOld || J < NNew;) {
-    if (J == NNew || (I < NOld && A[I] < B[J])) {
-      ++I, ++Differ;
-    } else if (I == NOld || B[J] < A[I]) {
-      ++J, ++Differ;
-    } else {
-      ++I, ++J;
-    }
-    if (Differ > Limit) return false;
-  }
-  return true;
-}
-
 // The patch of the nodes built from the findings Prints and Keys name, to those of Entries:
 // false when the change is big (a whole build costs less) or a new name has no key.
 bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t>& OldKeys,
@@ -1041,35 +1015,36 @@ bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t
   for (; Pre < Common && Prints[Pre] == OldPrints[Pre]; ++Pre) Keys[Pre] = OldKeys[Pre];
   for (; Suf < Common - Pre && Prints[NNew - 1 - Suf] == OldPrints[NOld - 1 - Suf]; ++Suf)
     Keys[NNew - 1 - Suf] = OldKeys[NOld - 1 - Suf];
-  // A big change is built whole (that costs less than this way).
+  // The rest are matched by their prints, sorted and walked side by side (each print
+  // matched as often as both sides hold it), giving up once the findings gone and come
+  // pass the limit: a big change is built whole, which costs less than this way. A line
+  // break near the top changes every finding after it, millions in a big document; a
+  // hashed table of them took longer than the whole build that follows.
   const size_t Limit = std::max<size_t>(256, NNew / 8);
-  if (!FewChanged(OldPrints.data() + Pre, NOld - Pre - Suf, Prints.data() + Pre, NNew - Pre - Suf, Limit)) return false;
-  std::unordered_map<uint64_t, std::pair<size_t, uint64_t>> Old;
-  Old.reserve(NOld - Pre - Suf);
-  for (size_t I = Pre; I < NOld - Suf; ++I) {
-    auto& Slot = Old[OldPrints[I]];
-    ++Slot.first;
-    Slot.second = OldKeys[I];
-  }
+  const size_t OldRest = NOld - Pre - Suf, NewRest = NNew - Pre - Suf;
+  if ((OldRest > NewRest ? OldRest - NewRest : NewRest - OldRest) > Limit) return false;
+  const auto Sorted = [](const std::vector<uint64_t>& Of, size_t From, size_t Count) {
+    std::vector<std::pair<uint64_t, size_t>> List(Count);
+    for (size_t I = 0; I < Count; ++I) List[I] = {Of[From + I], From + I};
+    std::sort(List.begin(), List.end());
+    return List;
+  };
+  const auto Old = Sorted(OldPrints, Pre, OldRest), New = Sorted(Prints, Pre, NewRest);
   std::vector<size_t> Added;
-  for (size_t J = Pre; J < NNew - Suf; ++J) {
-    auto It = Old.find(Prints[J]);
-    if (It != Old.end() && It->second.first > 0) {
-      --It->second.first;
-      Keys[J] = It->second.second;
-    } else {
-      Added.push_back(J);
-    }
-  }
   // The keys whose findings changed: their nodes are made anew from all their findings.
   std::unordered_set<uint64_t> Touched;
   size_t Removed = 0;
-  for (const auto& [Print, Slot] : Old)
-    if (Slot.first > 0) {
-      Touched.insert(Slot.second);
-      Removed += Slot.first;
+  for (size_t I = 0, J = 0; I < Old.size() || J < New.size();) {
+    if (J == New.size() || (I < Old.size() && Old[I].first < New[J].first)) {
+      Touched.insert(OldKeys[Old[I++].second]);
+      ++Removed;
+    } else if (I == Old.size() || New[J].first < Old[I].first) {
+      Added.push_back(New[J++].second);
+    } else {
+      Keys[New[J++].second] = OldKeys[Old[I++].second];
     }
-  if (Added.size() + Removed > Limit) return false;
+    if (Added.size() + Removed > Limit) return false;
+  }
   std::string Fold;
   for (size_t J : Added) {
     if (!KeyOf(Entries[J], Fold, Keys[J])) return false;
