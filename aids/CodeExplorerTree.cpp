@@ -623,6 +623,33 @@ class TFileKeeper {
 
 }  // namespace
 
+// How the prints and keys of a build's findings change into those of the next one: the
+// first Pre and the last Suf stay (the last moved to the new end), the middle is Prints and
+// Keys. An edit changes a few findings of millions: the lists change in place rather than
+// being made anew beside the old ones (two copies of them were a big document's peak
+// while it was typed into).
+struct TPrintsChange {
+  size_t Pre = 0;
+  size_t Suf = 0;
+  std::vector<uint64_t> Prints;
+  std::vector<uint64_t> Keys;
+
+  // Into the lists the change was planned from.
+  void ApplyTo(std::vector<uint64_t>& List, const std::vector<uint64_t>& Middle) const {
+    const size_t NOld = List.size(), NNew = Pre + Middle.size() + Suf;
+    if (NNew > NOld) {
+      // Room for the next edits too: a list grown by its exact need is copied at each one.
+      if (NNew > List.capacity()) List.reserve(NNew + NNew / 64 + 64);
+      List.resize(NNew);
+      std::copy_backward(List.begin() + ptrdiff_t(NOld - Suf), List.begin() + ptrdiff_t(NOld), List.end());
+    } else if (NNew < NOld) {
+      std::copy(List.begin() + ptrdiff_t(NOld - Suf), List.end(), List.begin() + ptrdiff_t(NNew - Suf));
+      List.resize(NNew);
+    }
+    std::copy(Middle.begin(), Middle.end(), List.begin() + ptrdiff_t(Pre));
+  }
+};
+
 struct TCodeExplorerModel::TState {
   // The texts of the nodes a whole build made, over eleven characters each, side by side
   // (a block of its own a text cost a big document's million names twice their size); they
@@ -639,6 +666,15 @@ struct TCodeExplorerModel::TState {
   std::vector<uint64_t> Prints;
   std::vector<uint64_t> Keys;
   bool HasPrints = false;
+  // A patch applied to the nodes by the window, its change still to be made in Prints and
+  // Keys (on the worker, before they are next read).
+  std::optional<TPrintsChange> Unapplied;
+  void ApplyPrintsChange() {
+    if (!Unapplied) return;
+    Unapplied->ApplyTo(Prints, Unapplied->Prints);
+    Unapplied->ApplyTo(Keys, Unapplied->Keys);
+    Unapplied.reset();
+  }
   // The entry node of each key, in the order of the keys (sixteen bytes a node: a big
   // document has a million and a half; a node-based map took three times that).
   std::vector<std::pair<uint64_t, TExplorerNode*>> NodeOf;
@@ -725,8 +761,7 @@ struct TCodeExplorerModel::TState {
 // keys, and the keys whose nodes are made anew, each with all its findings (their places
 // in Entries, which stay unchanged until it is applied).
 struct TCodeExplorerModel::TPlan {
-  std::vector<uint64_t> Prints;
-  std::vector<uint64_t> Keys;
+  TPrintsChange Change;
   std::vector<std::pair<uint64_t, std::vector<size_t>>> Findings;
   // A view of them (as cheap to copy as a pointer; what it reads stays as it is until the
   // plan is applied).
@@ -917,8 +952,8 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
   if (!Keep) S.Patchable = false;
   S.HasPrints = Keep;
   if (Keep) {
-    S.Prints.reserve(Entries.size());
-    S.Keys.reserve(Entries.size());
+    S.Prints.reserve(Entries.size() + Entries.size() / 64 + 64);
+    S.Keys.reserve(Entries.size() + Entries.size() / 64 + 64);
     // A node at most a finding: never grown (a copy of millions), and what is not used
     // is never touched.
     S.NodeOf.reserve(Entries.size() + Entries.size() / 64 + 64);
@@ -1000,21 +1035,20 @@ namespace {
 
 // The patch of the nodes built from the findings Prints and Keys name, to those of Entries:
 // false when the change is big (a whole build costs less) or a new name has no key.
+// Change: how the prints and keys change into the new findings'.
 bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t>& OldKeys,
-              const TCodeExplFindings& Entries, std::vector<uint64_t>& Prints, std::vector<uint64_t>& Keys,
+              const TCodeExplFindings& Entries, TPrintsChange& Change,
               std::vector<std::pair<uint64_t, std::vector<size_t>>>& Findings) {
   const size_t NOld = OldPrints.size(), NNew = Entries.size();
-  Prints.assign(NNew, 0);
-  Keys.assign(NNew, 0);
   TPrints Printer;
-  for (size_t J = 0; J < NNew; ++J) Prints[J] = Printer.Of(Entries[J]);
   // The findings that stay: the same ones at the start and at the end, then those of the
   // rest met in both (an edit leaves the findings before it and moves or redoes a few).
   size_t Pre = 0, Suf = 0;
   const size_t Common = std::min(NOld, NNew);
-  for (; Pre < Common && Prints[Pre] == OldPrints[Pre]; ++Pre) Keys[Pre] = OldKeys[Pre];
-  for (; Suf < Common - Pre && Prints[NNew - 1 - Suf] == OldPrints[NOld - 1 - Suf]; ++Suf)
-    Keys[NNew - 1 - Suf] = OldKeys[NOld - 1 - Suf];
+  while (Pre < Common && Printer.Of(Entries[Pre]) == OldPrints[Pre]) ++Pre;
+  while (Suf < Common - Pre && Printer.Of(Entries[NNew - 1 - Suf]) == OldPrints[NOld - 1 - Suf]) ++Suf;
+  Change.Pre = Pre;
+  Change.Suf = Suf;
   // The rest are matched by their prints, sorted and walked side by side (each print
   // matched as often as both sides hold it), giving up once the findings gone and come
   // pass the limit: a big change is built whole, which costs less than this way. A line
@@ -1023,45 +1057,58 @@ bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t
   const size_t Limit = std::max<size_t>(256, NNew / 8);
   const size_t OldRest = NOld - Pre - Suf, NewRest = NNew - Pre - Suf;
   if ((OldRest > NewRest ? OldRest - NewRest : NewRest - OldRest) > Limit) return false;
-  const auto Sorted = [](const std::vector<uint64_t>& Of, size_t From, size_t Count) {
+  std::vector<uint64_t>& Prints = Change.Prints;
+  std::vector<uint64_t>& Keys = Change.Keys;
+  Prints.resize(NewRest);
+  for (size_t J = 0; J < NewRest; ++J) Prints[J] = Printer.Of(Entries[Pre + J]);
+  Keys.assign(NewRest, 0);
+  // Places from the start of the rest.
+  const auto Sorted = [](const uint64_t* Of, size_t Count) {
     std::vector<std::pair<uint64_t, size_t>> List(Count);
-    for (size_t I = 0; I < Count; ++I) List[I] = {Of[From + I], From + I};
+    for (size_t I = 0; I < Count; ++I) List[I] = {Of[I], I};
     std::sort(List.begin(), List.end());
     return List;
   };
-  const auto Old = Sorted(OldPrints, Pre, OldRest), New = Sorted(Prints, Pre, NewRest);
+  const auto Old = Sorted(OldPrints.data() + Pre, OldRest), New = Sorted(Prints.data(), NewRest);
+  const uint64_t* OldRestKeys = OldKeys.data() + Pre;
   std::vector<size_t> Added;
   // The keys whose findings changed: their nodes are made anew from all their findings.
   std::unordered_set<uint64_t> Touched;
   size_t Removed = 0;
   for (size_t I = 0, J = 0; I < Old.size() || J < New.size();) {
     if (J == New.size() || (I < Old.size() && Old[I].first < New[J].first)) {
-      Touched.insert(OldKeys[Old[I++].second]);
+      Touched.insert(OldRestKeys[Old[I++].second]);
       ++Removed;
     } else if (I == Old.size() || New[J].first < Old[I].first) {
       Added.push_back(New[J++].second);
     } else {
-      Keys[New[J++].second] = OldKeys[Old[I++].second];
+      Keys[New[J++].second] = OldRestKeys[Old[I++].second];
     }
     if (Added.size() + Removed > Limit) return false;
   }
   std::string Fold;
   for (size_t J : Added) {
-    if (!KeyOf(Entries[J], Fold, Keys[J])) return false;
+    if (!KeyOf(Entries[Pre + J], Fold, Keys[J])) return false;
     Touched.insert(Keys[J]);
   }
   // All the findings of those keys, in order (a bit per key's low bits spares most of
-  // the lookups).
+  // the lookups); the keys of the start and the end are the old ones.
   std::unordered_map<uint64_t, std::vector<size_t>> Of;
   std::vector<bool> Maybe(4096);
   for (uint64_t K : Touched) {
     Of[K];
     Maybe[(K >> 1) & 4095] = true;
   }
-  if (!Touched.empty())
-    for (size_t J = 0; J < NNew; ++J)
-      if (Maybe[(Keys[J] >> 1) & 4095])
-        if (auto It = Of.find(Keys[J]); It != Of.end()) It->second.push_back(J);
+  const auto Gather = [&](const uint64_t* From, size_t Count, size_t First) {
+    for (size_t J = 0; J < Count; ++J)
+      if (Maybe[(From[J] >> 1) & 4095])
+        if (auto It = Of.find(From[J]); It != Of.end()) It->second.push_back(First + J);
+  };
+  if (!Touched.empty()) {
+    Gather(OldKeys.data(), Pre, 0);
+    Gather(Keys.data(), NewRest, Pre);
+    Gather(OldKeys.data() + (NOld - Suf), Suf, NNew - Suf);
+  }
   Findings.assign(std::make_move_iterator(Of.begin()), std::make_move_iterator(Of.end()));
   std::sort(Findings.begin(), Findings.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
   return true;
@@ -1071,8 +1118,9 @@ bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t
 
 bool TCodeExplorerModel::Patch(const TCodeExplFindings& Entries, const std::atomic<bool>* Stopping) {
   TState& S = *FState;
+  S.ApplyPrintsChange();
   auto Plan = std::make_unique<TPlan>();
-  if (!MakePlan(S.Prints, S.Keys, Entries, Plan->Prints, Plan->Keys, Plan->Findings)) return false;
+  if (!MakePlan(S.Prints, S.Keys, Entries, Plan->Change, Plan->Findings)) return false;
   Plan->Entries = Entries;
   Plan->Base = S.Id;
   if (FPrintsOnly) {
@@ -1084,8 +1132,8 @@ bool TCodeExplorerModel::Patch(const TCodeExplFindings& Entries, const std::atom
   if (Stopping && *Stopping) return false;
   if (!Apply(*Plan, nullptr)) return false;
   S.Id = NextBuildId();
-  S.Prints = std::move(Plan->Prints);
-  S.Keys = std::move(Plan->Keys);
+  S.Unapplied = std::move(Plan->Change);
+  S.ApplyPrintsChange();
   return true;
 }
 
@@ -1340,9 +1388,9 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
   if (Prepared.FPlan) {
     TPlan& Plan = *Prepared.FPlan;
     if (FState && FState->Id == Plan.Base && FDocumentKey == Prepared.FDocumentKey && Apply(Plan, &CollapseCats)) {
-      // Prepared now holds the prints of the nodes patched, for the next patch.
-      Prepared.FState->Prints = std::move(Plan.Prints);
-      Prepared.FState->Keys = std::move(Plan.Keys);
+      // Prepared now holds the prints of the nodes patched, for the next patch (changed
+      // into them by the worker: a big document's are tens of megabytes to move).
+      Prepared.FState->Unapplied = std::move(Plan.Change);
       Prepared.FPlan.reset();
       Prepared.FTaken = true;
       FByWord.clear();
@@ -1369,6 +1417,7 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
 
 std::unique_ptr<TCodeExplorerModel> TCodeExplorerModel::SplitPrints() {
   if (!FState || !FState->HasPrints || !FState->Patchable || FPrintsOnly) return nullptr;
+  FState->ApplyPrintsChange();
   auto Spare = std::make_unique<TCodeExplorerModel>();
   Spare->FState = std::make_unique<TState>();
   Spare->FState->Id = FState->Id;

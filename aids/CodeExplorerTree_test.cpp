@@ -717,11 +717,13 @@ class TPatchedInPlace {
   TCodeExplorerModel Shown, Whole;
   bool Patched = false;  // the last build planned a patch of the shown nodes
   bool Refused = false;  // and the takeover refused it
+  size_t Changes = 0;    // the entry nodes the last patch made anew or dropped
 
   void Show(const std::vector<TCodeExplRec>& Entries) {
     auto Prepared = FPrints ? std::move(FPrints) : std::make_unique<TCodeExplorerModel>();
     Prepared->Build(Entries, "doc");
     Patched = Prepared->IsPatch();
+    Changes = Prepared->LastBuildChanges();
     Refused = false;
     if (Patched) {
       EXPECT_EQ(Prepared->EntryCount(), 0) << "a patch brings no nodes";
@@ -808,6 +810,48 @@ TEST(CodeExplorerTree, APatchPlannedFromATreeNoLongerShownIsRefusedAndChangesNot
   EXPECT_TRUE(Prints->PatchRefused());
   EXPECT_FALSE(Prints->Taken());
   EXPECT_EQ(DumpFull(Shown.Roots()), Before);
+}
+
+// The prints a patch leaves are those of the findings it patched to: each edit of a chain
+// (findings come, go and move, before, after and between the others) is patched in place as
+// a whole build gives it, and the same findings once more change nothing.
+TEST(CodeExplorerTree, ThePrintsAPatchLeavesAreThoseOfTheFindingsShown) {
+  const auto Insert = [](size_t At, const char* Name, int Line) {
+    return [=](std::vector<TCodeExplRec>& E) {
+      E.insert(E.begin() + ptrdiff_t(std::min(At, E.size())), Rec("Переменные", Name, Line, 1, "7"));
+    };
+  };
+  const auto Erase = [](size_t At, size_t Count) {
+    return [=](std::vector<TCodeExplRec>& E) { E.erase(E.begin() + ptrdiff_t(At), E.begin() + ptrdiff_t(At + Count)); };
+  };
+  struct TRow {
+    const char* Name;
+    std::vector<TEdit> Chain;
+  };
+  const TRow Rows[] = {
+      {"findings come at the end, one by one", {Insert(9999, "$a1", 900), Insert(9999, "$a2", 901)}},
+      {"findings come near the start (the rest move along)", {Insert(2, "$b1", 2), Insert(3, "$b2", 2)}},
+      {"findings go near the start, then one comes",
+       {Erase(1, 3), Erase(1, 1), Insert(1, "$c1", 1)}},
+      {"a finding changes in the middle, then more come after it",
+       {[](auto& E) { E[VariablesEnd(E) / 2].Name = "$renamed"; }, Insert(200, "$d1", 40), Insert(200, "$d2", 40)}},
+      {"as many go as come, in two places", {Erase(5, 2), Insert(100, "$e1", 30), Insert(100, "$e2", 30)}},
+  };
+  for (const TRow& R : Rows) {
+    TPatchedInPlace T(false);
+    std::vector<TCodeExplRec> Entries = Document(40);
+    T.Show(Entries);
+    T.Show(Entries);
+    for (size_t K = 0; K < R.Chain.size(); ++K) {
+      R.Chain[K](Entries);
+      T.Show(Entries);
+      ASSERT_TRUE(T.Patched && !T.Refused) << R.Name << ", edit " << K;
+      ASSERT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())) << R.Name << ", edit " << K;
+    }
+    T.Show(Entries);
+    EXPECT_TRUE(T.Patched && !T.Refused) << R.Name;
+    EXPECT_EQ(T.Changes, 0u) << R.Name << ": the same findings again";
+  }
 }
 
 // A tree of tens of thousands of entries: a name typed letter by letter, patched in place,
