@@ -134,6 +134,8 @@ void TypeTenLetters(benchmark::State& State) {
   State.counters["edit_cpu_s"] = R.EditCpu;
   State.counters["edit_peak_mb"] = R.EditPeakMb;
   State.counters["mem_ratio"] = R.PeakMb / std::max(R.EditPeakMb, 1.0);
+  State.counters["settled_mb"] = R.SettledMb;
+  State.counters["settled_ratio"] = R.SettledMb / std::max(R.EditPeakMb, 1.0);
   State.counters["scans"] = R.Scans;
   State.counters["entries"] = R.Entries;
   klv::app::testutil::StopMainWindow(M);

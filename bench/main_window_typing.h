@@ -5,8 +5,10 @@
 // it the same file loaded into a document window's edit control alone.
 #pragma once
 
+#include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "app/main/MainWindowTestUtil.h"
 #include "app/document/uEditor.h"
 #include "app/main/uKLVMain.h"
+#include "editor/KlvEditBigBlocks.h"
 #include "bench/proc_memory.h"
 #include "editor/KlvEditTextBuffer.h"
 #include "platform/user_testing.h"
@@ -63,6 +66,10 @@ struct TTypingRun {
   // Then a line break typed at the top (every later line moves), settled: its CPU, wall
   // time and the peak over it, from the same level as PeakMb (not counted in PeakMb).
   double EnterCpu = 0, EnterWall = 0, EnterPeakMb = 0;
+  // The most the program held once settled (after the opening, and after each ten letters),
+  // from the same level as PeakMb: what a user who waits sees, where PeakMb also counts
+  // what a scan holds only while it runs.
+  double SettledMb = 0;
 };
 
 // Messages one at a time until the window has taken at least Want models, the code
@@ -113,6 +120,11 @@ inline TTypingRun MeasureTyping(TfmKLVMain* M, const std::string& File) {
     R.EditPeakMb = double(StatusKb("VmHWM:") - Before) / 1024;
     TObject::Free(E);
     Application->ProcessMessages();
+    // The blocks the edit control kept for its next load, and what the allocator kept, go
+    // back to the system: the main window's load below would otherwise take them without a
+    // page more, and its peak would leave the edit control's memory out.
+    klv::editor::ReleaseSpareBlocks();
+    malloc_trim(0);
   }
   if (M->dpCodeExplorer && !M->tlCodeExplorer->Showing()) {
     M->ShowDockPanel(M->dpCodeExplorer, 1);
@@ -127,6 +139,8 @@ inline TTypingRun MeasureTyping(TfmKLVMain* M, const std::string& File) {
   SettleMainWindow(M, Takes + 1, R.MaxPassMs, R.MaxPassWhat);
   R.OpenCpu = CpuSeconds() - C0;
   R.OpenWall = std::chrono::duration<double>(Clock::now() - W0).count();
+  const auto Settled = [&] { R.SettledMb = std::max(R.SettledMb, double(StatusKb("VmRSS:") - Before) / 1024); };
+  Settled();
   R.Entries = M->CodeExplorerModel.EntryCount();
   // Keys typed, then the window settled: their CPU and wall time.
   const auto Typed = [&](const auto& Keys, double& Cpu, double& Wall) {
@@ -145,8 +159,10 @@ inline TTypingRun MeasureTyping(TfmKLVMain* M, const std::string& File) {
     Application->ProcessMessages();
     const int32_t Scans = M->CodeExplorerThread ? M->CodeExplorerThread->ScanCount() : 0;
     Typed([] { klv::platform::test::TypeText("$typedname"); }, R.TypeCpu, R.TypeWall);
+    Settled();
     R.Scans = (M->CodeExplorerThread ? M->CodeExplorerThread->ScanCount() : 0) - Scans;
     Typed([] { klv::platform::test::TypeText("$typedmore"); }, R.Type2Cpu, R.Type2Wall);
+    Settled();
   }
   R.PeakMb = double(StatusKb("VmHWM:") - Before) / 1024;
   if (E) {

@@ -11,8 +11,10 @@
 // type_wall_s (ten letters and settle), type2_cpu_s / type2_wall_s (ten more),
 // enter_cpu_s / enter_wall_s / enter_peak_mb (a line break at the top, every later line moved;
 // its peak from the same level, not in peak_mb), peak_mb (the rise of the resident size over the
-// run), edit_cpu_s / edit_peak_mb (the edit control alone), the ratios cpu_ratio =
-// open_cpu_s / edit_cpu_s and mem_ratio = peak_mb / edit_peak_mb, entries (in the model)
+// run, from the idle program), settled_mb (the most of that rise once settled: after the opening and
+// after each ten letters), edit_cpu_s / edit_peak_mb (the edit control alone), the ratios
+// cpu_ratio = open_cpu_s / edit_cpu_s, mem_ratio = peak_mb / edit_peak_mb and settled_ratio =
+// settled_mb / edit_peak_mb, entries (in the model)
 // and max_pass_ms (the longest single message, or call synchronized from the worker,
 // handled while settling: how long any other message waited at most) with max_pass_msg,
 // the message and control that took it (0: only what the worker synchronized). KLV_BENCH_SIZES picks
@@ -160,11 +162,13 @@ int main(int argc, char** argv) {
     const TRun R = Measure(M, File);
     std::printf(
         "file=%s size_mb=%d open_cpu_s=%.2f open_wall_s=%.2f type_cpu_s=%.3f type_wall_s=%.2f type2_cpu_s=%.3f "
-        "type2_wall_s=%.2f enter_cpu_s=%.2f enter_wall_s=%.2f enter_peak_mb=%.0f peak_mb=%.0f "
-        "edit_cpu_s=%.2f edit_peak_mb=%.0f cpu_ratio=%.1f mem_ratio=%.2f entries=%d max_pass_ms=%.0f max_pass_msg=%s\n",
+        "type2_wall_s=%.2f enter_cpu_s=%.2f enter_wall_s=%.2f enter_peak_mb=%.0f peak_mb=%.0f settled_mb=%.0f "
+        "edit_cpu_s=%.2f edit_peak_mb=%.0f cpu_ratio=%.1f mem_ratio=%.2f settled_ratio=%.2f entries=%d max_pass_ms=%.0f "
+        "max_pass_msg=%s\n",
         Distinct ? "distinct" : "repeated", Mb, R.OpenCpu, R.OpenWall, R.TypeCpu, R.TypeWall, R.Type2Cpu,
-        R.Type2Wall, R.EnterCpu, R.EnterWall, R.EnterPeakMb, R.PeakMb, R.EditCpu,
-        R.EditPeakMb, R.OpenCpu / std::max(R.EditCpu, 1e-3), R.PeakMb / std::max(R.EditPeakMb, 1.0), R.Entries,
+        R.Type2Wall, R.EnterCpu, R.EnterWall, R.EnterPeakMb, R.PeakMb, R.SettledMb, R.EditCpu,
+        R.EditPeakMb, R.OpenCpu / std::max(R.EditCpu, 1e-3), R.PeakMb / std::max(R.EditPeakMb, 1.0),
+        R.SettledMb / std::max(R.EditPeakMb, 1.0), R.Entries,
         R.MaxPassMs, R.MaxPassWhat.c_str());
     std::fflush(stdout);
     if (std::getenv("KLV_BENCH_EXPAND")) MeasureExpand(M, File, Mb);
