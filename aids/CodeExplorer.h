@@ -309,14 +309,61 @@ struct TCodeExplEntry {
 };
 
 // A finding as the scanner holds it: its entry (an index into the scanner's distinct
-// entries), where it stands and, for a variable, the offset its additional text reads.
+// entries) and the offset of its match in the text it was found in, which gives its line and
+// column by where the text's lines start (and a variable's additional text).
 struct TCodeExplPlace {
   uint32_t Entry = 0;
-  int32_t Line = 0;
-  int32_t Column = 0;
   uint32_t Offset = 0;
 };
-static_assert(sizeof(TCodeExplPlace) == 16, "a big document has millions of findings");
+static_assert(sizeof(TCodeExplPlace) == 8, "a big document has millions of findings");
+
+// Where the lines of a text start (offsets), as a scanned text held them: the line and
+// column of an offset, found from the line of the last one asked for (the findings mostly
+// come in the order of their offsets).
+class TLineStarts {
+ public:
+  TLineStarts() = default;
+  TLineStarts(const uint32_t* Starts, size_t Count) : FStarts(Starts), FCount(Count) {}
+  // 1-based, as the edit control counts them.
+  void Place(uint32_t Offset, int32_t& Line, int32_t& Column) const {
+    if (FCount == 0) {
+      Line = 1;
+      Column = int32_t(Offset + 1);
+      return;
+    }
+    // The lines around the last one found, a step twice the one before each time, bound
+    // the search: a finding mostly lies a few lines past the one before.
+    size_t Lo = std::min(FLast, FCount - 1), Hi = Lo + 1;
+    if (FStarts[Lo] <= Offset) {
+      for (size_t Step = 1; Hi < FCount && FStarts[Hi] <= Offset; Step *= 2) {
+        Lo = Hi;
+        Hi = std::min(FCount, Lo + Step);
+      }
+    } else {
+      Hi = Lo;
+      for (size_t Step = 1; Lo > 0 && FStarts[Lo] > Offset; Step *= 2) {
+        Hi = Lo;
+        Lo = Lo > Step ? Lo - Step : 0;
+      }
+    }
+    const size_t L = size_t(std::upper_bound(FStarts + Lo, FStarts + Hi, Offset) - FStarts);
+    FLast = L > 0 ? L - 1 : 0;
+    Line = int32_t(FLast + 1);
+    Column = int32_t(Offset - FStarts[FLast] + 1);
+  }
+
+ private:
+  const uint32_t* FStarts = nullptr;
+  size_t FCount = 0;
+  mutable size_t FLast = 0;
+};
+
+// The line and column of a finding in another file than the document (few: such a file is
+// read one level deep), kept beside the findings.
+struct TForeignPlace {
+  int32_t Line = 0;
+  int32_t Column = 0;
+};
 
 // The findings read one by one as whole records, from a list of records or from the
 // scanner's entries and places alike. A record read borrows the longer texts of what it
@@ -325,8 +372,12 @@ static_assert(sizeof(TCodeExplPlace) == 16, "a big document has millions of find
 class TCodeExplFindings {
  public:
   TCodeExplFindings(const std::vector<TCodeExplRec>& Records) : FRecords(Records.data()), FSize(Records.size()) {}
-  TCodeExplFindings(const TCodeExplEntry* Entries, const TCodeExplPlace* Places, size_t Count)
-      : FEntries(Entries), FPlaces(Places), FSize(Count) {}
+  // Lines: where the document's lines start; the findings from ForeignFrom on were found in
+  // other files, at Foreign's places.
+  TCodeExplFindings(const TCodeExplEntry* Entries, const TCodeExplPlace* Places, size_t Count, TLineStarts Lines,
+                    size_t ForeignFrom, const TForeignPlace* Foreign)
+      : FEntries(Entries), FPlaces(Places), FSize(Count), FLines(Lines), FForeignFrom(ForeignFrom),
+        FForeign(Foreign) {}
 
   size_t size() const { return FSize; }
   bool empty() const { return FSize == 0; }
@@ -335,6 +386,18 @@ class TCodeExplFindings {
   // a list of records gives each finding an entry of its own: null, and I).
   const TCodeExplEntry* EntryOf(size_t I) const { return FPlaces ? &FEntries[FPlaces[I].Entry] : nullptr; }
   size_t EntryIndex(size_t I) const { return FPlaces ? FPlaces[I].Entry : I; }
+  // The line and column of the I-th finding.
+  void PlaceOf(size_t I, int32_t& Line, int32_t& Column) const {
+    if (!FPlaces) {
+      Line = FRecords[I].Line;
+      Column = FRecords[I].Column;
+    } else if (I >= FForeignFrom) {
+      Line = FForeign[I - FForeignFrom].Line;
+      Column = FForeign[I - FForeignFrom].Column;
+    } else {
+      FLines.Place(FPlaces[I].Offset, Line, Column);
+    }
+  }
 
   class const_iterator {
    public:
@@ -373,4 +436,7 @@ class TCodeExplFindings {
   const TCodeExplEntry* FEntries = nullptr;
   const TCodeExplPlace* FPlaces = nullptr;
   size_t FSize = 0;
+  TLineStarts FLines;
+  size_t FForeignFrom = 0;
+  const TForeignPlace* FForeign = nullptr;
 };

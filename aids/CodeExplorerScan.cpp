@@ -182,8 +182,7 @@ TCodeExplRec TCodeExplFindings::operator[](size_t I) const {
   }
   R.ClassName = E.Scope.ClassName();
   R.FileName = E.Scope.FileName();
-  R.Line = P.Line;
-  R.Column = P.Column;
+  PlaceOf(I, R.Line, R.Column);
   return R;
 }
 
@@ -408,6 +407,13 @@ void TScanBuffer::SetText(std::string&& Text) {
   FText = std::move(Text);
 }
 
+std::vector<uint32_t> TScanBuffer::TakeStarts() {
+  std::vector<uint32_t> Starts;
+  Starts.swap(FStarts);
+  Clear();
+  return Starts;
+}
+
 TScanBuffer::TLine TScanBuffer::LineAt(size_t L) const {
   const size_t Start = FStarts[L];
   const size_t End = L + 1 < FStarts.size() ? size_t(FStarts[L + 1]) - 2 : FBodyEnd;
@@ -565,10 +571,12 @@ int32_t TCodeExplorerScanner::FindEntry(const std::string& Name, const std::stri
   }
   // The document's own findings go unindexed (they never repeat one another): looked for
   // one by one.
+  const TCodeExplFindings All = Entries();
   for (size_t I = 0; I < FEntries.size(); ++I) {
-    const TCodeExplPlace& P = FEntries[I];
-    const TCodeExplEntry& E = FTable[P.Entry];
-    if (EntryKey(E.Name, E.Scope.ClassName(), P.Line, P.Column) == K) return int32_t(I);
+    int32_t L = 0, C = 0;
+    All.PlaceOf(I, L, C);
+    const TCodeExplEntry& E = FTable[FEntries[I].Entry];
+    if (EntryKey(E.Name, E.Scope.ClassName(), L, C) == K) return int32_t(I);
   }
   return -1;
 }
@@ -600,10 +608,11 @@ uint32_t TCodeExplorerScanner::EntryFor(const TExplCategory& Category, std::stri
   return uint32_t(FTable.size() - 1);
 }
 
-void TCodeExplorerScanner::AddEntry(const TCodeExplPlace& Place) {
+void TCodeExplorerScanner::AddEntry(const TCodeExplPlace& Place, int32_t Line, int32_t Column) {
   const TCodeExplEntry& E = FTable[Place.Entry];
-  FIndex.emplace(EntryKey(E.Name, E.Scope.ClassName(), Place.Line, Place.Column), int32_t(FEntries.size()));
+  FIndex.emplace(EntryKey(E.Name, E.Scope.ClassName(), Line, Column), int32_t(FEntries.size()));
   FEntries.push_back(Place);
+  FForeign.push_back(TForeignPlace{Line, Column});
 }
 
 void TCodeExplorerScanner::Pass(const std::string& Word, int64_t From) {
@@ -742,7 +751,7 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     if (Yields) {
       // Members of two classes of one name (case ignored) may stand at one place.
       if (!FTwinClass || FTwinSeen.insert(EntryKey(Name, FCurrentClass, Line, Column)).second) {
-        Emit(TCodeExplPlace{EntryFor(Category, Name, Additional, AtOffset), Line, Column, AtOffset ? uint32_t(P) : 0});
+        Emit(TCodeExplPlace{EntryFor(Category, Name, Additional, AtOffset), uint32_t(P)});
         F.Yields = 1;
       }
     }
@@ -750,7 +759,7 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     return;
   }
   if (!Yields || FindEntry(Name, FCurrentClass, Line, Column) >= 0) return;
-  AddEntry(TCodeExplPlace{EntryFor(Category, Name, Additional, AtOffset), Line, Column, AtOffset ? uint32_t(P) : 0});
+  AddEntry(TCodeExplPlace{EntryFor(Category, Name, Additional, AtOffset), uint32_t(P)}, Line, Column);
 }
 
 void TCodeExplorerScanner::ClassPasses(const std::string& Name, const std::string& Additional, int64_t From) {
@@ -769,6 +778,8 @@ void TCodeExplorerScanner::ClearFindings() {
   FTable.clear();
   FTableHashes.clear();
   FLookup.clear();
+  FForeign.clear();
+  FForeignFrom = SIZE_MAX;
   FAddedByRescans = 0;
   FTexts.Clear();
   FTextsByRescans = 0;
@@ -782,6 +793,8 @@ void TCodeExplorerScanner::ReleaseEntries() {
   std::vector<TCodeExplPlace>().swap(FOverflow);
   std::vector<TCodeExplEntry>().swap(FTable);
   std::vector<uint32_t>().swap(FTableHashes);
+  std::vector<uint32_t>().swap(FDocumentLines);
+  std::vector<TForeignPlace>().swap(FForeign);
   std::unordered_map<std::string, int32_t>().swap(FIndex);
 }
 
@@ -862,7 +875,7 @@ std::string TCodeExplorerScanner::MemoryNote() const {
          " distinct=" + std::to_string(FTable.size()) + " texts_mb=" + Mb(Texts) +
          " hashes_mb=" + Mb(FTableHashes.capacity() * sizeof(uint32_t) + FLookup.Bytes()) + " passes_mb=" + Mb(Passes) +
          " members_mb=" + Mb(Members) + " quiet_spans_mb=" + Mb(FQuiet.Spans().capacity() * sizeof(TQuietMap::TSpan)) +
-         " index_mb=" + Mb(FIndex.size() * 64);
+         " index_mb=" + Mb(FIndex.size() * 64) + " lines_mb=" + Mb(FDocumentLines.capacity() * sizeof(uint32_t));
 }
 
 void TCodeExplorerScanner::Emit(const TCodeExplPlace& Place) {
@@ -925,14 +938,18 @@ void BlockHashes(std::string_view Text, std::vector<uint64_t>& H) {
 
 // A hash of the findings, in their order, from their entries' hashes and their places:
 // equal findings give an equal tree.
-uint64_t EntriesHash(const std::vector<TCodeExplPlace>& Places, const std::vector<uint32_t>& EntryHashes) {
+uint64_t EntriesHash(const TCodeExplFindings& Findings, const std::vector<TCodeExplPlace>& Places,
+                     const std::vector<uint32_t>& EntryHashes) {
   // Two chains, the entries with the offsets and the lines with the columns, that the
   // processor runs side by side (a rescan folds every finding of a big document).
   uint64_t H = 1469598103934665603ull, G = 0x9E3779B97F4A7C15ull;
   const auto Mix = [](uint64_t& X, uint64_t V) { X = (X ^ V) * 1099511628211ull; };
-  for (const TCodeExplPlace& P : Places) {
+  for (size_t I = 0; I < Places.size(); ++I) {
+    const TCodeExplPlace& P = Places[I];
+    int32_t Line = 0, Column = 0;
+    Findings.PlaceOf(I, Line, Column);
     Mix(H, uint64_t(EntryHashes[P.Entry]) << 32 | P.Offset);
-    Mix(G, uint64_t(uint32_t(P.Line)) << 32 | uint32_t(P.Column));
+    Mix(G, uint64_t(uint32_t(Line)) << 32 | uint32_t(Column));
   }
   Mix(H, Places.size());
   Mix(H, G);
@@ -1168,6 +1185,11 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   }
   // Referenced files, one level deep; their findings are told apart from all before them.
   // Only the link passes name files.
+  // The document's lines, which place its findings from now on (the referenced files' texts
+  // take the buffer); the findings of those files are placed as found.
+  FDocumentLines = FBuffer.TakeStarts();
+  FForeign.clear();
+  FForeignFrom = FEntries.size();
   bool Indexed = false;
   for (size_t I = LinksFrom; I < LinksTo && !FAbandoned; ++I) {
     const TCodeExplEntry& Link = FTable[FEntries[I].Entry];
@@ -1180,9 +1202,12 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     std::string FileText;
     if (!ReadFile || !ReadFile(Path, FileText)) continue;  // unreadable: go on with the next
     if (!Indexed) {
+      const TCodeExplFindings Found = Entries();
       for (size_t J = 0; J < FEntries.size(); ++J) {
         const TCodeExplEntry& E = FTable[FEntries[J].Entry];
-        FIndex.emplace(EntryKey(E.Name, E.Scope.ClassName(), FEntries[J].Line, FEntries[J].Column), int32_t(J));
+        int32_t L = 0, C = 0;
+        Found.PlaceOf(J, L, C);
+        FIndex.emplace(EntryKey(E.Name, E.Scope.ClassName(), L, C), int32_t(J));
       }
       Indexed = true;
     }
@@ -1217,7 +1242,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // distinct names has millions, and their slots weighed on the tree's build that follows;
   // it is made again at the next scan, in a fraction of that scan's time).
   if (FTable.size() > kKeptLookupEntries) FLookup.clear();
-  FLastHash = EntriesHash(FEntries, FTableHashes) ^ std::hash<std::string>()(Key);
+  FLastHash = EntriesHash(Entries(), FEntries, FTableHashes) ^ std::hash<std::string>()(Key);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -68,6 +68,8 @@ class TScanBuffer {
   // The text with CR LF between lines (what the edit control's whole text reads).
   const std::string& Text() const { return FText; }
   int32_t LineCount() const { return int32_t(FStarts.size()); }
+  // Where each line starts, taken out (the text goes too).
+  std::vector<uint32_t> TakeStarts();
   // The offset of the start of the line that holds offset P.
   int64_t LineStartOf(int64_t P) const;
   // Calls Found(Line, Column, Offset) for every match without regard to case, whole words
@@ -139,7 +141,10 @@ class TCodeExplorerScanner {
   // The same, taking the text over (no second copy of a big document).
   void ScanTaken(std::string&& Text, const std::string& Key, const std::atomic<bool>* Restart = nullptr);
   // The findings, read as records (valid until the next scan or release).
-  TCodeExplFindings Entries() const { return TCodeExplFindings(FTable.data(), FEntries.data(), FEntries.size()); }
+  TCodeExplFindings Entries() const {
+    return TCodeExplFindings(FTable.data(), FEntries.data(), FEntries.size(),
+                             TLineStarts(FDocumentLines.data(), FDocumentLines.size()), FForeignFrom, FForeign.data());
+  }
   // The findings, each holding its own texts (they outlive the scanner's store).
   std::vector<TCodeExplRec> TakeEntries();
   // Frees the findings and their index (a big document's findings are many).
@@ -196,7 +201,7 @@ class TCodeExplorerScanner {
   // The distinct entry of these fields with the current class and file: found, or added.
   uint32_t EntryFor(const TExplCategory& Category, std::string_view Name, std::string_view Additional,
                     bool AdditionalIsOffset);
-  void AddEntry(const TCodeExplPlace& Place);
+  void AddEntry(const TCodeExplPlace& Place, int32_t Line, int32_t Column);
   void ClassPasses(const std::string& Name, const std::string& Additional, int64_t From);
   void Run(const std::string& Key, const std::atomic<bool>* Restart);
   int64_t FirstChange(std::string_view Text) const;
@@ -233,8 +238,14 @@ class TCodeExplorerScanner {
   };
   TOpenTable<TEntrySlot> FLookup;
   size_t FAddedByRescans = 0;
-  // The findings (sixteen bytes each: a big document has millions of them).
+  // The findings (eight bytes each: a big document has millions of them). Those of the
+  // document are placed by where its lines start (four bytes a line, kept from its last
+  // scan: the findings kept stand where they did); those of the files it references, from
+  // FForeignFrom on, by their own places.
   std::vector<TCodeExplPlace> FEntries;
+  std::vector<uint32_t> FDocumentLines;
+  size_t FForeignFrom = SIZE_MAX;
+  std::vector<TForeignPlace> FForeign;
   // A scan rewrites the findings in place: those before FWrite are this scan's, those from
   // FRead on the last scan's yet to be passed (kept or dropped); between them lie dropped
   // ones, free to write over. A kept finding moves only when the findings before it grew

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -158,6 +159,37 @@ TEST(CodeExplorerScan, LinksAreFilesOrAddresses) {
             "Файлы|\"img/p.png\"|||2:6\n");
 }
 
+// The findings hold offsets and are placed by where the lines start: against a walk over
+// the lines, for every offset of lines short and long, asked in order, backwards and at random
+// (the search starts from the line found last).
+TEST(CodeExplorerScan, AnOffsetIsPlacedAsAWalkOverTheLinesPlacesIt) {
+  std::mt19937 Random(7);
+  std::vector<uint32_t> Starts{0};
+  for (int I = 0; I < 3000; ++I) Starts.push_back(Starts.back() + 2 + uint32_t(Random() % (I % 50 == 0 ? 900 : 12)));
+  const uint32_t End = Starts.back() + 40;
+  const auto Walk = [&](uint32_t Offset, int32_t& Line, int32_t& Column) {
+    size_t L = 0;
+    while (L + 1 < Starts.size() && Starts[L + 1] <= Offset) ++L;
+    Line = int32_t(L + 1);
+    Column = int32_t(Offset - Starts[L] + 1);
+  };
+  std::vector<uint32_t> InOrder(End), Backwards(End), AtRandom(End);
+  for (uint32_t P = 0; P < End; ++P) InOrder[P] = Backwards[End - 1 - P] = AtRandom[P] = P;
+  std::shuffle(AtRandom.begin(), AtRandom.end(), Random);
+  const std::pair<const char*, const std::vector<uint32_t>*> Orders[] = {
+      {"in order", &InOrder}, {"backwards", &Backwards}, {"at random", &AtRandom}};
+  for (const auto& [Name, Offsets] : Orders) {
+    const TLineStarts Lines(Starts.data(), Starts.size());
+    for (uint32_t P : *Offsets) {
+      int32_t Line = 0, Column = 0, WantLine = 0, WantColumn = 0;
+      Lines.Place(P, Line, Column);
+      Walk(P, WantLine, WantColumn);
+      ASSERT_EQ(Line, WantLine) << Name << ", offset " << P;
+      ASSERT_EQ(Column, WantColumn) << Name << ", offset " << P;
+    }
+  }
+}
+
 TEST(CodeExplorerScan, ReferencedFilesOneLevelDeepAndUnreadableOnesSkipped) {
   namespace fs = std::filesystem;
   fs::path Dir = fs::temp_directory_path() / ("klv_explorer_" + std::to_string(::getpid()));
@@ -177,16 +209,17 @@ TEST(CodeExplorerScan, ReferencedFilesOneLevelDeepAndUnreadableOnesSkipped) {
   for (const auto& E : S.Entries())
     Got += klv::classlib::Cp1251ToUtf8(E.Category) + "|" + E.Name + "|" + E.ClassName + "|" +
            (E.FileName == Key ? "main" : fs::path(E.FileName.str()).filename().string()) + "|" +
-           (E.Additional.empty() ? "-" : "+") + "\n";
+           (E.Additional.empty() ? "-" : "+") + "|" + std::to_string(E.Line) + ":" + std::to_string(E.Column) + "\n";
+  // (each at its place in its own file)
   EXPECT_EQ(Got,
-            "Файлы|\"pic.png\"||main|+\n"
-            "Файлы|\"lib.php\"||main|+\n"
-            "Файлы|\"gone.php\"||main|-\n"
-            "Файлы|\"locked.php\"||main|+\n"
-            "Переменные|$m||lib.php|+\n"
-            "Функции|helper()||lib.php|+\n"
-            "Классы|L||lib.php|+\n"
-            "Переменные|$m|L|lib.php|+\n");
+            "Файлы|\"pic.png\"||main|+|3:1\n"
+            "Файлы|\"lib.php\"||main|+|1:1\n"
+            "Файлы|\"gone.php\"||main|-|4:1\n"
+            "Файлы|\"locked.php\"||main|+|2:1\n"
+            "Переменные|$m||lib.php|+|3:15\n"
+            "Функции|helper()||lib.php|+|2:1\n"
+            "Классы|L||lib.php|+|3:1\n"
+            "Переменные|$m|L|lib.php|+|3:15\n");
   fs::remove_all(Dir);
 }
 
