@@ -305,6 +305,10 @@ struct TCodeExplEntry {
   // A variable's additional text is the offset it was found at: the finding's own, held
   // in its place (the entry's Additional is then empty).
   bool AdditionalIsOffset = false;
+  // A class's body bounds ("start|end") are held from the finding's offset on (the
+  // classes of one name and shape are then one entry, where each class was one of its own):
+  // each finding reads them from its own offset.
+  bool AdditionalIsRelative = false;
   TExplScope Scope;
 };
 

@@ -99,16 +99,37 @@ static_assert(sizeof(TCodeExplEntry) <= 40, "a document of distinct names has mi
 // equal entries hash equal. Four bytes: a change of one goes unseen only once in four
 // billion.
 uint32_t FieldsHash(const TExplCategory& Category, std::string_view Name, std::string_view Additional,
-                    bool AdditionalIsOffset, uint64_t ClassHash, uint64_t FileHash) {
+                    bool AdditionalIsOffset, bool AdditionalIsRelative, uint64_t ClassHash, uint64_t FileHash) {
   uint64_t H = 1469598103934665603ull;
   const auto Mix = [&](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
   const std::hash<std::string_view> S;
   Mix(S(Category.str()));
   Mix(S(Name));
-  Mix(AdditionalIsOffset ? 1 : S(Additional));
+  Mix(AdditionalIsOffset ? 1 : S(Additional) + (AdditionalIsRelative ? 2 : 0));
   Mix(ClassHash);
   Mix(FileHash);
   return uint32_t(H ^ (H >> 32));
+}
+
+// A class's body bounds "start|end" as held from Offset on, and back.
+std::string RelativeBounds(int64_t Start, int64_t End, int64_t Offset) {
+  return std::to_string(Start - Offset) + "|" + std::to_string(End - Offset);
+}
+
+std::string AbsoluteBounds(std::string_view Relative, uint32_t Offset) {
+  const size_t Bar = Relative.find('|');
+  if (Bar == std::string_view::npos) return std::string(Relative);
+  int64_t Start = 0, End = 0;
+  std::from_chars(Relative.data(), Relative.data() + Bar, Start);
+  std::from_chars(Relative.data() + Bar + 1, Relative.data() + Relative.size(), End);
+  return std::to_string(Start + Offset) + "|" + std::to_string(End + Offset);
+}
+
+// The additional text of an entry as a finding at Offset reads it.
+std::string AdditionalAt(const TCodeExplEntry& E, uint32_t Offset) {
+  if (E.AdditionalIsOffset) return std::to_string(Offset);
+  if (E.AdditionalIsRelative) return AbsoluteBounds(E.Additional.view(), Offset);
+  return E.Additional.str();
 }
 
 // The hash of Text, kept with the text it was taken of while that is the one asked for.
@@ -177,6 +198,8 @@ TCodeExplRec TCodeExplFindings::operator[](size_t I) const {
     char Digits[16];
     const auto Done = std::to_chars(Digits, Digits + sizeof Digits, P.Offset);
     R.Additional = std::string_view(Digits, size_t(Done.ptr - Digits));
+  } else if (E.AdditionalIsRelative) {
+    R.Additional = klv::aids::AbsoluteBounds(E.Additional.view(), P.Offset);
   } else {
     R.Additional = E.Additional.Lent();
   }
@@ -582,13 +605,15 @@ int32_t TCodeExplorerScanner::FindEntry(const std::string& Name, const std::stri
 }
 
 uint32_t TCodeExplorerScanner::EntryFor(const TExplCategory& Category, std::string_view Name,
-                                        std::string_view Additional, bool AdditionalIsOffset) {
-  const uint32_t Hash =
-      FieldsHash(Category, Name, Additional, AdditionalIsOffset, SharedHash(FCurrentClass, FHashedClass, FClassHash),
-                 SharedHash(FCurrentFile, FHashedFile, FFileHash));
+                                        std::string_view Additional, bool AdditionalIsOffset,
+                                        bool AdditionalIsRelative) {
+  const uint32_t Hash = FieldsHash(Category, Name, Additional, AdditionalIsOffset, AdditionalIsRelative,
+                                   SharedHash(FCurrentClass, FHashedClass, FClassHash),
+                                   SharedHash(FCurrentFile, FHashedFile, FFileHash));
   const TEntrySlot* Found = FLookup.Find(Hash, [&](const TEntrySlot& S) {
     const TCodeExplEntry& E = FTable[S.Index - 1];
-    return E.Category == Category && E.AdditionalIsOffset == AdditionalIsOffset && E.Name.view() == Name &&
+    return E.Category == Category && E.AdditionalIsOffset == AdditionalIsOffset &&
+           E.AdditionalIsRelative == AdditionalIsRelative && E.Name.view() == Name &&
            E.Additional.view() == Additional && E.Scope.ClassName() == FCurrentClass &&
            E.Scope.FileName() == FCurrentFile;
   });
@@ -596,6 +621,7 @@ uint32_t TCodeExplorerScanner::EntryFor(const TExplCategory& Category, std::stri
   TCodeExplEntry E;
   E.Category = Category;
   E.AdditionalIsOffset = AdditionalIsOffset;
+  E.AdditionalIsRelative = AdditionalIsRelative;
   E.Name = FTexts.Keep(Name);
   E.Additional = FTexts.Keep(Additional);
   if (FScope.ClassName().Identity() != FCurrentClass.Identity() ||
@@ -664,7 +690,7 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
   };
   TExplCategory Category;
   std::string Name, Additional;
-  bool AtOffset = false;
+  bool AtOffset = false, Relative = false;
   int64_t Extent = 0;
   bool Yields = true;
   if (Word == "$") {
@@ -716,7 +742,8 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
       if (ExtractClassBody(Rest, Body, Q) && Body.size() >= 3) {
         int64_t Start = int64_t(P) + int64_t(Word.size()) + int64_t(Q);
         int64_t End = Start + int64_t(Body.size()) - 2;
-        Additional = std::to_string(Start) + "|" + std::to_string(End);
+        Additional = RelativeBounds(Start, End, P);
+        Relative = true;
         Extent = std::max(Extent, End + 2);
       } else {
         Extent = kToTheEnd;  // a body may yet close further on
@@ -751,7 +778,7 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     if (Yields) {
       // Members of two classes of one name (case ignored) may stand at one place.
       if (!FTwinClass || FTwinSeen.insert(EntryKey(Name, FCurrentClass, Line, Column)).second) {
-        Emit(TCodeExplPlace{EntryFor(Category, Name, Additional, AtOffset), uint32_t(P)});
+        Emit(TCodeExplPlace{EntryFor(Category, Name, Additional, AtOffset, Relative), uint32_t(P)});
         F.Yields = 1;
       }
     }
@@ -759,7 +786,7 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     return;
   }
   if (!Yields || FindEntry(Name, FCurrentClass, Line, Column) >= 0) return;
-  AddEntry(TCodeExplPlace{EntryFor(Category, Name, Additional, AtOffset), uint32_t(P)}, Line, Column);
+  AddEntry(TCodeExplPlace{EntryFor(Category, Name, Additional, AtOffset, Relative), uint32_t(P)}, Line, Column);
 }
 
 void TCodeExplorerScanner::ClassPasses(const std::string& Name, const std::string& Additional, int64_t From) {
@@ -1157,7 +1184,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     KeepSegment(Old, 0);
     FCollecting = &MemberFinds;
     // Copies: the passes add to the findings and the entries.
-    const std::string Name = ClassAt(Entry).Name.str(), Bounds = ClassAt(Entry).Additional.str();
+    const std::string Name = ClassAt(Entry).Name.str();
+    const std::string Bounds = AdditionalAt(ClassAt(Entry), FEntries[ClassBase + Entry].Offset);
     if (FTwinClass && TwinReach >= 0 && Scanned.find('\n', size_t(TwinReach)) < size_t(C.P)) FTwinSeen.clear();
     ClassPasses(Name, Bounds, 0);
     if (FTwinClass && Bounds.find('|') != std::string::npos) TwinReach = std::max<int64_t>(TwinReach, FClassEnd);
@@ -1222,7 +1250,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     for (size_t J = 0; J < Classes; ++J) {
       const TCodeExplEntry& E = FTable[FEntries[J].Entry];
       if (E.Category == CatClasses() && E.Scope.FileName() == FCurrentFile && !E.Additional.empty()) {
-        const std::string Name = E.Name.str(), Bounds = E.Additional.str();
+        const std::string Name = E.Name.str(), Bounds = AdditionalAt(E, FEntries[J].Offset);
         ClassPasses(Name, Bounds, 0);
       }
     }

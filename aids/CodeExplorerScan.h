@@ -200,7 +200,7 @@ class TCodeExplorerScanner {
   void CollectMatch(const std::string& Word, int32_t Line, int32_t Column, int32_t P);
   // The distinct entry of these fields with the current class and file: found, or added.
   uint32_t EntryFor(const TExplCategory& Category, std::string_view Name, std::string_view Additional,
-                    bool AdditionalIsOffset);
+                    bool AdditionalIsOffset, bool AdditionalIsRelative = false);
   void AddEntry(const TCodeExplPlace& Place, int32_t Line, int32_t Column);
   void ClassPasses(const std::string& Name, const std::string& Additional, int64_t From);
   void Run(const std::string& Key, const std::atomic<bool>* Restart);

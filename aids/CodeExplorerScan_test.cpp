@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -188,6 +189,30 @@ TEST(CodeExplorerScan, AnOffsetIsPlacedAsAWalkOverTheLinesPlacesIt) {
       ASSERT_EQ(Column, WantColumn) << Name << ", offset " << P;
     }
   }
+}
+
+// A class's body bounds are held from its own place: classes of one name and shape (a big
+// project's concatenated sources repeat them by the hundred thousand) share one entry, and
+// each finding still reads its own bounds; a class of another shape gets one of its own.
+TEST(CodeExplorerScan, ClassesOfOneShapeShareAnEntryAndReadTheirOwnBounds) {
+  const std::string Class = "class Holder {\r\n  var $item;\r\n}\r\n";
+  const std::string Text = Class + Class + Class + "class Holder { }\r\n";
+  TCodeExplorerScanner S;
+  S.Scan(Text, "doc");
+  const TCodeExplFindings Found = S.Entries();
+  std::vector<std::string> Bounds;
+  std::set<size_t> Entries;
+  for (size_t I = 0; I < Found.size(); ++I)
+    if (Found[I].Category == CatClasses()) {
+      Bounds.push_back(Found[I].Additional.str());
+      Entries.insert(Found.EntryIndex(I));
+    }
+  const size_t At = Class.size();
+  const auto Body = [](size_t Start, size_t End) { return std::to_string(Start) + "|" + std::to_string(End); };
+  // (a body's bounds: past its "{", up to its "}")
+  EXPECT_EQ(Bounds, (std::vector<std::string>{Body(14, 30), Body(At + 14, At + 30), Body(2 * At + 14, 2 * At + 30),
+                                              Body(3 * At + 14, 3 * At + 15)}));
+  EXPECT_EQ(Entries.size(), 2u);
 }
 
 TEST(CodeExplorerScan, ReferencedFilesOneLevelDeepAndUnreadableOnesSkipped) {
