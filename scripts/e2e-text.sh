@@ -51,8 +51,14 @@ start_main_window "$RU"
 
 # ---- Cyrillic typed into a UTF-8 file -------------------------------------------------------
 X xdotool key ctrl+End
+# Typed on the Russian layout, as a user types it: on the US one xdotool binds each letter
+# to a spare key for the moment and undoes that at its end, and a program still behind
+# with its keys (a loaded machine) then finds the last one bound to nothing. The layout
+# goes back once the program took the keys.
+X setxkbmap -layout ru
 X xdotool type --delay 60 "Жук"
 wait_idle "$APP_PID"
+us_layout
 X xdotool key ctrl+s
 wait_for 'bytes_are "$RU" "<?php echo \"Привет, мир\"; ?>\nЖук"' 100 &&
   pass "\"Жук\" typed into the UTF-8 file is saved as UTF-8" || fail "ru.php holds: $(od -An -tx1 "$RU" | tail -n 2)"
