@@ -194,15 +194,11 @@ TCodeExplRec TCodeExplFindings::operator[](size_t I) const {
   const TCodeExplEntry& E = FEntries[P.Entry];
   R.Category = E.Category;
   R.Name = E.Name.Lent();
-  if (E.AdditionalIsOffset) {
-    char Digits[16];
-    const auto Done = std::to_chars(Digits, Digits + sizeof Digits, P.Offset);
-    R.Additional = std::string_view(Digits, size_t(Done.ptr - Digits));
-  } else if (E.AdditionalIsRelative) {
-    R.Additional = klv::aids::AbsoluteBounds(E.Additional.view(), P.Offset);
-  } else {
+  // A text of its own borrowed; one the finding's offset gives, made.
+  if (E.AdditionalIsOffset || E.AdditionalIsRelative)
+    R.Additional = klv::aids::AdditionalAt(E, P.Offset);
+  else
     R.Additional = E.Additional.Lent();
-  }
   R.ClassName = E.Scope.ClassName();
   R.FileName = E.Scope.FileName();
   PlaceOf(I, R.Line, R.Column);
