@@ -532,7 +532,14 @@ TEST_F(FindOnDisk, TheWorkerHandsHitsOverInBatchesOnTheWindowThread) {
 }
 
 TEST_F(FindOnDisk, CancelKeepsWhatWasFoundAndStopsBeforeTheNextFile) {
-  for (int I = 0; I < 200; ++I) Make("f" + std::to_string(1000 + I) + ".txt", "needle\n");
+  // A thousand hits a file: the search hands over a full batch after each file and waits
+  // for the one before to be taken, so the cancel the first batch brings reaches it early
+  // however slow the window thread is (with a hit a file, a loaded machine let it search
+  // every file before the first batch was taken).
+  constexpr size_t kFiles = 200, kPerFile = 1000;
+  std::string Text;
+  for (size_t K = 0; K < kPerFile; ++K) Text += "needle\n";
+  for (size_t I = 0; I < kFiles; ++I) Make("f" + std::to_string(1000 + I) + ".txt", Text);
   auto* T = NeedleSearch();
   size_t Got = 0;
   bool Finished = false, WasCancelled = false;
@@ -549,7 +556,7 @@ TEST_F(FindOnDisk, CancelKeepsWhatWasFoundAndStopsBeforeTheNextFile) {
   TObject::Free(T);
   EXPECT_TRUE(WasCancelled);
   EXPECT_GE(Got, 1u);
-  EXPECT_LT(Got, 200u);
+  EXPECT_LT(Got, kFiles * kPerFile);
 }
 
 TEST(FindInFiles, OpenDocumentsAreSearchedUnderTheirKeys) {
