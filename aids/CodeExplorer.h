@@ -373,6 +373,10 @@ struct TForeignPlace {
 // scanner's entries and places alike. A record read borrows the longer texts of what it
 // was read from (which must outlive it); the list of records a conversion makes owns its
 // own. A view is valid while what it reads does not change.
+namespace klv::aids {
+class TTextStore;
+}
+
 class TCodeExplFindings {
  public:
   TCodeExplFindings(const std::vector<TCodeExplRec>& Records) : FRecords(Records.data()), FSize(Records.size()) {}
@@ -435,7 +439,16 @@ class TCodeExplFindings {
   std::vector<TCodeExplRec> Copy() const;
   operator std::vector<TCodeExplRec>() const { return Copy(); }
 
+  // The store the findings' longer texts are borrowed from (none for a list of records):
+  // a tree built from them may share its blocks rather than copy the texts.
+  const klv::aids::TTextStore* Texts() const { return FTexts; }
+  TCodeExplFindings& WithTexts(const klv::aids::TTextStore* Texts) {
+    FTexts = Texts;
+    return *this;
+  }
+
  private:
+  const klv::aids::TTextStore* FTexts = nullptr;
   const TCodeExplRec* FRecords = nullptr;
   const TCodeExplEntry* FEntries = nullptr;
   const TCodeExplPlace* FPlaces = nullptr;

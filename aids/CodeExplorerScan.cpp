@@ -489,7 +489,7 @@ const char* TTextStore::Store(std::string_view Text) {
   char* At;
   if (Need > kTextBlock / 4) {
     // Before the block being filled, which stays the last.
-    auto Own = std::make_unique_for_overwrite<char[]>(Need);
+    std::shared_ptr<char[]> Own(std::make_unique_for_overwrite<char[]>(Need));
     At = Own.get();
     const size_t Before = FBlocks.empty() ? 0 : FBlocks.size() - 1;
     FBlocks.insert(FBlocks.begin() + ptrdiff_t(Before), std::move(Own));
@@ -526,10 +526,35 @@ TCompactText TTextStore::Keep(std::string_view Text, bool Shared) {
 
 void TTextStore::EndScan() { FTable.clear(); }
 
+void TTextStore::Share(const TTextStore& From) {
+  for (size_t I = 0; I < From.FBlocks.size(); ++I) {
+    const char* Begin = From.FBlocks[I].get();
+    FShared.push_back({Begin, Begin + From.FBlockSizes[I], From.FBlocks[I]});
+  }
+  for (const TSharedBlock& B : From.FShared) FShared.push_back(B);
+  std::sort(FShared.begin(), FShared.end(), [](const TSharedBlock& A, const TSharedBlock& B) { return A.Begin < B.Begin; });
+  // A block shared twice (From shared it from a third store, or it was shared before) is kept once.
+  FShared.erase(std::unique(FShared.begin(), FShared.end(),
+                            [](const TSharedBlock& A, const TSharedBlock& B) { return A.Begin == B.Begin; }),
+                FShared.end());
+}
+
+TCompactText TTextStore::Lend(std::string_view Text) {
+  if (Text.size() <= TCompactText::kInPlace || Text.size() > TCompactText::kMaxBorrowed) return TCompactText(Text);
+  // The last block that starts at or before the text: it holds the text if it ends after it.
+  auto It = std::upper_bound(FShared.begin(), FShared.end(), Text.data(),
+                             [](const char* P, const TSharedBlock& B) { return P < B.Begin; });
+  if (It != FShared.begin() && Text.data() + Text.size() < std::prev(It)->End && Text.data()[Text.size()] == '\0')
+    return TCompactText::Borrow(Text.data(), uint32_t(Text.size()));
+  return Keep(Text, false);
+}
+
 void TTextStore::Clear() {
   EndScan();
   FBlocks.clear();
   FBlocks.shrink_to_fit();
+  FShared.clear();
+  FShared.shrink_to_fit();
   FBlockSizes.clear();
   FBlockSizes.shrink_to_fit();
   FUsed = 0;
@@ -538,6 +563,7 @@ void TTextStore::Clear() {
 
 void TTextStore::Swap(TTextStore& Other) noexcept {
   FBlocks.swap(Other.FBlocks);
+  FShared.swap(Other.FShared);
   FBlockSizes.swap(Other.FBlockSizes);
   std::swap(FUsed, Other.FUsed);
   std::swap(FBytes, Other.FBytes);
@@ -1487,6 +1513,8 @@ void TCodeExplorerThread::Execute() {
                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T1).count(),
                      FScanner.Entries().size(), ScanMemory.c_str(), MemoryNote().c_str(),
                      FScanner.MemoryNote().c_str());
+      if (std::getenv("KLV_TRACE_EXPLORER") && FPrepared)
+        std::fprintf(stderr, "explorer %s\n", FPrepared->MemoryNote().c_str());
       Synchronize(TThreadMethod(this, &TCodeExplorerThread::EmptyCall));
       if (!FRestart) break;
     }

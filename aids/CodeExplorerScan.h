@@ -100,6 +100,11 @@ class TScanBuffer {
 // the text. Equal texts are told by a table that lives for a scan only.
 class TTextStore {
  public:
+  TTextStore() = default;
+  TTextStore(const TTextStore&) = delete;
+  TTextStore& operator=(const TTextStore&) = delete;
+  TTextStore(TTextStore&&) noexcept = default;
+  TTextStore& operator=(TTextStore&&) noexcept = default;
   // Text as a finding holds it: in place when short, else borrowed from here. With Shared
   // an equal text stored during this scan is borrowed again (texts known to be unique, as
   // offsets are, skip the lookup).
@@ -112,6 +117,12 @@ class TTextStore {
   // Bytes of the texts stored (the table not counted).
   size_t Bytes() const { return FBytes; }
   size_t Reserved() const;
+  // Keeps From's blocks alive as long as this store, so that Lend may borrow what they hold
+  // (From may clear or refill itself meanwhile: its blocks never change what they hold).
+  void Share(const TTextStore& From);
+  // Text as a node holds it: borrowed where it lies in a block shared here, else kept here
+  // (not looked up: the texts lent are the distinct ones already).
+  TCompactText Lend(std::string_view Text);
 
  private:
   struct TSlot {
@@ -121,7 +132,15 @@ class TTextStore {
     bool Taken() const { return Text; }
   };
   const char* Store(std::string_view Text);
-  std::vector<std::unique_ptr<char[]>> FBlocks;
+  // Shared: a tree built from the findings may keep them after the scanner let them go.
+  std::vector<std::shared_ptr<char[]>> FBlocks;
+  // Another store's blocks kept alive here, by their addresses: where they start and end.
+  struct TSharedBlock {
+    const char* Begin;
+    const char* End;
+    std::shared_ptr<char[]> Block;
+  };
+  std::vector<TSharedBlock> FShared;
   std::vector<size_t> FBlockSizes;
   size_t FUsed = 0;  // of the last block
   size_t FBytes = 0;
@@ -143,7 +162,8 @@ class TCodeExplorerScanner {
   // The findings, read as records (valid until the next scan or release).
   TCodeExplFindings Entries() const {
     return TCodeExplFindings(FTable.data(), FEntries.data(), FEntries.size(),
-                             TLineStarts(FDocumentLines.data(), FDocumentLines.size()), FForeignFrom, FForeign.data());
+                             TLineStarts(FDocumentLines.data(), FDocumentLines.size()), FForeignFrom, FForeign.data())
+        .WithTexts(&FTexts);
   }
   // The findings, each holding its own texts (they outlive the scanner's store).
   std::vector<TCodeExplRec> TakeEntries();

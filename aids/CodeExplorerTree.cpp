@@ -421,11 +421,11 @@ void TExplorerNode::Set(std::string Text, int32_t ALine, int32_t AColumn, const 
 
 void TExplorerNode::Set(TTextStore& Texts, std::string_view Text, int32_t ALine, int32_t AColumn,
                         std::string_view AAdditional, TSharedText AFileName) {
-  Caption = Texts.Keep(Text, false);
+  Caption = Texts.Lend(Text);
   Line = ALine;
   Column = AColumn;
   HasPlace = true;
-  Additional = Texts.Keep(AAdditional, false);
+  Additional = Texts.Lend(AAdditional);
   FileName = std::move(AFileName);
 }
 
@@ -945,6 +945,9 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
   TState& S = *FState;
   S.Id = NextBuildId();
   FDocumentKey = DocumentKey;
+  // The findings' longer texts are the scanner's: the nodes borrow them, its blocks kept
+  // alive with the nodes (a big document's million names are not copied a second time).
+  if (Entries.Texts()) S.Texts.Share(*Entries.Texts());
   // Gone before the lookups the model keeps are made: a big build holds one or the other.
   std::optional<TBuildIndex> Built(std::in_place, Entries.size());
   TBuildIndex& Index = *Built;
@@ -1029,6 +1032,30 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
   S.TakerHashes.reserve(S.Takers.size());
   for (TExplorerNode* T : S.Takers) S.TakerHashes.emplace_back(TextHash(T->View()), T);
   std::sort(S.TakerHashes.begin(), S.TakerHashes.end());
+}
+
+std::string TCodeExplorerModel::MemoryNote() const {
+  const auto Mb = [](size_t Bytes) { return std::to_string(Bytes >> 20); };
+  size_t Nodes = 0, Children = 0, Lines = 0;
+  const auto Count = [&](const TExplorerNodes& List, const auto& Self) -> void {
+    Children += List.size() * sizeof(TExplorerNodeRef);
+    for (const auto& N : List) {
+      ++Nodes;
+      Lines += N->Lines.Bytes();
+      Self(N->Children, Self);
+    }
+  };
+  Count(FRoots, Count);
+  std::string Note = "model: nodes=" + std::to_string(Nodes) + " nodes_mb=" + Mb(Nodes * sizeof(TExplorerNode)) +
+                     " children_mb=" + Mb(Children) + " lines_mb=" + Mb(Lines);
+  if (FState) {
+    const TState& S = *FState;
+    Note += " texts_mb=" + Mb(S.Texts.Reserved()) + " prints_mb=" +
+            Mb((S.Prints.capacity() + S.Keys.capacity()) * sizeof(uint64_t)) +
+            " node_of_mb=" + Mb(S.NodeOf.capacity() * sizeof(S.NodeOf[0])) +
+            " by_text_mb=" + Mb(S.ByText.capacity() * sizeof(S.ByText[0]) + S.ByTextStart.capacity() * sizeof(uint32_t));
+  }
+  return Note;
 }
 
 namespace {

@@ -282,6 +282,8 @@ class TCodeExplorerModel {
   int32_t EntryCount() const;
   // The same, as counted by the last build (no walk).
   size_t BuiltEntryCount() const;
+  // What the model holds, in megabytes by part (for the trace).
+  std::string MemoryNote() const;
 
   // The entry behind a word among the children of the roots (slashes as "/", case
   // ignored); the last root in order that holds it gives the outputs.

@@ -491,6 +491,43 @@ TEST(CodeExplorerTree, LongTextsReadTheSameWhereverTheNodesGo) {
   EXPECT_EQ(Reads(Shown, "another_long_function_name_"), 300u);
 }
 
+// A tree built from a scan borrows the scanner's long texts rather than copying them, and
+// keeps them readable after the scanner has let them go: a rescan of other text, then the
+// scanner gone altogether.
+TEST(CodeExplorerTree, NodesBorrowTheScannersLongTextsAndOutliveThem) {
+  std::string Php = "<?php\n";
+  for (int I = 0; I < 200; ++I)
+    Php += "function a_rather_long_function_name_" + std::to_string(I) + "($first_argument) {}\n";
+  auto Scanner = std::make_unique<TCodeExplorerScanner>();
+  Scanner->Scan(Php, "/tmp/doc.php");
+  TCodeExplorerModel Model;
+  Model.Build(Scanner->Entries(), "/tmp/doc.php");
+  const auto Reads = [&] {
+    size_t Right = 0;
+    for (const auto& Root : Model.Roots())
+      for (const auto& N : Root->Children)
+        Right += N->Text().rfind("a_rather_long_function_name_", 0) == 0 &&
+                 N->Value(3) == "function " + N->Text().substr(0, N->Text().size() - 2) + "($first_argument)";
+    return Right;
+  };
+  ASSERT_EQ(Reads(), 200u);
+  // Borrowed: the node's name is the scanner's own copy.
+  const TCodeExplFindings Found = Scanner->Entries();
+  const TExplorerNode* First = nullptr;
+  for (const auto& Root : Model.Roots())
+    for (const auto& N : Root->Children)
+      if (!First && N->Text() == "a_rather_long_function_name_0()") First = N.get();
+  ASSERT_NE(First, nullptr);
+  bool Same = false;
+  for (size_t I = 0; I < Found.size(); ++I)
+    if (Found.EntryOf(I)->Name.view() == First->View()) Same = Found.EntryOf(I)->Name.data() == First->View().data();
+  EXPECT_TRUE(Same);
+  Scanner->Scan("<?php\nfunction other() {}\n", "/tmp/other.php");
+  EXPECT_EQ(Reads(), 200u) << "after a rescan of other text";
+  Scanner.reset();
+  EXPECT_EQ(Reads(), 200u) << "after the scanner went";
+}
+
 // ---------------------------------------------------------------------------------------
 // A build from the nodes a takeover gave back (as the worker keeps them) against a whole
 // rebuild, edit by edit: the same nodes, values, order, kinds and open states.
