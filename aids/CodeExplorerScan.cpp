@@ -632,14 +632,14 @@ uint32_t TCodeExplorerScanner::EntryFor(const TExplCategory& Category, std::stri
   const uint32_t Hash = FieldsHash(Category, Name, Additional, AdditionalIsOffset, AdditionalIsRelative,
                                    SharedHash(FCurrentClass, FHashedClass, FClassHash),
                                    SharedHash(FCurrentFile, FHashedFile, FFileHash));
-  const TEntrySlot* Found = FLookup.Find(Hash, [&](const TEntrySlot& S) {
-    const TCodeExplEntry& E = FTable[S.Index - 1];
+  const uint32_t Found = FLookup.Find(Hash, [&](uint32_t Index) {
+    const TCodeExplEntry& E = FTable[Index];
     return E.Category == Category && E.AdditionalIsOffset == AdditionalIsOffset &&
            E.AdditionalIsRelative == AdditionalIsRelative && E.Name.view() == Name &&
            E.Additional.view() == Additional && E.Scope.ClassName() == FCurrentClass &&
            E.Scope.FileName() == FCurrentFile;
   });
-  if (Found) return Found->Index - 1;
+  if (Found != UINT32_MAX) return Found;
   TCodeExplEntry E;
   E.Category = Category;
   E.AdditionalIsOffset = AdditionalIsOffset;
@@ -652,7 +652,7 @@ uint32_t TCodeExplorerScanner::EntryFor(const TExplCategory& Category, std::stri
   E.Scope = FScope;
   FTable.push_back(std::move(E));
   FTableHashes.push_back(Hash);
-  FLookup.Add(TEntrySlot{Hash, uint32_t(FTable.size())});
+  FLookup.Add(uint32_t(FTable.size() - 1));
   return uint32_t(FTable.size() - 1);
 }
 
@@ -1083,7 +1083,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   const size_t TableBefore = FTable.size();
   if (FLookup.empty() && !FTable.empty()) {
     FLookup.reserve(FTable.size());
-    for (uint32_t I = 0; I < FTable.size(); ++I) FLookup.Add(TEntrySlot{FTableHashes[I], I + 1});
+    for (uint32_t I = 0; I < FTable.size(); ++I) FLookup.Add(I);
   }
   FWrite = FRead = FSegment = 0;
   FOverflow.clear();

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <tuple>
 #include <sstream>
 #include <thread>
 
@@ -764,6 +765,22 @@ std::string ExpectRescanAsWhole(TCodeExplorerScanner& Again, const std::string& 
   const std::string Read = Show(Again);
   EXPECT_EQ(Read, Show(Whole)) << Name;
   EXPECT_EQ(Again.ResultHash(), Whole.ResultHash()) << Name;
+  // Findings of the same fields share one entry, in the rescan as in the whole scan (a
+  // lookup that missed an entry would have made a second one of the same fields).
+  const auto ExpectShared = [&](const TCodeExplorerScanner& S, const char* Which) {
+    std::set<size_t> Entries;
+    std::set<std::tuple<std::string, std::string, std::string, bool, bool, std::string, std::string>> Fields;
+    const TCodeExplFindings Found = S.Entries();
+    for (size_t I = 0; I < Found.size(); ++I) {
+      const TCodeExplEntry& E = *Found.EntryOf(I);
+      Entries.insert(Found.EntryIndex(I));
+      Fields.emplace(E.Category.str(), E.Name.str(), E.Additional.str(), E.AdditionalIsOffset, E.AdditionalIsRelative,
+                     E.Scope.ClassName().str(), E.Scope.FileName().str());
+    }
+    EXPECT_EQ(Entries.size(), Fields.size()) << Name << ": " << Which;
+  };
+  ExpectShared(Again, "the rescan");
+  ExpectShared(Whole, "the whole scan");
   return Read;
 }
 
