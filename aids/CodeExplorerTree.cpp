@@ -46,6 +46,8 @@ void ForEachEntryNode(TNodes& Nodes, const TVisit& Visit) {
 }
 
 uint64_t TextHash(std::string_view Text) { return std::hash<std::string_view>()(Text); }
+// The upper half of a text's hash: what the lookups of a million nodes keep of it.
+uint32_t TextHash32(std::string_view Text) { return uint32_t(TextHash(Text) >> 32); }
 
 // The collation reads std::string: node texts (held compactly) are compared through two
 // buffers a thread keeps, with no block made per comparison.
@@ -450,87 +452,6 @@ int32_t CodeExplorerEntryKind(const TCodeExplRec& E) {
 
 namespace {
 
-// What a build looks nodes up by, hashed so that each finding costs the same however many
-// siblings it has: the first root of each caption and the first child whose text
-// AnsiSameText takes for a name. The tables hold a
-// hash of the parent and the text (or of its collation key) and the node, whose own text
-// settles a shared hash. A text whose bytes the platform compares itself has no key; it
-// is compared with each sibling, as are the (rare) siblings of that sort when a plain
-// text is looked up.
-class TBuildIndex {
- public:
-  // The findings of a big document name far fewer nodes than they are (each name's
-  // occurrences are findings too): the table grows with the nodes, not with them. The list
-  // of the nodes gets room for as many as the findings, which it touches only as it fills.
-  explicit TBuildIndex(size_t Findings) { FNodes.reserve(Findings); }
-  TExplorerNode* Root(const std::string& Caption) const {
-    auto It = FRoots.find(Caption);
-    return It == FRoots.end() ? nullptr : It->second;
-  }
-  // Key: Name's collation key, or null when it has none.
-  TExplorerNode* ChildBySameText(const TExplorerNode* Parent, const std::string& Name, const std::string* Key) {
-    if (!Key) {
-      for (const auto& C : Parent->Children)
-        if (AnsiSameText(C->Text(), Name)) return C.get();
-      return nullptr;
-    }
-    uint32_t Best = 0;
-    FTable.ForEachOf(Mix(Parent, *Key), [&](const TFlat& S) {
-      const TExplorerNode* Node = FNodes[S.No - 1];
-      if (Node->Parent == Parent && (!Best || S.No < Best) && AnsiSameText(Node->Text(), Name)) Best = S.No;
-    });
-    TExplorerNode* Found = Best ? FNodes[Best - 1] : nullptr;
-    if (auto It = FUnkeyed.find(Parent); It != FUnkeyed.end())
-      for (const TSlot& S : It->second) {
-        if (Best && Best < S.No) break;
-        if (AnsiSameText(S.Node->Text(), Name)) {
-          Found = S.Node;
-          break;
-        }
-      }
-    return Found;
-  }
-  void AddRoot(TExplorerNode* R) { FRoots.emplace(R->Text(), R); }
-  // Key: the child's collation key, or null when it has none. Children are added in their
-  // order among their siblings.
-  void AddChild(const TExplorerNode* Parent, TExplorerNode* Child, const std::string* Key) {
-    FNodes.push_back(Child);
-    const uint32_t No = uint32_t(FNodes.size());
-    if (Key) {
-      FTable.Add(TFlat{Mix(Parent, *Key), No});
-    } else {
-      FUnkeyed[Parent].push_back(TSlot{Child, No});
-    }
-  }
-
- private:
-  // A node and its number: nodes are numbered as they are added, so that of two siblings
-  // the first has the lower one (the first of several matches wins).
-  struct TSlot {
-    TExplorerNode* Node;
-    uint32_t No;
-  };
-  // The keyed nodes in one open table (a slot each, probed in a row): a node a block cost
-  // twice the room, and a big build's blocks stayed with the process once freed. Eight
-  // bytes a slot (millions of them, at the height of a big build, and twice as many while
-  // the table grows): the hash's low half, which indexes the table and sorts out most
-  // others, and the node's number; the parent and the text settle.
-  struct TFlat {
-    uint32_t Hash = 0;
-    uint32_t No = 0;  // none: a free slot
-    bool Taken() const { return No != 0; }
-  };
-  static uint32_t Mix(const TExplorerNode* Parent, std::string_view Text) {
-    const uint64_t H = std::hash<std::string_view>()(Text);
-    const uint64_t M = H ^ (uint64_t(reinterpret_cast<uintptr_t>(Parent)) * 0x9E3779B97F4A7C15ull);
-    return uint32_t(M ^ (M >> 29) ^ (M >> 43));  // the table is indexed by the low bits
-  }
-  std::unordered_map<std::string, TExplorerNode*> FRoots;
-  // Every child added, by its number less one.
-  std::vector<TExplorerNode*> FNodes;
-  TOpenTable<TFlat> FTable;
-  std::unordered_map<const TExplorerNode*, std::vector<TSlot>> FUnkeyed;
-};
 
 }  // namespace
 
@@ -551,8 +472,12 @@ class TNodeBlocks {
     } else {
       if (FBlocks.empty() || FBlocks.back().size() == FBlocks.back().capacity()) {
         // Small for a small document, a few hundred kilobytes at most for a big one.
+        const uint32_t Start = FBlocks.empty() ? 0 : FStarts.back() + uint32_t(FBlocks.back().capacity());
         FBlocks.emplace_back();
         FBlocks.back().reserve(size_t(16) << std::min<size_t>(FBlocks.size(), 8));
+        FStarts.push_back(Start);
+        const std::pair<const TExplorerNode*, uint32_t> At{FBlocks.back().data(), uint32_t(FBlocks.size() - 1)};
+        FByAddress.insert(std::upper_bound(FByAddress.begin(), FByAddress.end(), At, ByAddress), At);
       }
       N = &FBlocks.back().emplace_back();
     }
@@ -565,10 +490,132 @@ class TNodeBlocks {
     *N = TExplorerNode();
     FFree.push_back(N);
   }
+  // A node's number: where it stands in the blocks. The lookups of a big tree name its
+  // million nodes by these, four bytes where an address takes eight.
+  uint32_t NoOf(const TExplorerNode* N) const {
+    const auto It = std::upper_bound(FByAddress.begin(), FByAddress.end(), std::make_pair(N, UINT32_MAX), ByAddress);
+    const uint32_t Block = std::prev(It)->second;
+    return FStarts[Block] + uint32_t(N - FBlocks[Block].data());
+  }
+  TExplorerNode* At(uint32_t No) const {
+    const size_t Block = size_t(std::upper_bound(FStarts.begin(), FStarts.end(), No) - FStarts.begin()) - 1;
+    return const_cast<TExplorerNode*>(FBlocks[Block].data()) + (No - FStarts[Block]);
+  }
 
  private:
+  static bool ByAddress(const std::pair<const TExplorerNode*, uint32_t>& A,
+                        const std::pair<const TExplorerNode*, uint32_t>& B) {
+    return std::less<const TExplorerNode*>()(A.first, B.first);
+  }
   std::vector<std::vector<TExplorerNode>> FBlocks;
+  // The number of each block's first node; the blocks by the address of their first node.
+  std::vector<uint32_t> FStarts;
+  std::vector<std::pair<const TExplorerNode*, uint32_t>> FByAddress;
   std::vector<TExplorerNode*> FFree;
+};
+
+// A node by a hash of its text (the upper half) and its number in the blocks.
+struct TTextPlace {
+  uint32_t Hash = 0;
+  uint32_t Node = 0;
+  friend bool operator<(const TTextPlace& A, const TTextPlace& B) {
+    return A.Hash != B.Hash ? A.Hash < B.Hash : A.Node < B.Node;
+  }
+  friend bool operator==(const TTextPlace& A, const TTextPlace& B) = default;
+};
+// A node by its key and its number: twelve bytes, where a pair with an address took sixteen.
+#pragma pack(push, 4)
+struct TKeyPlace {
+  uint64_t Key = 0;
+  uint32_t Node = 0;
+  friend bool operator<(const TKeyPlace& A, const TKeyPlace& B) {
+    return A.Key != B.Key ? A.Key < B.Key : A.Node < B.Node;
+  }
+  friend bool operator==(const TKeyPlace& A, const TKeyPlace& B) = default;
+};
+#pragma pack(pop)
+static_assert(sizeof(TKeyPlace) == 12);
+
+// What a build looks nodes up by, hashed so that each finding costs the same however many
+// siblings it has: the first root of each caption and the first child whose text
+// AnsiSameText takes for a name. The tables hold a
+// hash of the parent and the text (or of its collation key) and the node, whose own text
+// settles a shared hash. A text whose bytes the platform compares itself has no key; it
+// is compared with each sibling, as are the (rare) siblings of that sort when a plain
+// text is looked up.
+class TBuildIndex {
+ public:
+  // The findings of a big document name far fewer nodes than they are (each name's
+  // occurrences are findings too): the table grows with the nodes, not with them. Nodes
+  // are named by their numbers in the blocks that hold them.
+  explicit TBuildIndex(const TNodeBlocks& Nodes) : FNodes(Nodes) {}
+  TExplorerNode* Root(const std::string& Caption) const {
+    auto It = FRoots.find(Caption);
+    return It == FRoots.end() ? nullptr : It->second;
+  }
+  // Key: Name's collation key, or null when it has none.
+  TExplorerNode* ChildBySameText(const TExplorerNode* Parent, const std::string& Name, const std::string* Key) {
+    if (!Key) {
+      for (const auto& C : Parent->Children)
+        if (AnsiSameText(C->Text(), Name)) return C.get();
+      return nullptr;
+    }
+    uint32_t Best = 0;
+    FTable.ForEachOf(Mix(Parent, *Key), [&](const TFlat& S) {
+      const TExplorerNode* Node = FNodes.At(S.No - 1);
+      if (Node->Parent == Parent && (!Best || S.No < Best) && AnsiSameText(Node->Text(), Name)) Best = S.No;
+    });
+    TExplorerNode* Found = Best ? FNodes.At(Best - 1) : nullptr;
+    if (auto It = FUnkeyed.find(Parent); It != FUnkeyed.end())
+      for (const TSlot& S : It->second) {
+        if (Best && Best < S.No) break;
+        if (AnsiSameText(S.Node->Text(), Name)) {
+          Found = S.Node;
+          break;
+        }
+      }
+    return Found;
+  }
+  void AddRoot(TExplorerNode* R) { FRoots.emplace(R->Text(), R); }
+  // Key: the child's collation key, or null when it has none. Children are added in their
+  // order among their siblings.
+  void AddChild(const TExplorerNode* Parent, TExplorerNode* Child, const std::string* Key) {
+    const uint32_t No = FNodes.NoOf(Child) + 1;
+    if (Key) {
+      FTable.Add(TFlat{Mix(Parent, *Key), No});
+    } else {
+      FUnkeyed[Parent].push_back(TSlot{Child, No});
+    }
+  }
+
+ private:
+  // A node and its number (one past it in the blocks): a whole build's nodes are numbered
+  // as they are made, so that of two siblings the first has the lower one (the first of
+  // several matches wins).
+  struct TSlot {
+    TExplorerNode* Node;
+    uint32_t No;
+  };
+  // The keyed nodes in one open table (a slot each, probed in a row): a node a block cost
+  // twice the room, and a big build's blocks stayed with the process once freed. Eight
+  // bytes a slot (millions of them, at the height of a big build, and twice as many while
+  // the table grows): the hash's low half, which indexes the table and sorts out most
+  // others, and the node's number; the parent and the text settle.
+  struct TFlat {
+    uint32_t Hash = 0;
+    uint32_t No = 0;  // none: a free slot
+    bool Taken() const { return No != 0; }
+  };
+  static uint32_t Mix(const TExplorerNode* Parent, std::string_view Text) {
+    const uint64_t H = std::hash<std::string_view>()(Text);
+    const uint64_t M = H ^ (uint64_t(reinterpret_cast<uintptr_t>(Parent)) * 0x9E3779B97F4A7C15ull);
+    return uint32_t(M ^ (M >> 29) ^ (M >> 43));  // the table is indexed by the low bits
+  }
+  std::unordered_map<std::string, TExplorerNode*> FRoots;
+  // The blocks the nodes are numbered in.
+  const TNodeBlocks& FNodes;
+  TOpenTable<TFlat> FTable;
+  std::unordered_map<const TExplorerNode*, std::vector<TSlot>> FUnkeyed;
 };
 
 // The first node of each exact text put in, in one open table of the texts' hashes and
@@ -675,58 +722,57 @@ struct TCodeExplorerModel::TState {
     Unapplied->ApplyTo(Keys, Unapplied->Keys);
     Unapplied.reset();
   }
-  // The entry node of each key, in the order of the keys (sixteen bytes a node: a big
-  // document has a million and a half; a node-based map took three times that).
-  std::vector<std::pair<uint64_t, TExplorerNode*>> NodeOf;
+  // The entry node of each key, in the order of the keys (twelve bytes a node: a big
+  // document has a million and a half; a node-based map took four times that).
+  std::vector<TKeyPlace> NodeOf;
   TExplorerNode* NodeFor(uint64_t Key) const {
     auto It =
-        std::lower_bound(NodeOf.begin(), NodeOf.end(), Key, [](const auto& E, uint64_t K) { return E.first < K; });
-    return It != NodeOf.end() && It->first == Key ? It->second : nullptr;
+        std::lower_bound(NodeOf.begin(), NodeOf.end(), Key, [](const TKeyPlace& E, uint64_t K) { return E.Key < K; });
+    return It != NodeOf.end() && It->Key == Key ? Nodes.At(It->Node) : nullptr;
   }
   // The root the findings of a category go to; the first class node of each exact name
   // (the one its members go to).
   std::unordered_map<std::string, TExplorerNode*> RootOf;
   TFirstByName ClassOf;
-  // Every node but the line nodes, by a hash of its text, in the order of the hashes (16
-  // bytes a node, where a hashed table of millions costs three times that).
-  std::vector<std::pair<uint64_t, const TExplorerNode*>> ByText;
+  // Every node but the line nodes, by a hash of its text, in the order of the hashes (8
+  // bytes a node, where a hashed table of millions costs six times that).
+  std::vector<TTextPlace> ByText;
   // Where the hashes of each value of their top bits start in ByText, and the shift that
   // gives those bits (none for a small tree): a takeover looks up each class's text, and a
   // binary search of millions read twenty places of it for each.
   std::vector<uint32_t> ByTextStart;
-  int ByTextShift = 64;
+  int ByTextShift = 32;
   // The first of the hash in ByText (or where it would stand).
-  std::vector<std::pair<uint64_t, const TExplorerNode*>>::const_iterator ByTextFrom(uint64_t Hash) const {
+  std::vector<TTextPlace>::const_iterator ByTextFrom(uint32_t Hash) const {
     auto Lo = ByText.begin(), Hi = ByText.end();
     if (!ByTextStart.empty()) {
       const size_t B = size_t(Hash >> ByTextShift);
       Hi = Lo + ByTextStart[B + 1];
       Lo += ByTextStart[B];
     }
-    return std::lower_bound(Lo, Hi, Hash, [](const auto& E, uint64_t H) { return E.first < H; });
+    return std::lower_bound(Lo, Hi, Hash, [](const TTextPlace& E, uint32_t H) { return E.Hash < H; });
   }
   void IndexByText() {
     const size_t N = ByText.size();
     ByTextStart.clear();
     if (N < 256) return;
     int Bits = 1;
-    while (Bits < 26 && (size_t(2) << Bits) < N) ++Bits;  // two hashes a bucket or so
-    ByTextShift = 64 - Bits;
+    while (Bits < 26 && (size_t(8) << Bits) < N) ++Bits;  // eight hashes a bucket or so
+    ByTextShift = 32 - Bits;
     ByTextStart.resize((size_t(1) << Bits) + 1);
     size_t J = 0;
     for (size_t B = 0; B < ByTextStart.size(); ++B) {
-      while (J < N && (ByText[J].first >> ByTextShift) < B) ++J;
+      while (J < N && (ByText[J].Hash >> ByTextShift) < B) ++J;
       ByTextStart[B] = uint32_t(J);
     }
   }
   // The same after a patch takes the hashes of Gone out of ByText and puts those of New in
   // (before it does): each start moves by the hashes gone and come before it, a pass over
   // the starts rather than over ByText.
-  void ReindexByText(const std::vector<std::pair<uint64_t, const TExplorerNode*>>& Gone,
-                     const std::vector<std::pair<uint64_t, const TExplorerNode*>>& New) {
+  void ReindexByText(const std::vector<TTextPlace>& Gone, const std::vector<TTextPlace>& New) {
     std::vector<std::pair<size_t, int>> Moves;
-    for (const auto& G : Gone) Moves.emplace_back(size_t(G.first >> ByTextShift), -1);
-    for (const auto& N : New) Moves.emplace_back(size_t(N.first >> ByTextShift), +1);
+    for (const auto& G : Gone) Moves.emplace_back(size_t(G.Hash >> ByTextShift), -1);
+    for (const auto& N : New) Moves.emplace_back(size_t(N.Hash >> ByTextShift), +1);
     std::sort(Moves.begin(), Moves.end());
     int64_t Shift = 0;
     size_t M = 0;
@@ -738,7 +784,7 @@ struct TCodeExplorerModel::TState {
   // The nodes that take their open state from the shown tree (TakesState set): the roots
   // and the classes with members; and the same by the hashes of their texts, in order.
   std::vector<TExplorerNode*> Takers;
-  std::vector<std::pair<uint64_t, TExplorerNode*>> TakerHashes;
+  std::vector<std::pair<uint32_t, TExplorerNode*>> TakerHashes;
   // The nodes opened in the tree since (a build closes those that take no state).
   std::unordered_set<TExplorerNode*> Opened;
   TFileKeeper Files;
@@ -949,7 +995,7 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
   // alive with the nodes (a big document's million names are not copied a second time).
   if (Entries.Texts()) S.Texts.Share(*Entries.Texts());
   // Gone before the lookups the model keeps are made: a big build holds one or the other.
-  std::optional<TBuildIndex> Built(std::in_place, Entries.size());
+  std::optional<TBuildIndex> Built(std::in_place, S.Nodes);
   TBuildIndex& Index = *Built;
   const bool Keep = Entries.size() <= kCodeExplorerPrintsLimit;
   if (!Keep) S.Patchable = false;
@@ -1010,7 +1056,7 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
       P->TakesState = true;
     }
     // A name found again names the node of its first finding, by the same key.
-    if (Keep && !Found) S.NodeOf.emplace_back(Key, N);
+    if (Keep && !Found) S.NodeOf.push_back({Key, S.Nodes.NoOf(N)});
     if (E.Category != CatClasses()) AddLine(N, E, DocumentKey, S.Files);
   }
   Built.reset();
@@ -1018,7 +1064,7 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
     std::sort(S.NodeOf.begin(), S.NodeOf.end());
     // Two nodes of one key (a hash shared by chance): a patch could not tell them apart.
     if (std::adjacent_find(S.NodeOf.begin(), S.NodeOf.end(),
-                           [](const auto& A, const auto& B) { return A.first == B.first; }) != S.NodeOf.end())
+                           [](const TKeyPlace& A, const TKeyPlace& B) { return A.Key == B.Key; }) != S.NodeOf.end())
       S.Patchable = false;
     KeepRoom(S.NodeOf);
   }
@@ -1026,11 +1072,11 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
   size_t Count = 0;
   ForEachEntryNode(FRoots, [&](const TExplorerNode&) { ++Count; });
   S.ByText.reserve(Count + Count / 64 + 64);
-  ForEachEntryNode(FRoots, [&](const TExplorerNode& N) { S.ByText.emplace_back(TextHash(N.View()), &N); });
+  ForEachEntryNode(FRoots, [&](const TExplorerNode& N) { S.ByText.push_back({TextHash32(N.View()), S.Nodes.NoOf(&N)}); });
   std::sort(S.ByText.begin(), S.ByText.end());
   S.IndexByText();
   S.TakerHashes.reserve(S.Takers.size());
-  for (TExplorerNode* T : S.Takers) S.TakerHashes.emplace_back(TextHash(T->View()), T);
+  for (TExplorerNode* T : S.Takers) S.TakerHashes.emplace_back(TextHash32(T->View()), T);
   std::sort(S.TakerHashes.begin(), S.TakerHashes.end());
 }
 
@@ -1173,11 +1219,11 @@ void TCodeExplorerModel::StatesFrom(const std::vector<TExplorerNode*>& Nodes, bo
   // reads (one at a time, each waited for its reads in turn).
   const TState* Old = FState.get();
   constexpr size_t kBatch = 64;
-  uint64_t Hashes[kBatch];
+  uint32_t Hashes[kBatch];
   for (size_t First = 0; First < Nodes.size(); First += kBatch) {
     const size_t Count = std::min(kBatch, Nodes.size() - First);
     for (size_t I = 0; I < Count; ++I) {
-      Hashes[I] = TextHash(Nodes[First + I]->View());
+      Hashes[I] = TextHash32(Nodes[First + I]->View());
       if (Old && !Old->ByTextStart.empty())
         __builtin_prefetch(&Old->ByTextStart[size_t(Hashes[I] >> Old->ByTextShift)]);
     }
@@ -1186,8 +1232,8 @@ void TCodeExplorerModel::StatesFrom(const std::vector<TExplorerNode*>& Nodes, bo
         __builtin_prefetch(Old->ByText.data() + Old->ByTextStart[size_t(Hashes[I] >> Old->ByTextShift)]);
     if (Old)
       for (size_t I = 0; I < Count; ++I)
-        if (auto It = Old->ByTextFrom(Hashes[I]); It != Old->ByText.end() && It->first == Hashes[I])
-          __builtin_prefetch(It->second);
+        if (auto It = Old->ByTextFrom(Hashes[I]); It != Old->ByText.end() && It->Hash == Hashes[I])
+          __builtin_prefetch(Old->Nodes.At(It->Node));
     for (size_t I = 0; I < Count; ++I) {
       const TExplorerNode* Was = FirstByText(Nodes[First + I]->View(), Hashes[I]);
       Give(First + I, Was ? Was->Expanded : !CollapseCats);
@@ -1282,8 +1328,8 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
     const auto& List = S.ByText;
     size_t I = 0;
     for (const auto& [Hash, T] : S.TakerHashes) {
-      while (I < List.size() && List[I].first < Hash) ++I;
-      if (I + 1 < List.size() && List[I].first == Hash && List[I + 1].first == Hash) Candidates.push_back(T);
+      while (I < List.size() && List[I].Hash < Hash) ++I;
+      if (I + 1 < List.size() && List[I].Hash == Hash && List[I + 1].Hash == Hash) Candidates.push_back(T);
     }
     for (const TStep& St : Steps)
       if (St.P && St.P->Parent) Candidates.push_back(St.P);
@@ -1294,8 +1340,9 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
   // The nodes dropped last time are freed now: the tree that showed them has let go.
   S.FreeDropped();
   size_t Changes = 0;
-  std::vector<std::pair<uint64_t, const TExplorerNode*>> Gone, New;
-  std::vector<std::pair<uint64_t, TExplorerNode*>> KeysGone, KeysNew, TakersGone, TakersNew;
+  std::vector<TTextPlace> Gone, New;
+  std::vector<TKeyPlace> KeysGone, KeysNew;
+  std::vector<std::pair<uint32_t, TExplorerNode*>> TakersGone, TakersNew;
   for (const TStep& St : Steps) {
     const std::vector<size_t>& Js = *St.Js;
     if (!St.P) {
@@ -1307,8 +1354,9 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
     }
     TExplorerNode* P = St.P;
     if (TExplorerNode* Was = St.Was) {
-      Gone.emplace_back(TextHash(Was->View()), Was);
-      KeysGone.emplace_back(St.Key, Was);
+      const uint32_t No = S.Nodes.NoOf(Was);
+      Gone.push_back({TextHash32(Was->View()), No});
+      KeysGone.push_back({St.Key, No});
       S.Opened.erase(Was);
       P->Children.erase(PlaceOf(P->Children, Was));
       S.Dropped.push_back(Was);
@@ -1325,8 +1373,9 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
       SortLines(N->Lines);
       auto& List = P->Children;
       List.insert(std::upper_bound(List.begin(), List.end(), Made.front(), TextLess), N);
-      KeysNew.emplace_back(St.Key, N);
-      New.emplace_back(TextHash(N->View()), N);
+      const uint32_t No = S.Nodes.NoOf(N);
+      KeysNew.push_back({St.Key, No});
+      New.push_back({TextHash32(N->View()), No});
       ++Changes;
     }
     if (!P->Parent) continue;
@@ -1334,14 +1383,14 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
       // A class with no members left takes no state and shows closed.
       if (P->TakesState) {
         S.Takers.erase(std::find(S.Takers.begin(), S.Takers.end(), P));
-        TakersGone.emplace_back(TextHash(P->View()), P);
+        TakersGone.emplace_back(TextHash32(P->View()), P);
       }
       P->TakesState = false;
       P->Expanded = false;
     } else if (!P->TakesState) {
       P->TakesState = true;
       S.Takers.push_back(P);
-      TakersNew.emplace_back(TextHash(P->View()), P);
+      TakersNew.emplace_back(TextHash32(P->View()), P);
     }
   }
   // Branches opened while these nodes showed: a whole build makes them closed.
@@ -1376,7 +1425,7 @@ bool TCodeExplorerModel::BuiltFor(const std::string& DocumentKey) const {
 
 size_t TCodeExplorerModel::BuiltEntryCount() const { return FState ? FState->ByText.size() : 0; }
 
-const TExplorerNode* TCodeExplorerModel::FirstByText(std::string_view Text, uint64_t Hash) const {
+const TExplorerNode* TCodeExplorerModel::FirstByText(std::string_view Text, uint32_t Hash) const {
   if (!FState) return nullptr;
   // The place of a node in the tree's order: its index at each level from the root.
   const auto Path = [&](const TExplorerNode* N) {
@@ -1391,16 +1440,17 @@ const TExplorerNode* TCodeExplorerModel::FirstByText(std::string_view Text, uint
   };
   const TExplorerNode* Best = nullptr;
   std::vector<ptrdiff_t> BestPath;
-  for (auto It = FState->ByTextFrom(Hash); It != FState->ByText.end() && It->first == Hash; ++It) {
-    if (It->second->View() != Text) continue;
+  for (auto It = FState->ByTextFrom(Hash); It != FState->ByText.end() && It->Hash == Hash; ++It) {
+    const TExplorerNode* N = FState->Nodes.At(It->Node);
+    if (N->View() != Text) continue;
     if (!Best) {
-      Best = It->second;
+      Best = N;
       continue;
     }
     if (BestPath.empty()) BestPath = Path(Best);
-    std::vector<ptrdiff_t> Here = Path(It->second);
+    std::vector<ptrdiff_t> Here = Path(N);
     if (Here < BestPath) {
-      Best = It->second;
+      Best = N;
       BestPath = std::move(Here);
     }
   }
