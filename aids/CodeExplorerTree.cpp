@@ -459,6 +459,19 @@ namespace {
 // same nodes (once a takeover gave them back).
 namespace {
 
+// A node block's room: small for a small document (32 nodes, doubling), from the block
+// kGrowing on 4096 nodes each (a few hundred kilobytes).
+constexpr size_t kFullShift = 12, kGrowing = 7;
+constexpr size_t Room(size_t K) { return size_t(16) << std::min<size_t>(K + 1, kFullShift - 4); }
+constexpr uint32_t GrowingNodes() {
+  uint32_t N = 0;
+  for (size_t K = 0; K < kGrowing; ++K) N += uint32_t(Room(K));
+  return N;
+}
+constexpr uint32_t kGrowingNodes = GrowingNodes();
+static_assert(Room(kGrowing - 1) < Room(kGrowing) && Room(kGrowing) == Room(kGrowing + 1) &&
+              Room(kGrowing) == (size_t(1) << kFullShift));
+
 // A model's nodes but the line nodes, in blocks freed with it (millions of nodes each a
 // block of its own cost a big document a fifth more, and as many frees); a node a patch
 // drops is emptied and given to the next one it adds.
@@ -474,7 +487,7 @@ class TNodeBlocks {
         // Small for a small document, a few hundred kilobytes at most for a big one.
         const uint32_t Start = FBlocks.empty() ? 0 : FStarts.back() + uint32_t(FBlocks.back().capacity());
         FBlocks.emplace_back();
-        FBlocks.back().reserve(size_t(16) << std::min<size_t>(FBlocks.size(), 8));
+        FBlocks.back().reserve(Room(FBlocks.size() - 1));
         FStarts.push_back(Start);
         const std::pair<const TExplorerNode*, uint32_t> At{FBlocks.back().data(), uint32_t(FBlocks.size() - 1)};
         FByAddress.insert(std::upper_bound(FByAddress.begin(), FByAddress.end(), At, ByAddress), At);
@@ -498,7 +511,12 @@ class TNodeBlocks {
     return FStarts[Block] + uint32_t(N - FBlocks[Block].data());
   }
   TExplorerNode* At(uint32_t No) const {
-    const size_t Block = size_t(std::upper_bound(FStarts.begin(), FStarts.end(), No) - FStarts.begin()) - 1;
+    // Past the growing blocks, every block holds the same: a takeover looks up a node by
+    // its number for each of a big tree's hundreds of thousands of classes.
+    const size_t Block =
+        No >= kGrowingNodes
+            ? kGrowing + ((No - kGrowingNodes) >> kFullShift)
+            : size_t(std::upper_bound(FStarts.begin(), FStarts.end(), No) - FStarts.begin()) - 1;
     return const_cast<TExplorerNode*>(FBlocks[Block].data()) + (No - FStarts[Block]);
   }
 
