@@ -366,7 +366,9 @@ TEST_F(MainWindow, TheWritesAfterTheFirstShowingWaitForTheQueueToRunDry) {
     TScopeExit NoHook([] { Application->OnMessage = nullptr; });
     const auto Written = [] { return std::count(Trace.begin(), Trace.end(), "OpenInVerb"); };
     for (int Turn = 0; Turn < 1000 && Written() == 0; ++Turn) {
-      Pump();
+      // The application's own loop only: a timer's turn taken by a plain pump would pass
+      // the hook by, and the writes would find the queue dry before their time.
+      Application->ProcessMessages();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     const auto Writes = std::find(Trace.begin(), Trace.end(), "OpenInVerb");
