@@ -1,6 +1,7 @@
 #include "aids/CodeExplorerTree.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
@@ -450,13 +451,9 @@ int32_t CodeExplorerEntryKind(const TCodeExplRec& E) {
   return 0;
 }
 
-namespace {
-
-
-}  // namespace
-
-// What a build keeps besides the nodes, for the takeover and for the next build from the
-// same nodes (once a takeover gave them back).
+// The blocks a model keeps its nodes in, with their numbers, and the lookups that name the
+// nodes by those: the build's own, and those it keeps for the takeover and for the next
+// build from the same nodes (once a takeover gave them back).
 namespace {
 
 // A node block's room: small for a small document (32 nodes, doubling), from the block
@@ -507,6 +504,7 @@ class TNodeBlocks {
   // million nodes by these, four bytes where an address takes eight.
   uint32_t NoOf(const TExplorerNode* N) const {
     const auto It = std::upper_bound(FByAddress.begin(), FByAddress.end(), std::make_pair(N, UINT32_MAX), ByAddress);
+    assert(It != FByAddress.begin() && "a node of these blocks");
     const uint32_t Block = std::prev(It)->second;
     return FStarts[Block] + uint32_t(N - FBlocks[Block].data());
   }
