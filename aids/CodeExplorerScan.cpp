@@ -632,14 +632,14 @@ uint32_t TCodeExplorerScanner::EntryFor(const TExplCategory& Category, std::stri
   const uint32_t Hash = FieldsHash(Category, Name, Additional, AdditionalIsOffset, AdditionalIsRelative,
                                    SharedHash(FCurrentClass, FHashedClass, FClassHash),
                                    SharedHash(FCurrentFile, FHashedFile, FFileHash));
-  const uint32_t Found = FLookup.Find(Hash, [&](uint32_t Index) {
-    const TCodeExplEntry& E = FTable[Index];
+  const uint32_t* Found = FLookup.Find(Hash, [&](uint32_t Slot) {
+    const TCodeExplEntry& E = FTable[Slot - 1];
     return E.Category == Category && E.AdditionalIsOffset == AdditionalIsOffset &&
            E.AdditionalIsRelative == AdditionalIsRelative && E.Name.view() == Name &&
            E.Additional.view() == Additional && E.Scope.ClassName() == FCurrentClass &&
            E.Scope.FileName() == FCurrentFile;
   });
-  if (Found != UINT32_MAX) return Found;
+  if (Found) return *Found - 1;
   TCodeExplEntry E;
   E.Category = Category;
   E.AdditionalIsOffset = AdditionalIsOffset;
@@ -652,7 +652,7 @@ uint32_t TCodeExplorerScanner::EntryFor(const TExplCategory& Category, std::stri
   E.Scope = FScope;
   FTable.push_back(std::move(E));
   FTableHashes.push_back(Hash);
-  FLookup.Add(uint32_t(FTable.size() - 1));
+  FLookup.Add(uint32_t(FTable.size()));
   return uint32_t(FTable.size() - 1);
 }
 
@@ -1083,7 +1083,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   const size_t TableBefore = FTable.size();
   if (FLookup.empty() && !FTable.empty()) {
     FLookup.reserve(FTable.size());
-    for (uint32_t I = 0; I < FTable.size(); ++I) FLookup.Add(I);
+    for (uint32_t I = 1; I <= FTable.size(); ++I) FLookup.Add(I);
   }
   FWrite = FRead = FSegment = 0;
   FOverflow.clear();
@@ -1481,7 +1481,7 @@ void TCodeExplorerThread::Execute() {
       if (Terminated() || FStopping) break;
       const auto TText = std::chrono::steady_clock::now();
       const bool Taken = TakeActiveDocument();
-      if (std::getenv("KLV_TRACE_EXPLORER"))
+      if (Trace)
         std::fprintf(stderr, "explorer text_ms=%.1f\n",
                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - TText).count());
       if (Terminated() || FStopping) return;
@@ -1507,13 +1507,13 @@ void TCodeExplorerThread::Execute() {
         FPrepared->Build(FScanner.Entries(), FDocumentKey, &FRestart);
       }
       // The findings stay: the next scan of the document moves what it keeps from them.
-      if (std::getenv("KLV_TRACE_EXPLORER"))
+      if (Trace)
         std::fprintf(stderr, "explorer scan_ms=%.1f build_ms=%.1f findings=%zu after_scan: %s after_build: %s %s\n",
                      std::chrono::duration<double, std::milli>(T1 - T0).count(),
                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T1).count(),
                      FScanner.Entries().size(), ScanMemory.c_str(), MemoryNote().c_str(),
                      FScanner.MemoryNote().c_str());
-      if (std::getenv("KLV_TRACE_EXPLORER") && FPrepared)
+      if (Trace && FPrepared)
         std::fprintf(stderr, "explorer %s\n", FPrepared->MemoryNote().c_str());
       Synchronize(TThreadMethod(this, &TCodeExplorerThread::EmptyCall));
       if (!FRestart) break;
@@ -1565,7 +1565,7 @@ void TCodeExplorerThread::Execute() {
         // go back to the system now, so that the peak of a big document's rescans is what
         // it holds, not what it held.
         if (FScanner.Entries().size() >= kTrimAfterFindings) malloc_trim(0);
-        if (std::getenv("KLV_TRACE_EXPLORER"))
+        if (Trace)
           std::fprintf(stderr, "explorer take_ms=%.1f free_ms=%.1f %s\n",
                        std::chrono::duration<double, std::milli>(T3 - T2).count(),
                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T3).count(),

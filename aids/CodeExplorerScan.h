@@ -255,56 +255,12 @@ class TCodeExplorerScanner {
   // entry's number (one past it; 0 a free slot), its hash read from FTableHashes. A
   // document of distinct names has millions of entries, and each rescan makes this anew
   // beside its copy of the text.
-  class TEntryLookup {
-   public:
-    explicit TEntryLookup(const std::vector<uint32_t>& Hashes) : FHashes(Hashes) {}
-    size_t size() const { return FCount; }
-    bool empty() const { return FCount == 0; }
-    size_t Bytes() const { return FSlots.capacity() * sizeof(uint32_t); }
-    void clear() {
-      std::vector<uint32_t>().swap(FSlots);
-      FCount = 0;
-    }
-    // Room for Count entries without growing.
-    void reserve(size_t Count) {
-      size_t Size = std::max<size_t>(FSlots.size(), 16);
-      while (Size * 3 < Count * 4) Size *= 2;
-      if (Size != FSlots.size()) Resize(Size);
-    }
-    // Puts entry Index in (its hash already in the hashes), without looking for an equal one.
-    void Add(uint32_t Index) {
-      if ((FCount + 1) * 4 > FSlots.size() * 3) Resize(std::max<size_t>(FSlots.size() * 2, 16));
-      Put(Index + 1);
-      ++FCount;
-    }
-    // The entry of Hash that Match (given its number) takes, or UINT32_MAX.
-    template <class F>
-    uint32_t Find(uint32_t Hash, F&& Match) const {
-      if (FSlots.empty()) return UINT32_MAX;
-      const size_t Mask = FSlots.size() - 1;
-      for (size_t I = Hash & Mask; FSlots[I] != 0; I = (I + 1) & Mask)
-        if (FHashes[FSlots[I] - 1] == Hash && Match(FSlots[I] - 1)) return FSlots[I] - 1;
-      return UINT32_MAX;
-    }
-
-   private:
-    void Resize(size_t Size) {
-      std::vector<uint32_t> Old(Size);
-      Old.swap(FSlots);
-      for (uint32_t S : Old)
-        if (S != 0) Put(S);
-    }
-    void Put(uint32_t Slot) {
-      const size_t Mask = FSlots.size() - 1;
-      size_t I = FHashes[Slot - 1] & Mask;
-      while (FSlots[I] != 0) I = (I + 1) & Mask;
-      FSlots[I] = Slot;
-    }
-    const std::vector<uint32_t>& FHashes;
-    std::vector<uint32_t> FSlots;
-    size_t FCount = 0;
+  struct TEntryHashes {
+    const std::vector<uint32_t>* Hashes;
+    uint32_t HashOf(uint32_t Slot) const { return (*Hashes)[Slot - 1]; }
+    static bool Taken(uint32_t Slot) { return Slot != 0; }
   };
-  TEntryLookup FLookup{FTableHashes};
+  TOpenTable<uint32_t, TEntryHashes> FLookup{TEntryHashes{&FTableHashes}};
   size_t FAddedByRescans = 0;
   // The findings (eight bytes each: a big document has millions of them). Those of the
   // document are placed by where its lines start (four bytes a line, kept from its last

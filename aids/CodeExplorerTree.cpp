@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <compare>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
@@ -534,20 +535,14 @@ class TNodeBlocks {
 struct TTextPlace {
   uint32_t Hash = 0;
   uint32_t Node = 0;
-  friend bool operator<(const TTextPlace& A, const TTextPlace& B) {
-    return A.Hash != B.Hash ? A.Hash < B.Hash : A.Node < B.Node;
-  }
-  friend bool operator==(const TTextPlace& A, const TTextPlace& B) = default;
+  friend auto operator<=>(const TTextPlace&, const TTextPlace&) = default;
 };
 // A node by its key and its number: twelve bytes, where a pair with an address took sixteen.
 #pragma pack(push, 4)
 struct TKeyPlace {
   uint64_t Key = 0;
   uint32_t Node = 0;
-  friend bool operator<(const TKeyPlace& A, const TKeyPlace& B) {
-    return A.Key != B.Key ? A.Key < B.Key : A.Node < B.Node;
-  }
-  friend bool operator==(const TKeyPlace& A, const TKeyPlace& B) = default;
+  friend auto operator<=>(const TKeyPlace&, const TKeyPlace&) = default;
 };
 #pragma pack(pop)
 static_assert(sizeof(TKeyPlace) == 12);

@@ -2,11 +2,14 @@
 // millions of entries at the height of a big document's scan or build, where a node-based
 // map costs several times the room and a block per entry.
 //
-// The slot type holds its key's hash in a member Hash (the table is indexed by its low
-// bits, so a slot may keep only a low part of the hash) and tells a used slot by Taken(); a
-// value-initialized slot is free. Keys are not stored here: a slot points at what holds
-// them, and the caller settles an equal hash. The table is a power of two, at most three
-// quarters full; slots are never removed one by one (clear() empties it whole).
+// A slot's hash and whether it is used are read by the table's reader. The plain one reads
+// a slot that holds its key's hash in a member Hash (the table is indexed by its low bits,
+// so a slot may keep only a low part of the hash) and tells a used slot by Taken(); a
+// reader of its own may read the hash from elsewhere (a slot of four bytes, an entry's
+// number, whose hash the entries keep). A value-initialized slot is free. Keys are not
+// stored here: a slot points at what holds them, and the caller settles an equal hash. The
+// table is a power of two, at most three quarters full; slots are never removed one by one
+// (clear() empties it whole).
 #pragma once
 
 #include <algorithm>
@@ -18,8 +21,16 @@
 namespace klv::aids {
 
 template <class TSlot>
+struct TSlotMembers {
+  static auto HashOf(const TSlot& S) { return S.Hash; }
+  static bool Taken(const TSlot& S) { return S.Taken(); }
+};
+
+template <class TSlot, class TReader = TSlotMembers<TSlot>>
 class TOpenTable {
  public:
+  TOpenTable() = default;
+  explicit TOpenTable(TReader Reader) : FRead(std::move(Reader)) {}
   size_t size() const { return FCount; }
   bool empty() const { return FCount == 0; }
   // Bytes the slots take.
@@ -31,6 +42,7 @@ class TOpenTable {
   void swap(TOpenTable& Other) noexcept {
     FSlots.swap(Other.FSlots);
     std::swap(FCount, Other.FCount);
+    std::swap(FRead, Other.FRead);
   }
   // Room for Count slots in all without growing.
   void reserve(size_t Count) {
@@ -46,7 +58,7 @@ class TOpenTable {
   const TSlot* Find(uint64_t Hash, F&& Match) const {
     if (FSlots.empty()) return nullptr;
     const size_t Mask = FSlots.size() - 1;
-    for (size_t I = size_t(Hash) & Mask; FSlots[I].Taken(); I = (I + 1) & Mask)
+    for (size_t I = size_t(Hash) & Mask; FRead.Taken(FSlots[I]); I = (I + 1) & Mask)
       if (SameHash(FSlots[I], Hash) && Match(FSlots[I])) return &FSlots[I];
     return nullptr;
   }
@@ -74,9 +86,10 @@ class TOpenTable {
   std::pair<TSlot*, bool> FindOrAdd(const TSlot& Slot, F&& Same) {
     GrowFor(FCount + 1);
     const size_t Mask = FSlots.size() - 1;
-    size_t I = size_t(Slot.Hash) & Mask;
-    for (; FSlots[I].Taken(); I = (I + 1) & Mask)
-      if (FSlots[I].Hash == Slot.Hash && Same(FSlots[I])) return {&FSlots[I], false};
+    const auto Hash = FRead.HashOf(Slot);
+    size_t I = size_t(Hash) & Mask;
+    for (; FRead.Taken(FSlots[I]); I = (I + 1) & Mask)
+      if (FRead.HashOf(FSlots[I]) == Hash && Same(FSlots[I])) return {&FSlots[I], false};
     FSlots[I] = Slot;
     ++FCount;
     return {&FSlots[I], true};
@@ -84,7 +97,10 @@ class TOpenTable {
 
  private:
   static constexpr size_t kMinSize = 16;
-  static bool SameHash(const TSlot& S, uint64_t Hash) { return S.Hash == decltype(S.Hash)(Hash); }
+  bool SameHash(const TSlot& S, uint64_t Hash) const {
+    const auto Own = FRead.HashOf(S);
+    return Own == decltype(Own)(Hash);
+  }
   void GrowFor(size_t Count) {
     if (Count * 4 > FSlots.size() * 3) Resize(std::max<size_t>(FSlots.size() * 2, kMinSize));
   }
@@ -92,17 +108,18 @@ class TOpenTable {
     std::vector<TSlot> Old(Size);
     Old.swap(FSlots);
     for (const TSlot& S : Old)
-      if (S.Taken()) Put(S);
+      if (FRead.Taken(S)) Put(S);
   }
   void Put(const TSlot& Slot) {
     const size_t Mask = FSlots.size() - 1;
-    size_t I = size_t(Slot.Hash) & Mask;
-    while (FSlots[I].Taken()) I = (I + 1) & Mask;
+    size_t I = size_t(FRead.HashOf(Slot)) & Mask;
+    while (FRead.Taken(FSlots[I])) I = (I + 1) & Mask;
     FSlots[I] = Slot;
   }
 
   std::vector<TSlot> FSlots;
   size_t FCount = 0;
+  [[no_unique_address]] TReader FRead;
 };
 
 }  // namespace klv::aids
