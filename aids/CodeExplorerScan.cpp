@@ -531,12 +531,7 @@ void TTextStore::Share(const TTextStore& From) {
     const char* Begin = From.FBlocks[I].get();
     FShared.push_back({Begin, Begin + From.FBlockSizes[I], From.FBlocks[I]});
   }
-  for (const TSharedBlock& B : From.FShared) FShared.push_back(B);
   std::sort(FShared.begin(), FShared.end(), [](const TSharedBlock& A, const TSharedBlock& B) { return A.Begin < B.Begin; });
-  // A block shared twice (From shared it from a third store, or it was shared before) is kept once.
-  FShared.erase(std::unique(FShared.begin(), FShared.end(),
-                            [](const TSharedBlock& A, const TSharedBlock& B) { return A.Begin == B.Begin; }),
-                FShared.end());
 }
 
 TCompactText TTextStore::Lend(std::string_view Text) {

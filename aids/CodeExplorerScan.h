@@ -117,8 +117,9 @@ class TTextStore {
   // Bytes of the texts stored (the table not counted).
   size_t Bytes() const { return FBytes; }
   size_t Reserved() const;
-  // Keeps From's blocks alive as long as this store, so that Lend may borrow what they hold
-  // (From may clear or refill itself meanwhile: its blocks never change what they hold).
+  // Keeps From's own blocks alive as long as this store, so that Lend may borrow what they
+  // hold (From may clear or refill itself meanwhile: its blocks never change what they
+  // hold). Blocks From shares from another store are not passed on: a text in them is kept.
   void Share(const TTextStore& From);
   // Text as a node holds it: borrowed where it lies in a block shared here, else kept here
   // (not looked up: the texts lent are the distinct ones already).
