@@ -1,6 +1,7 @@
 #include "aids/CodeExplorerTree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <compare>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <new>
 #include <type_traits>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -363,6 +365,63 @@ std::string TExplorerLines::Text(size_t I) const {
   return Text;
 }
 
+namespace {
+
+// The file names by number: block K holds kFirst << K of them, so that a number gives its
+// block and place by arithmetic, and a block once made never moves (a reader takes no
+// lock: the number it reads came to it after the name was put in).
+struct TFileTable {
+  static constexpr size_t kFirst = 256, kBlocks = 32;
+  static std::pair<size_t, size_t> Place(uint32_t No) {
+    const size_t K = size_t(std::bit_width(size_t(No) / kFirst + 1)) - 1;
+    return {K, No - kFirst * ((size_t(1) << K) - 1)};
+  }
+  std::mutex Lock;
+  std::unordered_map<std::string, uint32_t> Numbers;  // under Lock
+  uint32_t Count = 1;  // under Lock; 0 names the empty name
+  std::atomic<TSharedText*> Blocks[kBlocks] = {};
+};
+
+// Made once and never destroyed: a node freed while the program ends may still ask.
+TFileTable& FileTable() {
+  static TFileTable* Table = new TFileTable;
+  return *Table;
+}
+
+}  // namespace
+
+uint32_t TExplorerFiles::Number(const TSharedText& Name) {
+  if (Name.empty()) return 0;
+  // A build asks for one file's name node after node: the last name asked is known without
+  // the lock (its copy held, so that its address is never another text's).
+  thread_local TSharedText Last;
+  thread_local uint32_t LastNo = 0;
+  if (Name.Identity() == Last.Identity()) return LastNo;
+  TFileTable& T = FileTable();
+  std::lock_guard Guard(T.Lock);
+  const auto [It, New] = T.Numbers.try_emplace(Name.str(), T.Count);
+  if (New) {
+    const auto [K, At] = TFileTable::Place(T.Count);
+    TSharedText* Block = T.Blocks[K].load(std::memory_order_relaxed);
+    if (!Block) {
+      Block = new TSharedText[TFileTable::kFirst << K];
+      T.Blocks[K].store(Block, std::memory_order_release);
+    }
+    Block[At] = Name;
+    ++T.Count;
+  }
+  Last = Name;
+  LastNo = It->second;
+  return LastNo;
+}
+
+const TSharedText& TExplorerFiles::Name(uint32_t No) {
+  static const TSharedText None;
+  if (No == 0) return None;
+  const auto [K, At] = TFileTable::Place(No);
+  return FileTable().Blocks[K].load(std::memory_order_acquire)[At];
+}
+
 std::string TExplorerNode::Value(int32_t Index) const {
   switch (Index) {
     case 0: return Caption.str();
@@ -383,11 +442,11 @@ bool TExplorerNode::MakeLineNodes(size_t Count) {
     L.Line = Line;
     L.Column = uint32_t(std::max(Column, 0));
     L.Foreign = OwnLine == 2;
-    Own.push_back(L, &FileName);
+    Own.push_back(L, &FileText());
     Children.push_back(std::make_unique<TExplorerNode>());
     TExplorerNode& N = *Children.back();
     N.Parent = this;
-    N.Set(Own.Text(0), Line, Column, std::string(), FileName);
+    N.Set(Own.Text(0), Line, Column, std::string(), FileText());
     N.Kind = 30;
     return true;
   }
@@ -406,31 +465,29 @@ bool TExplorerNode::MakeLineNodes(size_t Count) {
   return Children.size() >= Lines.size();
 }
 
-const std::string& TExplorerNode::File() const { return FileName.str(); }
-
 void TExplorerNode::Set(std::string Text, int32_t ALine, int32_t AColumn, const TCompactText& AAdditional,
-                        TSharedText AFileName) {
+                        const TSharedText& AFileName) {
   Caption = Text;
   Line = ALine;
   Column = AColumn;
   HasPlace = true;
   Additional = AAdditional;
-  FileName = std::move(AFileName);
+  FileNo = TExplorerFiles::Number(AFileName);
 }
 
 void TExplorerNode::Set(std::string Text, int32_t ALine, int32_t AColumn, const std::string& AAdditional,
-                        TSharedText AFileName) {
-  Set(std::move(Text), ALine, AColumn, TCompactText(AAdditional), std::move(AFileName));
+                        const TSharedText& AFileName) {
+  Set(std::move(Text), ALine, AColumn, TCompactText(AAdditional), AFileName);
 }
 
 void TExplorerNode::Set(TTextStore& Texts, std::string_view Text, int32_t ALine, int32_t AColumn,
-                        std::string_view AAdditional, TSharedText AFileName) {
+                        std::string_view AAdditional, const TSharedText& AFileName) {
   Caption = Texts.Lend(Text);
   Line = ALine;
   Column = AColumn;
   HasPlace = true;
   Additional = Texts.Lend(AAdditional);
-  FileName = std::move(AFileName);
+  FileNo = TExplorerFiles::Number(AFileName);
 }
 
 int32_t CodeExplorerEntryKind(const TCodeExplRec& E) {
@@ -891,7 +948,7 @@ void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& Documen
     First.Line = N->Line;
     First.Column = uint32_t(std::max(N->Column, 0));
     First.Foreign = N->OwnLine == 2;
-    N->Lines.push_back(First, Files.Keep(N->FileName));
+    N->Lines.push_back(First, Files.Keep(N->FileText()));
     N->OwnLine = 0;
   }
   TExplorerLine L;

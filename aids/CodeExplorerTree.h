@@ -90,6 +90,19 @@ class TExplorerLines {
   THead* FBlock = nullptr;
 };
 
+// The file names the explorer's nodes show, each held once for the rest of the run and named
+// by a number: four bytes a node, where a holder of the shared copy took eight (a big
+// document has millions of nodes and a handful of files). A name is never let go: the
+// names are the documents scanned and the files they reference, a few hundred bytes each.
+// Any thread may ask; a number is read without a lock.
+class TExplorerFiles {
+ public:
+  // Name's number (0 for an empty name).
+  static uint32_t Number(const TSharedText& Name);
+  // The name of a number Number gave (the empty name for 0).
+  static const TSharedText& Name(uint32_t No);
+};
+
 struct TExplorerNode;
 
 // An item of a branch's children: gives its node as a pointer does.
@@ -160,32 +173,34 @@ struct TExplorerNode {
   // 4 the file name or key (lines and columns empty on a category).
   std::string Value(int32_t Index) const;
   // An entry's or a line node's values; the file name is the one copy its findings share.
-  void Set(std::string Text, int32_t ALine, int32_t AColumn, const TCompactText& AAdditional, TSharedText AFileName);
-  void Set(std::string Text, int32_t ALine, int32_t AColumn, const std::string& AAdditional, TSharedText AFileName);
+  void Set(std::string Text, int32_t ALine, int32_t AColumn, const TCompactText& AAdditional, const TSharedText& AFileName);
+  void Set(std::string Text, int32_t ALine, int32_t AColumn, const std::string& AAdditional, const TSharedText& AFileName);
   // The same, the texts borrowed from Texts (which must outlive the node, or its texts).
   void Set(TTextStore& Texts, std::string_view Text, int32_t ALine, int32_t AColumn, std::string_view AAdditional,
-           TSharedText AFileName);
+           const TSharedText& AFileName);
   // A copy (the node holds its text compactly); View reads it in place.
   std::string Text() const { return Caption.str(); }
   std::string_view View() const { return Caption.view(); }
-  const std::string& File() const;
+  const std::string& File() const { return FileText().str(); }
+  // The file name as the one copy its holders share (see TExplorerFiles).
+  const TSharedText& FileText() const { return TExplorerFiles::Name(FileNo); }
 
-  // Held as numbers and one shared file name, not as five strings: a big document has
-  // millions of line nodes (72 bytes a node).
+  // Held as numbers and a file's number, not as five strings: a big document has millions
+  // of entry nodes (64 bytes a node).
   TCompactText Caption;
   TCompactText Additional;
-  TSharedText FileName;
   int32_t Line = 0;
   int32_t Column = 0;
-  int32_t Kind = 0;
-  bool HasPlace = false;  // a line and column to show (all but the categories)
-  bool Expanded = false;
+  uint32_t FileNo = 0;  // TExplorerFiles' number of the file name
+  uint8_t Kind = 0;  // the reference kinds' numbers, below 64
+  bool HasPlace : 1 = false;  // a line and column to show (all but the categories)
+  bool Expanded : 1 = false;
   // Set by a build on the nodes that gained children there: their open state comes from
   // the node of the same text in the tree they replace.
-  bool TakesState = false;
+  bool TakesState : 1 = false;
   // An entry whose one occurrence is its own place (most of them) keeps no record for it:
   // 1 found in the document, 2 in another file.
-  uint8_t OwnLine = 0;
+  uint8_t OwnLine : 2 = 0;
   TExplorerNode* Parent = nullptr;
   // Categories' entries, classes' members; an entry's line nodes once MakeLineNodes made
   // them (a line node's kind is 30).
@@ -200,7 +215,7 @@ struct TExplorerNode {
   // hundreds of thousands of occurrences is made a part at a time); true once all are made.
   bool MakeLineNodes(size_t Count);
 };
-static_assert(sizeof(TExplorerNode) == 72, "a big document has millions of nodes");
+static_assert(sizeof(TExplorerNode) == 64, "a big document has millions of nodes");
 
 // Up to how many entries the window walks its shown tree to patch it by what changed
 // (beyond it the tree is copied anew, in slices).

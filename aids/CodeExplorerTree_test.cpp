@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -266,7 +267,7 @@ class TPlainModel {
  private:
   static void Remember(const TNodes& Nodes, std::vector<std::pair<std::string, bool>>& States) {
     for (const auto& N : Nodes) {
-      States.emplace_back(N->Text(), N->Expanded);
+      States.emplace_back(N->Text(), bool(N->Expanded));
       Remember(N->Children, States);
     }
   }
@@ -453,6 +454,43 @@ TEST(CodeExplorerTree, ABuildOnAnotherThreadIsTakenOverWithTheShownStates) {
   EXPECT_EQ(Shown.DocumentKey(), "doc2");
   ASSERT_EQ(Prepared.Roots().size(), 2u) << "the replaced nodes, for the worker to free";
   EXPECT_EQ(U(Prepared.Roots()[0]->Text()), "Переменные");
+}
+
+// Every node names its file by a number: equal names (however many copies) give one
+// number, and each number gives its name back, across the blocks the table grows by, while
+// four threads ask for the same names in different orders.
+TEST(CodeExplorerTree, FileNamesByNumberAgreeWithAPlainMapAcrossThreads) {
+  EXPECT_EQ(TExplorerFiles::Number(TSharedText()), 0u);
+  EXPECT_EQ(TExplorerFiles::Name(0).str(), "");
+  // More names than the first three blocks hold (256, 512, 1024), each a fresh copy.
+  constexpr int kNames = 2000, kThreads = 4;
+  const auto NameOf = [](int I) { return "/srv/site/files_test_" + std::to_string(I) + ".php"; };
+  std::vector<std::vector<uint32_t>> Numbers(kThreads, std::vector<uint32_t>(kNames));
+  std::vector<std::thread> Threads;
+  for (int T = 0; T < kThreads; ++T)
+    Threads.emplace_back([&, T] {
+      for (int K = 0; K < kNames; ++K) {
+        const int I = T % 2 ? kNames - 1 - K : K;
+        Numbers[size_t(T)][size_t(I)] = TExplorerFiles::Number(TSharedText(NameOf(I)));
+      }
+    });
+  for (auto& T : Threads) T.join();
+  std::map<uint32_t, int> Owner;
+  for (int I = 0; I < kNames; ++I) {
+    const uint32_t No = Numbers[0][size_t(I)];
+    ASSERT_NE(No, 0u);
+    for (int T = 1; T < kThreads; ++T) ASSERT_EQ(Numbers[size_t(T)][size_t(I)], No) << "thread " << T << ", name " << I;
+    ASSERT_TRUE(Owner.emplace(No, I).second) << "two names share number " << No;
+    ASSERT_EQ(TExplorerFiles::Name(No).str(), NameOf(I));
+  }
+  // The same copy asked twice in a row, and a node's file read back through its number.
+  const TSharedText Doc(NameOf(7));
+  EXPECT_EQ(TExplorerFiles::Number(Doc), Numbers[0][7]);
+  EXPECT_EQ(TExplorerFiles::Number(Doc), Numbers[0][7]);
+  TExplorerNode N;
+  N.Set("$x", 3, 4, std::string(), Doc);
+  EXPECT_EQ(N.File(), NameOf(7));
+  EXPECT_EQ(N.Value(4), NameOf(7));
 }
 
 // A whole build keeps its nodes' long texts side by side and the nodes borrow them: they
