@@ -168,7 +168,7 @@ void SortLevel(TExplorerNodes& List) {
   }
   for (auto& N : List) {
     SortLevel(N->Children);
-    SortLines(N->Lines);
+    if (!N->Lines().empty()) SortLines(N->EditLines());
   }
 }
 
@@ -184,15 +184,25 @@ int32_t CountEntries(const TExplorerNode& N) {
 static_assert(sizeof(TExplorerNode) <= 80, "a big document has millions of entry nodes");
 static_assert(std::is_trivially_copyable_v<TExplorerNodeRef>, "the children move as bytes");
 
+static_assert(sizeof(TExplorerLines) == sizeof(void*), "the occurrences ride in a block that moves as bytes");
+
 void TExplorerNodes::Grow(size_t Room) {
   const size_t N = size();
   const bool Owns = FBlock && FBlock->Owns;
+  const bool New = !FBlock;
   void* Grown = std::realloc(FBlock, sizeof(THead) + Room * sizeof(TExplorerNodeRef));
   if (!Grown) throw std::bad_alloc();
   FBlock = static_cast<THead*>(Grown);
+  if (New) new (FBlock->Lines) TExplorerLines();
   FBlock->Size = uint32_t(N);
   FBlock->Room = uint32_t(Room);
   FBlock->Owns = Owns;
+}
+
+void TExplorerNodes::Free() {
+  if (!FBlock) return;
+  LinesOf(FBlock)->~TExplorerLines();
+  std::free(std::exchange(FBlock, nullptr));
 }
 
 void TExplorerNodes::reserve(size_t Room) {
@@ -237,8 +247,8 @@ void TExplorerNodes::clear() {
 
 void TExplorerNodes::shrink_to_fit() {
   if (!FBlock || FBlock->Size == FBlock->Room) return;
-  if (FBlock->Size == 0) {
-    std::free(std::exchange(FBlock, nullptr));
+  if (FBlock->Size == 0 && LinesOf(FBlock)->empty()) {
+    Free();
     return;
   }
   if (void* Fit = std::realloc(FBlock, sizeof(THead) + FBlock->Size * sizeof(TExplorerNodeRef))) {
@@ -450,19 +460,21 @@ bool TExplorerNode::MakeLineNodes(size_t Count) {
     N.Kind = 30;
     return true;
   }
-  Lines.Unpack();
-  if (Children.empty()) Children.reserve(Lines.size());
-  const size_t End = std::min(Count, Lines.size());
+  EditLines().Unpack();
+  if (Children.empty()) Children.reserve(Lines().size());
+  const size_t End = std::min(Count, Lines().size());
   for (size_t I = Children.size(); I < End; ++I) {
-    const TExplorerLine& L = Lines[I];
     Children.push_back(std::make_unique<TExplorerNode>());
+    // Read after the push: the occurrences move with the children's block.
+    const TExplorerLines& Occurrences = Lines();
+    const TExplorerLine& L = Occurrences[I];
     TExplorerNode& N = *Children.back();
     N.Parent = this;
-    const TSharedText* File = Lines.FileOf(I);
-    N.Set(Lines.Text(I), L.Line, int32_t(L.Column), std::string(), File ? *File : TSharedText());
+    const TSharedText* File = Occurrences.FileOf(I);
+    N.Set(Occurrences.Text(I), L.Line, int32_t(L.Column), std::string(), File ? *File : TSharedText());
     N.Kind = 30;
   }
-  return Children.size() >= Lines.size();
+  return Children.size() >= Lines().size();
 }
 
 void TExplorerNode::Set(std::string Text, int32_t ALine, int32_t AColumn, const TCompactText& AAdditional,
@@ -938,7 +950,7 @@ bool KeyOf(const TCodeExplRec& E, std::string& Fold, uint64_t& Key) {
 // The occurrence of a finding under its entry node.
 void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& DocumentKey, TFileKeeper& Files) {
   const bool Own = E.Line == N->Line && E.Column == N->Column && N->File() == E.FileName.str();
-  if (!N->OwnLine && N->Lines.empty() && Own) {
+  if (!N->OwnLine && N->Lines().empty() && Own) {
     N->OwnLine = E.FileName != DocumentKey ? 2 : 1;
     return;
   }
@@ -948,14 +960,14 @@ void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& Documen
     First.Line = N->Line;
     First.Column = uint32_t(std::max(N->Column, 0));
     First.Foreign = N->OwnLine == 2;
-    N->Lines.push_back(First, Files.Keep(N->FileText()));
+    N->EditLines().push_back(First, Files.Keep(N->FileText()));
     N->OwnLine = 0;
   }
   TExplorerLine L;
   L.Line = E.Line;
   L.Column = uint32_t(std::max(E.Column, 0));
   L.Foreign = E.FileName != DocumentKey;
-  N->Lines.push_back(L, Files.Keep(E.FileName));
+  N->EditLines().push_back(L, Files.Keep(E.FileName));
 }
 
 bool TextLess(const TExplorerNodeRef& A, const TExplorerNodeRef& B) { return CompareText(A->View(), B->View()) < 0; }
@@ -1155,7 +1167,7 @@ std::string TCodeExplorerModel::MemoryNote() const {
     Children += List.size() * sizeof(TExplorerNodeRef);
     for (const auto& N : List) {
       ++Nodes;
-      Lines += N->Lines.Bytes();
+      Lines += N->Lines().Bytes();
       Self(N->Children, Self);
     }
   };
@@ -1438,7 +1450,7 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
       N->Kind = CodeExplorerEntryKind(First);
       for (size_t J : Js)
         if (Entries[J].Category != CatClasses()) AddLine(N, Entries[J], FDocumentKey, S.Files);
-      SortLines(N->Lines);
+      if (!N->Lines().empty()) SortLines(N->EditLines());
       auto& List = P->Children;
       List.insert(std::upper_bound(List.begin(), List.end(), Made.front(), TextLess), N);
       const uint32_t No = S.Nodes.NoOf(N);

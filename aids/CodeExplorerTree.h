@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -117,6 +118,8 @@ struct TExplorerNodeRef {
 // none) to a block of their count and room and the nodes' addresses. A model's entry nodes
 // live in its own blocks of nodes and are only named here; the line nodes an entry makes
 // (and the nodes of a list filled by unique_ptr) are owned by the list, freed with it.
+// The block also carries the node's occurrences (TExplorerNode::Lines): one pointer serves
+// both, since most of a big document's nodes have neither.
 class TExplorerNodes {
  public:
   TExplorerNodes() = default;
@@ -127,7 +130,7 @@ class TExplorerNodes {
   }
   ~TExplorerNodes() {
     clear();
-    std::free(FBlock);
+    Free();
   }
 
   size_t size() const { return FBlock ? FBlock->Size : 0; }
@@ -154,17 +157,33 @@ class TExplorerNodes {
   // Gives back the room beyond the nodes held.
   void shrink_to_fit();
   void swap(TExplorerNodes& Other) noexcept { std::swap(FBlock, Other.FBlock); }
+  // The occurrences carried along (none without a block); EditLines makes a block for them.
+  const TExplorerLines& Lines() const {
+    static const TExplorerLines None;
+    return FBlock ? *LinesOf(FBlock) : None;
+  }
+  TExplorerLines& EditLines() {
+    if (!FBlock) Grow(0);
+    return *LinesOf(FBlock);
+  }
 
  private:
   struct THead {
     uint32_t Size;
     uint32_t Room : 31;
     uint32_t Owns : 1;
+    // The occurrences, made in place with the block and moved with it as bytes (they are
+    // one pointer).
+    alignas(TExplorerLines) unsigned char Lines[sizeof(TExplorerLines)];
   };
+  static TExplorerLines* LinesOf(THead* Block) {
+    return std::launder(reinterpret_cast<TExplorerLines*>(Block->Lines));
+  }
   TExplorerNodeRef* Items() const {
     return FBlock ? reinterpret_cast<TExplorerNodeRef*>(reinterpret_cast<char*>(FBlock) + sizeof(THead)) : nullptr;
   }
   void Grow(size_t Room);
+  void Free();
   THead* FBlock = nullptr;
 };
 
@@ -186,7 +205,7 @@ struct TExplorerNode {
   const TSharedText& FileText() const { return TExplorerFiles::Name(FileNo); }
 
   // Held as numbers and a file's number, not as five strings: a big document has millions
-  // of entry nodes (64 bytes a node).
+  // of entry nodes (56 bytes a node).
   TCompactText Caption;
   TCompactText Additional;
   int32_t Line = 0;
@@ -205,9 +224,11 @@ struct TExplorerNode {
   // Categories' entries, classes' members; an entry's line nodes once MakeLineNodes made
   // them (a line node's kind is 30).
   TExplorerNodes Children;
-  // An entry's occurrences in the order of their line nodes (none when OwnLine tells it).
-  TExplorerLines Lines;
-  bool HasLineNodes() const { return OwnLine != 0 || !Lines.empty(); }
+  // An entry's occurrences in the order of their line nodes (none when OwnLine tells it),
+  // in the children's block; EditLines makes the block when there is none.
+  const TExplorerLines& Lines() const { return Children.Lines(); }
+  TExplorerLines& EditLines() { return Children.EditLines(); }
+  bool HasLineNodes() const { return OwnLine != 0 || !Lines().empty(); }
   // Makes the line nodes of Lines as Children (once; the tree calls it when the entry
   // first opens).
   void MakeLineNodes() { MakeLineNodes(SIZE_MAX); }
@@ -215,7 +236,7 @@ struct TExplorerNode {
   // hundreds of thousands of occurrences is made a part at a time); true once all are made.
   bool MakeLineNodes(size_t Count);
 };
-static_assert(sizeof(TExplorerNode) == 64, "a big document has millions of nodes");
+static_assert(sizeof(TExplorerNode) == 56, "a big document has millions of nodes");
 
 // Up to how many entries the window walks its shown tree to patch it by what changed
 // (beyond it the tree is copied anew, in slices).

@@ -102,6 +102,43 @@ TEST(CodeExplorerTree, AnEntrysLineNodesAreMadeWhenAsked) {
   EXPECT_EQ(M.EntryCount(), 3) << "line nodes are no entries";
 }
 
+// An entry's occurrences ride in its children's block: they read the same while the line
+// nodes are made a part at a time (the block grows under them), after the children are
+// trimmed or emptied, and in a node given a list's nodes by a move.
+TEST(CodeExplorerTree, OccurrencesStayWithTheirEntryWhileItsChildrenChange) {
+  std::vector<TCodeExplRec> Recs;
+  constexpr int kLines = 1000;
+  for (int I = 0; I < kLines; ++I) Recs.push_back(Rec("Функции", "f()", 5 * I + 1, I % 7 + 1));
+  TCodeExplorerModel M;
+  M.Rebuild(Recs, "doc", false);
+  TExplorerNode& F = *M.Roots()[0]->Children[0];
+  ASSERT_EQ(F.Lines().size(), size_t(kLines));
+  EXPECT_TRUE(F.Lines().Packed()) << "packed once built: read by index once unpacked";
+  F.EditLines().Unpack();
+  std::vector<std::string> Expected;
+  for (size_t I = 0; I < F.Lines().size(); ++I) Expected.push_back(F.Lines().Text(I));
+  const auto Read = [&](const TExplorerNode& N) {
+    std::vector<std::string> Got;
+    for (size_t I = 0; I < N.Lines().size(); ++I) Got.push_back(N.Lines().Text(I));
+    return Got;
+  };
+  for (size_t Count : {size_t(1), size_t(3), size_t(64), size_t(kLines)}) {
+    EXPECT_EQ(F.MakeLineNodes(Count), Count == size_t(kLines));
+    ASSERT_EQ(F.Children.size(), Count);
+    EXPECT_EQ(Read(F), Expected) << "after " << Count << " line nodes";
+    EXPECT_EQ(F.Children.back()->Text(), Expected[Count - 1]);
+  }
+  F.Children.clear();
+  F.Children.shrink_to_fit();
+  EXPECT_EQ(Read(F), Expected) << "the children emptied and trimmed";
+  TExplorerNode Moved;
+  Moved.Children = std::move(F.Children);
+  EXPECT_EQ(Read(Moved), Expected);
+  EXPECT_TRUE(F.Lines().empty());
+  EXPECT_EQ(Moved.MakeLineNodes(5), false);
+  EXPECT_EQ(Moved.Children[4]->Text(), Expected[4]);
+}
+
 // An entry's occurrences, packed once ordered, read back as they were: lines far apart
 // either way, the widest column, others' files beside the document's; packing that saves
 // nothing leaves them as they are.

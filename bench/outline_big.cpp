@@ -91,8 +91,8 @@ void MeasureExpand(TfmKLVMain* M, const std::string& File, int Mb) {
   size_t Most = 0;
   M->tlCodeExplorer->ForEachNode([&](TkdTreeListNode* N) {
     const auto* Model = reinterpret_cast<const klv::aids::TExplorerNode*>(N->GetData());
-    if (Model && Model->Lines.size() > Most) {
-      Most = Model->Lines.size();
+    if (Model && Model->Lines().size() > Most) {
+      Most = Model->Lines().size();
       Biggest = N;
     }
   });
