@@ -297,7 +297,7 @@ static_assert(sizeof(TExplScope) == 8, "millions of findings share one each");
 
 // What the scanner keeps of a finding besides its place: a big document names a few tens
 // of thousands of things millions of times, so each distinct one is held once and every
-// finding points at it. Forty bytes: a document of distinct names has millions of them.
+// finding points at it. Thirty-two bytes: a document of distinct names has millions of them.
 struct TCodeExplEntry {
   TCompactText Name;
   TCompactText Additional;
@@ -309,7 +309,9 @@ struct TCodeExplEntry {
   // classes of one name and shape are then one entry, where each class was one of its own):
   // each finding reads them from its own offset.
   bool AdditionalIsRelative = false;
-  TExplScope Scope;
+  // The class and the file it was found in: the number of that pair among the scanner's
+  // scopes (four bytes, where a holder of the pair took eight).
+  uint32_t Scope = 0;
 };
 
 // A finding as the scanner holds it: its entry (an index into the scanner's distinct
@@ -382,10 +384,11 @@ class TCodeExplFindings {
   TCodeExplFindings(const std::vector<TCodeExplRec>& Records) : FRecords(Records.data()), FSize(Records.size()) {}
   // Lines: where the document's lines start; the findings from ForeignFrom on were found in
   // other files, at Foreign's places.
-  TCodeExplFindings(const TCodeExplEntry* Entries, const TCodeExplPlace* Places, size_t Count, TLineStarts Lines,
-                    size_t ForeignFrom, const TForeignPlace* Foreign)
-      : FEntries(Entries), FPlaces(Places), FSize(Count), FLines(Lines), FForeignFrom(ForeignFrom),
-        FForeign(Foreign) {}
+  // Scopes: the pairs of class and file the entries name by number.
+  TCodeExplFindings(const TCodeExplEntry* Entries, const TExplScope* Scopes, const TCodeExplPlace* Places,
+                    size_t Count, TLineStarts Lines, size_t ForeignFrom, const TForeignPlace* Foreign)
+      : FEntries(Entries), FScopes(Scopes), FPlaces(Places), FSize(Count), FLines(Lines),
+        FForeignFrom(ForeignFrom), FForeign(Foreign) {}
 
   size_t size() const { return FSize; }
   bool empty() const { return FSize == 0; }
@@ -394,6 +397,8 @@ class TCodeExplFindings {
   // a list of records gives each finding an entry of its own: null, and I).
   const TCodeExplEntry* EntryOf(size_t I) const { return FPlaces ? &FEntries[FPlaces[I].Entry] : nullptr; }
   size_t EntryIndex(size_t I) const { return FPlaces ? FPlaces[I].Entry : I; }
+  // The class and file of the I-th finding's entry (the scanner's findings only).
+  const TExplScope& ScopeOf(size_t I) const { return FScopes[EntryOf(I)->Scope]; }
   // The line and column of the I-th finding.
   void PlaceOf(size_t I, int32_t& Line, int32_t& Column) const {
     if (!FPlaces) {
@@ -451,6 +456,7 @@ class TCodeExplFindings {
   const klv::aids::TTextStore* FTexts = nullptr;
   const TCodeExplRec* FRecords = nullptr;
   const TCodeExplEntry* FEntries = nullptr;
+  const TExplScope* FScopes = nullptr;
   const TCodeExplPlace* FPlaces = nullptr;
   size_t FSize = 0;
   TLineStarts FLines;

@@ -93,7 +93,7 @@ bool SignatureHeadChar(unsigned char C) {
 }
 
 static_assert(sizeof(TCompactText) == 12 && sizeof(TCodeExplRec) <= 56, "a big document has millions of findings");
-static_assert(sizeof(TCodeExplEntry) <= 40, "a document of distinct names has millions of entries");
+static_assert(sizeof(TCodeExplEntry) <= 32, "a document of distinct names has millions of entries");
 
 // A distinct entry's hash, from its fields (the class's and the file's hashed already):
 // equal entries hash equal. Four bytes: a change of one goes unseen only once in four
@@ -199,8 +199,8 @@ TCodeExplRec TCodeExplFindings::operator[](size_t I) const {
     R.Additional = klv::aids::AdditionalAt(E, P.Offset);
   else
     R.Additional = E.Additional.Lent();
-  R.ClassName = E.Scope.ClassName();
-  R.FileName = E.Scope.FileName();
+  R.ClassName = FScopes[E.Scope].ClassName();
+  R.FileName = FScopes[E.Scope].FileName();
   PlaceOf(I, R.Line, R.Column);
   return R;
 }
@@ -616,7 +616,7 @@ int32_t TCodeExplorerScanner::FindEntry(const std::string& Name, const std::stri
     int32_t L = 0, C = 0;
     All.PlaceOf(I, L, C);
     const TCodeExplEntry& E = FTable[FEntries[I].Entry];
-    if (EntryKey(E.Name, E.Scope.ClassName(), L, C) == K) return int32_t(I);
+    if (EntryKey(E.Name, FScopes[E.Scope].ClassName(), L, C) == K) return int32_t(I);
   }
   return -1;
 }
@@ -631,8 +631,8 @@ uint32_t TCodeExplorerScanner::EntryFor(const TExplCategory& Category, std::stri
     const TCodeExplEntry& E = FTable[Slot - 1];
     return E.Category == Category && E.AdditionalIsOffset == AdditionalIsOffset &&
            E.AdditionalIsRelative == AdditionalIsRelative && E.Name.view() == Name &&
-           E.Additional.view() == Additional && E.Scope.ClassName() == FCurrentClass &&
-           E.Scope.FileName() == FCurrentFile;
+           E.Additional.view() == Additional && FScopes[E.Scope].ClassName() == FCurrentClass &&
+           FScopes[E.Scope].FileName() == FCurrentFile;
   });
   if (Found) return *Found - 1;
   TCodeExplEntry E;
@@ -641,9 +641,11 @@ uint32_t TCodeExplorerScanner::EntryFor(const TExplCategory& Category, std::stri
   E.AdditionalIsRelative = AdditionalIsRelative;
   E.Name = FTexts.Keep(Name);
   E.Additional = FTexts.Keep(Additional);
-  if (FScope.ClassName().Identity() != FCurrentClass.Identity() ||
-      FScope.FileName().Identity() != FCurrentFile.Identity())
-    FScope = TExplScope(FCurrentClass, FCurrentFile);
+  if (FScopes[FScope].ClassName().Identity() != FCurrentClass.Identity() ||
+      FScopes[FScope].FileName().Identity() != FCurrentFile.Identity()) {
+    FScopes.emplace_back(FCurrentClass, FCurrentFile);
+    FScope = uint32_t(FScopes.size() - 1);
+  }
   E.Scope = FScope;
   FTable.push_back(std::move(E));
   FTableHashes.push_back(Hash);
@@ -653,7 +655,7 @@ uint32_t TCodeExplorerScanner::EntryFor(const TExplCategory& Category, std::stri
 
 void TCodeExplorerScanner::AddEntry(const TCodeExplPlace& Place, int32_t Line, int32_t Column) {
   const TCodeExplEntry& E = FTable[Place.Entry];
-  FIndex.emplace(EntryKey(E.Name, E.Scope.ClassName(), Line, Column), int32_t(FEntries.size()));
+  FIndex.emplace(EntryKey(E.Name, FScopes[E.Scope].ClassName(), Line, Column), int32_t(FEntries.size()));
   FEntries.push_back(Place);
   FForeign.push_back(TForeignPlace{Line, Column});
 }
@@ -827,7 +829,8 @@ void TCodeExplorerScanner::ClearFindings() {
   FAddedByRescans = 0;
   FTexts.Clear();
   FTextsByRescans = 0;
-  FScope = TExplScope();
+  FScopes.assign(1, TExplScope());
+  FScope = 0;
 }
 
 void TCodeExplorerScanner::ReleaseEntries() {
@@ -890,6 +893,19 @@ void TCodeExplorerScanner::CompactEntries() {
     }
   for (TCodeExplPlace& P : FEntries) P.Entry = Renumber[P.Entry];
   FLookup.clear();  // made again from the entries left at the next scan
+  // So the pairs of class and file the used entries name (0 stays neither).
+  std::vector<uint32_t> ScopeTo(FScopes.size(), kUnused);
+  std::vector<TExplScope> Scopes(1);
+  ScopeTo[0] = 0;
+  for (TCodeExplEntry& E : Table) {
+    if (ScopeTo[E.Scope] == kUnused) {
+      ScopeTo[E.Scope] = uint32_t(Scopes.size());
+      Scopes.push_back(std::move(FScopes[E.Scope]));
+    }
+    E.Scope = ScopeTo[E.Scope];
+  }
+  FScopes.swap(Scopes);
+  FScope = 0;
   // The unused entries' texts go with a store made anew from the used ones'.
   TTextStore Fresh;
   for (TCodeExplEntry& E : Table)
@@ -1252,7 +1268,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
         const TCodeExplEntry& E = FTable[FEntries[J].Entry];
         int32_t L = 0, C = 0;
         Found.PlaceOf(J, L, C);
-        FIndex.emplace(EntryKey(E.Name, E.Scope.ClassName(), L, C), int32_t(J));
+        FIndex.emplace(EntryKey(E.Name, FScopes[E.Scope].ClassName(), L, C), int32_t(J));
       }
       Indexed = true;
     }
@@ -1266,7 +1282,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     size_t Classes = FEntries.size();
     for (size_t J = 0; J < Classes; ++J) {
       const TCodeExplEntry& E = FTable[FEntries[J].Entry];
-      if (E.Category == CatClasses() && E.Scope.FileName() == FCurrentFile && !E.Additional.empty()) {
+      if (E.Category == CatClasses() && FScopes[E.Scope].FileName() == FCurrentFile && !E.Additional.empty()) {
         const std::string Name = E.Name.str(), Bounds = AdditionalAt(E, FEntries[J].Offset);
         ClassPasses(Name, Bounds, 0);
       }

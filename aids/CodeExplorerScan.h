@@ -162,7 +162,7 @@ class TCodeExplorerScanner {
   void ScanTaken(std::string&& Text, const std::string& Key, const std::atomic<bool>* Restart = nullptr);
   // The findings, read as records (valid until the next scan or release).
   TCodeExplFindings Entries() const {
-    return TCodeExplFindings(FTable.data(), FEntries.data(), FEntries.size(),
+    return TCodeExplFindings(FTable.data(), FScopes.data(), FEntries.data(), FEntries.size(),
                              TLineStarts(FDocumentLines.data(), FDocumentLines.size()), FForeignFrom, FForeign.data())
         .WithTexts(&FTexts);
   }
@@ -292,8 +292,11 @@ class TCodeExplorerScanner {
   // address is never taken for another text's).
   TSharedText FHashedClass, FHashedFile;
   uint64_t FClassHash = 0, FFileHash = 0;
-  // The scope new entries get, while the class and the file hold.
-  TExplScope FScope;
+  // The pairs of class and file the entries name by number (0: neither), and the one new
+  // entries get while the class and the file hold. A pair is added for the first entry
+  // made under it, and the unused ones go when the entries are made anew.
+  std::vector<TExplScope> FScopes = std::vector<TExplScope>(1);
+  uint32_t FScope = 0;
   const std::atomic<bool>* FRestart = nullptr;
   bool FAbandoned = false;
   TKept FKept;

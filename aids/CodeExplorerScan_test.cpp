@@ -775,7 +775,7 @@ std::string ExpectRescanAsWhole(TCodeExplorerScanner& Again, const std::string& 
       const TCodeExplEntry& E = *Found.EntryOf(I);
       Entries.insert(Found.EntryIndex(I));
       Fields.emplace(E.Category.str(), E.Name.str(), E.Additional.str(), E.AdditionalIsOffset, E.AdditionalIsRelative,
-                     E.Scope.ClassName().str(), E.Scope.FileName().str());
+                     Found.ScopeOf(I).ClassName().str(), Found.ScopeOf(I).FileName().str());
     }
     EXPECT_EQ(Entries.size(), Fields.size()) << Name << ": " << Which;
   };
@@ -1227,12 +1227,17 @@ TEST(CodeExplorerScan, EntriesLostAndFoundAgainUnderAnotherKindReadAsAWholeScan)
 }
 
 // Each edit replaces a few thousand distinct names with others: the entries of the names
-// gone pile up until they outweigh the used ones, then go.
+// gone pile up until they outweigh the used ones, then go. Classes come and go with them,
+// while one stays: each member keeps its own class through the entries made anew.
 TEST(CodeExplorerScan, TheDistinctEntriesAreMadeAnewWhenTheUnusedOutweighTheUsed) {
-  const std::string Head = Padding();
+  const std::string Head = Padding() + "class Stays {\r\n  var $kept;\r\n}\r\n";
   const auto Names = [](int Round) {
     std::string T;
     for (int I = 0; I < 3000; ++I) T += "$r" + std::to_string(Round) + "_" + std::to_string(I) + " = 1;\r\n";
+    for (int I = 0; I < 40; ++I) {
+      const std::string Id = std::to_string(Round) + "_" + std::to_string(I);
+      T += "class Goes" + Id + " {\r\n  var $m" + Id + ";\r\n  function f" + Id + "() {}\r\n}\r\n";
+    }
     return T;
   };
   TCodeExplorerScanner Again;
