@@ -211,7 +211,7 @@ struct TExplorerNode {
   int32_t Line = 0;
   int32_t Column = 0;
   uint32_t FileNo = 0;  // TExplorerFiles' number of the file name
-  uint8_t Kind = 0;  // the reference kinds' numbers, below 64
+  uint8_t Kind = 0;  // the reference kinds' numbers (all below 40)
   bool HasPlace : 1 = false;  // a line and column to show (all but the categories)
   bool Expanded : 1 = false;
   // Set by a build on the nodes that gained children there: their open state comes from
