@@ -1093,7 +1093,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   const size_t TextsBefore = FTexts.Bytes();
   const size_t TableBefore = FTable.size();
   if (FLookup.empty() && !FTable.empty()) {
-    FLookup.reserve(FTable.size());
+    // Room for what a rescan adds besides (a table grown in the scan is twice the size,
+    // beside the old one while it moves).
+    FLookup.reserve(FTable.size() + FTable.size() / 16 + 4096);
     for (uint32_t I = 1; I <= FTable.size(); ++I) FLookup.Add(I);
   }
   FWrite = FRead = FSegment = 0;

@@ -679,7 +679,7 @@ class TBuildIndex {
   // The keyed nodes in one open table (a slot each, probed in a row): a node a block cost
   // twice the room, and a big build's blocks stayed with the process once freed. Eight
   // bytes a slot (millions of them, at the height of a big build, and twice as many while
-  // the table grows): the hash's low half, which indexes the table and sorts out most
+  // the table grows): the hash's low half, which places the slot and sorts out most
   // others, and the node's number; the parent and the text settle.
   struct TFlat {
     uint32_t Hash = 0;
@@ -689,7 +689,7 @@ class TBuildIndex {
   static uint32_t Mix(const TExplorerNode* Parent, std::string_view Text) {
     const uint64_t H = std::hash<std::string_view>()(Text);
     const uint64_t M = H ^ (uint64_t(reinterpret_cast<uintptr_t>(Parent)) * 0x9E3779B97F4A7C15ull);
-    return uint32_t(M ^ (M >> 29) ^ (M >> 43));  // the table is indexed by the low bits
+    return uint32_t(M ^ (M >> 29) ^ (M >> 43));  // the table is placed by this low half
   }
   std::unordered_map<std::string, TExplorerNode*> FRoots;
   // The blocks the nodes are numbered in.

@@ -3,12 +3,14 @@
 // map costs several times the room and a block per entry.
 //
 // A slot's hash and whether it is used are read by the table's reader. The plain one reads
-// a slot that holds its key's hash in a member Hash (the table is indexed by its low bits,
-// so a slot may keep only a low part of the hash) and tells a used slot by Taken(); a
+// a slot that holds its key's hash in a member Hash (the table is placed by the low 32 bits,
+// so a slot may keep only the low half of the hash) and tells a used slot by Taken(); a
 // reader of its own may read the hash from elsewhere (a slot of four bytes, an entry's
 // number, whose hash the entries keep). A value-initialized slot is free. Keys are not
 // stored here: a slot points at what holds them, and the caller settles an equal hash. The
-// table is a power of two, at most three quarters full; slots are never removed one by one
+// table is at most three quarters full; one reserved is the size its count needs, not the
+// next power of two (a table of a million and a half slots took twice that room), so a
+// hash is placed by multiplying its low half by the size. Slots are never removed one by one
 // (clear() empties it whole).
 #pragma once
 
@@ -46,9 +48,8 @@ class TOpenTable {
   }
   // Room for Count slots in all without growing.
   void reserve(size_t Count) {
-    size_t Size = std::max<size_t>(FSlots.size(), kMinSize);
-    while (Size * 3 < Count * 4) Size *= 2;
-    if (Size != FSlots.size()) Resize(Size);
+    const size_t Size = std::max<size_t>((Count * 4 + 2) / 3, kMinSize);
+    if (Size > FSlots.size()) Resize(Size);
   }
 
   // A used slot of Hash that Match takes, or nullptr (slots of one hash come in no set
@@ -57,8 +58,7 @@ class TOpenTable {
   template <class F>
   const TSlot* Find(uint64_t Hash, F&& Match) const {
     if (FSlots.empty()) return nullptr;
-    const size_t Mask = FSlots.size() - 1;
-    for (size_t I = size_t(Hash) & Mask; FRead.Taken(FSlots[I]); I = (I + 1) & Mask)
+    for (size_t I = Home(Hash); FRead.Taken(FSlots[I]); I = Next(I))
       if (SameHash(FSlots[I], Hash) && Match(FSlots[I])) return &FSlots[I];
     return nullptr;
   }
@@ -85,10 +85,9 @@ class TOpenTable {
   template <class F>
   std::pair<TSlot*, bool> FindOrAdd(const TSlot& Slot, F&& Same) {
     GrowFor(FCount + 1);
-    const size_t Mask = FSlots.size() - 1;
     const auto Hash = FRead.HashOf(Slot);
-    size_t I = size_t(Hash) & Mask;
-    for (; FRead.Taken(FSlots[I]); I = (I + 1) & Mask)
+    size_t I = Home(Hash);
+    for (; FRead.Taken(FSlots[I]); I = Next(I))
       if (FRead.HashOf(FSlots[I]) == Hash && Same(FSlots[I])) return {&FSlots[I], false};
     FSlots[I] = Slot;
     ++FCount;
@@ -97,6 +96,9 @@ class TOpenTable {
 
  private:
   static constexpr size_t kMinSize = 16;
+  // The first slot of a hash, from its low half (all a slot may keep).
+  size_t Home(uint64_t Hash) const { return size_t((uint64_t(uint32_t(Hash)) * FSlots.size()) >> 32); }
+  size_t Next(size_t I) const { return I + 1 < FSlots.size() ? I + 1 : 0; }
   bool SameHash(const TSlot& S, uint64_t Hash) const {
     const auto Own = FRead.HashOf(S);
     return Own == decltype(Own)(Hash);
@@ -111,9 +113,8 @@ class TOpenTable {
       if (FRead.Taken(S)) Put(S);
   }
   void Put(const TSlot& Slot) {
-    const size_t Mask = FSlots.size() - 1;
-    size_t I = size_t(FRead.HashOf(Slot)) & Mask;
-    while (FRead.Taken(FSlots[I])) I = (I + 1) & Mask;
+    size_t I = Home(FRead.HashOf(Slot));
+    while (FRead.Taken(FSlots[I])) I = Next(I);
     FSlots[I] = Slot;
   }
 

@@ -21,8 +21,12 @@ struct TKeySlot {
 };
 
 // Few hashes for many keys (runs of equal hashes, and runs of others crowded in between),
-// with bits above the low half that the slot does not keep.
-uint64_t HashOf(int Key) { return (uint64_t(Key) << 40) | uint64_t(Key % 29) * 7; }
+// with bits above the low half that the slot does not keep. The low halves lie over the
+// whole range, one at its very top: the run there wraps round to the first slot.
+uint64_t HashOf(int Key) {
+  const uint32_t Low = Key % 29 == 0 ? 0xFFFFFFFFu : uint32_t(Key % 29) * 0x9E3779B1u;
+  return (uint64_t(Key) << 40) | Low;
+}
 
 TEST(OpenTable, AgreesWithAMultimapThroughGrowth) {
   TOpenTable<TKeySlot> Table;
@@ -61,6 +65,7 @@ TEST(OpenTable, ReserveAndClear) {
   Table.reserve(1000);
   const size_t Bytes = Table.Bytes();
   EXPECT_GE(Bytes, sizeof(TKeySlot) * 1000 * 4 / 3);
+  EXPECT_LE(Bytes, sizeof(TKeySlot) * (1000 * 4 / 3 + 1)) << "the size the count needs, not the next power of two";
   for (int Key = 0; Key < 1000; ++Key) Table.Add(TKeySlot{uint32_t(HashOf(Key)), Key, Key, true});
   EXPECT_EQ(Table.Bytes(), Bytes);  // room reserved is room enough
   EXPECT_EQ(Table.size(), 1000u);
