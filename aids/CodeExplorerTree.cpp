@@ -1048,8 +1048,7 @@ TCodeExplorerModel& TCodeExplorerModel::operator=(TCodeExplorerModel&&) noexcept
 
 void TCodeExplorerModel::Build(const TCodeExplFindings& Entries, const std::string& DocumentKey,
                                const std::atomic<bool>* Stopping) {
-  FByWord.clear();
-  FByWordMade = false;
+  ForgetWords();
   const bool Reuse = BuiltFor(DocumentKey);
   FTaken = false;
   FPlan.reset();
@@ -1550,8 +1549,7 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
       Prepared.FState->Unapplied = std::move(Plan.Change);
       Prepared.FPlan.reset();
       Prepared.FTaken = true;
-      FByWord.clear();
-      FByWordMade = false;
+      ForgetWords();
     } else {
       Plan.Refused = true;
     }
@@ -1568,8 +1566,7 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
   FState.swap(Prepared.FState);
   FDocumentKey.swap(Prepared.FDocumentKey);
   Prepared.FTaken = true;
-  FByWord.clear();
-  FByWordMade = false;
+  ForgetWords();
 }
 
 std::unique_ptr<TCodeExplorerModel> TCodeExplorerModel::SplitPrints() {
@@ -1620,20 +1617,35 @@ uint32_t WordHash(const std::string& Word) { return uint32_t(std::hash<std::stri
 
 }  // namespace
 
-// The first child of each word in a root; a later root's replaces an earlier one's.
-void TCodeExplorerModel::MakeWordTable() const {
-  size_t Count = 0;
-  for (const auto& R : FRoots) Count += R->Children.size();
+void TCodeExplorerModel::ForgetWords() {
   FByWord.clear();
-  FByWord.reserve(Count);
-  for (size_t R = 0; R < FRoots.size(); ++R)
-    for (const auto& C : FRoots[R]->Children) {
+  FByWordMade = FByWordBegun = false;
+  FByWordRoot = FByWordChild = 0;
+}
+
+// The first child of each word in a root; a later root's replaces an earlier one's.
+bool TCodeExplorerModel::MakeWords(size_t Count) const {
+  if (FByWordMade) return true;
+  if (!FByWordBegun) {
+    size_t All = 0;
+    for (const auto& R : FRoots) All += R->Children.size();
+    FByWord.clear();
+    FByWord.reserve(All);
+    FByWordBegun = true;
+  }
+  for (; FByWordRoot < FRoots.size(); ++FByWordRoot, FByWordChild = 0) {
+    const TExplorerNodes& Children = FRoots[FByWordRoot]->Children;
+    for (; FByWordChild < Children.size(); ++FByWordChild) {
+      if (Count-- == 0) return false;
+      const TExplorerNode* C = Children[FByWordChild].get();
       const std::string Word = WordOf(C->View());
-      const TWordPlace Place{WordHash(Word), uint32_t(R), C.get()};
+      const TWordPlace Place{WordHash(Word), uint32_t(FByWordRoot), C};
       auto [P, Added] = FByWord.FindOrAdd(Place, [&](const TWordPlace& P) { return WordOf(P.Node->View()) == Word; });
-      if (!Added && P->Root < R) *P = Place;
+      if (!Added && P->Root < FByWordRoot) *P = Place;
     }
+  }
   FByWordMade = true;
+  return true;
 }
 
 bool TCodeExplorerModel::FindCodeExplorerEntry(const std::string& Name, std::string& Category, std::string& FileName,
@@ -1641,7 +1653,7 @@ bool TCodeExplorerModel::FindCodeExplorerEntry(const std::string& Name, std::str
   const std::string Want = WordOf(Name);
   Category.clear();
   if (Want.empty()) return false;
-  if (!FByWordMade) MakeWordTable();
+  if (!MakeWords(kCodeExplorerWordsSlice)) return false;
   const TWordPlace* Found =
       FByWord.Find(WordHash(Want), [&](const TWordPlace& P) { return WordOf(P.Node->View()) == Want; });
   if (!Found) return false;

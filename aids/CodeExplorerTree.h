@@ -322,9 +322,15 @@ class TCodeExplorerModel {
   std::string MemoryNote() const;
 
   // The entry behind a word among the children of the roots (slashes as "/", case
-  // ignored); the last root in order that holds it gives the outputs.
+  // ignored); the last root in order that holds it gives the outputs. The lookup's table is
+  // made at the first lookup after a takeover, a slice of kCodeExplorerWordsSlice entries
+  // a lookup: false while it is not whole (WordsReady), its owner making the rest
+  // (MakeWords) a slice at a time, as the window does when idle.
   bool FindCodeExplorerEntry(const std::string& Name, std::string& Category, std::string& FileName,
                              std::string& Additional, int32_t& Line, int32_t& Column) const;
+  bool WordsReady() const { return FByWordMade; }
+  // Makes up to Count more entries of the table of words; true once it is whole.
+  bool MakeWords(size_t Count) const;
 
  private:
   struct TState;
@@ -356,9 +362,11 @@ class TCodeExplorerModel {
   bool FTaken = false;
   size_t FLastChanges = 0;
   bool FLastWhole = true;
-  // The entries by their word (slashes as "/", lower case), made at the first lookup after
-  // a takeover: a Ctrl held over the text looks up at every mouse move. Sixteen bytes a slot:
-  // a big document has a million entries, and a map keyed by the words' copies took ~100 MB.
+  // The entries by their word (slashes as "/", lower case), made from the first lookup
+  // after a takeover on: a Ctrl held over the text looks up at every mouse move. Sixteen
+  // bytes a slot: a big document has a million entries, and a map keyed by the words'
+  // copies took ~100 MB. Made a slice at a time, where the making stands: the root and the
+  // child next.
   struct TWordPlace {
     uint32_t Hash = 0;
     uint32_t Root = 0;
@@ -367,8 +375,15 @@ class TCodeExplorerModel {
   };
   mutable TOpenTable<TWordPlace> FByWord;
   mutable bool FByWordMade = false;
-  void MakeWordTable() const;
+  mutable bool FByWordBegun = false;
+  mutable size_t FByWordRoot = 0, FByWordChild = 0;
+  // The nodes changed: the table is made anew at the next lookup.
+  void ForgetWords();
 };
+
+// The entries of the table of words one lookup (or one idle turn of the window) makes: a
+// few milliseconds of the window thread.
+constexpr size_t kCodeExplorerWordsSlice = 65536;
 
 // The node kind of an entry (the reference kinds' numbers).
 int32_t CodeExplorerEntryKind(const TCodeExplRec& E);

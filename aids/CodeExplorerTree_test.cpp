@@ -252,33 +252,75 @@ TEST(CodeExplorerTree, FindCodeExplorerEntry) {
 
 // Thousands of entries, some words in two categories and some twice in one, each looked up
 // against a walk of the roots: the last root in order that holds the word, its first entry
-// of that word there.
+// of that word there; however the table of words was made (at the first lookup, or a slice
+// at a time, a takeover midway beginning it again).
 TEST(CodeExplorerTree, FindCodeExplorerEntryAgreesWithAWalkOverManyEntries) {
   std::vector<TCodeExplRec> Recs;
   for (int32_t I = 0; I < 3000; ++I) Recs.push_back(Rec("Функции", ("f" + std::to_string(I) + "()").c_str(), I + 1, 1));
   for (int32_t I = 0; I < 3000; I += 7) Recs.push_back(Rec("Классы", ("F" + std::to_string(I) + "()").c_str(), 5000 + I, 2, "1|9"));
   for (int32_t I = 0; I < 3000; I += 11) Recs.push_back(Rec("Функции", ("F" + std::to_string(I) + "()").c_str(), 9000 + I, 3));
+  struct TWay {
+    const char* Name;
+    size_t Slice;  // 0: whole at the first lookup
+    bool TakeOverMidway;
+  };
+  const TWay Ways[] = {{"whole at the first lookup", 0, false},
+                       {"one entry a slice", 1, false},
+                       {"seven a slice", 7, false},
+                       {"500 a slice, a takeover midway", 500, true}};
+  for (const TWay& W : Ways) {
+    TCodeExplorerModel M;
+    M.Rebuild(Recs, "doc", false);
+    if (W.Slice) {
+      size_t Slices = 0;
+      while (!M.MakeWords(W.Slice)) {
+        ASSERT_FALSE(M.WordsReady()) << W.Name;
+        if (W.TakeOverMidway && ++Slices == 3) {
+          TCodeExplorerModel Next;
+          Next.Build(Recs, "doc");
+          M.TakeOver(std::move(Next), false);
+          EXPECT_FALSE(M.WordsReady()) << W.Name << ": begun again for the nodes taken over";
+        }
+      }
+      EXPECT_TRUE(M.WordsReady()) << W.Name;
+    }
+    std::string Cat, File, Add;
+    int32_t Line = -1, Col = -1;
+    for (int32_t I = 0; I < 3000; ++I) {
+      const std::string Word = "f" + std::to_string(I) + "()";
+      std::string WantCat;
+      int32_t WantLine = 0;
+      for (const auto& R : M.Roots()) {
+        for (const auto& C : R->Children)
+          if (AnsiLowerCase(C->Text()) == Word) {
+            WantCat = R->Text();
+            WantLine = C->Line;
+            break;
+          }
+      }
+      ASSERT_TRUE(M.FindCodeExplorerEntry(Word, Cat, File, Add, Line, Col)) << W.Name << ": " << Word;
+      EXPECT_EQ(Cat, WantCat) << W.Name << ": " << Word;
+      EXPECT_EQ(Line, WantLine) << W.Name << ": " << Word;
+    }
+    EXPECT_FALSE(M.FindCodeExplorerEntry("f3000()", Cat, File, Add, Line, Col)) << W.Name;
+  }
+}
+
+// A big tree's table of words is made a slice a lookup: the window never waits for all of
+// it, and a lookup finds nothing until it is whole.
+TEST(CodeExplorerTree, ABigTreesWordsAreMadeASliceALookup) {
+  std::vector<TCodeExplRec> Recs;
+  const int32_t Count = int32_t(kCodeExplorerWordsSlice + kCodeExplorerWordsSlice / 2);
+  for (int32_t I = 0; I < Count; ++I) Recs.push_back(Rec("Функции", ("g" + std::to_string(I) + "()").c_str(), I + 1, 1));
   TCodeExplorerModel M;
   M.Rebuild(Recs, "doc", false);
   std::string Cat, File, Add;
   int32_t Line = -1, Col = -1;
-  for (int32_t I = 0; I < 3000; ++I) {
-    const std::string Word = "f" + std::to_string(I) + "()";
-    std::string WantCat;
-    int32_t WantLine = 0;
-    for (const auto& R : M.Roots()) {
-      for (const auto& C : R->Children)
-        if (AnsiLowerCase(C->Text()) == Word) {
-          WantCat = R->Text();
-          WantLine = C->Line;
-          break;
-        }
-    }
-    ASSERT_TRUE(M.FindCodeExplorerEntry(Word, Cat, File, Add, Line, Col)) << Word;
-    EXPECT_EQ(Cat, WantCat) << Word;
-    EXPECT_EQ(Line, WantLine) << Word;
-  }
-  EXPECT_FALSE(M.FindCodeExplorerEntry("f3000()", Cat, File, Add, Line, Col));
+  EXPECT_FALSE(M.FindCodeExplorerEntry("g5()", Cat, File, Add, Line, Col)) << "a first slice only";
+  EXPECT_FALSE(M.WordsReady());
+  ASSERT_TRUE(M.FindCodeExplorerEntry("g5()", Cat, File, Add, Line, Col)) << "the second slice ends it";
+  EXPECT_EQ(Line, 6);
+  EXPECT_TRUE(M.WordsReady());
 }
 
 // ---------------------------------------------------------------------------------------

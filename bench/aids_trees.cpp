@@ -5,7 +5,9 @@
 // rebuild, the code explorer's model taking a prepared one's place (goal: 50 ms).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,6 +208,52 @@ void BM_CodeExplorerPatchInPlaceBig(benchmark::State& State) {
   State.counters["nodes"] = double(Shown.BuiltEntryCount());
 }
 BENCHMARK(BM_CodeExplorerPatchInPlaceBig)->Arg(265000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The lookups of words in the same big tree after its takeover, as a Ctrl held over the
+// text makes them on the window thread. The first makes a slice of the table of words (the
+// time shown), the window's idle turns make the rest a slice each: slice_max_ms is the
+// longest (goal: 50 ms, as the takeover), slices their count, whole_ms all of them; next_ms
+// is a lookup once the table is whole.
+void BM_CodeExplorerWordsBig(benchmark::State& State) {
+  const std::string Key = "/srv/big.php";
+  const std::vector<TCodeExplRec> Entries = BigFindings(Key, int(State.range(0)));
+  klv::aids::TCodeExplorerModel Shown;
+  double SliceMax = 0, Whole = 0, Next = 0;
+  size_t Slices = 0;
+  const auto Ms = [](auto From) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - From).count();
+  };
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto Prepared = std::make_unique<klv::aids::TCodeExplorerModel>();
+    Prepared->Build(Entries, Key);
+    Shown.TakeOver(std::move(*Prepared), false);
+    Prepared.reset();
+    State.ResumeTiming();
+    std::string Category, File, Additional;
+    int32_t Line = 0, Column = 0;
+    const bool Found = Shown.FindCodeExplorerEntry("compute77()", Category, File, Additional, Line, Column);
+    State.PauseTiming();
+    Slices = 1;
+    const auto All = std::chrono::steady_clock::now();
+    for (bool Done = Found || Shown.WordsReady(); !Done; ++Slices) {
+      const auto T0 = std::chrono::steady_clock::now();
+      Done = Shown.MakeWords(klv::aids::kCodeExplorerWordsSlice);
+      SliceMax = std::max(SliceMax, Ms(T0));
+    }
+    Whole = Ms(All);
+    const auto T0 = std::chrono::steady_clock::now();
+    if (!Shown.FindCodeExplorerEntry("$value12345", Category, File, Additional, Line, Column))
+      State.SkipWithError("the word was not found once the table was whole");
+    Next = Ms(T0);
+    State.ResumeTiming();
+  }
+  State.counters["slice_max_ms"] = SliceMax;
+  State.counters["slices"] = double(Slices);
+  State.counters["whole_ms"] = Whole;
+  State.counters["next_ms"] = Next;
+}
+BENCHMARK(BM_CodeExplorerWordsBig)->Arg(265000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
