@@ -2,7 +2,8 @@
 // FillCompletion (the code explorer's lists, the context lists and the 2,559 items of the
 // global list) with the caret near the end of a 10 KB and of a 1 MB PHP document, on the
 // headless backend. The explorer holds the findings of the first 10 KB in both, so the
-// figures differ by the document's size alone.
+// figures differ by the document's size alone; then the same in a 4 and a 40 MB document
+// whose explorer holds the findings of all of it.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -85,6 +86,33 @@ void BM_FillCompletion(benchmark::State& State) {
   State.counters["items"] = double(Items.GetCount());
 }
 BENCHMARK(BM_FillCompletion)->Arg(10)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+// The same in a big document whose explorer holds the findings of all of it (Arg MB): the
+// popup opened at its end, on the window thread.
+void BM_FillCompletionBigOutline(benchmark::State& State) {
+  TSetup& S = Setup();
+  const std::string Text = PhpDocument(size_t(State.range(0)) << 20);
+  TCodeExplorerModel Explorer;
+  {
+    TCodeExplorerScanner Scanner;
+    Scanner.Scan(Text, "doc");
+    Explorer.Rebuild(Scanner.Entries(), "doc", false);
+  }
+  klv::bench::THost Doc(false);
+  Doc.Edit->GetLines()->SetText(Text);
+  const int32_t Last = Doc.Edit->GetLines()->GetCount();
+  Doc.Edit->SetCaretXY(BufferCoord(int32_t(Doc.Edit->GetLines()->Get(Last - 1).size()) + 1, Last));
+  TStringList Items, Inserts;
+  for (auto _ : State) {
+    TEditContextSource Src(Doc.Edit);
+    TCompletionContext Ctx = FindCompletionContext(Src, &Explorer);
+    FillCompletion(&Items, &Inserts, S.Lists, Ctx, &Explorer);
+    benchmark::DoNotOptimize(Items.GetCount());
+  }
+  State.counters["items"] = double(Items.GetCount());
+  State.counters["entries"] = double(Explorer.BuiltEntryCount());
+}
+BENCHMARK(BM_FillCompletionBigOutline)->Arg(4)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
