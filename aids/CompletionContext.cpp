@@ -616,7 +616,10 @@ void CompletionExecute(TKlvCompletionProposal* KlvCP, TCompletionLists& Lists, c
   const TKlvCustomHighlighter* H = Editor->GetHighlighter();
   Ctx.Language = FindScriptLanguage(Src, H ? ScriptLanguageOfHighlighter(H->LanguageName()) : TScriptLanguage::Markup);
   CanExecute = CompletionOpens(Ctx, LastKey, LastShift);
-  FillCompletion(KlvCP->GetItemList(), KlvCP->GetInsertList(), Lists, Ctx, Explorer);
+  // Filled only for a popup that opens: a pause after a trigger character (a blank, a quote)
+  // costs nothing where none does, and a popup left open keeps the lists its rows index. A
+  // big document's explorer lists are hundreds of thousands of names.
+  if (CanExecute) FillCompletion(KlvCP->GetItemList(), KlvCP->GetInsertList(), Lists, Ctx, Explorer);
 }
 
 bool AfterCodeCompletion(TCustomKlvEdit* Editor, const std::string& V,

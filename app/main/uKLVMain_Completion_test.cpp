@@ -58,6 +58,43 @@ TEST_F(CompletionTest, CtrlSpaceListsTheTagsAttributesBeforeTheReferenceAndEnter
   EXPECT_TRUE(Main->LastEditorShift.Empty());
 }
 
+// The popup's lists are filled only when it opens: a pause after a trigger character
+// that opens nothing (a blank in plain text) leaves them as they were, for nothing (a big
+// document's explorer gives hundreds of thousands of names) and so that a popup left open
+// keeps the lists its rows index.
+TEST_F(CompletionTest, APauseAfterATriggerFillsTheListsOnlyWhenThePopupOpens) {
+  struct Case {
+    const char* Name;
+    const char* Typed;
+    bool Opens;
+  } Cases[] = {
+      {"a blank after plain text", "x ", false},
+      {"a blank after a tag's name", "<table ", true},
+  };
+  for (const Case& C : Cases) {
+    TfmEditor* E = Open(std::string("page") + (C.Opens ? "1" : "2") + ".html", "<html>\n<body>\n\n</body>\n</html>\n");
+    ASSERT_TRUE(E) << C.Name;
+    E->seEditor->SetCaretXY(BufferCoord(1, 3));
+    Main->KlvCP->SetTimerInterval(10);
+    int32_t Executed = 0;
+    auto Was = Main->KlvCP->OnExecute;
+    Main->KlvCP->OnExecute = [&](KlvCompletionType Kind, TObject* Sender, std::string& Input, int32_t& X, int32_t& Y,
+                                 bool& CanExecute) {
+      Was(Kind, Sender, Input, X, Y, CanExecute);
+      ++Executed;
+    };
+    Main->KlvCP->GetItemList()->Clear();
+    Main->KlvCP->GetItemList()->Add("kept");
+    Type(C.Typed);
+    EXPECT_TRUE(PumpUntil([&] { return Executed > 0; }, 5)) << C.Name;
+    Main->KlvCP->OnExecute = Was;
+    EXPECT_EQ(PopupShown(), C.Opens) << C.Name;
+    const TStringList* Items = Main->KlvCP->GetItemList();
+    EXPECT_EQ(Items->GetCount() == 1 && Items->Get(0) == "kept", !C.Opens) << C.Name;
+    if (PopupShown()) Press(VK_ESCAPE);
+  }
+}
+
 TEST_F(CompletionTest, AnInsertedFunctionGetsItsParenthesesAndOpensTheParameterHint) {
   TfmEditor* E = Open("calc.php", "<?php\n\n?>\n");
   ASSERT_TRUE(E);
