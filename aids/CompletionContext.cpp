@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -399,16 +400,27 @@ bool CompletionOpens(const TCompletionContext& Ctx, uint16_t LastKey, TShiftStat
   return true;
 }
 
+bool TNamesNarrowing::Takes(std::string_view Name) {
+  if (Full() || !AsciiPrefixEqual(Name, Typed, false)) return false;
+  ++Taken;
+  return true;
+}
+
 void CollectCodeExplorerNames(const TCodeExplorerModel* Explorer, int Mode, TStrings* Names, TStrings* Signatures,
-                              const std::string& ClassName, TStrings* Members) {
+                              const std::string& ClassName, TStrings* Members, TNamesNarrowing* Narrowing) {
   if (!Explorer) return;
+  const auto Takes = [&](std::string_view Name) { return !Narrowing || Narrowing->Takes(Name); };
+  const auto Full = [&] { return Narrowing && Narrowing->Full(); };
   for (const auto& R : Explorer->Roots()) {
     if (R->Children.empty()) continue;
     const std::string& Cap = R->Text();
     switch (Mode) {
       case 1:
         if (Cap != CatClasses()) break;
-        for (const auto& C : R->Children) Names->Add(C->Text());
+        for (const auto& C : R->Children) {
+          if (Full()) break;
+          if (Takes(C->View())) Names->Add(C->Text());
+        }
         return;
       case 2: {
         if (Cap != CatClasses()) break;
@@ -432,12 +444,18 @@ void CollectCodeExplorerNames(const TCodeExplorerModel* Explorer, int Mode, TStr
       }
       case 3:
         if (Cap != CatAddresses() && Cap != CatFiles()) break;
-        for (const auto& C : R->Children) Names->Add(StripEnds(C->Text()));
+        for (const auto& C : R->Children) {
+          if (Full()) break;
+          std::string Name = StripEnds(C->Text());
+          if (Takes(Name)) Names->Add(std::move(Name));
+        }
         break;
       case 4:
         if (Cap != CatVariables() && Cap != CatFunctions()) break;
         for (const auto& C : R->Children) {
+          if (Full()) break;
           if (Members && Members->IndexOf(C->Text()) >= 0) continue;
+          if (!Takes(C->View())) continue;
           Names->Add(C->Text());
           Signatures->Add(C->Text().find('(') != std::string::npos ? C->Additional : std::string());
         }
@@ -525,8 +543,15 @@ void AppendGlobalList(TStrings* Items, TStrings* Inserts, TCompletionLists& List
 
 }  // namespace
 
-void FillCompletion(TStrings* Items, TStrings* Inserts, TCompletionLists& Lists, const TCompletionContext& Ctx,
-                    const TCodeExplorerModel* Explorer) {
+bool FillCompletion(TStrings* Items, TStrings* Inserts, TCompletionLists& Lists, const TCompletionContext& Ctx,
+                    const TCodeExplorerModel* Explorer, const std::string& Typed, size_t Limit) {
+  // A big document's explorer: only the names that begin with what is typed.
+  size_t AllNames = 0;
+  if (Explorer)
+    for (const auto& R : Explorer->Roots()) AllNames += R->Children.size();
+  std::optional<TNamesNarrowing> Narrowing;
+  if (AllNames > Limit) Narrowing.emplace(TNamesNarrowing{Typed, Limit});
+  TNamesNarrowing* Narrow = Narrowing ? &*Narrowing : nullptr;
   Items->BeginUpdate();
   Inserts->BeginUpdate();
   Items->Clear();
@@ -539,7 +564,7 @@ void FillCompletion(TStrings* Items, TStrings* Inserts, TCompletionLists& Lists,
   if (Ctx.IsNew()) {
     BeginLists(Lists);
     Names.Clear();
-    CollectCodeExplorerNames(Explorer, 1, &Names, nullptr, "", nullptr);
+    CollectCodeExplorerNames(Explorer, 1, &Names, nullptr, "", nullptr, Narrow);
     for (int32_t I = 0; I < Names.GetCount(); ++I) {
       Lists.CtxItemTexts()->Add("\\color{$008A008A}class" + kBold + Names[I]);
       Lists.CtxInsertTexts()->Add(Names[I]);
@@ -559,7 +584,7 @@ void FillCompletion(TStrings* Items, TStrings* Inserts, TCompletionLists& Lists,
   auto Files = [&] {
     BeginLists(Lists);
     Names.Clear();
-    CollectCodeExplorerNames(Explorer, 3, &Names, nullptr, "", nullptr);
+    CollectCodeExplorerNames(Explorer, 3, &Names, nullptr, "", nullptr, Narrow);
     for (int32_t I = 0; I < Names.GetCount(); ++I) {
       Lists.CtxItemTexts()->Add((IsURL(Names[I]) ? "\\color{$000DC8AC}addr" : "\\color{$002291AC}file") + kBold +
                                 Names[I]);
@@ -574,7 +599,7 @@ void FillCompletion(TStrings* Items, TStrings* Inserts, TCompletionLists& Lists,
   BeginLists(Lists);
   Names.Clear();
   Sigs.Clear();
-  CollectCodeExplorerNames(Explorer, 4, &Names, &Sigs, "", &Members);
+  CollectCodeExplorerNames(Explorer, 4, &Names, &Sigs, "", &Members, Narrow);
   ScriptItems(Lists, &Names, &Sigs);
   EndLists(Lists);
   Append();
@@ -605,10 +630,11 @@ void FillCompletion(TStrings* Items, TStrings* Inserts, TCompletionLists& Lists,
   AppendGlobalList(Items, Inserts, Lists, Ctx.Language);
   Items->EndUpdate();
   Inserts->EndUpdate();
+  return Narrow != nullptr;
 }
 
 void CompletionExecute(TKlvCompletionProposal* KlvCP, TCompletionLists& Lists, const TCodeExplorerModel* Explorer,
-                       uint16_t LastKey, TShiftState LastShift, bool& CanExecute) {
+                       uint16_t LastKey, TShiftState LastShift, const std::string& Typed, bool& CanExecute) {
   TCustomKlvEdit* Editor = KlvCP->GetActiveEditor();
   if (!Editor) return;
   TEditContextSource Src(Editor);
@@ -619,7 +645,9 @@ void CompletionExecute(TKlvCompletionProposal* KlvCP, TCompletionLists& Lists, c
   // Filled only for a popup that opens: a pause after a trigger character (a blank, a quote)
   // costs nothing where none does, and a popup left open keeps the lists its rows index. A
   // big document's explorer lists are hundreds of thousands of names.
-  if (CanExecute) FillCompletion(KlvCP->GetItemList(), KlvCP->GetInsertList(), Lists, Ctx, Explorer);
+  if (!CanExecute) return;
+  const bool Narrowed = FillCompletion(KlvCP->GetItemList(), KlvCP->GetInsertList(), Lists, Ctx, Explorer, Typed);
+  KlvCP->GetForm()->SetNarrowedTo(Narrowed, Typed);
 }
 
 bool AfterCodeCompletion(TCustomKlvEdit* Editor, const std::string& V,

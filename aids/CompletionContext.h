@@ -139,21 +139,43 @@ TCompletionContext FindCompletionContext(const TContextSource& Src, const TCodeE
 // Whether the popup opens after the last key pressed in the document.
 bool CompletionOpens(const TCompletionContext& Ctx, uint16_t LastKey, TShiftState LastShift);
 
-// Appends to the lists the explorer's names (modes 1 to 5).
+// The explorer's names a popup lists at most, once the explorer holds more than that: then
+// only those that begin with what is typed, the first of them in the explorer's order, made
+// again as the typed text changes (a big document's explorer holds hundreds of thousands of
+// names, which took the window half a second to list and each key a tenth to filter).
+inline constexpr size_t kCompletionExplorerNames = 5000;
+
+// What the explorer's names are narrowed to: those that begin with Typed, as the popup
+// matches an item's text, at most Limit of them in all.
+struct TNamesNarrowing {
+  std::string Typed;
+  size_t Limit = 0;
+  size_t Taken = 0;
+  bool Full() const { return Taken >= Limit; }
+  // Whether Name is listed (it is then counted).
+  bool Takes(std::string_view Name);
+};
+
+// Appends to the lists the explorer's names (modes 1 to 5), all or those Narrowing takes.
 void CollectCodeExplorerNames(const TCodeExplorerModel* Explorer, int Mode, TStrings* Names, TStrings* Signatures,
-                              const std::string& ClassName, TStrings* Members);
+                              const std::string& ClassName, TStrings* Members, TNamesNarrowing* Narrowing = nullptr);
 // Fills Items and Inserts in the popup's order: explorer classes, members, files and
 // addresses, variables and functions, attribute values, tag attributes, CSS, JavaScript
 // members, the global list. The popup keeps that order for the items the typed word
 // matches, so the global list gives the names of the context's language (its kinds by
 // their colour) before the others, each part in its own order: "docu" in a script offers
 // the JavaScript object "document" before the SSI names "document_name" and "document_url".
-void FillCompletion(TStrings* Items, TStrings* Inserts, TCompletionLists& Lists, const TCompletionContext& Ctx,
-                    const TCodeExplorerModel* Explorer);
+// The explorer's names are all listed while it holds at most Limit; beyond, those that
+// begin with Typed, Limit at most, and the result is true: the lists hold only what
+// matches Typed.
+bool FillCompletion(TStrings* Items, TStrings* Inserts, TCompletionLists& Lists, const TCompletionContext& Ctx,
+                    const TCodeExplorerModel* Explorer, const std::string& Typed = std::string(),
+                    size_t Limit = kCompletionExplorerNames);
 
-// The open handler: context, fill, decision.
+// The open handler: context, fill, decision. Typed: the word being completed. Lists
+// narrowed to it are made again by the popup as the typed text changes.
 void CompletionExecute(TKlvCompletionProposal* KlvCP, TCompletionLists& Lists, const TCodeExplorerModel* Explorer,
-                       uint16_t LastKey, TShiftState LastShift, bool& CanExecute);
+                       uint16_t LastKey, TShiftState LastShift, const std::string& Typed, bool& CanExecute);
 
 // Tidies the text after the insertion of V at the caret of Editor and presses a key
 // when the next aid should follow (Post: by default PostKey). True when that key is the

@@ -219,6 +219,55 @@ TEST_F(CompletionContextTest, FillCompletionOrder) {
   EXPECT_EQ(Items[0], "\\color{$008A008A}class\\column{}\\style{+B}\\color{clBlack}C");
 }
 
+// An explorer of more names than the limit lists only those that begin with the typed
+// word (as the popup matches them: ASCII letters without case), the first of them in its
+// order up to the limit, and says so; one within the limit lists all as before.
+TEST_F(CompletionContextTest, ABigExplorerListsOnlyTheNamesThatBeginWithTheTypedWord) {
+  std::vector<TCodeExplRec> Recs;
+  for (int I = 0; I < 30; ++I) Recs.push_back(Rec("Переменные", ("$v" + std::to_string(I)).c_str(), "0"));
+  Recs.push_back(Rec("Переменные", "$Value", "0"));
+  Recs.push_back(Rec("Функции", "vet()", "function vet()"));
+  Recs.push_back(Rec("Классы", "Vector", "5|9"));
+  TCodeExplorerModel Explorer;
+  Explorer.Rebuild(Recs, "doc", false);
+  TCompletionLists Lists;
+  Lists.RefItemTexts()->Add("GLOBAL");
+  Lists.RefInsertTexts()->Add("global");
+  struct Case {
+    const char* Name;
+    const char* Marked;
+    std::string Typed;
+    size_t Limit;
+    bool Narrowed;
+    std::vector<std::string> Want;  // the explorer's names listed, in order
+  } Cases[] = {
+      {"within the limit: all", "$|", "$", 100, false, {}},
+      {"beyond it: those of the typed word",
+       "$v1|",
+       "$v1",
+       20,
+       true,
+       {"$v1", "$v10", "$v11", "$v12", "$v13", "$v14", "$v15", "$v16", "$v17", "$v18", "$v19"}},
+      {"case ignored", "$VAL|", "$VAL", 20, true, {"$Value"}},
+      {"the limit cuts the first in order", "$|", "$", 5, true, {"$v0", "$v1", "$v10", "$v11", "$v12"}},
+      {"a class after new, then the functions", "$o = new v|", "v", 10, true, {"Vector", "vet()"}},
+  };
+  for (const Case& C : Cases) {
+    TStringList Items, Inserts;
+    TTextContextSource S = Src(C.Marked);
+    const bool Narrowed =
+        FillCompletion(&Items, &Inserts, Lists, FindCompletionContext(S, &Explorer), &Explorer, C.Typed, C.Limit);
+    EXPECT_EQ(Narrowed, C.Narrowed) << C.Name;
+    std::vector<std::string> Got;
+    for (int32_t I = 0; I < Inserts.GetCount() && Inserts[I] != "global"; ++I) Got.push_back(Inserts[I]);
+    ASSERT_EQ(Items.GetCount(), Inserts.GetCount()) << C.Name;
+    if (!C.Narrowed)
+      EXPECT_EQ(Got.size(), Recs.size() - 1) << C.Name << ": every variable and function, the class aside";
+    else
+      EXPECT_EQ(Got, C.Want) << C.Name;
+  }
+}
+
 TEST_F(CompletionContextTest, ClassMembersComeFirstAndAreLeftOutOfTheVariables) {
   TCodeExplorerModel Explorer;
   Explorer.Rebuild({Rec("Переменные", "$o", "0"), Rec("Переменные", "m"), Rec("Классы", "C", "5|9"),

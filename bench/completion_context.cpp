@@ -3,7 +3,7 @@
 // global list) with the caret near the end of a 10 KB and of a 1 MB PHP document, on the
 // headless backend. The explorer holds the findings of the first 10 KB in both, so the
 // figures differ by the document's size alone; then the same in a 4 and a 40 MB document
-// whose explorer holds the findings of all of it.
+// whose explorer holds the findings of all of it (its names narrowed to the typed word).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -87,8 +87,10 @@ void BM_FillCompletion(benchmark::State& State) {
 }
 BENCHMARK(BM_FillCompletion)->Arg(10)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
-// The same in a big document whose explorer holds the findings of all of it (Arg MB): the
-// popup opened at its end, on the window thread.
+// The same in a big document whose explorer holds the findings of all of it (first Arg:
+// MB): the popup opened at its end, on the window thread, with no word typed yet (second
+// Arg 0: the first names in order fill the list) or a word few names begin with (1: every
+// name is read).
 void BM_FillCompletionBigOutline(benchmark::State& State) {
   TSetup& S = Setup();
   const std::string Text = PhpDocument(size_t(State.range(0)) << 20);
@@ -106,13 +108,19 @@ void BM_FillCompletionBigOutline(benchmark::State& State) {
   for (auto _ : State) {
     TEditContextSource Src(Doc.Edit);
     TCompletionContext Ctx = FindCompletionContext(Src, &Explorer);
-    FillCompletion(&Items, &Inserts, S.Lists, Ctx, &Explorer);
+    FillCompletion(&Items, &Inserts, S.Lists, Ctx, &Explorer, State.range(1) ? "$text9999" : "");
     benchmark::DoNotOptimize(Items.GetCount());
   }
   State.counters["items"] = double(Items.GetCount());
   State.counters["entries"] = double(Explorer.BuiltEntryCount());
 }
-BENCHMARK(BM_FillCompletionBigOutline)->Arg(4)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FillCompletionBigOutline)
+    ->Args({4, 0})
+    ->Args({4, 1})
+    ->Args({40, 0})
+    ->Args({40, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

@@ -148,6 +148,7 @@ TKlvCompletionProposal::TKlvCompletionProposal(TComponent* AOwner) : TKlvBaseCom
   FForm->OnCancel = MakeEvent(this, &TKlvCompletionProposal::PopupCancelled);
   FForm->OnDeferredOpen = MakeEvent(this, &TKlvCompletionProposal::DeferredOpen);
   FForm->OnDeferredClose = MakeEvent(this, &TKlvCompletionProposal::DeferredClose);
+  FForm->OnRefill = MakeEvent(this, &TKlvCompletionProposal::RefillList);
 }
 
 TKlvCompletionProposal::~TKlvCompletionProposal() {
@@ -161,6 +162,7 @@ TKlvCompletionProposal::~TKlvCompletionProposal() {
   FForm->OnCancel = nullptr;
   FForm->OnDeferredOpen = nullptr;
   FForm->OnDeferredClose = nullptr;
+  FForm->OnRefill = nullptr;
 }
 
 void TKlvCompletionProposal::SetOptions(TKlvCompletionOptions Value) {
@@ -403,6 +405,16 @@ void TKlvCompletionProposal::PopupKeyTyped(TObject*, char& Key) {
     FReopenEditor = Ed;
     FForm->PostDeferredOpen();
   }
+}
+
+// The lists narrowed to what was typed are made again for what is typed now, by the same
+// handler that made them (a refusal leaves them as they were).
+void TKlvCompletionProposal::RefillList(TObject*) {
+  if (!OnExecute) return;
+  std::string Input = FForm->GetTypedText();
+  int32_t X = 0, Y = 0;
+  bool CanExecute = true;
+  OnExecute(ctCode, this, Input, X, Y, CanExecute);
 }
 
 void TKlvCompletionProposal::DeferredOpen(TObject*) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classlib/ExtCtrls.h"
@@ -58,6 +59,10 @@ using TAfterCodeCompletionEvent =
 using TCompletionKeyTyped = TDelegate<void(TObject* Sender, char& Key)>;
 using TCompletionAccept = TDelegate<void(TObject* Sender, TShiftState Shift, char EndToken)>;
 
+// Whether Candidate begins with Typed, letters of ASCII compared without case unless
+// CaseSensitive (how the popup matches an item's text to what is typed).
+bool AsciiPrefixEqual(std::string_view Candidate, std::string_view Typed, bool CaseSensitive);
+
 // ---- The popup ------------------------------------------------------------------------
 
 class TKlvBaseCompletionProposalForm : public TCustomForm {
@@ -76,6 +81,14 @@ class TKlvBaseCompletionProposalForm : public TCustomForm {
 
   const std::string& GetTypedText() const { return FTypedText; }
   void SetTypedText(const std::string& Value);
+  // The owner's lists hold only what begins with Typed (a list too long to hold whole,
+  // narrowed): whenever the typed text changes from it, OnRefill makes them again before the
+  // rows are filtered. Not narrowed: the rows are filtered from the lists as they are.
+  void SetNarrowedTo(bool Narrowed, const std::string& Typed) {
+    FNarrowed = Narrowed;
+    FNarrowedTo = Typed;
+  }
+  bool GetNarrowed() const { return FNarrowed; }
   int32_t GetSelectedIndex() const { return FSelectedIndex; }
   void SetSelectedIndex(int32_t Value);
   void MoveSelection(int32_t Delta);
@@ -158,6 +171,8 @@ class TKlvBaseCompletionProposalForm : public TCustomForm {
   TCompletionParameter OnParameterToken;
   TNotifyEvent OnPopupShow;
   TNotifyEvent OnPopupClose;
+  // Set by the proposal: makes the lists again for the typed text (see SetNarrowedTo).
+  TNotifyEvent OnRefill;
   // Set by the proposal: its Width and NbLinesInWindow follow what the user dragged.
   TDelegate<void(int32_t Width, int32_t Lines)> OnRememberSize;
 
@@ -198,6 +213,9 @@ class TKlvBaseCompletionProposalForm : public TCustomForm {
   std::string MatchTextOf(int32_t Index);
 
   std::string FTypedText;
+  bool FNarrowed = false;
+  bool FRefilling = false;
+  std::string FNarrowedTo;
   std::unique_ptr<TStringList> FItemList;
   std::unique_ptr<TStringList> FInsertList;
   std::unique_ptr<TStringList> FShownList;
@@ -385,6 +403,7 @@ class TKlvCompletionProposal : public TKlvBaseCompletionProposal {
   void EditorKeyPress(TObject* Sender, char& Key);
   void TimerExecute(TObject* Sender);
   void PopupKeyTyped(TObject* Sender, char& Key);
+  void RefillList(TObject* Sender);
   void PopupCancelled(TObject* Sender);
   void DeferredOpen(TObject* Sender);
   void DeferredClose(TObject* Sender);

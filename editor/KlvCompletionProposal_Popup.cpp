@@ -10,14 +10,7 @@
 
 KLV_CLASS_IMPL(TKlvBaseCompletionProposalForm)
 
-namespace {
-
-// Posted to the popup to open it again after a trigger character, once the key that
-// typed it has been handled.
-constexpr UINT WM_KLV_DEFERRED_OPEN = WM_APP + 0x4B1;
-constexpr UINT WM_KLV_DEFERRED_CLOSE = WM_APP + 0x4B2;
-
-bool AsciiPrefixEqual(const std::string& Candidate, const std::string& Typed, bool CaseSensitive) {
+bool AsciiPrefixEqual(std::string_view Candidate, std::string_view Typed, bool CaseSensitive) {
   if (Candidate.size() < Typed.size()) return false;
   if (CaseSensitive) return std::memcmp(Candidate.data(), Typed.data(), Typed.size()) == 0;
   for (size_t I = 0; I < Typed.size(); ++I) {
@@ -28,6 +21,13 @@ bool AsciiPrefixEqual(const std::string& Candidate, const std::string& Typed, bo
   }
   return true;
 }
+
+namespace {
+
+// Posted to the popup to open it again after a trigger character, once the key that
+// typed it has been handled.
+constexpr UINT WM_KLV_DEFERRED_OPEN = WM_APP + 0x4B1;
+constexpr UINT WM_KLV_DEFERRED_CLOSE = WM_APP + 0x4B2;
 
 }  // namespace
 
@@ -368,6 +368,11 @@ void TKlvBaseCompletionProposalForm::FilterItems() {
 void TKlvBaseCompletionProposalForm::SetTypedText(const std::string& Value) {
   FTypedText = Value;
   if (FShownKind != ctCode) return;
+  if (FNarrowed && Value != FNarrowedTo && OnRefill && !FRefilling) {
+    FRefilling = true;
+    TScopeExit Done([this] { FRefilling = false; });
+    OnRefill(this);
+  }
   if (FOptions.Contains(scoLimitToMatchedText)) {
     FilterItems();
     UpdateScrollBar();

@@ -233,6 +233,46 @@ TEST_F(CompletionTest, TypingNarrowsAndEnterAcceptsAsOneUndoStep) {
   EXPECT_EQ(Line(), "alp");
 }
 
+// An owner whose list is too long to hold whole narrows it to the typed word: the popup
+// asks it again for each change of the typed text, typing or backspace, before it filters
+// (the rows then come from the list made for the new word); a list not narrowed is only
+// filtered, as before.
+TEST_F(CompletionTest, ANarrowedListIsMadeAgainAsTheTypedTextChanges) {
+  const std::vector<std::string> All{"alpha", "alpine", "alps", "beta", "gamma"};
+  std::vector<std::string> Inputs;
+  bool Narrow = true;
+  Proposal->OnExecute = [&](KlvCompletionType, TObject*, std::string& Input, int32_t&, int32_t&, bool& CanExecute) {
+    Inputs.push_back(Input);
+    TStringList Made;
+    for (const std::string& S : All)
+      if (!Narrow || S.rfind(Input, 0) == 0) Made.Add(S);
+    Proposal->GetItemList()->Assign(&Made);
+    Proposal->GetInsertList()->Assign(&Made);
+    Popup()->SetNarrowedTo(Narrow, Input);
+    CanExecute = true;
+  };
+  for (const bool Narrowed : {true, false}) {
+    SCOPED_TRACE(Narrowed ? "narrowed" : "whole");
+    Narrow = Narrowed;
+    Inputs.clear();
+    SetText("al", 3);
+    CtrlSpace();
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"alpha", "alpine", "alps"}));
+    Type("p");
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"alpha", "alpine", "alps"}));
+    Type("i");
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"alpine"}));
+    Key(VK_BACK);
+    Key(VK_BACK);
+    EXPECT_EQ(Popup()->GetTypedText(), "al");
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"alpha", "alpine", "alps"})) << "what the shorter word matches";
+    EXPECT_EQ(Inputs, Narrowed ? (std::vector<std::string>{"al", "alp", "alpi", "alp", "al"})
+                               : (std::vector<std::string>{"al"}));
+    Proposal->CancelPopup();
+  }
+}
+
 TEST_F(CompletionTest, FilteringComparesPlainCaselessOrByTheWindows1251Locale) {
   const std::string Privet = Cp1251("Привет");
   Items.Clear();

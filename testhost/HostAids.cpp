@@ -141,8 +141,8 @@ class THostAids : public TComponent, public klv::aids::ICodeExplorerHost {
     }
   }
 
-  void Execute(KlvCompletionType, TObject*, std::string&, int32_t&, int32_t&, bool& CanExecute) {
-    klv::aids::CompletionExecute(KlvCP, Lists, &Explorer, LastKey, LastShift, CanExecute);
+  void Execute(KlvCompletionType, TObject*, std::string& Typed, int32_t&, int32_t&, bool& CanExecute) {
+    klv::aids::CompletionExecute(KlvCP, Lists, &Explorer, LastKey, LastShift, Typed, CanExecute);
     if (FReport && KlvCP->GetActiveEditor()) {
       klv::aids::TEditContextSource Src(KlvCP->GetActiveEditor());
       LastTag = klv::aids::FindTagContext(Src.LineBeforeCaret());

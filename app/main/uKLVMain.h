@@ -845,7 +845,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // After the reference base: the global list, the five lists, both proposals' settings
   // and their handlers. The proposals follow the active document (BindEditingAids).
   void InitCompletion();
-  void KlvCPExecute(TObject* Sender, bool& CanExecute);
+  void KlvCPExecute(TObject* Sender, const std::string& Typed, bool& CanExecute);
   void KlvCPAfterCodeCompletion(TObject* Sender, const std::string& Value, TShiftState Shift, int32_t Index,
                                 char EndToken);
   void KlvCPParamsExecute(TObject* Sender, bool& CanExecute);

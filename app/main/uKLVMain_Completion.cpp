@@ -21,21 +21,23 @@ void TfmKLVMain::InitCompletion() {
   CompletionLists->InitCompletion(KlvCP, KlvCPParams);
   // Ctrl+Space and the trigger characters: the lists of the context at the caret; "(" and
   // Ctrl+Shift+Space: the parameters of the function before it.
-  KlvCP->OnExecute = [this](KlvCompletionType, TObject* Sender, std::string&, int32_t&, int32_t&, bool& CanExecute) {
-    KlvCPExecute(Sender, CanExecute);
-  };
+  // The popup asks again, with the word typed since, when a big document's lists were narrowed
+  // to the word typed before.
+  KlvCP->OnExecute = [this](KlvCompletionType, TObject* Sender, std::string& Typed, int32_t&, int32_t&,
+                            bool& CanExecute) { KlvCPExecute(Sender, Typed, CanExecute); };
   KlvCP->OnAfterCodeCompletion = MakeEvent(this, &TfmKLVMain::KlvCPAfterCodeCompletion);
   KlvCP->OnCancelled = MakeEvent(this, &TfmKLVMain::KlvCPCancelled);
   KlvCPParams->OnExecute = [this](KlvCompletionType, TObject* Sender, std::string&, int32_t&, int32_t&,
                                   bool& CanExecute) { KlvCPParamsExecute(Sender, CanExecute); };
 }
 
-void TfmKLVMain::KlvCPExecute(TObject*, bool& CanExecute) {
+void TfmKLVMain::KlvCPExecute(TObject*, const std::string& Typed, bool& CanExecute) {
   if (!CompletionLists || !KlvCP->GetActiveEditor()) {
     CanExecute = false;
     return;
   }
-  klv::aids::CompletionExecute(KlvCP, *CompletionLists, &CodeExplorerModel, LastEditorKey, LastEditorShift, CanExecute);
+  klv::aids::CompletionExecute(KlvCP, *CompletionLists, &CodeExplorerModel, LastEditorKey, LastEditorShift, Typed,
+                               CanExecute);
 }
 
 void TfmKLVMain::KlvCPAfterCodeCompletion(TObject*, const std::string& Value, TShiftState, int32_t, char) {

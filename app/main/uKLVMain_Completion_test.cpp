@@ -2,6 +2,7 @@
 // lists what the caret's context offers before the reference list, Enter inserts an item
 // and tidies around it, the parameter hint follows "(" and an inserted function, and both
 // proposals follow the active document.
+#include "aids/CompletionContext.h"
 #include "aids/CompletionLists.h"
 #include "aids/ParamHints.h"
 #include "app/main/uKLVMain_AidsTestUtil.h"
@@ -93,6 +94,39 @@ TEST_F(CompletionTest, APauseAfterATriggerFillsTheListsOnlyWhenThePopupOpens) {
     EXPECT_EQ(Items->GetCount() == 1 && Items->Get(0) == "kept", !C.Opens) << C.Name;
     if (PopupShown()) Press(VK_ESCAPE);
   }
+}
+
+// A document whose explorer holds more names than the popup lists whole: the popup lists
+// those that begin with the typed word, and the lists are made again as typing and
+// backspace change it (a name the first list left out comes back).
+TEST_F(CompletionTest, ABigDocumentsNamesFollowTheTypedWord) {
+  std::string Php = "<?php\n";
+  const size_t Count = klv::aids::kCompletionExplorerNames + 1000;
+  for (size_t I = 0; I < Count; ++I) Php += "$w" + std::to_string(I) + " = 1;\n";
+  Php += "\n?>\n";
+  TfmEditor* E = Open("big.php", Php);
+  ASSERT_TRUE(E);
+  ASSERT_TRUE(PumpUntil([&] { return Main->CodeExplorerModel.BuiltEntryCount() > Count; }, 20));
+  E->seEditor->SetCaretXY(BufferCoord(1, int32_t(Count) + 2));
+  const auto Listed = [&](const std::string& Name) { return Main->KlvCP->GetInsertList()->IndexOf(Name) >= 0; };
+  Type("$w12");
+  Press(VK_SPACE, true);
+  ASSERT_TRUE(PopupShown());
+  EXPECT_TRUE(Listed("$w12"));
+  EXPECT_TRUE(Listed("$w1299"));
+  EXPECT_FALSE(Listed("$w13")) << "narrowed to the typed word";
+  Type("3");
+  EXPECT_EQ(Main->KlvCP->GetForm()->GetTypedText(), "$w123");
+  EXPECT_TRUE(Listed("$w1234"));
+  EXPECT_FALSE(Listed("$w1299")) << "made again for the longer word";
+  Press(VK_BACK);
+  Press(VK_BACK);
+  Press(VK_BACK);
+  EXPECT_EQ(Main->KlvCP->GetForm()->GetTypedText(), "$w");
+  EXPECT_TRUE(Listed("$w13")) << "made again for the shorter word";
+  ASSERT_GT(Main->KlvCP->GetForm()->GetShownList()->GetCount(), 0);
+  EXPECT_NE(Main->KlvCP->GetForm()->GetShownList()->Get(0).find("$w0"), std::string::npos) << "the first in order";
+  Press(VK_ESCAPE);
 }
 
 TEST_F(CompletionTest, AnInsertedFunctionGetsItsParenthesesAndOpensTheParameterHint) {
