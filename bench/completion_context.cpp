@@ -3,7 +3,8 @@
 // global list) with the caret near the end of a 10 KB and of a 1 MB PHP document, on the
 // headless backend. The explorer holds the findings of the first 10 KB in both, so the
 // figures differ by the document's size alone; then the same in a 4 and a 40 MB document
-// whose explorer holds the findings of all of it (its names narrowed to the typed word).
+// whose explorer holds the findings of all of it (its names narrowed to the typed word),
+// and the parameter hint's look for a function there.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "aids/CodeExplorerTree.h"
 #include "aids/CompletionContext.h"
 #include "aids/CompletionLists.h"
+#include "aids/ParamHints.h"
 #include "bench/edit_bench_host.h"
 #include "classlib/Strings.h"
 #include "editor/KlvCompletionProposal.h"
@@ -121,6 +123,24 @@ BENCHMARK(BM_FillCompletionBigOutline)
     ->Args({40, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The parameter hint's look for a function of the same big document (Arg MB) among the
+// explorer's, on the window thread: one it holds, and a name it does not (every function
+// read, then the reference's tables).
+void BM_ParamsHintBigOutline(benchmark::State& State) {
+  const std::string Text = PhpDocument(size_t(State.range(0)) << 20);
+  TCodeExplorerModel Explorer;
+  {
+    TCodeExplorerScanner Scanner;
+    Scanner.Scan(Text, "doc");
+    Explorer.Rebuild(Scanner.Entries(), "doc", false);
+  }
+  TStringList Items;
+  const char* Name = State.range(1) ? "nosuchfunction" : "f99999";
+  for (auto _ : State) benchmark::DoNotOptimize(BuildParamsHint(Name, &Items, &Explorer));
+  if (!State.range(1) && Items.GetCount() != 1) State.SkipWithError("no hint for a function the document has");
+}
+BENCHMARK(BM_ParamsHintBigOutline)->Args({40, 0})->Args({40, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
