@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <new>
 #include <type_traits>
 #include <functional>
@@ -722,31 +721,11 @@ class TFirstByName {
   TOpenTable<TSlot> FSlots;
 };
 
-// The file names a model's occurrences point at, each kept once (the findings share one
-// copy per file), alive as long as the model's nodes.
-class TFileKeeper {
- public:
-  // The kept holder of Name's copy (where it stays while the model lives), which the line
-  // nodes made from the occurrences share too.
-  const TSharedText* Keep(const TSharedText& Name) {
-    static const TSharedText None;
-    const std::string* P = Name.Identity();
-    if (!P) return &None;
-    if (P != FLastText) {
-      auto [It, New] = FSeen.try_emplace(P, nullptr);
-      if (New) It->second = &FFiles.emplace_back(Name);
-      FLast = It->second;
-      FLastText = P;
-    }
-    return FLast;
-  }
-
- private:
-  std::deque<TSharedText> FFiles;  // stays where it is as it grows
-  std::unordered_map<const std::string*, const TSharedText*> FSeen;
-  const std::string* FLastText = nullptr;
-  const TSharedText* FLast = nullptr;
-};
+// The copy of a file name an occurrence points at: the run's own (TExplorerFiles), which the
+// line nodes made from the occurrences share too.
+const TSharedText* KeptFile(const TSharedText& Name) {
+  return &TExplorerFiles::Name(TExplorerFiles::Number(Name));
+}
 
 }  // namespace
 
@@ -867,7 +846,6 @@ struct TCodeExplorerModel::TState {
   std::vector<std::pair<uint32_t, TExplorerNode*>> TakerHashes;
   // The nodes opened in the tree since (a build closes those that take no state).
   std::unordered_set<TExplorerNode*> Opened;
-  TFileKeeper Files;
   // False when the findings hold what the keys cannot tell (a name the collation weighs
   // itself, a member of a class with no node, a stopped build): the next build is whole.
   bool Patchable = true;
@@ -948,7 +926,7 @@ bool KeyOf(const TCodeExplRec& E, std::string& Fold, uint64_t& Key) {
 }
 
 // The occurrence of a finding under its entry node.
-void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& DocumentKey, TFileKeeper& Files) {
+void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& DocumentKey) {
   const bool Own = E.Line == N->Line && E.Column == N->Column && N->File() == E.FileName.str();
   if (!N->OwnLine && N->Lines().empty() && Own) {
     N->OwnLine = E.FileName != DocumentKey ? 2 : 1;
@@ -960,14 +938,14 @@ void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& Documen
     First.Line = N->Line;
     First.Column = uint32_t(std::max(N->Column, 0));
     First.Foreign = N->OwnLine == 2;
-    N->EditLines().push_back(First, Files.Keep(N->FileText()));
+    N->EditLines().push_back(First, &N->FileText());
     N->OwnLine = 0;
   }
   TExplorerLine L;
   L.Line = E.Line;
   L.Column = uint32_t(std::max(E.Column, 0));
   L.Foreign = E.FileName != DocumentKey;
-  N->EditLines().push_back(L, Files.Keep(E.FileName));
+  N->EditLines().push_back(L, KeptFile(E.FileName));
 }
 
 bool TextLess(const TExplorerNodeRef& A, const TExplorerNodeRef& B) { return CompareText(A->View(), B->View()) < 0; }
@@ -1136,7 +1114,7 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
     }
     // A name found again names the node of its first finding, by the same key.
     if (Keep && !Found) S.NodeOf.push_back({Key, S.Nodes.NoOf(N)});
-    if (E.Category != CatClasses()) AddLine(N, E, DocumentKey, S.Files);
+    if (E.Category != CatClasses()) AddLine(N, E, DocumentKey);
   }
   Built.reset();
   if (Keep) {
@@ -1448,7 +1426,7 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
       N->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName);
       N->Kind = CodeExplorerEntryKind(First);
       for (size_t J : Js)
-        if (Entries[J].Category != CatClasses()) AddLine(N, Entries[J], FDocumentKey, S.Files);
+        if (Entries[J].Category != CatClasses()) AddLine(N, Entries[J], FDocumentKey);
       if (!N->Lines().empty()) SortLines(N->EditLines());
       auto& List = P->Children;
       List.insert(std::upper_bound(List.begin(), List.end(), Made.front(), TextLess), N);

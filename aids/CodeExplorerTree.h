@@ -30,7 +30,7 @@ struct TExplorerLine {
 // An entry's occurrences: a single pointer on the node (most entries have none), their
 // count and room at the head of the block it points to. The file of the document's own
 // occurrences is kept once at the head; the others' (found in other files, few) one an
-// occurrence beside. The file names are the copies the model that holds them keeps alive.
+// occurrence beside. The file names are the run's own copies (TExplorerFiles).
 // Once in the order of their line nodes they are packed (Pack): a name repeated across a
 // big document has hundreds of thousands, and most entries are never opened. Read by
 // index or added to, they must be unpacked (Unpack) first; an entry opened makes a node of

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -549,9 +548,8 @@ bool FillCompletion(TStrings* Items, TStrings* Inserts, TCompletionLists& Lists,
   size_t AllNames = 0;
   if (Explorer)
     for (const auto& R : Explorer->Roots()) AllNames += R->Children.size();
-  std::optional<TNamesNarrowing> Narrowing;
-  if (AllNames > Limit) Narrowing.emplace(TNamesNarrowing{Typed, Limit});
-  TNamesNarrowing* Narrow = Narrowing ? &*Narrowing : nullptr;
+  TNamesNarrowing Narrowing{Typed, Limit};
+  TNamesNarrowing* Narrow = AllNames > Limit ? &Narrowing : nullptr;
   Items->BeginUpdate();
   Inserts->BeginUpdate();
   Items->Clear();

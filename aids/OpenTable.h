@@ -88,7 +88,7 @@ class TOpenTable {
     const auto Hash = FRead.HashOf(Slot);
     size_t I = Home(Hash);
     for (; FRead.Taken(FSlots[I]); I = Next(I))
-      if (FRead.HashOf(FSlots[I]) == Hash && Same(FSlots[I])) return {&FSlots[I], false};
+      if (SameHash(FSlots[I], Hash) && Same(FSlots[I])) return {&FSlots[I], false};
     FSlots[I] = Slot;
     ++FCount;
     return {&FSlots[I], true};
