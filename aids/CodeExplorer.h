@@ -264,6 +264,10 @@ struct TCodeExplRec {
   TExplCategory Category;
   TCompactText Name;
   TCompactText Additional;
+  // What the additional text holds of the finding's place, so that it moves with it when
+  // text before it grows or shrinks: 0 nothing, 1 the offset (a variable), 2 the body's
+  // bounds "start|end" (a class).
+  uint8_t Moves = 0;
   TSharedText ClassName;
   TSharedText FileName;
   int32_t Line = 0;
@@ -364,6 +368,18 @@ class TLineStarts {
   mutable size_t FLast = 0;
 };
 
+// The one stretch of the document an edit changed since the scan before, as the rescan
+// found it: from line FromLine (1-based) on, the text is the one that scan read, Lines lines
+// and Bytes bytes further on (both may be negative). The findings there are the same ones,
+// moved; a tree of the last findings is changed by moving its places rather than by making
+// their nodes anew. FromLine 0: nothing is known to have only moved.
+struct TCodeExplShift {
+  int32_t FromLine = 0;
+  int32_t Lines = 0;
+  int64_t Bytes = 0;
+  bool Moves() const { return FromLine > 0 && (Lines != 0 || Bytes != 0); }
+};
+
 // The line and column of a finding in another file than the document (few: such a file is
 // read one level deep), kept beside the findings.
 struct TForeignPlace {
@@ -440,6 +456,17 @@ class TCodeExplFindings {
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, FSize}; }
 
+  // The shift of the edit since the scan before (the scanner's findings only), and the
+  // I-th finding as that scan read it: moved back when it stands in the stretch that only
+  // moved.
+  const TCodeExplShift& Shift() const { return FShift; }
+  TCodeExplFindings& WithShift(const TCodeExplShift& Shift) {
+    FShift = Shift;
+    return *this;
+  }
+  bool Moved(size_t I) const;
+  TCodeExplRec Was(size_t I) const;
+
   // A copy of every finding that owns its texts (it may outlive what was read).
   std::vector<TCodeExplRec> Copy() const;
   operator std::vector<TCodeExplRec>() const { return Copy(); }
@@ -462,4 +489,5 @@ class TCodeExplFindings {
   TLineStarts FLines;
   size_t FForeignFrom = 0;
   const TForeignPlace* FForeign = nullptr;
+  TCodeExplShift FShift;
 };

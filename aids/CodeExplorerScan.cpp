@@ -188,6 +188,7 @@ TCodeExplRec TCodeExplFindings::operator[](size_t I) const {
     R.FileName = S.FileName;
     R.Line = S.Line;
     R.Column = S.Column;
+    R.Moves = S.Moves;
     return R;
   }
   const TCodeExplPlace& P = FPlaces[I];
@@ -199,9 +200,28 @@ TCodeExplRec TCodeExplFindings::operator[](size_t I) const {
     R.Additional = klv::aids::AdditionalAt(E, P.Offset);
   else
     R.Additional = E.Additional.Lent();
+  R.Moves = E.AdditionalIsOffset ? 1 : E.AdditionalIsRelative ? 2 : 0;
   R.ClassName = FScopes[E.Scope].ClassName();
   R.FileName = FScopes[E.Scope].FileName();
   PlaceOf(I, R.Line, R.Column);
+  return R;
+}
+
+bool TCodeExplFindings::Moved(size_t I) const {
+  if (!FPlaces || !FShift.Moves() || I >= FForeignFrom) return false;
+  int32_t Line = 0, Column = 0;
+  PlaceOf(I, Line, Column);
+  return Line >= FShift.FromLine;
+}
+
+TCodeExplRec TCodeExplFindings::Was(size_t I) const {
+  TCodeExplRec R = (*this)[I];
+  if (!Moved(I)) return R;
+  R.Line -= FShift.Lines;
+  const TCodeExplPlace& P = FPlaces[I];
+  const TCodeExplEntry& E = FEntries[P.Entry];
+  if (E.AdditionalIsOffset || E.AdditionalIsRelative)
+    R.Additional = klv::aids::AdditionalAt(E, uint32_t(int64_t(P.Offset) - FShift.Bytes));
   return R;
 }
 
@@ -818,6 +838,7 @@ void TCodeExplorerScanner::ClassPasses(const std::string& Name, const std::strin
 }
 
 void TCodeExplorerScanner::ClearFindings() {
+  FShift = {};
   FEntries.clear();
   FOverflow.clear();
   // The entries go before the texts they borrow.
@@ -996,6 +1017,19 @@ void BlockHashes(std::string_view Text, std::vector<uint64_t>& H) {
     H.push_back(std::hash<std::string_view>()(Text.substr(I, std::min(kBlock, Text.size() - I))));
 }
 
+// The blocks counted from the text's end are smaller: the findings between an edit and the
+// first of them that is the same are made anew in the tree.
+constexpr size_t kTailBlock = 256;
+
+// Hashes the whole blocks of Text counted from its end (the first the last block): an edit
+// that grows or shrinks the text leaves those after it as they were.
+void TailHashes(std::string_view Text, std::vector<uint64_t>& H) {
+  H.clear();
+  H.reserve(Text.size() / kTailBlock);
+  for (size_t End = Text.size(); End >= kTailBlock; End -= kTailBlock)
+    H.push_back(std::hash<std::string_view>()(Text.substr(End - kTailBlock, kTailBlock)));
+}
+
 // A hash of the findings, in their order, from their entries' hashes and their places:
 // equal findings give an equal tree.
 uint64_t EntriesHash(const TCodeExplFindings& Findings, const std::vector<TCodeExplPlace>& Places,
@@ -1056,6 +1090,13 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   const bool SameDocument = FKept.Valid && FKept.Key == Key;
   if (SameDocument) Changed = FirstChange(Text);
   const bool Same = FKept.Valid && FKept.Key == Key && Changed == FKept.Size && int64_t(Text.size()) == FKept.Size;
+  // What the last scan's text was, for the shift of what only moved.
+  FShift = {};
+  const int64_t SizeWas = FKept.Size;
+  const size_t LinesWas = FKept.Lines;
+  std::vector<uint64_t> TailWas;
+  if (SameDocument) TailWas.swap(FKept.Tail);
+  int64_t SameTail = 0;
   if (!Same) {
     if (Changed > 0)
       FQuiet.Update(Text, Lang, Changed);
@@ -1243,14 +1284,34 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     const size_t Whole = Same ? FKept.Hashes.size() : size_t(Changed) / kBlock;
     FKept.Hashes.resize(std::min(Whole, FKept.Hashes.size()));
     BlockHashes(Text, FKept.Hashes);
+    TailHashes(Text, FKept.Tail);
+    if (SameDocument && !Same) {
+      size_t K = 0;
+      while (K < TailWas.size() && K < FKept.Tail.size() && TailWas[K] == FKept.Tail[K]) ++K;
+      // Never into what the front kept: the stretch between is the one changed.
+      SameTail = std::min<int64_t>(int64_t(K * kTailBlock), std::min<int64_t>(SizeWas, int64_t(Text.size())) - Changed);
+    }
     FKept.Size = int64_t(Text.size());
     FKept.Valid = true;
   }
+  std::vector<uint64_t>().swap(TailWas);
+  const int64_t TextSize = int64_t(Text.size());
   // Referenced files, one level deep; their findings are told apart from all before them.
   // Only the link passes name files.
   // The document's lines, which place its findings from now on (the referenced files' texts
   // take the buffer); the findings of those files are placed as found.
   FDocumentLines = FBuffer.TakeStarts();
+  FKept.Lines = FDocumentLines.size();
+  if (SameTail > 0) {
+    // The first line wholly in the same stretch at the end.
+    const auto From = std::lower_bound(FDocumentLines.begin(), FDocumentLines.end(), uint32_t(TextSize - SameTail));
+    if (From != FDocumentLines.end()) {
+      FShift.FromLine = int32_t(From - FDocumentLines.begin()) + 1;
+      FShift.Lines = int32_t(int64_t(FDocumentLines.size()) - int64_t(LinesWas));
+      FShift.Bytes = TextSize - SizeWas;
+      if (!FShift.Moves()) FShift = {};
+    }
+  }
   FForeign.clear();
   FForeignFrom = FEntries.size();
   bool Indexed = false;
@@ -1292,7 +1353,10 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     FQuietNow = nullptr;
     FCurrentClass.clear();
   }
-  if (FAbandoned) FKept.Valid = false;
+  if (FAbandoned) {
+    FKept.Valid = false;
+    FShift = {};
+  }
   FBuffer.Clear();
   FTexts.EndScan();
   if (Changed != 0) {
@@ -1568,6 +1632,7 @@ void TCodeExplorerThread::Execute() {
             FSpare = std::move(Prints);
           else if (FPrepared->BuiltFor(FDocumentKey))
             FSpare = std::move(FPrepared);
+          if (FSpare) FSpare->SettlePrints();
         } else if (FPrepared->IsPatch() && !FPrepared->PatchRefused() && !FWholeScans) {
           // Not taken (a refresh skipped): the tree shown is still the one it was planned from.
           FSpare = std::move(FPrepared);

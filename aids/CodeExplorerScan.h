@@ -164,7 +164,8 @@ class TCodeExplorerScanner {
   TCodeExplFindings Entries() const {
     return TCodeExplFindings(FTable.data(), FScopes.data(), FEntries.data(), FEntries.size(),
                              TLineStarts(FDocumentLines.data(), FDocumentLines.size()), FForeignFrom, FForeign.data())
-        .WithTexts(&FTexts);
+        .WithTexts(&FTexts)
+        .WithShift(FShift);
   }
   // The findings, each holding its own texts (they outlive the scanner's store).
   std::vector<TCodeExplRec> TakeEntries();
@@ -212,6 +213,10 @@ class TCodeExplorerScanner {
     std::string Key;
     int64_t Size = 0;
     std::vector<uint64_t> Hashes;
+    // The text's whole blocks from its end (TailHashes) and its lines: an edit's findings
+    // after the stretch it changed are told moved (FShift).
+    std::vector<uint64_t> Tail;
+    size_t Lines = 0;
     std::vector<TFoundList> Passes;
     std::vector<TMembers> Members;  // by place
     TFoundList MemberFinds;  // a run for each class
@@ -306,6 +311,7 @@ class TCodeExplorerScanner {
   bool FTwinClass = false;
   std::unordered_set<std::string> FTwinSeen;
   uint64_t FLastHash = 0;
+  TCodeExplShift FShift;
 };
 
 // A copy of a document's text taken a part at a time on the window thread, so that no

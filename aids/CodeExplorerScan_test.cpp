@@ -894,6 +894,66 @@ TEST(CodeExplorerScan, EditsOneAfterAnotherFindWhatAWholeScanFinds) {
   }
 }
 
+// A rescan tells the stretch of the text after the edit that only moved: how far in lines
+// and bytes, and from which line. Its findings there, read as they stood before the edit,
+// are the last scan's from the same place on, in the same order.
+TEST(CodeExplorerScan, ARescanTellsTheFindingsAfterTheEditThatOnlyMoved) {
+  const std::string Base = BigPage();
+  const size_t Mid = Base.find("$value300 ");
+  const int32_t MidLine = int32_t(std::count(Base.begin(), Base.begin() + ptrdiff_t(Mid), '\n')) + 1;
+  struct TRow {
+    const char* Name;
+    std::function<std::string(std::string)> Edit;
+    bool Moves;
+    int32_t Lines;
+    int64_t Bytes;
+  };
+  const TRow Rows[] = {
+      {"a letter in a name in the middle", [&](std::string T) { return T.insert(Mid + 3, "x"); }, true, 0, 1},
+      {"a line break in the middle", [&](std::string T) { return T.insert(Mid, "\r\n"); }, true, 1, 2},
+      {"a line removed in the middle",
+       [&](std::string T) { return T.erase(Mid, T.find("\r\n", Mid) + 2 - Mid); }, true, -1,
+       -int64_t(Base.find("\r\n", Mid) + 2 - Mid)},
+      {"a word replaced by one as long", [&](std::string T) { return T.replace(Mid + 1, 5, "VALUE"); }, false, 0, 0},
+      {"a variable typed at the end", [](std::string T) { return T + "$typedname"; }, false, 0, 0},
+      {"nothing changed", [](std::string T) { return T; }, false, 0, 0},
+  };
+  for (const TRow& R : Rows) {
+    TCodeExplorerScanner Scanner;
+    Scanner.ScanTaken(std::string(Base), "page.php");
+    const std::vector<TCodeExplRec> Before = Scanner.Entries();
+    Scanner.ScanTaken(R.Edit(Base), "page.php");
+    const TCodeExplFindings After = Scanner.Entries();
+    const TCodeExplShift& Shift = After.Shift();
+    ASSERT_EQ(Shift.Moves(), R.Moves) << R.Name;
+    if (!R.Moves) continue;
+    EXPECT_EQ(Shift.Lines, R.Lines) << R.Name;
+    EXPECT_EQ(Shift.Bytes, R.Bytes) << R.Name;
+    // From the line after the edit's, a few lines on at most (the stretch ends where the
+    // text's end, counted in blocks of its own, is the same again).
+    EXPECT_GT(Shift.FromLine, MidLine) << R.Name;
+    EXPECT_LT(Shift.FromLine, MidLine + 12) << R.Name;
+    std::string Was, Found;
+    size_t Moved = 0;
+    for (const TCodeExplRec& E : Before)
+      if (E.Line >= Shift.FromLine - Shift.Lines)
+        Was += E.Name.str() + "|" + E.Additional.str() + "|" + std::to_string(E.Line) + ":" + std::to_string(E.Column) + "\n";
+    for (size_t I = 0; I < After.size(); ++I)
+      if (After.Moved(I)) {
+        const TCodeExplRec E = After.Was(I);
+        Found += E.Name.str() + "|" + E.Additional.str() + "|" + std::to_string(E.Line) + ":" + std::to_string(E.Column) + "\n";
+        ++Moved;
+      }
+    EXPECT_GT(Moved, 1000u) << R.Name;
+    EXPECT_EQ(Found, Was) << R.Name;
+  }
+  // Another document under the same scanner tells nothing moved.
+  TCodeExplorerScanner Scanner;
+  Scanner.ScanTaken(std::string(Base), "page.php");
+  Scanner.ScanTaken(Base.substr(0, Mid) + "\r\n" + Base.substr(Mid), "other.php");
+  EXPECT_FALSE(Scanner.Entries().Shift().Moves());
+}
+
 // ---------------------------------------------------------------------------------------
 // The worker: one scan for a burst of wakes, none while the host wants none, and no new
 // tree for findings equal to the shown ones.

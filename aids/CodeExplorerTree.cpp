@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cassert>
 #include <compare>
 #include <cstdlib>
@@ -577,6 +578,13 @@ class TNodeBlocks {
     const uint32_t Block = std::prev(It)->second;
     return FStarts[Block] + uint32_t(N - FBlocks[Block].data());
   }
+  // Every node of the blocks in the order they lie (those dropped and not made again are
+  // empty ones, with no place).
+  template <typename TFn>
+  void ForEach(const TFn& Fn) {
+    for (std::vector<TExplorerNode>& Block : FBlocks)
+      for (TExplorerNode& N : Block) Fn(N);
+  }
   TExplorerNode* At(uint32_t No) const {
     // Past the growing blocks, every block holds the same: a takeover looks up a node by
     // its number for each of a big tree's hundreds of thousands of classes.
@@ -852,12 +860,17 @@ struct TCodeExplorerModel::TState {
   // The nodes a patch in place took out: the tree that showed them may read them until
   // the window has patched or emptied it, so they are freed by the next patch.
   std::vector<TExplorerNode*> Dropped;
+  // The line nodes of entries an edit moved, taken out the same way.
+  std::vector<TExplorerNodes> DroppedLines;
   void FreeDropped() {
     for (TExplorerNode* N : Dropped) {
       Opened.erase(N);
       Nodes.Drop(N);
     }
     Dropped.clear();
+    for (TExplorerNodes& Lines : DroppedLines)
+      for (const TExplorerNodeRef& L : Lines) Opened.erase(L.get());
+    DroppedLines.clear();
   }
 };
 
@@ -870,6 +883,9 @@ struct TCodeExplorerModel::TPlan {
   // A view of them (as cheap to copy as a pointer; what it reads stays as it is until the
   // plan is applied).
   std::optional<TCodeExplFindings> Entries;
+  // The findings after the edit's changed stretch that only moved (matched by where they
+  // stood before it): the nodes' places move by it.
+  TCodeExplShift Shift;
   uint64_t Base = 0;  // the build whose nodes it changes
   bool Refused = false;
 };
@@ -917,6 +933,70 @@ uint64_t KeyOfFolded(const TCodeExplRec& E, const std::string& Fold) {
   const uint64_t Parent = S(Member ? E.ClassName.str() : E.Category.str()) * 0x9E3779B97F4A7C15ull + (Member ? 1 : 0);
   return ((Parent ^ (S(Fold) * 0xC2B2AE3D27D4EB4Full)) & ~uint64_t(1)) |
          (!Member && E.Category == CatClasses() ? 1 : 0);
+}
+
+// An additional text that holds a place (Moves), Bytes further on: an offset, or the bounds
+// "start|end". Made in place, without a string of its own (an edit near the top of a big
+// document moves a million of them).
+void MoveAdditional(TCompactText& Text, uint8_t Moves, int64_t Bytes) {
+  const std::string_view Was = Text.view();
+  char Out[48];
+  char* To = Out;
+  const auto Number = [&](std::string_view Digits) {
+    int64_t V = 0;
+    std::from_chars(Digits.data(), Digits.data() + Digits.size(), V);
+    To = std::to_chars(To, Out + sizeof(Out), V + Bytes).ptr;
+  };
+  const size_t Bar = Moves == 2 ? Was.find('|') : std::string_view::npos;
+  if (Moves == 2 && (Bar == std::string_view::npos || Was.size() > 40)) return;
+  if (Moves == 1) {
+    if (Was.size() > 20) return;
+    Number(Was);
+  } else {
+    Number(Was.substr(0, Bar));
+    *To++ = '|';
+    Number(Was.substr(Bar + 1));
+  }
+  Text = std::string_view(Out, size_t(To - Out));
+}
+
+// Moves the place of a node in the document (DocumentNo) that stands in the stretch an edit
+// only moved, as its findings moved: its line, its occurrences' lines (ordered anew: their
+// line nodes' texts order them) and the offsets its additional text holds. An entry so
+// moved lets its line nodes go into Dropped (the tree that shows them may read them until
+// the window patched it); they are made anew when it opens, as after a whole build, which
+// leaves every entry closed.
+void MoveNode(TExplorerNode& N, const TCodeExplShift& Shift, uint32_t DocumentNo, std::vector<TExplorerNodes>& Dropped) {
+  // The first line of the stretch as it was.
+  const int32_t From = Shift.FromLine - Shift.Lines;
+  bool Moved = false;
+  if (N.HasPlace && N.FileNo == DocumentNo && N.Line >= From) {
+    N.Line += Shift.Lines;
+    if (N.Moves) MoveAdditional(N.Additional, N.Moves, Shift.Bytes);
+    Moved = true;
+  }
+  if (!N.Lines().empty()) {
+    TExplorerLines& Lines = N.EditLines();
+    const bool Packed = Lines.Packed();
+    Lines.Unpack();
+    bool Any = false;
+    for (TExplorerLine& L : Lines)
+      if (!L.Foreign && L.Line >= From) {
+        L.Line += Shift.Lines;
+        Any = true;
+      }
+    if (Any) {
+      OrderLines(Lines);
+      Moved = true;
+    }
+    if (Packed) Lines.Pack();
+  }
+  if (Moved && !N.Children.empty() && N.Children.front()->Kind == 30) {
+    TExplorerLines Occurrences = std::move(N.EditLines());
+    Dropped.emplace_back();
+    Dropped.back().swap(N.Children);
+    if (!Occurrences.empty()) N.EditLines() = std::move(Occurrences);
+  }
 }
 
 bool KeyOf(const TCodeExplRec& E, std::string& Fold, uint64_t& Key) {
@@ -1107,6 +1187,7 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
       N = S.Nodes.Make(P->Children, P);
       N->Set(S.Texts, E.Name.view(), E.Line, E.Column, E.Additional.view(), E.FileName);
       N->Kind = CodeExplorerEntryKind(E);
+      N->Moves = E.Moves;
       Index.AddChild(P, N, Folded ? &Fold : nullptr);
       if (P == Index.Root(CatClasses())) S.ClassOf.Add(N);
       if (!P->TakesState) S.Takers.push_back(P);
@@ -1173,10 +1254,15 @@ bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t
   TPrints Printer;
   // The findings that stay: the same ones at the start and at the end, then those of the
   // rest met in both (an edit leaves the findings before it and moves or redoes a few).
+  // Those after the edit's changed stretch, which text inserted or removed before them
+  // moved (all of them, for a line typed near the top), are met by their prints as they
+  // stood before it; they stay in the rest, whose prints are written anew.
   size_t Pre = 0, Suf = 0;
   const size_t Common = std::min(NOld, NNew);
-  while (Pre < Common && Printer.Of(Entries[Pre]) == OldPrints[Pre]) ++Pre;
-  while (Suf < Common - Pre && Printer.Of(Entries[NNew - 1 - Suf]) == OldPrints[NOld - 1 - Suf]) ++Suf;
+  while (Pre < Common && !Entries.Moved(Pre) && Printer.Of(Entries[Pre]) == OldPrints[Pre]) ++Pre;
+  while (Suf < Common - Pre && !Entries.Moved(NNew - 1 - Suf) &&
+         Printer.Of(Entries[NNew - 1 - Suf]) == OldPrints[NOld - 1 - Suf])
+    ++Suf;
   Change.Pre = Pre;
   Change.Suf = Suf;
   // The rest are matched by their prints, sorted and walked side by side (each print
@@ -1192,14 +1278,17 @@ bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t
   Prints.resize(NewRest);
   for (size_t J = 0; J < NewRest; ++J) Prints[J] = Printer.Of(Entries[Pre + J]);
   Keys.assign(NewRest, 0);
-  // Places from the start of the rest.
-  const auto Sorted = [](const uint64_t* Of, size_t Count) {
+  // Places from the start of the rest, by the prints the old ones are met by.
+  const auto Sorted = [](const uint64_t* Of, size_t Count, const auto& MetBy) {
     std::vector<std::pair<uint64_t, size_t>> List(Count);
-    for (size_t I = 0; I < Count; ++I) List[I] = {Of[I], I};
+    for (size_t I = 0; I < Count; ++I) List[I] = {MetBy(I, Of[I]), I};
     std::sort(List.begin(), List.end());
     return List;
   };
-  const auto Old = Sorted(OldPrints.data() + Pre, OldRest), New = Sorted(Prints.data(), NewRest);
+  const auto Old = Sorted(OldPrints.data() + Pre, OldRest, [](size_t, uint64_t Print) { return Print; });
+  const auto New = Sorted(Prints.data(), NewRest, [&](size_t J, uint64_t Print) {
+    return Entries.Moved(Pre + J) ? Printer.Of(Entries.Was(Pre + J)) : Print;
+  });
   const uint64_t* OldRestKeys = OldKeys.data() + Pre;
   std::vector<size_t> Added;
   // The keys whose findings changed: their nodes are made anew from all their findings.
@@ -1250,8 +1339,13 @@ bool TCodeExplorerModel::Patch(const TCodeExplFindings& Entries, const std::atom
   TState& S = *FState;
   S.ApplyPrintsChange();
   auto Plan = std::make_unique<TPlan>();
-  if (!MakePlan(S.Prints, S.Keys, Entries, Plan->Change, Plan->Findings)) return false;
-  Plan->Entries = Entries;
+  // A big tree's findings that moved are built whole: moving its nodes' places holds the
+  // window longer than a message may.
+  TCodeExplFindings Found = Entries;
+  if (S.Prints.size() > kCodeExplorerMoveLimit) Found.WithShift(TCodeExplShift());
+  if (!MakePlan(S.Prints, S.Keys, Found, Plan->Change, Plan->Findings)) return false;
+  Plan->Entries = Found;
+  Plan->Shift = Found.Shift();
   Plan->Base = S.Id;
   if (FPrintsOnly) {
     // The nodes are the shown model's: its takeover of this applies the patch.
@@ -1396,6 +1490,14 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
 
   // The nodes dropped last time are freed now: the tree that showed them has let go.
   S.FreeDropped();
+  // Those after the edit move first; the nodes of the keys changed are made below from
+  // the findings as they stand now.
+  // (The nodes as they lie in their blocks, not the tree's walk: a big document's million
+  // are read in the order of their memory.)
+  if (Plan.Shift.Moves()) {
+    const uint32_t DocumentNo = TExplorerFiles::Number(TSharedText(FDocumentKey));
+    S.Nodes.ForEach([&](TExplorerNode& N) { MoveNode(N, Plan.Shift, DocumentNo, S.DroppedLines); });
+  }
   size_t Changes = 0;
   std::vector<TTextPlace> Gone, New;
   std::vector<TKeyPlace> KeysGone, KeysNew;
@@ -1406,6 +1508,7 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
       const TCodeExplRec& First = Entries[Js.front()];
       St.Was->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName);
       St.Was->Kind = CodeExplorerEntryKind(First);
+      St.Was->Moves = First.Moves;
       ++Changes;
       continue;
     }
@@ -1425,6 +1528,7 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
       TExplorerNode* N = S.Nodes.Make(Made, P);
       N->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName);
       N->Kind = CodeExplorerEntryKind(First);
+      N->Moves = First.Moves;
       for (size_t J : Js)
         if (Entries[J].Category != CatClasses()) AddLine(N, Entries[J], FDocumentKey);
       if (!N->Lines().empty()) SortLines(N->EditLines());
@@ -1563,6 +1667,10 @@ std::unique_ptr<TCodeExplorerModel> TCodeExplorerModel::SplitPrints() {
 }
 
 bool TCodeExplorerModel::PatchRefused() const { return FPlan && FPlan->Refused; }
+
+void TCodeExplorerModel::SettlePrints() {
+  if (FState) FState->ApplyPrintsChange();
+}
 
 void TCodeExplorerModel::Rebuild(const TCodeExplFindings& Entries, const std::string& DocumentKey, bool CollapseCats,
                                  const std::atomic<bool>* Stopping) {

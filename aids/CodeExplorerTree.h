@@ -220,6 +220,8 @@ struct TExplorerNode {
   // An entry whose one occurrence is its own place (most of them) keeps no record for it:
   // 1 found in the document, 2 in another file.
   uint8_t OwnLine : 2 = 0;
+  // What the additional text holds of the place (the finding's Moves): moved with it.
+  uint8_t Moves : 2 = 0;
   TExplorerNode* Parent = nullptr;
   // Categories' entries, classes' members; an entry's line nodes once MakeLineNodes made
   // them (a line node's kind is 30).
@@ -241,6 +243,11 @@ static_assert(sizeof(TExplorerNode) == 56, "a big document has millions of nodes
 // Up to how many entries the window walks its shown tree to patch it by what changed
 // (beyond it the tree is copied anew, in slices).
 constexpr size_t kCodeExplorerPatchLimit = 250000;
+// Up to how many findings a patch moves the shown nodes' places after an edit that text
+// inserted or removed before them moved (a walk over every node on the window thread, and
+// over every occurrence of a name found after the edit); beyond it such an edit is built
+// whole.
+constexpr size_t kCodeExplorerMoveLimit = 400000;
 // Up to how many findings a build keeps what a patch of its tree needs: sixteen bytes a
 // finding (the worker holds them) and sixteen an entry node. Beyond it the next build is
 // whole.
@@ -290,6 +297,10 @@ class TCodeExplorerModel {
   std::unique_ptr<TCodeExplorerModel> SplitPrints();
   // A Build that planned a patch of the shown model rather than building nodes.
   bool IsPatch() const { return FPlan != nullptr; }
+  // Once a patch was applied: its prints made those of the tree patched now, rather than
+  // at the next Build (a patch that moved a big document's findings holds new prints for
+  // most of them, tens of megabytes beside the old ones until then).
+  void SettlePrints();
   // A patch that its TakeOver could not apply (the shown model is not the one it was
   // planned from, or its change is one only a whole build gives): the tree stays as it was.
   bool PatchRefused() const;

@@ -38,7 +38,7 @@ std::string Dump(const TCodeExplorerModel& M) {
 
 TCodeExplRec Rec(const char* CatUtf8, const char* Name, int Line, int Col, const char* Add = "",
                  const char* Class = "", const char* File = "doc") {
-  return {TExplCategory(Cp1251(CatUtf8)), TCompactText(Name), TCompactText(Add), Class, File, Line, Col};
+  return {TExplCategory(Cp1251(CatUtf8)), TCompactText(Name), TCompactText(Add), 0, Class, File, Line, Col};
 }
 
 }  // namespace
@@ -867,15 +867,15 @@ namespace {
 
 class TPatchedInPlace {
  public:
-  explicit TPatchedInPlace(bool CollapseCats) : FCollapse(CollapseCats) {}
+  explicit TPatchedInPlace(bool CollapseCats, std::string Key = "doc") : FCollapse(CollapseCats), FKey(std::move(Key)) {}
   TCodeExplorerModel Shown, Whole;
   bool Patched = false;  // the last build planned a patch of the shown nodes
   bool Refused = false;  // and the takeover refused it
   size_t Changes = 0;    // the entry nodes the last patch made anew or dropped
 
-  void Show(const std::vector<TCodeExplRec>& Entries) {
+  void Show(const TCodeExplFindings& Entries) {
     auto Prepared = FPrints ? std::move(FPrints) : std::make_unique<TCodeExplorerModel>();
-    Prepared->Build(Entries, "doc");
+    Prepared->Build(Entries, FKey);
     Patched = Prepared->IsPatch();
     Changes = Prepared->LastBuildChanges();
     Refused = false;
@@ -887,19 +887,20 @@ class TPatchedInPlace {
       if (!Refused) FPrints = std::move(Prepared);
       else {
         Prepared = std::make_unique<TCodeExplorerModel>();
-        Prepared->Build(Entries, "doc");
+        Prepared->Build(Entries, FKey);
       }
     }
     if (!Patched || Refused) {
       FPrints = Prepared->SplitPrints();
       Shown.TakeOver(std::move(*Prepared), FCollapse);
     }
-    Whole.Rebuild(Entries, "doc", FCollapse);
+    Whole.Rebuild(Entries, FKey, FCollapse);
   }
   void Click() { ClickBoth(Shown, Whole); }
 
  private:
   bool FCollapse;
+  std::string FKey;
   std::unique_ptr<TCodeExplorerModel> FPrints;
 };
 
@@ -1025,4 +1026,86 @@ TEST(CodeExplorerTree, ABigTreeIsPatchedInPlaceAsAWholeBuildGivesIt) {
   ASSERT_TRUE(T.Patched && !T.Refused);
   EXPECT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots()));
   EXPECT_EQ(T.Shown.BuiltEntryCount(), T.Whole.BuiltEntryCount());
+}
+
+// The first line where two dumps differ, with its number (a big tree's dump is long).
+std::string FirstDifference(const std::string& A, const std::string& B) {
+  size_t Line = 1, At = 0;
+  while (At < A.size() && At < B.size()) {
+    const size_t EndA = A.find('\n', At), EndB = B.find('\n', At);
+    if (A.compare(At, EndA - At, B, At, EndB - At) != 0)
+      return "line " + std::to_string(Line) + ": " + A.substr(At, EndA - At) + " / " + B.substr(At, EndB - At);
+    if (EndA == std::string::npos || EndB == std::string::npos) break;
+    At = EndA + 1;
+    ++Line;
+  }
+  return A.size() == B.size() ? "" : "one ends first at line " + std::to_string(Line);
+}
+
+// Text typed before much of a document moves the findings after it: a scan after the edit
+// tells the stretch that only moved, and the patch moves the shown nodes' places (lines,
+// offsets, occurrences, line nodes) rather than making them anew, as a whole build gives them.
+TEST(CodeExplorerTree, TextTypedBeforeTheRestMovesTheShownNodesAsAWholeBuildGivesThem) {
+  std::string Base = "<?php\r\n";
+  for (int I = 0; I < 300; ++I) {
+    const std::string N = std::to_string(I);
+    Base += "$value" + N + " = compute" + N + "($input);\r\nfunction compute" + N +
+            "($arg) {\r\n  return $arg + 1;\r\n}\r\nclass Holder" + N + " {\r\n  var $item" + N +
+            ";\r\n  function get" + N + "() { return $this->item" + N + "; }\r\n}\r\n";
+  }
+  const size_t Mid = Base.find("$value150 ");
+  const size_t Top = Base.find("\r\n") + 2;
+  const size_t Class = Base.find("class Holder150");
+  struct TRow {
+    const char* Name;
+    std::function<void(std::string&)> Edit;
+    bool Moves;  // the findings after the edit only moved: patched without remaking them
+  };
+  // (A comment opened moves the text after it, whose findings are gone.)
+  const TRow Rows[] = {
+      {"a letter typed in a name in the middle", [&](std::string& T) { T.insert(Mid + 6, "x"); }, true},
+      {"a line break typed in the middle", [&](std::string& T) { T.insert(Mid, "\r\n"); }, true},
+      {"a line deleted in the middle", [&](std::string& T) { T.erase(Mid, T.find("\r\n", Mid) + 2 - Mid); }, true},
+      {"a variable typed near the top", [&](std::string& T) { T.insert(Top, "$early = 1;\r\n"); }, true},
+      {"a line break at the top", [&](std::string& T) { T.insert(Top, "\r\n"); }, true},
+      {"a member added to a class in the middle",
+       [&](std::string& T) { T.insert(T.find("{\r\n", Class) + 3, "  var $added;\r\n"); }, true},
+      {"a comment opened that runs to the end", [&](std::string& T) { T.insert(Mid, "/*"); }, false},
+  };
+  const size_t Entries = [&] {
+    TCodeExplorerScanner Scanner;
+    Scanner.ScanTaken(std::string(Base), "page.php");
+    TCodeExplorerModel Model;
+    Model.Build(Scanner.Entries(), "page.php");
+    return Model.BuiltEntryCount();
+  }();
+  ASSERT_GT(Entries, 1500u);
+  for (const TRow& R : Rows)
+    for (bool CollapseCats : {false, true}) {
+      const std::string Row = std::string(R.Name) + (CollapseCats ? " (collapsed)" : "");
+      TCodeExplorerScanner Scanner;
+      TPatchedInPlace T(CollapseCats, "page.php");
+      Scanner.ScanTaken(std::string(Base), "page.php");
+      T.Show(Scanner.Entries());
+      // Every entry's line nodes made (the dump makes them), some branches opened.
+      ASSERT_EQ(FirstDifference(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())), "") << Row;
+      T.Click();
+      std::string Text = Base;
+      R.Edit(Text);
+      Scanner.ScanTaken(std::string(Text), "page.php");
+      EXPECT_TRUE(Scanner.Entries().Shift().Moves()) << Row;
+      T.Show(Scanner.Entries());
+      if (R.Moves) {
+        EXPECT_TRUE(T.Patched && !T.Refused) << Row;
+        // Those of the names found near the edit, a few of over 1,500 (each counted gone
+        // and made).
+        EXPECT_LE(T.Changes, 40u) << Row;
+      }
+      EXPECT_EQ(FirstDifference(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())), "") << Row;
+      // And back, once more from the prints the patch left.
+      T.Click();
+      Scanner.ScanTaken(std::string(Base), "page.php");
+      T.Show(Scanner.Entries());
+      EXPECT_EQ(FirstDifference(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())), "") << Row << ", and back";
+    }
 }

@@ -26,7 +26,7 @@ TTextContextSource Src(const std::string& Marked) {
 }
 
 TCodeExplRec Rec(const char* CatUtf8, const char* Name, const char* Add = "", const char* Class = "") {
-  return {TExplCategory(Cp1251(CatUtf8)), TCompactText(Name), TCompactText(Add), Class, "doc", 1, 1};
+  return {TExplCategory(Cp1251(CatUtf8)), TCompactText(Name), TCompactText(Add), 0, Class, "doc", 1, 1};
 }
 
 class CompletionContextTest : public ::testing::Test {

@@ -77,11 +77,11 @@ TEST_F(ParamHintsRef, SignatureSourcesAndLines) {
   EXPECT_EQ(klv::classlib::Cp1251ToUtf8(NoParamsLine()), "\"* параметры отсутствуют *\"");
   // The document's own function comes before the tables.
   TCodeExplorerModel M;
-  M.Rebuild({{TExplCategory(Cp1251("Функции")), TCompactText("strlen()"), TCompactText("function strlen($mine, $other)"), "", "doc", 1, 1}}, "doc", false);
+  M.Rebuild({{TExplCategory(Cp1251("Функции")), TCompactText("strlen()"), TCompactText("function strlen($mine, $other)"), 0, "", "doc", 1, 1}}, "doc", false);
   ASSERT_TRUE(BuildParamsHint("strlen", &Items, &M));
   EXPECT_EQ(Items[0], "\"$mine,\" \" $other\"");
   EXPECT_EQ(FindFunctionDeclaration(&M, "STRLEN()"), "function strlen($mine, $other)");
   // A document function without a declaration: the tables are asked next.
-  M.Rebuild({{TExplCategory(Cp1251("Функции")), TCompactText("mine()"), TCompactText(""), "", "doc", 1, 1}}, "doc", false);
+  M.Rebuild({{TExplCategory(Cp1251("Функции")), TCompactText("mine()"), TCompactText(""), 0, "", "doc", 1, 1}}, "doc", false);
   EXPECT_FALSE(BuildParamsHint("mine", &Items, &M));
 }

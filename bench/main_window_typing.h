@@ -155,7 +155,9 @@ inline TTypingRun MeasureTyping(TfmKLVMain* M, const std::string& File) {
   if (E) {
     // Ten letters at the end, as typed, and ten more.
     E->seEditor->SetFocus();
-    E->seEditor->SetCaretXY(TBufferCoord{1, E->seEditor->GetLines()->GetCount()});
+    // (KLV_BENCH_MIDDLE: on the middle line instead, the findings after them moved along)
+    const int32_t Lines = E->seEditor->GetLines()->GetCount();
+    E->seEditor->SetCaretXY(TBufferCoord{1, std::getenv("KLV_BENCH_MIDDLE") ? Lines / 2 : Lines});
     Application->ProcessMessages();
     const int32_t Scans = M->CodeExplorerThread ? M->CodeExplorerThread->ScanCount() : 0;
     Typed([] { klv::platform::test::TypeText("$typedname"); }, R.TypeCpu, R.TypeWall);
