@@ -466,6 +466,9 @@ class TCodeExplFindings {
   }
   bool Moved(size_t I) const;
   TCodeExplRec Was(size_t I) const;
+  // A finding not moved that stands where moved ones stood before the edit (on a line it
+  // inserted): its print may equal one of theirs, so it must not be met by its print.
+  bool OverMoved(size_t I) const;
 
   // A copy of every finding that owns its texts (it may outlive what was read).
   std::vector<TCodeExplRec> Copy() const;

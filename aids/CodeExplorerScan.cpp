@@ -214,6 +214,13 @@ bool TCodeExplFindings::Moved(size_t I) const {
   return Line >= FShift.FromLine;
 }
 
+bool TCodeExplFindings::OverMoved(size_t I) const {
+  if (!FPlaces || !FShift.Moves() || FShift.Lines <= 0 || I >= FForeignFrom) return false;
+  int32_t Line = 0, Column = 0;
+  PlaceOf(I, Line, Column);
+  return Line < FShift.FromLine && Line >= FShift.FromLine - FShift.Lines;
+}
+
 TCodeExplRec TCodeExplFindings::Was(size_t I) const {
   TCodeExplRec R = (*this)[I];
   if (!Moved(I)) return R;
@@ -457,6 +464,11 @@ TScanBuffer::TLine TScanBuffer::LineAt(size_t L) const {
   const size_t Start = FStarts[L];
   const size_t End = L + 1 < FStarts.size() ? size_t(FStarts[L + 1]) - 2 : FBodyEnd;
   return {Start, End - Start};
+}
+
+uint32_t TScanBuffer::LineHash(size_t L) const {
+  const TLine Line = LineAt(L);
+  return uint32_t(std::hash<std::string_view>()(std::string_view(FText).substr(Line.Start, Line.Length)));
 }
 
 int64_t TScanBuffer::LineStartOf(int64_t P) const {
@@ -1017,19 +1029,6 @@ void BlockHashes(std::string_view Text, std::vector<uint64_t>& H) {
     H.push_back(std::hash<std::string_view>()(Text.substr(I, std::min(kBlock, Text.size() - I))));
 }
 
-// The blocks counted from the text's end are smaller: the findings between an edit and the
-// first of them that is the same are made anew in the tree.
-constexpr size_t kTailBlock = 256;
-
-// Hashes the whole blocks of Text counted from its end (the first the last block): an edit
-// that grows or shrinks the text leaves those after it as they were.
-void TailHashes(std::string_view Text, std::vector<uint64_t>& H) {
-  H.clear();
-  H.reserve(Text.size() / kTailBlock);
-  for (size_t End = Text.size(); End >= kTailBlock; End -= kTailBlock)
-    H.push_back(std::hash<std::string_view>()(Text.substr(End - kTailBlock, kTailBlock)));
-}
-
 // A hash of the findings, in their order, from their entries' hashes and their places:
 // equal findings give an equal tree.
 uint64_t EntriesHash(const TCodeExplFindings& Findings, const std::vector<TCodeExplPlace>& Places,
@@ -1093,10 +1092,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // What the last scan's text was, for the shift of what only moved.
   FShift = {};
   const int64_t SizeWas = FKept.Size;
-  const size_t LinesWas = FKept.Lines;
-  std::vector<uint64_t> TailWas;
-  if (SameDocument) TailWas.swap(FKept.Tail);
-  int64_t SameTail = 0;
+  const size_t LineCountWas = SameDocument ? FKept.LineHashes.size() : 0;
+  // The lines the same at the end, counted back from it.
+  size_t SameLines = 0;
   if (!Same) {
     if (Changed > 0)
       FQuiet.Update(Text, Lang, Changed);
@@ -1284,33 +1282,36 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     const size_t Whole = Same ? FKept.Hashes.size() : size_t(Changed) / kBlock;
     FKept.Hashes.resize(std::min(Whole, FKept.Hashes.size()));
     BlockHashes(Text, FKept.Hashes);
-    TailHashes(Text, FKept.Tail);
-    if (SameDocument && !Same) {
-      size_t K = 0;
-      while (K < TailWas.size() && K < FKept.Tail.size() && TailWas[K] == FKept.Tail[K]) ++K;
-      // Never into what the front kept: the stretch between is the one changed.
-      SameTail = std::min<int64_t>(int64_t(K * kTailBlock), std::min<int64_t>(SizeWas, int64_t(Text.size())) - Changed);
-    }
+    // The lines' hashes made anew in the same list: those the same at the end move to
+    // their new places, the rest are hashed.
+    std::vector<uint32_t>& Lines = FKept.LineHashes;
+    const size_t Count = size_t(FBuffer.LineCount());
+    if (!SameDocument) Lines.clear();
+    if (SameDocument && Same) SameLines = Count;  // (nothing moved: only kept)
+    else if (SameDocument)
+      while (SameLines < Lines.size() && SameLines < Count &&
+             Lines[Lines.size() - 1 - SameLines] == FBuffer.LineHash(Count - 1 - SameLines))
+        ++SameLines;
+    if (Count > Lines.size()) Lines.resize(Count);
+    std::memmove(Lines.data() + (Count - SameLines), Lines.data() + (LineCountWas - SameLines),
+                 SameLines * sizeof(uint32_t));
+    Lines.resize(Count);
+    for (size_t L = 0; L < Count - SameLines; ++L) Lines[L] = FBuffer.LineHash(L);
     FKept.Size = int64_t(Text.size());
     FKept.Valid = true;
   }
-  std::vector<uint64_t>().swap(TailWas);
   const int64_t TextSize = int64_t(Text.size());
   // Referenced files, one level deep; their findings are told apart from all before them.
   // Only the link passes name files.
   // The document's lines, which place its findings from now on (the referenced files' texts
   // take the buffer); the findings of those files are placed as found.
   FDocumentLines = FBuffer.TakeStarts();
-  FKept.Lines = FDocumentLines.size();
-  if (SameTail > 0) {
-    // The first line wholly in the same stretch at the end.
-    const auto From = std::lower_bound(FDocumentLines.begin(), FDocumentLines.end(), uint32_t(TextSize - SameTail));
-    if (From != FDocumentLines.end()) {
-      FShift.FromLine = int32_t(From - FDocumentLines.begin()) + 1;
-      FShift.Lines = int32_t(int64_t(FDocumentLines.size()) - int64_t(LinesWas));
-      FShift.Bytes = TextSize - SizeWas;
-      if (!FShift.Moves()) FShift = {};
-    }
+  if (SameLines > 0 && !Same) {
+    // From the first of the lines the same at the end.
+    FShift.FromLine = int32_t(FDocumentLines.size() - SameLines) + 1;
+    FShift.Lines = int32_t(int64_t(FDocumentLines.size()) - int64_t(LineCountWas));
+    FShift.Bytes = TextSize - SizeWas;
+    if (!FShift.Moves()) FShift = {};
   }
   FForeign.clear();
   FForeignFrom = FEntries.size();

@@ -72,6 +72,8 @@ class TScanBuffer {
   std::vector<uint32_t> TakeStarts();
   // The offset of the start of the line that holds offset P.
   int64_t LineStartOf(int64_t P) const;
+  // A hash of line L, its break left out.
+  uint32_t LineHash(size_t L) const;
   // Calls Found(Line, Column, Offset) for every match without regard to case, whole words
   // only when asked, on the lines that hold offsets From..To. Found returns false to stop
   // the walk.
@@ -213,10 +215,9 @@ class TCodeExplorerScanner {
     std::string Key;
     int64_t Size = 0;
     std::vector<uint64_t> Hashes;
-    // The text's whole blocks from its end (TailHashes) and its lines: an edit's findings
-    // after the stretch it changed are told moved (FShift).
-    std::vector<uint64_t> Tail;
-    size_t Lines = 0;
+    // A hash of each line of the text: the lines an edit left the same at the end tell
+    // the findings there moved (FShift).
+    std::vector<uint32_t> LineHashes;
     std::vector<TFoundList> Passes;
     std::vector<TMembers> Members;  // by place
     TFoundList MemberFinds;  // a run for each class

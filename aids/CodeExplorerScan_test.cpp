@@ -907,16 +907,17 @@ TEST(CodeExplorerScan, ARescanTellsTheFindingsAfterTheEditThatOnlyMoved) {
     bool Moves;
     int32_t Lines;
     int64_t Bytes;
+    int32_t FromLine;  // after the edit's line (0: the line the edit removed)
   };
   const TRow Rows[] = {
-      {"a letter in a name in the middle", [&](std::string T) { return T.insert(Mid + 3, "x"); }, true, 0, 1},
-      {"a line break in the middle", [&](std::string T) { return T.insert(Mid, "\r\n"); }, true, 1, 2},
+      {"a letter in a name in the middle", [&](std::string T) { return T.insert(Mid + 3, "x"); }, true, 0, 1, 1},
+      {"a line break in the middle", [&](std::string T) { return T.insert(Mid, "\r\n"); }, true, 1, 2, 1},
       {"a line removed in the middle",
        [&](std::string T) { return T.erase(Mid, T.find("\r\n", Mid) + 2 - Mid); }, true, -1,
-       -int64_t(Base.find("\r\n", Mid) + 2 - Mid)},
-      {"a word replaced by one as long", [&](std::string T) { return T.replace(Mid + 1, 5, "VALUE"); }, false, 0, 0},
-      {"a variable typed at the end", [](std::string T) { return T + "$typedname"; }, false, 0, 0},
-      {"nothing changed", [](std::string T) { return T; }, false, 0, 0},
+       -int64_t(Base.find("\r\n", Mid) + 2 - Mid), 0},
+      {"a word replaced by one as long", [&](std::string T) { return T.replace(Mid + 1, 5, "VALUE"); }, false, 0, 0, 0},
+      {"a variable typed at the end", [](std::string T) { return T + "$typedname"; }, false, 0, 0, 0},
+      {"nothing changed", [](std::string T) { return T; }, false, 0, 0, 0},
   };
   for (const TRow& R : Rows) {
     TCodeExplorerScanner Scanner;
@@ -929,10 +930,8 @@ TEST(CodeExplorerScan, ARescanTellsTheFindingsAfterTheEditThatOnlyMoved) {
     if (!R.Moves) continue;
     EXPECT_EQ(Shift.Lines, R.Lines) << R.Name;
     EXPECT_EQ(Shift.Bytes, R.Bytes) << R.Name;
-    // From the line after the edit's, a few lines on at most (the stretch ends where the
-    // text's end, counted in blocks of its own, is the same again).
-    EXPECT_GT(Shift.FromLine, MidLine) << R.Name;
-    EXPECT_LT(Shift.FromLine, MidLine + 12) << R.Name;
+    // From the first line after the edit that is the same as before it.
+    EXPECT_EQ(Shift.FromLine, MidLine + R.FromLine) << R.Name;
     std::string Was, Found;
     size_t Moved = 0;
     for (const TCodeExplRec& E : Before)

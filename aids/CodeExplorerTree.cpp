@@ -285,6 +285,7 @@ void TExplorerLines::push_back(const TExplorerLine& Line, const TSharedText* Fil
       FBlock->Packed = 0;
       FBlock->Document = nullptr;
       FBlock->Files = nullptr;
+      FBlock->Moves = nullptr;
     }
     FBlock->Size = uint32_t(N);
     FBlock->Room = uint32_t(Room);
@@ -304,6 +305,7 @@ void TExplorerLines::ShrinkToFit() {
   if (!FBlock || FBlock->Packed || FBlock->Size == FBlock->Room) return;
   if (FBlock->Size == 0) {
     std::free(FBlock->Files);
+    delete FBlock->Moves;
     std::free(std::exchange(FBlock, nullptr));
     return;
   }
@@ -353,6 +355,30 @@ void TExplorerLines::Unpack() {
     std::memcpy(static_cast<void*>(Out + I), &L, sizeof L);
   }
   std::free(std::exchange(FBlock, Block));
+  if (std::unique_ptr<std::vector<std::pair<int32_t, int32_t>>> Moves{std::exchange(FBlock->Moves, nullptr)})
+    MakeMoves(*Moves);
+}
+
+void TExplorerLines::Move(int32_t From, int32_t By) {
+  if (!FBlock || By == 0) return;
+  if (FBlock->Packed) {
+    if (!FBlock->Moves) FBlock->Moves = new std::vector<std::pair<int32_t, int32_t>>;
+    FBlock->Moves->emplace_back(From, By);
+    return;
+  }
+  std::vector<std::pair<int32_t, int32_t>> One{{From, By}};
+  MakeMoves(One);
+}
+
+void TExplorerLines::MakeMoves(std::vector<std::pair<int32_t, int32_t>>& Moves) {
+  bool Any = false;
+  for (const auto& [From, By] : Moves)
+    for (TExplorerLine& L : *this)
+      if (!L.Foreign && L.Line >= From) {
+        L.Line += By;
+        Any = true;
+      }
+  if (Any) OrderLines(*this);
 }
 
 void TExplorerLines::Reorder(const std::vector<size_t>& Order) {
@@ -780,6 +806,8 @@ struct TCodeExplorerModel::TState {
   std::vector<uint64_t> Prints;
   std::vector<uint64_t> Keys;
   bool HasPrints = false;
+  // Of a model that holds only the prints: the entry nodes of the tree they were split from.
+  size_t NodesShown = 0;
   // A patch applied to the nodes by the window, its change still to be made in Prints and
   // Keys (on the worker, before they are next read).
   std::optional<TPrintsChange> Unapplied;
@@ -886,6 +914,13 @@ struct TCodeExplorerModel::TPlan {
   // The findings after the edit's changed stretch that only moved (matched by where they
   // stood before it): the nodes' places move by it.
   TCodeExplShift Shift;
+  // The occurrences of each entry node made anew (by Findings' places), made by the
+  // worker: a name found hundreds of thousands of times took the window that long to list.
+  struct TMade {
+    uint8_t OwnLine = 0;
+    TExplorerLines Lines;
+  };
+  std::vector<TMade> Made;
   uint64_t Base = 0;  // the build whose nodes it changes
   bool Refused = false;
 };
@@ -969,27 +1004,22 @@ void MoveAdditional(TCompactText& Text, uint8_t Moves, int64_t Bytes) {
 void MoveNode(TExplorerNode& N, const TCodeExplShift& Shift, uint32_t DocumentNo, std::vector<TExplorerNodes>& Dropped) {
   // The first line of the stretch as it was.
   const int32_t From = Shift.FromLine - Shift.Lines;
+  // Lines moved: the texts of its line nodes change.
   bool Moved = false;
   if (N.HasPlace && N.FileNo == DocumentNo && N.Line >= From) {
     N.Line += Shift.Lines;
     if (N.Moves) MoveAdditional(N.Additional, N.Moves, Shift.Bytes);
-    Moved = true;
+    Moved = Shift.Lines != 0;
   }
+  // A category and a class have neither occurrences nor line nodes: their children (a
+  // class's members) are not read for them.
+  if (!N.HasPlace || N.Kind == 27 || Shift.Lines == 0) return;
+  // (Those of a name found many times are moved when next read: they may not be.)
   if (!N.Lines().empty()) {
     TExplorerLines& Lines = N.EditLines();
-    const bool Packed = Lines.Packed();
-    Lines.Unpack();
-    bool Any = false;
-    for (TExplorerLine& L : Lines)
-      if (!L.Foreign && L.Line >= From) {
-        L.Line += Shift.Lines;
-        Any = true;
-      }
-    if (Any) {
-      OrderLines(Lines);
-      Moved = true;
-    }
-    if (Packed) Lines.Pack();
+    Lines.Pack();
+    Lines.Move(From, Shift.Lines);
+    Moved = true;
   }
   if (Moved && !N.Children.empty() && N.Children.front()->Kind == 30) {
     TExplorerLines Occurrences = std::move(N.EditLines());
@@ -1259,9 +1289,9 @@ bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t
   // stood before it; they stay in the rest, whose prints are written anew.
   size_t Pre = 0, Suf = 0;
   const size_t Common = std::min(NOld, NNew);
-  while (Pre < Common && !Entries.Moved(Pre) && Printer.Of(Entries[Pre]) == OldPrints[Pre]) ++Pre;
-  while (Suf < Common - Pre && !Entries.Moved(NNew - 1 - Suf) &&
-         Printer.Of(Entries[NNew - 1 - Suf]) == OldPrints[NOld - 1 - Suf])
+  const auto Stays = [&](size_t J) { return !Entries.Moved(J) && !Entries.OverMoved(J); };
+  while (Pre < Common && Stays(Pre) && Printer.Of(Entries[Pre]) == OldPrints[Pre]) ++Pre;
+  while (Suf < Common - Pre && Stays(NNew - 1 - Suf) && Printer.Of(Entries[NNew - 1 - Suf]) == OldPrints[NOld - 1 - Suf])
     ++Suf;
   Change.Pre = Pre;
   Change.Suf = Suf;
@@ -1286,8 +1316,11 @@ bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t
     return List;
   };
   const auto Old = Sorted(OldPrints.data() + Pre, OldRest, [](size_t, uint64_t Print) { return Print; });
+  // (One that stands where moved ones stood is met by none: its key's node is made anew.)
   const auto New = Sorted(Prints.data(), NewRest, [&](size_t J, uint64_t Print) {
-    return Entries.Moved(Pre + J) ? Printer.Of(Entries.Was(Pre + J)) : Print;
+    return Entries.Moved(Pre + J)       ? Printer.Of(Entries.Was(Pre + J))
+           : Entries.OverMoved(Pre + J) ? ~Print
+                                        : Print;
   });
   const uint64_t* OldRestKeys = OldKeys.data() + Pre;
   std::vector<size_t> Added;
@@ -1342,10 +1375,24 @@ bool TCodeExplorerModel::Patch(const TCodeExplFindings& Entries, const std::atom
   // A big tree's findings that moved are built whole: moving its nodes' places holds the
   // window longer than a message may.
   TCodeExplFindings Found = Entries;
-  if (S.Prints.size() > kCodeExplorerMoveLimit) Found.WithShift(TCodeExplShift());
+  if ((FPrintsOnly ? S.NodesShown : S.ByText.size()) > kCodeExplorerMoveLimit) Found.WithShift(TCodeExplShift());
   if (!MakePlan(S.Prints, S.Keys, Found, Plan->Change, Plan->Findings)) return false;
   Plan->Entries = Found;
   Plan->Shift = Found.Shift();
+  // Each entry node's occurrences, as the window would list them from its findings.
+  Plan->Made.resize(Plan->Findings.size());
+  for (size_t F = 0; F < Plan->Findings.size(); ++F) {
+    const auto& [Key, Js] = Plan->Findings[F];
+    if ((Key & 1) || Js.empty()) continue;
+    const TCodeExplRec First = Found[Js.front()];
+    TExplorerNode N;
+    N.Set(First.Name, First.Line, First.Column, First.Additional, First.FileName);
+    for (size_t J : Js)
+      if (Found[J].Category != CatClasses()) AddLine(&N, Found[J], FDocumentKey);
+    if (!N.Lines().empty()) SortLines(N.EditLines());
+    Plan->Made[F].OwnLine = N.OwnLine;
+    if (!N.Lines().empty()) Plan->Made[F].Lines = std::move(N.EditLines());
+  }
   Plan->Base = S.Id;
   if (FPrintsOnly) {
     // The nodes are the shown model's: its takeover of this applies the patch.
@@ -1402,18 +1449,21 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
     const std::vector<size_t>* Js;
     TExplorerNode* Was;  // the key's node now (none: a new name)
     TExplorerNode* P;    // the parent of its node (none for a class)
+    TPlan::TMade* Made;  // its occurrences
   };
   std::vector<TStep> Steps;
   Steps.reserve(Plan.Findings.size());
   std::vector<std::pair<TExplorerNode*, ptrdiff_t>> RootSizes;
-  for (const auto& [Key, Js] : Plan.Findings) {
+  for (size_t F = 0; F < Plan.Findings.size(); ++F) {
+    const auto& [Key, Js] = Plan.Findings[F];
+    TPlan::TMade* Made = &Plan.Made[F];
     TExplorerNode* Was = S.NodeFor(Key);
     if (Key & 1) {
       // A class keeps its node and its members while its first finding keeps the name (it
       // moved, its body changed); one come or gone, or named anew, takes its members along
       // (and they find it by its exact name): built whole.
       if (!Was || Js.empty() || Entries[Js.front()].Name.view() != Was->View()) return false;
-      Steps.push_back({Key, &Js, Was, nullptr});
+      Steps.push_back({Key, &Js, Was, nullptr, Made});
       continue;
     }
     TExplorerNode* P = nullptr;
@@ -1430,7 +1480,7 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
     } else {
       continue;
     }
-    Steps.push_back({Key, &Js, Was, P});
+    Steps.push_back({Key, &Js, Was, P, Made});
     if (!P->Parent) {
       auto It = std::find_if(RootSizes.begin(), RootSizes.end(), [&](const auto& R) { return R.first == P; });
       if (It == RootSizes.end()) It = RootSizes.insert(It, {P, ptrdiff_t(P->Children.size())});
@@ -1529,9 +1579,8 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
       N->Set(First.Name, First.Line, First.Column, First.Additional, First.FileName);
       N->Kind = CodeExplorerEntryKind(First);
       N->Moves = First.Moves;
-      for (size_t J : Js)
-        if (Entries[J].Category != CatClasses()) AddLine(N, Entries[J], FDocumentKey);
-      if (!N->Lines().empty()) SortLines(N->EditLines());
+      N->OwnLine = St.Made->OwnLine;
+      if (!St.Made->Lines.empty()) N->EditLines() = std::move(St.Made->Lines);
       auto& List = P->Children;
       List.insert(std::upper_bound(List.begin(), List.end(), Made.front(), TextLess), N);
       const uint32_t No = S.Nodes.NoOf(N);
@@ -1660,6 +1709,7 @@ std::unique_ptr<TCodeExplorerModel> TCodeExplorerModel::SplitPrints() {
   Spare->FState->Prints = std::move(FState->Prints);
   Spare->FState->Keys = std::move(FState->Keys);
   Spare->FState->HasPrints = true;
+  Spare->FState->NodesShown = FState->ByText.size();
   Spare->FPrintsOnly = true;
   Spare->FDocumentKey = FDocumentKey;
   FState->HasPrints = false;

@@ -44,7 +44,10 @@ class TExplorerLines {
     return *this;
   }
   ~TExplorerLines() {
-    if (FBlock) std::free(FBlock->Files);
+    if (FBlock) {
+      std::free(FBlock->Files);
+      delete FBlock->Moves;
+    }
     std::free(FBlock);
   }
 
@@ -75,6 +78,10 @@ class TExplorerLines {
   void ShrinkToFit();
   // Puts the occurrences in the order Order gives (the place each one comes from).
   void Reorder(const std::vector<size_t>& Order);
+  // The document's occurrences from line From on, By lines further (an edit before them
+  // moved them), ordered anew. Packed, they are moved when next unpacked: a name found
+  // hundreds of thousands of times is not read for each edit before it.
+  void Move(int32_t From, int32_t By);
 
  private:
   struct THead {
@@ -84,7 +91,11 @@ class TExplorerLines {
     const TSharedText* Document;
     // The file of each occurrence, made once one is foreign (its room the lines').
     const TSharedText** Files;
+    // Packed: the moves still to make, in order (From, By); none mostly.
+    std::vector<std::pair<int32_t, int32_t>>* Moves;
   };
+  // Makes the moves held (unpacked).
+  void MakeMoves(std::vector<std::pair<int32_t, int32_t>>& Moves);
   TExplorerLine* Items() const {
     return FBlock ? reinterpret_cast<TExplorerLine*>(reinterpret_cast<char*>(FBlock) + sizeof(THead)) : nullptr;
   }
@@ -243,11 +254,10 @@ static_assert(sizeof(TExplorerNode) == 56, "a big document has millions of nodes
 // Up to how many entries the window walks its shown tree to patch it by what changed
 // (beyond it the tree is copied anew, in slices).
 constexpr size_t kCodeExplorerPatchLimit = 250000;
-// Up to how many findings a patch moves the shown nodes' places after an edit that text
-// inserted or removed before them moved (a walk over every node on the window thread, and
-// over every occurrence of a name found after the edit); beyond it such an edit is built
-// whole.
-constexpr size_t kCodeExplorerMoveLimit = 400000;
+// Up to how many entry nodes a patch moves the shown nodes' places after an edit that text
+// inserted or removed before them moved (a walk over every node on the window thread, some
+// thirty nanoseconds each); beyond it such an edit is built whole.
+constexpr size_t kCodeExplorerMoveLimit = 1000000;
 // Up to how many findings a build keeps what a patch of its tree needs: sixteen bytes a
 // finding (the worker holds them) and sixteen an entry node. Beyond it the next build is
 // whole.

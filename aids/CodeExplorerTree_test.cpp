@@ -197,6 +197,65 @@ TEST(CodeExplorerTree, PackedOccurrencesReadBackAsTheyWere) {
   }
 }
 
+// Occurrences moved by edits before them read as moved, in the order of their texts, whether
+// the moves were made at once (unpacked) or held until the list is next read (packed),
+// against the moves made one by one on a plain list and sorted by the texts.
+TEST(CodeExplorerTree, MovedOccurrencesReadAsTheMovesMadeOneByOne) {
+  using TMove = std::pair<int32_t, int32_t>;
+  struct TCase {
+    const char* Name;
+    std::vector<TMove> Moves;
+  };
+  const TCase Cases[] = {
+      {"a line inserted in the middle", {{50, 1}}},
+      {"lines removed before all", {{1, -3}}},
+      {"past the last", {{5000, 7}}},
+      {"two edits, the second inside the first's stretch", {{10, 2}, {60, -1}}},
+      {"across a power of ten", {{99, 1}, {100, 900}}},
+  };
+  const std::vector<std::pair<int32_t, bool>> Start = {{9, false}, {99, false}, {100, false}, {5, true},
+                                                       {60, false}, {61, true},  {999, false}, {12, false}};
+  const TSharedText Document("doc.php"), Other("/t/lib.php");
+  const auto Text = [](int32_t Line, bool Foreign) {
+    return "Строка " + std::to_string(Line) + (Foreign ? " - (lib.php)" : "");
+  };
+  for (const TCase& C : Cases)
+    for (const bool Pack : {false, true}) {
+      const std::string Row = std::string(C.Name) + (Pack ? " (packed)" : "");
+      // In the order of their texts, as a build leaves them.
+      TExplorerLines Lines;
+      std::vector<std::pair<int32_t, bool>> Model = Start;
+      std::stable_sort(Model.begin(), Model.end(), [&](const auto& A, const auto& B) {
+        return AnsiCompareText(Text(A.first, A.second), Text(B.first, B.second)) < 0;
+      });
+      for (const auto& [Line, Foreign] : Model) {
+        TExplorerLine L;
+        L.Line = Line;
+        L.Column = uint32_t(Line % 7 + 1);
+        L.Foreign = Foreign;
+        Lines.push_back(L, Foreign ? &Other : &Document);
+      }
+      if (Pack) Lines.Pack();
+      ASSERT_EQ(Lines.Packed(), Pack) << Row;
+      for (const auto& [From, By] : C.Moves) {
+        Lines.Move(From, By);
+        for (auto& [Line, Foreign] : Model)
+          if (!Foreign && Line >= From) Line += By;
+      }
+      EXPECT_EQ(Lines.Packed(), Pack) << Row << ": held until read";
+      std::stable_sort(Model.begin(), Model.end(), [&](const auto& A, const auto& B) {
+        return AnsiCompareText(Text(A.first, A.second), Text(B.first, B.second)) < 0;
+      });
+      Lines.Unpack();
+      ASSERT_EQ(Lines.size(), Model.size()) << Row;
+      for (size_t I = 0; I < Model.size(); ++I) {
+        EXPECT_EQ(Lines[I].Line, Model[I].first) << Row << " " << I;
+        EXPECT_EQ(bool(Lines[I].Foreign), Model[I].second) << Row << " " << I;
+        EXPECT_EQ(Lines.FileOf(I), Model[I].second ? &Other : &Document) << Row << " " << I;
+      }
+    }
+}
+
 TEST(CodeExplorerTree, OpenStateSurvivesARebuildByText) {
   TCodeExplorerModel M;
   const std::vector<TCodeExplRec> Entries = {Rec("Переменные", "$x", 1, 1), Rec("Функции", "f()", 2, 1)};
@@ -1050,7 +1109,7 @@ TEST(CodeExplorerTree, TextTypedBeforeTheRestMovesTheShownNodesAsAWholeBuildGive
   for (int I = 0; I < 300; ++I) {
     const std::string N = std::to_string(I);
     Base += "$value" + N + " = compute" + N + "($input);\r\nfunction compute" + N +
-            "($arg) {\r\n  return $arg + 1;\r\n}\r\nclass Holder" + N + " {\r\n  var $item" + N +
+            "($arg) {\r\n  return $arg + 1; // */\r\n}\r\nclass Holder" + N + " {\r\n  var $item" + N +
             ";\r\n  function get" + N + "() { return $this->item" + N + "; }\r\n}\r\n";
   }
   const size_t Mid = Base.find("$value150 ");
@@ -1071,6 +1130,10 @@ TEST(CodeExplorerTree, TextTypedBeforeTheRestMovesTheShownNodesAsAWholeBuildGive
       {"a member added to a class in the middle",
        [&](std::string& T) { T.insert(T.find("{\r\n", Class) + 3, "  var $added;\r\n"); }, true},
       {"a comment opened that runs to the end", [&](std::string& T) { T.insert(Mid, "/*"); }, false},
+      // The line typed is the next one and opens a comment that the next "*/" closes: the
+      // next line's findings are gone, and those of the line typed print as they did.
+      {"a copy of the next line typed that opens a comment",
+       [&](std::string& T) { T.insert(Mid, T.substr(Mid, T.find("\r\n", Mid) - Mid) + " /*\r\n"); }, false},
   };
   const size_t Entries = [&] {
     TCodeExplorerScanner Scanner;
