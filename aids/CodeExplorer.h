@@ -137,6 +137,14 @@ class TCompactText {
   char operator[](size_t I) const { return data()[I]; }
   char back() const { return data()[size() - 1]; }
   std::string_view view() const { return {data(), size()}; }
+  // Writes Text over the text held, in its own storage, when it is as long and that storage
+  // is this one's (in place or a block of its own, not borrowed); false, nothing changed,
+  // otherwise. A text changed in place a million times takes no new block each time.
+  bool Overwrite(std::string_view Text) {
+    if (Text.size() != size() || uint8_t(FBytes[kInline]) == kBorrowed) return false;
+    if (!Text.empty()) std::memmove(const_cast<char*>(data()), Text.data(), Text.size());
+    return true;
+  }
   std::string str() const { return std::string(view()); }
   operator std::string_view() const { return view(); }
   operator std::string() const { return str(); }

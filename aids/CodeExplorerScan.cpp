@@ -471,6 +471,11 @@ uint32_t TScanBuffer::LineHash(size_t L) const {
   return uint32_t(std::hash<std::string_view>()(std::string_view(FText).substr(Line.Start, Line.Length)));
 }
 
+size_t TScanBuffer::LineOf(int64_t P) const {
+  auto It = std::upper_bound(FStarts.begin(), FStarts.end(), P, [](int64_t Q, uint32_t S) { return Q < int64_t(S); });
+  return It == FStarts.begin() ? 0 : size_t(It - FStarts.begin()) - 1;
+}
+
 int64_t TScanBuffer::LineStartOf(int64_t P) const {
   auto It = std::upper_bound(FStarts.begin(), FStarts.end(), P, [](int64_t Q, uint32_t S) { return Q < int64_t(S); });
   return It == FStarts.begin() ? 0 : int64_t(*(It - 1));
@@ -1282,8 +1287,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     const size_t Whole = Same ? FKept.Hashes.size() : size_t(Changed) / kBlock;
     FKept.Hashes.resize(std::min(Whole, FKept.Hashes.size()));
     BlockHashes(Text, FKept.Hashes);
-    // The lines' hashes made anew in the same list: those the same at the end move to
-    // their new places, the rest are hashed.
+    // The lines' hashes made anew in the same list: those before the first change stay,
+    // those the same at the end move to their new places, the rest are hashed.
     std::vector<uint32_t>& Lines = FKept.LineHashes;
     const size_t Count = size_t(FBuffer.LineCount());
     if (!SameDocument) Lines.clear();
@@ -1296,7 +1301,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     std::memmove(Lines.data() + (Count - SameLines), Lines.data() + (LineCountWas - SameLines),
                  SameLines * sizeof(uint32_t));
     Lines.resize(Count);
-    for (size_t L = 0; L < Count - SameLines; ++L) Lines[L] = FBuffer.LineHash(L);
+    const size_t Kept = SameDocument ? std::min(FBuffer.LineOf(Changed), Count - SameLines) : 0;
+    for (size_t L = Kept; L < Count - SameLines; ++L) Lines[L] = FBuffer.LineHash(L);
     FKept.Size = int64_t(Text.size());
     FKept.Valid = true;
   }

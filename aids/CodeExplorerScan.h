@@ -74,6 +74,8 @@ class TScanBuffer {
   int64_t LineStartOf(int64_t P) const;
   // A hash of line L, its break left out.
   uint32_t LineHash(size_t L) const;
+  // The line that holds offset P.
+  size_t LineOf(int64_t P) const;
   // Calls Found(Line, Column, Offset) for every match without regard to case, whole words
   // only when asked, on the lines that hold offsets From..To. Found returns false to stop
   // the walk.

@@ -970,29 +970,42 @@ uint64_t KeyOfFolded(const TCodeExplRec& E, const std::string& Fold) {
          (!Member && E.Category == CatClasses() ? 1 : 0);
 }
 
+// Writes Digits (a decimal number) plus Bytes at To, backwards from its end; gives where the
+// number begins. A move of a big document's nodes makes a million of them.
+char* MovedNumber(std::string_view Digits, int64_t Bytes, char* End) {
+  int64_t V = 0;
+  for (char C : Digits) V = V * 10 + (C - '0');
+  uint64_t N = uint64_t(std::max<int64_t>(V + Bytes, 0));
+  char* To = End;
+  do {
+    *--To = char('0' + N % 10);
+    N /= 10;
+  } while (N != 0);
+  return To;
+}
+
 // An additional text that holds a place (Moves), Bytes further on: an offset, or the bounds
 // "start|end". Made in place, without a string of its own (an edit near the top of a big
-// document moves a million of them).
+// document moves a million of them), in the text's own storage when it is as long.
 void MoveAdditional(TCompactText& Text, uint8_t Moves, int64_t Bytes) {
   const std::string_view Was = Text.view();
+  const bool Digits = !Was.empty() && Was.size() <= 40 &&
+                      std::all_of(Was.begin(), Was.end(), [&](char C) { return (C >= '0' && C <= '9') || (Moves == 2 && C == '|'); });
+  if (!Digits) return;
   char Out[48];
-  char* To = Out;
-  const auto Number = [&](std::string_view Digits) {
-    int64_t V = 0;
-    std::from_chars(Digits.data(), Digits.data() + Digits.size(), V);
-    To = std::to_chars(To, Out + sizeof(Out), V + Bytes).ptr;
-  };
-  const size_t Bar = Moves == 2 ? Was.find('|') : std::string_view::npos;
-  if (Moves == 2 && (Bar == std::string_view::npos || Was.size() > 40)) return;
+  char* const End = Out + sizeof(Out);
+  char* From;
   if (Moves == 1) {
-    if (Was.size() > 20) return;
-    Number(Was);
+    From = MovedNumber(Was, Bytes, End);
   } else {
-    Number(Was.substr(0, Bar));
-    *To++ = '|';
-    Number(Was.substr(Bar + 1));
+    const size_t Bar = Was.find('|');
+    if (Bar == std::string_view::npos) return;
+    From = MovedNumber(Was.substr(Bar + 1), Bytes, End);
+    *--From = '|';
+    From = MovedNumber(Was.substr(0, Bar), Bytes, From);
   }
-  Text = std::string_view(Out, size_t(To - Out));
+  const std::string_view Moved(From, size_t(End - From));
+  if (!Text.Overwrite(Moved)) Text = Moved;
 }
 
 // Moves the place of a node in the document (DocumentNo) that stands in the stretch an edit

@@ -209,6 +209,61 @@ void BM_CodeExplorerPatchInPlaceBig(benchmark::State& State) {
 }
 BENCHMARK(BM_CodeExplorerPatchInPlaceBig)->Arg(265000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// PHP of distinct names, Mb megabytes, in the shape the outline benchmark opens.
+std::string DistinctPhp(int Mb) {
+  std::string Text = "<?php\r\n";
+  for (int64_t I = 0; Text.size() < (size_t(Mb) << 20); ++I) {
+    const std::string N = std::to_string(I);
+    Text += "$value" + N + " = compute" + N + "($input);\r\nfunction compute" + N +
+            "($arg) {\r\n  return $arg + 1; // see page" + N + ".php\r\n}\r\nclass Holder" + N +
+            " {\r\n  var $item" + N + ";\r\n  function get" + N + "() { return $this->item" + N + "; }\r\n}\r\n";
+  }
+  return Text;
+}
+
+// The window thread's part of a line typed in the middle of a big document (every finding
+// after it moved along): the scan and the plan on the worker are not timed, the takeover
+// that moves the shown nodes is (goal: 50 ms). patched is 1 when the tree was patched, 0
+// when it was built whole (beyond the nodes a patch moves).
+void BM_CodeExplorerMovedByALineBig(benchmark::State& State) {
+  const std::string Key = "/srv/big.php";
+  const std::string Base = DistinctPhp(int(State.range(0)));
+  const size_t Mid = Base.find("\r\n", Base.size() / 2) + 2;
+  klv::aids::TCodeExplorerScanner Scanner;
+  Scanner.ScanTaken(std::string(Base), Key);
+  klv::aids::TCodeExplorerModel Shown;
+  auto Built = std::make_unique<klv::aids::TCodeExplorerModel>();
+  Built->Build(Scanner.Entries(), Key);
+  std::unique_ptr<klv::aids::TCodeExplorerModel> Prints = Built->SplitPrints();
+  Shown.TakeOver(std::move(*Built), false);
+  bool Patched = true;
+  int Typed = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    // A line typed, then taken out again: the findings after it move down, then back.
+    std::string Text = Base;
+    if (++Typed % 2 == 1) Text.insert(Mid, "$typed = 1;\r\n");
+    Scanner.ScanTaken(std::move(Text), Key);
+    Prints->Build(Scanner.Entries(), Key);
+    Patched = Patched && Prints->IsPatch();
+    // A tree built whole: what the next edit's patch is planned from, split off first.
+    std::unique_ptr<klv::aids::TCodeExplorerModel> Next = Prints->IsPatch() ? nullptr : Prints->SplitPrints();
+    State.ResumeTiming();
+    Shown.TakeOver(std::move(*Prints), false);
+    State.PauseTiming();
+    if (!Prints->Taken() || Prints->PatchRefused()) {
+      State.SkipWithError("the tree was not taken");
+      break;
+    }
+    if (Next) Prints = std::move(Next);
+    Prints->SettlePrints();
+    State.ResumeTiming();
+  }
+  State.counters["nodes"] = double(Shown.BuiltEntryCount());
+  State.counters["patched"] = Patched ? 1 : 0;
+}
+BENCHMARK(BM_CodeExplorerMovedByALineBig)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(4);
+
 // The lookups of words in the same big tree after its takeover, as a Ctrl held over the
 // text makes them on the window thread. The first makes a slice of the table of words (the
 // time shown), the window's idle turns make the rest a slice each: slice_max_ms is the
