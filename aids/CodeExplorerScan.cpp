@@ -1298,8 +1298,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
              Lines[Lines.size() - 1 - SameLines] == FBuffer.LineHash(Count - 1 - SameLines))
         ++SameLines;
     if (Count > Lines.size()) Lines.resize(Count);
-    std::memmove(Lines.data() + (Count - SameLines), Lines.data() + (LineCountWas - SameLines),
-                 SameLines * sizeof(uint32_t));
+    if (SameLines > 0)
+      std::memmove(Lines.data() + (Count - SameLines), Lines.data() + (LineCountWas - SameLines),
+                   SameLines * sizeof(uint32_t));
     Lines.resize(Count);
     const size_t Kept = SameDocument ? std::min(FBuffer.LineOf(Changed), Count - SameLines) : 0;
     for (size_t L = Kept; L < Count - SameLines; ++L) Lines[L] = FBuffer.LineHash(L);
