@@ -1056,6 +1056,31 @@ uint64_t EntriesHash(const TCodeExplFindings& Findings, const std::vector<TCodeE
 
 }  // namespace
 
+// Makes the kept hashes of the lines those of the text scanned now, and gives how many lines
+// at its end are as at the end of the last one (the text after an edit's change, which only
+// moved). Kept only where a tree can be patched by what moved: four bytes a line.
+size_t TCodeExplorerScanner::KeepLineHashes(bool SameDocument, bool Same, int64_t Changed) {
+  std::vector<uint32_t>& Lines = FKept.LineHashes;
+  if (FEntries.size() > kCodeExplorerPrintsLimit || FTable.size() > kCodeExplorerMoveLimit) {
+    std::vector<uint32_t>().swap(Lines);
+    return 0;
+  }
+  const size_t Was = SameDocument ? Lines.size() : 0, Count = size_t(FBuffer.LineCount());
+  if (SameDocument && Same && Was == Count) return 0;
+  size_t SameLines = 0;
+  while (SameLines < Was && SameLines < Count && Lines[Was - 1 - SameLines] == FBuffer.LineHash(Count - 1 - SameLines))
+    ++SameLines;
+  // Those before the first change stay, those the same at the end move to their new places,
+  // the rest are hashed.
+  if (Count > Lines.size()) Lines.resize(Count);
+  if (SameLines > 0)
+    std::memmove(Lines.data() + (Count - SameLines), Lines.data() + (Was - SameLines), SameLines * sizeof(uint32_t));
+  Lines.resize(Count);
+  const size_t Kept = std::min({SameDocument ? FBuffer.LineOf(Changed) : 0, Count - SameLines, Was});
+  for (size_t L = Kept; L < Count - SameLines; ++L) Lines[L] = FBuffer.LineHash(L);
+  return SameLines;
+}
+
 int64_t TCodeExplorerScanner::FirstChange(std::string_view Text) const {
   const size_t Count = std::min(FKept.Hashes.size(), (Text.size() + kBlock - 1) / kBlock);
   for (size_t K = 0; K < Count; ++K) {
@@ -1287,23 +1312,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     const size_t Whole = Same ? FKept.Hashes.size() : size_t(Changed) / kBlock;
     FKept.Hashes.resize(std::min(Whole, FKept.Hashes.size()));
     BlockHashes(Text, FKept.Hashes);
-    // The lines' hashes made anew in the same list: those before the first change stay,
-    // those the same at the end move to their new places, the rest are hashed.
-    std::vector<uint32_t>& Lines = FKept.LineHashes;
-    const size_t Count = size_t(FBuffer.LineCount());
-    if (!SameDocument) Lines.clear();
-    if (SameDocument && Same) SameLines = Count;  // (nothing moved: only kept)
-    else if (SameDocument)
-      while (SameLines < Lines.size() && SameLines < Count &&
-             Lines[Lines.size() - 1 - SameLines] == FBuffer.LineHash(Count - 1 - SameLines))
-        ++SameLines;
-    if (Count > Lines.size()) Lines.resize(Count);
-    if (SameLines > 0)
-      std::memmove(Lines.data() + (Count - SameLines), Lines.data() + (LineCountWas - SameLines),
-                   SameLines * sizeof(uint32_t));
-    Lines.resize(Count);
-    const size_t Kept = SameDocument ? std::min(FBuffer.LineOf(Changed), Count - SameLines) : 0;
-    for (size_t L = Kept; L < Count - SameLines; ++L) Lines[L] = FBuffer.LineHash(L);
+    SameLines = KeepLineHashes(SameDocument, Same, Changed);
     FKept.Size = int64_t(Text.size());
     FKept.Valid = true;
   }

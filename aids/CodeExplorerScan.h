@@ -154,6 +154,17 @@ class TTextStore {
 
 // One scan over a document and the files it references (no thread, no window): the part
 // of the worker that tests drive directly.
+// Up to how many entry nodes a patch moves the shown nodes' places after an edit that text
+// inserted or removed before them moved (a walk over every node on the window thread, some
+// thirty nanoseconds each); beyond it such an edit is built whole.
+constexpr size_t kCodeExplorerMoveLimit = 1000000;
+// Up to how many findings a build keeps what a patch of its tree needs: sixteen bytes a
+// finding (the worker holds them) and sixteen an entry node. Beyond it the next build is
+// whole.
+constexpr size_t kCodeExplorerPrintsLimit = 4000000;
+// (The scanner keeps the hashes of a document's lines, that tell what an edit moved, only
+// for findings and entries within both: four bytes a line, a big file has millions.)
+
 class TCodeExplorerScanner {
  public:
   TCodeExplorerScanner();
@@ -234,6 +245,7 @@ class TCodeExplorerScanner {
   void ClassPasses(const std::string& Name, const std::string& Additional, int64_t From);
   void Run(const std::string& Key, const std::atomic<bool>* Restart);
   int64_t FirstChange(std::string_view Text) const;
+  size_t KeepLineHashes(bool SameDocument, bool Same, int64_t Changed);
   int64_t KeepBefore(TFoundList& Finds, int64_t Changed) const;
   void Emit(const TCodeExplPlace& Place);
   void KeepSegment(size_t Old, size_t Kept);

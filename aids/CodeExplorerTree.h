@@ -254,15 +254,6 @@ static_assert(sizeof(TExplorerNode) == 56, "a big document has millions of nodes
 // Up to how many entries the window walks its shown tree to patch it by what changed
 // (beyond it the tree is copied anew, in slices).
 constexpr size_t kCodeExplorerPatchLimit = 250000;
-// Up to how many entry nodes a patch moves the shown nodes' places after an edit that text
-// inserted or removed before them moved (a walk over every node on the window thread, some
-// thirty nanoseconds each); beyond it such an edit is built whole.
-constexpr size_t kCodeExplorerMoveLimit = 1000000;
-// Up to how many findings a build keeps what a patch of its tree needs: sixteen bytes a
-// finding (the worker holds them) and sixteen an entry node. Beyond it the next build is
-// whole.
-constexpr size_t kCodeExplorerPrintsLimit = 4000000;
-
 class TCodeExplorerModel {
  public:
   TCodeExplorerModel();
