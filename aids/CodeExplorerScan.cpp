@@ -697,7 +697,7 @@ void TCodeExplorerScanner::AddEntry(const TCodeExplPlace& Place, int32_t Line, i
   FForeign.push_back(TForeignPlace{Line, Column});
 }
 
-void TCodeExplorerScanner::Pass(const std::string& Word, int64_t From) {
+void TCodeExplorerScanner::Pass(const std::string& Word, int64_t From, int64_t To) {
   if (FAbandoned || FBuffer.IsEmpty()) return;
   // A class pass walks only the lines of the class body: matches outside it are ignored
   // anyway, and walking the whole text once per class made big files quadratic.
@@ -708,7 +708,7 @@ void TCodeExplorerScanner::Pass(const std::string& Word, int64_t From) {
         CollectMatch(Word, Line, Column, P);
         return !FAbandoned;
       },
-      InClass ? std::max<int64_t>(FClassStart, From) : From, InClass ? FClassEnd : INT64_MAX);
+      InClass ? std::max<int64_t>(FClassStart, From) : From, InClass ? FClassEnd : To);
 }
 
 namespace {
@@ -1056,20 +1056,28 @@ uint64_t EntriesHash(const TCodeExplFindings& Findings, const std::vector<TCodeE
 
 }  // namespace
 
-// Makes the kept hashes of the lines those of the text scanned now, and gives how many lines
-// at its end are as at the end of the last one (the text after an edit's change, which only
-// moved). Kept only where a tree can be patched by what moved: four bytes a line.
-size_t TCodeExplorerScanner::KeepLineHashes(bool SameDocument, bool Same, int64_t Changed) {
+// How many lines at the end of the text are as at the end of the last one scanned (the
+// text after an edit's change, which only moved), by the kept hashes of its lines.
+size_t TCodeExplorerScanner::SameLinesAtEnd() const {
+  const std::vector<uint32_t>& Lines = FKept.LineHashes;
+  const size_t Was = Lines.size(), Count = size_t(FBuffer.LineCount());
+  size_t Same = 0;
+  while (Same < Was && Same < Count && Lines[Was - 1 - Same] == FBuffer.LineHash(Count - 1 - Same)) ++Same;
+  return Same;
+}
+
+// Makes the kept hashes of the lines those of the text scanned now (SameLines at its end as
+// at the end of the last one). Kept only where a tree can be patched by what moved, or a
+// rescan take findings over: four bytes a line.
+void TCodeExplorerScanner::KeepLineHashes(bool SameDocument, bool Same, int64_t Changed, size_t SameLines) {
   std::vector<uint32_t>& Lines = FKept.LineHashes;
   if (FEntries.size() > kCodeExplorerPrintsLimit || FTable.size() > kCodeExplorerMoveLimit) {
     std::vector<uint32_t>().swap(Lines);
-    return 0;
+    return;
   }
   const size_t Was = SameDocument ? Lines.size() : 0, Count = size_t(FBuffer.LineCount());
-  if (SameDocument && Same && Was == Count) return 0;
-  size_t SameLines = 0;
-  while (SameLines < Was && SameLines < Count && Lines[Was - 1 - SameLines] == FBuffer.LineHash(Count - 1 - SameLines))
-    ++SameLines;
+  if (SameDocument && Same && Was == Count) return;
+  SameLines = std::min({SameLines, Was, Count});
   // Those before the first change stay, those the same at the end move to their new places,
   // the rest are hashed.
   if (Count > Lines.size()) Lines.resize(Count);
@@ -1078,7 +1086,6 @@ size_t TCodeExplorerScanner::KeepLineHashes(bool SameDocument, bool Same, int64_
   Lines.resize(Count);
   const size_t Kept = std::min({SameDocument ? FBuffer.LineOf(Changed) : 0, Count - SameLines, Was});
   for (size_t L = Kept; L < Count - SameLines; ++L) Lines[L] = FBuffer.LineHash(L);
-  return SameLines;
 }
 
 int64_t TCodeExplorerScanner::FirstChange(std::string_view Text) const {
@@ -1121,16 +1128,46 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   const bool Same = FKept.Valid && FKept.Key == Key && Changed == FKept.Size && int64_t(Text.size()) == FKept.Size;
   // What the last scan's text was, for the shift of what only moved.
   FShift = {};
-  const int64_t SizeWas = FKept.Size;
+  FTakenOver = 0;
+  const int64_t SizeWas = FKept.Size, TextSize = int64_t(Text.size());
   const size_t LineCountWas = SameDocument ? FKept.LineHashes.size() : 0;
   // The lines the same at the end, counted back from it.
-  size_t SameLines = 0;
+  const size_t SameLines = SameDocument && !Same ? SameLinesAtEnd() : 0;
+  // The findings in those lines (all but the first of them) are the last scan's, moved, when
+  // the text there lexes as it did: taken over, not found again. From TailFrom on here,
+  // TailWas there, Moved bytes further.
+  const int64_t Moved = TextSize - SizeWas;
+  int64_t TailFrom = INT64_MAX, TailWas = INT64_MAX;
+  std::vector<TQuietMap::TSpan> QuietWas;
+  if (SameLines > 1 && SameLines < size_t(FBuffer.LineCount())) {
+    TailFrom = FBuffer.StartOf(size_t(FBuffer.LineCount()) - SameLines + 1);
+    TailWas = TailFrom - Moved;
+    // (after what the front keeps, there as here)
+    if (TailFrom < Changed || TailWas < Changed) TailFrom = TailWas = INT64_MAX;
+    for (const TQuietMap::TSpan& Q : FQuiet.Spans())
+      if (int64_t(Q.End) > TailWas) QuietWas.push_back(Q);
+  }
   if (!Same) {
     if (Changed > 0)
       FQuiet.Update(Text, Lang, Changed);
     else
       FQuiet.Build(Text, Lang);
   }
+  if (TailFrom != INT64_MAX) {
+    // The stretches of comments and strings from there on, as there (one open across the
+    // line before: from that line on).
+    std::vector<TQuietMap::TSpan> QuietNow;
+    for (const TQuietMap::TSpan& Q : FQuiet.Spans())
+      if (int64_t(Q.End) > TailFrom) QuietNow.push_back(Q);
+    bool Holds = QuietNow.size() == QuietWas.size();
+    for (size_t I = 0; Holds && I < QuietNow.size(); ++I)
+      Holds = QuietNow[I].Kind == QuietWas[I].Kind && int64_t(QuietNow[I].End) == int64_t(QuietWas[I].End) + Moved &&
+              std::max<int64_t>(QuietNow[I].Start, TailFrom) == std::max<int64_t>(int64_t(QuietWas[I].Start) + Moved, TailFrom);
+    if (!Holds) TailFrom = TailWas = INT64_MAX;
+  }
+  std::vector<TQuietMap::TSpan>().swap(QuietWas);
+  // (A change in the first block keeps nothing before it, but still takes the end over.)
+  const bool Takes = TailFrom != INT64_MAX;
   // The members' lists are made anew below beside the kept ones: room for as many as the
   // document's last scan found is set aside at once (grown by doubling, a big document's
   // lists were three times their size at the height of the scan).
@@ -1140,7 +1177,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   FKept.Key = Key;
   FQuietNow = &FQuiet;
   // Nothing holds: the findings are written anew into the storage the last ones used.
-  if (Changed == 0) {
+  if (Changed == 0 && !Takes) {
     // Nothing of them is kept: their storage goes before the new lists are made.
     std::vector<TMembers>().swap(FKept.Members);
     FKept.MemberFinds.Release();
@@ -1178,9 +1215,28 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   size_t ClassBase = 0, KeptClasses = 0, LinksFrom = 0, LinksTo = 0;
   for (size_t W = 0; W < Words.size(); ++W) {
     TFoundList& Finds = FKept.Passes[W];
-    if (Changed == 0) Finds.clear();
+    if (Changed == 0 && !Takes) Finds.clear();
     // The entries a list of matches yields are numbered in order.
     const size_t Old = YieldingCount(Finds.All());
+    // The matches of the lines the same at the end, and the places of those that yield
+    // (the last of this pass's), moved; taken before the places are written over.
+    std::vector<TFound> TailFinds;
+    std::vector<TCodeExplPlace> TailPlaces;
+    if (TailWas != INT64_MAX) {
+      size_t Before = 0;
+      for (const TFound F : Finds) {
+        if (F.P < TailWas) {
+          Before += F.Yields;
+          continue;
+        }
+        TFound M = F;
+        M.P = int32_t(F.P + Moved);
+        if (F.Extent != uint32_t(INT32_MAX)) M.Extent = uint32_t(F.Extent + Moved);
+        TailFinds.push_back(M);
+      }
+      TailPlaces.assign(FEntries.begin() + ptrdiff_t(FRead + Before), FEntries.begin() + ptrdiff_t(FRead + Old));
+      for (TCodeExplPlace& P : TailPlaces) P.Offset = uint32_t(int64_t(P.Offset) + Moved);
+    }
     const int64_t From = Same ? Everything : KeepBefore(Finds, Limit);
     KeepSegment(Old, YieldingCount(Finds.All()));
     if (W == kClassPass) {
@@ -1189,7 +1245,12 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     }
     if (W == kFirstLinkPass) LinksFrom = FSegment;
     FCollecting = &Finds;
-    if (From < Everything) Pass(Words[W], From);
+    if (From < Everything && From < TailFrom) Pass(Words[W], From, TailFrom == INT64_MAX ? INT64_MAX : TailFrom - 1);
+    if (!FAbandoned) {
+      for (const TFound& F : TailFinds) Finds.push_back(F);
+      for (const TCodeExplPlace& P : TailPlaces) Emit(P);
+      FTakenOver += TailFinds.size();
+    }
     EndSegment();
   }
   LinksTo = FWrite;
@@ -1244,6 +1305,29 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   } else {
     MemberFinds.reserve(MemberBytesWere);
   }
+  // The members of the classes in the lines the same at the end (none of two of a name,
+  // then or now): taken over, moved, with the places they yield, copied before the places
+  // are written over.
+  struct TTailClass {
+    int32_t P;      // the class's place there
+    size_t First;   // its places in TailPlaces
+    uint32_t Places, Begin, Count;
+  };
+  std::vector<TTailClass> TailClasses;
+  std::vector<TCodeExplPlace> TailPlaces;
+  if (TailWas != INT64_MAX && !MembersLetGo) {
+    size_t At = FRead;
+    for (const TMembers& M : FKept.Members) {
+      const TFoundList::TRun Run = FKept.MemberFinds.Run(M.Begin, M.Count);
+      const size_t Yield = YieldingCount(Run);
+      if (M.P >= TailWas && !M.Twin && At + Yield <= FEntries.size()) {
+        TailClasses.push_back({M.P, TailPlaces.size(), uint32_t(Yield), M.Begin, M.Count});
+        for (size_t K = At; K < At + Yield; ++K)
+          TailPlaces.push_back({FEntries[K].Entry, uint32_t(int64_t(FEntries[K].Offset) + Moved)});
+      }
+      At += Yield;
+    }
+  }
   auto Was = FKept.Members.cbegin();
   FTwinSeen.clear();
   // How far the passes of the twin classes so far have read. A class pass reads whole
@@ -1281,7 +1365,25 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
       if (Holds) {
         KeepSegment(Old, Old);
         MemberFinds.Append(Before);
-        Members.push_back({C.P, Begin, uint32_t(Before.size())});
+        Members.push_back({C.P, Begin, uint32_t(Before.size()), 0});
+        continue;
+      }
+    }
+    if (!Kept && !FTwinClass && int64_t(C.P) >= TailFrom) {
+      const int64_t There = int64_t(C.P) - Moved;
+      const auto T = std::lower_bound(TailClasses.begin(), TailClasses.end(), There,
+                                      [](const TTailClass& A, int64_t P) { return A.P < P; });
+      if (T != TailClasses.end() && T->P == There) {
+        KeepSegment(0, 0);
+        for (TFound F : FKept.MemberFinds.Run(T->Begin, T->Count)) {
+          F.P = int32_t(F.P + Moved);
+          if (F.Extent != uint32_t(INT32_MAX)) F.Extent = uint32_t(F.Extent + Moved);
+          MemberFinds.push_back(F);
+        }
+        for (size_t K = T->First; K < T->First + T->Places; ++K) Emit(TailPlaces[K]);
+        EndSegment();
+        FTakenOver += T->Count;
+        Members.push_back({C.P, Begin, T->Count, 0});
         continue;
       }
     }
@@ -1294,7 +1396,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     ClassPasses(Name, Bounds, 0);
     if (FTwinClass && Bounds.find('|') != std::string::npos) TwinReach = std::max<int64_t>(TwinReach, FClassEnd);
     EndSegment();
-    Members.push_back({C.P, Begin, uint32_t(MemberFinds.size() - CountBefore)});
+    Members.push_back({C.P, Begin, uint32_t(MemberFinds.size() - CountBefore), FTwinClass ? 1u : 0u});
   }
   FKept.Members.swap(Members);
   FKept.MemberFinds.swap(MemberFinds);
@@ -1312,11 +1414,10 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     const size_t Whole = Same ? FKept.Hashes.size() : size_t(Changed) / kBlock;
     FKept.Hashes.resize(std::min(Whole, FKept.Hashes.size()));
     BlockHashes(Text, FKept.Hashes);
-    SameLines = KeepLineHashes(SameDocument, Same, Changed);
+    KeepLineHashes(SameDocument, Same, Changed, SameLines);
     FKept.Size = int64_t(Text.size());
     FKept.Valid = true;
   }
-  const int64_t TextSize = int64_t(Text.size());
   // Referenced files, one level deep; their findings are told apart from all before them.
   // Only the link passes name files.
   // The document's lines, which place its findings from now on (the referenced files' texts
@@ -1376,7 +1477,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   }
   FBuffer.Clear();
   FTexts.EndScan();
-  if (Changed != 0) {
+  if (Changed != 0 || Takes) {
     FTextsByRescans += FTexts.Bytes() - TextsBefore;
     FAddedByRescans += FTable.size() - TableBefore;
     CompactEntries();

@@ -74,8 +74,9 @@ class TScanBuffer {
   int64_t LineStartOf(int64_t P) const;
   // A hash of line L, its break left out.
   uint32_t LineHash(size_t L) const;
-  // The line that holds offset P.
+  // The line that holds offset P, and where line L starts.
   size_t LineOf(int64_t P) const;
+  int64_t StartOf(size_t L) const { return FStarts[L]; }
   // Calls Found(Line, Column, Offset) for every match without regard to case, whole words
   // only when asked, on the lines that hold offsets From..To. Found returns false to stop
   // the walk.
@@ -182,6 +183,9 @@ class TCodeExplorerScanner {
         .WithTexts(&FTexts)
         .WithShift(FShift);
   }
+  // How many matches the last scan took over from the one before, moved, rather than find
+  // them again (those after an edit's change that lex as they did).
+  size_t TakenOver() const { return FTakenOver; }
   // The findings, each holding its own texts (they outlive the scanner's store).
   std::vector<TCodeExplRec> TakeEntries();
   // Frees the findings and their index (a big document's findings are many).
@@ -217,7 +221,8 @@ class TCodeExplorerScanner {
   struct TMembers {
     int32_t P = 0;  // the class's place
     uint32_t Begin = 0;  // the byte its run starts at in the members' list
-    uint32_t Count = 0;
+    uint32_t Count : 31 = 0;
+    uint32_t Twin : 1 = 0;  // found as one of two classes of a name (told apart from the other)
   };
   // What the next scan of the same document may reuse: each pass's matches, each class's
   // members (class by class, by the place of the class, all in one list), and the text as
@@ -236,7 +241,7 @@ class TCodeExplorerScanner {
     TFoundList MemberFinds;  // a run for each class
   };
 
-  void Pass(const std::string& Word, int64_t From);
+  void Pass(const std::string& Word, int64_t From, int64_t To = INT64_MAX);
   void CollectMatch(const std::string& Word, int32_t Line, int32_t Column, int32_t P);
   // The distinct entry of these fields with the current class and file: found, or added.
   uint32_t EntryFor(const TExplCategory& Category, std::string_view Name, std::string_view Additional,
@@ -245,7 +250,9 @@ class TCodeExplorerScanner {
   void ClassPasses(const std::string& Name, const std::string& Additional, int64_t From);
   void Run(const std::string& Key, const std::atomic<bool>* Restart);
   int64_t FirstChange(std::string_view Text) const;
-  size_t KeepLineHashes(bool SameDocument, bool Same, int64_t Changed);
+  size_t SameLinesAtEnd() const;
+  size_t FTakenOver = 0;
+  void KeepLineHashes(bool SameDocument, bool Same, int64_t Changed, size_t SameLines);
   int64_t KeepBefore(TFoundList& Finds, int64_t Changed) const;
   void Emit(const TCodeExplPlace& Place);
   void KeepSegment(size_t Old, size_t Kept);

@@ -945,6 +945,23 @@ TEST(CodeExplorerScan, ARescanTellsTheFindingsAfterTheEditThatOnlyMoved) {
       }
     EXPECT_GT(Moved, 1000u) << R.Name;
     EXPECT_EQ(Found, Was) << R.Name;
+    // Taken over from the last scan, not found again.
+    EXPECT_GT(Scanner.TakenOver(), 1000u) << R.Name;
+  }
+  // A line break near the top (in the text's first block, of which nothing is kept): all
+  // after it moved, and taken over.
+  {
+    TCodeExplorerScanner Scanner;
+    Scanner.ScanTaken(std::string(Base), "page.php");
+    std::string Text = Base;
+    Text.insert(Text.find("\r\n") + 2, "\r\n");
+    Scanner.ScanTaken(std::move(Text), "page.php");
+    EXPECT_TRUE(Scanner.Entries().Shift().Moves());
+    EXPECT_EQ(Scanner.Entries().Shift().Lines, 1);
+    EXPECT_GT(Scanner.TakenOver(), 1000u);
+    TCodeExplorerScanner Whole;
+    Whole.ScanTaken(Base.substr(0, Base.find("\r\n") + 2) + "\r\n" + Base.substr(Base.find("\r\n") + 2), "page.php");
+    EXPECT_EQ(FullDump(Scanner.Entries()), FullDump(Whole.Entries()));
   }
   // Another document under the same scanner tells nothing moved.
   TCodeExplorerScanner Scanner;
