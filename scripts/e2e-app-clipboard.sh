@@ -42,7 +42,12 @@ shown_windows() { X xdotool search --onlyvisible --class kelvora 2>/dev/null | w
 # copy TEXT: xclip takes the clipboard with it in a second after the last copy's (a
 # second copy within the same second is a double Ctrl+C, not a text of its own), and
 # the program keeps it in a new history file.
+# LAST_COPY is the second in which the test saw the program's last capture: the capture
+# came in that second or before. (Neither the second of the test's copy, which the program
+# may take in the next one on a loaded machine, nor a history file's time, which the
+# kernel's coarse clock may give a second early, tells the second of the capture.)
 LAST_COPY=0
+captured() { LAST_COPY=$(date +%s); }
 copy() {
   local before
   before=$(history_files)
@@ -50,8 +55,7 @@ copy() {
   # xclip stays to serve its text until another program takes the clipboard; nothing of
   # the test's output stays open with it.
   printf '%s' "$1" | X xclip -selection clipboard -i >/dev/null 2>&1
-  LAST_COPY=$(date +%s)
-  wait_for '[ "$(history_files)" -gt "$before" ]' 100
+  wait_for '[ "$(history_files)" -gt "$before" ]' 100 && captured
 }
 # The window's image, and the centres of the clipboard pictures in it, top to bottom.
 snap() { X xwd -silent -id "$WID" -out "$WORK/shot.xwd"; }
@@ -135,7 +139,7 @@ copy_here() {
   before=$(history_files)
   wait_for '[ "$(date +%s)" -gt "$LAST_COPY" ]' 20
   X xdotool key shift+Home ctrl+c
-  wait_for '[ "$(history_files)" -gt "$before" ]' 100
+  wait_for '[ "$(history_files)" -gt "$before" ]' 100 && captured
 }
 X xdotool key ctrl+End
 copy_here "X" && pass "the program's own copy is in the history" || fail "the copy made in the program was not captured"
@@ -158,8 +162,7 @@ grep -q '"5"="betaA"' "$REG" && pass "slot 5 is in the stored settings" ||
 start_main
 # The start takes what the manager holds into the history; the next copy comes a second later.
 wait_for '[ "$(history_files)" = 1 ]' 100 || fail "the start did not take the clipboard's text"
-STARTED=$(stat -c %Y "$HISTORY"/*.cbd 2>/dev/null | head -n 1)
-LAST_COPY=${STARTED:-$(date +%s)}
+captured
 focus "$WID"
 X xdotool key ctrl+End Home
 X xdotool type "Z"
