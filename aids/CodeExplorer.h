@@ -472,11 +472,13 @@ class TCodeExplFindings {
     FShift = Shift;
     return *this;
   }
-  bool Moved(size_t I) const;
+  // Where the I-th finding stands against the shift: not in the stretch that moved, in it,
+  // or on a line the edit inserted where moved ones stood before it (Over: its print may
+  // equal one of theirs, so it must not be met by its print). One reading of its place.
+  enum class TMoved : uint8_t { No, Yes, Over };
+  TMoved MovedOf(size_t I) const;
+  bool Moved(size_t I) const { return MovedOf(I) == TMoved::Yes; }
   TCodeExplRec Was(size_t I) const;
-  // A finding not moved that stands where moved ones stood before the edit (on a line it
-  // inserted): its print may equal one of theirs, so it must not be met by its print.
-  bool OverMoved(size_t I) const;
 
   // A copy of every finding that owns its texts (it may outlive what was read).
   std::vector<TCodeExplRec> Copy() const;

@@ -207,18 +207,12 @@ TCodeExplRec TCodeExplFindings::operator[](size_t I) const {
   return R;
 }
 
-bool TCodeExplFindings::Moved(size_t I) const {
-  if (!FPlaces || !FShift.Moves() || I >= FForeignFrom) return false;
+TCodeExplFindings::TMoved TCodeExplFindings::MovedOf(size_t I) const {
+  if (!FPlaces || !FShift.Moves() || I >= FForeignFrom) return TMoved::No;
   int32_t Line = 0, Column = 0;
   PlaceOf(I, Line, Column);
-  return Line >= FShift.FromLine;
-}
-
-bool TCodeExplFindings::OverMoved(size_t I) const {
-  if (!FPlaces || !FShift.Moves() || FShift.Lines <= 0 || I >= FForeignFrom) return false;
-  int32_t Line = 0, Column = 0;
-  PlaceOf(I, Line, Column);
-  return Line < FShift.FromLine && Line >= FShift.FromLine - FShift.Lines;
+  if (Line >= FShift.FromLine) return TMoved::Yes;
+  return FShift.Lines > 0 && Line >= FShift.FromLine - FShift.Lines ? TMoved::Over : TMoved::No;
 }
 
 TCodeExplRec TCodeExplFindings::Was(size_t I) const {
@@ -1027,6 +1021,18 @@ constexpr size_t kBlock = 4 * 1024;
 // The lexer's look-ahead: a finding this close before a change is found again.
 constexpr int64_t kNearChange = 256;
 
+// A match and a finding's place of the last scan, By bytes further (an edit before them
+// moved them); a match that read to the end still does.
+TFound MovedBy(TFound F, int64_t By) {
+  F.P = int32_t(F.P + By);
+  if (F.Extent != uint32_t(INT32_MAX)) F.Extent = uint32_t(F.Extent + By);
+  return F;
+}
+TCodeExplPlace MovedBy(TCodeExplPlace P, int64_t By) {
+  P.Offset = uint32_t(int64_t(P.Offset) + By);
+  return P;
+}
+
 // Hashes the blocks of Text from the first one H lacks on.
 void BlockHashes(std::string_view Text, std::vector<uint64_t>& H) {
   H.reserve(Text.size() / kBlock + 1);
@@ -1156,14 +1162,16 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   if (TailFrom != INT64_MAX) {
     // The stretches of comments and strings from there on, as there (one open across the
     // line before: from that line on).
-    std::vector<TQuietMap::TSpan> QuietNow;
-    for (const TQuietMap::TSpan& Q : FQuiet.Spans())
-      if (int64_t(Q.End) > TailFrom) QuietNow.push_back(Q);
-    bool Holds = QuietNow.size() == QuietWas.size();
-    for (size_t I = 0; Holds && I < QuietNow.size(); ++I)
-      Holds = QuietNow[I].Kind == QuietWas[I].Kind && int64_t(QuietNow[I].End) == int64_t(QuietWas[I].End) + Moved &&
-              std::max<int64_t>(QuietNow[I].Start, TailFrom) == std::max<int64_t>(int64_t(QuietWas[I].Start) + Moved, TailFrom);
-    if (!Holds) TailFrom = TailWas = INT64_MAX;
+    size_t I = 0;
+    bool Holds = true;
+    for (const TQuietMap::TSpan& Q : FQuiet.Spans()) {
+      if (int64_t(Q.End) <= TailFrom) continue;
+      Holds = I < QuietWas.size() && Q.Kind == QuietWas[I].Kind && int64_t(Q.End) == int64_t(QuietWas[I].End) + Moved &&
+              std::max<int64_t>(Q.Start, TailFrom) == std::max<int64_t>(int64_t(QuietWas[I].Start) + Moved, TailFrom);
+      ++I;
+      if (!Holds) break;
+    }
+    if (!Holds || I != QuietWas.size()) TailFrom = TailWas = INT64_MAX;
   }
   std::vector<TQuietMap::TSpan>().swap(QuietWas);
   // (A change in the first block keeps nothing before it, but still takes the end over.)
@@ -1229,13 +1237,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
           Before += F.Yields;
           continue;
         }
-        TFound M = F;
-        M.P = int32_t(F.P + Moved);
-        if (F.Extent != uint32_t(INT32_MAX)) M.Extent = uint32_t(F.Extent + Moved);
-        TailFinds.push_back(M);
+        TailFinds.push_back(MovedBy(F, Moved));
       }
-      TailPlaces.assign(FEntries.begin() + ptrdiff_t(FRead + Before), FEntries.begin() + ptrdiff_t(FRead + Old));
-      for (TCodeExplPlace& P : TailPlaces) P.Offset = uint32_t(int64_t(P.Offset) + Moved);
+      for (size_t K = FRead + Before; K < FRead + Old; ++K) TailPlaces.push_back(MovedBy(FEntries[K], Moved));
     }
     const int64_t From = Same ? Everything : KeepBefore(Finds, Limit);
     KeepSegment(Old, YieldingCount(Finds.All()));
@@ -1322,8 +1326,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
       const size_t Yield = YieldingCount(Run);
       if (M.P >= TailWas && !M.Twin && At + Yield <= FEntries.size()) {
         TailClasses.push_back({M.P, TailPlaces.size(), uint32_t(Yield), M.Begin, M.Count});
-        for (size_t K = At; K < At + Yield; ++K)
-          TailPlaces.push_back({FEntries[K].Entry, uint32_t(int64_t(FEntries[K].Offset) + Moved)});
+        for (size_t K = At; K < At + Yield; ++K) TailPlaces.push_back(MovedBy(FEntries[K], Moved));
       }
       At += Yield;
     }
@@ -1375,11 +1378,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
                                       [](const TTailClass& A, int64_t P) { return A.P < P; });
       if (T != TailClasses.end() && T->P == There) {
         KeepSegment(0, 0);
-        for (TFound F : FKept.MemberFinds.Run(T->Begin, T->Count)) {
-          F.P = int32_t(F.P + Moved);
-          if (F.Extent != uint32_t(INT32_MAX)) F.Extent = uint32_t(F.Extent + Moved);
-          MemberFinds.push_back(F);
-        }
+        for (const TFound F : FKept.MemberFinds.Run(T->Begin, T->Count)) MemberFinds.push_back(MovedBy(F, Moved));
         for (size_t K = T->First; K < T->First + T->Places; ++K) Emit(TailPlaces[K]);
         EndSegment();
         FTakenOver += T->Count;

@@ -1302,7 +1302,8 @@ bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t
   // stood before it; they stay in the rest, whose prints are written anew.
   size_t Pre = 0, Suf = 0;
   const size_t Common = std::min(NOld, NNew);
-  const auto Stays = [&](size_t J) { return !Entries.Moved(J) && !Entries.OverMoved(J); };
+  using TMoved = TCodeExplFindings::TMoved;
+  const auto Stays = [&](size_t J) { return Entries.MovedOf(J) == TMoved::No; };
   while (Pre < Common && Stays(Pre) && Printer.Of(Entries[Pre]) == OldPrints[Pre]) ++Pre;
   while (Suf < Common - Pre && Stays(NNew - 1 - Suf) && Printer.Of(Entries[NNew - 1 - Suf]) == OldPrints[NOld - 1 - Suf])
     ++Suf;
@@ -1331,9 +1332,12 @@ bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t
   const auto Old = Sorted(OldPrints.data() + Pre, OldRest, [](size_t, uint64_t Print) { return Print; });
   // (One that stands where moved ones stood is met by none: its key's node is made anew.)
   const auto New = Sorted(Prints.data(), NewRest, [&](size_t J, uint64_t Print) {
-    return Entries.Moved(Pre + J)       ? Printer.Of(Entries.Was(Pre + J))
-           : Entries.OverMoved(Pre + J) ? ~Print
-                                        : Print;
+    switch (Entries.MovedOf(Pre + J)) {
+      case TMoved::Yes: return Printer.Of(Entries.Was(Pre + J));
+      case TMoved::Over: return ~Print;
+      case TMoved::No: break;
+    }
+    return Print;
   });
   const uint64_t* OldRestKeys = OldKeys.data() + Pre;
   std::vector<size_t> Added;
