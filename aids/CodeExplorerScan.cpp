@@ -1077,7 +1077,7 @@ size_t TCodeExplorerScanner::SameLinesAtEnd() const {
 // rescan take findings over: four bytes a line.
 void TCodeExplorerScanner::KeepLineHashes(bool SameDocument, bool Same, int64_t Changed, size_t SameLines) {
   std::vector<uint32_t>& Lines = FKept.LineHashes;
-  if (FEntries.size() > kCodeExplorerPrintsLimit || FTable.size() > kCodeExplorerMoveLimit) {
+  if (FEntries.size() > kCodeExplorerPrintsLimit) {
     std::vector<uint32_t>().swap(Lines);
     return;
   }
@@ -1661,6 +1661,11 @@ void TCodeExplorerThread::DoRebuild() {
   if (FHost && FPrepared) FHost->TakeTree(*FPrepared, FCollapseCats, FStopping);
 }
 
+void TCodeExplorerThread::MoveStep() {
+  TCodeExplorerModel* Shown = FHost && !FStopping ? FHost->ShownModel() : nullptr;
+  FMoved = !Shown || Shown->MovePart(*FPrepared, FMoveSlice);
+}
+
 void TCodeExplorerThread::Execute() {
   const bool Trace = std::getenv("KLV_TRACE_EXPLORER") != nullptr;
   for (;;) {
@@ -1729,6 +1734,12 @@ void TCodeExplorerThread::Execute() {
         // What the next edit's patch of this tree is planned from, kept by the worker while
         // the window shows the tree (for a whole build; a patch keeps its own).
         std::unique_ptr<TCodeExplorerModel> Prints = FWholeScans ? nullptr : FPrepared->SplitPrints();
+        // A patch that moves a big tree's places moves them a part per call first. Once begun
+        // they are all made, a wake or not (a tree half moved takes only this patch), then
+        // the takeover applies the rest.
+        if (FPrepared->PatchMoves())
+          for (FMoved = false; !FMoved && !Terminated() && !FStopping;)
+            Synchronize(TThreadMethod(this, &TCodeExplorerThread::MoveStep));
         Synchronize(TThreadMethod(this, &TCodeExplorerThread::DoRebuild));
         if (FPrepared->PatchRefused() && !FRestart && !Terminated() && !FStopping) {
           // The tree shown is not the one the patch was planned from, or the change is one

@@ -155,16 +155,17 @@ class TTextStore {
 
 // One scan over a document and the files it references (no thread, no window): the part
 // of the worker that tests drive directly.
-// Up to how many entry nodes a patch moves the shown nodes' places after an edit that text
-// inserted or removed before them moved (a walk over every node on the window thread, some
-// thirty nanoseconds each); beyond it such an edit is built whole.
-constexpr size_t kCodeExplorerMoveLimit = 1000000;
+// How many of the shown tree's nodes one synchronized call moves, when an edit that
+// inserted or removed text before them moved their places (some thirty nanoseconds a node
+// on the window thread): a big tree's million are moved a part per call, the window serving
+// its messages between the parts, before the patch's takeover applies the rest.
+constexpr size_t kCodeExplorerMoveSlice = 200000;
 // Up to how many findings a build keeps what a patch of its tree needs: sixteen bytes a
 // finding (the worker holds them) and sixteen an entry node. Beyond it the next build is
 // whole.
 constexpr size_t kCodeExplorerPrintsLimit = 4000000;
 // (The scanner keeps the hashes of a document's lines, that tell what an edit moved, only
-// for findings and entries within both: four bytes a line, a big file has millions.)
+// for findings within it: four bytes a line, a big file has millions.)
 
 class TCodeExplorerScanner {
  public:
@@ -392,6 +393,10 @@ class ICodeExplorerHost {
   // On the window thread, before a scan: false when nobody would see its findings now (the
   // explorer's panel is hidden); the host wakes the worker again when they would be.
   virtual bool WantsScan() { return true; }
+  // On the window thread: the model its tree shows, when the worker may move a part of its
+  // nodes' places per call ahead of a patch's takeover (TCodeExplorerModel::MovePart); none:
+  // the takeover moves them all at once.
+  virtual TCodeExplorerModel* ShownModel() { return nullptr; }
 };
 
 // The worker. Wake, Stop and the shut-down run on the window thread.
@@ -425,6 +430,8 @@ class TCodeExplorerThread : public TThread {
   void SetWholeScans(bool Value) { FWholeScans = Value; }
   // The bytes each synchronized step of the document's copy takes (tests use a few).
   void SetCopyStepBytes(size_t Value) { FCopyStepBytes = Value > 0 ? Value : 1; }
+  // The nodes each synchronized step of a patch's moves takes (tests use a few).
+  void SetMoveSlice(size_t Value) { FMoveSlice = Value > 0 ? Value : 1; }
   // Copies of the document begun, a start over after a change of the text counted too.
   int32_t CopyStarts() const { return FCopyStarts; }
   // The last scan's findings (for tests, while Idle).
@@ -440,6 +447,8 @@ class TCodeExplorerThread : public TThread {
   void BeginTake();
   void TakeStep();
   void DoRebuild();
+  // A part of the shown nodes' moves that FPrepared's patch makes (FMoved once all are).
+  void MoveStep();
   void EmptyCall() {}
 
   ICodeExplorerHost* FHost;
@@ -467,6 +476,8 @@ class TCodeExplorerThread : public TThread {
   int64_t FTakenAt = 0;
   std::atomic<int64_t> FAnswered{0};
   bool FSkipped = false;
+  bool FMoved = false;
+  std::atomic<size_t> FMoveSlice{kCodeExplorerMoveSlice};
   // The findings the window's tree shows (by ResultHash), so an equal scan changes nothing.
   uint64_t FShownHash = 0;
   bool FShownValid = false;

@@ -989,10 +989,16 @@ class TTakingHost : public TRecordingHost {
     ++Asked;
     return Wants;
   }
+  // Asked for on the window thread before a patch's takeover, once a part of its moves.
+  TCodeExplorerModel* ShownModel() override {
+    ++MoveParts;
+    return &Shown;
+  }
   TCodeExplorerModel Shown;
   std::vector<bool> BuiltWhole;  // for each tree taken, whether it was built whole
   bool Wants = true;
   int Asked = 0;
+  int MoveParts = 0;
 };
 
 // Serves the window's messages until the worker has answered every wake and Done holds.
@@ -1069,6 +1075,71 @@ TEST_F(CodeExplorerThreadTest, TheFirstEditAfterOpeningPatchesTheTree) {
   EXPECT_TRUE(Host.BuiltWhole[0]);
   EXPECT_FALSE(Host.BuiltWhole[1]);
   EXPECT_EQ(Host.Shown.EntryCount(), WholeEntryCount(Host.DocText));
+  T->ShutDown();
+  TObject::Free(T);
+}
+
+namespace {
+
+// Every node below the roots, with its five values, in the tree's order.
+void NodeValuesOf(const TExplorerNodes& Nodes, std::string& Out) {
+  for (const auto& N : Nodes) {
+    for (int32_t V = 0; V < 5; ++V) Out += N->Value(V) + "|";
+    Out += "\n";
+    NodeValuesOf(N->Children, Out);
+  }
+}
+std::string NodeValues(const TCodeExplorerModel& Model) {
+  std::string Out;
+  NodeValuesOf(Model.Roots(), Out);
+  return Out;
+}
+
+}  // namespace
+
+// A line typed near the top moves the places of every node after it: the worker moves the
+// shown nodes a part per synchronized call (the window serving its messages between them),
+// then the takeover patches the rest. The tree shows what a whole build gives, and the
+// next edit patches it again.
+TEST_F(CodeExplorerThreadTest, AnEditThatMovesTheRestMovesTheShownNodesAPartPerCall) {
+  TTakingHost Host;
+  std::string Text = "<?php\r\n";
+  for (int I = 0; I < 200; ++I) {
+    const std::string N = std::to_string(I);
+    Text += "$v" + N + " = f" + N + "();\r\nfunction f" + N + "() {}\r\nclass C" + N + " { var $m" + N + "; }\r\n";
+  }
+  Host.DocText = Text;
+  auto* T = new TCodeExplorerThread(&Host, false);
+  T->SetQuietMs(20);
+  T->SetMoveSlice(25);
+  T->Wake();
+  ASSERT_TRUE(Settles(T, [&] { return Host.Rebuilds >= 1; }));
+  ASSERT_GT(Host.Shown.BuiltEntryCount(), 800u);
+  const auto WholeDump = [](const std::string& Doc) {
+    TCodeExplorerScanner Scanner;
+    Scanner.Scan(Doc, "doc");
+    TCodeExplorerModel Whole;
+    Whole.Rebuild(Scanner.Entries(), "doc", false);
+    return NodeValues(Whole);
+  };
+  struct TRow {
+    const char* Name;
+    std::string Text;
+  };
+  const std::string Top = "<?php\r\n$top = 1;\r\n" + Text.substr(7);
+  const TRow Rows[] = {{"a variable typed near the top", Top},
+                       {"a line break at the top", "<?php\r\n\r\n" + Top.substr(7)},
+                       {"the first line deleted again", Text}};
+  for (const TRow& R : Rows) {
+    const int Rebuilds = Host.Rebuilds, Parts = Host.MoveParts;
+    Host.DocText = R.Text;
+    T->Wake();
+    ASSERT_TRUE(Settles(T, [&] { return Host.Rebuilds > Rebuilds; })) << R.Name;
+    EXPECT_FALSE(Host.BuiltWhole.back()) << R.Name << ": patched";
+    // Over 800 nodes, 25 a part.
+    EXPECT_GE(Host.MoveParts - Parts, 30) << R.Name;
+    EXPECT_EQ(NodeValues(Host.Shown), WholeDump(R.Text)) << R.Name;
+  }
   T->ShutDown();
   TObject::Free(T);
 }

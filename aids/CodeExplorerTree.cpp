@@ -608,9 +608,26 @@ class TNodeBlocks {
   // empty ones, with no place).
   template <typename TFn>
   void ForEach(const TFn& Fn) {
-    for (std::vector<TExplorerNode>& Block : FBlocks)
-      for (TExplorerNode& N : Block) Fn(N);
+    ForEachFrom(0, SIZE_MAX, Fn);
   }
+  // The same for up to Count nodes from the number From on; returns the number after the
+  // last one walked (Count() once all are).
+  template <typename TFn>
+  uint32_t ForEachFrom(uint32_t From, size_t Count, const TFn& Fn) {
+    const uint32_t Total = this->Count();
+    while (From < Total && Count > 0) {
+      const size_t B = size_t(std::upper_bound(FStarts.begin(), FStarts.end(), From) - FStarts.begin()) - 1;
+      std::vector<TExplorerNode>& Block = FBlocks[B];
+      const size_t I = From - FStarts[B], End = std::min(Block.size(), I + Count);
+      for (size_t J = I; J < End; ++J) Fn(Block[J]);
+      Count -= End - I;
+      // (Only the last block has room left: the others are full.)
+      From = End < Block.size() ? FStarts[B] + uint32_t(End) : B + 1 < FBlocks.size() ? FStarts[B + 1] : Total;
+    }
+    return std::min(From, Total);
+  }
+  // The number after the last node made.
+  uint32_t Count() const { return FBlocks.empty() ? 0 : FStarts.back() + uint32_t(FBlocks.back().size()); }
   TExplorerNode* At(uint32_t No) const {
     // Past the growing blocks, every block holds the same: a takeover looks up a node by
     // its number for each of a big tree's hundreds of thousands of classes.
@@ -890,6 +907,10 @@ struct TCodeExplorerModel::TState {
   std::vector<TExplorerNode*> Dropped;
   // The line nodes of entries an edit moved, taken out the same way.
   std::vector<TExplorerNodes> DroppedLines;
+  // A patch whose moves of the nodes' places were begun ahead of its takeover (its serial;
+  // none 0), and the number of the node they go on from: no other patch applies until it.
+  uint64_t MovesFor = 0;
+  uint32_t MovedTo = 0;
   void FreeDropped() {
     for (TExplorerNode* N : Dropped) {
       Opened.erase(N);
@@ -922,6 +943,7 @@ struct TCodeExplorerModel::TPlan {
   };
   std::vector<TMade> Made;
   uint64_t Base = 0;  // the build whose nodes it changes
+  uint64_t Serial = 0;  // this plan among all (never 0)
   bool Refused = false;
 };
 
@@ -1389,10 +1411,9 @@ bool TCodeExplorerModel::Patch(const TCodeExplFindings& Entries, const std::atom
   TState& S = *FState;
   S.ApplyPrintsChange();
   auto Plan = std::make_unique<TPlan>();
-  // A big tree's findings that moved are built whole: moving its nodes' places holds the
-  // window longer than a message may.
+  static std::atomic<uint64_t> Plans{0};
+  Plan->Serial = ++Plans;
   TCodeExplFindings Found = Entries;
-  if ((FPrintsOnly ? S.NodesShown : S.ByText.size()) > kCodeExplorerMoveLimit) Found.WithShift(TCodeExplShift());
   if (!MakePlan(S.Prints, S.Keys, Found, Plan->Change, Plan->Findings)) return false;
   Plan->Entries = Found;
   Plan->Shift = Found.Shift();
@@ -1458,6 +1479,9 @@ void TCodeExplorerModel::StatesFrom(const std::vector<TExplorerNode*>& Nodes, bo
 
 bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
   TState& S = *FState;
+  // The nodes' places moved ahead by another plan: only that one applies to them now.
+  if (S.MovesFor != 0 && S.MovesFor != Plan.Serial) return false;
+  const bool MovedAhead = S.MovesFor != 0;
   const TCodeExplFindings& Entries = *Plan.Entries;
   // What each key's findings do to the nodes, all checked before any node changes: a change
   // that only a whole build gives leaves them all as they are.
@@ -1555,16 +1579,14 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
     StatesFrom(Candidates, *CollapseCats, [&](size_t I, bool Open) { States[I] = {Candidates[I], Open}; });
   }
 
-  // The nodes dropped last time are freed now: the tree that showed them has let go.
-  S.FreeDropped();
-  // Those after the edit move first; the nodes of the keys changed are made below from
-  // the findings as they stand now.
-  // (The nodes as they lie in their blocks, not the tree's walk: a big document's million
-  // are read in the order of their memory.)
-  if (Plan.Shift.Moves()) {
-    const uint32_t DocumentNo = TExplorerFiles::Number(TSharedText(FDocumentKey));
-    S.Nodes.ForEach([&](TExplorerNode& N) { MoveNode(N, Plan.Shift, DocumentNo, S.DroppedLines); });
-  }
+  // The nodes dropped last time are freed now: the tree that showed them has let go (or
+  // with the first part of the moves made ahead).
+  if (!MovedAhead) S.FreeDropped();
+  // Those after the edit move first (those not moved ahead); the nodes of the keys changed
+  // are made below from the findings as they stand now.
+  MoveNodes(Plan, MovedAhead ? S.MovedTo : 0, SIZE_MAX);
+  S.MovesFor = 0;
+  S.MovedTo = 0;
   size_t Changes = 0;
   std::vector<TTextPlace> Gone, New;
   std::vector<TKeyPlace> KeysGone, KeysNew;
@@ -1734,6 +1756,34 @@ std::unique_ptr<TCodeExplorerModel> TCodeExplorerModel::SplitPrints() {
 }
 
 bool TCodeExplorerModel::PatchRefused() const { return FPlan && FPlan->Refused; }
+
+bool TCodeExplorerModel::PatchMoves() const { return FPlan && FPlan->Shift.Moves(); }
+
+// The nodes as they lie in their blocks, not the tree's walk: a big document's million are
+// read in the order of their memory.
+uint32_t TCodeExplorerModel::MoveNodes(const TPlan& Plan, uint32_t From, size_t Count) {
+  TState& S = *FState;
+  if (!Plan.Shift.Moves()) return S.Nodes.Count();
+  const uint32_t DocumentNo = TExplorerFiles::Number(TSharedText(FDocumentKey));
+  return S.Nodes.ForEachFrom(From, Count, [&](TExplorerNode& N) { MoveNode(N, Plan.Shift, DocumentNo, S.DroppedLines); });
+}
+
+bool TCodeExplorerModel::MovePart(const TCodeExplorerModel& Prepared, size_t Count) {
+  const TPlan* Plan = Prepared.FPlan.get();
+  // Nothing here for it: a takeover refuses or applies it whole.
+  if (!Plan || Plan->Refused || !Plan->Shift.Moves() || !FState || FState->Id != Plan->Base ||
+      FDocumentKey != Prepared.FDocumentKey)
+    return true;
+  TState& S = *FState;
+  if (S.MovesFor != Plan->Serial) {
+    if (S.MovesFor != 0) return true;  // another plan's moves were begun: it is refused
+    S.FreeDropped();
+    S.MovesFor = Plan->Serial;
+    S.MovedTo = 0;
+  }
+  S.MovedTo = MoveNodes(*Plan, S.MovedTo, std::max<size_t>(Count, 1));
+  return S.MovedTo >= S.Nodes.Count();
+}
 
 void TCodeExplorerModel::SettlePrints() {
   if (FState) FState->ApplyPrintsChange();

@@ -298,6 +298,15 @@ class TCodeExplorerModel {
   std::unique_ptr<TCodeExplorerModel> SplitPrints();
   // A Build that planned a patch of the shown model rather than building nodes.
   bool IsPatch() const { return FPlan != nullptr; }
+  // A patch that moves the places of the shown nodes (text inserted or removed before them).
+  bool PatchMoves() const;
+  // On the model shown, before the TakeOver of Prepared's patch: moves up to Count more of
+  // its nodes' places as the patch does (walking them in memory order), so that a big tree's
+  // moves take several calls and the window serves its messages between them; true once
+  // all are moved, or when the patch is not one for this model (its TakeOver then refuses
+  // it). Once begun, no other patch applies here until this one's TakeOver (it applies
+  // the rest); the nodes show their places moved or not until then.
+  bool MovePart(const TCodeExplorerModel& Prepared, size_t Count);
   // Once a patch was applied: its prints made those of the tree patched now, rather than
   // at the next Build (a patch that moved a big document's findings holds new prints for
   // most of them, tens of megabytes beside the old ones until then).
@@ -347,9 +356,13 @@ class TCodeExplorerModel {
  private:
   struct TState;
   struct TPlan;
-  // Applies Plan to the nodes (all of it or, returning false, nothing); with CollapseCats,
-  // each node that takes a state gets it as a TakeOver of the result would give it.
+  // Applies Plan to the nodes (all of it or, returning false, nothing but the moves a
+  // MovePart made ahead); with CollapseCats, each node that takes a state gets it as a
+  // TakeOver of the result would give it.
   bool Apply(TPlan& Plan, const bool* CollapseCats);
+  // Moves the places of up to Count nodes from the number From on by Plan's shift; returns
+  // the number it stopped at.
+  uint32_t MoveNodes(const TPlan& Plan, uint32_t From, size_t Count);
   void WholeBuild(const TCodeExplFindings& Entries, const std::string& DocumentKey,
                   const std::atomic<bool>* Stopping);
   bool Patch(const TCodeExplFindings& Entries, const std::atomic<bool>* Stopping);

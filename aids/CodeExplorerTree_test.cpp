@@ -931,6 +931,10 @@ class TPatchedInPlace {
   bool Patched = false;  // the last build planned a patch of the shown nodes
   bool Refused = false;  // and the takeover refused it
   size_t Changes = 0;    // the entry nodes the last patch made anew or dropped
+  // Nodes a part, when a patch's moves are made ahead of its takeover (as the worker does);
+  // 0: the takeover makes them.
+  size_t MoveSlice = 0;
+  size_t MoveParts = 0;  // the parts the last patch's moves took
 
   void Show(const TCodeExplFindings& Entries) {
     auto Prepared = FPrints ? std::move(FPrints) : std::make_unique<TCodeExplorerModel>();
@@ -938,8 +942,11 @@ class TPatchedInPlace {
     Patched = Prepared->IsPatch();
     Changes = Prepared->LastBuildChanges();
     Refused = false;
+    MoveParts = 0;
     if (Patched) {
       EXPECT_EQ(Prepared->EntryCount(), 0) << "a patch brings no nodes";
+      if (MoveSlice > 0 && Prepared->PatchMoves())
+        for (bool Done = false; !Done && MoveParts < 100000; ++MoveParts) Done = Shown.MovePart(*Prepared, MoveSlice);
       Shown.TakeOver(std::move(*Prepared), FCollapse);
       Refused = Prepared->PatchRefused();
       EXPECT_NE(Prepared->Taken(), Refused);
@@ -1144,10 +1151,13 @@ TEST(CodeExplorerTree, TextTypedBeforeTheRestMovesTheShownNodesAsAWholeBuildGive
   }();
   ASSERT_GT(Entries, 1500u);
   for (const TRow& R : Rows)
-    for (bool CollapseCats : {false, true}) {
-      const std::string Row = std::string(R.Name) + (CollapseCats ? " (collapsed)" : "");
+    for (bool CollapseCats : {false, true})
+    for (size_t Slice : {size_t(0), size_t(7)}) {
+      const std::string Row = std::string(R.Name) + (CollapseCats ? " (collapsed)" : "") +
+                              (Slice ? ", moved ahead in parts" : "");
       TCodeExplorerScanner Scanner;
       TPatchedInPlace T(CollapseCats, "page.php");
+      T.MoveSlice = Slice;
       Scanner.ScanTaken(std::string(Base), "page.php");
       T.Show(Scanner.Entries());
       // Every entry's line nodes made (the dump makes them), some branches opened.
@@ -1160,6 +1170,8 @@ TEST(CodeExplorerTree, TextTypedBeforeTheRestMovesTheShownNodesAsAWholeBuildGive
       T.Show(Scanner.Entries());
       if (R.Moves) {
         EXPECT_TRUE(T.Patched && !T.Refused) << Row;
+        // 1,500 nodes and more, seven a part.
+        if (Slice) EXPECT_GT(T.MoveParts, Entries / Slice) << Row;
         // Those of the names found near the edit, a few of over 1,500 (each counted gone
         // and made).
         EXPECT_LE(T.Changes, 40u) << Row;
@@ -1171,4 +1183,42 @@ TEST(CodeExplorerTree, TextTypedBeforeTheRestMovesTheShownNodesAsAWholeBuildGive
       T.Show(Scanner.Entries());
       EXPECT_EQ(FirstDifference(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())), "") << Row << ", and back";
     }
+}
+
+// Once a patch's moves were begun on the shown nodes ahead of its takeover, no other patch
+// applies to them (it was planned from the places before the moves): it is refused, and
+// the tree built whole that follows shows what it must.
+TEST(CodeExplorerTree, NodesMovedAheadForOnePatchTakeNoOther) {
+  std::string Base = "<?php\r\n";
+  for (int I = 0; I < 100; ++I) Base += "$value" + std::to_string(I) + " = 1;\r\nfunction f" + std::to_string(I) + "() {}\r\n";
+  TCodeExplorerScanner Scanner;
+  Scanner.ScanTaken(std::string(Base), "page.php");
+  TCodeExplorerModel Shown;
+  {
+    TCodeExplorerModel First;
+    First.Build(Scanner.Entries(), "page.php");
+    auto Prints = First.SplitPrints();
+    ASSERT_TRUE(Prints);
+    Shown.TakeOver(std::move(First), false);
+    // One line typed at the top: planned, and a part of its moves made.
+    const std::string Typed = "<?php\r\n$early = 1;\r\n" + Base.substr(7);
+    Scanner.ScanTaken(std::string(Typed), "page.php");
+    Prints->Build(Scanner.Entries(), "page.php");
+    ASSERT_TRUE(Prints->IsPatch() && Prints->PatchMoves());
+    EXPECT_FALSE(Shown.MovePart(*Prints, 5));
+    // The line taken back and another typed at the end by the time it is planned again, from
+    // the same prints: a patch that moves nothing.
+    Scanner.ScanTaken(std::string(Base), "page.php");
+    Scanner.ScanTaken(Base + "$late = 1;\r\n", "page.php");
+    Prints->Build(Scanner.Entries(), "page.php");
+    ASSERT_TRUE(Prints->IsPatch());
+    EXPECT_TRUE(Shown.MovePart(*Prints, 5)) << "nothing to move for it";
+    Shown.TakeOver(std::move(*Prints), false);
+    EXPECT_TRUE(Prints->PatchRefused());
+  }
+  TCodeExplorerModel Whole, Again;
+  Whole.Build(Scanner.Entries(), "page.php");
+  Shown.TakeOver(std::move(Whole), false);
+  Again.Rebuild(Scanner.Entries(), "page.php", false);
+  EXPECT_EQ(DumpFull(Shown.Roots()), DumpFull(Again.Roots()));
 }

@@ -98,6 +98,8 @@ class THostAids : public TComponent, public klv::aids::ICodeExplorerHost {
     }
   }
 
+  klv::aids::TCodeExplorerModel* ShownModel() override { return &Explorer; }
+
   int32_t EntryCount() const { return Explorer.EntryCount(); }
 
  protected:

@@ -1069,6 +1069,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   const TKlvEditStringList* GetActiveDocument(std::string& Key) override;
   void TakeTree(klv::aids::TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>& Stopping) override;
   bool WantsScan() override;
+  klv::aids::TCodeExplorerModel* ShownModel() override;
   // A scan put off while the explorer's panel was hidden, to run when it shows.
   bool CodeExplorerScanPutOff = false;
   // The same from findings, building the model here (tests and benchmarks give findings).

@@ -325,6 +325,15 @@ void TfmKLVMain::TakeTree(klv::aids::TCodeExplorerModel& Prepared, bool Collapse
   TakeTreeNow(Prepared, CollapseCats);
 }
 
+// A big patch's moves are made on the tree shown ahead of its takeover only where the
+// takeover will follow: the document in front, no refresh to skip or rebuild suppressed.
+klv::aids::TCodeExplorerModel* TfmKLVMain::ShownModel() {
+  if (Destroying || SkipCodeExplorerRefresh || CodeExplorerModel.SuppressRebuild ||
+      CodeExplorerModel.DocumentKey() != TreesActiveDocumentKey())
+    return nullptr;
+  return &CodeExplorerModel;
+}
+
 bool TfmKLVMain::WantsScan() {
   // Nobody sees the findings of a hidden panel: the scan waits until it shows (its tree's
   // painting asks for it).
