@@ -8,11 +8,14 @@
 #include <cstdlib>
 
 #include "classlib/Forms.h"
+#include "platform/LargeBuffer.h"
 
 namespace klv::bench {
 
 inline void StartHeadless() {
   setenv("KLV_BACKEND", "headless", 1);
+  // The heap as the program sets it at its start.
+  klv::platform::SetBigBlockHeapRule();
   Application->Initialize();
 }
 

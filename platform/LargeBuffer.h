@@ -36,4 +36,12 @@ class ZeroedBuffer {
 // nothing changes where it is not taken.
 void AdviseLargePages(void* Data, size_t Bytes);
 
+// The heap's rule for big blocks, set once as a program starts (before its threads): a block
+// of a megabyte or more is mapped on its own, so freeing it gives its memory back at once,
+// as the heap the program was designed on does with big blocks. (The C library's own rule
+// raises that bound to the biggest block freed so far, up to 32 MB; after the first such
+// free, the lists of megabytes that a big document's rescan makes and lets go stayed in the
+// heap, resident: 31 MB after one edit in the middle of 40 MB of PHP.)
+void SetBigBlockHeapRule();
+
 }  // namespace klv::platform

@@ -1,5 +1,6 @@
 #include "platform/LargeBuffer.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdlib>
@@ -11,7 +12,11 @@ namespace {
 constexpr size_t kLargePage = size_t{2} << 20;
 // Below this a block is not worth a mapping of its own.
 constexpr size_t kMapAtLeast = size_t{4} << 20;
+// Heap blocks from this size on are mappings of their own.
+constexpr size_t kOwnMappingFrom = size_t{1} << 20;
 }  // namespace
+
+void SetBigBlockHeapRule() { mallopt(M_MMAP_THRESHOLD, int(kOwnMappingFrom)); }
 
 void AdviseLargePages(void* Data, size_t Bytes) {
 #ifdef MADV_HUGEPAGE

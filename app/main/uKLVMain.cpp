@@ -41,6 +41,7 @@
 #include "lookandfeel/kcPC.h"
 #include "editor/KlvMacroRecorder.h"
 #include "platform/CodePages.h"
+#include "platform/LargeBuffer.h"
 #include "platform/win32_kernel.h"
 #include "refbase/uBase.h"
 #include "shell/VxExplorerTree.h"
@@ -238,6 +239,7 @@ std::string ParamStr(int32_t Index) {
 }
 
 int KelvoraMain(int argc, char** argv) {
+  klv::platform::SetBigBlockHeapRule();
   std::vector<std::string> Args;
   for (int I = 0; I < argc; ++I) {
     // The command line is bytes (UTF-8 mostly); the program's names are Windows-1251,
