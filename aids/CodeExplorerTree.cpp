@@ -1331,11 +1331,9 @@ bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t
     ++Suf;
   Change.Pre = Pre;
   Change.Suf = Suf;
-  // The rest are matched by their prints, sorted and walked side by side (each print
-  // matched as often as both sides hold it), giving up once the findings gone and come
-  // pass the limit: a big change is built whole, which costs less than this way. A line
-  // break near the top changes every finding after it, millions in a big document; a
-  // hashed table of them took longer than the whole build that follows.
+  // The rest are matched by their prints, giving up once the findings gone and come pass
+  // the limit: a big change is built whole, which costs less than this way. (A hashed
+  // table of millions took longer than the whole build that follows.)
   const size_t Limit = std::max<size_t>(256, NNew / 8);
   const size_t OldRest = NOld - Pre - Suf, NewRest = NNew - Pre - Suf;
   if ((OldRest > NewRest ? OldRest - NewRest : NewRest - OldRest) > Limit) return false;
@@ -1344,24 +1342,70 @@ bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t
   Prints.resize(NewRest);
   for (size_t J = 0; J < NewRest; ++J) Prints[J] = Printer.Of(Entries[Pre + J]);
   Keys.assign(NewRest, 0);
-  // Places from the start of the rest, by the prints the old ones are met by.
-  const auto Sorted = [](const uint64_t* Of, size_t Count, const auto& MetBy) {
-    std::vector<std::pair<uint64_t, size_t>> List(Count);
-    for (size_t I = 0; I < Count; ++I) List[I] = {MetBy(I, Of[I]), I};
+  // The print each of the rest is met by: a moved one by its print as it stood before the
+  // edit; one that stands where moved ones stood by none (its key's node is made anew).
+  std::vector<uint64_t> Met(NewRest);
+  for (size_t J = 0; J < NewRest; ++J) {
+    switch (Entries.MovedOf(Pre + J)) {
+      case TMoved::Yes: Met[J] = Printer.Of(Entries.Was(Pre + J)); break;
+      case TMoved::Over: Met[J] = ~Prints[J]; break;
+      case TMoved::No: Met[J] = Prints[J]; break;
+    }
+  }
+  const uint64_t* OldRestPrints = OldPrints.data() + Pre;
+  const uint64_t* OldRestKeys = OldKeys.data() + Pre;
+  // First in their order: an edit leaves each pass's findings and each class's members in
+  // the order they stood, a few gone or come where it changed the text, and a moving edit
+  // moves the rest of each pass (millions, of which sorting cost the most of such an edit).
+  // A run that differs is passed by meeting the next print further on either side; those
+  // passed are left to the sorted match below, and so is all that follows once they pass
+  // the limit.
+  std::vector<size_t> LeftOld, LeftNew;
+  constexpr size_t kReach = 64;
+  size_t I = 0, J = 0;
+  while (I < OldRest && J < NewRest && LeftOld.size() + LeftNew.size() <= Limit) {
+    if (OldRestPrints[I] == Met[J]) {
+      Keys[J++] = OldRestKeys[I++];
+      continue;
+    }
+    size_t K = 1;
+    for (; K <= kReach; ++K) {
+      if (J + K < NewRest && Met[J + K] == OldRestPrints[I]) {
+        for (const size_t End = J + K; J < End;) LeftNew.push_back(J++);
+        break;
+      }
+      if (I + K < OldRest && OldRestPrints[I + K] == Met[J]) {
+        for (const size_t End = I + K; I < End;) LeftOld.push_back(I++);
+        break;
+      }
+    }
+    if (K > kReach) {
+      LeftOld.push_back(I++);
+      LeftNew.push_back(J++);
+    }
+  }
+  while (I < OldRest) LeftOld.push_back(I++);
+  while (J < NewRest) LeftNew.push_back(J++);
+  std::vector<uint64_t>().swap(Met);
+  // The rest by their prints, sorted and walked side by side (each print matched as often
+  // as both sides hold it).
+  const auto Sorted = [](const std::vector<size_t>& Places, const auto& MetBy) {
+    std::vector<std::pair<uint64_t, size_t>> List(Places.size());
+    for (size_t P = 0; P < Places.size(); ++P) List[P] = {MetBy(Places[P]), Places[P]};
     std::sort(List.begin(), List.end());
     return List;
   };
-  const auto Old = Sorted(OldPrints.data() + Pre, OldRest, [](size_t, uint64_t Print) { return Print; });
-  // (One that stands where moved ones stood is met by none: its key's node is made anew.)
-  const auto New = Sorted(Prints.data(), NewRest, [&](size_t J, uint64_t Print) {
-    switch (Entries.MovedOf(Pre + J)) {
-      case TMoved::Yes: return Printer.Of(Entries.Was(Pre + J));
-      case TMoved::Over: return ~Print;
+  const auto Old = Sorted(LeftOld, [&](size_t P) { return OldRestPrints[P]; });
+  const auto New = Sorted(LeftNew, [&](size_t P) {
+    switch (Entries.MovedOf(Pre + P)) {
+      case TMoved::Yes: return Printer.Of(Entries.Was(Pre + P));
+      case TMoved::Over: return ~Prints[P];
       case TMoved::No: break;
     }
-    return Print;
+    return Prints[P];
   });
-  const uint64_t* OldRestKeys = OldKeys.data() + Pre;
+  std::vector<size_t>().swap(LeftOld);
+  std::vector<size_t>().swap(LeftNew);
   std::vector<size_t> Added;
   // The keys whose findings changed: their nodes are made anew from all their findings.
   std::unordered_set<uint64_t> Touched;
