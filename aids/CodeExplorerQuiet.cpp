@@ -53,6 +53,10 @@ void TQuietMap::Clear() {
 void TQuietMap::Build(std::string_view Text, TLexStart Start) {
   Clear();
   FStart = Start;
+  Lex(Text, 0, StateAtStart(Start));
+}
+
+TQuietMap::TState TQuietMap::StateAtStart(TLexStart Start) {
   TState S;
   switch (Start) {
     case TLexStart::Markup: S.Mode = mMarkup; break;
@@ -62,10 +66,10 @@ void TQuietMap::Build(std::string_view Text, TLexStart Start) {
     case TLexStart::Perl: S.Mode = mPerl; break;
   }
   S.Outer = S.Mode;
-  Lex(Text, 0, S);
+  return S;
 }
 
-void TQuietMap::Update(std::string_view Text, TLexStart Start, int64_t From) {
+void TQuietMap::Update(std::string_view Text, TLexStart Start, int64_t From, int64_t TailFrom, int64_t Moved) {
   if (Start != FStart) {
     Build(Text, Start);
     return;
@@ -73,16 +77,52 @@ void TQuietMap::Update(std::string_view Text, TLexStart Start, int64_t From) {
   // The last point whose decisions read nothing at or after From.
   auto It = std::upper_bound(FPoints.begin(), FPoints.end(), From - kLookAhead,
                              [](int64_t F, const TPoint& P) { return F < P.Offset; });
-  if (It == FPoints.begin()) {
-    Build(Text, Start);
-    return;
+  // (None: from the start.)
+  const TPoint Point = It == FPoints.begin() ? TPoint{0, 0, StateAtStart(Start)} : *--It;
+  // Only points past TailFrom can be met; one byte more, since a decision reads the byte
+  // before it.
+  TResync R;
+  const bool Tail = TailFrom != INT64_MAX && TailFrom >= From;
+  if (Tail) {
+    R.TailFrom = TailFrom + 1;
+    R.Moved = Moved;
+    auto First = std::upper_bound(It, FPoints.end(), TailFrom + 1 - Moved,
+                                  [](int64_t F, const TPoint& P) { return F <= P.Offset; });
+    R.Points.assign(First, FPoints.end());
+    if (!R.Points.empty()) {
+      R.SpansBase = R.Points.front().Spans;
+      R.Spans.assign(FSpans.begin() + ptrdiff_t(R.SpansBase), FSpans.end());
+    }
   }
-  --It;
-  const TPoint Point = *It;
   FPoints.erase(It, FPoints.end());
   FSpans.resize(Point.Spans);
   FCursor = 0;
-  Lex(Text, Point.Offset, Point.State);
+  Lex(Text, Point.Offset, Point.State, Tail && !R.Points.empty() ? &R : nullptr);
+}
+
+bool TQuietMap::Resynced(int64_t Offset, const TState& S, TResync& R) {
+  while (R.Next < R.Points.size() && R.Points[R.Next].Offset + R.Moved < Offset) ++R.Next;
+  if (R.Next == R.Points.size()) return false;
+  const TPoint& P = R.Points[R.Next];
+  const TState& Was = P.State;
+  if (P.Offset + R.Moved != Offset || S.Mode != Was.Mode || S.Outer != Was.Outer || S.Inside != Was.Inside ||
+      S.Quote != Was.Quote || S.HereDoc != Was.HereDoc || (S.Inside != 0 && S.OpenAt != Was.OpenAt + R.Moved))
+    return false;
+  // The same state at the same place in the same text: the lexer would find what it found.
+  const size_t Base = FSpans.size();
+  FSpans.reserve(Base + R.Spans.size() - (P.Spans - R.SpansBase));
+  for (size_t K = P.Spans - R.SpansBase; K < R.Spans.size(); ++K) {
+    const TSpan& W = R.Spans[K];
+    FSpans.push_back({uint32_t(W.Start + R.Moved), uint32_t(W.End + R.Moved), W.Kind});
+  }
+  for (size_t K = R.Next; K < R.Points.size(); ++K) {
+    TPoint Q = std::move(R.Points[K]);
+    Q.Offset += R.Moved;
+    Q.Spans = Q.Spans - P.Spans + Base;
+    if (Q.State.Inside != 0) Q.State.OpenAt += R.Moved;
+    FPoints.push_back(std::move(Q));
+  }
+  return true;
 }
 
 TQuietKind TQuietMap::KindAt(int64_t P) const {
@@ -97,10 +137,12 @@ TQuietKind TQuietMap::KindAt(int64_t P) const {
   return C < FSpans.size() && FSpans[C].Start <= P ? FSpans[C].Kind : TQuietKind::Code;
 }
 
-void TQuietMap::Lex(std::string_view T, int64_t From, TState S) {
+void TQuietMap::Lex(std::string_view T, int64_t From, TState S, TResync* R) {
   const int64_t N = int64_t(T.size());
   int64_t I = From;
   int64_t NextPoint = From + kPointStep;
+  // Where the next of R's points may be met.
+  int64_t MeetAt = R ? std::max(R->TailFrom, R->Points.front().Offset + R->Moved) : INT64_MAX;
   const auto At = [&](int64_t P, std::string_view W) {
     return P >= 0 && P + int64_t(W.size()) <= N && T.compare(size_t(P), W.size(), W) == 0;
   };
@@ -133,6 +175,14 @@ void TQuietMap::Lex(std::string_view T, int64_t From, TState S) {
     return Nl ? int64_t(static_cast<const char*>(Nl) - T.data()) + 1 : N;
   };
   while (I < N) {
+    if (I >= MeetAt) {
+      if (Resynced(I, S, *R)) {
+        FLexed = I - From;
+        return;
+      }
+      MeetAt = R->Next < R->Points.size() ? R->Points[R->Next].Offset + R->Moved : INT64_MAX;
+      if (MeetAt == I) MeetAt = R->Next + 1 < R->Points.size() ? R->Points[++R->Next].Offset + R->Moved : INT64_MAX;
+    }
     if (I >= NextPoint) {
       FPoints.push_back({I, FSpans.size(), S});
       NextPoint = I + kPointStep;
@@ -285,6 +335,7 @@ void TQuietMap::Lex(std::string_view T, int64_t From, TState S) {
   }
   // A stretch still open runs to the end of the text.
   if (S.Inside != iNone) Close(N);
+  FLexed = N - From;
 }
 
 }  // namespace klv::aids

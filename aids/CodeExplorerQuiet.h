@@ -8,6 +8,7 @@
 // only the text from the last such point before the edit is read again.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,8 +29,11 @@ class TQuietMap {
   void Build(std::string_view Text, TLexStart Start);
   // Text differs from the one last lexed from offset From on (nothing before it changed):
   // keeps what was found before the last resumable point at or before From and lexes the
-  // rest. A different start language lexes all.
-  void Update(std::string_view Text, TLexStart Start, int64_t From);
+  // rest. A different start language lexes all. From TailFrom on, Text may be the last
+  // one's from TailFrom - Moved on (the lines an edit only moved): the lexing then stops at
+  // the first of the last one's resumable points there whose state it meets, the stretches
+  // and points from there on the last ones, Moved bytes further.
+  void Update(std::string_view Text, TLexStart Start, int64_t From, int64_t TailFrom = INT64_MAX, int64_t Moved = 0);
   void Clear();
 
   // What the byte at P is in. Walks forward from the last answer, so a pass that asks in
@@ -44,6 +48,8 @@ class TQuietMap {
   };
   static_assert(sizeof(TSpan) == 12);
   const std::vector<TSpan>& Spans() const { return FSpans; }
+  // The bytes the last Build or Update read.
+  int64_t LastLexed() const { return FLexed; }
 
   // Where the lexer stands between two bytes: the language, where it returns to, and the
   // stretch open there.
@@ -62,12 +68,26 @@ class TQuietMap {
     size_t Spans = 0;
     TState State;
   };
-  void Lex(std::string_view Text, int64_t From, TState State);
+  // The last lexing's points and stretches after where an update resumes, which it takes
+  // over once it meets one of those points' state.
+  struct TResync {
+    int64_t TailFrom = 0, Moved = 0;
+    std::vector<TPoint> Points;
+    std::vector<TSpan> Spans;
+    size_t SpansBase = 0;  // the number of Spans' first among the last stretches
+    size_t Next = 0;       // the next point to meet
+  };
+  void Lex(std::string_view Text, int64_t From, TState State, TResync* Resync = nullptr);
+  static TState StateAtStart(TLexStart Start);
+  // Whether the lexer at Offset in State goes on as R's next point did (a point passed is
+  // skipped); if so, the rest is taken over.
+  bool Resynced(int64_t Offset, const TState& State, TResync& R);
 
   TLexStart FStart = TLexStart::Markup;
   std::vector<TSpan> FSpans;
   std::vector<TPoint> FPoints;
   mutable size_t FCursor = 0;
+  int64_t FLexed = 0;
 };
 
 }  // namespace klv::aids

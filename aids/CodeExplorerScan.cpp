@@ -1154,8 +1154,10 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
       if (int64_t(Q.End) > TailWas) QuietWas.push_back(Q);
   }
   if (!Same) {
-    if (Changed > 0)
-      FQuiet.Update(Text, Lang, Changed);
+    // (The stretches from the lines the same at the end on are taken over, moved, once the
+    // lexer meets the state it had there.)
+    if (SameDocument)
+      FQuiet.Update(Text, Lang, Changed, TailFrom, Moved);
     else
       FQuiet.Build(Text, Lang);
   }
