@@ -1882,13 +1882,18 @@ bool TCodeExplorerModel::MakeWords(size_t Count) const {
   }
   for (; FByWordRoot < FRoots.size(); ++FByWordRoot, FByWordChild = 0) {
     const TExplorerNodes& Children = FRoots[FByWordRoot]->Children;
-    for (; FByWordChild < Children.size(); ++FByWordChild) {
+    // (Five categories at most, and an entry takes bytes of text: a document of under 2 GB
+    // has fewer than 2^28 of them.)
+    if (FByWordRoot >= (size_t(1) << (32 - TWordPlace::kChildBits))) break;
+    const size_t Most = std::min(Children.size(), (size_t(1) << TWordPlace::kChildBits) - 1);
+    for (; FByWordChild < Most; ++FByWordChild) {
       if (Count-- == 0) return false;
-      const TExplorerNode* C = Children[FByWordChild].get();
-      const std::string Word = WordOf(C->View());
-      const TWordPlace Place{WordHash(Word), uint32_t(FByWordRoot), C};
-      auto [P, Added] = FByWord.FindOrAdd(Place, [&](const TWordPlace& P) { return WordOf(P.Node->View()) == Word; });
-      if (!Added && P->Root < FByWordRoot) *P = Place;
+      const std::string Word = WordOf(Children[FByWordChild]->View());
+      const TWordPlace Place{WordHash(Word),
+                             (uint32_t(FByWordRoot) << TWordPlace::kChildBits | uint32_t(FByWordChild)) + 1};
+      auto [P, Added] =
+          FByWord.FindOrAdd(Place, [&](const TWordPlace& P) { return WordOf(NodeOfWord(P)->View()) == Word; });
+      if (!Added && P->Root() < FByWordRoot) *P = Place;
     }
   }
   FByWordMade = true;
@@ -1902,10 +1907,10 @@ bool TCodeExplorerModel::FindCodeExplorerEntry(const std::string& Name, std::str
   if (Want.empty()) return false;
   if (!MakeWords(kCodeExplorerWordsSlice)) return false;
   const TWordPlace* Found =
-      FByWord.Find(WordHash(Want), [&](const TWordPlace& P) { return WordOf(P.Node->View()) == Want; });
+      FByWord.Find(WordHash(Want), [&](const TWordPlace& P) { return WordOf(NodeOfWord(P)->View()) == Want; });
   if (!Found) return false;
-  const TExplorerNode* C = Found->Node;
-  Category = FRoots[Found->Root]->Text();
+  const TExplorerNode* C = NodeOfWord(*Found);
+  Category = FRoots[Found->Root()]->Text();
   Line = C->HasPlace ? C->Line : 0;
   Column = C->HasPlace ? C->Column : 0;
   Additional = C->Additional;

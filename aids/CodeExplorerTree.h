@@ -350,6 +350,8 @@ class TCodeExplorerModel {
   bool FindCodeExplorerEntry(const std::string& Name, std::string& Category, std::string& FileName,
                              std::string& Additional, int32_t& Line, int32_t& Column) const;
   bool WordsReady() const { return FByWordMade; }
+  // The bytes the table of words takes (for the benchmarks).
+  size_t WordsBytes() const { return FByWord.Bytes(); }
   // Makes up to Count more entries of the table of words; true once it is whole.
   bool MakeWords(size_t Count) const;
 
@@ -391,13 +393,18 @@ class TCodeExplorerModel {
   // after a takeover on: a Ctrl held over the text looks up at every mouse move. Sixteen
   // bytes a slot: a big document has a million entries, and a map keyed by the words'
   // copies took ~100 MB. Made a slice at a time, where the making stands: the root and the
-  // child next.
+  // child next. Eight bytes a slot: the entry is named by its root's number and its place
+  // among the root's children (which only a takeover changes, and a takeover makes the
+  // table anew).
   struct TWordPlace {
+    static constexpr uint32_t kChildBits = 28;
     uint32_t Hash = 0;
-    uint32_t Root = 0;
-    const TExplorerNode* Node = nullptr;  // none: a free slot
-    bool Taken() const { return Node; }
+    uint32_t Place = 0;  // (the root << kChildBits | the child) + 1; none: a free slot
+    bool Taken() const { return Place != 0; }
+    uint32_t Root() const { return (Place - 1) >> kChildBits; }
+    uint32_t Child() const { return (Place - 1) & ((1u << kChildBits) - 1); }
   };
+  const TExplorerNode* NodeOfWord(const TWordPlace& P) const { return FRoots[P.Root()]->Children[P.Child()].get(); }
   mutable TOpenTable<TWordPlace> FByWord;
   mutable bool FByWordMade = false;
   mutable bool FByWordBegun = false;

@@ -268,7 +268,7 @@ BENCHMARK(BM_CodeExplorerMovedByALineBig)->Arg(10)->Arg(40)->Unit(benchmark::kMi
 // text makes them on the window thread. The first makes a slice of the table of words (the
 // time shown), the window's idle turns make the rest a slice each: slice_max_ms is the
 // longest (goal: 50 ms, as the takeover), slices their count, whole_ms all of them; next_ms
-// is a lookup once the table is whole.
+// is a lookup once the table is whole, words_mb what the table takes.
 void BM_CodeExplorerWordsBig(benchmark::State& State) {
   const std::string Key = "/srv/big.php";
   const std::vector<TCodeExplRec> Entries = BigFindings(Key, int(State.range(0)));
@@ -307,6 +307,7 @@ void BM_CodeExplorerWordsBig(benchmark::State& State) {
   State.counters["slices"] = double(Slices);
   State.counters["whole_ms"] = Whole;
   State.counters["next_ms"] = Next;
+  State.counters["words_mb"] = double(Shown.WordsBytes()) / (1 << 20);
 }
 BENCHMARK(BM_CodeExplorerWordsBig)->Arg(265000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
