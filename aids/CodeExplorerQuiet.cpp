@@ -1,6 +1,7 @@
 #include "aids/CodeExplorerQuiet.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace klv::aids {
@@ -91,7 +92,7 @@ void TQuietMap::Update(std::string_view Text, TLexStart Start, int64_t From, int
     R.Points.assign(First, FPoints.end());
     if (!R.Points.empty()) {
       R.SpansBase = R.Points.front().Spans;
-      R.Spans.assign(FSpans.begin() + ptrdiff_t(R.SpansBase), FSpans.end());
+      R.Spans.assign(FSpans.begin() + std::ptrdiff_t(R.SpansBase), FSpans.end());
     }
   }
   FPoints.erase(It, FPoints.end());
@@ -130,9 +131,9 @@ TQuietKind TQuietMap::KindAt(int64_t P) const {
   size_t C = std::min(FCursor, FSpans.size());
   const auto EndsAfter = [](int64_t Q, const TSpan& S) { return Q < S.End; };
   if (C > 0 && FSpans[C - 1].End > P)
-    C = size_t(std::upper_bound(FSpans.begin(), FSpans.begin() + ptrdiff_t(C), P, EndsAfter) - FSpans.begin());
+    C = size_t(std::upper_bound(FSpans.begin(), FSpans.begin() + std::ptrdiff_t(C), P, EndsAfter) - FSpans.begin());
   else if (C < FSpans.size() && FSpans[C].End <= P)
-    C = size_t(std::upper_bound(FSpans.begin() + ptrdiff_t(C), FSpans.end(), P, EndsAfter) - FSpans.begin());
+    C = size_t(std::upper_bound(FSpans.begin() + std::ptrdiff_t(C), FSpans.end(), P, EndsAfter) - FSpans.begin());
   FCursor = C;
   return C < FSpans.size() && FSpans[C].Start <= P ? FSpans[C].Kind : TQuietKind::Code;
 }

@@ -100,7 +100,7 @@ void TSpeedButton::Paint() {
   RECT R{0, 0, FWidth, FHeight};
   const bool Pressed = IsPressed();
   C->GetBrush()->SetColor(GetColor());
-  C->FillRect(TRect(0, 0, FWidth, FHeight));
+  C->FillRect(TRect{0, 0, FWidth, FHeight});
   HDC DC = C->GetHandle();
   if (Pressed)
     DrawEdge(DC, &R, FFlat ? BDR_SUNKENOUTER : EDGE_SUNKEN, BF_RECT);
