@@ -1666,6 +1666,7 @@ void TCodeExplorerThread::DoRebuild() {
 void TCodeExplorerThread::MoveStep() {
   TCodeExplorerModel* Shown = FHost && !FStopping ? FHost->ShownModel() : nullptr;
   FMoved = !Shown || Shown->MovePart(*FPrepared, FMoveSlice);
+  if (Shown) ++FMoveSteps;
 }
 
 void TCodeExplorerThread::Execute() {

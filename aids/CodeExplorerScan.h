@@ -430,8 +430,10 @@ class TCodeExplorerThread : public TThread {
   void SetWholeScans(bool Value) { FWholeScans = Value; }
   // The bytes each synchronized step of the document's copy takes (tests use a few).
   void SetCopyStepBytes(size_t Value) { FCopyStepBytes = Value > 0 ? Value : 1; }
-  // The nodes each synchronized step of a patch's moves takes (tests use a few).
+  // The nodes each synchronized step of a patch's moves takes (tests use a few), and the
+  // steps taken so far.
   void SetMoveSlice(size_t Value) { FMoveSlice = Value > 0 ? Value : 1; }
+  int32_t MoveSteps() const { return FMoveSteps; }
   // Copies of the document begun, a start over after a change of the text counted too.
   int32_t CopyStarts() const { return FCopyStarts; }
   // The last scan's findings (for tests, while Idle).
@@ -478,6 +480,7 @@ class TCodeExplorerThread : public TThread {
   bool FSkipped = false;
   bool FMoved = false;
   std::atomic<size_t> FMoveSlice{kCodeExplorerMoveSlice};
+  std::atomic<int32_t> FMoveSteps{0};
   // The findings the window's tree shows (by ResultHash), so an equal scan changes nothing.
   uint64_t FShownHash = 0;
   bool FShownValid = false;

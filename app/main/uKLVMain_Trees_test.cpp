@@ -544,6 +544,52 @@ TEST_F(PanelTreesTest, APatchedTreeEndsAsACopyMadeAnew) {
   }
 }
 
+// A line break typed at the top moves the place of every entry after it: the worker moves
+// the shown nodes a few per synchronized call (the window serving its messages between
+// them) before the takeover patches the rest, and the tree ends as the same text's tree
+// built whole and copied anew shows it: every row's texts (lines and offsets among them),
+// kind and open state, an open entry's line nodes too.
+TEST_F(PanelTreesTest, ALineBreakAtTheTopMovesTheShownEntriesAsAWholeBuildShowsThem) {
+  Main = Run.Start();
+  std::string Text = "<?php\n";
+  for (int I = 0; I < 150; ++I) {
+    const std::string N = std::to_string(I);
+    Text += "$v" + N + " = f" + N + "($v0);\nfunction f" + N + "($a) { return $a; }\n";
+  }
+  Main->OpenDocument(false, WriteFile("page.php", Text), 0, true, "");
+  ASSERT_TRUE(WaitFor("f149"));
+  TkdTreeList* Tree = Main->tlCodeExplorer;
+  TkdTreeListNode* V0 = FindNode(Tree, "$v0");
+  ASSERT_NE(V0, nullptr);
+  V0->SetExpanded(true);
+  Main->CodeExplorerThread->SetMoveSlice(7);
+  const int32_t Steps = Main->CodeExplorerThread->MoveSteps(), Takes = Main->CodeExplorerTakes;
+  const auto Settle = [&](int32_t After) {
+    for (int I = 0; I < 800 && !(Main->CodeExplorerTakes > After && Main->CodeExplorerThread->Idle()); ++I) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    PumpSome();
+    return Main->CodeExplorerTakes > After;
+  };
+  Main->ActiveEditor()->seEditor->SetCaretXY(BufferCoord(1, 2));
+  Main->ActiveEditor()->seEditor->SetFocus();
+  test::KeyPress(VK_RETURN);
+  ASSERT_TRUE(Settle(Takes));
+  // About 450 nodes, seven a step.
+  EXPECT_GT(Main->CodeExplorerThread->MoveSteps() - Steps, 40);
+  const std::vector<std::string> Patched = TreeRows(Tree);
+  ASSERT_NE(ShownNode("f149"), nullptr);
+  EXPECT_EQ(ShownNode("f149")->GetString(1), "302") << "its line moved down by one";
+  // The same text scanned and built whole, copied anew.
+  Main->CodeExplorerThread->SetWholeScans(true);
+  Main->CodeExplorerPatchLimit = 0;
+  const int32_t Before = Main->CodeExplorerTakes;
+  Main->CodeExplorerThread->Wake();
+  ASSERT_TRUE(Settle(Before));
+  EXPECT_EQ(Patched, TreeRows(Tree));
+}
+
 // A big model reaches the tree in slices: the tree stays in its update state meanwhile,
 // a newer model or hiding the panel mid-copy drops the rest, and the tree ends as copies
 // made at once would have left it (nodes, order, kinds, open states, top row).
