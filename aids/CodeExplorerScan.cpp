@@ -1645,6 +1645,11 @@ void TCodeExplorerThread::BeginTake() {
   FTakenAt = FWakes.load();
   FSkipped = !FStopping && FHost && !FHost->WantsScan();
   FRestart = false;
+  // The wakes so far are answered by this copy: one that came after the worker's quiet
+  // spell, before this call, would otherwise leave the event set, and the worker would copy
+  // and scan the same text once more (a hundred megabytes for nothing, while Idle said it
+  // was idle). A stop keeps it set: the worker must see it.
+  if (!FStopping && !Terminated()) ResetEvent(FWakeEvent);
   FCopy.Begun = false;
   if (!FSkipped) TakeStep();
 }

@@ -1097,6 +1097,31 @@ std::string NodeValues(const TCodeExplorerModel& Model) {
 
 }  // namespace
 
+// A key that comes after the worker's quiet spell, while its copy of the text waits for the
+// window, is answered by that copy: the worker scans once, not once more for nothing.
+TEST_F(CodeExplorerThreadTest, AWakeBeforeTheCopyBeginsIsAnsweredByThatCopy) {
+  TTakingHost Host;
+  Host.DocText = "<?php\r\nfunction f() {}\r\n";
+  auto* T = new TCodeExplorerThread(&Host, false);
+  T->SetQuietMs(20);
+  T->Wake();
+  // The window serves nothing meanwhile: the worker, its quiet spell over, waits for the
+  // window to begin its copy; the next key comes then.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  Host.DocText += "$typed = 1;\r\n";
+  T->Wake();
+  ASSERT_TRUE(Settles(T, [&] { return Host.Rebuilds >= 1; }));
+  // Long enough for a second round to show.
+  for (int I = 0; I < 30; ++I) {
+    Application->ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(T->ScanCount(), 1);
+  EXPECT_EQ(Host.Shown.EntryCount(), WholeEntryCount(Host.DocText));
+  T->ShutDown();
+  TObject::Free(T);
+}
+
 // A line typed near the top moves the places of every node after it: the worker moves the
 // shown nodes a part per synchronized call (the window serving its messages between them),
 // then the takeover patches the rest. The tree shows what a whole build gives, and the
