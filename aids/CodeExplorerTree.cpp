@@ -1386,7 +1386,6 @@ bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t
   }
   while (I < OldRest) LeftOld.push_back(I++);
   while (J < NewRest) LeftNew.push_back(J++);
-  std::vector<uint64_t>().swap(Met);
   // The rest by their prints, sorted and walked side by side (each print matched as often
   // as both sides hold it).
   const auto Sorted = [](const std::vector<size_t>& Places, const auto& MetBy) {
@@ -1396,16 +1395,10 @@ bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t
     return List;
   };
   const auto Old = Sorted(LeftOld, [&](size_t P) { return OldRestPrints[P]; });
-  const auto New = Sorted(LeftNew, [&](size_t P) {
-    switch (Entries.MovedOf(Pre + P)) {
-      case TMoved::Yes: return Printer.Of(Entries.Was(Pre + P));
-      case TMoved::Over: return ~Prints[P];
-      case TMoved::No: break;
-    }
-    return Prints[P];
-  });
+  const auto New = Sorted(LeftNew, [&](size_t P) { return Met[P]; });
   std::vector<size_t>().swap(LeftOld);
   std::vector<size_t>().swap(LeftNew);
+  std::vector<uint64_t>().swap(Met);
   std::vector<size_t> Added;
   // The keys whose findings changed: their nodes are made anew from all their findings.
   std::unordered_set<uint64_t> Touched;
