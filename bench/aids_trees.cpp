@@ -222,9 +222,11 @@ std::string DistinctPhp(int Mb) {
 }
 
 // The window thread's part of a line typed in the middle of a big document (every finding
-// after it moved along): the scan and the plan on the worker are not timed, the takeover
-// that moves the shown nodes is (goal: 50 ms). patched is 1 when the tree was patched, 0
-// when it was built whole (beyond the nodes a patch moves).
+// after it moved along): the scan and the plan on the worker are not timed; the shown
+// nodes' moves, made a part per synchronized call as the worker asks for them
+// (kCodeExplorerMoveSlice nodes each), and the takeover that applies the rest are: the
+// time is all of them, part_max_ms the longest call (goal: 50 ms, as every message),
+// parts their count. patched is 1 when the tree was patched, 0 when it was built whole.
 void BM_CodeExplorerMovedByALineBig(benchmark::State& State) {
   const std::string Key = "/srv/big.php";
   const std::string Base = DistinctPhp(int(State.range(0)));
@@ -238,6 +240,11 @@ void BM_CodeExplorerMovedByALineBig(benchmark::State& State) {
   Shown.TakeOver(std::move(*Built), false);
   bool Patched = true;
   int Typed = 0;
+  double PartMax = 0;
+  size_t Parts = 0;
+  const auto Ms = [](auto From) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - From).count();
+  };
   for (auto _ : State) {
     State.PauseTiming();
     // A line typed, then taken out again: the findings after it move down, then back.
@@ -249,7 +256,17 @@ void BM_CodeExplorerMovedByALineBig(benchmark::State& State) {
     // A tree built whole: what the next edit's patch is planned from, split off first.
     std::unique_ptr<klv::aids::TCodeExplorerModel> Next = Prints->IsPatch() ? nullptr : Prints->SplitPrints();
     State.ResumeTiming();
+    Parts = 0;
+    if (Prints->PatchMoves())
+      for (bool Done = false; !Done; ++Parts) {
+        const auto T0 = std::chrono::steady_clock::now();
+        Done = Shown.MovePart(*Prints, klv::aids::kCodeExplorerMoveSlice);
+        PartMax = std::max(PartMax, Ms(T0));
+      }
+    const auto T0 = std::chrono::steady_clock::now();
     Shown.TakeOver(std::move(*Prints), false);
+    PartMax = std::max(PartMax, Ms(T0));
+    ++Parts;
     State.PauseTiming();
     if (!Prints->Taken() || Prints->PatchRefused()) {
       State.SkipWithError("the tree was not taken");
@@ -261,6 +278,8 @@ void BM_CodeExplorerMovedByALineBig(benchmark::State& State) {
   }
   State.counters["nodes"] = double(Shown.BuiltEntryCount());
   State.counters["patched"] = Patched ? 1 : 0;
+  State.counters["part_max_ms"] = PartMax;
+  State.counters["parts"] = double(Parts);
 }
 BENCHMARK(BM_CodeExplorerMovedByALineBig)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(4);
 
