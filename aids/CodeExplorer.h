@@ -479,6 +479,8 @@ class TCodeExplFindings {
   TMoved MovedOf(size_t I) const;
   bool Moved(size_t I) const { return MovedOf(I) == TMoved::Yes; }
   TCodeExplRec Was(size_t I) const;
+  // R, finding I as read here, made what it was before the shift (I one that moved).
+  void MoveBack(size_t I, TCodeExplRec& R) const;
 
   // A copy of every finding that owns its texts (it may outlive what was read).
   std::vector<TCodeExplRec> Copy() const;

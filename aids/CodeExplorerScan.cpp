@@ -217,13 +217,16 @@ TCodeExplFindings::TMoved TCodeExplFindings::MovedOf(size_t I) const {
 
 TCodeExplRec TCodeExplFindings::Was(size_t I) const {
   TCodeExplRec R = (*this)[I];
-  if (!Moved(I)) return R;
+  if (Moved(I)) MoveBack(I, R);
+  return R;
+}
+
+void TCodeExplFindings::MoveBack(size_t I, TCodeExplRec& R) const {
   R.Line -= FShift.Lines;
   const TCodeExplPlace& P = FPlaces[I];
   const TCodeExplEntry& E = FEntries[P.Entry];
   if (E.AdditionalIsOffset || E.AdditionalIsRelative)
     R.Additional = klv::aids::AdditionalAt(E, uint32_t(int64_t(P.Offset) - FShift.Bytes));
-  return R;
 }
 
 std::vector<TCodeExplRec> TCodeExplFindings::Copy() const {

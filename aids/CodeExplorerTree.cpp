@@ -1340,14 +1340,19 @@ bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t
   std::vector<uint64_t>& Prints = Change.Prints;
   std::vector<uint64_t>& Keys = Change.Keys;
   Prints.resize(NewRest);
-  for (size_t J = 0; J < NewRest; ++J) Prints[J] = Printer.Of(Entries[Pre + J]);
   Keys.assign(NewRest, 0);
-  // The print each of the rest is met by: a moved one by its print as it stood before the
-  // edit; one that stands where moved ones stood by none (its key's node is made anew).
+  // Each of the rest's print, and the print it is met by: a moved one by its print as it
+  // stood before the edit (one reading of it serves both); one that stands where moved
+  // ones stood by none (its key's node is made anew).
   std::vector<uint64_t> Met(NewRest);
   for (size_t J = 0; J < NewRest; ++J) {
+    TCodeExplRec R = Entries[Pre + J];
+    Prints[J] = Printer.Of(R);
     switch (Entries.MovedOf(Pre + J)) {
-      case TMoved::Yes: Met[J] = Printer.Of(Entries.Was(Pre + J)); break;
+      case TMoved::Yes:
+        Entries.MoveBack(Pre + J, R);
+        Met[J] = Printer.Of(R);
+        break;
       case TMoved::Over: Met[J] = ~Prints[J]; break;
       case TMoved::No: Met[J] = Prints[J]; break;
     }
