@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cassert>
 #include <compare>
 #include <cstdlib>
@@ -604,13 +603,8 @@ class TNodeBlocks {
     const uint32_t Block = std::prev(It)->second;
     return FStarts[Block] + uint32_t(N - FBlocks[Block].data());
   }
-  // Every node of the blocks in the order they lie (those dropped and not made again are
-  // empty ones, with no place).
-  template <typename TFn>
-  void ForEach(const TFn& Fn) {
-    ForEachFrom(0, SIZE_MAX, Fn);
-  }
-  // The same for up to Count nodes from the number From on; returns the number after the
+  // Up to Count nodes of the blocks from the number From on, in the order they lie (those
+  // dropped and not made again are empty ones, with no place); returns the number after the
   // last one walked (Count() once all are).
   template <typename TFn>
   uint32_t ForEachFrom(uint32_t From, size_t Count, const TFn& Fn) {
@@ -1455,20 +1449,19 @@ bool TCodeExplorerModel::Patch(const TCodeExplFindings& Entries, const std::atom
   auto Plan = std::make_unique<TPlan>();
   static std::atomic<uint64_t> Plans{0};
   Plan->Serial = ++Plans;
-  TCodeExplFindings Found = Entries;
-  if (!MakePlan(S.Prints, S.Keys, Found, Plan->Change, Plan->Findings)) return false;
-  Plan->Entries = Found;
-  Plan->Shift = Found.Shift();
+  if (!MakePlan(S.Prints, S.Keys, Entries, Plan->Change, Plan->Findings)) return false;
+  Plan->Entries = Entries;
+  Plan->Shift = Entries.Shift();
   // Each entry node's occurrences, as the window would list them from its findings.
   Plan->Made.resize(Plan->Findings.size());
   for (size_t F = 0; F < Plan->Findings.size(); ++F) {
     const auto& [Key, Js] = Plan->Findings[F];
     if ((Key & 1) || Js.empty()) continue;
-    const TCodeExplRec First = Found[Js.front()];
+    const TCodeExplRec First = Entries[Js.front()];
     TExplorerNode N;
     N.Set(First.Name, First.Line, First.Column, First.Additional, First.FileName);
     for (size_t J : Js)
-      if (Found[J].Category != CatClasses()) AddLine(&N, Found[J], FDocumentKey);
+      if (Entries[J].Category != CatClasses()) AddLine(&N, Entries[J], FDocumentKey);
     if (!N.Lines().empty()) SortLines(N.EditLines());
     Plan->Made[F].OwnLine = N.OwnLine;
     if (!N.Lines().empty()) Plan->Made[F].Lines = std::move(N.EditLines());
