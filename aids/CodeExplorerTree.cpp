@@ -673,6 +673,10 @@ class TBuildIndex {
   // occurrences are findings too): the table grows with the nodes, not with them. Nodes
   // are named by their numbers in the blocks that hold them.
   explicit TBuildIndex(const TNodeBlocks& Nodes) : FNodes(Nodes) {}
+  // Room for Count keyed nodes at once: a table grown by doubling held its old slots beside
+  // twice as many new ones, the height of a big build (50 MB for a million and a half nodes,
+  // where 17 serve).
+  void reserve(size_t Count) { FTable.reserve(Count); }
   TExplorerNode* Root(const std::string& Caption) const {
     auto It = FRoots.find(Caption);
     return It == FRoots.end() ? nullptr : It->second;
@@ -765,6 +769,22 @@ class TFirstByName {
   };
   TOpenTable<TSlot> FSlots;
 };
+
+// How many distinct entries the findings name: no more nodes than that come of them (a
+// finding's node follows from its entry's category or class and name), a few for a big
+// document whose names repeat.
+size_t DistinctEntries(const TCodeExplFindings& Entries) {
+  size_t Last = 0;
+  for (size_t I = 0; I < Entries.size(); ++I) Last = std::max(Last, Entries.EntryIndex(I));
+  std::vector<bool> Seen(Entries.empty() ? 0 : Last + 1);
+  size_t Count = 0;
+  for (size_t I = 0; I < Entries.size(); ++I)
+    if (!Seen[Entries.EntryIndex(I)]) {
+      Seen[Entries.EntryIndex(I)] = true;
+      ++Count;
+    }
+  return Count;
+}
 
 // The copy of a file name an occurrence points at: the run's own (TExplorerFiles), which the
 // line nodes made from the occurrences share too.
@@ -1193,6 +1213,7 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
   // Gone before the lookups the model keeps are made: a big build holds one or the other.
   std::optional<TBuildIndex> Built(std::in_place, S.Nodes);
   TBuildIndex& Index = *Built;
+  Index.reserve(DistinctEntries(Entries));
   const bool Keep = Entries.size() <= kCodeExplorerPrintsLimit;
   if (!Keep) S.Patchable = false;
   S.HasPrints = Keep;
