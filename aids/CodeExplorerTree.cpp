@@ -773,10 +773,12 @@ class TFirstByName {
 // How many distinct entries the findings name: no more nodes than that come of them (a
 // finding's node follows from its entry's category or class and name), a few for a big
 // document whose names repeat.
-size_t DistinctEntries(const TCodeExplFindings& Entries) {
+// Span: one past the highest entry index named.
+size_t DistinctEntries(const TCodeExplFindings& Entries, size_t& Span) {
   size_t Last = 0;
   for (size_t I = 0; I < Entries.size(); ++I) Last = std::max(Last, Entries.EntryIndex(I));
-  std::vector<bool> Seen(Entries.empty() ? 0 : Last + 1);
+  Span = Entries.empty() ? 0 : Last + 1;
+  std::vector<bool> Seen(Span);
   size_t Count = 0;
   for (size_t I = 0; I < Entries.size(); ++I)
     if (!Seen[Entries.EntryIndex(I)]) {
@@ -1084,11 +1086,11 @@ bool KeyOf(const TCodeExplRec& E, std::string& Fold, uint64_t& Key) {
   return true;
 }
 
-// The occurrence of a finding under its entry node.
-void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& DocumentKey) {
-  const bool Own = E.Line == N->Line && E.Column == N->Column && N->File() == E.FileName.str();
+// The occurrence of a finding (at Line and Column of File) under its entry node.
+void AddLine(TExplorerNode* N, int32_t Line, int32_t Column, const TSharedText& File, const std::string& DocumentKey) {
+  const bool Own = Line == N->Line && Column == N->Column && N->File() == File.str();
   if (!N->OwnLine && N->Lines().empty() && Own) {
-    N->OwnLine = E.FileName != DocumentKey ? 2 : 1;
+    N->OwnLine = File != DocumentKey ? 2 : 1;
     return;
   }
   if (N->OwnLine) {
@@ -1101,10 +1103,13 @@ void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& Documen
     N->OwnLine = 0;
   }
   TExplorerLine L;
-  L.Line = E.Line;
-  L.Column = uint32_t(std::max(E.Column, 0));
-  L.Foreign = E.FileName != DocumentKey;
-  N->EditLines().push_back(L, KeptFile(E.FileName));
+  L.Line = Line;
+  L.Column = uint32_t(std::max(Column, 0));
+  L.Foreign = File != DocumentKey;
+  N->EditLines().push_back(L, KeptFile(File));
+}
+void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& DocumentKey) {
+  AddLine(N, E.Line, E.Column, E.FileName, DocumentKey);
 }
 
 bool TextLess(const TExplorerNodeRef& A, const TExplorerNodeRef& B) { return CompareText(A->View(), B->View()) < 0; }
@@ -1213,7 +1218,9 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
   // Gone before the lookups the model keeps are made: a big build holds one or the other.
   std::optional<TBuildIndex> Built(std::in_place, S.Nodes);
   TBuildIndex& Index = *Built;
-  Index.reserve(DistinctEntries(Entries));
+  size_t Span = 0;
+  const size_t Distinct = DistinctEntries(Entries, Span);
+  Index.reserve(Distinct);
   const bool Keep = Entries.size() <= kCodeExplorerPrintsLimit;
   if (!Keep) S.Patchable = false;
   S.HasPrints = Keep;
@@ -1226,11 +1233,37 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
   }
   std::string Fold;
   TPrints Prints;
-  for (const auto& E : Entries) {
+  // The node of each distinct entry, once a finding of it found or made one (number + 1):
+  // a finding's node follows from its entry (its category or class, and its name), so a
+  // name found again is not looked up again, nor read whole when nothing is kept of it. A
+  // big document repeats a few thousand names millions of times (where its names are
+  // mostly found once, the list would only add to the build's height). A member met while
+  // no class of its class's name had a node is not noted: such a node may come later and
+  // take the entry's next findings.
+  const bool ByEntry = !Entries.empty() && Entries.EntryOf(0) != nullptr && Entries.size() >= 2 * Distinct;
+  std::vector<uint32_t> NodeOfEntry(ByEntry ? Span : 0);
+  for (size_t I = 0; I < Entries.size(); ++I) {
     if (Stopping && *Stopping) {
       S.Patchable = false;
       break;
     }
+    uint32_t* const Noted = ByEntry ? &NodeOfEntry[Entries.EntryIndex(I)] : nullptr;
+    if (Noted && *Noted) {
+      TExplorerNode* const N = S.Nodes.At(*Noted - 1);
+      const bool Class = Entries.EntryOf(I)->Category == CatClasses();
+      if (Keep) {
+        const TCodeExplRec E = Entries[I];
+        S.Prints.push_back(Prints.Of(E));
+        S.Keys.push_back(AnsiSameTextKey(E.Name, Fold) ? KeyOfFolded(E, Fold) : 0);
+        if (!Class) AddLine(N, E, DocumentKey);
+      } else if (!Class) {
+        int32_t Line = 0, Column = 0;
+        Entries.PlaceOf(I, Line, Column);
+        AddLine(N, Line, Column, Entries.ScopeOf(I).FileName(), DocumentKey);
+      }
+      continue;
+    }
+    const TCodeExplRec E = Entries[I];
     uint64_t Key = 0;
     // The name's collation key, made once for its key and the index's lookup and entry.
     const bool Folded = AnsiSameTextKey(E.Name, Fold);
@@ -1256,6 +1289,7 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
     // An entry whose name its parent already holds (case ignored) gains a line node only.
     TExplorerNode* N = P ? Index.ChildBySameText(P, E.Name, Folded ? &Fold : nullptr) : nullptr;
     const bool Found = N != nullptr;
+    const bool Lasting = P || E.ClassName.empty();
     if (!P) {
       P = S.Nodes.Make(FRoots, nullptr);
       P->Caption = E.Category.str();
@@ -1276,6 +1310,7 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
     // A name found again names the node of its first finding, by the same key.
     if (Keep && !Found) S.NodeOf.push_back({Key, S.Nodes.NoOf(N)});
     if (E.Category != CatClasses()) AddLine(N, E, DocumentKey);
+    if (Noted && Lasting) *Noted = S.Nodes.NoOf(N) + 1;
   }
   Built.reset();
   if (Keep) {

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "classlib/SysUtils.h"
@@ -1221,4 +1226,54 @@ TEST(CodeExplorerTree, NodesMovedAheadForOnePatchTakeNoOther) {
   Shown.TakeOver(std::move(Whole), false);
   Again.Rebuild(Scanner.Entries(), "page.php", false);
   EXPECT_EQ(DumpFull(Shown.Roots()), DumpFull(Again.Roots()));
+}
+
+// A build from the scanner's findings goes to a name's node once per distinct entry, where
+// one from the same findings read as records looks every finding up: both give the same
+// tree, every node's five values and every line node. The page repeats its names (so that
+// the findings outnumber the distinct entries), letter case aside too, and has classes of
+// one name, members of each, and a referenced file whose names the page has as well.
+TEST(CodeExplorerTree, ABuildByTheFindingsEntriesGivesWhatAReadingOfEachFindingGives) {
+  const auto DumpValues = [](const TCodeExplorerModel& M) {
+    std::string Out;
+    const auto Walk = [&](const TExplorerNode& N, int Depth, const auto& Self) -> void {
+      Out += std::string(size_t(Depth) * 2, ' ');
+      for (int32_t V = 0; V < 5; ++V) Out += U(N.Value(V)) + "|";
+      Out += std::to_string(N.Kind) + "\n";
+      for (const auto& C : Kids(N)) Self(*C, Depth + 1, Self);
+    };
+    for (const auto& R : M.Roots()) Walk(*R, 0, Walk);
+    return Out;
+  };
+  std::string Page = "<?php\r\ninclude \"lib.php\";\r\n";
+  for (int I = 0; I < 60; ++I) {
+    const std::string N = std::to_string(I % 4);
+    Page += "$count = $Count + $total" + N + ";\r\nfunction step" + N + "($arg) { return $arg; }\r\n";
+    if (I % 10 == 0)
+      Page += "class Holder" + N + " {\r\n  var $item;\r\n  function get() { return $this->item; }\r\n}\r\n";
+  }
+  namespace fs = std::filesystem;
+  const fs::path Dir = fs::temp_directory_path() / ("klv_explorer_entries_" + std::to_string(::getpid()));
+  fs::create_directories(Dir);
+  std::ofstream(Dir / "lib.php", std::ios::binary)
+      << "<?php\r\n$count = 1;\r\nfunction step0($arg) {}\r\nclass Holder0 { var $item; }\r\n";
+  const std::string Key = (Dir / "page.php").string();
+  TCodeExplorerScanner Scanner;
+  Scanner.Scan(Page, Key);
+  fs::remove_all(Dir);
+  const TCodeExplFindings Found = Scanner.Entries();
+  std::set<size_t> Distinct;
+  bool Foreign = false;
+  for (size_t I = 0; I < Found.size(); ++I) {
+    Distinct.insert(Found.EntryIndex(I));
+    Foreign = Foreign || Found[I].FileName != Key;
+  }
+  ASSERT_GE(Found.size(), 2 * Distinct.size()) << "the names must repeat";
+  EXPECT_TRUE(Foreign) << "the referenced file's findings";
+  TCodeExplorerModel ByEntry, ByFinding;
+  ByEntry.Build(Found, Key);
+  ByFinding.Build(Found.Copy(), Key);
+  const std::string Want = DumpValues(ByFinding);
+  EXPECT_NE(Want.find("Holder0"), std::string::npos);
+  EXPECT_EQ(DumpValues(ByEntry), Want);
 }
