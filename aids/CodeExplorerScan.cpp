@@ -1189,6 +1189,10 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   FKept.Valid = false;
   FKept.Key = Key;
   FQuietNow = &FQuiet;
+  // Where the last text's lines started places nothing the scan reads (the findings are
+  // placed by the new text's lines once it ends): let go before the scan, not beside the
+  // new ones at its height.
+  std::vector<uint32_t>().swap(FDocumentLines);
   // Nothing holds: the findings are written anew into the storage the last ones used.
   if (Changed == 0 && !Takes) {
     // Nothing of them is kept: their storage goes before the new lists are made.
