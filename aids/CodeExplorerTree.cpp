@@ -1545,6 +1545,7 @@ void TCodeExplorerModel::StatesFrom(const std::vector<TExplorerNode*>& Nodes, bo
   // time, each step asking the memory for what the next step of every one of the batch
   // reads (one at a time, each waited for its reads in turn).
   const TState* Old = FState.get();
+  std::unordered_map<std::string_view, const TExplorerNode*> Shared;
   constexpr size_t kBatch = 64;
   uint32_t Hashes[kBatch];
   for (size_t First = 0; First < Nodes.size(); First += kBatch) {
@@ -1562,7 +1563,12 @@ void TCodeExplorerModel::StatesFrom(const std::vector<TExplorerNode*>& Nodes, bo
         if (auto It = Old->ByTextFrom(Hashes[I]); It != Old->ByText.end() && It->Hash == Hashes[I])
           __builtin_prefetch(Old->Nodes.At(It->Node));
     for (size_t I = 0; I < Count; ++I) {
-      const TExplorerNode* Was = FirstByText(Nodes[First + I]->View(), Hashes[I]);
+      const std::string_view Text = Nodes[First + I]->View();
+      // A text many old nodes share is looked up once (each lookup walks them all).
+      const auto Known = Shared.find(Text);
+      size_t Found = 0;
+      const TExplorerNode* Was = Known != Shared.end() ? Known->second : FirstByText(Text, Hashes[I], &Found);
+      if (Found > 1) Shared.emplace(Text, Was);
       Give(First + I, Was ? Was->Expanded : !CollapseCats);
     }
   }
@@ -1765,8 +1771,26 @@ bool TCodeExplorerModel::BuiltFor(const std::string& DocumentKey) const {
 
 size_t TCodeExplorerModel::BuiltEntryCount() const { return FState ? FState->ByText.size() : 0; }
 
-const TExplorerNode* TCodeExplorerModel::FirstByText(std::string_view Text, uint32_t Hash) const {
+const TExplorerNode* TCodeExplorerModel::FirstByText(std::string_view Text, uint32_t Hash, size_t* Count) const {
+  if (Count) *Count = 0;
   if (!FState) return nullptr;
+  // The places of the nodes of a run of siblings the collation holds equal, once one of
+  // them was asked for: nodes of one text are siblings of one text as often (the roots a
+  // class's members get when no class of its exact name has a node), and a walk of the run
+  // for each of them cost the cube of their number.
+  std::unordered_map<const TExplorerNode*, ptrdiff_t> InRun;
+  const auto IndexOf = [&](TExplorerNodes& List, const TExplorerNode* N) -> ptrdiff_t {
+    if (auto It = InRun.find(N); It != InRun.end()) return It->second;
+    const TExplorerNodeRef* At = PlaceOf(List, N);
+    if (At != List.end() && At->get() == N) {
+      // The run N stands in, from its first node on.
+      const auto Same = [&](const TExplorerNodeRef* R) { return CompareText((*R)->View(), N->View()) == 0; };
+      const TExplorerNodeRef* From = At;
+      while (From != List.begin() && Same(From - 1)) --From;
+      for (const TExplorerNodeRef* R = From; R != List.end() && Same(R); ++R) InRun.emplace(R->get(), R - List.begin());
+    }
+    return At - List.begin();
+  };
   // The place of a node in the tree's order: its index at each level from the root.
   const auto Path = [&](const TExplorerNode* N) {
     std::vector<const TExplorerNode*> Chain;
@@ -1774,7 +1798,7 @@ const TExplorerNode* TCodeExplorerModel::FirstByText(std::string_view Text, uint
     std::vector<ptrdiff_t> Places;
     for (auto It = Chain.rbegin(); It != Chain.rend(); ++It) {
       auto& List = (*It)->Parent ? (*It)->Parent->Children : const_cast<TCodeExplorerModel*>(this)->FRoots;
-      Places.push_back(PlaceOf(List, *It) - List.begin());
+      Places.push_back(IndexOf(List, *It));
     }
     return Places;
   };
@@ -1783,6 +1807,7 @@ const TExplorerNode* TCodeExplorerModel::FirstByText(std::string_view Text, uint
   for (auto It = FState->ByTextFrom(Hash); It != FState->ByText.end() && It->Hash == Hash; ++It) {
     const TExplorerNode* N = FState->Nodes.At(It->Node);
     if (N->View() != Text) continue;
+    if (Count) ++*Count;
     if (!Best) {
       Best = N;
       continue;

@@ -369,7 +369,8 @@ class TCodeExplorerModel {
                   const std::atomic<bool>* Stopping);
   bool Patch(const TCodeExplFindings& Entries, const std::atomic<bool>* Stopping);
   // The first node of the text (of that hash) in the tree's order, or none.
-  const TExplorerNode* FirstByText(std::string_view Text, uint32_t Hash) const;
+  // Count: how many nodes of that text there are.
+  const TExplorerNode* FirstByText(std::string_view Text, uint32_t Hash, size_t* Count = nullptr) const;
   // Gives for each of Nodes (by its place) the open state of the first node of its text
   // here, or !CollapseCats when none has it.
   // (Give is called once a node, a takeover's hundreds of thousands: a template, defined

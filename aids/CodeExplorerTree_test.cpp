@@ -538,8 +538,15 @@ TEST(CodeExplorerTree, TheHashedBuildGivesThePlainOnesNodesOrderKindsAndStates) 
     Classes.push_back(Rec("Переменные", ("$p" + std::to_string(I % 5)).c_str(), I + 1, 3, "", Name.c_str()));
     if (I % 7 == 0) Classes.push_back(Rec("Переменные", Name.c_str(), I + 1, 5));
   }
+  // The members of a class whose name differs from the first class's in case only: each
+  // finds no class of its exact name and makes a root of its own, all of one text (states
+  // by text then meet a run of equal siblings).
+  std::vector<TCodeExplRec> Twins = {Rec("Классы", "Box", 1, 1, "1|9"), Rec("Классы", "BOX", 2, 1, "1|9")};
+  for (int I = 0; I < 60; ++I)
+    Twins.push_back(Rec(I % 4 ? "Переменные" : "Функции", ("$m" + std::to_string(I)).c_str(), I + 3, 3, "", "BOX"));
   const std::vector<TBuildCase> Cases = {
       {"empty", {}},
+      {"roots of one text for the members of a class with no node", Twins},
       {"case-insensitive names share a node",
        {Rec("Переменные", "$a", 1, 1), Rec("Переменные", "$A", 2, 1), Rec("Переменные", Cp1251("$я").c_str(), 3, 1),
         Rec("Переменные", Cp1251("$Я").c_str(), 4, 1)}},
@@ -1276,4 +1283,30 @@ TEST(CodeExplorerTree, ABuildByTheFindingsEntriesGivesWhatAReadingOfEachFindingG
   const std::string Want = DumpValues(ByFinding);
   EXPECT_NE(Want.find("Holder0"), std::string::npos);
   EXPECT_EQ(DumpValues(ByEntry), Want);
+}
+
+// Roots of one text (the members of a class whose name differs from the first class's in
+// case only find no class of their exact name, and each makes a root of its own) all take
+// the state of the first of them in the tree's order, whichever of them the user opened.
+TEST(CodeExplorerTree, RootsOfOneTextTakeTheStateOfTheFirstOfThem) {
+  std::vector<TCodeExplRec> Page = {Rec("Классы", "Box", 1, 1, "1|9"), Rec("Классы", "BOX", 2, 1, "1|9")};
+  for (int I = 0; I < 40; ++I) Page.push_back(Rec("Переменные", ("$m" + std::to_string(I)).c_str(), I + 3, 3, "", "BOX"));
+  const std::string Caption = Cp1251("Переменные");
+  const auto Roots = [&](TCodeExplorerModel& M) {
+    std::vector<TExplorerNode*> Of;
+    for (auto& R : M.Roots())
+      if (R->Text() == Caption) Of.push_back(R.get());
+    return Of;
+  };
+  for (bool FirstOpen : {true, false}) {
+    TCodeExplorerModel M;
+    M.Rebuild(Page, "doc", false);
+    ASSERT_EQ(Roots(M).size(), 40u);
+    for (TExplorerNode* R : Roots(M)) M.SetExpanded(*R, R == Roots(M).front() ? FirstOpen : !FirstOpen);
+    std::vector<TCodeExplRec> More = Page;
+    More.push_back(Rec("Переменные", "$late", 60, 3, "", "BOX"));
+    M.Rebuild(More, "doc", false);
+    ASSERT_EQ(Roots(M).size(), 41u);
+    for (const TExplorerNode* R : Roots(M)) EXPECT_EQ(R->Expanded, FirstOpen) << (FirstOpen ? "first open" : "first closed");
+  }
 }

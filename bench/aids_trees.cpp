@@ -182,6 +182,32 @@ void BM_CodeExplorerTakeOverBig(benchmark::State& State) {
 }
 BENCHMARK(BM_CodeExplorerTakeOverBig)->Arg(265000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same for a page whose class has a twin differing in letter case only: the twin's
+// members, which find no class of its exact name, each get a root of their own, all of
+// one text, and each takes its state from the first of that text. A key typed, the tree
+// built anew (such a tree is never patched), then taken over.
+void BM_CodeExplorerTakeOverRootsOfOneText(benchmark::State& State) {
+  std::string Page = "<?php\r\nclass Box { var $a; }\r\nclass BOX {\r\n";
+  for (int64_t I = 0; I < State.range(0); ++I) Page += "  var $m" + std::to_string(I) + ";\r\n";
+  Page += "}\r\n";
+  klv::aids::TCodeExplorerScanner Scanner;
+  Scanner.ReadFile = [](const std::string&, std::string&) { return false; };
+  Scanner.Scan(Page, "page.php");
+  klv::aids::TCodeExplorerModel Shown;
+  Shown.Rebuild(Scanner.Entries(), "page.php", false);
+  Page.insert(Page.size() - 3, "$x");
+  Scanner.Scan(Page, "page.php");
+  for (auto _ : State) {
+    State.PauseTiming();
+    klv::aids::TCodeExplorerModel Prepared;
+    Prepared.Build(Scanner.Entries(), "page.php");
+    State.ResumeTiming();
+    Shown.TakeOver(std::move(Prepared), false);
+  }
+  State.counters["roots"] = double(Shown.Roots().size());
+}
+BENCHMARK(BM_CodeExplorerTakeOverRootsOfOneText)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The window thread's part of an edit's patch of the same big tree shown: a letter typed
 // into the last variable's name, the patch planned on the worker (not timed) and applied to
 // the shown nodes in place (goal: 50 ms, as the takeover).
