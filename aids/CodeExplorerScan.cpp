@@ -1235,23 +1235,20 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     if (Changed == 0 && !Takes) Finds.clear();
     // The entries a list of matches yields are numbered in order.
     const size_t Old = YieldingCount(Finds.All());
-    // The matches of the lines the same at the end, and the places of those that yield
-    // (the last of this pass's), moved; taken before the places are written over.
-    std::vector<TFound> TailFinds;
-    std::vector<TCodeExplPlace> TailPlaces;
-    if (TailWas != INT64_MAX) {
-      size_t Before = 0;
-      for (const TFound F : Finds) {
-        if (F.P < TailWas) {
-          Before += F.Yields;
-          continue;
+    // The matches of the lines the same at the end, moved, taken before the list is cut
+    // back (packed: a line typed near the top of a big document moves millions). The
+    // places of those that yield (the last of this pass's) stay where they stand until the
+    // changed stretch is scanned, then move down after its places, moved: no copy of them.
+    TFoundList TailFinds;
+    size_t TailYield = 0;
+    if (TailWas != INT64_MAX)
+      for (const TFound F : Finds)
+        if (F.P >= TailWas) {
+          TailFinds.push_back(MovedBy(F, Moved));
+          TailYield += F.Yields;
         }
-        TailFinds.push_back(MovedBy(F, Moved));
-      }
-      for (size_t K = FRead + Before; K < FRead + Old; ++K) TailPlaces.push_back(MovedBy(FEntries[K], Moved));
-    }
     const int64_t From = Same ? Everything : KeepBefore(Finds, Limit);
-    KeepSegment(Old, YieldingCount(Finds.All()));
+    KeepSegment(Old - TailYield, YieldingCount(Finds.All()));
     if (W == kClassPass) {
       ClassBase = FSegment;
       KeptClasses = Finds.size();
@@ -1260,9 +1257,13 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     FCollecting = &Finds;
     if (From < Everything && From < TailFrom) Pass(Words[W], From, TailFrom == INT64_MAX ? INT64_MAX : TailFrom - 1);
     if (!FAbandoned) {
-      for (const TFound& F : TailFinds) Finds.push_back(F);
-      for (const TCodeExplPlace& P : TailPlaces) Emit(P);
+      Finds.Append(TailFinds.All());
+      // What the changed stretch found beyond the room its old places left goes in first.
+      EndSegment();
+      for (size_t K = 0; K < TailYield; ++K) FEntries[FWrite++] = MovedBy(FEntries[FRead++], Moved);
       FTakenOver += TailFinds.size();
+    } else {
+      FRead += TailYield;
     }
     EndSegment();
   }
