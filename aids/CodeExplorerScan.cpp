@@ -1141,7 +1141,10 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   const int64_t SizeWas = FKept.Size, TextSize = int64_t(Text.size());
   const size_t LineCountWas = SameDocument ? FKept.LineHashes.size() : 0;
   // The lines the same at the end, counted back from it.
-  const size_t SameLines = SameDocument && !Same ? SameLinesAtEnd() : 0;
+  // (A final line break taken away or added moves them two bytes less or more than the
+  // text's size says: then none counts as the same.)
+  const size_t SameLines =
+      SameDocument && !Same && FBuffer.EndsWithBreak() == FKept.EndsWithBreak ? SameLinesAtEnd() : 0;
   // The findings in those lines (all but the first of them) are the last scan's, moved, when
   // the text there lexes as it did: taken over, not found again. From TailFrom on here,
   // TailWas there, Moved bytes further.
@@ -1425,6 +1428,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     BlockHashes(Text, FKept.Hashes);
     KeepLineHashes(SameDocument, Same, Changed, SameLines);
     FKept.Size = int64_t(Text.size());
+    FKept.EndsWithBreak = FBuffer.EndsWithBreak();
     FKept.Valid = true;
   }
   // Referenced files, one level deep; their findings are told apart from all before them.

@@ -68,6 +68,8 @@ class TScanBuffer {
   // The text with CR LF between lines (what the edit control's whole text reads).
   const std::string& Text() const { return FText; }
   int32_t LineCount() const { return int32_t(FStarts.size()); }
+  // Whether a line break ends the text (it ends the last line and opens none).
+  bool EndsWithBreak() const { return FBodyEnd < FText.size(); }
   // Where each line starts, taken out (the text goes too).
   std::vector<uint32_t> TakeStarts();
   // The offset of the start of the line that holds offset P.
@@ -233,6 +235,9 @@ class TCodeExplorerScanner {
     bool Valid = false;
     std::string Key;
     int64_t Size = 0;
+    // Whether a line break ended it: lines the same at the end moved as the text's size
+    // did only when both texts end alike.
+    bool EndsWithBreak = false;
     std::vector<uint64_t> Hashes;
     // A hash of each line of the text: the lines an edit left the same at the end tell
     // the findings there moved (FShift).

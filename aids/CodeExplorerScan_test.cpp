@@ -1466,3 +1466,37 @@ TEST(CodeExplorerScan, ATreeAndACopyMadeFromTheFindingsOutliveTheScanner) {
   ASSERT_FALSE(Walk(FromCopy).empty());
   EXPECT_EQ(Walk(FromScanner), Walk(FromCopy));
 }
+
+// Lines the same at the end moved as the text's size did only when both texts end alike: a
+// final line break taken away or added moves them two bytes further, and a rescan that
+// took their findings over by the size's shift placed them wrong.
+TEST(CodeExplorerScan, AFinalLineBreakTakenAwayOrAddedFindsWhatAWholeScanFinds) {
+  for (const std::string Break : {"\r\n", "\n"}) {
+    std::string Base;
+    for (int I = 0; I < 20; ++I) {
+      Base += "<?php" + Break;
+      for (int J = 0; J < 5; ++J) Base += "$a0 = 0;" + Break;
+      Base += "function compute" + std::to_string(I) + "($arg, $x = 'a') {" + Break + "  return $arg + 1;" + Break + "}" + Break;
+    }
+    // The end as the middle: the lines left at the end after the cut are the same as those
+    // that ended the page.
+    for (int J = 0; J < 5; ++J) Base += "$a0 = 0;" + Break;
+    const size_t Cut = Base.find("$a0 = 0;" + Break, Base.size() / 2) + 8;
+    struct Row {
+      const char* Name;
+      std::function<std::string(std::string)> Edit;
+    };
+    const Row Rows[] = {
+        {"the rest cut off after a line, its break with it", [&](std::string T) { return T.erase(Cut); }},
+        {"the final break taken away", [&](std::string T) { return T.erase(T.size() - Break.size()); }},
+        {"a line and no break added at the end", [](std::string T) { return T + "$a0 = 0;"; }},
+    };
+    for (const Row& R : Rows) {
+      const std::string Name = std::string(R.Name) + (Break == "\n" ? " (LF)" : " (CR LF)");
+      TCodeExplorerScanner Again;
+      Again.ScanTaken(std::string(Base), "page.php");
+      ExpectRescanAsWhole(Again, R.Edit(Base), Name);
+      ExpectRescanAsWhole(Again, Base, Name + " and back");
+    }
+  }
+}
