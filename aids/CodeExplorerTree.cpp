@@ -1,6 +1,7 @@
 #include "aids/CodeExplorerTree.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <compare>
@@ -49,8 +50,40 @@ void ForEachEntryNode(TNodes& Nodes, const TVisit& Visit) {
 }
 
 uint64_t TextHash(std::string_view Text) { return std::hash<std::string_view>()(Text); }
-// The upper half of a text's hash: what the lookups of a million nodes keep of it.
-uint32_t TextHash32(std::string_view Text) { return uint32_t(TextHash(Text) >> 32); }
+
+// Each byte as the word a text is found by holds it: lower case, a backslash as a slash.
+const unsigned char* WordFold() {
+  static const auto Table = [] {
+    std::array<unsigned char, 256> T{};
+    for (int C = 0; C < 256; ++C)
+      T[size_t(C)] = C == '\\' ? '/' : static_cast<unsigned char>(AnsiLowerCase(std::string(1, char(C)))[0]);
+    return T;
+  }();
+  return Table.data();
+}
+
+// The word an entry is found by: slashes as "/", lower case.
+std::string WordOf(std::string_view Text) {
+  std::string W(Text);
+  const unsigned char* Fold = WordFold();
+  for (char& C : W) C = static_cast<char>(Fold[static_cast<unsigned char>(C)]);
+  return W;
+}
+
+// A hash of a text's word (32 bits, what the lookups of a million nodes keep): the texts
+// that differ only in letter case or slashes share it. One list by this hash serves both
+// the open states a takeover looks up by the exact text and the links looked up by the
+// word; each compares the texts of what it finds.
+uint32_t TextHash32(std::string_view Text) {
+  const unsigned char* Fold = WordFold();
+  uint64_t H = 1469598103934665603ull;
+  for (const char C : Text) H = (H ^ Fold[static_cast<unsigned char>(C)]) * 1099511628211ull;
+  // (the bits above mixed into all: the list is indexed by its hashes' top bits)
+  H ^= H >> 29;
+  H *= 0xBF58476D1CE4E5B9ull;
+  H ^= H >> 32;
+  return uint32_t(H);
+}
 
 // The collation reads std::string: node texts (held compactly) are compared through two
 // buffers a thread keeps, with no block made per comparison.
@@ -862,7 +895,7 @@ struct TCodeExplorerModel::TState {
   // (the one its members go to).
   std::unordered_map<std::string, TExplorerNode*> RootOf;
   TFirstByName ClassOf;
-  // Every node but the line nodes, by a hash of its text, in the order of the hashes (8
+  // Every node but the line nodes, by a hash of its word (TextHash32), in the order of the hashes (8
   // bytes a node, where a hashed table of millions costs six times that).
   std::vector<TTextPlace> ByText;
   // Where the hashes of each value of their top bits start in ByText, and the shift that
@@ -1190,7 +1223,6 @@ TCodeExplorerModel& TCodeExplorerModel::operator=(TCodeExplorerModel&&) noexcept
 
 void TCodeExplorerModel::Build(const TCodeExplFindings& Entries, const std::string& DocumentKey,
                                const std::atomic<bool>* Stopping) {
-  ForgetWords();
   const bool Reuse = BuiltFor(DocumentKey);
   FTaken = false;
   FPlan.reset();
@@ -1835,7 +1867,6 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
       Prepared.FState->Unapplied = std::move(Plan.Change);
       Prepared.FPlan.reset();
       Prepared.FTaken = true;
-      ForgetWords();
     } else {
       Plan.Refused = true;
     }
@@ -1852,7 +1883,6 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
   FState.swap(Prepared.FState);
   FDocumentKey.swap(Prepared.FDocumentKey);
   Prepared.FTaken = true;
-  ForgetWords();
 }
 
 std::unique_ptr<TCodeExplorerModel> TCodeExplorerModel::SplitPrints() {
@@ -1922,71 +1952,37 @@ int32_t TCodeExplorerModel::EntryCount() const {
   return Count;
 }
 
-namespace {
-
-// The word an entry is found by: slashes as "/", lower case.
-std::string WordOf(std::string_view Text) {
-  std::string W(Text);
-  for (char& C : W)
-    if (C == '\\') C = '/';
-  return AnsiLowerCase(W);
-}
-
-uint32_t WordHash(const std::string& Word) { return uint32_t(std::hash<std::string>()(Word) >> 7); }
-
-}  // namespace
-
-void TCodeExplorerModel::ForgetWords() {
-  FByWord.clear();
-  FByWordMade = FByWordBegun = false;
-  FByWordRoot = FByWordChild = 0;
-}
-
-// The first child of each word in a root; a later root's replaces an earlier one's.
-bool TCodeExplorerModel::MakeWords(size_t Count) const {
-  if (FByWordMade) return true;
-  if (!FByWordBegun) {
-    size_t All = 0;
-    for (const auto& R : FRoots) All += R->Children.size();
-    FByWord.clear();
-    FByWord.reserve(All);
-    FByWordBegun = true;
-  }
-  for (; FByWordRoot < FRoots.size(); ++FByWordRoot, FByWordChild = 0) {
-    const TExplorerNodes& Children = FRoots[FByWordRoot]->Children;
-    // (Five categories at most, and an entry takes bytes of text: a document of under 2 GB
-    // has fewer than 2^28 of them.)
-    if (FByWordRoot >= (size_t(1) << (32 - TWordPlace::kChildBits))) break;
-    const size_t Most = std::min(Children.size(), (size_t(1) << TWordPlace::kChildBits) - 1);
-    for (; FByWordChild < Most; ++FByWordChild) {
-      if (Count-- == 0) return false;
-      const std::string Word = WordOf(Children[FByWordChild]->View());
-      const TWordPlace Place{WordHash(Word),
-                             (uint32_t(FByWordRoot) << TWordPlace::kChildBits | uint32_t(FByWordChild)) + 1};
-      auto [P, Added] =
-          FByWord.FindOrAdd(Place, [&](const TWordPlace& P) { return WordOf(NodeOfWord(P)->View()) == Word; });
-      if (!Added && P->Root() < FByWordRoot) *P = Place;
-    }
-  }
-  FByWordMade = true;
-  return true;
-}
-
 bool TCodeExplorerModel::FindCodeExplorerEntry(const std::string& Name, std::string& Category, std::string& FileName,
                                                std::string& Additional, int32_t& Line, int32_t& Column) const {
   const std::string Want = WordOf(Name);
   Category.clear();
-  if (Want.empty()) return false;
-  if (!MakeWords(kCodeExplorerWordsSlice)) return false;
-  const TWordPlace* Found =
-      FByWord.Find(WordHash(Want), [&](const TWordPlace& P) { return WordOf(NodeOfWord(P)->View()) == Want; });
+  if (Want.empty() || !FState) return false;
+  // The children of the roots of that word: the last root in order that holds one gives
+  // it, its first there. (Nodes of one word are a few; a root's place is looked up only
+  // for those.)
+  auto& Roots = const_cast<TExplorerNodes&>(FRoots);
+  const TExplorerNode* Found = nullptr;
+  ptrdiff_t FoundRoot = -1, FoundPlace = -1;
+  const uint32_t Hash = TextHash32(Want);
+  for (auto It = FState->ByTextFrom(Hash); It != FState->ByText.end() && It->Hash == Hash; ++It) {
+    const TExplorerNode* N = FState->Nodes.At(It->Node);
+    TExplorerNode* P = N->Parent;
+    if (!P || P->Parent || WordOf(N->View()) != Want) continue;
+    const ptrdiff_t Root = PlaceOf(Roots, P) - Roots.begin();
+    if (Root < FoundRoot) continue;
+    const ptrdiff_t Place = PlaceOf(P->Children, N) - P->Children.begin();
+    if (Root > FoundRoot || Place < FoundPlace) {
+      Found = N;
+      FoundRoot = Root;
+      FoundPlace = Place;
+    }
+  }
   if (!Found) return false;
-  const TExplorerNode* C = NodeOfWord(*Found);
-  Category = FRoots[Found->Root()]->Text();
-  Line = C->HasPlace ? C->Line : 0;
-  Column = C->HasPlace ? C->Column : 0;
-  Additional = C->Additional;
-  FileName = C->File();
+  Category = Found->Parent->Text();
+  Line = Found->HasPlace ? Found->Line : 0;
+  Column = Found->HasPlace ? Found->Column : 0;
+  Additional = Found->Additional;
+  FileName = Found->File();
   return true;
 }
 

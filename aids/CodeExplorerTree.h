@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "aids/CodeExplorerScan.h"
-#include "aids/OpenTable.h"
 
 namespace klv::aids {
 
@@ -343,17 +342,11 @@ class TCodeExplorerModel {
   std::string MemoryNote() const;
 
   // The entry behind a word among the children of the roots (slashes as "/", case
-  // ignored); the last root in order that holds it gives the outputs. The lookup's table is
-  // made at the first lookup after a takeover, a slice of kCodeExplorerWordsSlice entries
-  // a lookup: false while it is not whole (WordsReady), its owner making the rest
-  // (MakeWords) a slice at a time, as the window does when idle.
+  // ignored); the last root in order that holds it gives the outputs, its first entry of
+  // the word there. Looked up by the hashes of the nodes' words the build keeps for the
+  // open states (no table of its own: a big document has a million and a half entries).
   bool FindCodeExplorerEntry(const std::string& Name, std::string& Category, std::string& FileName,
                              std::string& Additional, int32_t& Line, int32_t& Column) const;
-  bool WordsReady() const { return FByWordMade; }
-  // The bytes the table of words takes (for the benchmarks).
-  size_t WordsBytes() const { return FByWord.Bytes(); }
-  // Makes up to Count more entries of the table of words; true once it is whole.
-  bool MakeWords(size_t Count) const;
 
  private:
   struct TState;
@@ -390,33 +383,7 @@ class TCodeExplorerModel {
   bool FTaken = false;
   size_t FLastChanges = 0;
   bool FLastWhole = true;
-  // The entries by their word (slashes as "/", lower case), made from the first lookup
-  // after a takeover on: a Ctrl held over the text looks up at every mouse move. Sixteen
-  // bytes a slot: a big document has a million entries, and a map keyed by the words'
-  // copies took ~100 MB. Made a slice at a time, where the making stands: the root and the
-  // child next. Eight bytes a slot: the entry is named by its root's number and its place
-  // among the root's children (which only a takeover changes, and a takeover makes the
-  // table anew).
-  struct TWordPlace {
-    static constexpr uint32_t kChildBits = 28;
-    uint32_t Hash = 0;
-    uint32_t Place = 0;  // (the root << kChildBits | the child) + 1; none: a free slot
-    bool Taken() const { return Place != 0; }
-    uint32_t Root() const { return (Place - 1) >> kChildBits; }
-    uint32_t Child() const { return (Place - 1) & ((1u << kChildBits) - 1); }
-  };
-  const TExplorerNode* NodeOfWord(const TWordPlace& P) const { return FRoots[P.Root()]->Children[P.Child()].get(); }
-  mutable TOpenTable<TWordPlace> FByWord;
-  mutable bool FByWordMade = false;
-  mutable bool FByWordBegun = false;
-  mutable size_t FByWordRoot = 0, FByWordChild = 0;
-  // The nodes changed: the table is made anew at the next lookup.
-  void ForgetWords();
 };
-
-// The entries of the table of words one lookup (or one idle turn of the window) makes: a
-// few milliseconds of the window thread.
-constexpr size_t kCodeExplorerWordsSlice = 65536;
 
 // The node kind of an entry (the reference kinds' numbers).
 int32_t CodeExplorerEntryKind(const TCodeExplRec& E);

@@ -314,77 +314,76 @@ TEST(CodeExplorerTree, FindCodeExplorerEntry) {
   EXPECT_EQ(Line, 8);
 }
 
-// Thousands of entries, some words in two categories and some twice in one, each looked up
-// against a walk of the roots: the last root in order that holds the word, its first entry
-// of that word there; however the table of words was made (at the first lookup, or a slice
-// at a time, a takeover midway beginning it again).
+// Thousands of entries, some words in two categories and some twice in one (in another
+// case of letters, or with the other slash), each looked up against a walk of the roots:
+// the last root in order that holds the word, its first entry of that word there; in a
+// tree built whole, taken over, or patched in place.
 TEST(CodeExplorerTree, FindCodeExplorerEntryAgreesWithAWalkOverManyEntries) {
   std::vector<TCodeExplRec> Recs;
   for (int32_t I = 0; I < 3000; ++I) Recs.push_back(Rec("Функции", ("f" + std::to_string(I) + "()").c_str(), I + 1, 1));
   for (int32_t I = 0; I < 3000; I += 7) Recs.push_back(Rec("Классы", ("F" + std::to_string(I) + "()").c_str(), 5000 + I, 2, "1|9"));
   for (int32_t I = 0; I < 3000; I += 11) Recs.push_back(Rec("Функции", ("F" + std::to_string(I) + "()").c_str(), 9000 + I, 3));
-  struct TWay {
-    const char* Name;
-    size_t Slice;  // 0: whole at the first lookup
-    bool TakeOverMidway;
+  for (int32_t I = 0; I < 300; I += 3) {
+    const std::string Dir = "\"d" + std::to_string(I);
+    Recs.push_back(Rec("Файлы", (Dir + "/x.php\"").c_str(), 12000 + I, 4, ("/srv/d" + std::to_string(I) + "/x.php").c_str()));
+    if (I % 2 == 0)
+      Recs.push_back(Rec("Файлы", (Dir + "\\X.php\"").c_str(), 13000 + I, 5, ("/srv/d" + std::to_string(I) + "/X.php").c_str()));
+  }
+  const auto WordOf = [](const std::string& Text) {
+    std::string W = AnsiLowerCase(Text);
+    std::replace(W.begin(), W.end(), '\\', '/');
+    return W;
   };
-  const TWay Ways[] = {{"whole at the first lookup", 0, false},
-                       {"one entry a slice", 1, false},
-                       {"seven a slice", 7, false},
-                       {"500 a slice, a takeover midway", 500, true}};
-  for (const TWay& W : Ways) {
+  enum class TWay { Rebuilt, TakenOver, Patched };
+  const std::pair<TWay, const char*> Ways[] = {
+      {TWay::Rebuilt, "built whole"}, {TWay::TakenOver, "taken over"}, {TWay::Patched, "patched in place"}};
+  for (const auto& [Way, Name] : Ways) {
     TCodeExplorerModel M;
-    M.Rebuild(Recs, "doc", false);
-    if (W.Slice) {
-      size_t Slices = 0;
-      while (!M.MakeWords(W.Slice)) {
-        ASSERT_FALSE(M.WordsReady()) << W.Name;
-        if (W.TakeOverMidway && ++Slices == 3) {
-          TCodeExplorerModel Next;
-          Next.Build(Recs, "doc");
-          M.TakeOver(std::move(Next), false);
-          EXPECT_FALSE(M.WordsReady()) << W.Name << ": begun again for the nodes taken over";
-        }
-      }
-      EXPECT_TRUE(M.WordsReady()) << W.Name;
+    if (Way == TWay::Rebuilt) {
+      M.Rebuild(Recs, "doc", false);
+    } else {
+      // The first tree lacks an entry (the patch makes it) and holds one no more found.
+      std::vector<TCodeExplRec> First;
+      for (const TCodeExplRec& R : Recs)
+        if (R.Name != "f17()") First.push_back(R);
+      First.push_back(Rec("Функции", "gone()", 20000, 1));
+      M.Rebuild(First, "doc", false);
+      std::unique_ptr<TCodeExplorerModel> Next =
+          Way == TWay::Patched ? M.SplitPrints() : std::make_unique<TCodeExplorerModel>();
+      ASSERT_TRUE(Next) << Name;
+      Next->Build(Recs, "doc");
+      ASSERT_EQ(Next->IsPatch(), Way == TWay::Patched) << Name;
+      M.TakeOver(std::move(*Next), false);
+      ASSERT_FALSE(Next->PatchRefused()) << Name;
     }
     std::string Cat, File, Add;
     int32_t Line = -1, Col = -1;
-    for (int32_t I = 0; I < 3000; ++I) {
-      const std::string Word = "f" + std::to_string(I) + "()";
-      std::string WantCat;
-      int32_t WantLine = 0;
-      for (const auto& R : M.Roots()) {
-        for (const auto& C : R->Children)
-          if (AnsiLowerCase(C->Text()) == Word) {
-            WantCat = R->Text();
-            WantLine = C->Line;
-            break;
-          }
+    size_t Looked = 0;
+    for (const auto& R : M.Roots())
+      for (const auto& C : R->Children) {
+        const std::string Word = WordOf(C->Text());
+        std::string WantCat;
+        int32_t WantLine = 0;
+        for (const auto& R2 : M.Roots())
+          for (const auto& C2 : R2->Children)
+            if (WordOf(C2->Text()) == Word) {
+              WantCat = R2->Text();
+              WantLine = C2->Line;
+              break;
+            }
+        ++Looked;
+        ASSERT_TRUE(M.FindCodeExplorerEntry(C->Text(), Cat, File, Add, Line, Col)) << Name << ": " << C->Text();
+        EXPECT_EQ(Cat, WantCat) << Name << ": " << C->Text();
+        EXPECT_EQ(Line, WantLine) << Name << ": " << C->Text();
       }
-      ASSERT_TRUE(M.FindCodeExplorerEntry(Word, Cat, File, Add, Line, Col)) << W.Name << ": " << Word;
-      EXPECT_EQ(Cat, WantCat) << W.Name << ": " << Word;
-      EXPECT_EQ(Line, WantLine) << W.Name << ": " << Word;
-    }
-    EXPECT_FALSE(M.FindCodeExplorerEntry("f3000()", Cat, File, Add, Line, Col)) << W.Name;
+    EXPECT_GT(Looked, 3500u) << Name;
+    EXPECT_FALSE(M.FindCodeExplorerEntry("f3000()", Cat, File, Add, Line, Col)) << Name;
+    EXPECT_FALSE(M.FindCodeExplorerEntry("gone()", Cat, File, Add, Line, Col)) << Name;
+    ASSERT_TRUE(M.FindCodeExplorerEntry("F17()", Cat, File, Add, Line, Col)) << Name;
+    EXPECT_EQ(Line, 18) << Name;
+    ASSERT_TRUE(M.FindCodeExplorerEntry("\"D6\\x.PHP\"", Cat, File, Add, Line, Col)) << Name;
+    EXPECT_EQ(Line, 12006) << Name << ": the first of the two in order";
   }
-}
-
-// A big tree's table of words is made a slice a lookup: the window never waits for all of
-// it, and a lookup finds nothing until it is whole.
-TEST(CodeExplorerTree, ABigTreesWordsAreMadeASliceALookup) {
-  std::vector<TCodeExplRec> Recs;
-  const int32_t Count = int32_t(kCodeExplorerWordsSlice + kCodeExplorerWordsSlice / 2);
-  for (int32_t I = 0; I < Count; ++I) Recs.push_back(Rec("Функции", ("g" + std::to_string(I) + "()").c_str(), I + 1, 1));
-  TCodeExplorerModel M;
-  M.Rebuild(Recs, "doc", false);
-  std::string Cat, File, Add;
-  int32_t Line = -1, Col = -1;
-  EXPECT_FALSE(M.FindCodeExplorerEntry("g5()", Cat, File, Add, Line, Col)) << "a first slice only";
-  EXPECT_FALSE(M.WordsReady());
-  ASSERT_TRUE(M.FindCodeExplorerEntry("g5()", Cat, File, Add, Line, Col)) << "the second slice ends it";
-  EXPECT_EQ(Line, 6);
-  EXPECT_TRUE(M.WordsReady());
 }
 
 // ---------------------------------------------------------------------------------------

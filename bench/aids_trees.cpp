@@ -310,19 +310,14 @@ void BM_CodeExplorerMovedByALineBig(benchmark::State& State) {
 BENCHMARK(BM_CodeExplorerMovedByALineBig)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // The lookups of words in the same big tree after its takeover, as a Ctrl held over the
-// text makes them on the window thread. The first makes a slice of the table of words (the
-// time shown), the window's idle turns make the rest a slice each: slice_max_ms is the
-// longest (goal: 50 ms, as the takeover), slices their count, whole_ms all of them; next_ms
-// is a lookup once the table is whole, words_mb what the table takes.
+// text makes them on the window thread: the first one (the time shown) and next_ms, another
+// word's. Both read the hashes of the nodes' words the build keeps, and nothing is made for
+// them after the takeover.
 void BM_CodeExplorerWordsBig(benchmark::State& State) {
   const std::string Key = "/srv/big.php";
   const std::vector<TCodeExplRec> Entries = BigFindings(Key, int(State.range(0)));
   klv::aids::TCodeExplorerModel Shown;
-  double SliceMax = 0, Whole = 0, Next = 0;
-  size_t Slices = 0;
-  const auto Ms = [](auto From) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - From).count();
-  };
+  double Next = 0;
   for (auto _ : State) {
     State.PauseTiming();
     auto Prepared = std::make_unique<klv::aids::TCodeExplorerModel>();
@@ -332,27 +327,16 @@ void BM_CodeExplorerWordsBig(benchmark::State& State) {
     State.ResumeTiming();
     std::string Category, File, Additional;
     int32_t Line = 0, Column = 0;
-    const bool Found = Shown.FindCodeExplorerEntry("compute77()", Category, File, Additional, Line, Column);
+    if (!Shown.FindCodeExplorerEntry("compute77()", Category, File, Additional, Line, Column))
+      State.SkipWithError("the first word was not found");
     State.PauseTiming();
-    Slices = 1;
-    const auto All = std::chrono::steady_clock::now();
-    for (bool Done = Found || Shown.WordsReady(); !Done; ++Slices) {
-      const auto T0 = std::chrono::steady_clock::now();
-      Done = Shown.MakeWords(klv::aids::kCodeExplorerWordsSlice);
-      SliceMax = std::max(SliceMax, Ms(T0));
-    }
-    Whole = Ms(All);
     const auto T0 = std::chrono::steady_clock::now();
     if (!Shown.FindCodeExplorerEntry("$value12345", Category, File, Additional, Line, Column))
-      State.SkipWithError("the word was not found once the table was whole");
-    Next = Ms(T0);
+      State.SkipWithError("the next word was not found");
+    Next = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count();
     State.ResumeTiming();
   }
-  State.counters["slice_max_ms"] = SliceMax;
-  State.counters["slices"] = double(Slices);
-  State.counters["whole_ms"] = Whole;
   State.counters["next_ms"] = Next;
-  State.counters["words_mb"] = double(Shown.WordsBytes()) / (1 << 20);
 }
 BENCHMARK(BM_CodeExplorerWordsBig)->Arg(265000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -384,8 +384,6 @@ class TRun {
   // The entry a word names: the same answer from both trees, for the first and last entries
   // of each category.
   void CheckLookups() {
-    FShown.MakeWords(SIZE_MAX);
-    FWhole.MakeWords(SIZE_MAX);
     for (const auto& R : FWhole.Roots()) {
       if (R->Children.empty()) continue;
       for (const TExplorerNode* N : {R->Children.front().get(), R->Children.back().get()}) {

@@ -382,8 +382,6 @@ void TfmEditor::seEditorMouseMove(TObject*, TShiftState Shift, int32_t, int32_t)
           LinkPath = Additional.empty() ? LinkDocument : Additional;
           break;
         }
-      // A big tree's words are still being looked up: the next move finds them.
-      if (LinkCategory.empty() && !M->CodeExplorerModel.WordsReady()) M->MakeCodeExplorerWords();
     }
   }
   // Else an address written in the text: web, mail or ftp only.

@@ -302,9 +302,6 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   TOwnedObject<TFilesToOpen> FilesToOpenThread;
   TOwnedObject<klv::aids::TCodeExplorerThread> CodeExplorerThread;
   klv::aids::TCodeExplorerModel CodeExplorerModel;
-  // A lookup by word found the model's table of words not whole yet (a big tree's is made a
-  // slice at a time): the rest is made in idle turns, one slice each.
-  void MakeCodeExplorerWords();
   std::unique_ptr<TCompletionLists> CompletionLists;  // the five lists the reference build makes
   std::unique_ptr<TManualsTree> ManualsTree;          // the reference tree's content
   TKlvAutoComplete* AutoComplete = nullptr;
@@ -397,8 +394,6 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void FillExplorerLines(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model);
   void AddExplorerRun(TkdTreeListNode* Parent, const klv::aids::TExplorerNodes& Nodes, size_t First, size_t Count);
   TTimer* tmCodeExplorerFill = nullptr;
-  TTimer* tmCodeExplorerWords = nullptr;
-  void tmCodeExplorerWordsTimer(TObject* Sender);
   void ContinueCodeExplorerFill();
   void DropCodeExplorerFill();
   void tmCodeExplorerFillTimer(TObject* Sender);

@@ -234,11 +234,6 @@ void TfmKLVMain::BuildPanelTrees(TWinControl* CodeExplorerPanel, TWinControl* Ma
   tmCodeExplorerFill->SetEnabled(false);
   tmCodeExplorerFill->SetInterval(1);
   tmCodeExplorerFill->SetOnTimer(MakeEvent(this, &TfmKLVMain::tmCodeExplorerFillTimer));
-  tmCodeExplorerWords = new TTimer(this);
-  tmCodeExplorerWords->SetName("tmCodeExplorerWords");
-  tmCodeExplorerWords->SetEnabled(false);
-  tmCodeExplorerWords->SetInterval(1);
-  tmCodeExplorerWords->SetOnTimer(MakeEvent(this, &TfmKLVMain::tmCodeExplorerWordsTimer));
   // Its painting is the sign that its panel shows again after a rebuild while hidden.
   CodeExplorerTreeNextWndProc = tlCodeExplorer->WindowProc;
   tlCodeExplorer->WindowProc = MakeEvent(this, &TfmKLVMain::tlCodeExplorerWindowProc);
@@ -615,15 +610,6 @@ void TfmKLVMain::DropCodeExplorerFill() {
 }
 
 void TfmKLVMain::tmCodeExplorerFillTimer(TObject*) { ContinueCodeExplorerFill(); }
-
-void TfmKLVMain::MakeCodeExplorerWords() {
-  if (tmCodeExplorerWords && !CodeExplorerModel.WordsReady()) tmCodeExplorerWords->SetEnabled(true);
-}
-
-// A takeover meanwhile only means the table begins again: it is made for the model shown.
-void TfmKLVMain::tmCodeExplorerWordsTimer(TObject*) {
-  if (CodeExplorerModel.MakeWords(klv::aids::kCodeExplorerWordsSlice)) tmCodeExplorerWords->SetEnabled(false);
-}
 
 void TfmKLVMain::RepaintCodeExplorer() {
   if (tlCodeExplorer) tlCodeExplorer->Invalidate();

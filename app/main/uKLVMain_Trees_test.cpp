@@ -383,32 +383,25 @@ TEST_F(PanelTreesTest, OpenBranchesAndTheTopRowSurviveARebuild) {
             (std::vector<std::string>{Cp1251("Адреса"), Cp1251("Классы"), Cp1251("Переменные"), Cp1251("Функции")}));
 }
 
-// A big tree's table of words (a Ctrl held over the text looks words up) is made a slice
-// at a time: a lookup that finds it not whole asks for the rest, which the window's idle
-// turns make, each one slice, while the window serves its messages.
-TEST_F(PanelTreesTest, ABigTreesWordsAreMadeInIdleTurnsOnceALookupFindsThemNotReady) {
+// A Ctrl held over the text looks words up in the tree shown: a big tree's are found at the
+// first lookup once it is taken, with no table of words made first (in any case of letters).
+TEST_F(PanelTreesTest, ABigTreesWordsAreFoundAtTheFirstLookupOnceItIsTaken) {
   Main = Run.Start();
   StopWorker();
   const std::string Key = "big.php";
   std::vector<TCodeExplRec> Entries;
-  const size_t Count = 3 * klv::aids::kCodeExplorerWordsSlice;
+  const size_t Count = 200000;
   for (size_t I = 0; I < Count; ++I)
     Entries.push_back(Entry(klv::aids::CatVariables(), "$w" + std::to_string(I), int32_t(I + 1), 1, Key));
   Rebuild(Entries, Key);
   std::string Category, File, Additional;
   int32_t Line = 0, Column = 0;
-  ASSERT_FALSE(Main->CodeExplorerModel.FindCodeExplorerEntry("$w7", Category, File, Additional, Line, Column));
-  Main->MakeCodeExplorerWords();
-  int32_t Turns = 0;
-  for (; Turns < 200 && !Main->CodeExplorerModel.WordsReady(); ++Turns) {
-    Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ASSERT_TRUE(Main->CodeExplorerModel.WordsReady()) << "made in idle turns";
-  EXPECT_GE(Turns, 1);
-  EXPECT_TRUE(Main->CodeExplorerModel.FindCodeExplorerEntry("$w7", Category, File, Additional, Line, Column));
+  ASSERT_TRUE(Main->CodeExplorerModel.FindCodeExplorerEntry("$w7", Category, File, Additional, Line, Column));
   EXPECT_EQ(Line, 8);
-  EXPECT_FALSE(Main->tmCodeExplorerWords->GetEnabled()) << "the turns end with the table";
+  ASSERT_TRUE(Main->CodeExplorerModel.FindCodeExplorerEntry("$W199999", Category, File, Additional, Line, Column));
+  EXPECT_EQ(Line, 200000);
+  EXPECT_EQ(Category, klv::aids::CatVariables());
+  EXPECT_FALSE(Main->CodeExplorerModel.FindCodeExplorerEntry("$w200000", Category, File, Additional, Line, Column));
 }
 
 TEST_F(PanelTreesTest, AHiddenExplorerWaitsEmptyAndIsFilledWithItsStatesWhenShownAgain) {
