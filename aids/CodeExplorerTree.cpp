@@ -1958,26 +1958,29 @@ bool TCodeExplorerModel::FindCodeExplorerEntry(const std::string& Name, std::str
   Category.clear();
   if (Want.empty() || !FState) return false;
   // The children of the roots of that word: the last root in order that holds one gives
-  // it, its first there. (Nodes of one word are a few; a root's place is looked up only
-  // for those.)
-  auto& Roots = const_cast<TExplorerNodes&>(FRoots);
-  const TExplorerNode* Found = nullptr;
-  ptrdiff_t FoundRoot = -1, FoundPlace = -1;
+  // it, its first there. A word names one node mostly; the places of several are found by
+  // address (siblings the collation holds equal may be many: roots of one text).
+  std::vector<const TExplorerNode*> Of;
   const uint32_t Hash = TextHash32(Want);
   for (auto It = FState->ByTextFrom(Hash); It != FState->ByText.end() && It->Hash == Hash; ++It) {
     const TExplorerNode* N = FState->Nodes.At(It->Node);
-    TExplorerNode* P = N->Parent;
-    if (!P || P->Parent || WordOf(N->View()) != Want) continue;
-    const ptrdiff_t Root = PlaceOf(Roots, P) - Roots.begin();
-    if (Root < FoundRoot) continue;
-    const ptrdiff_t Place = PlaceOf(P->Children, N) - P->Children.begin();
-    if (Root > FoundRoot || Place < FoundPlace) {
-      Found = N;
-      FoundRoot = Root;
-      FoundPlace = Place;
-    }
+    if (N->Parent && !N->Parent->Parent && WordOf(N->View()) == Want) Of.push_back(N);
   }
-  if (!Found) return false;
+  if (Of.empty()) return false;
+  const TExplorerNode* Found = Of.front();
+  if (Of.size() > 1) {
+    std::unordered_set<const TExplorerNode*> Parents;
+    for (const TExplorerNode* N : Of) Parents.insert(N->Parent);
+    const TExplorerNode* Root = nullptr;
+    for (const TExplorerNodeRef& R : FRoots)
+      if (Parents.count(R.get())) Root = R.get();
+    const std::unordered_set<const TExplorerNode*> There(Of.begin(), Of.end());
+    for (const TExplorerNodeRef& C : Root->Children)
+      if (There.count(C.get())) {
+        Found = C.get();
+        break;
+      }
+  }
   Category = Found->Parent->Text();
   Line = Found->HasPlace ? Found->Line : 0;
   Column = Found->HasPlace ? Found->Column : 0;

@@ -185,7 +185,8 @@ BENCHMARK(BM_CodeExplorerTakeOverBig)->Arg(265000)->Unit(benchmark::kMillisecond
 // The same for a page whose class has a twin differing in letter case only: the twin's
 // members, which find no class of its exact name, each get a root of their own, all of
 // one text, and each takes its state from the first of that text. A key typed, the tree
-// built anew (such a tree is never patched), then taken over.
+// built anew (such a tree is never patched), then taken over; lookup_ms: a Ctrl held over
+// the last member's name then (its entry among the roots of one text).
 void BM_CodeExplorerTakeOverRootsOfOneText(benchmark::State& State) {
   std::string Page = "<?php\r\nclass Box { var $a; }\r\nclass BOX {\r\n";
   for (int64_t I = 0; I < State.range(0); ++I) Page += "  var $m" + std::to_string(I) + ";\r\n";
@@ -205,6 +206,13 @@ void BM_CodeExplorerTakeOverRootsOfOneText(benchmark::State& State) {
     Shown.TakeOver(std::move(Prepared), false);
   }
   State.counters["roots"] = double(Shown.Roots().size());
+  const auto T0 = std::chrono::steady_clock::now();
+  std::string Category, File, Additional;
+  int32_t Line = 0, Column = 0;
+  const std::string Last = "$m" + std::to_string(State.range(0) - 1);
+  if (!Shown.FindCodeExplorerEntry(Last, Category, File, Additional, Line, Column))
+    State.SkipWithError("the member was not found");
+  State.counters["lookup_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count();
 }
 BENCHMARK(BM_CodeExplorerTakeOverRootsOfOneText)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
