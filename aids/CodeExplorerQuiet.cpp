@@ -95,10 +95,20 @@ void TQuietMap::Update(std::string_view Text, TLexStart Start, int64_t From, int
       R.Spans.assign(FSpans.begin() + std::ptrdiff_t(R.SpansBase), FSpans.end());
     }
   }
-  FPoints.erase(It, FPoints.end());
+  // The point resumed from stays (the lexing goes on from it): were it dropped, each edit at
+  // the end of a text would resume from a point further back than the last.
+  FPoints.erase(It == FPoints.end() || It->Offset != Point.Offset || Point.Offset == 0 ? It : std::next(It),
+                FPoints.end());
   FSpans.resize(Point.Spans);
   FCursor = 0;
   Lex(Text, Point.Offset, Point.State, Tail && !R.Points.empty() ? &R : nullptr);
+}
+
+int64_t TQuietMap::ResumeAt(TLexStart Start, int64_t From) const {
+  if (Start != FStart) return 0;
+  auto It = std::upper_bound(FPoints.begin(), FPoints.end(), From - kLookAhead,
+                             [](int64_t F, const TPoint& P) { return F < P.Offset; });
+  return It == FPoints.begin() ? 0 : std::prev(It)->Offset;
 }
 
 bool TQuietMap::Resynced(int64_t Offset, const TState& S, TResync& R) {

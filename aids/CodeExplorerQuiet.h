@@ -34,6 +34,8 @@ class TQuietMap {
   // the first of the last one's resumable points there whose state it meets, the stretches
   // and points from there on the last ones, Moved bytes further.
   void Update(std::string_view Text, TLexStart Start, int64_t From, int64_t TailFrom = INT64_MAX, int64_t Moved = 0);
+  // Where such an update begins to read (it reads the byte before too).
+  int64_t ResumeAt(TLexStart Start, int64_t From) const;
   void Clear();
 
   // What the byte at P is in. Walks forward from the last answer, so a pass that asks in

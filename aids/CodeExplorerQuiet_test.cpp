@@ -94,3 +94,23 @@ TEST(CodeExplorerQuiet, AnUpdateTakesOverTheStretchesOfTheTextAnEditOnlyMoved) {
       EXPECT_EQ(Spans(Map), Spans(Whole)) << Row << ", then a line break further on";
     }
 }
+
+// Typed at the end again and again, each update reads from the last point before the edit:
+// the point an update resumed from serves the next one too.
+TEST(CodeExplorerQuiet, EditsAtTheEndOneAfterAnotherEachReadOnlyTheirEnd) {
+  for (const TPage& Page : Pages()) {
+    std::string Text = Page.Text;
+    TQuietMap Map;
+    Map.Build(Text, Page.Start);
+    for (int K = 0; K < 6; ++K) {
+      const size_t At = Text.size();
+      Text += "\r\n$typed" + std::to_string(K) + " = 'v'; // c";
+      Map.Update(Text, Page.Start, int64_t(At));
+      TQuietMap Whole;
+      Whole.Build(Text, Page.Start);
+      const std::string Row = std::string(Page.Name) + ", edit " + std::to_string(K);
+      EXPECT_EQ(Spans(Map), Spans(Whole)) << Row;
+      EXPECT_LE(Map.LastLexed(), 20 << 10) << Row;
+    }
+  }
+}

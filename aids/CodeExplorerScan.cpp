@@ -361,7 +361,10 @@ std::string ExtractSignature(std::string_view Text) {
 void TScanBuffer::Clear() {
   // The storage goes too: a big document's copy held between scans doubled it at the next
   // one, whose copy is made before this one is let go.
-  std::string().swap(FText);
+  std::string().swap(FOwn);
+  FPages = TTextPages();
+  FText = {};
+  FBase = 0;
   std::vector<uint32_t>().swap(FStarts);
   FBodyEnd = 0;
 }
@@ -409,25 +412,28 @@ TLineCount CountLines(std::string_view Text) {
 void TScanBuffer::SetText(std::string_view Text) {
   Clear();
   const TLineCount Count = CountLines(Text);
-  FText.reserve(Count.HeldSize);
+  FOwn.reserve(Count.HeldSize);
   FStarts.reserve(Count.Lines);
   size_t I = 0;
+  bool FinalBreak = false;
   while (I < Text.size()) {
     size_t End = Text.find_first_of("\r\n", I);
     if (End == std::string_view::npos) End = Text.size();
-    if (!FStarts.empty()) FText += "\r\n";
-    FStarts.push_back(uint32_t(FText.size()));
-    FText.append(Text.substr(I, End - I));
+    if (!FStarts.empty()) FOwn += "\r\n";
+    FStarts.push_back(uint32_t(FOwn.size()));
+    FOwn.append(Text.substr(I, End - I));
     if (End >= Text.size()) break;
     I = End + ((Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n') ? 2 : 1);
     if (I >= Text.size()) {
       // A final line break ends the last line; it opens no new one.
-      FBodyEnd = FText.size();
-      FText += "\r\n";
-      return;
+      FBodyEnd = FOwn.size();
+      FOwn += "\r\n";
+      FinalBreak = true;
+      break;
     }
   }
-  FBodyEnd = FText.size();
+  if (!FinalBreak) FBodyEnd = FOwn.size();
+  FText = FOwn;
 }
 
 void TScanBuffer::SetText(std::string&& Text) {
@@ -441,13 +447,39 @@ void TScanBuffer::SetText(std::string&& Text) {
   Clear();
   FStarts.reserve(Count.Lines);
   if (!Text.empty()) FStarts.push_back(0);
-  size_t I = 0;
-  for (size_t End = Text.find('\r'); End != std::string::npos; End = Text.find('\r', I)) {
+  FOwn = std::move(Text);
+  FText = FOwn;
+  FindStarts(0);
+}
+
+// The lines from Base on of a text whose breaks are all CR LF (a line starting at Base + 1
+// or before is in FStarts already).
+void TScanBuffer::FindStarts(size_t Base) {
+  const std::string_view Text = FText;
+  size_t I = Base;
+  for (size_t End = Text.find('\r', I); End != std::string_view::npos; End = Text.find('\r', I)) {
     I = End + 2;
     if (I < Text.size()) FStarts.push_back(uint32_t(I));
   }
-  FBodyEnd = Text.size() >= 2 && Text.compare(Text.size() - 2, 2, "\r\n") == 0 ? Text.size() - 2 : Text.size();
-  FText = std::move(Text);
+  FBodyEnd = Text.size() >= 2 && Text.substr(Text.size() - 2) == "\r\n" ? Text.size() - 2 : Text.size();
+}
+
+bool TScanBuffer::SetText(TTextPages&& Text, int64_t Base, std::vector<uint32_t>&& Starts) {
+  Base = std::clamp<int64_t>(Base, 0, int64_t(Text.size()));
+  // (A break across Base is the last text's, which held CR LF breaks only.)
+  const size_t Checked = size_t(Base) + (Base > 0 && Base < int64_t(Text.size()) && Text.data()[Base] == '\n' ? 1 : 0);
+  if (!CountLines(Text.view().substr(Checked)).OnlyCrLf) return false;
+  Clear();
+  FPages = std::move(Text);
+  FText = FPages.view();
+  FBase = Base;
+  // The starts of the lines before Base, the last text's: a break across Base is in them.
+  FStarts = std::move(Starts);
+  FStarts.erase(std::upper_bound(FStarts.begin(), FStarts.end(), uint32_t(Base + 1)), FStarts.end());
+  if (FStarts.empty() && !FText.empty()) FStarts.push_back(0);
+  // (The break before a line starting at Base + 1 stands before Base: none found twice.)
+  FindStarts(size_t(Base));
+  return true;
 }
 
 std::vector<uint32_t> TScanBuffer::TakeStarts() {
@@ -465,7 +497,7 @@ TScanBuffer::TLine TScanBuffer::LineAt(size_t L) const {
 
 uint32_t TScanBuffer::LineHash(size_t L) const {
   const TLine Line = LineAt(L);
-  return uint32_t(std::hash<std::string_view>()(std::string_view(FText).substr(Line.Start, Line.Length)));
+  return uint32_t(std::hash<std::string_view>()(FText.substr(Line.Start, Line.Length)));
 }
 
 size_t TScanBuffer::LineOf(int64_t P) const {
@@ -499,7 +531,7 @@ void TScanBuffer::ForEachMatch(TKlvEditSearch& Engine, const std::string& Word, 
     const TLine Line = LineAt(L);
     if (int64_t(Line.Start) > To) break;
     if (Line.Length < Word.size()) continue;
-    int32_t N = Engine.FindAll(std::string_view(FText).substr(Line.Start, Line.Length));
+    int32_t N = Engine.FindAll(FText.substr(Line.Start, Line.Length));
     for (int32_t M = 0; M < N; ++M) {
       int32_t Col = Engine.GetMatchPos(M);
       if (!Found(int32_t(L + 1), Col, int32_t(Line.Start) + Col - 1)) return;
@@ -716,7 +748,7 @@ constexpr int64_t kToTheEnd = INT64_MAX;
 }  // namespace
 
 void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, int32_t Column, int32_t P) {
-  const std::string& Text = FBuffer.Text();
+  const std::string_view Text = FBuffer.Text();
   if (Word != "$" && P > 0 && Text[size_t(P) - 1] == '$') return;
   if (!FCurrentClass.empty() && (P < FClassStart || P > FClassEnd)) return;
   if (FRestart && FRestart->load(std::memory_order_relaxed)) {
@@ -732,7 +764,7 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     const TQuietKind K = FQuietNow->KindAt(P);
     if (K == TQuietKind::Comment || (K == TQuietKind::String && !IsLink)) return;
   }
-  std::string_view Rest = std::string_view(Text).substr(size_t(P) + Word.size());
+  std::string_view Rest = Text.substr(size_t(P) + Word.size());
   const int64_t RestAt = int64_t(P) + int64_t(Word.size());
   // How far an identifier read reaches: its blanks, its characters and the one after.
   const auto IdentExtent = [&](const std::string& X, bool AtOnce) {
@@ -774,7 +806,7 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     } else {
       Category = CatFunctions();
       Name = X + "()";
-      const std::string_view From = std::string_view(Text).substr(size_t(P));
+      const std::string_view From = Text.substr(size_t(P));
       Additional = ExtractSignature(From);
       // The signature reads up to the first ")" or "{", and needs both to be known.
       const size_t Paren = From.find(')'), Brace = From.find('{');
@@ -848,6 +880,7 @@ void TCodeExplorerScanner::ClassPasses(const std::string& Name, const std::strin
   FCurrentClass = Name;
   FClassStart = std::atoi(Additional.substr(0, Bar).c_str());
   FClassEnd = std::atoi(Additional.substr(Bar + 1).c_str());
+  if (!Need(std::max<int64_t>(FClassStart, From) - 8)) return;
   for (const char* W : {"$", "var", "function", "sub"}) Pass(W, From);
 }
 
@@ -1007,13 +1040,51 @@ void TCodeExplorerScanner::EndSegment() {
 }
 
 void TCodeExplorerScanner::Scan(std::string_view Text, const std::string& Key, const std::atomic<bool>* Restart) {
+  FRefilled = 0;
   FBuffer.SetText(Text);
   Run(Key, Restart);
 }
 
 void TCodeExplorerScanner::ScanTaken(std::string&& Text, const std::string& Key, const std::atomic<bool>* Restart) {
+  FRefilled = 0;
   FBuffer.SetText(std::move(Text));
   Run(Key, Restart);
+}
+
+void TCodeExplorerScanner::ScanTaken(TTextPages&& Text, const std::string& Key, const std::atomic<bool>* Restart,
+                                     int64_t Dropped) {
+  FRefilled = 0;
+  // What was let go is the last text's, read by its line starts.
+  if (!FKept.Valid || FKept.Key != Key) Dropped = 0;
+  if (!FBuffer.SetText(std::move(Text), Dropped, std::move(FDocumentLines))) {
+    // Breaks other than CR LF: the text is held whole, as the copying SetText holds it.
+    if (Dropped > 0) {
+      if (FillText && FillText(0, 0, Dropped, Text.data()))
+        FRefilled += Dropped;
+      else
+        FStale = true;
+    }
+    FBuffer.SetText(Text.view());
+  }
+  Run(Key, Restart);
+}
+
+bool TCodeExplorerScanner::Need(int64_t From) {
+  const int64_t Base = FBuffer.Base();
+  From = std::max<int64_t>(From, 0);
+  if (From >= Base) return true;
+  if (FAbandoned) return false;
+  // From the start of its line (the lines before Base start where the last text's did).
+  const size_t Line = FBuffer.LineOf(From);
+  const int64_t Start = FBuffer.StartOf(Line);
+  if (!FillText || !FillText(int32_t(Line), Start, Base, FBuffer.Pages())) {
+    // (The pages stay: what still reads them before the scan ends reads zeros.)
+    FAbandoned = true;
+    return false;
+  }
+  FRefilled += Base - Start;
+  FBuffer.Lower(Start);
+  return true;
 }
 
 namespace {
@@ -1067,11 +1138,13 @@ uint64_t EntriesHash(const TCodeExplFindings& Findings, const std::vector<TCodeE
 
 // How many lines at the end of the text are as at the end of the last one scanned (the
 // text after an edit's change, which only moved), by the kept hashes of its lines.
-size_t TCodeExplorerScanner::SameLinesAtEnd() const {
+size_t TCodeExplorerScanner::SameLinesAtEnd() {
   const std::vector<uint32_t>& Lines = FKept.LineHashes;
   const size_t Was = Lines.size(), Count = size_t(FBuffer.LineCount());
   size_t Same = 0;
-  while (Same < Was && Same < Count && Lines[Was - 1 - Same] == FBuffer.LineHash(Count - 1 - Same)) ++Same;
+  while (Same < Was && Same < Count && Need(FBuffer.StartOf(Count - 1 - Same)) &&
+         Lines[Was - 1 - Same] == FBuffer.LineHash(Count - 1 - Same))
+    ++Same;
   return Same;
 }
 
@@ -1094,17 +1167,88 @@ void TCodeExplorerScanner::KeepLineHashes(bool SameDocument, bool Same, int64_t 
     std::memmove(Lines.data() + (Count - SameLines), Lines.data() + (Was - SameLines), SameLines * sizeof(uint32_t));
   Lines.resize(Count);
   const size_t Kept = std::min({SameDocument ? FBuffer.LineOf(Changed) : 0, Count - SameLines, Was});
+  if (Kept < Count - SameLines) Need(FBuffer.StartOf(Kept));
   for (size_t L = Kept; L < Count - SameLines; ++L) Lines[L] = FBuffer.LineHash(L);
 }
 
 int64_t TCodeExplorerScanner::FirstChange(std::string_view Text) const {
   const size_t Count = std::min(FKept.Hashes.size(), (Text.size() + kBlock - 1) / kBlock);
-  for (size_t K = 0; K < Count; ++K) {
+  // (The blocks of a copy let go were found the same as they were copied.)
+  for (size_t K = size_t(FBuffer.Base()) / kBlock; K < Count; ++K) {
     const size_t At = K * kBlock;
     const size_t Old = std::min(kBlock, size_t(FKept.Size) - At), New = std::min(kBlock, Text.size() - At);
     if (Old != New || std::hash<std::string_view>()(Text.substr(At, New)) != FKept.Hashes[K]) return int64_t(At);
   }
   return int64_t(std::min<size_t>(size_t(FKept.Size), Text.size()));
+}
+
+static_assert(kBlock % TTextPages::kPage == 0, "what a copy lets go is whole blocks");
+
+void TCodeExplorerScanner::BeginCopy(const std::string& Key, int64_t Size) {
+  FWatch = TCopyWatch();
+  FWatch.Active = FKept.Valid && FKept.Key == Key && !FDocumentLines.empty();
+  FWatch.Size = Size;
+  if (!FWatch.Active) return;
+  for (const TFoundList& Finds : FKept.Passes) {
+    FWatch.Readers.push_back(Finds.Reader());
+    const bool Ended = FWatch.Readers.back().Done();
+    FWatch.Ended.push_back(Ended);
+    FWatch.Firsts.push_back(Ended ? TFound() : FWatch.Readers.back().Next());
+  }
+}
+
+int64_t TCodeExplorerScanner::CopyAdvanced(std::string_view Copied) {
+  if (!FWatch.Active || FWatch.Differs) return FWatch.Dropped;
+  // The blocks copied whole, against those kept (as FirstChange compares them).
+  const int64_t Common = std::min(FKept.Size, FWatch.Size);
+  while (FWatch.Blocks < FKept.Hashes.size()) {
+    const size_t At = FWatch.Blocks * kBlock;
+    const size_t Old = std::min(kBlock, size_t(FKept.Size) - At), New = std::min(kBlock, size_t(FWatch.Size) - At);
+    if (At + New > Copied.size()) break;
+    if (Old != New || std::hash<std::string_view>()(Copied.substr(At, New)) != FKept.Hashes[FWatch.Blocks]) {
+      FWatch.Differs = true;
+      break;
+    }
+    ++FWatch.Blocks;
+  }
+  // The text is the last one up to here at least: the scan finds its first change there or
+  // further on, and so reads from where it would for a change here or further on.
+  const int64_t Same = std::min<int64_t>(int64_t(FWatch.Blocks * kBlock), Common);
+  const int64_t Reads = std::min(ReadsFrom(Same), Same - 2);
+  FWatch.Dropped = std::max(FWatch.Dropped, Reads / int64_t(kBlock) * int64_t(kBlock));
+  return FWatch.Dropped;
+}
+
+int64_t TCodeExplorerScanner::ReadsFrom(int64_t Changed) {
+  // A pass reads again from the line of the first of its matches that read past the change
+  // (or come close to it), a class's members from the class, a twin's always; the lexer of
+  // comments and strings from its last point before the change.
+  int64_t From = Changed - kNearChange;
+  const auto Reaches = [&](const TFound& F) { return int64_t(F.Extent) + kNearChange > Changed; };
+  for (size_t W = 0; W < FWatch.Readers.size(); ++W) {
+    while (!FWatch.Ended[W] && !Reaches(FWatch.Firsts[W])) {
+      if (FWatch.Readers[W].Done())
+        FWatch.Ended[W] = true;
+      else
+        FWatch.Firsts[W] = FWatch.Readers[W].Next();
+    }
+    if (!FWatch.Ended[W]) From = std::min<int64_t>(From, FWatch.Firsts[W].P);
+  }
+  for (; FWatch.Member < FKept.Members.size(); ++FWatch.Member) {
+    const TMembers& M = FKept.Members[FWatch.Member];
+    bool Reads = M.Twin;
+    for (const TFound F : FKept.MemberFinds.Run(M.Begin, M.Count))
+      if (Reads || (Reads = Reaches(F))) break;
+    if (Reads) {
+      From = std::min<int64_t>(From, M.P);
+      break;
+    }
+  }
+  From = std::min(From, FQuiet.ResumeAt(LexStartFor(FKept.Key), Changed));
+  if (From <= 0) return 0;
+  // From the start of its line, and the byte before (a match there reads it).
+  const auto Line = std::upper_bound(FDocumentLines.begin(), FDocumentLines.end(), uint32_t(From));
+  return std::max<int64_t>(int64_t(Line == FDocumentLines.begin() ? 0 : *std::prev(Line)) - 8, 0);
 }
 
 // Keeps the findings of Finds that read only text before Changed and stand before the
@@ -1126,14 +1270,20 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   FCurrentClass.clear();
   FCurrentFile = Key;
   FRestart = Restart;
-  FAbandoned = false;
-  const std::string& Text = FBuffer.Text();
+  // (The watch of a copy reads the lists the scan changes.)
+  FWatch = TCopyWatch();
+  // (A text that could not be held whole is scanned as a stale one: nothing found.)
+  FAbandoned = std::exchange(FStale, false);
+  const std::string_view Text = FBuffer.Text();
   // What of the last scan of this document still holds: the findings before its first
   // changed block, unless they read into it.
   const TLexStart Lang = LexStartFor(Key);
   int64_t Changed = 0;
   const bool SameDocument = FKept.Valid && FKept.Key == Key;
-  if (SameDocument) Changed = FirstChange(Text);
+  if (SameDocument)
+    Changed = FirstChange(Text);
+  else
+    Need(0);
   const bool Same = FKept.Valid && FKept.Key == Key && Changed == FKept.Size && int64_t(Text.size()) == FKept.Size;
   // What the last scan's text was, for the shift of what only moved.
   FShift = {};
@@ -1159,7 +1309,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     for (const TQuietMap::TSpan& Q : FQuiet.Spans())
       if (int64_t(Q.End) > TailWas) QuietWas.push_back(Q);
   }
-  if (!Same) {
+  if (!Same && (!SameDocument || Need(FQuiet.ResumeAt(Lang, Changed) - 8))) {
     // (The stretches from the lines the same at the end on are taken over, moved, once the
     // lexer meets the state it had there.)
     if (SameDocument)
@@ -1258,7 +1408,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     }
     if (W == kFirstLinkPass) LinksFrom = FSegment;
     FCollecting = &Finds;
-    if (From < Everything && From < TailFrom) Pass(Words[W], From, TailFrom == INT64_MAX ? INT64_MAX : TailFrom - 1);
+    if (From < Everything && From < TailFrom && Need(From - 8))
+      Pass(Words[W], From, TailFrom == INT64_MAX ? INT64_MAX : TailFrom - 1);
     if (!FAbandoned) {
       Finds.Append(TailFinds.All());
       // What the changed stretch found beyond the room its old places left goes in first.
@@ -1352,7 +1503,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // later one reads a member met before. The members remembered go then: a big document
   // of repeated class names would otherwise hold a key for every member it has.
   int64_t TwinReach = -1;
-  const std::string& Scanned = FBuffer.Text();
+  const std::string_view Scanned = FBuffer.Text();
   size_t ClassNo = 0, NextEntry = 0;
   TFoundList::TReader ClassReader = Classes.Reader();
   for (size_t I = 0; I < Classes.size(); ++I) {
@@ -1425,6 +1576,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     // The blocks before the first change hash as they did.
     const size_t Whole = Same ? FKept.Hashes.size() : size_t(Changed) / kBlock;
     FKept.Hashes.resize(std::min(Whole, FKept.Hashes.size()));
+    Need(int64_t(FKept.Hashes.size() * kBlock));
     BlockHashes(Text, FKept.Hashes);
     KeepLineHashes(SameDocument, Same, Changed, SameLines);
     FKept.Size = int64_t(Text.size());
@@ -1523,10 +1675,10 @@ TCopyStep CopyTextStep(const TKlvEditStringList* Lines, const std::string& Key, 
     return TCopyStep::Begun;
   }
   if (Copy.TooLarge) return TCopyStep::Done;
-  char* const Out = Copy.Text.data();
-  const int64_t End = std::min<int64_t>(Copy.Size, int64_t(Copy.Text.size()));
+  char* const Out = Copy.Into ? Copy.Into : Copy.Text.data();
+  const int64_t End = Copy.Into ? Copy.Size : std::min<int64_t>(Copy.Size, int64_t(Copy.Text.size()));
   int64_t Left = int64_t(std::max<size_t>(Budget, 1));
-  while (Copy.Line < Count && Left > 0) {
+  while (Copy.Line < Count && Left > 0 && Copy.At < Copy.Until) {
     const std::string_view L = Lines->GetLineView(Copy.Line);
     const bool Break = Copy.Offset == 0 && Copy.Line > 0;
     // A line begun gets at least a byte, so that its break is never written twice.
@@ -1551,6 +1703,7 @@ TCopyStep CopyTextStep(const TKlvEditStringList* Lines, const std::string& Key, 
       Copy.Offset = 0;
     }
   }
+  if (Copy.At >= Copy.Until) return TCopyStep::Done;
   if (Copy.Line < Count) return TCopyStep::Copied;
   if (Copy.At != Copy.Size) {
     Copy.Begun = false;
@@ -1579,6 +1732,9 @@ std::string MemoryNote() {
 KLV_CLASS_IMPL(TCodeExplorerThread)
 
 TCodeExplorerThread::TCodeExplorerThread(ICodeExplorerHost* Host, bool CollapseCats) : TThread(true), FHost(Host) {
+  FScanner.FillText = [this](int32_t Line, int64_t From, int64_t To, char* Out) {
+    return FillText(Line, From, To, Out);
+  };
   FCollapseCats = CollapseCats;
   FWakeEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   if (!FWakeEvent) throw EOutOfResources(Cp1251("Не удается создать Win32 событие!"));
@@ -1621,7 +1777,7 @@ void TCodeExplorerThread::ShutDown() {
 // the parts the window serves its messages, and an edit among them begins the copy again
 // (the lines' stamp tells), so the text scanned is always one the document held.
 bool TCodeExplorerThread::TakeActiveDocument() {
-  FText.clear();
+  FText = TTextPages();
   FDocumentKey.clear();
   const bool Trace = std::getenv("KLV_TRACE_EXPLORER") != nullptr;
   FCopyStepMaxMs = 0;
@@ -1639,18 +1795,60 @@ bool TCodeExplorerThread::TakeActiveDocument() {
     if (FCopyStep == TCopyStep::Done) {
       FText = std::move(FCopy.Text);
       FDocumentKey = FCopy.Key;
+      FCopiedStamp = FCopy.Stamp;
+      FCopiedSize = FCopy.Size;
       FCopy = TTextCopy();
       if (Trace) std::fprintf(stderr, "explorer copy_steps=%d copy_step_max_ms=%.1f\n", Steps, FCopyStepMaxMs);
       return true;
     }
     if (FCopyStep == TCopyStep::Begun) {
       ++FCopyStarts;
-      // Made here, so that the window thread only copies into memory already touched.
-      FCopy.Text.assign(size_t(FCopy.Size), '\0');
+      FCopy.Text = TTextPages(size_t(FCopy.Size));
+      FScanner.BeginCopy(FCopy.Key, FCopy.Size);
+      FDropped = 0;
     }
+    // The next part's pages are touched here, so that the window thread only copies into
+    // memory already given.
+    FCopy.Text.Touch(size_t(FCopy.At), size_t(FCopy.At) + FCopyStepBytes + 2);
     Synchronize(TThreadMethod(this, &TCodeExplorerThread::TakeStep));
     ++Steps;
+    // What the scan will not read (the text before an edit, as the last scan read it) is
+    // given back as the copy goes: typed at the end of a big document, the copy takes only
+    // its last part.
+    if (FCopyStep != TCopyStep::Begun) {
+      const int64_t Drop = FScanner.CopyAdvanced(FCopy.Text.view().substr(0, size_t(FCopy.At)));
+      if (Drop > FDropped) FCopy.Text.Discard(size_t(FDropped), size_t(Drop));
+      FDropped = std::max(FDropped, Drop);
+    }
   }
+}
+
+bool TCodeExplorerThread::FillText(int32_t Line, int64_t From, int64_t To, char* Out) {
+  FFill = TTextCopy();
+  FFill.Begun = true;
+  FFill.Key = FDocumentKey;
+  FFill.Stamp = FCopiedStamp;
+  FFill.Size = FCopiedSize;
+  FFill.Into = Out;
+  FFill.Until = To;
+  FFill.Line = Line;
+  // (The break before the line is written again, as it was.)
+  FFill.At = Line > 0 ? From - 2 : 0;
+  for (;;) {
+    if (Terminated() || FStopping || FRestart) return false;
+    FFillStep = TCopyStep::Begun;
+    Synchronize(TThreadMethod(this, &TCodeExplorerThread::FillStep));
+    if (FFillStep == TCopyStep::Begun) return false;
+    if (FFillStep == TCopyStep::Done) return true;
+  }
+}
+
+void TCodeExplorerThread::FillStep() {
+  std::string Key;
+  const TKlvEditStringList* Lines = FStopping || !FHost ? nullptr : FHost->GetActiveDocument(Key);
+  // Another text than the one copied: the scan is stale.
+  if (!Lines || Key != FFill.Key || Lines->GetTextStamp() != FFill.Stamp) return;
+  FFillStep = CopyTextStep(Lines, Key, FFill, FCopyStepBytes);
 }
 
 void TCodeExplorerThread::BeginTake() {
@@ -1709,10 +1907,15 @@ void TCodeExplorerThread::Execute() {
       if (!Taken) continue;
       if (FWholeScans) FScanner.Forget();
       const auto T0 = std::chrono::steady_clock::now();
-      FScanner.ScanTaken(std::move(FText), FDocumentKey, &FRestart);
+      const int64_t Dropped = FDropped;
+      FScanner.ScanTaken(std::move(FText), FDocumentKey, &FRestart, FDropped);
+      FLastLetGo = Dropped;
+      FLastRefilled = FScanner.Refilled();
+      // Text the scan read after all could not be copied (the document changed): scanned again.
+      if (FScanner.Abandoned()) FRestart = true;
       const auto T1 = std::chrono::steady_clock::now();
       const std::string ScanMemory = Trace ? MemoryNote() : std::string();
-      FText.clear();
+      FText = TTextPages();
       ++FScanCount;
       // The tree is built here too, not on the window thread; the findings go with it.
       // Findings equal to those the tree shows need no tree (a key typed in a comment,
@@ -1727,7 +1930,10 @@ void TCodeExplorerThread::Execute() {
       }
       // The findings stay: the next scan of the document moves what it keeps from them.
       if (Trace)
-        std::fprintf(stderr, "explorer scan_ms=%.1f build_ms=%.1f findings=%zu after_scan: %s after_build: %s %s\n",
+        std::fprintf(stderr,
+                     "explorer dropped_mb=%lld refilled_kb=%lld scan_ms=%.1f build_ms=%.1f findings=%zu after_scan: %s "
+                     "after_build: %s %s\n",
+                     (long long)(Dropped >> 20), (long long)(FScanner.Refilled() >> 10),
                      std::chrono::duration<double, std::milli>(T1 - T0).count(),
                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T1).count(),
                      FScanner.Entries().size(), ScanMemory.c_str(), MemoryNote().c_str(),

@@ -20,6 +20,7 @@
 #include "aids/CodeExplorerMatches.h"
 #include "aids/CodeExplorerQuiet.h"
 #include "aids/OpenTable.h"
+#include "aids/TextPages.h"
 #include "classlib/Threads.h"
 #include "editor/KlvEditSearch.h"
 
@@ -63,10 +64,20 @@ class TScanBuffer {
   // Takes Text over without a copy when its lines end in CR LF only (as the edit
   // control's whole text does, a final break or not); copies it otherwise.
   void SetText(std::string&& Text);
+  // The same for a copy of a document in pages whose bytes before Base are not held (they
+  // read as zeros): they are those of the last text held here, whose line starts Starts
+  // gives (those beyond Base + 1 are let go; the rest are found here). A copy whose lines
+  // do not all end in CR LF is held whole: false, nothing taken.
+  bool SetText(TTextPages&& Text, int64_t Base, std::vector<uint32_t>&& Starts);
   void Clear();
   bool IsEmpty() const { return FStarts.empty(); }
   // The text with CR LF between lines (what the edit control's whole text reads).
-  const std::string& Text() const { return FText; }
+  std::string_view Text() const { return FText; }
+  // Where the bytes held begin (0 but for a copy in pages), and the pages to write those
+  // before it into; Lower: they were written from From on.
+  int64_t Base() const { return FBase; }
+  char* Pages() { return FPages.data(); }
+  void Lower(int64_t From) { FBase = std::min(FBase, From); }
   int32_t LineCount() const { return int32_t(FStarts.size()); }
   // Whether a line break ends the text (it ends the last line and opens none).
   bool EndsWithBreak() const { return FBodyEnd < FText.size(); }
@@ -92,8 +103,12 @@ class TScanBuffer {
     size_t Length;
   };
   TLine LineAt(size_t L) const;
+  void FindStarts(size_t Base);
 
-  std::string FText;
+  std::string FOwn;
+  TTextPages FPages;
+  std::string_view FText;
+  int64_t FBase = 0;
   // Where each line starts: the breaks between lines are all CR LF, so a line ends two
   // characters before the next one starts (the last at FBodyEnd). A big document has
   // millions of lines, so four bytes each (offsets are 32-bit throughout the scan).
@@ -179,6 +194,26 @@ class TCodeExplorerScanner {
   void Scan(std::string_view Text, const std::string& Key, const std::atomic<bool>* Restart = nullptr);
   // The same, taking the text over (no second copy of a big document).
   void ScanTaken(std::string&& Text, const std::string& Key, const std::atomic<bool>* Restart = nullptr);
+  // The same for a copy in pages whose first Dropped bytes were let go as CopyAdvanced
+  // allowed (they read as zeros). What the scan reads of them after all (a class that a
+  // new one of its name makes a twin, say) it asks FillText for.
+  void ScanTaken(TTextPages&& Text, const std::string& Key, const std::atomic<bool>* Restart, int64_t Dropped);
+  // While a document is copied for the next scan a part at a time: what of the copy that
+  // scan will not read, by what the last scan of the same document kept. BeginCopy for a
+  // copy of Size bytes under Key; then CopyAdvanced with what is copied so far (the bytes
+  // before what it last returned unread): the offset below which the copy may be let go,
+  // growing from 0 (always 0 for another document, or none scanned).
+  void BeginCopy(const std::string& Key, int64_t Size);
+  int64_t CopyAdvanced(std::string_view Copied);
+  // Writes the text from the start of line Line (offset From) up to To into Out at the
+  // same offsets; false when the document no longer holds the text copied (the scan then
+  // ends as a stale one does, finding nothing more).
+  std::function<bool(int32_t Line, int64_t From, int64_t To, char* Out)> FillText;
+  // The bytes FillText was asked for by the last scan (for the tests and the trace).
+  int64_t Refilled() const { return FRefilled; }
+  // The last scan ended before its end (a restart, or text FillText could not give): its
+  // findings are not the document's, and the next scan reads it whole.
+  bool Abandoned() const { return FAbandoned; }
   // The findings, read as records (valid until the next scan or release).
   TCodeExplFindings Entries() const {
     return TCodeExplFindings(FTable.data(), FScopes.data(), FEntries.data(), FEntries.size(),
@@ -248,6 +283,12 @@ class TCodeExplorerScanner {
   };
 
   void Pass(const std::string& Word, int64_t From, int64_t To = INT64_MAX);
+  // The text from From on is held (asking FillText for what is not): false when it could
+  // not be, the scan then abandoned.
+  bool Need(int64_t From);
+  // What a scan whose first change is at Changed reads first of what the last one kept, by
+  // CopyAdvanced's cursors (which only move forward, as Changed grows).
+  int64_t ReadsFrom(int64_t Changed);
   void CollectMatch(const std::string& Word, int32_t Line, int32_t Column, int32_t P);
   // The distinct entry of these fields with the current class and file: found, or added.
   uint32_t EntryFor(const TExplCategory& Category, std::string_view Name, std::string_view Additional,
@@ -256,7 +297,7 @@ class TCodeExplorerScanner {
   void ClassPasses(const std::string& Name, const std::string& Additional, int64_t From);
   void Run(const std::string& Key, const std::atomic<bool>* Restart);
   int64_t FirstChange(std::string_view Text) const;
-  size_t SameLinesAtEnd() const;
+  size_t SameLinesAtEnd();
   size_t FTakenOver = 0;
   void KeepLineHashes(bool SameDocument, bool Same, int64_t Changed, size_t SameLines);
   int64_t KeepBefore(TFoundList& Finds, int64_t Changed) const;
@@ -340,13 +381,32 @@ class TCodeExplorerScanner {
   std::unordered_set<std::string> FTwinSeen;
   uint64_t FLastHash = 0;
   TCodeExplShift FShift;
+  int64_t FRefilled = 0;
+  bool FStale = false;
+  // What BeginCopy and CopyAdvanced keep: the blocks hashed so far and whether all were as
+  // kept; the first match of each pass, and the first class, that reads past the blocks
+  // the same so far.
+  struct TCopyWatch {
+    bool Active = false;
+    bool Differs = false;
+    int64_t Size = 0;
+    size_t Blocks = 0;
+    int64_t Dropped = 0;
+    std::vector<TFoundList::TReader> Readers;
+    std::vector<TFound> Firsts;
+    std::vector<bool> Ended;
+    size_t Member = 0;
+  };
+  TCopyWatch FWatch;
 };
 
 // A copy of a document's text taken a part at a time on the window thread, so that no
 // single call holds the window long whatever the document's size: the lines joined by
 // CR LF, as their GetTextStr joins them.
 struct TTextCopy {
-  std::string Text;    // Size bytes, made by the worker before the parts are copied in
+  TTextPages Text;     // Size bytes, made by the worker before the parts are copied in
+  char* Into = nullptr;  // else the copy is written here (Text left empty)
+  int64_t Until = INT64_MAX;  // the copy ends once it is in up to here
   std::string Key;     // the document's key; empty for no document
   uint64_t Stamp = 0;  // the text's stamp when the copy began; 0 for no document
   int64_t Size = 0;    // bytes of the whole text
@@ -443,6 +503,9 @@ class TCodeExplorerThread : public TThread {
   int32_t CopyStarts() const { return FCopyStarts; }
   // The last scan's findings (for tests, while Idle).
   TCodeExplFindings Findings() const { return FScanner.Entries(); }
+  // The bytes of the last copy let go before its scan, and those the scan asked for again.
+  int64_t LastLetGo() const { return FLastLetGo; }
+  int64_t LastRefilled() const { return FLastRefilled; }
 
  protected:
   void Execute() override;
@@ -458,9 +521,21 @@ class TCodeExplorerThread : public TThread {
   void MoveStep();
   void EmptyCall() {}
 
+  // On the worker, in synchronized steps: the text the scan asks for after all (see
+  // TCodeExplorerScanner::FillText), from the document copied, while it holds that text.
+  bool FillText(int32_t Line, int64_t From, int64_t To, char* Out);
+  void FillStep();
+
   ICodeExplorerHost* FHost;
   TCodeExplorerScanner FScanner;
-  std::string FText;
+  TTextPages FText;
+  // The copy's stamp and size, and the bytes of it let go before the scan.
+  uint64_t FCopiedStamp = 0;
+  int64_t FCopiedSize = 0;
+  int64_t FDropped = 0;
+  TTextCopy FFill;
+  TCopyStep FFillStep = TCopyStep::Begun;
+  std::atomic<int64_t> FLastLetGo{0}, FLastRefilled{0};
   std::string FDocumentKey;
   TTextCopy FCopy;
   TCopyStep FCopyStep = TCopyStep::Begun;

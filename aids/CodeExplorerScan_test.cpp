@@ -1,6 +1,7 @@
 // The code explorer's scan: the text routines, every scan word's rule, class bodies and
 // their passes, referenced files one level deep, and the worker's wake, scan and rebuild.
 #include "aids/CodeExplorerScan.h"
+#include "aids/CodeExplorerTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -456,7 +457,7 @@ TStepped CopyInSteps(const TKlvEditStringList& Lines, const std::string& Key, si
     Step = CopyTextStep(Other && R.Steps > 0 ? Other : &Lines, Key, R.Copy, Budget);
     if (Step == TCopyStep::Begun) {
       ++R.Begins;
-      R.Copy.Text.assign(size_t(R.Copy.Size), '\0');
+      R.Copy.Text = TTextPages(size_t(R.Copy.Size));
     } else {
       R.LargestPart = std::max(R.LargestPart, size_t(R.Copy.At - Before));
     }
@@ -490,7 +491,7 @@ TEST(CodeExplorerTextCopy, StepsOfAnySizeJoinToTheDocumentsText) {
     ASSERT_EQ(Lines.GetTextStr(), Row.Text) << Row.Name;
     for (size_t Budget : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, size_t{64}, kTextCopyStepBytes}) {
       const TStepped R = CopyInSteps(Lines, "doc", Budget);
-      EXPECT_EQ(R.Copy.Text, Row.Text) << Row.Name << ", steps of " << Budget;
+      EXPECT_EQ(R.Copy.Text.view(), Row.Text) << Row.Name << ", steps of " << Budget;
       EXPECT_EQ(R.Copy.Key, "doc");
       EXPECT_EQ(R.Begins, 1) << Row.Name;
       // A part is the budget, but for a break kept whole and a line's first byte.
@@ -511,12 +512,12 @@ TEST(CodeExplorerTextCopy, StepsOfAnySizeJoinToTheDocumentsText) {
     for (const TLimit& L : Limits) {
       TTextCopy Copy;
       ASSERT_EQ(CopyTextStep(&Lines, "big", Copy, 1, L.Limit), TCopyStep::Begun) << L.Name;
-      Copy.Text.assign(size_t(Copy.Size), '\0');
+      Copy.Text = TTextPages(size_t(Copy.Size));
       TCopyStep Step;
       int Steps = 0;
       while ((Step = CopyTextStep(&Lines, "big", Copy, 1, L.Limit)) == TCopyStep::Copied) ++Steps;
       EXPECT_EQ(Step, TCopyStep::Done) << L.Name;
-      EXPECT_EQ(Copy.Text, L.Expected) << L.Name;
+      EXPECT_EQ(Copy.Text.view(), L.Expected) << L.Name;
       EXPECT_EQ(Copy.Key, "big") << L.Name;
       if (L.Expected.empty()) EXPECT_EQ(Steps, 0) << L.Name;
     }
@@ -525,7 +526,7 @@ TEST(CodeExplorerTextCopy, StepsOfAnySizeJoinToTheDocumentsText) {
   TTextCopy None;
   ASSERT_EQ(CopyTextStep(nullptr, "", None, 10), TCopyStep::Begun);
   EXPECT_EQ(CopyTextStep(nullptr, "", None, 10), TCopyStep::Done);
-  EXPECT_EQ(None.Text, "");
+  EXPECT_EQ(None.Text.view(), "");
 }
 
 // A change of the text or of the document between two steps begins the copy again: what
@@ -564,7 +565,7 @@ TEST(CodeExplorerTextCopy, AChangeBetweenStepsBeginsTheCopyAgain) {
         },
         Row.OtherLines ? &Twin : nullptr);
     EXPECT_EQ(R.Begins, 2) << Row.Name;
-    EXPECT_EQ(R.Copy.Text, Lines.GetTextStr()) << Row.Name;
+    EXPECT_EQ(R.Copy.Text.view(), Lines.GetTextStr()) << Row.Name;
   }
 }
 
@@ -754,12 +755,17 @@ std::string BigPage() {
   return T;
 }
 
-// Again, which scanned the text before, rescans Text: its findings (every field with
-// Full, the file too) and their hash are a whole scan's. Gives the rescan's findings so.
+// Again, which scanned the text before, rescans Text (taken as a string, or with CopyPart
+// copied that many bytes at a time as the worker copies a document, what it lets go of
+// written over): its findings (every field with Full, the file too) and their hash are a
+// whole scan's. Gives the rescan's findings so.
 std::string ExpectRescanAsWhole(TCodeExplorerScanner& Again, const std::string& Text, const std::string& Name,
-                                bool Full = false) {
+                                bool Full = false, size_t CopyPart = 0) {
   const auto Show = [&](const TCodeExplorerScanner& S) { return Full ? FullDump(S.Entries()) : Dump(S.Entries()); };
-  Again.ScanTaken(std::string(Text), "page.php");
+  if (CopyPart > 0)
+    klv::aids::test::ScanAsCopied(Again, Text, "page.php", CopyPart);
+  else
+    Again.ScanTaken(std::string(Text), "page.php");
   TCodeExplorerScanner Whole;
   Whole.ScanTaken(std::string(Text), "page.php");
   const std::string Read = Show(Again);
@@ -814,11 +820,109 @@ TEST(CodeExplorerScan, AScanAfterAnEditFindsWhatAWholeScanFinds) {
       {"a function name's signature closed later",
        [](std::string T) { return T + "<?php function open("; }},
   };
+  // Taken as a string, and copied as the worker copies (in parts of a block and more, and
+  // of less than one).
+  for (const Row& R : Rows)
+    for (const size_t Part : {size_t{0}, size_t{1000}, size_t{3 * 4096 + 5}}) {
+      TCodeExplorerScanner Again;
+      Again.ScanTaken(std::string(Base), "page.php");
+      ExpectRescanAsWhole(Again, R.Edit(Base), R.Name + std::string(", copied in parts of ") + std::to_string(Part),
+                          false, Part);
+    }
+}
+
+// A document is copied for a rescan a part at a time: what the rescan will not read (the
+// text before the edit, which the last scan read) is let go as the copy goes, and what it
+// reads of that after all (the body of a class a new one of its name makes a twin) it asks
+// for again. Its findings are a whole scan's either way.
+TEST(CodeExplorerScan, ACopyLetsGoOfWhatTheRescanWillNotRead) {
+  const std::string Base = BigPage();
+  const size_t Mid = Base.size() / 2;
+  struct Row {
+    const char* Name;
+    std::function<std::string(std::string)> Edit;
+    std::string Key;
+    size_t Edited;  // where the edit is
+    bool AsksAgain;
+  };
+  // (The text let go ends a little before the edit: the lexer of comments and strings
+  // resumes from the last of its points before it, some kilobytes apart.)
+  const size_t Reach = 24 * 1024, End = Base.size();
+  const Row Rows[] = {
+      {"a variable typed at the end", [](std::string T) { return T + "$typedname"; }, "page.php", End, false},
+      {"a letter in the middle", [&](std::string T) { return T.insert(Mid, "x"); }, "page.php", Mid, false},
+      {"nothing changed", [](std::string T) { return T; }, "page.php", End, false},
+      {"a class of an early class's name added at the end",
+       [](std::string T) { return T + "<?php class HOLDER5 { var $late; } ?>"; }, "page.php", End, true},
+      {"the first byte changed", [](std::string T) { return "x" + T; }, "page.php", 0, false},
+      {"another document", [](std::string T) { return T + "$typedname"; }, "other.php", 0, false},
+  };
+  ASSERT_GT(Mid, 2 * Reach);
   for (const Row& R : Rows) {
+    const std::string Text = R.Edit(Base);
     TCodeExplorerScanner Again;
     Again.ScanTaken(std::string(Base), "page.php");
-    ExpectRescanAsWhole(Again, R.Edit(Base), R.Name);
+    const int64_t LetGo = klv::aids::test::ScanAsCopied(Again, Text, R.Key, 64 * 1024);
+    TCodeExplorerScanner Whole;
+    Whole.ScanTaken(std::string(Text), R.Key);
+    EXPECT_EQ(Dump(Again.Entries()), Dump(Whole.Entries())) << R.Name;
+    EXPECT_EQ(Again.ResultHash(), Whole.ResultHash()) << R.Name;
+    EXPECT_FALSE(Again.Abandoned()) << R.Name;
+    EXPECT_LE(size_t(LetGo), R.Edited) << R.Name;
+    EXPECT_GE(size_t(LetGo) + Reach, R.Edited) << R.Name;
+    EXPECT_EQ(Again.Refilled() > 0, R.AsksAgain) << R.Name << ": " << Again.Refilled();
   }
+  // Text the rescan asks for that the document no longer holds ends it as a stale one:
+  // nothing of it is taken, and the next scan reads the document whole.
+  const std::string Text = Base + "<?php class HOLDER5 { var $late; } ?>";
+  TCodeExplorerScanner Again;
+  Again.ScanTaken(std::string(Base), "page.php");
+  Again.BeginCopy("page.php", int64_t(Text.size()));
+  TTextPages Pages(Text.size());
+  std::memcpy(Pages.data(), Text.data(), Text.size());
+  const int64_t LetGo = Again.CopyAdvanced(Pages.view());
+  ASSERT_GT(LetGo, 0);
+  Again.FillText = [](int32_t, int64_t, int64_t, char*) { return false; };
+  Again.ScanTaken(std::move(Pages), "page.php", nullptr, LetGo);
+  EXPECT_TRUE(Again.Abandoned());
+  ExpectRescanAsWhole(Again, Text, "after a rescan that could not read what it let go", false, 4096);
+}
+
+// Typed at the end of a page, the worker's copy lets go of all but the end as it goes; a
+// class added there of an earlier class's name has the earlier body copied again for the
+// scan. The findings are the text's either way.
+TEST_F(CodeExplorerThreadTest, ARescansCopyLetsGoOfWhatItWillNotRead) {
+  TRecordingHost Host;
+  Host.DocText = BigPage();
+  auto* T = new TCodeExplorerThread(&Host, false);
+  T->SetQuietMs(10);
+  T->SetCopyStepBytes(8192);
+  const auto Settle = [&](int Rebuilds) {
+    T->Wake();
+    return klv::testing::WaitUntil([&] {
+      Application->ProcessMessages();
+      return T->Idle() && Host.Rebuilds >= Rebuilds;
+    });
+  };
+  ASSERT_TRUE(Settle(1));
+  EXPECT_EQ(T->LastLetGo(), 0) << "the first copy is read whole";
+  struct TRow {
+    const char* Name;
+    const char* Added;
+    bool AsksAgain;
+  };
+  const TRow Rows[] = {{"a variable typed at the end", "$typedname", false},
+                       {"a class of an early class's name", "<?php class HOLDER5 { var $late; } ?>", true}};
+  int Rebuilds = 1;
+  for (const TRow& R : Rows) {
+    Host.DocText += R.Added;
+    ASSERT_TRUE(Settle(++Rebuilds)) << R.Name;
+    EXPECT_EQ(Dump(T->Findings()), Scan(Host.DocText)) << R.Name;
+    EXPECT_GT(T->LastLetGo() + 24 * 1024, int64_t(Host.DocText.size())) << R.Name;
+    EXPECT_EQ(T->LastRefilled() > 0, R.AsksAgain) << R.Name;
+  }
+  T->ShutDown();
+  TObject::Free(T);
 }
 
 // Where every class has a twin no class keeps its members, and the last scan's list of
@@ -841,13 +945,15 @@ TEST(CodeExplorerScan, ARescanWhereEveryClassHasATwinFindsWhatAWholeScanFinds) {
       {"a class renamed to a name of its own", [&](std::string T) { return T.replace(Mid + 6, 5, "Alone"); }},
       {"a class cut off", [&](std::string T) { return T.erase(Mid, T.find("}\r\n}", Mid) + 3 - Mid); }},
   };
-  for (const Row& R : Rows) {
-    TCodeExplorerScanner Again;
-    Again.ScanTaken(std::string(Base), "page.php");
-    ExpectRescanAsWhole(Again, R.Edit(Base), R.Name);
-    // And once more, from the list the rescan made.
-    ExpectRescanAsWhole(Again, Base, std::string(R.Name) + " and back");
-  }
+  for (const Row& R : Rows)
+    for (const size_t Part : {size_t{0}, size_t{5000}}) {
+      TCodeExplorerScanner Again;
+      Again.ScanTaken(std::string(Base), "page.php");
+      const std::string Name = R.Name + std::string(", copied in parts of ") + std::to_string(Part);
+      ExpectRescanAsWhole(Again, R.Edit(Base), Name, false, Part);
+      // And once more, from the list the rescan made.
+      ExpectRescanAsWhole(Again, Base, Name + " and back", false, Part);
+    }
 }
 
 TEST(CodeExplorerScan, TenLettersTypedOneByOneFindWhatAWholeScanFinds) {
@@ -886,11 +992,15 @@ TEST(CodeExplorerScan, EditsOneAfterAnotherFindWhatAWholeScanFinds) {
   };
   std::string Text = BigPage();
   ASSERT_GT(Text.size(), 4 * Block);
-  TCodeExplorerScanner Again;
-  Again.ScanTaken(std::string(Text), "page.php");
-  for (const Row& R : Rows) {
-    R.Edit(Text);
-    ExpectRescanAsWhole(Again, Text, R.Name);
+  // Each chain taken as strings, then copied as the worker copies.
+  for (const size_t Part : {size_t{0}, size_t{Block + 17}}) {
+    std::string Now = Text;
+    TCodeExplorerScanner Again;
+    Again.ScanTaken(std::string(Now), "page.php");
+    for (const Row& R : Rows) {
+      R.Edit(Now);
+      ExpectRescanAsWhole(Again, Now, R.Name + std::string(", copied in parts of ") + std::to_string(Part), false, Part);
+    }
   }
 }
 
@@ -1387,14 +1497,17 @@ TEST(CodeExplorerScan, EntriesLostAndFoundAgainUnderAnotherKindReadAsAWholeScan)
       {"all of it back", [&](std::string& T) { T += "var solo; class Alpha { var $member; }\r\n"; },
        "|Alpha|page.php|", ""},
   };
-  std::string Text = Head + "var solo; class Alpha { var $member; function solo() {} }\r\n";
-  TCodeExplorerScanner Again;
-  Again.ScanTaken(std::string(Text), "page.php");
-  for (const Row& R : Rows) {
-    R.Edit(Text);
-    const std::string Read = ExpectRescanAsWhole(Again, Text, R.Name, true);
-    if (*R.Shows) EXPECT_NE(Read.find(R.Shows), std::string::npos) << R.Name;
-    if (*R.Lacks) EXPECT_EQ(Read.find(R.Lacks), std::string::npos) << R.Name;
+  for (const size_t Part : {size_t{0}, size_t{4096}}) {
+    std::string Text = Head + "var solo; class Alpha { var $member; function solo() {} }\r\n";
+    TCodeExplorerScanner Again;
+    Again.ScanTaken(std::string(Text), "page.php");
+    for (const Row& R : Rows) {
+      R.Edit(Text);
+      const std::string Name = R.Name + std::string(", copied in parts of ") + std::to_string(Part);
+      const std::string Read = ExpectRescanAsWhole(Again, Text, Name, true, Part);
+      if (*R.Shows) EXPECT_NE(Read.find(R.Shows), std::string::npos) << Name;
+      if (*R.Lacks) EXPECT_EQ(Read.find(R.Lacks), std::string::npos) << Name;
+    }
   }
 }
 

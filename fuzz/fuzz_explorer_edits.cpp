@@ -7,7 +7,8 @@
 // made a part at a time, a refused patch built whole; or, the other way a build may start,
 // the nodes a takeover gave back), beside a model rebuilt whole from the whole scan each
 // time; both get the same clicks, and must hold the same nodes, values, kinds, order and
-// open states.
+// open states. Some runs rescan as the worker does, the page copied a part at a time with
+// what the rescan will not read let go and written over.
 //
 // The input: four bytes of header (flags, more flags, how often the page's fragments
 // repeat, how many fragment bytes follow), the fragment bytes, then up to four edits of
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "aids/CodeExplorerScan.h"
+#include "aids/CodeExplorerTestUtil.h"
 #include "aids/CodeExplorerTree.h"
 #include "classlib/SysUtils.h"
 #include "fuzz/companion_fuzz.h"
@@ -237,20 +239,27 @@ struct TClicks {
 
 class TRun {
  public:
-  TRun(std::string Key, bool CollapseCats, bool Prints, bool Lazy, size_t Slice)
-      : FKey(std::move(Key)), FCollapse(CollapseCats), FPrints(Prints), FLazy(Lazy), FSlice(Slice) {
+  // CopyPart: the page's breaks made CR LF, as a copy of a document holds them, and the
+  // rescans copied that many bytes at a time as the worker copies (none: taken whole).
+  TRun(std::string Key, bool CollapseCats, bool Prints, bool Lazy, size_t Slice, size_t CopyPart)
+      : FKey(std::move(Key)), FCollapse(CollapseCats), FPrints(Prints), FLazy(Lazy), FSlice(Slice),
+        FCopyPart(CopyPart) {
     FScanner.ReadFile = [](const std::string&, std::string&) { return false; };
   }
 
   // One edit's text: rescanned and whole scanned, the tree shown fed as the worker feeds it.
   // Overtaken: a wake comes before the plan is applied (the next step plans again). Skipped:
   // the window takes no tree this time.
-  void Step(const std::string& Text, bool Overtaken, bool Skipped, const std::string& What) {
+  void Step(const std::string& Page, bool Overtaken, bool Skipped, const std::string& What) {
     ++FSteps;
     FWhat = What;
+    const std::string Text = FCopyPart ? CrLf(Page) : Page;
     if (const char* Dir = std::getenv("KLV_EDITS_SHOW"))
       std::ofstream(std::string(Dir) + "/step" + std::to_string(FSteps) + ".txt", std::ios::binary) << Text;
-    FScanner.ScanTaken(std::string(Text), FKey);
+    if (FCopyPart)
+      klv::aids::test::ScanAsCopied(FScanner, Text, FKey, FCopyPart);
+    else
+      FScanner.ScanTaken(std::string(Text), FKey);
     TCodeExplorerScanner Whole;
     Whole.ReadFile = [](const std::string&, std::string&) { return false; };
     Whole.ScanTaken(std::string(Text), FKey);
@@ -430,6 +439,21 @@ class TRun {
   bool FShownTook = false;
   size_t FSteps = 0;
   std::string FWhat, FHow;
+  size_t FCopyPart;
+
+  static std::string CrLf(const std::string& T) {
+    std::string Out;
+    Out.reserve(T.size() + T.size() / 16);
+    for (size_t I = 0; I < T.size(); ++I) {
+      if (T[I] == '\r' || T[I] == '\n') {
+        if (T[I] == '\r' && I + 1 < T.size() && T[I + 1] == '\n') ++I;
+        Out += "\r\n";
+      } else {
+        Out += T[I];
+      }
+    }
+    return Out;
+  }
 };
 
 size_t LineStartAt(const std::string& T, size_t P) {
@@ -453,7 +477,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const uint8_t* Frags = Data + 4;
   const int BreakStyle = (Flags >> 2) & 3;
   static const size_t Slices[4] = {0, 1, 7, size_t(1) << 20};
-  TRun Run(kKeys[Flags & 3], (Flags & 0x10) != 0, (Flags & 0x20) == 0, (More & 1) != 0, Slices[Flags >> 6]);
+  static const size_t CopyParts[4] = {0, 0, 4096, 1500};
+  TRun Run(kKeys[Flags & 3], (Flags & 0x10) != 0, (Flags & 0x20) == 0, (More & 1) != 0, Slices[Flags >> 6],
+           CopyParts[More >> 1 & 3]);
 
   std::string Text;
   for (size_t R = 0; R < Repeats && Text.size() < kMaxPage; ++R)

@@ -1,0 +1,40 @@
+// For the code explorer's tests and fuzz targets: a scan of a text copied as the worker
+// copies a document, with what the scanner let go of written over so that a scan that
+// read it without asking would find what is not there.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "aids/CodeExplorerScan.h"
+
+namespace klv::aids::test {
+
+// Text whose stretches yield findings and open comments and strings if read.
+inline constexpr std::string_view kLetGoFill = "$gone = 1; class Gone { var $g; function g() {} } /* \" ' <<<X\r\n";
+
+// S scans Text (its lines joined by CR LF, as a copy of the document holds them) copied
+// Part bytes at a time; the stretch S let go of holds kLetGoFill over and over, and what S
+// asks for after all is given from Text. Returns the bytes let go.
+inline int64_t ScanAsCopied(TCodeExplorerScanner& S, const std::string& Text, const std::string& Key, size_t Part) {
+  S.BeginCopy(Key, int64_t(Text.size()));
+  TTextPages Pages(Text.size());
+  int64_t Dropped = S.CopyAdvanced({});
+  for (size_t At = 0; At < Text.size();) {
+    const size_t N = std::min(std::max<size_t>(Part, 1), Text.size() - At);
+    std::memcpy(Pages.data() + At, Text.data() + At, N);
+    At += N;
+    Dropped = S.CopyAdvanced(std::string_view(Pages.data(), At));
+  }
+  for (int64_t I = 0; I < Dropped; ++I) Pages.data()[I] = kLetGoFill[size_t(I) % kLetGoFill.size()];
+  S.FillText = [Text](int32_t, int64_t From, int64_t To, char* Out) {
+    std::memcpy(Out + From, Text.data() + From, size_t(To - From));
+    return true;
+  };
+  S.ScanTaken(std::move(Pages), Key, nullptr, Dropped);
+  return Dropped;
+}
+
+}  // namespace klv::aids::test
