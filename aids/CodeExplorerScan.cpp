@@ -468,7 +468,8 @@ bool TScanBuffer::SetText(TTextPages&& Text, int64_t Base, std::vector<uint32_t>
   Base = std::clamp<int64_t>(Base, 0, int64_t(Text.size()));
   // (A break across Base is the last text's, which held CR LF breaks only.)
   const size_t Checked = size_t(Base) + (Base > 0 && Base < int64_t(Text.size()) && Text.data()[Base] == '\n' ? 1 : 0);
-  if (!CountLines(Text.view().substr(Checked)).OnlyCrLf) return false;
+  const TLineCount Count = CountLines(Text.view().substr(Checked));
+  if (!Count.OnlyCrLf) return false;
   Clear();
   FPages = std::move(Text);
   FText = FPages.view();
@@ -476,6 +477,10 @@ bool TScanBuffer::SetText(TTextPages&& Text, int64_t Base, std::vector<uint32_t>
   // The starts of the lines before Base, the last text's: a break across Base is in them.
   FStarts = std::move(Starts);
   FStarts.erase(std::upper_bound(FStarts.begin(), FStarts.end(), uint32_t(Base + 1)), FStarts.end());
+  // Room for the rest at once, and for a few lines more (grown by doubling, a big
+  // document's starts took twice their room).
+  const size_t Lines = FStarts.size() + Count.Lines;
+  if (Lines > FStarts.capacity()) FStarts.reserve(Lines + Lines / 256);
   if (FStarts.empty() && !FText.empty()) FStarts.push_back(0);
   // (The break before a line starting at Base + 1 stands before Base: none found twice.)
   FindStarts(size_t(Base));
@@ -1236,7 +1241,7 @@ int64_t TCodeExplorerScanner::ReadsFrom(int64_t Changed) {
   }
   for (; FWatch.Member < FKept.Members.size(); ++FWatch.Member) {
     const TMembers& M = FKept.Members[FWatch.Member];
-    bool Reads = M.Twin;
+    bool Reads = M.Twin && M.Shared;
     for (const TFound F : FKept.MemberFinds.Run(M.Begin, M.Count))
       if (Reads || (Reads = Reaches(F))) break;
     if (Reads) {
@@ -1433,12 +1438,15 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // The classes' entries are those of the yielding matches, in order.
   const auto ClassAt = [&](size_t Entry) -> const TCodeExplEntry& { return FTable[FEntries[ClassBase + Entry].Entry]; };
   std::vector<uint64_t> NameOf, SortedNames;
+  std::vector<uint32_t> ClassP;
   NameOf.reserve(Classes.size());
+  ClassP.reserve(Classes.size());
   for (size_t Entry = 0; const TFound C : Classes)
     if (C.Yields && !ClassAt(Entry++).Additional.empty()) {
       uint64_t H = 1469598103934665603ull;
       for (char Ch : ClassAt(Entry - 1).Name) H = (H ^ Lower(static_cast<unsigned char>(Ch))) * 1099511628211ull;
       NameOf.push_back(H);
+      ClassP.push_back(uint32_t(C.P));
     }
   SortedNames = NameOf;
   std::sort(SortedNames.begin(), SortedNames.end());
@@ -1451,6 +1459,13 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   }
   std::vector<uint64_t>().swap(NameOf);
   std::vector<uint64_t>().swap(SortedNames);
+  // Where the next class with a twin after each stands (none: UINT32_MAX).
+  std::vector<uint32_t>& NextTwin = ClassP;
+  for (uint32_t Next = UINT32_MAX, I = uint32_t(TwinOf.size()); I-- > 0;) {
+    const uint32_t P = ClassP[I];
+    NextTwin[I] = Next;
+    if (TwinOf[I]) Next = P;
+  }
   // The members' matches are listed anew, class by class: the kept ones copied, the others
   // found again (those of the classes the change dropped are gone with them).
   std::vector<TMembers> Members;
@@ -1461,7 +1476,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // and the list goes before the new one is made (a big document of repeated class names
   // has millions of members, and the two lists side by side made the peak of its rescans).
   const bool MembersLetGo =
-      !FKept.MemberFinds.empty() && std::find(TwinOf.begin(), TwinOf.end(), false) == TwinOf.end();
+      !FKept.MemberFinds.empty() && std::find(TwinOf.begin(), TwinOf.end(), false) == TwinOf.end() &&
+      std::all_of(FKept.Members.begin(), FKept.Members.end(), [](const TMembers& M) { return M.Shared; });
   std::vector<uint32_t> YieldsOf;
   if (MembersLetGo) {
     YieldsOf.reserve(FKept.Members.size());
@@ -1503,7 +1519,6 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // later one reads a member met before. The members remembered go then: a big document
   // of repeated class names would otherwise hold a key for every member it has.
   int64_t TwinReach = -1;
-  const std::string_view Scanned = FBuffer.Text();
   size_t ClassNo = 0, NextEntry = 0;
   TFoundList::TReader ClassReader = Classes.Reader();
   for (size_t I = 0; I < Classes.size(); ++I) {
@@ -1526,13 +1541,31 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     // Each class's run reads alone.
     const uint32_t Begin = uint32_t(MemberFinds.Restart());
     const size_t CountBefore = MemberFinds.size();
-    if (Had && !FTwinClass && C.Extent <= Limit && (Same || C.Extent + kNearChange <= Changed)) {
+    // Copies: the passes add to the findings and the entries.
+    const std::string Bounds = AdditionalAt(ClassAt(Entry), FEntries[ClassBase + Entry].Offset);
+    const size_t Bar = Bounds.find('|');
+    const int64_t ClassEnd = Bar == std::string::npos ? -1 : std::atoll(Bounds.c_str() + Bar + 1);
+    // A class with a twin keeps its members as one without does when no other twin's
+    // members can meet them: its last ones were told apart from none, the twins before it
+    // read no line of its own (what they found is forgotten when it begins), and the next
+    // one begins past its lines.
+    const bool Forgets = TwinReach < 0 || FBuffer.LineOf(TwinReach) < FBuffer.LineOf(C.P);
+    bool Keeps = !FTwinClass;
+    if (FTwinClass && Had && !Was->Shared && Forgets && ClassEnd >= 0) {
+      const uint32_t Next = NextTwin[ClassNo - 1];
+      Keeps = Next == UINT32_MAX || FBuffer.LineOf(std::max(TwinReach, ClassEnd)) < FBuffer.LineOf(Next);
+    }
+    if (Had && Keeps && C.Extent <= Limit && (Same || C.Extent + kNearChange <= Changed)) {
       bool Holds = true;
       for (const TFound F : Before) Holds = Holds && F.Extent <= Limit;
       if (Holds) {
         KeepSegment(Old, Old);
         MemberFinds.Append(Before);
-        Members.push_back({C.P, Begin, uint32_t(Before.size()), 0});
+        Members.push_back({C.P, Begin, uint32_t(Before.size()), FTwinClass ? 1u : 0u, 0});
+        if (FTwinClass) {
+          FTwinSeen.clear();
+          TwinReach = std::max(TwinReach, ClassEnd);
+        }
         continue;
       }
     }
@@ -1552,14 +1585,14 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     }
     KeepSegment(Old, 0);
     FCollecting = &MemberFinds;
-    // Copies: the passes add to the findings and the entries.
     const std::string Name = ClassAt(Entry).Name.str();
-    const std::string Bounds = AdditionalAt(ClassAt(Entry), FEntries[ClassBase + Entry].Offset);
-    if (FTwinClass && TwinReach >= 0 && Scanned.find('\n', size_t(TwinReach)) < size_t(C.P)) FTwinSeen.clear();
+    if (FTwinClass && Forgets) FTwinSeen.clear();
+    const bool Shared = FTwinClass && !FTwinSeen.empty();
     ClassPasses(Name, Bounds, 0);
-    if (FTwinClass && Bounds.find('|') != std::string::npos) TwinReach = std::max<int64_t>(TwinReach, FClassEnd);
+    if (FTwinClass && Bar != std::string::npos) TwinReach = std::max<int64_t>(TwinReach, FClassEnd);
     EndSegment();
-    Members.push_back({C.P, Begin, uint32_t(MemberFinds.size() - CountBefore), FTwinClass ? 1u : 0u});
+    Members.push_back(
+        {C.P, Begin, uint32_t(MemberFinds.size() - CountBefore), FTwinClass ? 1u : 0u, Shared ? 1u : 0u});
   }
   FKept.Members.swap(Members);
   FKept.MemberFinds.swap(MemberFinds);

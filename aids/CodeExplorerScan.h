@@ -259,8 +259,11 @@ class TCodeExplorerScanner {
   struct TMembers {
     int32_t P = 0;  // the class's place
     uint32_t Begin = 0;  // the byte its run starts at in the members' list
-    uint32_t Count : 31 = 0;
+    uint32_t Count : 30 = 0;
     uint32_t Twin : 1 = 0;  // found as one of two classes of a name (told apart from the other)
+    // Its members were told apart from those another twin had read (else they are all its
+    // matches found, as a class with no twin has them).
+    uint32_t Shared : 1 = 0;
   };
   // What the next scan of the same document may reuse: each pass's matches, each class's
   // members (class by class, by the place of the class, all in one list), and the text as

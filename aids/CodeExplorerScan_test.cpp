@@ -831,12 +831,23 @@ TEST(CodeExplorerScan, AScanAfterAnEditFindsWhatAWholeScanFinds) {
     }
 }
 
+namespace {
+
+// Two classes on the first line, then a page of many blocks.
+std::string PairedPage() { return "<?php class Pair { var $p; } class Other { var $o; } ?>\r\n" + BigPage(); }
+// Classes of those names added at the end make them twins. One of them keeps its members;
+// the two, one's lines meeting the other's, have theirs found again.
+const char* const kOneTwinMade = "<?php class PAIR { var $late; } ?>";
+const char* const kTwoTwinsMade = "<?php class PAIR { var $late; } class OTHER { var $late; } ?>";
+
+}  // namespace
+
 // A document is copied for a rescan a part at a time: what the rescan will not read (the
 // text before the edit, which the last scan read) is let go as the copy goes, and what it
-// reads of that after all (the body of a class a new one of its name makes a twin) it asks
-// for again. Its findings are a whole scan's either way.
+// reads of that after all (the members of classes that new ones of their names make twins
+// whose lines meet) it asks for again. Its findings are a whole scan's either way.
 TEST(CodeExplorerScan, ACopyLetsGoOfWhatTheRescanWillNotRead) {
-  const std::string Base = BigPage();
+  const std::string Base = PairedPage();
   const size_t Mid = Base.size() / 2;
   struct Row {
     const char* Name;
@@ -852,8 +863,10 @@ TEST(CodeExplorerScan, ACopyLetsGoOfWhatTheRescanWillNotRead) {
       {"a variable typed at the end", [](std::string T) { return T + "$typedname"; }, "page.php", End, false},
       {"a letter in the middle", [&](std::string T) { return T.insert(Mid, "x"); }, "page.php", Mid, false},
       {"nothing changed", [](std::string T) { return T; }, "page.php", End, false},
-      {"a class of an early class's name added at the end",
-       [](std::string T) { return T + "<?php class HOLDER5 { var $late; } ?>"; }, "page.php", End, true},
+      {"a class of an early class's name added at the end", [](std::string T) { return T + kOneTwinMade; },
+       "page.php", End, false},
+      {"classes of two early classes' names added at the end", [](std::string T) { return T + kTwoTwinsMade; },
+       "page.php", End, true},
       {"the first byte changed", [](std::string T) { return "x" + T; }, "page.php", 0, false},
       {"another document", [](std::string T) { return T + "$typedname"; }, "other.php", 0, false},
   };
@@ -874,7 +887,7 @@ TEST(CodeExplorerScan, ACopyLetsGoOfWhatTheRescanWillNotRead) {
   }
   // Text the rescan asks for that the document no longer holds ends it as a stale one:
   // nothing of it is taken, and the next scan reads the document whole.
-  const std::string Text = Base + "<?php class HOLDER5 { var $late; } ?>";
+  const std::string Text = Base + kTwoTwinsMade;
   TCodeExplorerScanner Again;
   Again.ScanTaken(std::string(Base), "page.php");
   Again.BeginCopy("page.php", int64_t(Text.size()));
@@ -889,11 +902,12 @@ TEST(CodeExplorerScan, ACopyLetsGoOfWhatTheRescanWillNotRead) {
 }
 
 // Typed at the end of a page, the worker's copy lets go of all but the end as it goes; a
-// class added there of an earlier class's name has the earlier body copied again for the
-// scan. The findings are the text's either way.
+// class added there of an earlier class's name keeps that one's members, and one of the
+// name of the class beside it has their bodies copied again for the scan. The findings are
+// the text's either way.
 TEST_F(CodeExplorerThreadTest, ARescansCopyLetsGoOfWhatItWillNotRead) {
   TRecordingHost Host;
-  Host.DocText = BigPage();
+  Host.DocText = PairedPage();
   auto* T = new TCodeExplorerThread(&Host, false);
   T->SetQuietMs(10);
   T->SetCopyStepBytes(8192);
@@ -912,7 +926,8 @@ TEST_F(CodeExplorerThreadTest, ARescansCopyLetsGoOfWhatItWillNotRead) {
     bool AsksAgain;
   };
   const TRow Rows[] = {{"a variable typed at the end", "$typedname", false},
-                       {"a class of an early class's name", "<?php class HOLDER5 { var $late; } ?>", true}};
+                       {"a class of an early class's name", kOneTwinMade, false},
+                       {"a class of the other early class's name", "<?php class OTHER { var $late; } ?>", true}};
   int Rebuilds = 1;
   for (const TRow& R : Rows) {
     Host.DocText += R.Added;
@@ -954,6 +969,15 @@ TEST(CodeExplorerScan, ARescanWhereEveryClassHasATwinFindsWhatAWholeScanFinds) {
       // And once more, from the list the rescan made.
       ExpectRescanAsWhole(Again, Base, Name + " and back", false, Part);
     }
+  // The twins' lines meet none of the others': each keeps its members, and a copy for a
+  // variable typed at the end lets go of all the text before it.
+  TCodeExplorerScanner Again;
+  Again.ScanTaken(std::string(Base), "page.php");
+  const std::string Typed = Base + "$typedname";
+  const int64_t LetGo = klv::aids::test::ScanAsCopied(Again, Typed, "page.php", 4096);
+  EXPECT_GT(LetGo + 24 * 1024, int64_t(Typed.size()));
+  EXPECT_EQ(Again.Refilled(), 0);
+  EXPECT_EQ(Dump(Again.Entries()), Scan(Typed));
 }
 
 TEST(CodeExplorerScan, TenLettersTypedOneByOneFindWhatAWholeScanFinds) {
