@@ -487,6 +487,14 @@ bool TScanBuffer::SetText(TTextPages&& Text, int64_t Base, std::vector<uint32_t>
   return true;
 }
 
+void TScanBuffer::LetGoBefore(int64_t To) {
+  if (FPages.empty()) return;
+  To = To / int64_t(TTextPages::kPage) * int64_t(TTextPages::kPage);
+  if (To <= FBase) return;
+  FPages.Discard(size_t(FBase), size_t(To));
+  FBase = To;
+}
+
 std::vector<uint32_t> TScanBuffer::TakeStarts() {
   std::vector<uint32_t> Starts;
   Starts.swap(FStarts);
@@ -1427,6 +1435,16 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     EndSegment();
   }
   LinksTo = FWrite;
+  // What the next scan tells its changes by, hashed before the classes' bodies are read:
+  // those go through the text in order, and a copy in pages lets go of it behind them.
+  if (!FAbandoned) {
+    // The blocks before the first change hash as they did.
+    const size_t Whole = Same ? FKept.Hashes.size() : size_t(Changed) / kBlock;
+    FKept.Hashes.resize(std::min(Whole, FKept.Hashes.size()));
+    Need(int64_t(FKept.Hashes.size() * kBlock));
+    BlockHashes(Text, FKept.Hashes);
+    KeepLineHashes(SameDocument, Same, Changed, SameLines);
+  }
   // Class bodies, for the classes found (the passes add members, not classes): a class
   // whose body and members read nothing changed keeps its members; the members of two
   // classes of one name are found anew and told apart.
@@ -1524,6 +1542,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   for (size_t I = 0; I < Classes.size(); ++I) {
     const TFound C = ClassReader.Next();
     if (FAbandoned) break;
+    // Nothing reads the text before a class's line once the classes before it are done.
+    FBuffer.LetGoBefore(FBuffer.LineStartOf(C.P) - 8);
     if (!C.Yields) continue;
     const size_t Entry = NextEntry++;
     if (ClassAt(Entry).Additional.empty()) continue;
@@ -1606,12 +1626,6 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   FCurrentClass.clear();
   FQuietNow = nullptr;
   if (!FAbandoned) {
-    // The blocks before the first change hash as they did.
-    const size_t Whole = Same ? FKept.Hashes.size() : size_t(Changed) / kBlock;
-    FKept.Hashes.resize(std::min(Whole, FKept.Hashes.size()));
-    Need(int64_t(FKept.Hashes.size() * kBlock));
-    BlockHashes(Text, FKept.Hashes);
-    KeepLineHashes(SameDocument, Same, Changed, SameLines);
     FKept.Size = int64_t(Text.size());
     FKept.EndsWithBreak = FBuffer.EndsWithBreak();
     FKept.Valid = true;

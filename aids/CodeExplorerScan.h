@@ -78,6 +78,9 @@ class TScanBuffer {
   int64_t Base() const { return FBase; }
   char* Pages() { return FPages.data(); }
   void Lower(int64_t From) { FBase = std::min(FBase, From); }
+  // A copy in pages gives back the whole pages before To (the text read after that is
+  // read from From on, asking for what is not held).
+  void LetGoBefore(int64_t To);
   int32_t LineCount() const { return int32_t(FStarts.size()); }
   // Whether a line break ends the text (it ends the last line and opens none).
   bool EndsWithBreak() const { return FBodyEnd < FText.size(); }
