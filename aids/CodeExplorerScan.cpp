@@ -1455,16 +1455,14 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   const TFoundList& Classes = FKept.Passes[kClassPass];
   // The classes' entries are those of the yielding matches, in order.
   const auto ClassAt = [&](size_t Entry) -> const TCodeExplEntry& { return FTable[FEntries[ClassBase + Entry].Entry]; };
-  std::vector<uint64_t> NameOf, SortedNames;
-  std::vector<uint32_t> ClassP;
+  // (Four bytes a hash: they are made beside the whole text, at the height of a scan.)
+  std::vector<uint32_t> NameOf, SortedNames;
   NameOf.reserve(Classes.size());
-  ClassP.reserve(Classes.size());
   for (size_t Entry = 0; const TFound C : Classes)
     if (C.Yields && !ClassAt(Entry++).Additional.empty()) {
       uint64_t H = 1469598103934665603ull;
       for (char Ch : ClassAt(Entry - 1).Name) H = (H ^ Lower(static_cast<unsigned char>(Ch))) * 1099511628211ull;
-      NameOf.push_back(H);
-      ClassP.push_back(uint32_t(C.P));
+      NameOf.push_back(uint32_t(H ^ H >> 32));
     }
   SortedNames = NameOf;
   std::sort(SortedNames.begin(), SortedNames.end());
@@ -1475,15 +1473,33 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     auto It = std::lower_bound(SortedNames.begin(), SortedNames.end(), NameOf[I]);
     TwinOf[I] = It + 1 < SortedNames.end() && It[1] == NameOf[I];
   }
-  std::vector<uint64_t>().swap(NameOf);
-  std::vector<uint64_t>().swap(SortedNames);
-  // Where the next class with a twin after each stands (none: UINT32_MAX).
-  std::vector<uint32_t>& NextTwin = ClassP;
-  for (uint32_t Next = UINT32_MAX, I = uint32_t(TwinOf.size()); I-- > 0;) {
-    const uint32_t P = ClassP[I];
-    NextTwin[I] = Next;
-    if (TwinOf[I]) Next = P;
-  }
+  std::vector<uint32_t>().swap(NameOf);
+  std::vector<uint32_t>().swap(SortedNames);
+  // Where the next class with a twin after class No stands (UINT32_MAX: none), read ahead
+  // in the list of classes (asked for in the classes' order, the reading only goes on).
+  struct TAhead {
+    TFoundList::TReader Reader;
+    size_t Left, Entry = 0, No = 0;
+    uint32_t P = UINT32_MAX;
+    size_t PNo = SIZE_MAX;
+  } Ahead{Classes.Reader(), Classes.size()};
+  const auto NextTwinAfter = [&](size_t No) -> uint32_t {
+    if (Ahead.PNo != SIZE_MAX && Ahead.PNo > No) return Ahead.P;
+    Ahead.P = UINT32_MAX;
+    Ahead.PNo = SIZE_MAX;
+    while (Ahead.Left > 0) {
+      const TFound C = Ahead.Reader.Next();
+      --Ahead.Left;
+      if (!C.Yields || ClassAt(Ahead.Entry++).Additional.empty()) continue;
+      const size_t This = Ahead.No++;
+      if (This > No && TwinOf[This]) {
+        Ahead.P = uint32_t(C.P);
+        Ahead.PNo = This;
+        break;
+      }
+    }
+    return Ahead.P;
+  };
   // The members' matches are listed anew, class by class: the kept ones copied, the others
   // found again (those of the classes the change dropped are gone with them).
   std::vector<TMembers> Members;
@@ -1572,7 +1588,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     const bool Forgets = TwinReach < 0 || FBuffer.LineOf(TwinReach) < FBuffer.LineOf(C.P);
     bool Keeps = !FTwinClass;
     if (FTwinClass && Had && !Was->Shared && Forgets && ClassEnd >= 0) {
-      const uint32_t Next = NextTwin[ClassNo - 1];
+      const uint32_t Next = NextTwinAfter(ClassNo - 1);
       Keeps = Next == UINT32_MAX || FBuffer.LineOf(std::max(TwinReach, ClassEnd)) < FBuffer.LineOf(Next);
     }
     if (Had && Keeps && C.Extent <= Limit && (Same || C.Extent + kNearChange <= Changed)) {
@@ -1616,6 +1632,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   }
   FKept.Members.swap(Members);
   FKept.MemberFinds.swap(MemberFinds);
+  // (The lines' hashes were kept before the members were found: gone if these made the
+  // findings more than a tree patched by what moved takes.)
+  if (FWrite > kCodeExplorerPrintsLimit) std::vector<uint32_t>().swap(FKept.LineHashes);
   // What is left of the last scan's findings was dropped.
   FEntries.erase(FEntries.begin() + ptrdiff_t(FWrite), FEntries.end());
   FWrite = FRead = FSegment = FEntries.size();

@@ -1145,6 +1145,74 @@ void AddLine(TExplorerNode* N, const TCodeExplRec& E, const std::string& Documen
   AddLine(N, E.Line, E.Column, E.FileName, DocumentKey);
 }
 
+// The occurrences of a build's nodes where names repeat, gathered packed as they come (the
+// distance in lines from the one before and the column, a few bytes): millions of them took
+// eight bytes each, and half as much again spare, until each entry was ordered and packed
+// at the end of the build, its height. Each node's are then unpacked, ordered and packed
+// one node at a time. Only the document's own occurrences are gathered so; another file's
+// go to the node's records as they come (the order is made by their texts, and no text of
+// another file's occurrence is one of the document's).
+class TGatheredLines {
+ public:
+  void Add(TExplorerNode* N, uint32_t No, int32_t Line, int32_t Column, const TSharedText& File,
+           const std::string& DocumentKey) {
+    if (File != DocumentKey || N->OwnLine == 2) {
+      AddLine(N, Line, Column, File, DocumentKey);
+      return;
+    }
+    if (No >= FOf.size()) FOf.resize(std::max<size_t>(No + 1, FOf.size() + FOf.size() / 2));
+    TOf& Of = FOf[No];
+    const bool Own = Line == N->Line && Column == N->Column && N->File() == File.str();
+    if (!N->OwnLine && Of.Count == 0 && N->Lines().empty() && Own) {
+      N->OwnLine = 1;
+      return;
+    }
+    if (!FDocument) FDocument = KeptFile(File);
+    if (N->OwnLine) {
+      // A second occurrence: both are gathered.
+      Put(Of, N->Line, N->Column);
+      N->OwnLine = 0;
+    }
+    Put(Of, Line, Column);
+  }
+  // Each node's gathered occurrences into its records, ordered and packed.
+  void Settle(TNodeBlocks& Nodes) {
+    std::vector<TExplorerLine> Lines;
+    for (size_t No = 0; No < FOf.size(); ++No) {
+      TOf& Of = FOf[No];
+      if (Of.Count == 0) continue;
+      TExplorerLines& To = Nodes.At(uint32_t(No))->EditLines();
+      const uint8_t* At = Of.Bytes.data();
+      int64_t Last = 0;
+      for (uint32_t I = 0; I < Of.Count; ++I) {
+        TExplorerLine L;
+        L.Line = int32_t(Last + UnZigZag(GetVarint(At)));
+        L.Column = uint32_t(GetVarint(At));
+        Last = L.Line;
+        To.push_back(L, FDocument);
+      }
+      std::vector<uint8_t>().swap(Of.Bytes);
+      SortLines(To);
+    }
+    std::vector<TOf>().swap(FOf);
+  }
+
+ private:
+  struct TOf {
+    std::vector<uint8_t> Bytes;
+    int32_t Last = 0;
+    uint32_t Count = 0;
+  };
+  static void Put(TOf& Of, int32_t Line, int32_t Column) {
+    PutVarint(Of.Bytes, ZigZag(int64_t(Line) - Of.Last));
+    PutVarint(Of.Bytes, uint64_t(std::max(Column, 0)));
+    Of.Last = Line;
+    ++Of.Count;
+  }
+  std::vector<TOf> FOf;
+  const TSharedText* FDocument = nullptr;
+};
+
 bool TextLess(const TExplorerNodeRef& A, const TExplorerNodeRef& B) { return CompareText(A->View(), B->View()) < 0; }
 
 // Where N stands in its sorted siblings.
@@ -1274,6 +1342,14 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
   // take the entry's next findings.
   const bool ByEntry = !Entries.empty() && Entries.EntryOf(0) != nullptr && Entries.size() >= 2 * Distinct;
   std::vector<uint32_t> NodeOfEntry(ByEntry ? Span : 0);
+  // (Where names repeat, their occurrences are many: gathered packed.)
+  TGatheredLines Gathered;
+  const auto Occurs = [&](TExplorerNode* N, int32_t Line, int32_t Column, const TSharedText& File) {
+    if (ByEntry)
+      Gathered.Add(N, S.Nodes.NoOf(N), Line, Column, File, DocumentKey);
+    else
+      AddLine(N, Line, Column, File, DocumentKey);
+  };
   for (size_t I = 0; I < Entries.size(); ++I) {
     if (Stopping && *Stopping) {
       S.Patchable = false;
@@ -1287,11 +1363,11 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
         const TCodeExplRec E = Entries[I];
         S.Prints.push_back(Prints.Of(E));
         S.Keys.push_back(AnsiSameTextKey(E.Name, Fold) ? KeyOfFolded(E, Fold) : 0);
-        if (!Class) AddLine(N, E, DocumentKey);
+        if (!Class) Occurs(N, E.Line, E.Column, E.FileName);
       } else if (!Class) {
         int32_t Line = 0, Column = 0;
         Entries.PlaceOf(I, Line, Column);
-        AddLine(N, Line, Column, Entries.ScopeOf(I).FileName(), DocumentKey);
+        Occurs(N, Line, Column, Entries.ScopeOf(I).FileName());
       }
       continue;
     }
@@ -1341,10 +1417,11 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
     }
     // A name found again names the node of its first finding, by the same key.
     if (Keep && !Found) S.NodeOf.push_back({Key, S.Nodes.NoOf(N)});
-    if (E.Category != CatClasses()) AddLine(N, E, DocumentKey);
+    if (E.Category != CatClasses()) Occurs(N, E.Line, E.Column, E.FileName);
     if (Noted && Lasting) *Noted = S.Nodes.NoOf(N) + 1;
   }
   Built.reset();
+  Gathered.Settle(S.Nodes);
   if (Keep) {
     std::sort(S.NodeOf.begin(), S.NodeOf.end());
     // Two nodes of one key (a hash shared by chance): a patch could not tell them apart.
