@@ -1974,6 +1974,12 @@ void TCodeExplorerThread::Execute() {
       if (FWholeScans) FScanner.Forget();
       const auto T0 = std::chrono::steady_clock::now();
       const int64_t Dropped = FDropped;
+      // The prints of the tree shown, let go while the worker waited, are made again from
+      // the findings it was built from (still the scanner's) before the scan changes them.
+      if (FSpare && FSpare->PrintsGone() &&
+          !(FShownValid && FScanner.ResultHash() == FShownHash && FSpare->DocumentKey() == FDocumentKey &&
+            FSpare->MakePrints(FScanner.Entries())))
+        FSpare.reset();
       FScanner.ScanTaken(std::move(FText), FDocumentKey, &FRestart, FDropped);
       FLastLetGo = Dropped;
       FLastRefilled = FScanner.Refilled();
@@ -1992,6 +1998,8 @@ void TCodeExplorerThread::Execute() {
       if (!FRestart && !(FShownValid && !FWholeScans && FScanner.ResultHash() == FShownHash)) {
         FPrepared = FSpare && !FWholeScans ? std::move(FSpare) : std::make_unique<TCodeExplorerModel>();
         FSpare.reset();
+        // (The prints of a tree built whole are made at the next edit, from these findings.)
+        FPrepared->PrintsLater = true;
         FPrepared->Build(FScanner.Entries(), FDocumentKey, &FRestart);
       }
       // The findings stay: the next scan of the document moves what it keeps from them.
@@ -2037,6 +2045,7 @@ void TCodeExplorerThread::Execute() {
           // The tree shown is not the one the patch was planned from, or the change is one
           // only a whole build gives: built whole now.
           FPrepared = std::make_unique<TCodeExplorerModel>();
+          FPrepared->PrintsLater = true;
           FPrepared->Build(FScanner.Entries(), FDocumentKey, &FRestart);
           Prints = FWholeScans ? nullptr : FPrepared->SplitPrints();
           if (!FRestart) Synchronize(TThreadMethod(this, &TCodeExplorerThread::DoRebuild));
@@ -2052,7 +2061,11 @@ void TCodeExplorerThread::Execute() {
             FSpare = std::move(Prints);
           else if (FPrepared->BuiltFor(FDocumentKey))
             FSpare = std::move(FPrepared);
-          if (FSpare) FSpare->SettlePrints();
+          if (FSpare) {
+            FSpare->SettlePrints();
+            // Until the next edit the findings they are made from stay the scanner's.
+            FSpare->LetPrintsGo();
+          }
         } else if (FPrepared->IsPatch() && !FPrepared->PatchRefused() && !FWholeScans) {
           // Not taken (a refresh skipped): the tree shown is still the one it was planned from.
           FSpare = std::move(FPrepared);

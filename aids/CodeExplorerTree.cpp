@@ -872,6 +872,10 @@ struct TCodeExplorerModel::TState {
   std::vector<uint64_t> Prints;
   std::vector<uint64_t> Keys;
   bool HasPrints = false;
+  // Let go while the worker waits (LetPrintsGo): made again from the same findings before
+  // its next scan changes them; how many there were.
+  bool PrintsGone = false;
+  size_t PrintsCount = 0;
   // Of a model that holds only the prints: the entry nodes of the tree they were split from.
   size_t NodesShown = 0;
   // A patch applied to the nodes by the window, its change still to be made in Prints and
@@ -1322,11 +1326,17 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
   const size_t Distinct = DistinctEntries(Entries, Span);
   Index.reserve(Distinct);
   const bool Keep = Entries.size() <= kCodeExplorerPrintsLimit;
+  // (Made later, the prints are not in the build's height; the keys of the nodes are.)
+  const bool KeepPrints = Keep && !PrintsLater;
   if (!Keep) S.Patchable = false;
   S.HasPrints = Keep;
-  if (Keep) {
+  S.PrintsGone = Keep && PrintsLater;
+  S.PrintsCount = Entries.size();
+  if (KeepPrints) {
     S.Prints.reserve(Entries.size() + Entries.size() / 64 + 64);
     S.Keys.reserve(Entries.size() + Entries.size() / 64 + 64);
+  }
+  if (Keep) {
     // A node at most a finding: never grown (a copy of millions), and what is not used
     // is never touched.
     S.NodeOf.reserve(Entries.size() + Entries.size() / 64 + 64);
@@ -1359,7 +1369,7 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
     if (Noted && *Noted) {
       TExplorerNode* const N = S.Nodes.At(*Noted - 1);
       const bool Class = Entries.EntryOf(I)->Category == CatClasses();
-      if (Keep) {
+      if (KeepPrints) {
         const TCodeExplRec E = Entries[I];
         S.Prints.push_back(Prints.Of(E));
         S.Keys.push_back(AnsiSameTextKey(E.Name, Fold) ? KeyOfFolded(E, Fold) : 0);
@@ -1380,8 +1390,10 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
         Key = KeyOfFolded(E, Fold);
       else
         S.Patchable = false;
-      S.Prints.push_back(Prints.Of(E));
-      S.Keys.push_back(Key);
+      if (KeepPrints) {
+        S.Prints.push_back(Prints.Of(E));
+        S.Keys.push_back(Key);
+      }
     }
     // The parent: the class's node for a member (the first class of that exact name), the
     // category's root otherwise; a member of a class with no node gets a root of its own.
@@ -1875,7 +1887,7 @@ void TCodeExplorerModel::SetExpanded(TExplorerNode& Node, bool Value) {
 }
 
 bool TCodeExplorerModel::BuiltFor(const std::string& DocumentKey) const {
-  return FState && FState->Patchable && FState->HasPrints && FDocumentKey == DocumentKey;
+  return FState && FState->Patchable && FState->HasPrints && !FState->PrintsGone && FDocumentKey == DocumentKey;
 }
 
 size_t TCodeExplorerModel::BuiltEntryCount() const { return FState ? FState->ByText.size() : 0; }
@@ -1971,6 +1983,8 @@ std::unique_ptr<TCodeExplorerModel> TCodeExplorerModel::SplitPrints() {
   Spare->FState->Prints = std::move(FState->Prints);
   Spare->FState->Keys = std::move(FState->Keys);
   Spare->FState->HasPrints = true;
+  Spare->FState->PrintsGone = FState->PrintsGone;
+  Spare->FState->PrintsCount = FState->PrintsCount;
   Spare->FState->NodesShown = FState->ByText.size();
   Spare->FPrintsOnly = true;
   Spare->FDocumentKey = FDocumentKey;
@@ -2010,6 +2024,43 @@ bool TCodeExplorerModel::MovePart(const TCodeExplorerModel& Prepared, size_t Cou
 
 void TCodeExplorerModel::SettlePrints() {
   if (FState) FState->ApplyPrintsChange();
+}
+
+void TCodeExplorerModel::LetPrintsGo() {
+  if (!FPrintsOnly || !FState || !FState->HasPrints || FState->PrintsGone) return;
+  FState->Unapplied.reset();
+  FState->PrintsCount = FState->Prints.size();
+  std::vector<uint64_t>().swap(FState->Prints);
+  std::vector<uint64_t>().swap(FState->Keys);
+  FState->PrintsGone = true;
+}
+
+bool TCodeExplorerModel::PrintsGone() const { return FState && FState->PrintsGone; }
+
+bool TCodeExplorerModel::MakePrints(const TCodeExplFindings& Entries) {
+  if (!PrintsGone()) return true;
+  TState& S = *FState;
+  S.PrintsGone = false;
+  // They were the prints of these findings only if there are as many.
+  bool Made = Entries.size() == S.PrintsCount;
+  if (Made) {
+    S.Prints.reserve(Entries.size() + Entries.size() / 64 + 64);
+    S.Keys.reserve(Entries.size() + Entries.size() / 64 + 64);
+    TPrints Printer;
+    std::string Fold;
+    for (size_t I = 0; I < Entries.size() && Made; ++I) {
+      const TCodeExplRec E = Entries[I];
+      S.Prints.push_back(Printer.Of(E));
+      S.Keys.emplace_back();
+      Made = KeyOf(E, Fold, S.Keys.back());
+    }
+  }
+  if (!Made) {
+    S.HasPrints = false;
+    std::vector<uint64_t>().swap(S.Prints);
+    std::vector<uint64_t>().swap(S.Keys);
+  }
+  return Made;
 }
 
 void TCodeExplorerModel::Rebuild(const TCodeExplFindings& Entries, const std::string& DocumentKey, bool CollapseCats,

@@ -310,6 +310,16 @@ class TCodeExplorerModel {
   // at the next Build (a patch that moved a big document's findings holds new prints for
   // most of them, tens of megabytes beside the old ones until then).
   void SettlePrints();
+  // Of a model that holds only the prints, while the worker waits for the next edit: they
+  // go (sixteen bytes a finding), to be made again (MakePrints) from the same findings
+  // before the scanner changes them. A document of millions of findings settles that much
+  // lighter, and its next edit reads each finding once more.
+  void LetPrintsGo();
+  bool PrintsGone() const;
+  // The prints let go made again from Entries, which must be the findings the tree shown was
+  // built from (as many as there were, each print and key as a build makes it); false when
+  // they cannot be (the next build is then whole).
+  bool MakePrints(const TCodeExplFindings& Entries);
   // A patch that its TakeOver could not apply (the shown model is not the one it was
   // planned from, or its change is one only a whole build gives): the tree stays as it was.
   bool PatchRefused() const;
@@ -327,6 +337,9 @@ class TCodeExplorerModel {
   bool LastBuildWasWhole() const { return FLastWhole; }
   // Skips the next rebuild (the tree keeps its nodes).
   bool SuppressRebuild = false;
+  // A whole build makes no prints: they are made when first needed (MakePrints), from the
+  // findings it was built from (the worker's, which it keeps until its next scan).
+  bool PrintsLater = false;
 
   // A branch opened or closed in the tree that shows this model: a later build closes
   // the opened ones that take no state (as a whole build makes them anew, closed).

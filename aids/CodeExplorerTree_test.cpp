@@ -946,9 +946,14 @@ class TPatchedInPlace {
   // 0: the takeover makes them.
   size_t MoveSlice = 0;
   size_t MoveParts = 0;  // the parts the last patch's moves took
+  // As the worker keeps them: a whole build makes no prints, and those kept go while it
+  // waits; they are made again from the findings shown before the next build.
+  bool PrintsLater = false;
 
   void Show(const TCodeExplFindings& Entries) {
+    if (FPrints && FPrints->PrintsGone()) EXPECT_TRUE(FPrints->MakePrints(FShownEntries));
     auto Prepared = FPrints ? std::move(FPrints) : std::make_unique<TCodeExplorerModel>();
+    Prepared->PrintsLater = PrintsLater;
     Prepared->Build(Entries, FKey);
     Patched = Prepared->IsPatch();
     Changes = Prepared->LastBuildChanges();
@@ -964,12 +969,19 @@ class TPatchedInPlace {
       if (!Refused) FPrints = std::move(Prepared);
       else {
         Prepared = std::make_unique<TCodeExplorerModel>();
+        Prepared->PrintsLater = PrintsLater;
         Prepared->Build(Entries, FKey);
       }
     }
     if (!Patched || Refused) {
       FPrints = Prepared->SplitPrints();
       Shown.TakeOver(std::move(*Prepared), FCollapse);
+    }
+    if (FPrints && PrintsLater) {
+      FPrints->SettlePrints();
+      FPrints->LetPrintsGo();
+      EXPECT_TRUE(FPrints->PrintsGone());
+      FShownEntries = Entries.Copy();
     }
     Whole.Rebuild(Entries, FKey, FCollapse);
   }
@@ -979,6 +991,7 @@ class TPatchedInPlace {
   bool FCollapse;
   std::string FKey;
   std::unique_ptr<TCodeExplorerModel> FPrints;
+  std::vector<TCodeExplRec> FShownEntries;
 };
 
 }  // namespace
@@ -987,10 +1000,12 @@ TEST(CodeExplorerTree, APatchOfTheShownNodesInPlaceEqualsAWholeBuildForEachEdit)
   // 24 blocks: the lookup by text searched whole; 80: through its index of hashes.
   for (const auto& C : EditCases())
     for (const int Blocks : {24, 80})
-    for (bool CollapseCats : {false, true}) {
+    for (bool CollapseCats : {false, true})
+    for (bool PrintsLater : {false, true}) {
       const std::string Row = std::string(C.Name) + (CollapseCats ? " (collapsed)" : "") + ", " +
-                              std::to_string(Blocks) + " blocks";
+                              std::to_string(Blocks) + " blocks" + (PrintsLater ? ", prints made later" : "");
       TPatchedInPlace T(CollapseCats);
+      T.PrintsLater = PrintsLater;
       std::vector<TCodeExplRec> Entries = Document(Blocks);
       T.Show(Entries);
       ASSERT_FALSE(T.Patched) << Row << ": the first tree is whole";
@@ -1069,21 +1084,36 @@ TEST(CodeExplorerTree, ThePrintsAPatchLeavesAreThoseOfTheFindingsShown) {
        {[](auto& E) { E[VariablesEnd(E) / 2].Name = "$renamed"; }, Insert(200, "$d1", 40), Insert(200, "$d2", 40)}},
       {"as many go as come, in two places", {Erase(5, 2), Insert(100, "$e1", 30), Insert(100, "$e2", 30)}},
   };
-  for (const TRow& R : Rows) {
-    TPatchedInPlace T(false);
-    std::vector<TCodeExplRec> Entries = Document(40);
-    T.Show(Entries);
-    T.Show(Entries);
-    for (size_t K = 0; K < R.Chain.size(); ++K) {
-      R.Chain[K](Entries);
+  for (const TRow& R : Rows)
+    for (bool PrintsLater : {false, true}) {
+      const std::string Name = R.Name + std::string(PrintsLater ? ", prints made later" : "");
+      TPatchedInPlace T(false);
+      T.PrintsLater = PrintsLater;
+      std::vector<TCodeExplRec> Entries = Document(40);
       T.Show(Entries);
-      ASSERT_TRUE(T.Patched && !T.Refused) << R.Name << ", edit " << K;
-      ASSERT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())) << R.Name << ", edit " << K;
+      T.Show(Entries);
+      for (size_t K = 0; K < R.Chain.size(); ++K) {
+        R.Chain[K](Entries);
+        T.Show(Entries);
+        ASSERT_TRUE(T.Patched && !T.Refused) << Name << ", edit " << K;
+        ASSERT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())) << Name << ", edit " << K;
+      }
+      T.Show(Entries);
+      EXPECT_TRUE(T.Patched && !T.Refused) << Name;
+      EXPECT_EQ(T.Changes, 0u) << Name << ": the same findings again";
     }
-    T.Show(Entries);
-    EXPECT_TRUE(T.Patched && !T.Refused) << R.Name;
-    EXPECT_EQ(T.Changes, 0u) << R.Name << ": the same findings again";
-  }
+  // Prints to be made again from more findings than the tree shown was built from are not
+  // made, and the next build is whole.
+  std::vector<TCodeExplRec> Entries = Document(40);
+  auto Built = std::make_unique<TCodeExplorerModel>();
+  Built->PrintsLater = true;
+  Built->Build(Entries, "doc");
+  std::unique_ptr<TCodeExplorerModel> Prints = Built->SplitPrints();
+  ASSERT_TRUE(Prints && Prints->PrintsGone());
+  Entries.push_back(Rec("Переменные", "$more", 999, 1));
+  EXPECT_FALSE(Prints->MakePrints(Entries));
+  Prints->Build(Entries, "doc");
+  EXPECT_FALSE(Prints->IsPatch()) << "built whole";
 }
 
 // A tree of tens of thousands of entries: a name typed letter by letter, patched in place,

@@ -256,6 +256,12 @@ class TRun {
     const std::string Text = FCopyPart ? CrLf(Page) : Page;
     if (const char* Dir = std::getenv("KLV_EDITS_SHOW"))
       std::ofstream(std::string(Dir) + "/step" + std::to_string(FSteps) + ".txt", std::ios::binary) << Text;
+    // The prints of the tree shown, let go while the worker waited, made again from the
+    // findings it was built from before the scan changes them.
+    if (FSpare && FSpare->PrintsGone() &&
+        !(FShownValid && FScanner.ResultHash() == FShownHash && FSpare->DocumentKey() == FKey &&
+          FSpare->MakePrints(FScanner.Entries())))
+      FSpare.reset();
     if (FCopyPart)
       klv::aids::test::ScanAsCopied(FScanner, Text, FKey, FCopyPart);
     else
@@ -322,6 +328,7 @@ class TRun {
     }
     FPrepared = FSpare ? std::move(FSpare) : std::make_unique<TCodeExplorerModel>();
     FSpare.reset();
+    FPrepared->PrintsLater = true;
     FPrepared->Build(FScanner.Entries(), FKey);
     FHow = FPrepared->IsPatch() ? " patch of " + std::to_string(FPrepared->LastBuildChanges()) +
                                       (FPrepared->PatchMoves() ? ", moving" : "")
@@ -341,6 +348,7 @@ class TRun {
     if (FPrepared->PatchRefused()) {
       FHow += ", refused";
       FPrepared = std::make_unique<TCodeExplorerModel>();
+      FPrepared->PrintsLater = true;
       FPrepared->Build(FScanner.Entries(), FKey);
       Prints = FPrepared->SplitPrints();
       FShown.TakeOver(std::move(*FPrepared), FCollapse);
@@ -352,7 +360,10 @@ class TRun {
         FSpare = std::move(Prints);
       else if (FPrepared->BuiltFor(FKey))
         FSpare = std::move(FPrepared);
-      if (FSpare) FSpare->SettlePrints();
+      if (FSpare) {
+        FSpare->SettlePrints();
+        FSpare->LetPrintsGo();
+      }
     } else if (FPrepared->IsPatch() && !FPrepared->PatchRefused()) {
       FSpare = std::move(FPrepared);
     }
