@@ -2097,14 +2097,17 @@ bool TCodeExplorerModel::FindCodeExplorerEntry(const std::string& Name, std::str
   if (Of.empty()) return false;
   const TExplorerNode* Found = Of.front();
   if (Of.size() > 1) {
-    std::unordered_set<const TExplorerNode*> Parents;
-    for (const TExplorerNode* N : Of) Parents.insert(N->Parent);
+    // (Sorted addresses: a word may name a node under each of thousands of roots.)
+    std::vector<const TExplorerNode*> Parents;
+    Parents.reserve(Of.size());
+    for (const TExplorerNode* N : Of) Parents.push_back(N->Parent);
+    std::sort(Parents.begin(), Parents.end());
     const TExplorerNode* Root = nullptr;
     for (const TExplorerNodeRef& R : FRoots)
-      if (Parents.count(R.get())) Root = R.get();
-    const std::unordered_set<const TExplorerNode*> There(Of.begin(), Of.end());
+      if (std::binary_search(Parents.begin(), Parents.end(), R.get())) Root = R.get();
+    std::sort(Of.begin(), Of.end());
     for (const TExplorerNodeRef& C : Root->Children)
-      if (There.count(C.get())) {
+      if (std::binary_search(Of.begin(), Of.end(), C.get())) {
         Found = C.get();
         break;
       }

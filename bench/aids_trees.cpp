@@ -216,6 +216,31 @@ void BM_CodeExplorerTakeOverRootsOfOneText(benchmark::State& State) {
 }
 BENCHMARK(BM_CodeExplorerTakeOverRootsOfOneText)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The prints of a tree shown made again before the next edit's scan, from the findings of a
+// page of distinct names of State.range(0) MB (as the worker does once it let them go).
+void BM_CodeExplorerMakePrints(benchmark::State& State) {
+  std::string Page = "<?php\r\n";
+  for (int64_t I = 0; int64_t(Page.size()) < (State.range(0) << 20); ++I) {
+    const std::string N = std::to_string(I);
+    Page += "$value" + N + " = compute" + N + "($input);\r\nfunction compute" + N + "($arg) {\r\n  return $arg + 1;\r\n}\r\n";
+  }
+  klv::aids::TCodeExplorerScanner Scanner;
+  Scanner.ReadFile = [](const std::string&, std::string&) { return false; };
+  Scanner.Scan(Page, "page.php");
+  klv::aids::TCodeExplorerModel Built;
+  Built.PrintsLater = true;
+  Built.Build(Scanner.Entries(), "page.php");
+  std::unique_ptr<klv::aids::TCodeExplorerModel> Prints = Built.SplitPrints();
+  for (auto _ : State) {
+    State.PauseTiming();
+    Prints->LetPrintsGo();
+    State.ResumeTiming();
+    if (!Prints->MakePrints(Scanner.Entries())) State.SkipWithError("the prints were not made");
+  }
+  State.counters["findings"] = double(Scanner.Entries().size());
+}
+BENCHMARK(BM_CodeExplorerMakePrints)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The window thread's part of an edit's patch of the same big tree shown: a letter typed
 // into the last variable's name, the patch planned on the worker (not timed) and applied to
 // the shown nodes in place (goal: 50 ms, as the takeover).

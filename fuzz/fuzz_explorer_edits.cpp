@@ -402,9 +402,13 @@ class TRun {
   }
 
   // The entry a word names: the same answer from both trees, for the first and last entries
-  // of each category.
+  // of each category (of the first and last 32 roots: a lookup walks the roots, and a page
+  // may have thousands of one text).
   void CheckLookups() {
-    for (const auto& R : FWhole.Roots()) {
+    const size_t Roots = FWhole.Roots().size();
+    for (size_t I = 0; I < Roots; ++I) {
+      if (I == 32 && Roots > 64) I = Roots - 32;
+      const auto& R = FWhole.Roots()[I];
       if (R->Children.empty()) continue;
       for (const TExplorerNode* N : {R->Children.front().get(), R->Children.back().get()}) {
         std::string C1, F1, A1, C2, F2, A2;
