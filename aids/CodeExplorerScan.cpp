@@ -1577,15 +1577,22 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     // Each class's run reads alone.
     const uint32_t Begin = uint32_t(MemberFinds.Restart());
     const size_t CountBefore = MemberFinds.size();
-    // Copies: the passes add to the findings and the entries.
-    const std::string Bounds = AdditionalAt(ClassAt(Entry), FEntries[ClassBase + Entry].Offset);
-    const size_t Bar = Bounds.find('|');
-    const int64_t ClassEnd = Bar == std::string::npos ? -1 : std::atoll(Bounds.c_str() + Bar + 1);
+    // The body's bounds (a copy: the passes add to the findings and the entries), read for
+    // a class with a twin and a class scanned anew.
+    std::string Bounds;
+    size_t Bar = std::string::npos;
+    int64_t ClassEnd = -1;
+    const auto ReadBounds = [&] {
+      Bounds = AdditionalAt(ClassAt(Entry), FEntries[ClassBase + Entry].Offset);
+      Bar = Bounds.find('|');
+      if (Bar != std::string::npos) ClassEnd = std::atoll(Bounds.c_str() + Bar + 1);
+    };
+    if (FTwinClass) ReadBounds();
     // A class with a twin keeps its members as one without does when no other twin's
     // members can meet them: its last ones were told apart from none, the twins before it
     // read no line of its own (what they found is forgotten when it begins), and the next
     // one begins past its lines.
-    const bool Forgets = TwinReach < 0 || FBuffer.LineOf(TwinReach) < FBuffer.LineOf(C.P);
+    const bool Forgets = FTwinClass && (TwinReach < 0 || FBuffer.LineOf(TwinReach) < FBuffer.LineOf(C.P));
     bool Keeps = !FTwinClass;
     if (FTwinClass && Had && !Was->Shared && Forgets && ClassEnd >= 0) {
       const uint32_t Next = NextTwinAfter(ClassNo - 1);
@@ -1621,6 +1628,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     }
     KeepSegment(Old, 0);
     FCollecting = &MemberFinds;
+    if (!FTwinClass) ReadBounds();
     const std::string Name = ClassAt(Entry).Name.str();
     if (FTwinClass && Forgets) FTwinSeen.clear();
     const bool Shared = FTwinClass && !FTwinSeen.empty();
@@ -2061,11 +2069,8 @@ void TCodeExplorerThread::Execute() {
             FSpare = std::move(Prints);
           else if (FPrepared->BuiltFor(FDocumentKey))
             FSpare = std::move(FPrepared);
-          if (FSpare) {
-            FSpare->SettlePrints();
-            // Until the next edit the findings they are made from stay the scanner's.
-            FSpare->LetPrintsGo();
-          }
+          // Until the next edit the findings they are made from stay the scanner's.
+          if (FSpare) FSpare->LetPrintsGo();
         } else if (FPrepared->IsPatch() && !FPrepared->PatchRefused() && !FWholeScans) {
           // Not taken (a refresh skipped): the tree shown is still the one it was planned from.
           FSpare = std::move(FPrepared);

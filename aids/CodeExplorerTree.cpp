@@ -2028,8 +2028,10 @@ void TCodeExplorerModel::SettlePrints() {
 
 void TCodeExplorerModel::LetPrintsGo() {
   if (!FPrintsOnly || !FState || !FState->HasPrints || FState->PrintsGone) return;
+  // (A patch's change still to be made in them is not made: only how many they would be.)
+  const std::optional<TPrintsChange>& Change = FState->Unapplied;
+  FState->PrintsCount = Change ? Change->Pre + Change->Prints.size() + Change->Suf : FState->Prints.size();
   FState->Unapplied.reset();
-  FState->PrintsCount = FState->Prints.size();
   std::vector<uint64_t>().swap(FState->Prints);
   std::vector<uint64_t>().swap(FState->Keys);
   FState->PrintsGone = true;

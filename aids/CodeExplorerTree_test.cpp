@@ -978,7 +978,6 @@ class TPatchedInPlace {
       Shown.TakeOver(std::move(*Prepared), FCollapse);
     }
     if (FPrints && PrintsLater) {
-      FPrints->SettlePrints();
       FPrints->LetPrintsGo();
       EXPECT_TRUE(FPrints->PrintsGone());
       FShownEntries = Entries.Copy();

@@ -360,10 +360,7 @@ class TRun {
         FSpare = std::move(Prints);
       else if (FPrepared->BuiltFor(FKey))
         FSpare = std::move(FPrepared);
-      if (FSpare) {
-        FSpare->SettlePrints();
-        FSpare->LetPrintsGo();
-      }
+      if (FSpare) FSpare->LetPrintsGo();
     } else if (FPrepared->IsPatch() && !FPrepared->PatchRefused()) {
       FSpare = std::move(FPrepared);
     }
