@@ -1834,6 +1834,20 @@ void TCodeExplorerThread::Wake() {
   SetEvent(FWakeEvent);
 }
 
+void TCodeExplorerThread::WantEntries(const std::string& DocumentKey) {
+  {
+    std::lock_guard<std::mutex> Lock(FEntriesMutex);
+    if (FEntriesFor == DocumentKey) return;
+    FEntriesFor = DocumentKey;
+  }
+  Wake();
+}
+
+bool TCodeExplorerThread::WantsEntries() {
+  std::lock_guard<std::mutex> Lock(FEntriesMutex);
+  return FEntriesFor == FDocumentKey;
+}
+
 void TCodeExplorerThread::Stop() {
   Terminate();
   SetEvent(FWakeEvent);
@@ -2003,13 +2017,16 @@ void TCodeExplorerThread::Execute() {
       // A patch planned but not applied (a wake came first) still patches the tree shown.
       if (FPrepared && FPrepared->IsPatch() && !FPrepared->PatchRefused() && !FSpare) FSpare = std::move(FPrepared);
       FPrepared.reset();
-      if (!FRestart && !(FShownValid && !FWholeScans && FScanner.ResultHash() == FShownHash)) {
+      // (A tree of roots only is built again with its entries once they are asked for.)
+      const bool Unchanged = FShownValid && !FWholeScans && FScanner.ResultHash() == FShownHash &&
+                             !(FShownRootsOnly && WantsEntries());
+      if (!FRestart && !Unchanged) {
         FPrepared = FSpare && !FWholeScans ? std::move(FSpare) : std::make_unique<TCodeExplorerModel>();
         FSpare.reset();
         // (The prints of a tree built whole are made at the next edit, from these findings.)
         FPrepared->PrintsLater = true;
-        FPrepared->Build(FScanner.Entries(), FDocumentKey, &FRestart);
-      }
+        FPrepared->EntriesLater = EntriesLater();
+        FPrepared->Build(FScanner.Entries(), FDocumentKey, &FRestart);      }
       // The findings stay: the next scan of the document moves what it keeps from them.
       if (Trace)
         std::fprintf(stderr,
@@ -2048,19 +2065,23 @@ void TCodeExplorerThread::Execute() {
         if (FPrepared->PatchMoves())
           for (FMoved = false; !FMoved && !Terminated() && !FStopping;)
             Synchronize(TThreadMethod(this, &TCodeExplorerThread::MoveStep));
+        bool RootsOnly = FPrepared->WaitsForEntries();
         Synchronize(TThreadMethod(this, &TCodeExplorerThread::DoRebuild));
         if (FPrepared->PatchRefused() && !FRestart && !Terminated() && !FStopping) {
           // The tree shown is not the one the patch was planned from, or the change is one
           // only a whole build gives: built whole now.
           FPrepared = std::make_unique<TCodeExplorerModel>();
           FPrepared->PrintsLater = true;
+          FPrepared->EntriesLater = EntriesLater();
           FPrepared->Build(FScanner.Entries(), FDocumentKey, &FRestart);
           Prints = FWholeScans ? nullptr : FPrepared->SplitPrints();
+          RootsOnly = FPrepared->WaitsForEntries();
           if (!FRestart) Synchronize(TThreadMethod(this, &TCodeExplorerThread::DoRebuild));
         }
         const auto T3 = std::chrono::steady_clock::now();
         // A tree the host did not take (a stale one, a skipped refresh) shows nothing.
         FShownValid = FPrepared->Taken();
+        FShownRootsOnly = FShownValid && RootsOnly;
         FShownHash = FScanner.ResultHash();
         if (FShownValid && !FWholeScans) {
           // The prints of a whole tree taken; or a patch applied, which holds the prints of

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -184,6 +185,10 @@ constexpr size_t kCodeExplorerMoveSlice = 200000;
 // finding (the worker holds them) and sixteen an entry node. Beyond it the next build is
 // whole.
 constexpr size_t kCodeExplorerPrintsLimit = 4000000;
+// From how many findings the worker builds a document's tree without its entries (its
+// categories' roots only) until the window asks for them: about 16 MB of source with
+// distinct names, whose entries take more memory than its text and the edit control.
+constexpr size_t kCodeExplorerEntriesLaterFindings = 1000000;
 // (The scanner keeps the hashes of a document's lines, that tell what an edit moved, only
 // for findings within it: four bytes a line, a big file has millions.)
 
@@ -499,6 +504,12 @@ class TCodeExplorerThread : public TThread {
   // Every scan reads the whole document and every finished one gives a tree, as before
   // scans reused anything (for the benchmarks' side-by-side figures).
   void SetWholeScans(bool Value) { FWholeScans = Value; }
+  // Trees of documents of at least Findings findings are built without their entries
+  // until WantEntries (tests use a few).
+  void SetEntriesLaterFrom(size_t Findings) { FEntriesLaterFrom = Findings; }
+  // On the window thread: the tree of DocumentKey needs its entries (a category opened, a
+  // word looked up). The worker builds them, and keeps building them for that document.
+  void WantEntries(const std::string& DocumentKey);
   // The bytes each synchronized step of the document's copy takes (tests use a few).
   void SetCopyStepBytes(size_t Value) { FCopyStepBytes = Value > 0 ? Value : 1; }
   // The nodes each synchronized step of a patch's moves takes (tests use a few), and the
@@ -571,6 +582,18 @@ class TCodeExplorerThread : public TThread {
   uint64_t FShownHash = 0;
   bool FShownValid = false;
   std::atomic<bool> FWholeScans{false};
+  // The document whose trees are built with their entries whatever its size (the last one
+  // asked for), and from how many findings the others' are not.
+  bool WantsEntries();
+  // Whether the next build of the findings scanned makes the roots only.
+  bool EntriesLater() {
+    return !FWholeScans && FScanner.Entries().size() >= FEntriesLaterFrom && !WantsEntries();
+  }
+  std::mutex FEntriesMutex;
+  std::string FEntriesFor;
+  std::atomic<size_t> FEntriesLaterFrom{kCodeExplorerEntriesLaterFindings};
+  // The tree shown holds its roots only.
+  bool FShownRootsOnly = false;
 };
 
 }  // namespace klv::aids

@@ -955,6 +955,8 @@ struct TCodeExplorerModel::TState {
   // False when the findings hold what the keys cannot tell (a name the collation weighs
   // itself, a member of a class with no node, a stopped build): the next build is whole.
   bool Patchable = true;
+  // The roots only were built (EntriesLater).
+  bool RootsOnly = false;
   // The nodes a patch in place took out: the tree that showed them may read them until
   // the window has patched or emptied it, so they are freed by the next patch.
   std::vector<TExplorerNode*> Dropped;
@@ -1304,8 +1306,81 @@ void TCodeExplorerModel::Build(const TCodeExplFindings& Entries, const std::stri
   }
   FLastWhole = true;
   FLastChanges = 0;
+  if (EntriesLater && RootsBuild(Entries, DocumentKey, Stopping)) return;
   WholeBuild(Entries, DocumentKey, Stopping);
 }
+
+bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std::string& DocumentKey,
+                                    const std::atomic<bool>* Stopping) {
+  // The scanner's findings only: their entries give category and class without a record.
+  if (Entries.empty() || !Entries.EntryOf(0)) return false;
+  auto State = std::make_unique<TState>();
+  TState& S = *State;
+  TExplorerNodes Roots;
+  // The roots a whole build makes: one per category of the findings that are not members;
+  // a member goes under the first class node of its class's exact name. Such a node is
+  // made by the first class of a name the collation holds equal, so a member of a class
+  // named otherwise (or of none) gets a root of its own there: that takes a whole build.
+  std::vector<std::pair<TExplCategory, TExplorerNode*>> RootOf;  // a handful
+  // The classes by a hash of their collation keys (two keys of one hash only keep a class
+  // of the second out of ClassNames: its members then take a whole build, never a wrong one).
+  std::unordered_set<uint64_t> ClassKeys;
+  std::unordered_set<std::string_view> ClassNames;
+  std::string Fold;
+  // A finding of an entry met before adds nothing: its root and class are made (the
+  // classes only grow, so a member whose class was there stays one).
+  std::vector<bool> Met;
+  std::vector<bool> ScopeHasClass;
+  for (size_t I = 0; I < Entries.size(); ++I) {
+    if (Stopping && *Stopping) return false;
+    const size_t No = Entries.EntryIndex(I);
+    if (No >= Met.size()) Met.resize(std::max(No + 1, Met.size() * 2));
+    if (Met[No]) continue;
+    Met[No] = true;
+    const TCodeExplEntry& E = *Entries.EntryOf(I);
+    const TSharedText& ClassName = Entries.ScopeOf(I).ClassName();
+    if (!ClassName.empty()) {
+      // (A class's members share its scope: its name is looked up once.)
+      if (E.Scope >= ScopeHasClass.size()) ScopeHasClass.resize(std::max<size_t>(E.Scope + 1, ScopeHasClass.size() * 2));
+      if (ScopeHasClass[E.Scope]) continue;
+      if (!ClassNames.count(ClassName.str())) return false;
+      ScopeHasClass[E.Scope] = true;
+      continue;
+    }
+    auto It = std::find_if(RootOf.begin(), RootOf.end(), [&](const auto& R) { return R.first == E.Category; });
+    if (It == RootOf.end()) {
+      TExplorerNode* Root = S.Nodes.Make(Roots, nullptr);
+      Root->Caption = E.Category.str();
+      Root->TakesState = true;
+      Root->EntriesWait = true;
+      S.Takers.push_back(Root);
+      RootOf.emplace_back(E.Category, Root);
+    }
+    if (E.Category == CatClasses()) {
+      if (!AnsiSameTextKey(E.Name, Fold)) return false;
+      // (The entry's name lives as long as the findings, past this build.)
+      if (ClassKeys.insert(TextHash(Fold)).second) ClassNames.insert(E.Name.view());
+    }
+  }
+  FRoots.swap(Roots);
+  FPlan.reset();
+  FPrintsOnly = false;
+  FState = std::move(State);
+  S.Id = NextBuildId();
+  S.Patchable = false;
+  S.RootsOnly = true;
+  S.PrintsCount = Entries.size();
+  FDocumentKey = DocumentKey;
+  SortLevel(FRoots);
+  for (const TExplorerNodeRef& R : FRoots) S.ByText.push_back({TextHash32(R->View()), S.Nodes.NoOf(R.get())});
+  std::sort(S.ByText.begin(), S.ByText.end());
+  S.IndexByText();
+  for (TExplorerNode* T : S.Takers) S.TakerHashes.emplace_back(TextHash32(T->View()), T);
+  std::sort(S.TakerHashes.begin(), S.TakerHashes.end());
+  return true;
+}
+
+bool TCodeExplorerModel::WaitsForEntries() const { return FState && FState->RootsOnly; }
 
 void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std::string& DocumentKey,
                                     const std::atomic<bool>* Stopping) {

@@ -232,6 +232,9 @@ struct TExplorerNode {
   uint8_t OwnLine : 2 = 0;
   // What the additional text holds of the place (the finding's Moves): moved with it.
   uint8_t Moves : 2 = 0;
+  // A root of a tree built without its entries (see TCodeExplorerModel::EntriesLater):
+  // it shows its button, and its entries come with a build that makes them.
+  bool EntriesWait : 1 = false;
   TExplorerNode* Parent = nullptr;
   // Categories' entries, classes' members; an entry's line nodes once MakeLineNodes made
   // them (a line node's kind is 30).
@@ -340,6 +343,15 @@ class TCodeExplorerModel {
   // A whole build makes no prints: they are made when first needed (MakePrints), from the
   // findings it was built from (the worker's, which it keeps until its next scan).
   bool PrintsLater = false;
+  // A whole build makes the roots only, each waiting for its entries (EntriesWait), when
+  // the roots a whole build would make follow from the categories alone (no member of a
+  // class without a node): a big document's closed categories hold millions of entries
+  // no one sees, twice the memory of its text. A tree so built is never patched; the
+  // next build is whole, and makes the entries once its owner asks for them.
+  bool EntriesLater = false;
+  // The tree holds its roots only (EntriesLater took): nothing below them, no words to
+  // look up.
+  bool WaitsForEntries() const;
 
   // A branch opened or closed in the tree that shows this model: a later build closes
   // the opened ones that take no state (as a whole build makes them anew, closed).
@@ -371,6 +383,9 @@ class TCodeExplorerModel {
   // Moves the places of up to Count nodes from the number From on by Plan's shift; returns
   // the number it stopped at.
   uint32_t MoveNodes(const TPlan& Plan, uint32_t From, size_t Count);
+  // The roots only (EntriesLater); false when they take a whole build (nothing changed).
+  bool RootsBuild(const TCodeExplFindings& Entries, const std::string& DocumentKey,
+                  const std::atomic<bool>* Stopping);
   void WholeBuild(const TCodeExplFindings& Entries, const std::string& DocumentKey,
                   const std::atomic<bool>* Stopping);
   bool Patch(const TCodeExplFindings& Entries, const std::atomic<bool>* Stopping);

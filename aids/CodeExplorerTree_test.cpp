@@ -1338,3 +1338,104 @@ TEST(CodeExplorerTree, RootsOfOneTextTakeTheStateOfTheFirstOfThem) {
     for (const TExplorerNode* R : Roots(M)) EXPECT_EQ(R->Expanded, FirstOpen) << (FirstOpen ? "first open" : "first closed");
   }
 }
+
+// A big document's tree built without its entries has the roots, order and states a whole
+// build gives, each waiting for its entries; where the roots follow from more than the
+// categories (a member of a class named otherwise gets a root of its own) the build is whole.
+TEST(CodeExplorerTree, ATreeOfItsCategoriesAloneHasTheRootsOfAWholeBuild) {
+  struct TRow {
+    const char* Name;
+    std::string Page;
+    bool RootsOnly;
+  };
+  const std::vector<TRow> Rows = {
+      {"functions and variables", "<?php\n$a = 1;\nfunction f($x) {}\n$b = f(2);\nfunction g() {}\n", true},
+      {"classes and members",
+       "<?php\nclass Holder {\n  var $item;\n  function get() { return $this->item; }\n}\nclass holder2 {}\n"
+       "function loose() {}\n$v = new Holder();\n",
+       true},
+      {"two classes of one name but for case", "<?php\nclass Box {}\nclass BOX {\n  var $m;\n}\n", false},
+      {"nothing found", "<?php\n// only a comment\n", false},
+  };
+  const auto DumpRoots = [](const TCodeExplorerModel& M) {
+    std::string Out;
+    for (const auto& R : M.Roots())
+      Out += U(R->Text()) + " #" + std::to_string(R->Kind) + (R->Expanded ? " +" : " -") + (R->TakesState ? " t" : "") +
+             (R->HasPlace ? " p" : "") + "\n";
+    return Out;
+  };
+  for (const TRow& Row : Rows) {
+    TCodeExplorerScanner Scanner;
+    Scanner.Scan(Row.Page, "/tmp/page.php");
+    for (bool CollapseCats : {true, false}) {
+      const auto Make = [&](bool EntriesLater) {
+        TCodeExplorerModel Prepared, Shown;
+        Prepared.EntriesLater = EntriesLater;
+        Prepared.Build(Scanner.Entries(), "/tmp/page.php");
+        Shown.TakeOver(std::move(Prepared), CollapseCats);
+        return Shown;
+      };
+      TCodeExplorerModel Whole = Make(false), Later = Make(true);
+      EXPECT_EQ(Later.WaitsForEntries(), Row.RootsOnly) << Row.Name;
+      if (!Row.RootsOnly) {
+        EXPECT_EQ(Dump(Later), Dump(Whole)) << Row.Name;
+        continue;
+      }
+      EXPECT_EQ(DumpRoots(Later), DumpRoots(Whole)) << Row.Name;
+      for (const auto& R : Later.Roots()) {
+        EXPECT_TRUE(R->EntriesWait && R->Children.empty()) << Row.Name;
+        EXPECT_FALSE(R->HasLineNodes()) << Row.Name;
+      }
+      // Nothing to look up, nothing to patch from.
+      std::string Category, File, Additional;
+      int32_t Line = 0, Column = 0;
+      EXPECT_TRUE(Whole.FindCodeExplorerEntry("f()", Category, File, Additional, Line, Column) ||
+                  Whole.FindCodeExplorerEntry("Holder", Category, File, Additional, Line, Column))
+          << Row.Name;
+      EXPECT_FALSE(Later.FindCodeExplorerEntry("f()", Category, File, Additional, Line, Column)) << Row.Name;
+      EXPECT_FALSE(Later.BuiltFor("/tmp/page.php")) << Row.Name;
+      EXPECT_EQ(Later.SplitPrints(), nullptr) << Row.Name;
+    }
+  }
+}
+
+// The states go both ways: a category opened on the roots alone opens in the whole tree
+// built next, and one open in a whole tree stays open on the roots built after it.
+TEST(CodeExplorerTree, ACategoryOpenedBeforeItsEntriesCameIsOpenWhenTheyCome) {
+  TCodeExplorerScanner Scanner;
+  Scanner.Scan("<?php\nclass Holder {\n  var $item;\n}\nfunction f() {}\n$v = 1;\n", "doc");
+  const std::string Functions = Cp1251("Функции");
+  const auto Root = [&](TCodeExplorerModel& M, const std::string& Caption) -> TExplorerNode* {
+    for (auto& R : M.Roots())
+      if (R->Text() == Caption) return R.get();
+    return nullptr;
+  };
+  TCodeExplorerModel Shown;
+  {
+    TCodeExplorerModel Later;
+    Later.EntriesLater = true;
+    Later.Build(Scanner.Entries(), "doc");
+    Shown.TakeOver(std::move(Later), true);
+  }
+  ASSERT_TRUE(Shown.WaitsForEntries());
+  ASSERT_NE(Root(Shown, Functions), nullptr) << Dump(Shown);
+  Shown.SetExpanded(*Root(Shown, Functions), true);
+  {
+    TCodeExplorerModel Whole;
+    Whole.Build(Scanner.Entries(), "doc");
+    Shown.TakeOver(std::move(Whole), true);
+  }
+  EXPECT_FALSE(Shown.WaitsForEntries());
+  TCodeExplorerModel Want;
+  Want.Rebuild(Scanner.Entries(), "doc", true);
+  Want.SetExpanded(*Root(Want, Functions), true);
+  EXPECT_EQ(Dump(Shown), Dump(Want));
+  {
+    TCodeExplorerModel Later;
+    Later.EntriesLater = true;
+    Later.Build(Scanner.Entries(), "doc");
+    Shown.TakeOver(std::move(Later), true);
+  }
+  ASSERT_TRUE(Shown.WaitsForEntries());
+  for (const auto& R : Shown.Roots()) EXPECT_EQ(R->Expanded, R->Text() == Functions) << U(R->Text());
+}

@@ -14,7 +14,7 @@
 // run, from the idle program), settled_mb (the most of that rise once settled: after the opening and
 // after each ten letters), edit_cpu_s / edit_peak_mb (the edit control alone), the ratios
 // cpu_ratio = open_cpu_s / edit_cpu_s, mem_ratio = peak_mb / edit_peak_mb and settled_ratio =
-// settled_mb / edit_peak_mb, entries (in the model)
+// settled_mb / edit_peak_mb, entries (in the model; 0 while it holds the categories alone)
 // and max_pass_ms (the longest single message, or call synchronized from the worker,
 // handled while settling: how long any other message waited at most) with max_pass_msg,
 // the message and control that took it (0: only what the worker synchronized). KLV_BENCH_SIZES picks
@@ -83,6 +83,11 @@ void MeasureExpand(TfmKLVMain* M, const std::string& File, int Mb) {
   // The categories opened first (a closed one holds no nodes of its entries), their entries
   // all in.
   for (int32_t I = 0; I < M->tlCodeExplorer->GetCount(); ++I) M->tlCodeExplorer->GetItem(I)->SetExpanded(true);
+  // (A big document's entries are built once a category opens.)
+  if (M->CodeExplorerModel.WaitsForEntries()) {
+    klv::bench::SettleMainWindow(M, M->CodeExplorerTakes + 1, MaxPassMs, What);
+    for (int32_t I = 0; I < M->tlCodeExplorer->GetCount(); ++I) M->tlCodeExplorer->GetItem(I)->SetExpanded(true);
+  }
   while (!M->CodeExplorerFillLevels.empty()) {
     MSG Msg{};
     Application->ProcessMessage(Msg);

@@ -375,6 +375,8 @@ void TfmEditor::seEditorMouseMove(TObject*, TShiftState Shift, int32_t, int32_t)
         Attr != H->GetDefaultAttribute(DefaultAttrSymbol) && Attr != H->GetDefaultAttribute(DefaultAttrWhitespace) &&
         !InSelection) {
       std::string Additional;
+      // A big document's names are looked up once the worker built them.
+      M->RequestExplorerEntries();
       for (const std::string& Name : {Token, Token + "()"})
         if (M->CodeExplorerModel.FindCodeExplorerEntry(Name, LinkCategory, LinkDocument, Additional, LinkLine,
                                                        LinkColumn)) {

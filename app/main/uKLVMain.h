@@ -392,6 +392,10 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   int32_t CodeExplorerFillSlice = 4096;
   int32_t CodeExplorerSliceMs = 20;  // and no slice runs longer
   void FillExplorerLines(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model);
+  // A big document's tree shows its categories only until something needs their entries
+  // (a category opened, a word looked up, completion): then the worker builds them, and
+  // they show once its tree is taken.
+  void RequestExplorerEntries();
   void AddExplorerRun(TkdTreeListNode* Parent, const klv::aids::TExplorerNodes& Nodes, size_t First, size_t Count);
   TTimer* tmCodeExplorerFill = nullptr;
   void ContinueCodeExplorerFill();

@@ -36,6 +36,8 @@ void TfmKLVMain::KlvCPExecute(TObject*, const std::string& Typed, bool& CanExecu
     CanExecute = false;
     return;
   }
+  // (A big document's names come once the worker built them.)
+  RequestExplorerEntries();
   klv::aids::CompletionExecute(KlvCP, *CompletionLists, &CodeExplorerModel, LastEditorKey, LastEditorShift, Typed,
                                CanExecute);
 }
@@ -59,5 +61,6 @@ void TfmKLVMain::KlvCPParamsExecute(TObject*, bool& CanExecute) {
     CanExecute = false;
     return;
   }
+  RequestExplorerEntries();
   klv::aids::ParamsExecute(KlvCPParams, CompletionLists->ParamFuncNames(), &CodeExplorerModel, CanExecute);
 }

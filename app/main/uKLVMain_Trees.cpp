@@ -61,7 +61,10 @@ const klv::aids::TExplorerNodes& ChildrenOf(const klv::aids::TExplorerNode& N) {
 // class's members and a category's entries, hidden while it is closed (categories are
 // closed unless the user opened them, or the options keep them open): a big document's
 // closed categories hold millions of entries that no one sees.
-bool ChildrenWait(const klv::aids::TExplorerNode& N) { return N.HasLineNodes() || !N.Children.empty(); }
+// A category of a tree built without its entries waits for them.
+bool ChildrenWait(const klv::aids::TExplorerNode& N) {
+  return N.HasLineNodes() || !N.Children.empty() || N.EntriesWait;
+}
 
 void AddExplorerNode(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
   // The model node first: a node without one keeps its own kind aside.
@@ -216,7 +219,11 @@ void TfmKLVMain::BuildPanelTrees(TWinControl* CodeExplorerPanel, TWinControl* Ma
   };
   Explorer->Model = &CodeExplorerModel;
   Explorer->AddChildren = [this](TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {
-    FillExplorerLines(Node, Model);
+    // A category opened before its entries were built: it shows them once they are.
+    if (Model.EntriesWait)
+      RequestExplorerEntries();
+    else
+      FillExplorerLines(Node, Model);
   };
   tlCodeExplorer = SetUpPanelTree(Explorer, CodeExplorerPanel, "tlCodeExplorer", ilManuals);
   tlCodeExplorer->BeginUpdate();
@@ -329,6 +336,11 @@ klv::aids::TCodeExplorerModel* TfmKLVMain::ShownModel() {
   return &CodeExplorerModel;
 }
 
+void TfmKLVMain::RequestExplorerEntries() {
+  if (CodeExplorerThread && !Destroying && !ShutdownStarted && CodeExplorerModel.WaitsForEntries())
+    CodeExplorerThread->WantEntries(CodeExplorerModel.DocumentKey());
+}
+
 bool TfmKLVMain::WantsScan() {
   // Nobody sees the findings of a hidden panel: the scan waits until it shows (its tree's
   // painting asks for it).
@@ -355,11 +367,18 @@ void TfmKLVMain::TakeExplorerModel(klv::aids::TCodeExplorerModel&& Prepared, boo
   // removes there: fine for an edit's few, ruinous for another document's findings in place
   // of a big tree (minutes, where a copy in slices takes seconds).
   const size_t Shown = CodeExplorerModel.BuiltEntryCount();
+  // (Nor for a big tree's entries in place of its categories alone.)
   const bool Patchable =
       Prepared.DocumentKey() == CodeExplorerModel.DocumentKey() && Shown <= CodeExplorerPatchLimit &&
+      Prepared.BuiltEntryCount() <= CodeExplorerPatchLimit &&
       (Prepared.LastBuildWasWhole() || Prepared.LastBuildChanges() * Shown <= kCodeExplorerPatchWork);
   CodeExplorerModel.TakeOver(std::move(Prepared), CollapseCats);
   if (Suppressed) return;
+  // A category open (by the options, or as the tree before showed it) needs its entries.
+  if (CodeExplorerModel.WaitsForEntries() &&
+      std::any_of(CodeExplorerModel.Roots().begin(), CodeExplorerModel.Roots().end(),
+                  [](const auto& R) { return R->Expanded; }))
+    RequestExplorerEntries();
   // The line nodes still to come for entries opened lately belong to the replaced model;
   // the patch or the copy that follows closes those entries, as it closes every entry.
   if (!CodeExplorerFilling) CodeExplorerFillLevels.clear();

@@ -79,6 +79,15 @@ class PanelTreesTest : public testing::Test {
     }
     return Shown(Name);
   }
+  // Serves the window until it took a model after the After-th and the worker is idle.
+  bool SettleAfter(int32_t After) {
+    for (int I = 0; I < 800 && !(Main->CodeExplorerTakes > After && Main->CodeExplorerThread->Idle()); ++I) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    PumpSome();
+    return Main->CodeExplorerTakes > After;
+  }
   int32_t Builds() const { return int32_t(std::count(Trace.begin(), Trace.end(), "BuildManualsTree")); }
   TkdTreeListNode* FindNode(TkdTreeList* Tree, const std::string& Caption) {
     TkdTreeListNode* Found = nullptr;
@@ -557,18 +566,10 @@ TEST_F(PanelTreesTest, ALineBreakAtTheTopMovesTheShownEntriesAsAWholeBuildShowsT
   V0->SetExpanded(true);
   Main->CodeExplorerThread->SetMoveSlice(7);
   const int32_t Steps = Main->CodeExplorerThread->MoveSteps(), Takes = Main->CodeExplorerTakes;
-  const auto Settle = [&](int32_t After) {
-    for (int I = 0; I < 800 && !(Main->CodeExplorerTakes > After && Main->CodeExplorerThread->Idle()); ++I) {
-      Pump();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    PumpSome();
-    return Main->CodeExplorerTakes > After;
-  };
   Main->ActiveEditor()->seEditor->SetCaretXY(BufferCoord(1, 2));
   Main->ActiveEditor()->seEditor->SetFocus();
   test::KeyPress(VK_RETURN);
-  ASSERT_TRUE(Settle(Takes));
+  ASSERT_TRUE(SettleAfter(Takes));
   // About 450 nodes, seven a step.
   EXPECT_GT(Main->CodeExplorerThread->MoveSteps() - Steps, 40);
   const std::vector<std::string> Patched = TreeRows(Tree);
@@ -579,7 +580,7 @@ TEST_F(PanelTreesTest, ALineBreakAtTheTopMovesTheShownEntriesAsAWholeBuildShowsT
   Main->CodeExplorerPatchLimit = 0;
   const int32_t Before = Main->CodeExplorerTakes;
   Main->CodeExplorerThread->Wake();
-  ASSERT_TRUE(Settle(Before));
+  ASSERT_TRUE(SettleAfter(Before));
   EXPECT_EQ(Patched, TreeRows(Tree));
 }
 
@@ -1248,3 +1249,58 @@ TEST_F(PanelTreesTest, FailPathsColoursMissingFilesPicturesAndEntriesOfOtherDocu
 }
 
 }  // namespace
+
+// A big document's tree shows its categories alone until one opens: the worker then builds
+// their entries (the text unchanged), the category opened shows them as a whole build does,
+// and the document's later builds keep them.
+TEST_F(PanelTreesTest, ABigDocumentsCategoriesGetTheirEntriesWhenOneOpens) {
+  Main = Run.Start();
+  Main->CodeExplorerThread->SetEntriesLaterFrom(100);
+  std::string Text = "<?php\n";
+  for (int I = 0; I < 150; ++I) {
+    const std::string N = std::to_string(I);
+    Text += "$v" + N + " = f" + N + "($v0);\nfunction f" + N + "($a) { return $a; }\n";
+  }
+  Main->OpenDocument(false, WriteFile("page.php", Text), 0, true, "");
+  ASSERT_TRUE(SettleAfter(0));
+  TkdTreeList* Tree = Main->tlCodeExplorer;
+  ASSERT_TRUE(Main->CodeExplorerModel.WaitsForEntries());
+  const std::string Functions = klv::aids::CatFunctions();
+  TkdTreeListNode* Category = FindNode(Tree, Functions);
+  ASSERT_NE(Category, nullptr);
+  EXPECT_TRUE(Category->GetHasChildren()) << "a closed category shows its button";
+  EXPECT_EQ(Category->GetCount(), 0);
+  std::string Cat, File, Additional;
+  int32_t Line = 0, Column = 0;
+  EXPECT_FALSE(Main->CodeExplorerModel.FindCodeExplorerEntry("f7()", Cat, File, Additional, Line, Column));
+
+  const int32_t Takes = Main->CodeExplorerTakes;
+  Category->SetExpanded(true);
+  ASSERT_TRUE(SettleAfter(Takes));
+  EXPECT_FALSE(Main->CodeExplorerModel.WaitsForEntries());
+  Category = FindNode(Tree, Functions);
+  ASSERT_NE(Category, nullptr);
+  EXPECT_TRUE(Category->GetExpanded());
+  ASSERT_NE(FindNode(Tree, "f149()"), nullptr) << "the category opened shows its entries";
+  EXPECT_TRUE(Main->CodeExplorerModel.FindCodeExplorerEntry("f7()", Cat, File, Additional, Line, Column));
+  EXPECT_EQ(Line, 3 + 2 * 7);
+  const std::vector<std::string> Opened = TreeRows(Tree);
+
+  // A key typed: the document's trees keep their entries (patched, as any tree is).
+  Main->ActiveEditor()->seEditor->SetCaretXY(BufferCoord(1, 2));
+  Main->ActiveEditor()->seEditor->SetFocus();
+  test::KeyPress(VK_RETURN);
+  ASSERT_TRUE(SettleAfter(Main->CodeExplorerTakes));
+  EXPECT_FALSE(Main->CodeExplorerModel.WaitsForEntries());
+  ASSERT_NE(FindNode(Tree, "f149()"), nullptr);
+  EXPECT_EQ(FindNode(Tree, "f149()")->GetString(1), "302");
+
+  // The same as a whole build with its entries from the start shows it.
+  test::KeyPress(VK_BACK);
+  ASSERT_TRUE(SettleAfter(Main->CodeExplorerTakes));
+  Main->CodeExplorerThread->SetWholeScans(true);
+  const int32_t Before = Main->CodeExplorerTakes;
+  Main->CodeExplorerThread->Wake();
+  ASSERT_TRUE(SettleAfter(Before));
+  EXPECT_EQ(TreeRows(Tree), Opened);
+}
