@@ -396,6 +396,32 @@ class TRun {
       if (Shown != F) Fail("the tree shown is not one of the findings scanned", FirstDifference(Shown, F));
     }
     CheckLookups();
+    CheckCategoriesAlone(Whole);
+  }
+
+  // A tree of the categories alone (as a big document gets) has the roots a whole build
+  // makes, each waiting for its entries; where it takes a whole build, it is one.
+  void CheckCategoriesAlone(const TCodeExplorerScanner& Whole) {
+    TCodeExplorerModel Later, Fresh;
+    Later.EntriesLater = true;
+    Later.Build(Whole.Entries(), FKey);
+    Fresh.Build(Whole.Entries(), FKey);
+    if (!Later.WaitsForEntries()) {
+      const std::string L = Dump(Later, false, false), F = Dump(Fresh, false, false);
+      if (L != F) Fail("a build of the categories alone that took a whole build is not one", FirstDifference(L, F));
+      return;
+    }
+    const auto Roots = [](const TCodeExplorerModel& M, bool Waiting) {
+      std::string Out;
+      for (const auto& R : M.Roots()) {
+        Out += U(R->Text()) + " #" + std::to_string(R->Kind) + (R->TakesState ? " takes" : "") +
+               (R->HasPlace ? " placed" : "") + "\n";
+        if (Waiting && (!R->EntriesWait || !R->Children.empty())) Out += "  (holds entries)\n";
+      }
+      return Out;
+    };
+    const std::string L = Roots(Later, true), F = Roots(Fresh, false);
+    if (L != F) Fail("the categories alone are not the roots a whole build makes", FirstDifference(L, F));
   }
 
   // The entry a word names: the same answer from both trees, for the first and last entries
