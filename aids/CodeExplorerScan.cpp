@@ -2018,15 +2018,16 @@ void TCodeExplorerThread::Execute() {
       if (FPrepared && FPrepared->IsPatch() && !FPrepared->PatchRefused() && !FSpare) FSpare = std::move(FPrepared);
       FPrepared.reset();
       // (A tree of roots only is built again with its entries once they are asked for.)
-      const bool Unchanged = FShownValid && !FWholeScans && FScanner.ResultHash() == FShownHash &&
-                             !(FShownRootsOnly && WantsEntries());
+      const bool Unchanged =
+          FShownValid && !FWholeScans && FScanner.ResultHash() == FShownHash && !(FShownRootsOnly && WantsEntries());
       if (!FRestart && !Unchanged) {
         FPrepared = FSpare && !FWholeScans ? std::move(FSpare) : std::make_unique<TCodeExplorerModel>();
         FSpare.reset();
         // (The prints of a tree built whole are made at the next edit, from these findings.)
         FPrepared->PrintsLater = true;
         FPrepared->EntriesLater = EntriesLater();
-        FPrepared->Build(FScanner.Entries(), FDocumentKey, &FRestart);      }
+        FPrepared->Build(FScanner.Entries(), FDocumentKey, &FRestart);
+      }
       // The findings stay: the next scan of the document moves what it keeps from them.
       if (Trace)
         std::fprintf(stderr,

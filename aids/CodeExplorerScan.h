@@ -586,9 +586,7 @@ class TCodeExplorerThread : public TThread {
   // asked for), and from how many findings the others' are not.
   bool WantsEntries();
   // Whether the next build of the findings scanned makes the roots only.
-  bool EntriesLater() {
-    return !FWholeScans && FScanner.Entries().size() >= FEntriesLaterFrom && !WantsEntries();
-  }
+  bool EntriesLater() { return !FWholeScans && FScanner.Entries().size() >= FEntriesLaterFrom && !WantsEntries(); }
   std::mutex FEntriesMutex;
   std::string FEntriesFor;
   std::atomic<size_t> FEntriesLaterFrom{kCodeExplorerEntriesLaterFindings};

@@ -1341,7 +1341,8 @@ bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std:
     const TSharedText& ClassName = Entries.ScopeOf(I).ClassName();
     if (!ClassName.empty()) {
       // (A class's members share its scope: its name is looked up once.)
-      if (E.Scope >= ScopeHasClass.size()) ScopeHasClass.resize(std::max<size_t>(E.Scope + 1, ScopeHasClass.size() * 2));
+      if (E.Scope >= ScopeHasClass.size())
+        ScopeHasClass.resize(std::max<size_t>(E.Scope + 1, ScopeHasClass.size() * 2));
       if (ScopeHasClass[E.Scope]) continue;
       if (!ClassNames.count(ClassName.str())) return false;
       ScopeHasClass[E.Scope] = true;

@@ -384,8 +384,7 @@ class TCodeExplorerModel {
   // the number it stopped at.
   uint32_t MoveNodes(const TPlan& Plan, uint32_t From, size_t Count);
   // The roots only (EntriesLater); false when they take a whole build (nothing changed).
-  bool RootsBuild(const TCodeExplFindings& Entries, const std::string& DocumentKey,
-                  const std::atomic<bool>* Stopping);
+  bool RootsBuild(const TCodeExplFindings& Entries, const std::string& DocumentKey, const std::atomic<bool>* Stopping);
   void WholeBuild(const TCodeExplFindings& Entries, const std::string& DocumentKey,
                   const std::atomic<bool>* Stopping);
   bool Patch(const TCodeExplFindings& Entries, const std::atomic<bool>* Stopping);
