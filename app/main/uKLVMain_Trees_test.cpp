@@ -1304,3 +1304,36 @@ TEST_F(PanelTreesTest, ABigDocumentsCategoriesGetTheirEntriesWhenOneOpens) {
   ASSERT_TRUE(SettleAfter(Before));
   EXPECT_EQ(TreeRows(Tree), Opened);
 }
+
+// A word held under the mouse with Ctrl in a big document of categories alone: no link
+// while its entries are not built, the worker asked for them, and the link once they are.
+TEST_F(PanelTreesTest, ABigDocumentsWordBecomesALinkOnceItsEntriesAreBuilt) {
+  Main = Run.Start();
+  Main->CodeExplorerThread->SetEntriesLaterFrom(100);
+  std::string Text = "<?php\n";
+  for (int I = 0; I < 150; ++I) {
+    const std::string N = std::to_string(I);
+    Text += "$v" + N + " = f" + N + "($v0);\nfunction f" + N + "($a) { return $a; }\n";
+  }
+  Main->OpenDocument(false, WriteFile("page.php", Text), 0, true, "");
+  ASSERT_TRUE(SettleAfter(0));
+  ASSERT_TRUE(Main->CodeExplorerModel.WaitsForEntries());
+  TfmEditor* E = Main->ActiveEditor();
+  // "f7" where line 16 calls it ("$v7 = f7($v0);"); its function stands on line 17.
+  const auto Hover = [&] {
+    const TPoint Px = E->seEditor->RowColumnToPixels(E->seEditor->BufferToDisplayPos(BufferCoord(8, 16)));
+    POINT Screen{Px.x + 2, Px.y + 2};
+    ClientToScreen(E->seEditor->GetHandle(), &Screen);
+    test::MouseMove(Screen.x, Screen.y);
+    E->seEditorMouseMove(E->seEditor, TShiftState{ssCtrl}, Px.x + 2, Px.y + 2);
+  };
+  const int32_t Takes = Main->CodeExplorerTakes;
+  Hover();
+  EXPECT_EQ(E->LinkToken, "");
+  ASSERT_TRUE(SettleAfter(Takes));
+  EXPECT_FALSE(Main->CodeExplorerModel.WaitsForEntries());
+  Hover();
+  EXPECT_EQ(E->LinkToken, "f7");
+  EXPECT_EQ(E->LinkLine, 17);
+  EXPECT_EQ(E->LinkCategory, klv::aids::CatFunctions());
+}
