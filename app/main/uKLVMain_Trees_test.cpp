@@ -39,6 +39,17 @@ int RecordMessage(const char* Text, const char*, UINT) {
   return IDOK;
 }
 
+// 150 lines that call a function, each followed by the function: "$v7 = f7($v0);" on line
+// 16, "function f7" on line 17.
+std::string CallsAndFunctions() {
+  std::string Text = "<?php\n";
+  for (int I = 0; I < 150; ++I) {
+    const std::string N = std::to_string(I);
+    Text += "$v" + N + " = f" + N + "($v0);\nfunction f" + N + "($a) { return $a; }\n";
+  }
+  return Text;
+}
+
 class PanelTreesTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -78,6 +89,15 @@ class PanelTreesTest : public testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return Shown(Name);
+  }
+  // The program started with CallsAndFunctions open, its tree of the categories alone (as a
+  // big document's is) taken.
+  void OpenCategoriesAlone() {
+    Main = Run.Start();
+    Main->CodeExplorerThread->SetEntriesLaterFrom(100);
+    Main->OpenDocument(false, WriteFile("page.php", CallsAndFunctions()), 0, true, "");
+    ASSERT_TRUE(SettleAfter(0));
+    ASSERT_TRUE(Main->CodeExplorerModel.WaitsForEntries());
   }
   // Serves the window until it took a model after the After-th and the worker is idle.
   bool SettleAfter(int32_t After) {
@@ -553,11 +573,7 @@ TEST_F(PanelTreesTest, APatchedTreeEndsAsACopyMadeAnew) {
 // kind and open state, an open entry's line nodes too.
 TEST_F(PanelTreesTest, ALineBreakAtTheTopMovesTheShownEntriesAsAWholeBuildShowsThem) {
   Main = Run.Start();
-  std::string Text = "<?php\n";
-  for (int I = 0; I < 150; ++I) {
-    const std::string N = std::to_string(I);
-    Text += "$v" + N + " = f" + N + "($v0);\nfunction f" + N + "($a) { return $a; }\n";
-  }
+  const std::string Text = CallsAndFunctions();
   Main->OpenDocument(false, WriteFile("page.php", Text), 0, true, "");
   ASSERT_TRUE(WaitFor("f149"));
   TkdTreeList* Tree = Main->tlCodeExplorer;
@@ -1254,17 +1270,8 @@ TEST_F(PanelTreesTest, FailPathsColoursMissingFilesPicturesAndEntriesOfOtherDocu
 // their entries (the text unchanged), the category opened shows them as a whole build does,
 // and the document's later builds keep them.
 TEST_F(PanelTreesTest, ABigDocumentsCategoriesGetTheirEntriesWhenOneOpens) {
-  Main = Run.Start();
-  Main->CodeExplorerThread->SetEntriesLaterFrom(100);
-  std::string Text = "<?php\n";
-  for (int I = 0; I < 150; ++I) {
-    const std::string N = std::to_string(I);
-    Text += "$v" + N + " = f" + N + "($v0);\nfunction f" + N + "($a) { return $a; }\n";
-  }
-  Main->OpenDocument(false, WriteFile("page.php", Text), 0, true, "");
-  ASSERT_TRUE(SettleAfter(0));
+  ASSERT_NO_FATAL_FAILURE(OpenCategoriesAlone());
   TkdTreeList* Tree = Main->tlCodeExplorer;
-  ASSERT_TRUE(Main->CodeExplorerModel.WaitsForEntries());
   const std::string Functions = klv::aids::CatFunctions();
   TkdTreeListNode* Category = FindNode(Tree, Functions);
   ASSERT_NE(Category, nullptr);
@@ -1308,16 +1315,7 @@ TEST_F(PanelTreesTest, ABigDocumentsCategoriesGetTheirEntriesWhenOneOpens) {
 // A word held under the mouse with Ctrl in a big document of categories alone: no link
 // while its entries are not built, the worker asked for them, and the link once they are.
 TEST_F(PanelTreesTest, ABigDocumentsWordBecomesALinkOnceItsEntriesAreBuilt) {
-  Main = Run.Start();
-  Main->CodeExplorerThread->SetEntriesLaterFrom(100);
-  std::string Text = "<?php\n";
-  for (int I = 0; I < 150; ++I) {
-    const std::string N = std::to_string(I);
-    Text += "$v" + N + " = f" + N + "($v0);\nfunction f" + N + "($a) { return $a; }\n";
-  }
-  Main->OpenDocument(false, WriteFile("page.php", Text), 0, true, "");
-  ASSERT_TRUE(SettleAfter(0));
-  ASSERT_TRUE(Main->CodeExplorerModel.WaitsForEntries());
+  ASSERT_NO_FATAL_FAILURE(OpenCategoriesAlone());
   TfmEditor* E = Main->ActiveEditor();
   // "f7" where line 16 calls it ("$v7 = f7($v0);"); its function stands on line 17.
   const auto Hover = [&] {
