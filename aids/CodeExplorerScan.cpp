@@ -1848,6 +1848,14 @@ bool TCodeExplorerThread::WantsEntries() {
   return FEntriesFor == FDocumentKey;
 }
 
+void TCodeExplorerThread::BuildPrepared(std::unique_ptr<TCodeExplorerModel> From) {
+  FPrepared = std::move(From);
+  // (The prints of a tree built whole are made at the next edit, from these findings.)
+  FPrepared->PrintsLater = true;
+  FPrepared->EntriesLater = EntriesLater();
+  FPrepared->Build(FScanner.Entries(), FDocumentKey, &FRestart);
+}
+
 void TCodeExplorerThread::Stop() {
   Terminate();
   SetEvent(FWakeEvent);
@@ -2021,12 +2029,9 @@ void TCodeExplorerThread::Execute() {
       const bool Unchanged =
           FShownValid && !FWholeScans && FScanner.ResultHash() == FShownHash && !(FShownRootsOnly && WantsEntries());
       if (!FRestart && !Unchanged) {
-        FPrepared = FSpare && !FWholeScans ? std::move(FSpare) : std::make_unique<TCodeExplorerModel>();
+        auto From = FSpare && !FWholeScans ? std::move(FSpare) : std::make_unique<TCodeExplorerModel>();
         FSpare.reset();
-        // (The prints of a tree built whole are made at the next edit, from these findings.)
-        FPrepared->PrintsLater = true;
-        FPrepared->EntriesLater = EntriesLater();
-        FPrepared->Build(FScanner.Entries(), FDocumentKey, &FRestart);
+        BuildPrepared(std::move(From));
       }
       // The findings stay: the next scan of the document moves what it keeps from them.
       if (Trace)
@@ -2071,10 +2076,7 @@ void TCodeExplorerThread::Execute() {
         if (FPrepared->PatchRefused() && !FRestart && !Terminated() && !FStopping) {
           // The tree shown is not the one the patch was planned from, or the change is one
           // only a whole build gives: built whole now.
-          FPrepared = std::make_unique<TCodeExplorerModel>();
-          FPrepared->PrintsLater = true;
-          FPrepared->EntriesLater = EntriesLater();
-          FPrepared->Build(FScanner.Entries(), FDocumentKey, &FRestart);
+          BuildPrepared(std::make_unique<TCodeExplorerModel>());
           Prints = FWholeScans ? nullptr : FPrepared->SplitPrints();
           RootsOnly = FPrepared->WaitsForEntries();
           if (!FRestart) Synchronize(TThreadMethod(this, &TCodeExplorerThread::DoRebuild));

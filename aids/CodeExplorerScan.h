@@ -534,6 +534,8 @@ class TCodeExplorerThread : public TThread {
   void BeginTake();
   void TakeStep();
   void DoRebuild();
+  // FPrepared: From, built from the findings scanned (patched when From allows it).
+  void BuildPrepared(std::unique_ptr<TCodeExplorerModel> From);
   // A part of the shown nodes' moves that FPrepared's patch makes (FMoved once all are).
   void MoveStep();
   void EmptyCall() {}

@@ -902,6 +902,19 @@ struct TCodeExplorerModel::TState {
   // Every node but the line nodes, by a hash of its word (TextHash32), in the order of the hashes (8
   // bytes a node, where a hashed table of millions costs six times that).
   std::vector<TTextPlace> ByText;
+  // A build's lookups by text: every node of Roots (but line nodes) into ByText, the takers
+  // into TakerHashes.
+  void IndexTexts(const TExplorerNodes& Roots) {
+    size_t Count = 0;
+    ForEachEntryNode(Roots, [&](const TExplorerNode&) { ++Count; });
+    ByText.reserve(Count + Count / 64 + 64);
+    ForEachEntryNode(Roots, [&](const TExplorerNode& N) { ByText.push_back({TextHash32(N.View()), Nodes.NoOf(&N)}); });
+    std::sort(ByText.begin(), ByText.end());
+    IndexByText();
+    TakerHashes.reserve(Takers.size());
+    for (TExplorerNode* T : Takers) TakerHashes.emplace_back(TextHash32(T->View()), T);
+    std::sort(TakerHashes.begin(), TakerHashes.end());
+  }
   // Where the hashes of each value of their top bits start in ByText, and the shift that
   // gives those bits (none for a small tree): a takeover looks up each class's text, and a
   // binary search of millions read twenty places of it for each.
@@ -1373,11 +1386,7 @@ bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std:
   S.PrintsCount = Entries.size();
   FDocumentKey = DocumentKey;
   SortLevel(FRoots);
-  for (const TExplorerNodeRef& R : FRoots) S.ByText.push_back({TextHash32(R->View()), S.Nodes.NoOf(R.get())});
-  std::sort(S.ByText.begin(), S.ByText.end());
-  S.IndexByText();
-  for (TExplorerNode* T : S.Takers) S.TakerHashes.emplace_back(TextHash32(T->View()), T);
-  std::sort(S.TakerHashes.begin(), S.TakerHashes.end());
+  S.IndexTexts(FRoots);
   return true;
 }
 
@@ -1519,15 +1528,7 @@ void TCodeExplorerModel::WholeBuild(const TCodeExplFindings& Entries, const std:
     KeepRoom(S.NodeOf);
   }
   SortLevel(FRoots);
-  size_t Count = 0;
-  ForEachEntryNode(FRoots, [&](const TExplorerNode&) { ++Count; });
-  S.ByText.reserve(Count + Count / 64 + 64);
-  ForEachEntryNode(FRoots, [&](const TExplorerNode& N) { S.ByText.push_back({TextHash32(N.View()), S.Nodes.NoOf(&N)}); });
-  std::sort(S.ByText.begin(), S.ByText.end());
-  S.IndexByText();
-  S.TakerHashes.reserve(S.Takers.size());
-  for (TExplorerNode* T : S.Takers) S.TakerHashes.emplace_back(TextHash32(T->View()), T);
-  std::sort(S.TakerHashes.begin(), S.TakerHashes.end());
+  S.IndexTexts(FRoots);
 }
 
 std::string TCodeExplorerModel::MemoryNote() const {
