@@ -298,7 +298,13 @@ bool TkdInplacePickEdit::CompleteText() {
   if (I < 0) return false;
   {
     TScopedValue<int32_t> Lock(FRefreshLock, FRefreshLock + 1);
-    if (CanChangeValue()) SetTextIfChanged(FItems->Get(I));
+    // Only where the items are the only choice does the text become the item itself;
+    // elsewhere the typed characters stay as typed (a history entry of another case must
+    // not change what the user means to search for or write) and only the rest is proposed.
+    std::string Item = FItems->Get(I);
+    if (!FDropDownListStyle && FSearchText.size() <= Item.size())
+      Item = FSearchText + Item.substr(FSearchText.size());
+    if (CanChangeValue()) SetTextIfChanged(Item);
   }
   // The completed part is selected, the caret after the typed prefix.
   const int32_t N = static_cast<int32_t>(GetText().size()), P = static_cast<int32_t>(FSearchText.size());

@@ -4,6 +4,7 @@
 
 #include "classlib/ControlsTestUtil.h"
 #include "dataeditors/kdEditor.h"
+#include "platform/CodePages.h"
 
 namespace {
 
@@ -71,20 +72,53 @@ TEST_F(PickEditTest, TypingCompletesToTheFirstItemBeginningWithTheText) {
   EXPECT_EQ(Pick->GetSelStart(), 1);  // "eta" selected, the caret after the b
   EXPECT_EQ(Pick->GetSelLength(), 3);
   Type("eta2");
-  EXPECT_EQ(Pick->GetText(), "Beta2");
+  EXPECT_EQ(Pick->GetText(), "beta2");  // the typed letters stay as typed
+  EXPECT_EQ(Pick->GetItemIndex(), 2);
   EXPECT_TRUE(Pick->GetModified());
   Type("x");  // no item begins with it: the edit field takes it
-  EXPECT_EQ(Pick->GetText(), "Beta2x");
+  EXPECT_EQ(Pick->GetText(), "beta2x");
   Key(VK_BACK);
-  EXPECT_EQ(Pick->GetText(), "Beta2");
+  EXPECT_EQ(Pick->GetText(), "beta2");
   Pick->SetDropDownListStyle(true);
   Type("x");  // only items may be chosen
-  EXPECT_EQ(Pick->GetText(), "Beta2");
+  EXPECT_EQ(Pick->GetText(), "beta2");
   Key(VK_BACK);  // the search shortens and completes again, to the first match
   EXPECT_EQ(Pick->GetText(), "beta");
   EXPECT_EQ(Pick->GetSearchText(), "beta");
   Key(VK_ESCAPE);
   EXPECT_FALSE(Pick->GetSearchActive());
+}
+
+// A completion proposes the rest of an item and never changes what was typed, unless only
+// items may be chosen: then the text is the item.
+TEST_F(PickEditTest, CompletionKeepsTheTypedLettersAsTyped) {
+  struct TCase {
+    const char* Name;
+    std::string History;
+    std::string Typed;
+    bool ListStyle;
+    std::string Shown;
+    int32_t SelStart;
+  } const Cases[] = {
+      {"upper case over a lower-case entry", "letter", "LET", false, "LETter", 3},
+      {"the whole entry in another case", "letter", "LETTER", false, "LETTER", 6},
+      {"mixed case", "RCUBE_x", "rcube_X", false, "rcube_X", 7},
+      {"Cyrillic capitals", Cp1251("письмо"), Cp1251("ПИС"), false, Cp1251("ПИСьмо"), 3},
+      {"only items: the item itself", "letter", "LET", true, "letter", 3},
+  };
+  Show();
+  for (const TCase& C : Cases) {
+    Pick->GetItems()->Clear();
+    Pick->GetItems()->Add(C.History);
+    Pick->SetDropDownListStyle(C.ListStyle);
+    Pick->SetText("");
+    Key(VK_ESCAPE);
+    // Each character with the key that types it in its layout (the Russian ones too).
+    for (char Ch : C.Typed) pt::TypeCharacter(klv::platform::Cp1251ToUtf16(std::string(1, Ch))[0]);
+    Pump();
+    EXPECT_EQ(Pick->GetText(), C.Shown) << C.Name;
+    EXPECT_EQ(Pick->GetSelStart(), C.SelStart) << C.Name;
+  }
 }
 
 TEST_F(PickEditTest, KeysStepWithoutWrappingAndFromTheItemMatchingTheText) {
