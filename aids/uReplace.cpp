@@ -28,6 +28,8 @@ TfmReplace::TfmReplace(TComponent* AOwner) : TfmSearch(AOwner) {
   peReplaceText = NewPickEdit(this, tcSearch, "peReplaceText", Bounds(12, Top + 24, Search->GetWidth(), 21), 8);
   AsControl(peReplaceText)->SetAnchors(TAnchors{akLeft, akTop, akRight});
   lbReplaceText->SetFocusControl(AsControl(peReplaceText));
+  // The replacement was made last, but stands under the search text: Tab reaches it next.
+  OrderTabsAsShown();
   OnCloseQuery = MakeEvent(this, &TfmReplace::ReplaceCloseQuery);
 }
 

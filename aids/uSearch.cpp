@@ -1,7 +1,10 @@
 // The search dialog (see uSearch.h).
 #include "aids/uSearch.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <type_traits>
+#include <vector>
 
 #include "aids/DocumentSearch.h"
 
@@ -121,6 +124,7 @@ TfmSearch::TfmSearch(TComponent* AOwner) : TfmDialog(AOwner) {
   OnShow = MakeEvent(this, &TfmSearch::FormShow);
   OnCreate = [this](TObject*) { tcSearchChange(tcSearch); };
   cbDirClick(cbDir);
+  OrderTabsAsShown();
 }
 
 void TfmSearch::ShiftOptions(int32_t Delta) {
@@ -130,6 +134,19 @@ void TfmSearch::ShiftOptions(int32_t Delta) {
   }
   ExtraHeight += Delta;
   tcSearchChange(tcSearch);
+}
+
+void TfmSearch::OrderTabsAsShown() {
+  std::vector<TWinControl*> Fields;
+  for (int32_t I = 0; I < tcSearch->GetControlCount(); ++I)
+    if (auto* W = dynamic_cast<TWinControl*>(tcSearch->GetControl(I))) Fields.push_back(W);
+  // A field stands in the row of another when their tops are close (a check box beside a
+  // taller edit box starts a few pixels lower).
+  std::stable_sort(Fields.begin(), Fields.end(), [](TWinControl* A, TWinControl* B) {
+    if (std::abs(A->GetTop() - B->GetTop()) > 6) return A->GetTop() < B->GetTop();
+    return A->GetLeft() < B->GetLeft();
+  });
+  for (size_t I = 0; I < Fields.size(); ++I) Fields[I]->SetTabOrder(static_cast<int32_t>(I));
 }
 
 int32_t TfmSearch::GetPage() const { return std::max(tcSearch->GetTabIndex(), 0); }

@@ -96,6 +96,8 @@ class TfmSearch : public TfmDialog {
   int32_t ExtraHeight = 0;
   // Moves the controls below the search text down by Delta (the replace dialog's text).
   void ShiftOptions(int32_t Delta);
+  // Gives the page's fields their tab order as they stand, row by row, left to right.
+  void OrderTabsAsShown();
   // Adds the edit's text to its list as closing with OK does (RememberSearchText).
   static void RememberInEdit(TkdPickEdit* Edit);
 

@@ -310,6 +310,57 @@ TEST_F(SearchDialogs, OpenWithTheSearchTextFocused) {
   }
 }
 
+// Tab walks the fields as they stand on the page, row by row (the replacement, made last,
+// comes right after the search text), and the replacement's Alt letter reaches it too.
+TEST_F(SearchDialogs, TabWalksTheFieldsAsShownAndAltLettersReachThem) {
+  const struct {
+    const char* Name;
+    std::unique_ptr<TfmSearch> (*Make)();
+    int32_t Page;
+    std::vector<std::string> Order;
+  } Cases[] = {
+      {"search", [] { return std::unique_ptr<TfmSearch>(Make<TfmSearch>()); }, 0,
+       {"peSearchText", "rbForward", "cbCaseSensitive", "cbWholeWords", "cbFromCursor", "cbSelectedOnly",
+        "cbRegularExpression"}},
+      {"find in files", [] { return std::unique_ptr<TfmSearch>(Make<TfmSearch>()); }, 1,
+       {"peSearchText", "rbForward", "cbCaseSensitive", "cbWholeWords", "cbFromCursor", "cbSelectedOnly",
+        "cbRegularExpression", "cbDir"}},
+      {"replace", [] { return std::unique_ptr<TfmSearch>(Make<TfmReplace>()); }, 0,
+       {"peSearchText", "peReplaceText", "rbForward", "cbCaseSensitive", "cbWholeWords", "cbFromCursor",
+        "cbSelectedOnly", "cbRegularExpression"}},
+  };
+  // The field that holds the focus (an editor's inner edit stands for the editor).
+  auto FieldName = [](TWinControl* F, TWinControl* Page) {
+    while (F && F->GetParent() && F->GetParent() != Page) F = F->GetParent();
+    return F ? F->GetName() : std::string("nothing");
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::unique_ptr<TfmSearch> D = C.Make();
+    D->SetPage(C.Page);
+    std::vector<std::string> Walked;
+    std::string AfterAlt;
+    ShowWith(D.get(), [&] {
+      for (size_t I = 0; I < C.Order.size(); ++I) {
+        Walked.push_back(FieldName(D->GetActiveControl(), D->tcSearch));
+        pt::KeyPress(VK_TAB);
+        Application->ProcessMessages();
+      }
+      if (auto* R = dynamic_cast<TfmReplace*>(D.get())) {
+        AsControl(R->peSearchText)->SetFocus();
+        pt::KeyDown(VK_MENU);
+        pt::TypeCharacter(U'з');
+        pt::KeyUp(VK_MENU);
+        Application->ProcessMessages();
+        AfterAlt = FieldName(D->GetActiveControl(), D->tcSearch);
+      }
+      D->btClose->Click();
+    });
+    EXPECT_EQ(Walked, C.Order);
+    if (dynamic_cast<TfmReplace*>(D.get())) EXPECT_EQ(AfterAlt, "peReplaceText");
+  }
+}
+
 // Typed texts, the boxes holding their histories, then Return: the dialog closes with OK.
 TEST_F(SearchDialogs, ReturnAfterTypingInTheBoxesPressesOk) {
   auto D = Make<TfmReplace>();
