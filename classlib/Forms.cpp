@@ -162,6 +162,15 @@ class TMDIClient : public TWinControl {
       P.Bounds = F->GetBoundsRect();
     }
   }
+  // A maximized child covers the client whatever changed its size (the frame, or a panel
+  // docked, pinned or floated beside it).
+  void FitMaximized() {
+    const TRect C = GetClientRect();
+    const TRect Want = Rect(0, 0, RectWidth(C), RectHeight(C));
+    for (TCustomForm* F : std::vector<TCustomForm*>(Children))
+      if (const TRect Now = F->GetBoundsRect(); F->HandleAllocated() && IsZoomed(F->Handle()) && !EqualRect(&Now, &Want))
+        SetWindowPos(F->Handle(), nullptr, 0, 0, RectWidth(C), RectHeight(C), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   void Activate(TCustomForm* Child, bool Force = false) {
     if (!Child) return;
     TCustomForm* Old = Active();
@@ -317,6 +326,7 @@ class TMDIClient : public TWinControl {
       case WM_SIZE:
         TWinControl::Dispatch(M);
         FollowClientSize();
+        FitMaximized();
         return;
       default: TWinControl::Dispatch(M);
     }

@@ -789,6 +789,40 @@ TEST_F(MdiTest, TheMaximizedStateStaysWithTheDocumentInFront) {
   EXPECT_EQ(A->GetWidth(), RectWidth(Frame->GetClientRect()));
 }
 
+// A panel docked, pinned or floated changes the documents' area: a maximized document
+// takes the new area at once, as the frame's own size does.
+TEST_F(MdiTest, AMaximizedDocumentFollowsTheDocumentsArea) {
+  TForm* A = Child("A");
+  A->SetWindowState(wsMaximized);
+  Pump();
+  auto Area = [&] {
+    RECT R{};
+    ::GetClientRect(Frame->GetClientHandle(), &R);
+    return RectText(Rect(R.left, R.top, R.right, R.bottom));
+  };
+  auto* Panel = new TPanel(Frame.get());
+  const struct {
+    const char* Name;
+    std::function<void()> Do;
+  } Steps[] = {
+      {"a panel docked at the left", [&] {
+         Panel->SetWidth(120);
+         Panel->SetAlign(alLeft);
+         Panel->SetParent(Frame.get());
+       }},
+      {"the panel wider", [&] { Panel->SetWidth(200); }},
+      {"the panel gone", [&] { Panel->SetParent(nullptr); }},
+      {"the frame smaller", [&] { Frame->SetBounds(0, 0, 500, 400); }},
+  };
+  for (const auto& S : Steps) {
+    SCOPED_TRACE(S.Name);
+    S.Do();
+    Pump();
+    EXPECT_EQ(A->GetWindowState(), wsMaximized);
+    EXPECT_EQ(RectText(Rect(0, 0, A->GetWidth(), A->GetHeight())), Area());
+  }
+}
+
 // The active document's caption is drawn active, the others' inactive; with the frame
 // inactive (another window in front) the active one's is drawn inactive too.
 TEST_F(MdiTest, TheActiveDocumentsCaptionIsDrawnActive) {
