@@ -162,11 +162,13 @@ std::u16string VirtualParseName(ItemKind K) {
   }
 }
 
+// The names people read, in the program's interface language (its parsing names stay).
 std::u16string VirtualName(ItemKind K) {
+  const bool Russian = (InterfaceLanguage() & 0x3FF) == 0x19;
   switch (K) {
-    case ItemKind::Home: return u"Home";
-    case ItemKind::Computer: return u"Computer";
-    case ItemKind::Trash: return u"Trash";
+    case ItemKind::Home: return Russian ? u"Домашняя папка" : u"Home";
+    case ItemKind::Computer: return Russian ? u"Компьютер" : u"Computer";
+    case ItemKind::Trash: return Russian ? u"Корзина" : u"Trash";
     default: return {};
   }
 }

@@ -198,6 +198,22 @@ TEST(ShellNamespace, DesktopListsHomeComputerTrashThenTheDesktopFolder) {
   EXPECT_EQ(NameOf(D.P, DesktopPidl, SHGDN_FORPARSING), Wide(Box.Home + "/Desktop"));
 }
 
+// The roots are named in the program's interface language; a path typed by the user still
+// finds them by their parsing names.
+TEST(ShellNamespace, TheRootsAreNamedInTheInterfaceLanguage) {
+  ShellSandbox Box;
+  Ref<IShellFolder> D;
+  ASSERT_EQ(SHGetDesktopFolder(&D.P), S_OK);
+  const LANGID Before = klv::platform::InterfaceLanguage();
+  klv::platform::SetInterfaceLanguage(0x0419);
+  const std::vector<std::u16string> Russian = List(D.P, SHCONTF_FOLDERS);
+  klv::platform::SetInterfaceLanguage(Before);
+  ASSERT_GE(Russian.size(), 3u);
+  EXPECT_EQ(std::vector<std::u16string>(Russian.begin(), Russian.begin() + 3),
+            (std::vector<std::u16string>{u"Домашняя папка", u"Компьютер", u"Корзина"}));
+  EXPECT_EQ(List(D.P, SHCONTF_FOLDERS).front(), u"Home");
+}
+
 TEST(ShellNamespace, ComputerListsRootAndTheRealMounts) {
   ShellSandbox Box;
   PidlPtr C;
