@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace klv::platform {
 
@@ -40,6 +41,11 @@ std::string EncodeTextFile(std::string_view Text, TTextFileEncoding Encoding, un
 // The same for one piece of a file written piece by piece (no mark: the writer puts it
 // first).
 std::string EncodeTextPiece(std::string_view Text, TTextFileEncoding Encoding, unsigned CodePage);
+
+// A text the program writes for people to read (a saved list of results): each line (in
+// Windows-1251) ended by LF, as Linux ends lines, in the encoding Encoding names (the
+// locale's, LocaleTextFileEncoding()).
+std::string TextForPeople(const std::vector<std::string>& Lines, TTextFileEncoding Encoding);
 
 // The encoding new documents are saved in: UTF-8 where the user's locale is (LC_ALL,
 // LC_CTYPE, LANG, as the C library reads them), the bytes as they are in an 8-bit one.

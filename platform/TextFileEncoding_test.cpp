@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/CodePages.h"
 
@@ -86,6 +87,22 @@ TEST(TextFileEncoding, PiecesCarryNoMarkAndBytesStayBytes) {
   EXPECT_EQ(EncodeTextPiece(Cp1251("Ж"), TTextFileEncoding::Utf8Bom, kCodePage1251), "Ж");
   EXPECT_EQ(EncodeTextPiece("\xC6", TTextFileEncoding::Bytes, kCodePage1251), "\xC6");
   EXPECT_EQ(EncodeTextFile("", TTextFileEncoding::Utf8Bom, kCodePage1251), std::string(kUtf8Bom));
+}
+
+// A saved list of results: LF after every line, the locale's encoding, no mark.
+TEST(TextFileEncoding, TextForPeopleEndsLinesWithLfInTheLocalesEncoding) {
+  const std::vector<std::string> Lines = {Cp1251("/srv/a.php(3): письмо"), "", "b"};
+  struct {
+    const char* Name;
+    TTextFileEncoding Encoding;
+    std::string Expected;
+  } const Cases[] = {
+      {"UTF-8 locale", TTextFileEncoding::Utf8, "/srv/a.php(3): письмо\n\nb\n"},
+      {"UTF-8 with a mark asked: none in a list", TTextFileEncoding::Utf8Bom, "/srv/a.php(3): письмо\n\nb\n"},
+      {"8-bit locale: the bytes as they are", TTextFileEncoding::Bytes, Cp1251("/srv/a.php(3): письмо\n\nb\n")},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(TextForPeople(Lines, C.Encoding), C.Expected) << C.Name;
+  EXPECT_EQ(TextForPeople({}, TTextFileEncoding::Utf8), "");
 }
 
 TEST(TextFileEncoding, LocaleCharsetNames) {

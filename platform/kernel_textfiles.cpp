@@ -59,6 +59,17 @@ TTextFileEncoding TextFileEncodingForCharset(std::string_view Charset) {
   return Name == "utf8" ? TTextFileEncoding::Utf8 : TTextFileEncoding::Bytes;
 }
 
+std::string TextForPeople(const std::vector<std::string>& Lines, TTextFileEncoding Encoding) {
+  std::string Text;
+  for (const std::string& L : Lines) {
+    Text += L;
+    Text += '\n';
+  }
+  // A list has no byte-order mark even in a locale of UTF-8.
+  return EncodeTextPiece(Text, Encoding == TTextFileEncoding::Utf8Bom ? TTextFileEncoding::Utf8 : Encoding,
+                         kCodePage1251);
+}
+
 TTextFileEncoding LocaleTextFileEncoding() {
   // The user's locale without changing the process's own (the C locale's number
   // formats stay): the codeset of a locale object made from the environment.

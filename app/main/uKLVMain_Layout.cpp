@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "app/parts/ExplorerPanel.h"
 #include "app/parts/HostStatusBar.h"
@@ -29,6 +30,7 @@
 #include "lookandfeel/kcPC.h"
 #include "lookandfeel/kcPCPaintersFactory.h"
 #include "platform/CodePages.h"
+#include "platform/TextFileEncoding.h"
 #include "platform/win32_registry.h"
 
 namespace {
@@ -622,7 +624,13 @@ void TfmKLVMain::kdSaveSearchListClick(TObject*) {
   SaveDialog->SetFilterIndex(12);
   if (!SaveDialog->Execute()) return;
   try {
-    SafeSaveFile(SaveDialog->GetFileName(), [this](TStream& S) { lbFindInFiles->GetItems()->SaveToStream(&S); });
+    // A list for people to read: in the locale's encoding with LF, as other text files here.
+    std::vector<std::string> Lines;
+    TStrings* Items = lbFindInFiles->GetItems();
+    for (int32_t I = 0; I < Items->GetCount(); ++I) Lines.push_back(Items->Get(I));
+    const std::string Bytes = klv::platform::TextForPeople(Lines, klv::platform::LocaleTextFileEncoding());
+    SafeSaveFile(SaveDialog->GetFileName(),
+                 [&Bytes](TStream& S) { S.WriteBuffer(Bytes.data(), static_cast<int32_t>(Bytes.size())); });
   } catch (const Exception& E) {
     MessageDlg(E.Message(), mtError, TMsgDlgButtons{mbOK}, 0);
   }
