@@ -61,8 +61,8 @@ class TWatchedEngine : public IPreviewEngine {
     FReal.DestroyView(View);
     FRelays.erase(View);
   }
-  void Navigate(int32_t View, const std::string& Url, bool BypassCache) override {
-    FReal.Navigate(View, Url, BypassCache);
+  void Navigate(int32_t View, const std::string& Url, bool BypassCache, const std::string& Charset) override {
+    FReal.Navigate(View, Url, BypassCache, Charset);
   }
   void LoadHtml(int32_t View, const std::string& Html, const std::string& BaseUrl) override {
     FReal.LoadHtml(View, Html, BaseUrl);

@@ -23,7 +23,7 @@ using enum TField;
 using enum TPreviewKind;
 const TKindInfo kKinds[] = {
     {pkCreate, "create", TPreviewSide::psHelper, {fView, fHost}},
-    {pkNavigate, "navigate", TPreviewSide::psHelper, {fView, fText, fBypass}},
+    {pkNavigate, "navigate", TPreviewSide::psHelper, {fView, fText, fBypass, fText2}},
     {pkLoadHtml, "load HTML", TPreviewSide::psHelper, {fView, fText, fText2}},
     {pkStop, "stop", TPreviewSide::psHelper, {fView}},
     {pkReload, "reload", TPreviewSide::psHelper, {fView}},

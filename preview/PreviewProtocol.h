@@ -22,7 +22,8 @@ namespace klv::preview {
 enum class TPreviewKind : uint16_t {
   // Commands (editor to helper)
   pkCreate = 1,     // View, Host: a new view embedded into the native window Host
-  pkNavigate = 2,   // View, Text (address), BypassCache
+  pkNavigate = 2,   // View, Text (address), BypassCache, Text2 (the encoding of a page that names
+                    // none; empty: the browser's own default)
   pkLoadHtml = 3,   // View, Text (HTML), Text2 (base address)
   pkStop = 4,       // View
   pkReload = 5,     // View

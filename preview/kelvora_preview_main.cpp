@@ -61,6 +61,7 @@ struct TView {
   bool Closing = false;
   bool Committed = false;  // the current load has its address
   Window Host = 0;  // the editor's window the plug is in (0: off screen)
+  std::string BrowserCharset;  // the view's own default encoding, before any navigation set one
 };
 
 std::map<int32_t, TView*> gViews;
@@ -310,6 +311,14 @@ void DestroyView(TView* V) {
 }
 
 void Navigate(TView* V, const TPreviewMessage& C) {
+  // A page that names no encoding is read in the one the editor read its file in; other
+  // addresses get the browser's own default back.
+  WebKitSettings* Settings = webkit_web_view_get_settings(V->Web);
+  if (V->BrowserCharset.empty()) {
+    const gchar* Own = webkit_settings_get_default_charset(Settings);
+    V->BrowserCharset = Own ? Own : "iso-8859-1";
+  }
+  webkit_settings_set_default_charset(Settings, C.Text2.empty() ? V->BrowserCharset.c_str() : C.Text2.c_str());
   if (C.BypassCache && C.Text == UriOf(V)) {
     webkit_web_view_reload_bypass_cache(V->Web);
     return;

@@ -181,6 +181,9 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
 
   void TabSetChange(int32_t NewPage);
   void NavigateToAddress();
+  // The encoding the preview reads Address in when the page names none ("UTF-8" for the
+  // document's own page read from a UTF-8 file; empty otherwise).
+  std::string OwnPageCharset(const std::string& Address) const;
   // A top-level navigation to Url is starting.
   void WebBrowserBeforeNavigate2(const std::string& Url);
   void WebBrowserProgressChange(int32_t Progress, int32_t ProgressMax);

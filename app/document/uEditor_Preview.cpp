@@ -447,8 +447,10 @@ void TfmEditor::TabSetChange(int32_t NewPage) {
     return;
   }
   ApplyBrowserBarsStyle();
-  // This document is saved, whichever window is in front (the save command saves that one).
-  if (M && M->AppOptions.SaveForPreview) M->SaveDocument(this, false);
+  // This document is saved, whichever window is in front (the save command saves that one);
+  // a file's document as it was read needs no save (and a read-only one could not take it).
+  if (M && M->AppOptions.SaveForPreview && (seEditor->GetModified() || FileName.empty()))
+    M->SaveDocument(this, false);
   // The save may have closed nothing, but it may have run the save dialog: this window is
   // still the one to show.
   const std::string Key = GetDocumentName();
@@ -483,7 +485,17 @@ void TfmEditor::NavigateToAddress() {
     return;
   }
   const std::string Target = IsLocalPath(Address) ? PathToFileUrl(Address) : Address;
-  Engine.Navigate(FView, Target, Address.find("about:blank") == std::string::npos);
+  Engine.Navigate(FView, Target, Address.find("about:blank") == std::string::npos, OwnPageCharset(Address));
+}
+
+std::string TfmEditor::OwnPageCharset(const std::string& Address) const {
+  // Only the document's own page is known to be in its file's encoding; a page that
+  // names none in a UTF-8 file would otherwise be read as Latin-1.
+  using klv::platform::TTextFileEncoding;
+  if (FileName.empty() || FileEncoding == TTextFileEncoding::Bytes) return {};
+  TfmKLVMain* M = MainForm();
+  const std::string Own = M ? M->MapPathToURL(GetDocumentName()) : GetDocumentName();
+  return AddressWithoutQuery(Address) == AddressWithoutQuery(Own) ? "UTF-8" : std::string();
 }
 
 void TfmEditor::WebBrowserBeforeNavigate2(const std::string& Url) {

@@ -191,6 +191,38 @@ TEST_F(PreviewPageTest, SwitchingSavesTheDocumentFirstWhenAsked) {
   EXPECT_FALSE(E->seEditor->GetModified());
 }
 
+// A page that names no encoding is read in the one its file was read in, and only the
+// document's own page is; a document read as it was needs no save before its page shows (a
+// read-only one would refuse it with a message).
+TEST_F(PreviewPageTest, TheOwnPageIsReadInItsFilesEncodingAndAnUnchangedDocumentIsNotSaved) {
+  Main->AppOptions.SaveForPreview = true;
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    std::string Charset;
+  } Cases[] = {
+      {"UTF-8 without a mark", "<p>текст…</p>", "UTF-8"},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF<p>текст</p>", "UTF-8"},
+      {"Windows-1251 bytes", Cp1251("<p>текст</p>"), ""},
+      {"a character Windows-1251 lacks: read-only", "<p>текст ✓</p>", "UTF-8"},
+  };
+  int N = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TfmEditor* E = Doc("enc" + std::to_string(N++) + ".html", C.Bytes);
+    Shown.clear();  // what opening said (a read-only notice) is not the preview's
+    const std::string Before = Read(E->FileName);
+    Preview(E);
+    EXPECT_EQ(Fake.LastCharset, C.Charset);
+    EXPECT_TRUE(Shown.empty()) << (Shown.empty() ? "" : Shown[0]);
+    EXPECT_EQ(Read(E->FileName), Before);
+    // Another address is left to the browser's own default.
+    E->SetAddress("http://localhost/other.html");
+    E->NavigateToAddress();
+    EXPECT_EQ(Fake.LastCharset, "");
+  }
+}
+
 TEST_F(PreviewPageTest, ParametersRunEncodedAsTheQuery) {
   TfmEditor* E = Doc("p.php");
   Preview(E);

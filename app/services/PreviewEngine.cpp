@@ -92,7 +92,7 @@ class TNoPreviewEngine final : public IPreviewEngine {
   bool Available() const override { return false; }
   int32_t CreateView(uint64_t, IPreviewSink*) override { return 0; }
   void DestroyView(int32_t) override {}
-  void Navigate(int32_t, const std::string&, bool) override {}
+  void Navigate(int32_t, const std::string&, bool, const std::string&) override {}
   void LoadHtml(int32_t, const std::string&, const std::string&) override {}
   void Stop(int32_t) override {}
   void Reload(int32_t) override {}
@@ -419,11 +419,13 @@ void TPreviewHelperEngine::DestroyView(int32_t View) {
   Send(FSession, M);
 }
 
-void TPreviewHelperEngine::Navigate(int32_t View, const std::string& Url, bool BypassCache) {
+void TPreviewHelperEngine::Navigate(int32_t View, const std::string& Url, bool BypassCache,
+                                    const std::string& Charset) {
   TPreviewMessage M;
   M.Kind = TPreviewKind::pkNavigate;
   M.Text = ToHelperText(Url);
   M.BypassCache = BypassCache;
+  M.Text2 = Charset;
   SendToView(View, std::move(M));
 }
 

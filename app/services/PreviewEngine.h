@@ -65,7 +65,9 @@ class IPreviewEngine {
   virtual int32_t CreateView(uint64_t Host, IPreviewSink* Sink) = 0;
   virtual void DestroyView(int32_t View) = 0;
   // Bypass: neither read from nor write to the cache.
-  virtual void Navigate(int32_t View, const std::string& Url, bool BypassCache) = 0;
+  // Charset: the encoding a page that names none is read in (the document's own file read
+  // as UTF-8); empty leaves the browser's default.
+  virtual void Navigate(int32_t View, const std::string& Url, bool BypassCache, const std::string& Charset) = 0;
   // Shows Html (the program's text) as the page at the address BaseUrl.
   virtual void LoadHtml(int32_t View, const std::string& Html, const std::string& BaseUrl) = 0;
   virtual void Stop(int32_t View) = 0;

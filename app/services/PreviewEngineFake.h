@@ -30,6 +30,7 @@ class TPreviewEngineFake : public IPreviewEngine {
   // navigation, progress and the load finished.
   bool EchoLoads = true;
   std::vector<TCall> Calls;
+  std::string LastCharset;  // the encoding the last navigation gave a page that names none
 
   bool Available() const override { return IsAvailable; }
   int32_t CreateView(uint64_t Host, IPreviewSink* Sink) override {
@@ -44,8 +45,9 @@ class TPreviewEngineFake : public IPreviewEngine {
     Calls.push_back({"DestroyView", View, {}, {}});
     FSinks.erase(View);
   }
-  void Navigate(int32_t View, const std::string& Url, bool BypassCache) override {
+  void Navigate(int32_t View, const std::string& Url, bool BypassCache, const std::string& Charset) override {
     Calls.push_back({"Navigate", View, Url, BypassCache ? "bypass" : ""});
+    LastCharset = Charset;
     if (EchoLoads) QueueLoad(View, Url);
   }
   void LoadHtml(int32_t View, const std::string& Html, const std::string& BaseUrl) override {

@@ -89,7 +89,7 @@ TEST(PreviewHelperEngineTest, ANavigationIsReportedOnTheWindowThreadInOrder) {
   const int32_t View = Engine->CreateView(0x400001, &Sink);
   ASSERT_NE(View, 0);
   const std::string Url = Cp1251("file:///tmp/страница 1.html");
-  Engine->Navigate(View, Url, true);
+  Engine->Navigate(View, Url, true, "");
   ASSERT_TRUE(PumpUntil([&] { return Sink.Saw("finished " + Url); }));
   EXPECT_EQ(Sink.Events, (std::vector<std::string>{"ready", "navigating " + Url, "progress 50/100", "finished " + Url}));
   EXPECT_FALSE(Sink.OffWindowThread);
@@ -112,7 +112,7 @@ TEST(PreviewHelperEngineTest, TextsAreConvertedAtTheBoundaryAndPageBytesAreNot) 
        [&] { Engine->Find(View, Cp1251("Ёлка №1 «x»"), true, false); },
        [&] { EXPECT_EQ(Sink.Status, Cp1251("Ёлка №1 «x»")); }},
       {"characters we cannot hold: percent bytes in an address, '?' in a status text",
-       [&] { Engine->Navigate(View, "fake:foreign", false); },
+       [&] { Engine->Navigate(View, "fake:foreign", false, ""); },
        [&] {
          EXPECT_TRUE(Sink.Saw(Cp1251("navigating http://x/%E6%97%A5?а=1")));
          EXPECT_EQ(Sink.Status, Cp1251("? я?"));
@@ -149,7 +149,7 @@ TEST(PreviewHelperEngineTest, AKilledHelperLosesItsViewsIsReapedAndRestarts) {
   const int32_t ViewA = Engine->CreateView(0, &A);
   Engine->CreateView(0, &B);
   const int32_t ViewGone = Engine->CreateView(0, &Gone);
-  Engine->Navigate(ViewA, "file:///a.html", false);
+  Engine->Navigate(ViewA, "file:///a.html", false, "");
   ASSERT_TRUE(PumpUntil([&] { return A.Saw("finished file:///a.html") && Gone.Saw("ready"); }));
   Engine->DestroyView(ViewGone);
   const int Pid = Engine->HelperPid();
@@ -164,7 +164,7 @@ TEST(PreviewHelperEngineTest, AKilledHelperLosesItsViewsIsReapedAndRestarts) {
   EXPECT_TRUE(Engine->Available());
 
   // Calls on the lost views are dropped, not sent to the next helper.
-  Engine->Navigate(ViewA, "file:///stale.html", false);
+  Engine->Navigate(ViewA, "file:///stale.html", false, "");
   TSinkLog C;
   const int32_t ViewC = Engine->CreateView(0, &C);
   ASSERT_NE(ViewC, 0);
@@ -199,14 +199,14 @@ TEST(PreviewHelperEngineTest, TwoDeathsInARowMakeTheEngineUnavailable) {
       ASSERT_NE(View, 0);
       ASSERT_TRUE(PumpUntil([&] { return Sink.Saw("ready"); }));
       if (C.LoadBetween && I > 0) {
-        Engine->Navigate(View, "file:///ok.html", false);
+        Engine->Navigate(View, "file:///ok.html", false, "");
         ASSERT_TRUE(PumpUntil([&] { return Sink.Saw("finished file:///ok.html"); }));
       }
       const int Pid = Engine->HelperPid();
       switch (C.Deaths[I]) {
         case dKill: kill(Pid, SIGKILL); break;
-        case dCrash: Engine->Navigate(View, "fake:crash", false); break;
-        case dGarbage: Engine->Navigate(View, "fake:garbage", false); break;
+        case dCrash: Engine->Navigate(View, "fake:crash", false, ""); break;
+        case dGarbage: Engine->Navigate(View, "fake:garbage", false, ""); break;
       }
       ASSERT_TRUE(PumpUntil([&] { return Sink.Lost == 1; }));
       EXPECT_TRUE(Reaped(Pid));
@@ -276,7 +276,7 @@ TEST(PreviewHelperEngineTest, AnIdleHelperThatAnswersIsKept) {
   // Idle for five limits, the window thread serving what arrives.
   const klv::testing::Deadline Idle(std::chrono::milliseconds(1000));
   while (!Idle.Expired()) klv::classlib::CheckSynchronize(50);
-  Engine.Navigate(View, "file:///after.html", false);
+  Engine.Navigate(View, "file:///after.html", false, "");
   ASSERT_TRUE(PumpUntil([&] { return Sink.Saw("finished file:///after.html") || Sink.Lost; }));
   EXPECT_EQ(Sink.Lost, 0) << Engine.LastLossReason();
 }
@@ -291,7 +291,7 @@ TEST(PreviewHelperEngineTest, EndingTheEngineReapsTheHelperInEveryState) {
   const TCase Cases[] = {
       {"running", [](TPreviewHelperEngine&, int32_t, int) {}},
       {"stopped", [](TPreviewHelperEngine&, int32_t, int Pid) { kill(Pid, SIGSTOP); }},
-      {"not reading", [](TPreviewHelperEngine& E, int32_t View, int) { E.Navigate(View, "fake:hang", false); }},
+      {"not reading", [](TPreviewHelperEngine& E, int32_t View, int) { E.Navigate(View, "fake:hang", false, ""); }},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -313,9 +313,9 @@ TEST(PreviewHelperEngineTest, AViewLostAloneLeavesTheHelperAndTheOtherViews) {
   TSinkLog A, B;
   const int32_t ViewA = Engine->CreateView(0, &A);
   const int32_t ViewB = Engine->CreateView(0, &B);
-  Engine->Navigate(ViewA, "fake:viewlost", false);
+  Engine->Navigate(ViewA, "fake:viewlost", false, "");
   ASSERT_TRUE(PumpUntil([&] { return A.Lost == 1; }));
-  Engine->Navigate(ViewB, "file:///b.html", false);
+  Engine->Navigate(ViewB, "file:///b.html", false, "");
   ASSERT_TRUE(PumpUntil([&] { return B.Saw("finished file:///b.html"); }));
   EXPECT_EQ(B.Lost, 0);
   EXPECT_EQ(Engine->HelperStarts(), 1);

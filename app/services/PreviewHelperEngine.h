@@ -45,7 +45,7 @@ class TPreviewHelperEngine : public IPreviewEngine {
   bool Available() const override;
   int32_t CreateView(uint64_t Host, IPreviewSink* Sink) override;
   void DestroyView(int32_t View) override;
-  void Navigate(int32_t View, const std::string& Url, bool BypassCache) override;
+  void Navigate(int32_t View, const std::string& Url, bool BypassCache, const std::string& Charset) override;
   void LoadHtml(int32_t View, const std::string& Html, const std::string& BaseUrl) override;
   void Stop(int32_t View) override;
   void Reload(int32_t View) override;

@@ -105,7 +105,7 @@ TEST_F(PreviewHelperX11Test, ALocalPageLoadsInAnEmbeddedViewAndPrintsToAWholePdf
   TSink Sink;
   const int32_t View = Engine->CreateView(Host, &Sink);
   ASSERT_NE(View, 0);
-  Engine->Navigate(View, Url, false);
+  Engine->Navigate(View, Url, false, "");
   ASSERT_TRUE(PumpUntil([&] { return Sink.Saw("finished " + Url) || Sink.Saw("lost"); })) << Engine->LastLossReason();
   ASSERT_FALSE(Sink.Saw("lost")) << Engine->LastLossReason();
   EXPECT_TRUE(Sink.Saw("ready"));
@@ -121,7 +121,7 @@ TEST_F(PreviewHelperX11Test, ALocalPageLoadsInAnEmbeddedViewAndPrintsToAWholePdf
   // Loads that bypass the cache: the page shown again, and another address.
   for (const std::string& Again : {Url, Url + "?fresh=1"}) {
     Sink.Events.clear();
-    Engine->Navigate(View, Again, true);
+    Engine->Navigate(View, Again, true, "");
     ASSERT_TRUE(PumpUntil([&] { return Sink.Saw("finished " + Again) || Sink.Saw("lost"); }));
     EXPECT_TRUE(Sink.Saw("finished " + Again)) << Again;
   }
@@ -175,7 +175,7 @@ TEST_F(PreviewHelperX11Test, ANavigationReportsTheAddressItGoesTo) {
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     Sink.Events.clear();
-    Engine.Navigate(View, C.Address, false);
+    Engine.Navigate(View, C.Address, false, "");
     ASSERT_TRUE(PumpUntil([&] { return Sink.Saw("navigating " + C.Reported) || Sink.Saw("lost"); }))
         << ::testing::PrintToString(Sink.Events);
     EXPECT_FALSE(Sink.Saw("lost"));
@@ -193,7 +193,7 @@ TEST_F(PreviewHelperX11Test, AHelperKilledMidWayIsLostAndTheNextViewLoads) {
     std::function<void(TPreviewHelperEngine&, int32_t View)> Start;
   };
   const TCase Cases[] = {
-      {"during a load", [&](TPreviewHelperEngine& E, int32_t View) { E.Navigate(View, Url, true); }},
+      {"during a load", [&](TPreviewHelperEngine& E, int32_t View) { E.Navigate(View, Url, true, ""); }},
       {"during a print", [&](TPreviewHelperEngine& E, int32_t View) {
          E.Print(View, TPreviewPrintTarget{"", (Folder / "out.pdf").string(), false});
        }},
@@ -207,7 +207,7 @@ TEST_F(PreviewHelperX11Test, AHelperKilledMidWayIsLostAndTheNextViewLoads) {
     const int32_t View = Engine.CreateView(Host, &First);
     ASSERT_TRUE(PumpUntil([&] { return First.Saw("ready"); }));
     if (std::string(C.Name) == "during a print") {
-      Engine.Navigate(View, Url, false);
+      Engine.Navigate(View, Url, false, "");
       ASSERT_TRUE(PumpUntil([&] { return First.Saw("finished " + Url); }));
     }
     C.Start(Engine, View);
@@ -219,7 +219,7 @@ TEST_F(PreviewHelperX11Test, AHelperKilledMidWayIsLostAndTheNextViewLoads) {
     TSink Second;
     const int32_t Again = Engine.CreateView(Host, &Second);
     ASSERT_NE(Again, 0);
-    Engine.Navigate(Again, Url, false);
+    Engine.Navigate(Again, Url, false, "");
     ASSERT_TRUE(PumpUntil([&] { return Second.Saw("finished " + Url) || Second.Saw("lost"); }));
     EXPECT_TRUE(Second.Saw("finished " + Url));
     EXPECT_EQ(Engine.HelperStarts(), 2);
@@ -248,7 +248,7 @@ TEST_F(PreviewHelperX11Test, AViewWhoseWindowIsDestroyedIsLostAloneAndTheHelperL
   Engine.CreateView(0x7FFFFF01, &Nowhere);
   ASSERT_TRUE(PumpUntil([&] { return Nowhere.Saw("lost"); }));
   EXPECT_FALSE(Nowhere.Saw("ready"));
-  Engine.Navigate(KeptView, "about:blank", false);
+  Engine.Navigate(KeptView, "about:blank", false, "");
   ASSERT_TRUE(PumpUntil([&] { return Kept.Saw("finished about:blank") || Kept.Saw("lost"); }));
   EXPECT_FALSE(Kept.Saw("lost"));
   EXPECT_EQ(Engine.HelperStarts(), 1);
