@@ -223,6 +223,9 @@ void TfmEditor::FormClose(TObject*, TCloseAction& Action) {
 void TfmEditor::FormDestroy(TObject*) {
   // The document that is active now is scanned again.
   if (TfmKLVMain* M = MainForm(); M && M->CodeExplorerThread) M->CodeExplorerThread->Wake();
+  // Comes after this window is freed.
+  if (TfmKLVMain* M = MainForm(); M && M->HandleAllocated())
+    PostMessage(M->Handle(), TfmKLVMain::WM_GIVEBACKMEMORY, 0, 0);
 }
 
 void TfmEditor::seEditorChange(TObject*) {

@@ -3,6 +3,7 @@
 // reference data), the first showing, the close rules and shut-down.
 #include "app/main/uKLVMain.h"
 
+#include <malloc.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +36,7 @@
 #include "classlib/Scopes.h"
 #include "classlib/Strings.h"
 #include "classlib/SysUtils.h"
+#include "editor/KlvEditBigBlocks.h"
 #include "editor/KlvAutoComplete.h"
 #include "editor/KlvAutoCorrect.h"
 #include "editor/KlvCompletionProposal.h"
@@ -437,6 +439,12 @@ void TfmKLVMain::Dispatch(TMessage& Message) {
       TForm::Dispatch(Message);
       return;
     case WM_BUILDMANUALSTREE: BuildManualsTreeNow(); return;
+    case WM_GIVEBACKMEMORY:
+      // The blocks the line buffer keeps for a next big document, and the heap's free
+      // pages: a closed document is no pattern of reuse to wait for.
+      klv::editor::ReleaseSpareBlocks();
+      malloc_trim(0);
+      return;
     case WM_FILLCODEEXPLORER:
       if (CodeExplorerTreeStale) FillCodeExplorerTree();
       return;
@@ -521,6 +529,7 @@ void TfmKLVMain::InstallPendingHelpFiles() {
 }
 
 void TfmKLVMain::WriteAfterShow() {
+  ShowPendingUnfitNotices();
   InstallPendingHelpFiles();
   if (std::exchange(OpenInVerbPending, false)) WriteAssociationsAtStart();
   StartRegistryWrites.reset();
@@ -772,7 +781,10 @@ void TfmKLVMain::FormShow(TObject*) {
   if (FirstShowDone) return;
   FirstShowDone = true;
   AppTrace("FormShow");
-  OpenAtStartup();
+  {
+    TScopedValue<bool> AtStart(OpeningAtStartup, true);
+    OpenAtStartup();
+  }
   AppTrace("FormShow.FactoryLayout");
   SaveFactoryLayout();
   AppTrace("FormShow.AutoSaveTimer");
@@ -783,7 +795,8 @@ void TfmKLVMain::FormShow(TObject*) {
   StartupComplete = true;
   if (std::exchange(ManualsTreeAskedEarly, false)) RequestManualsTree();
   // A timer comes after the window's painting, as a posted message would not.
-  if (HelpFilesPending || OpenInVerbPending || StartRegistryWrites) SetTimer(Handle(), AfterShowTimer, 0, nullptr);
+  if (HelpFilesPending || OpenInVerbPending || StartRegistryWrites || !UnfitNoticesPending.empty())
+    SetTimer(Handle(), AfterShowTimer, 0, nullptr);
 }
 
 void TfmKLVMain::OpenAtStartup() {

@@ -408,6 +408,10 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // layout, from a message posted while the window first shows), so the start does not
   // wait for it; built once. 0 not asked, 1 posted, 2 built.
   static constexpr UINT WM_BUILDMANUALSTREE = WM_USER + 1207;
+  // Posted as a document window goes: once it is freed, the memory its text, lines and
+  // highlighting held goes back to the system at once (a closed big file would otherwise
+  // keep the process at its size until the line buffer's kept blocks time out).
+  static constexpr UINT WM_GIVEBACKMEMORY = WM_USER + 1209;
   int32_t ManualsTreeState = 0;
   bool ManualsTreeAskedEarly = false;  // asked before the first showing ended: asked again at its end
   TWndMethod ManualsTreeNextWndProc;
@@ -704,6 +708,13 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void ReadDocumentFile(TfmEditor* Editor, const std::string& Path);
   // The notice for such a file: its name and the first line with such a character.
   static void ShowUnfitNotice(const std::string& FileName, int64_t Line);
+  // Documents opened read-only for such characters are told of in one notice: a batch of
+  // files opened together names them all at its end, and those the start opens are told
+  // once the window is on the screen (from the after-show timer).
+  std::vector<std::pair<std::string, int64_t>> UnfitNoticesPending;
+  bool OpeningAtStartup = false;
+  void NoteUnfitDocument(const std::string& FileName, int64_t Line);
+  void ShowPendingUnfitNotices();
   void SaveDocument(TfmEditor* Editor, bool Reload);
   void SaveDocumentAs(TfmEditor* Editor, bool Copy);
   void kdSaveClick(TObject* Sender);

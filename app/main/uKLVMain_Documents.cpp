@@ -85,6 +85,8 @@ struct TfmKLVMain::TOpenBatch {
     // activation's, and are reported as such.
     try {
       Main->ReleaseMDIActivation();
+      // The documents opened read-only, in one notice, once they are all there.
+      if (!Main->OpeningAtStartup) Main->ShowPendingUnfitNotices();
     } catch (...) {
       if (Application) Application->HandleException(Main);
     }
@@ -282,7 +284,7 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
   AddToFilesList(Key, Modified);
   if (OpenBatch.expired()) SelectInFilesList(Key);
   // Said once the window is there, so the user sees which document it is about.
-  if (E->UnfitLine > 0) ShowUnfitNotice(E->FileName, E->UnfitLine);
+  if (E->UnfitLine > 0) NoteUnfitDocument(E->FileName, E->UnfitLine);
   return E;
 }
 
@@ -341,6 +343,8 @@ void TfmKLVMain::RenameInFilesList(const std::string& OldKey, const std::string&
   if (E) {
     E->FileName = NewKey;
     E->SetCaption(klv::platform::FileNameShown(ExtractFileName(NewKey)));
+    // The title names the document in front by its new name at once.
+    if (E == ActiveEditor()) SetApplicationTitle("Kelvora - [" + DocumentDisplayName(E, -1) + "]");
   }
 }
 

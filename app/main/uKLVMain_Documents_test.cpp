@@ -414,6 +414,7 @@ TEST_F(DocsTest, SaveAsRenamesACopyKeepsTheDocumentAndAnOpenFileIsRefused) {
   Main->kdSaveAsClick(nullptr);
   EXPECT_EQ(EA->GetDocumentName(), D() + "renamed.css");
   EXPECT_EQ(EA->GetCaption(), "renamed.css");
+  EXPECT_EQ(Application->GetTitle(), "Kelvora - [renamed.css]") << "the title follows at once";
   EXPECT_FALSE(EA->seEditor->GetModified());
   EXPECT_TRUE(Main->IsInFilesList(D() + "renamed.css"));
   EXPECT_FALSE(Main->IsInFilesList(A));
@@ -809,6 +810,49 @@ TEST_F(DocsTest, AFileWithCharactersOutsideTheCodePageIsReadOnlyAndNeverSavedOve
   EXPECT_FALSE(DialogShown);
   EXPECT_FALSE(E->LastSaveSucceeded);
   EXPECT_EQ(Read(F), Original);
+}
+
+// Several such files opened together: one notice names them all, at the batch's end.
+TEST_F(DocsTest, FilesOpenedTogetherReadOnlyAreToldOfInOneNotice) {
+  std::vector<std::string> Paths;
+  for (const char* Name : {"x1.php", "x2.php", "x3.php"}) Paths.push_back(Make(Name, "<?php\n// 日本\n"));
+  Shown.clear();
+  DragAcceptFiles(Main->GetHandle(), TRUE);
+  POINT At{100, 100};
+  ClientToScreen(Main->GetHandle(), &At);
+  ASSERT_TRUE(klv::platform::FileDropAt(At, Paths));
+  Pump();
+  ASSERT_EQ(Shown.size(), 1u);
+  for (const std::string& P : Paths) EXPECT_NE(Shown[0].find(klv::platform::Cp1251ToUtf8(P)), std::string::npos) << P;
+  EXPECT_NE(Shown[0].find("2"), std::string::npos) << "the line of the first such character";
+}
+
+// The memory a big document took goes back to the system once its window is closed, not
+// only to the process's heap.
+TEST_F(DocsTest, ABigDocumentsMemoryGoesBackWhenItCloses) {
+  auto Resident = [] {
+    long Pages = 0, Res = 0;
+    std::ifstream("/proc/self/statm") >> Pages >> Res;
+    return static_cast<int64_t>(Res) * sysconf(_SC_PAGESIZE);
+  };
+  std::string Text;
+  for (int I = 0; Text.size() < (size_t(24) << 20); ++I)
+    Text += "<p class=\"note\">Line " + std::to_string(I) + " of a <b>long</b> page, text " + std::to_string(I * 7) + "</p>\n";
+  const std::string F = Make("big.html", Text);
+  Text = std::string();
+  Pump();
+  const int64_t Before = Resident();
+  TfmEditor* E = Main->OpenDocument(false, F, 0, true, "");
+  ASSERT_NE(E, nullptr);
+  Pump();
+  const int64_t Open = Resident();
+  ASSERT_GT(Open - Before, int64_t(24) << 20) << "the document did not take its memory";
+  E->Close();
+  Pump();
+  Pump();
+  const int64_t After = Resident();
+  EXPECT_LT(After - Before, (Open - Before) / 4)
+      << "kept " << (After - Before) / 1024 << " KB of " << (Open - Before) / 1024 << " KB";
 }
 
 // A new document follows the user's locale: UTF-8 on a UTF-8 system, Windows-1251 bytes

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "app/document/uEditor.h"
@@ -100,6 +101,25 @@ std::string UnfitText(const std::string& FileName, int64_t Line) {
 
 void TfmKLVMain::ShowUnfitNotice(const std::string& FileName, int64_t Line) {
   MessageDlg(UnfitText(FileName, Line) + Cp1251("\n\r\n\rДокумент открыт только для чтения: сохранить его поверх файла нельзя."),
+             mtWarning, TMsgDlgButtons{mbOK}, 0);
+}
+
+void TfmKLVMain::NoteUnfitDocument(const std::string& FileName, int64_t Line) {
+  UnfitNoticesPending.emplace_back(FileName, Line);
+  if (OpenBatch.expired() && !OpeningAtStartup) ShowPendingUnfitNotices();
+}
+
+void TfmKLVMain::ShowPendingUnfitNotices() {
+  const auto Pending = std::exchange(UnfitNoticesPending, {});
+  if (Pending.size() == 1) ShowUnfitNotice(Pending[0].first, Pending[0].second);
+  if (Pending.size() < 2) return;
+  std::string Names;
+  for (const auto& [File, Line] : Pending)
+    Names += Format(Cp1251("\n\r\"%s\" (первый - в строке %s)"),
+                    {klv::platform::FileNameShown(File), std::to_string(Line)});
+  MessageDlg(Cp1251("В этих файлах есть символы, которых нет в кодировке Windows-1251; в документах они показаны "
+                    "как \"?\":") +
+                 Names + Cp1251("\n\r\n\rДокументы открыты только для чтения: сохранить их поверх файлов нельзя."),
              mtWarning, TMsgDlgButtons{mbOK}, 0);
 }
 

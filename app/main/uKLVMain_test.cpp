@@ -744,6 +744,29 @@ TEST_F(MainWindow, OpensTheCommandLineAsOnePathFirstThenEachParameterElseOneUnti
   SetCurrentDir(Before);
 }
 
+// Files the start opens read-only (characters Windows-1251 lacks) are told of in one
+// notice naming them all, once the window is on the screen, not one box each before it.
+TEST_F(MainWindow, TheStartTellsOfItsReadOnlyDocumentsInOneNoticeAfterTheWindowShows) {
+  TempFolder Files("appmain-unfit");
+  std::vector<std::string> Args = {"kelvora"};
+  for (const char* Name : {"a.php", "b.php", "c.php"}) {
+    const std::string Path = Files.Path() + "/" + Name;
+    std::ofstream(Path) << "<?php\necho '日本';\n";
+    Args.push_back(Path);
+  }
+  SetProgramArguments(Args);
+  Create();
+  Form->Show();
+  EXPECT_TRUE(Messages.empty()) << "nothing said before the window is painted";
+  Show();
+  ASSERT_EQ(Messages.size(), 1u);
+  for (const char* Name : {"a.php", "b.php", "c.php"})
+    EXPECT_NE(Messages[0].find(Name), std::string::npos) << Name;
+  EXPECT_EQ(Form->EditorCount(), 3);
+  for (int32_t I = 0; I < Form->EditorCount(); ++I) EXPECT_TRUE(Form->Editors(I)->seEditor->GetReadOnly());
+  SetProgramArguments({});
+}
+
 TEST_F(MainWindow, CompletionFollowsTheActiveDocumentAndListsWhatFitsTheCaret) {
   TempFolder Files("appmain-aids");
   const std::string Page = Files.Path() + "/page.html", Style = Files.Path() + "/style.css";
