@@ -22,6 +22,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/main/uKLVMain.h"
@@ -182,9 +183,14 @@ void TFilesToOpen::Execute() {
 
 void TFilesToOpen::PollOnce() {
   if (GInstance && GInstance->IsFirst() && GInstance->ListenDescriptor() >= 0) {
-    GInstance->ServeOnce(1000, [this](HandOff&& Message) {
-      std::vector<std::string> Paths = HandOffPaths(Message.WorkingFolder, Message.Arguments);
-      for (std::string& Path : HandOffPaths(Message.WorkingFolder, Message.Arguments, true))
+    // The sender is acknowledged as soon as its message is read, and the window is handed
+    // the files after: a window busy with a message box must not keep the second copy
+    // waiting until it gives up.
+    std::optional<HandOff> Received;
+    GInstance->ServeOnce(1000, [&Received](HandOff&& Message) { Received = std::move(Message); });
+    if (Received) {
+      std::vector<std::string> Paths = HandOffPaths(Received->WorkingFolder, Received->Arguments);
+      for (std::string& Path : HandOffPaths(Received->WorkingFolder, Received->Arguments, true))
         Paths.push_back(std::move(Path));
       for (const std::string& Path : Paths) {
         if (GetTerminated())
@@ -193,11 +199,11 @@ void TFilesToOpen::PollOnce() {
           SendMessage(MainWindow, WM_FILESTOOPEN, 0, reinterpret_cast<LPARAM>(Path.c_str()));
       }
       PostMessage(MainWindow, WM_FILESTOOPEN, kFilesNotOpenedReport, 0);
-      const uint32_t Time = Message.UserTime;
+      const uint32_t Time = Received->UserTime;
       Synchronize([this, Time] {
         if (!GetTerminated() && ReadyWindow(MainWindow)) klv::platform::ActivateForUserAction(MainWindow, Time);
       });
-    });
+    }
   } else {
     for (int I = 0; I < 20 && !GetTerminated(); ++I) Sleep(50);
   }

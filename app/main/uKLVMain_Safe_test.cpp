@@ -978,12 +978,46 @@ TEST_F(SafeTest, ASecondCopysMessageOpensItsFileInTheRunningCopy) {
       Pump();
       return Main->FindEditorByName(Blank) != nullptr;
     })) << "the handed file did not open";
-    // The acknowledgement comes once the window has answered and been brought forward.
+    // The second copy is acknowledged as soon as its message was read.
     EXPECT_TRUE(klv::testing::WaitUntil([&] {
       Pump();
       return Sent.load();
     })) << "the second copy was not acknowledged";
     Second.join();
+  }
+  OldRuntime ? setenv("XDG_RUNTIME_DIR", SavedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+  OldDisplay ? setenv("DISPLAY", SavedDisplay.c_str(), 1) : unsetenv("DISPLAY");
+}
+
+// A running copy busy with its window (a message box up, a long task) answers a second
+// copy at once: the second copy is acknowledged when its message is read, and the window
+// opens the file when it next serves its messages.
+TEST_F(SafeTest, ASecondCopyIsAnsweredAtOnceWhileTheWindowIsBusy) {
+  const std::string Page = File("busy.html", "<p>");
+  klv::testing::TempFolder Runtime("safe-rt3");
+  chmod(Runtime.Path().c_str(), 0700);
+  const char* OldRuntime = std::getenv("XDG_RUNTIME_DIR");
+  const char* OldDisplay = std::getenv("DISPLAY");
+  const std::string SavedRuntime = OldRuntime ? OldRuntime : "", SavedDisplay = OldDisplay ? OldDisplay : "";
+  setenv("XDG_RUNTIME_DIR", Runtime.Path().c_str(), 1);
+  setenv("DISPLAY", ":76", 1);
+  ASSERT_TRUE(CheckSingleInstance()) << "this process is the first copy";
+  {
+    TFilesToOpen Listener(Main->Handle());
+    bool Sent = false;
+    // The window thread serves nothing while the second copy waits for its answer.
+    std::thread Second([&] {
+      std::string E;
+      auto S =
+          klv::platform::SingleInstance::Claim(klv::platform::InstanceFolder(E), klv::platform::InstanceKey(":76"), E);
+      Sent = S && !S->IsFirst() && S->Send(klv::platform::HandOff{Dir.Path() + "/site", {"busy.html"}, 0}, 3000);
+    });
+    Second.join();
+    EXPECT_TRUE(Sent) << "the second copy was kept waiting for the busy window";
+    EXPECT_TRUE(klv::testing::WaitUntil([&] {
+      Pump();
+      return Main->FindEditorByName(Page) != nullptr;
+    })) << "the handed file did not open once the window was free";
   }
   OldRuntime ? setenv("XDG_RUNTIME_DIR", SavedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
   OldDisplay ? setenv("DISPLAY", SavedDisplay.c_str(), 1) : unsetenv("DISPLAY");
