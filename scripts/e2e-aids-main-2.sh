@@ -203,6 +203,26 @@ if [ -z "${E2E_FIND_ONLY:-}" ]; then
       fail "the second replacement asked nothing"
     fi
   fi
+  # Typed in capitals over the histories ("bar", "baz"), the replacement reached with Tab:
+  # what was typed is what is searched for and written, never the history's case.
+  to_line 1
+  if open_dialog "Замена текста" ctrl+r; then
+    X xdotool key End shift+Home
+    X xdotool type --delay 50 'BAR'
+    X xdotool key Tab End shift+Home
+    X xdotool type --delay 50 'BAZ'
+    return_presses_ok "Замена текста" "$DWID" 213 350
+    if CDLG=$(dialog "Подтверждение замены") && [ -n "$CDLG" ]; then
+      X xdotool mousemove --window "$CDLG" 312 97 click 1
+      wait_for 'gone "Подтверждение замены"' 50 || fail "\"Да для всех\" did not close the confirmation"
+      X xdotool key ctrl+s
+      wait_for '[ "$(line_of "$DOC" 3)" = "// BAZ and BAZ and BAZ" ] && [ "$(line_of "$DOC" 5)" = "BAZ." ]' 50 &&
+        pass "the typed capitals were written, not the history's \"baz\", and Tab reached the replacement" ||
+        fail "after the replacement in capitals: $(sed -n '3p;5p' "$DOC" | tr '\n' '|')"
+    else
+      fail "the replacement in capitals asked nothing"
+    fi
+  fi
   open_dialog "Замена текста" ctrl+r && close_with_esc "Замена текста"
 
   # ---- a correction undone, the built-in "table" template, a macro played three times ---------------
