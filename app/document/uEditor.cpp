@@ -5,6 +5,9 @@
 #include "app/document/uEditor.h"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "app/parts/HostStatusBar.h"
@@ -536,6 +539,46 @@ void TfmEditor::seEditorPaintTransient(TObject*, TCanvas* Canvas, TTransientType
   Canvas->GetBrush()->SetStyle(bsSolid);
 }
 
+namespace {
+// A title as a person reads it: character references ("&#1055;", "&#x41F;") and the common
+// named ones become their characters where Windows-1251 has them; any other stays as
+// written, so nothing is shown as another character.
+std::string TitleText(std::string_view Raw) {
+  static const std::pair<std::string_view, char> kNamed[] = {
+      {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", '\xA0'}};
+  std::string Out;
+  size_t I = 0;
+  while (I < Raw.size()) {
+    const size_t Semi = Raw[I] == '&' ? Raw.find(';', I) : std::string_view::npos;
+    if (Semi != std::string_view::npos && Semi - I <= 10) {
+      const std::string_view Ref = Raw.substr(I + 1, Semi - I - 1);
+      std::optional<char> Ch;
+      if (Ref.size() > 1 && Ref[0] == '#') {
+        const bool Hex = Ref[1] == 'x' || Ref[1] == 'X';
+        const std::string_view Digits = Ref.substr(Hex ? 2 : 1);
+        uint32_t Code = 0;
+        const auto [End, Err] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), Code, Hex ? 16 : 10);
+        if (Err == std::errc() && End == Digits.data() + Digits.size() && !Digits.empty() && Code > 0 &&
+            Code < 0xD800) {
+          const std::optional<std::string> One = klv::platform::Utf16ToCp1251(std::u16string(1, char16_t(Code)));
+          if (One && One->size() == 1) Ch = (*One)[0];
+        }
+      } else {
+        for (const auto& [Name, C] : kNamed)
+          if (Ref == Name) Ch = C;
+      }
+      if (Ch) {
+        Out += *Ch;
+        I = Semi + 1;
+        continue;
+      }
+    }
+    Out += Raw[I++];
+  }
+  return Out;
+}
+}  // namespace
+
 std::string DocumentDisplayName(TfmEditor* Window, int32_t Page) {
   if (!Window) return {};
   // A name with characters Windows-1251 lacks shows a '?' for each (its text escapes them).
@@ -549,7 +592,7 @@ std::string DocumentDisplayName(TfmEditor* Window, int32_t Page) {
     const size_t Open = Text.find("<title>"), Close = Text.find("</title>");
     if (Open != std::string::npos && Close != std::string::npos && Open < Close) {
       const size_t Len = Close - Open - 7;
-      if (Len >= 1 && Len <= 150) Name = Text.substr(Open + 7, Len);
+      if (Len >= 1 && Len <= 150) Name = TitleText(std::string_view(Text).substr(Open + 7, Len));
     }
   }
   return Name;

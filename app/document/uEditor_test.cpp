@@ -353,6 +353,8 @@ TEST_F(EditorPageTest, TheDisplayNameIsTheFileNameOrThePreviewedTitle) {
       {"<title>" + std::string(150, 'x') + "</title>", std::string(150, 'x')},
       {"<TITLE>Caps</TITLE>", "page.html"},
       {"</title><title>", "page.html"},
+      {"<title>&#1055;&#x440;&#1080;&#1074;&#1077;&#1090; &amp; &lt;b&gt;</title>", Cp1251("Привет & <b>")},
+      {"<title>&#9731; &#0; &#xZZ; &bogus; &#1055</title>", "&#9731; &#0; &#xZZ; &bogus; &#1055"},
   };
   for (const auto& C : Cases) {
     E->seEditor->SetAllText(C.Text);
