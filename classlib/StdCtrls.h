@@ -176,6 +176,10 @@ class TCustomEdit : public TCustomControl {
   virtual int32_t PosAt(int32_t X, int32_t Y) const;
   virtual void UpdateCaret();
   virtual int32_t PageLines() const { return 1; }
+  // Where Up or Down (Delta rows) and Home or End take the caret from Pos: by lines of the
+  // text here; a memo that wraps its lines moves by the rows it shows.
+  virtual size_t VerticalMove(size_t Pos, int Delta) const;
+  virtual void RowBounds(size_t Pos, size_t& Start, size_t& End) const;
   // The caret's height.
   int32_t LineHeight() const;
   // Moves the caret (with Extend the anchor stays) and shows it.
@@ -500,6 +504,10 @@ class TMemo : public TCustomEdit {
   void SetWantTabs(bool Value) { FWantTabs = Value; }
   TScrollStyle GetScrollBars() const { return FScrollBars; }
   void SetScrollBars(TScrollStyle Value);
+  // Lines longer than the field is wide go on in the next rows, broken after a blank where
+  // one fits (on by default; off, the field scrolls sideways).
+  bool GetWordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool Value);
 
   // The caret as a line and a byte in it (0-based).
   TPoint GetCaretPos() const;
@@ -517,14 +525,30 @@ class TMemo : public TCustomEdit {
   int32_t PosAt(int32_t X, int32_t Y) const override;
   void UpdateCaret() override;
   int32_t PageLines() const override { return VisibleLines(); }
+  size_t VerticalMove(size_t Pos, int Delta) const override;
+  void RowBounds(size_t Pos, size_t& Start, size_t& End) const override;
   using TCustomEdit::TextWidth;  // the one-line measure stays beside the memo's own
 
  private:
+  // A row shown: bytes [Start, Start + Len) of line Line.
+  struct TRow {
+    int32_t Line = 0, Start = 0, Len = 0;
+  };
+  const std::vector<TRow>& Rows() const;
+  int32_t RowOf(size_t Pos) const;
+  // The position in Row nearest to X pixels from the row's start.
+  size_t PosInRow(const TRow& Row, int32_t X) const;
   void LinesChanged(TObject* Sender);
   int32_t TextWidth(const std::string& S, int32_t Count) const;
   void UpdateScrollBars();
   std::unique_ptr<TStringList> FLines;
-  int32_t FTopLine = 0, FLeftPixel = 0;
+  int32_t FTopLine = 0, FLeftPixel = 0;  // the top row shown
   TScrollStyle FScrollBars = ssNone;
   bool FEditing = false;
+  bool FWordWrap = true;
+  // The rows, made again when the text, the width or the font changed.
+  mutable std::vector<TRow> FRows;
+  mutable bool FRowsValid = false;
+  mutable int32_t FRowsWidth = -1;
+  mutable HFONT FRowsFont = nullptr;
 };

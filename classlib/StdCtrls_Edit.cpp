@@ -226,18 +226,28 @@ bool TCustomEdit::UpdateAction(TBasicAction* Action) {
   return true;
 }
 
+size_t TCustomEdit::VerticalMove(size_t Pos, int Delta) const {
+  return FEditor.PosOf(FEditor.LineOf(Pos) + Delta, FEditor.ColumnOf(Pos));
+}
+
+void TCustomEdit::RowBounds(size_t Pos, size_t& Start, size_t& End) const {
+  const int Line = FEditor.LineOf(Pos);
+  Start = FEditor.LineStart(Line);
+  End = Start + FEditor.LineLength(Line);
+}
+
 void TCustomEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
   TCustomControl::KeyDown(Key, Shift);
   const bool Ext = Shift.Contains(ssShift);
   const bool Ctrl = Shift.Contains(ssCtrl);
   const klv::platform::TextEditCore& E = FEditor;
   const size_t Caret = E.Caret();
-  const int Line = E.LineOf(Caret);
-  const size_t Column = E.ColumnOf(Caret);
   // Up and down keep the column where the other line has it (a single line has none).
   auto ToLine = [&](int Delta) {
-    if (E.MultiLine()) MoveCaret(E.PosOf(Line + Delta, Column), Ext);
+    if (E.MultiLine()) MoveCaret(VerticalMove(Caret, Delta), Ext);
   };
+  size_t RowStart = 0, RowEnd = 0;
+  RowBounds(Caret, RowStart, RowEnd);
   switch (Key) {
     case VK_LEFT:
       if (!Ext && !Ctrl && E.HasSelection())
@@ -258,8 +268,8 @@ void TCustomEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
       if (!E.MultiLine()) return;
       ToLine((Key == VK_UP || Key == VK_PRIOR ? -1 : 1) * (Key == VK_UP || Key == VK_DOWN ? 1 : PageLines()));
       break;
-    case VK_HOME: MoveCaret(Ctrl ? 0 : E.LineStart(Line), Ext); break;
-    case VK_END: MoveCaret(Ctrl ? E.Size() : E.LineStart(Line) + E.LineLength(Line), Ext); break;
+    case VK_HOME: MoveCaret(Ctrl ? 0 : RowStart, Ext); break;
+    case VK_END: MoveCaret(Ctrl ? E.Size() : RowEnd, Ext); break;
     case VK_DELETE:
       if (Ext) {
         CutToClipboard();
@@ -402,6 +412,16 @@ void TMemo::CreateParams(TCreateParams& Params) {
   if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) Params.Style |= WS_HSCROLL;
 }
 
+void TMemo::SetWordWrap(bool Value) {
+  if (FWordWrap == Value) return;
+  FWordWrap = Value;
+  FRowsValid = false;
+  FLeftPixel = 0;
+  FTopLine = 0;
+  UpdateScrollBars();
+  Invalidate();
+}
+
 void TMemo::SetScrollBars(TScrollStyle Value) {
   if (FScrollBars == Value) return;
   FScrollBars = Value;
@@ -419,6 +439,7 @@ void TMemo::StoreText() {
   FLines->SetText(T);
   if (T.size() >= 2 && T.compare(T.size() - 2, 2, "\r\n") == 0) FLines->Add("");
   FEditing = false;
+  FRowsValid = false;
   UpdateScrollBars();
 }
 
@@ -427,6 +448,7 @@ void TMemo::ProgramText(const std::string& Value) { FLines->SetText(Value); }
 
 void TMemo::LinesChanged(TObject*) {
   if (FEditing) return;
+  FRowsValid = false;
   // Lines changed by the program: the caret stays on its line and column where it can.
   FEditor.SetTextKeepPlace(GetText());
   UpdateScrollBars();
@@ -456,21 +478,110 @@ int32_t TMemo::TextWidth(const std::string& S, int32_t Count) const {
 
 int32_t TMemo::VisibleLines() const { return std::max(GetClientHeight() / LineHeight(), 1); }
 
-int32_t TMemo::PosAt(int32_t X, int32_t Y) const {
-  const int32_t Row = std::clamp(FTopLine + Y / LineHeight(), 0, std::max(FLines->GetCount() - 1, 0));
-  if (Row >= FLines->GetCount()) return 0;
-  const std::string S = FLines->Get(Row);
-  const int32_t Target = X - 2 + FLeftPixel;
+// Each line is one row unless it wraps: then each row takes the characters that fit, broken
+// after the last blank among them (the blanks after it stay on the row), else after the
+// last character that fits (a row holds one character at least).
+const std::vector<TMemo::TRow>& TMemo::Rows() const {
+  const int32_t W = FWordWrap ? std::max(GetClientWidth() - 4, 1) : 0;
+  const HFONT Font = FFont->GetHandle();
+  if (FRowsValid && W == FRowsWidth && Font == FRowsFont) return FRows;
+  FRows.clear();
+  HDC DC = GetDC(nullptr);
+  HGDIOBJ Old = SelectObject(DC, Font);
+  std::vector<int> Dx;
+  for (int32_t L = 0; L < FLines->GetCount(); ++L) {
+    const std::string S = FLines->Get(L);
+    const auto N = static_cast<int32_t>(S.size());
+    if (!FWordWrap || N == 0) {
+      FRows.push_back(TRow{L, 0, N});
+      continue;
+    }
+    Dx.assign(static_cast<size_t>(N), 0);
+    SIZE Sz{};
+    GetTextExtentExPoint(DC, S.c_str(), N, 0, nullptr, Dx.data(), &Sz);
+    for (int32_t Start = 0; Start < N;) {
+      const int Base = Start > 0 ? Dx[static_cast<size_t>(Start - 1)] : 0;
+      int32_t End = Start;
+      while (End < N && Dx[static_cast<size_t>(End)] - Base <= W) ++End;
+      if (End < N) {
+        if (S[static_cast<size_t>(End)] != ' ') {
+          int32_t Blank = End;
+          while (Blank > Start && S[static_cast<size_t>(Blank - 1)] != ' ') --Blank;
+          if (Blank > Start) End = Blank;
+        }
+        if (End == Start) End = Start + 1;
+        while (End < N && S[static_cast<size_t>(End)] == ' ') ++End;
+      }
+      FRows.push_back(TRow{L, Start, End - Start});
+      Start = End;
+    }
+  }
+  if (FRows.empty()) FRows.push_back(TRow{0, 0, 0});
+  SelectObject(DC, Old);
+  ReleaseDC(nullptr, DC);
+  FRowsValid = true;
+  FRowsWidth = W;
+  FRowsFont = Font;
+  return FRows;
+}
+
+int32_t TMemo::RowOf(size_t Pos) const {
+  const std::vector<TRow>& R = Rows();
+  const int32_t Line = FEditor.LineOf(Pos);
+  const auto Col = static_cast<int32_t>(FEditor.ColumnOf(Pos));
+  // The last row that starts at or before the position.
+  const auto It = std::upper_bound(R.begin(), R.end(), std::pair{Line, Col}, [](const auto& P, const TRow& Row) {
+    return P.first < Row.Line || (P.first == Row.Line && P.second < Row.Start);
+  });
+  return std::max(static_cast<int32_t>(It - R.begin()) - 1, 0);
+}
+
+size_t TMemo::PosInRow(const TRow& Row, int32_t X) const {
+  const std::string S = Row.Line < FLines->GetCount() ? FLines->Get(Row.Line).substr(
+                                                            static_cast<size_t>(Row.Start), static_cast<size_t>(Row.Len))
+                                                      : std::string();
   int32_t Prev = 0, Col = static_cast<int32_t>(S.size());
   for (int32_t I = 1; I <= static_cast<int32_t>(S.size()); ++I) {
     const int32_t W = TextWidth(S, I);
-    if (Target < (Prev + W + 1) / 2) {
+    if (X < (Prev + W + 1) / 2) {
       Col = I - 1;
       break;
     }
     Prev = W;
   }
-  return static_cast<int32_t>(FEditor.PosOf(Row, static_cast<size_t>(Col)));
+  return FEditor.PosOf(Row.Line, static_cast<size_t>(Row.Start + Col));
+}
+
+int32_t TMemo::PosAt(int32_t X, int32_t Y) const {
+  const std::vector<TRow>& R = Rows();
+  const int32_t Row = std::clamp(FTopLine + Y / LineHeight(), 0, static_cast<int32_t>(R.size()) - 1);
+  return static_cast<int32_t>(PosInRow(R[static_cast<size_t>(Row)], X - 2 + FLeftPixel));
+}
+
+size_t TMemo::VerticalMove(size_t Pos, int Delta) const {
+  if (!FWordWrap) return TCustomEdit::VerticalMove(Pos, Delta);
+  // The same column of the row, as lines keep it: the end of a row the line goes on after
+  // is its last character (its end is the next row's start).
+  const std::vector<TRow>& R = Rows();
+  const int32_t Row = RowOf(Pos);
+  const int32_t Column = static_cast<int32_t>(FEditor.ColumnOf(Pos)) - R[static_cast<size_t>(Row)].Start;
+  const auto To = static_cast<size_t>(std::clamp(Row + Delta, 0, static_cast<int32_t>(R.size()) - 1));
+  const TRow& Target = R[To];
+  const bool GoesOn = To + 1 < R.size() && R[To + 1].Line == Target.Line;
+  const int32_t Last = GoesOn ? std::max(Target.Len - 1, 0) : Target.Len;
+  return FEditor.PosOf(Target.Line, static_cast<size_t>(Target.Start + std::min(Column, Last)));
+}
+
+void TMemo::RowBounds(size_t Pos, size_t& Start, size_t& End) const {
+  if (!FWordWrap) return TCustomEdit::RowBounds(Pos, Start, End);
+  const std::vector<TRow>& R = Rows();
+  const auto Row = static_cast<size_t>(RowOf(Pos));
+  const TRow& This = R[Row];
+  Start = FEditor.LineStart(This.Line) + static_cast<size_t>(This.Start);
+  End = Start + static_cast<size_t>(This.Len);
+  // A row the line goes on after ends before its last blank: its end there would be the
+  // next row's start.
+  if (Row + 1 < R.size() && R[Row + 1].Line == This.Line && End > Start) --End;
 }
 
 void TMemo::UpdateScrollBars() {
@@ -478,7 +589,7 @@ void TMemo::UpdateScrollBars() {
   SCROLLINFO Si{};
   Si.cbSize = sizeof(Si);
   Si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-  Si.nMax = std::max(FLines->GetCount() - 1, 0);
+  Si.nMax = std::max(static_cast<int32_t>(Rows().size()) - 1, 0);
   Si.nPage = static_cast<UINT>(VisibleLines());
   Si.nPos = FTopLine;
   if (FScrollBars == ssVertical || FScrollBars == ssBoth) SetScrollInfo(FHandle, SB_VERT, &Si, TRUE);
@@ -486,16 +597,22 @@ void TMemo::UpdateScrollBars() {
 
 // Scrolls the caret into view and puts the system caret there.
 void TMemo::UpdateCaret() {
-  const TPoint P = GetCaretPos();
+  const int32_t RowIndex = RowOf(FEditor.Caret());
+  const TRow Row = Rows()[static_cast<size_t>(RowIndex)];
   const int32_t Rows = VisibleLines();
-  if (P.y < FTopLine) FTopLine = P.y;
-  if (P.y >= FTopLine + Rows) FTopLine = P.y - Rows + 1;
-  const std::string Line = P.y < FLines->GetCount() ? FLines->Get(P.y) : std::string();
-  const int32_t X = TextWidth(Line, P.x);
+  if (RowIndex < FTopLine) FTopLine = RowIndex;
+  if (RowIndex >= FTopLine + Rows) FTopLine = RowIndex - Rows + 1;
+  const std::string Line = Row.Line < FLines->GetCount() ? FLines->Get(Row.Line) : std::string();
+  const int32_t X = TextWidth(Line.substr(std::min(static_cast<size_t>(Row.Start), Line.size())),
+                              static_cast<int32_t>(FEditor.ColumnOf(FEditor.Caret())) - Row.Start);
   const int32_t W = std::max(GetClientWidth() - 4, 1);
-  if (X - FLeftPixel > W) FLeftPixel = X - W;
-  if (X < FLeftPixel) FLeftPixel = X;
-  if (Focused()) ::SetCaretPos(2 + X - FLeftPixel, (P.y - FTopLine) * LineHeight());
+  if (FWordWrap) {
+    FLeftPixel = 0;
+  } else {
+    if (X - FLeftPixel > W) FLeftPixel = X - W;
+    if (X < FLeftPixel) FLeftPixel = X;
+  }
+  if (Focused()) ::SetCaretPos(2 + X - FLeftPixel, (RowIndex - FTopLine) * LineHeight());
   UpdateScrollBars();
 }
 
@@ -509,15 +626,18 @@ void TMemo::Paint() {
   SetBkMode(DC, TRANSPARENT);
   const int32_t H = LineHeight();
   const auto SelA = static_cast<int32_t>(FEditor.SelStart()), SelB = static_cast<int32_t>(FEditor.SelEnd());
-  for (int32_t R = FTopLine; R < FLines->GetCount() && (R - FTopLine) * H < C.bottom; ++R) {
-    const std::string S = FLines->Get(R);
-    const int32_t Y = (R - FTopLine) * H, X0 = 2 - FLeftPixel;
+  const std::vector<TRow>& R = Rows();
+  for (int32_t I = FTopLine; I < static_cast<int32_t>(R.size()) && (I - FTopLine) * H < C.bottom; ++I) {
+    const TRow& Row = R[static_cast<size_t>(I)];
+    if (Row.Line >= FLines->GetCount()) break;
+    const std::string S = FLines->Get(Row.Line).substr(static_cast<size_t>(Row.Start), static_cast<size_t>(Row.Len));
+    const int32_t Y = (I - FTopLine) * H, X0 = 2 - FLeftPixel;
     SetTextColor(DC, ColorToRGB(FEnabled ? FFont->GetColor() : clGrayText));
     TabbedTextOut(DC, X0, Y, S.c_str(), static_cast<int>(S.size()), 0, nullptr, X0);
     if (SelB > SelA && Focused()) {
-      const auto LineStart = static_cast<int32_t>(FEditor.LineStart(R));
-      const int32_t A = std::clamp(SelA - LineStart, 0, static_cast<int32_t>(S.size()));
-      const int32_t B = std::clamp(SelB - LineStart, 0, static_cast<int32_t>(S.size()));
+      const auto RowStart = static_cast<int32_t>(FEditor.LineStart(Row.Line)) + Row.Start;
+      const int32_t A = std::clamp(SelA - RowStart, 0, static_cast<int32_t>(S.size()));
+      const int32_t B = std::clamp(SelB - RowStart, 0, static_cast<int32_t>(S.size()));
       if (B > A) {
         RECT Sel{X0 + TextWidth(S, A), Y, X0 + TextWidth(S, B), Y + H};
         FillRect(DC, &Sel, GetSysColorBrush(COLOR_HIGHLIGHT));
@@ -550,7 +670,7 @@ void TMemo::Dispatch(TMessage& Message) {
         }
         default: break;
       }
-      FTopLine = std::clamp(Top, 0, std::max(FLines->GetCount() - Rows, 0));
+      FTopLine = std::clamp(Top, 0, std::max(static_cast<int32_t>(this->Rows().size()) - Rows, 0));
       UpdateScrollBars();
       Invalidate();
       return;

@@ -926,6 +926,49 @@ TEST_F(MemoTest, MemoIsAnEditOfManyLines) {
   EXPECT_EQ(Memo->GetText(), "one two\r\nthree");
 }
 
+// A line wider than the memo goes on in the next rows, broken after a blank: every word
+// shows whole inside the memo, and Up, Down, Home and End move by the rows shown. Without
+// word wrap the line stays one row.
+TEST_F(MemoTest, LongLinesWrapAtBlanksAndKeysMoveByRows) {
+  std::string Long;
+  for (int I = 0; I < 30; ++I) Long += "word" + std::to_string(I) + " ";
+  Memo->GetLines()->SetText(Long + "\r\nlast");
+  Pump();
+  // Text is drawn in the font's colour: a row of text has dark pixels, a row without none.
+  auto RowHasText = [this](int Row) {
+    const int H = 13;  // the caret's height at the default font
+    for (int Y = Row * H + 2; Y < Row * H + H - 2; ++Y)
+      for (int X = 2; X < Memo->GetClientWidth() - 2; ++X)
+        if ((pt::ClientPixel(Memo->Handle(), X, Y) & 0xFF) < 0x80) return true;
+    return false;
+  };
+  EXPECT_TRUE(RowHasText(0));
+  EXPECT_TRUE(RowHasText(1)) << "the long line goes on in the second row";
+  // The caret at the line's start; Down goes to the next row of the same line.
+  Memo->SetCaretPos(TPoint{0, 0});
+  Keys({VK_DOWN});
+  EXPECT_EQ(Memo->GetCaretPos().y, 0) << "still the first line, its second row";
+  const int32_t SecondRow = Memo->GetCaretPos().x;
+  EXPECT_GT(SecondRow, 0);
+  EXPECT_EQ(Long[static_cast<size_t>(SecondRow) - 1], ' ') << "a row begins after a blank";
+  EXPECT_NE(Long[static_cast<size_t>(SecondRow)], ' ');
+  Keys({VK_END});
+  const int32_t RowEnd = Memo->GetCaretPos().x;
+  EXPECT_GT(RowEnd, SecondRow);
+  EXPECT_LT(RowEnd, static_cast<int32_t>(Long.size())) << "End stays on the row";
+  Keys({VK_HOME});
+  EXPECT_EQ(Memo->GetCaretPos().x, SecondRow);
+  Keys({VK_UP});
+  EXPECT_EQ(Memo->GetCaretPos().x, 0);
+  // Without word wrap: one row a line, Down goes to the next line.
+  Memo->SetWordWrap(false);
+  Pump();
+  EXPECT_FALSE(RowHasText(2)) << "two lines, two rows";
+  Memo->SetCaretPos(TPoint{0, 0});
+  Keys({VK_DOWN});
+  EXPECT_EQ(Memo->GetCaretPos().y, 1);
+}
+
 // Lines changed by the program keep the caret on its line and column where they can.
 TEST_F(MemoTest, LinesChangedByTheProgramKeepTheCaretInside) {
   Memo->GetLines()->SetText("alpha\r\nbeta\r\ngamma");
