@@ -66,10 +66,10 @@ void SaveTextFile(const TKlvEditStringList& Lines, const std::string& FileName, 
     const std::string_view Line = Lines.GetLineView(I);
     const bool Last = I == Count - 1 && !Lines.GetAppendFinalBreak();
     if (Encoding == TTextFileEncoding::Bytes) {
-      Last ? Writer.Write(Line) : Writer.WriteLine(Line, Lines.GetLineBreak(I));
+      Last ? Writer.Write(Line) : Writer.WriteLine(Line, Lines.GetWrittenBreak(I));
     } else {
       const std::string Encoded = klv::platform::EncodeTextPiece(Line, Encoding, CodePage);
-      Last ? Writer.Write(Encoded) : Writer.WriteLine(Encoded, Lines.GetLineBreak(I));
+      Last ? Writer.Write(Encoded) : Writer.WriteLine(Encoded, Lines.GetWrittenBreak(I));
     }
   }
   Writer.Commit();

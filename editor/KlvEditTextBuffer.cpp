@@ -1586,6 +1586,10 @@ int64_t TKlvEditStringList::GetSaveSize() const {
   int64_t Size = 0;
   for (int32_t I = 0; I < FCount; ++I) Size += FList[I].FLength + Own[FFlags[I].BreakCode()];
   if (!FAppendFinalBreak) Size -= BreakLength(GetLineBreak(FCount - 1));
+  // A lone CR before an empty line that ends with LF goes out as CR LF.
+  if (FLineBreakStyle == lbsCR || GetHasOwnBreaks())
+    for (int32_t I = 0; I + 1 < FCount; ++I)
+      if (GetLineBreak(I) == lbsCR && GetWrittenBreak(I) == lbsCRLF) ++Size;
   return Size;
 }
 
@@ -1603,6 +1607,13 @@ void TKlvEditStringList::SetLineBreak(int32_t Index, TKlvLineBreakStyle Value) {
     Flags(Index).SetBreakCode(Value == FLineBreakStyle ? 0 : static_cast<uint8_t>(Value + 1));
     TextChanged();
   });
+}
+
+TKlvLineBreakStyle TKlvEditStringList::GetWrittenBreak(int32_t Index) const {
+  const TKlvLineBreakStyle Own = GetLineBreak(Index);
+  if (Own != lbsCR || Index + 1 >= FCount || GetLineLength(Index + 1) != 0) return Own;
+  const bool NextBroken = Index + 1 < FCount - 1 || FAppendFinalBreak;
+  return NextBroken && GetLineBreak(Index + 1) == lbsLF ? lbsCRLF : Own;
 }
 
 bool TKlvEditStringList::GetHasOwnBreaks() const {
@@ -1654,7 +1665,12 @@ bool TKlvEditStringList::SaveStep(TStream* Stream, int32_t& Line, int64_t Budget
         } else if (Len > 0) {
           Buf.append(R.FText, Len);
         }
-        if (Index + I < LastBreak) Buf.append(Brks[Code], BrkLen);
+        if (Index + I < LastBreak) {
+          if (BrkLen == 1 && Brks[Code][0] == '\r' && GetWrittenBreak(Index + I) == lbsCRLF)
+            Buf.append("\r\n", 2);
+          else
+            Buf.append(Brks[Code], BrkLen);
+        }
         Done = Index + I + 1;
         if (Buf.size() >= Piece) return;
       }
@@ -1674,7 +1690,7 @@ void TKlvEditStringList::SaveToFile(const std::string& FileName) {
     if (I == FCount - 1 && !FAppendFinalBreak)
       Writer.Write(GetLineView(I));
     else
-      Writer.WriteLine(GetLineView(I), GetLineBreak(I));
+      Writer.WriteLine(GetLineView(I), GetWrittenBreak(I));
   }
   Writer.Commit();
 }

@@ -173,6 +173,10 @@ class TKlvEditStringList : public TStrings {
   // index outside the list raises the index error.
   TKlvLineBreakStyle GetLineBreak(int32_t Index) const;
   void SetLineBreak(int32_t Index, TKlvLineBreakStyle Value);
+  // The end saving writes after line Index: its own, except that a lone CR followed by an
+  // empty line that ends with LF is written as CR LF, since that CR and LF would read back
+  // as one end and the empty line would be lost (an edit can leave them so).
+  TKlvLineBreakStyle GetWrittenBreak(int32_t Index) const;
   // Whether some line ends otherwise than the document's style.
   bool GetHasOwnBreaks() const;
   // When True, saving ends the last line with a break too and loading treats a final

@@ -242,6 +242,74 @@ TEST(KlvEditStringListLoad, SplitsDetectsTheStyleAndSavesItBack) {
   }
 }
 
+// Each line keeps its own end: lines put, inserted and moved keep theirs or take the
+// document's style; a change of end is reported before it happens (undo keeps the line)
+// and an end left as it was reports nothing.
+TEST(KlvEditStringListLoad, EachLineKeepsItsOwnEndThroughChanges) {
+  struct TCase {
+    const char* Name;
+    const char* Bytes;
+    std::function<void(TKlvEditStringList&)> Change;
+    std::string Saved;
+  };
+  const TCase Cases[] = {
+      {"a line written keeps its end", "a\rb\nc\n", [](auto& L) { L.Put(0, "AA"); }, "AA\rb\nc\n"},
+      {"a line inserted takes the style", "a\rb\nc\n", [](auto& L) { L.Insert(1, "new"); }, "a\rnew\nb\nc\n"},
+      {"a line deleted takes its end along", "a\rb\nc\n", [](auto& L) { L.Delete(0); }, "b\nc\n"},
+      {"lines exchanged take their ends", "a\rb\nc\n", [](auto& L) { L.Exchange(0, 1); }, "b\na\rc\n"},
+      {"an end set", "a\nb\nc\n", [](auto& L) { L.SetLineBreak(1, lbsCRLF); }, "a\nb\r\nc\n"},
+      {"a new style moves the lines that had the old", "a\nb\rc\n", [](auto& L) { L.SetLineBreakStyle(lbsCRLF); },
+       "a\r\nb\rc\r\n"},
+      // A lone CR and the LF of an empty line after it would read back as one end.
+      {"a lone CR before an empty line", "a\rb\nc\n", [](auto& L) { L.Put(1, ""); }, "a\r\n\nc\n"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TKlvEditStringList L;
+    L.SetAppendFinalBreak(false);
+    LoadBytes(L, C.Bytes);
+    C.Change(L);
+    EXPECT_EQ(SaveStream(L), C.Saved);
+    EXPECT_EQ(L.GetSaveSize(), int64_t(C.Saved.size()));
+    const std::string File = TempName("own_ends");
+    L.SaveToFile(File);
+    EXPECT_EQ(ReadFile(File), C.Saved);
+    std::remove(File.c_str());
+    TKlvEditStringList Again;
+    Again.SetAppendFinalBreak(false);
+    LoadBytes(Again, C.Saved);
+    EXPECT_EQ(LinesOf(Again), LinesOf(L));
+  }
+
+  TKlvEditStringList L;
+  LoadBytes(L, "a\nb\n");
+  std::vector<std::string> Told;
+  L.OnBeforeChange = [&](TObject*, int32_t I, int32_t N, int32_t New) {
+    Told.push_back(std::to_string(I) + " " + std::to_string(N) + " " + std::to_string(New) + " " +
+                   std::to_string(int(L.GetLineBreak(I))));
+  };
+  L.SetLineBreak(0, lbsLF);  // as it is: nothing
+  L.SetLineBreak(0, lbsCR);
+  EXPECT_EQ(Told, (std::vector<std::string>{"0 1 1 1"}));  // told while the line still ended with LF
+  EXPECT_EQ(L.GetLineBreak(0), lbsCR);
+  EXPECT_THROW(L.SetLineBreak(2, lbsCR), EKlvEditStringList);
+}
+
+// Lines exchanged with a list of another style keep the ends they had.
+TEST(KlvEditStringListLoad, LinesExchangedWithAListOfAnotherStyleKeepTheirEnds) {
+  TKlvEditStringList A, B;
+  A.SetAppendFinalBreak(false);
+  B.SetAppendFinalBreak(false);
+  LoadBytes(A, "a1\na2\ra3\n");
+  LoadBytes(B, "b1\r\nb2\r\n");
+  ASSERT_TRUE(A.ExchangeLines(B));
+  EXPECT_EQ(A.GetLineBreakStyle(), lbsLF);
+  EXPECT_EQ(SaveStream(A), "b1\r\nb2\r\n");
+  EXPECT_EQ(SaveStream(B), "a1\na2\ra3\n");
+  A.Insert(0, "typed");
+  EXPECT_EQ(SaveStream(A), "typed\nb1\r\nb2\r\n");
+}
+
 TEST(KlvEditStringListLoad, LoadedLinesAreFreshAndReportedAsOneInsertion) {
   TKlvEditStringList L;
   Fill(L, {"x"});
