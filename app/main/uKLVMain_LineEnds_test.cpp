@@ -1,6 +1,7 @@
 // A document's line ends through the program: a document window edited and saved writes
 // each line with the end it had in its file, its auto-save copy carries the same ends,
-// and a document recovered from its copy after a crash saves the same bytes.
+// and a document recovered from its copy after a crash saves the same bytes. A new
+// document, and one recovered untitled, ends its lines with LF.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "app/main/uKLVMain.h"
 #include "app/services/AutoSaveStore.h"
 #include "classlib/AppEvnts.h"
+#include "classlib/Dialogs.h"
 #include "editor/KlvEdit.h"
 #include "platform/CodePages.h"
 #include "platform/TestSupport.h"
@@ -39,6 +41,7 @@ class LineEndsTest : public testing::Test {
     StartMain();
   }
   void TearDown() override {
+    TFileDialogForm::TestDriver = nullptr;
     if (Main) Main->DeleteAutoSaveFiles();
     StopMain();
     test::SetMessageBoxAnswer(nullptr);
@@ -81,6 +84,33 @@ class LineEndsTest : public testing::Test {
     return ParseAutoSaveCopy(Bytes, H, Text, Why) == TAutoSaveCopyState::acsDamaged ? "<damaged: " + Why + ">" : Text;
   }
   static void Cmd(TfmEditor* E, TKlvEditorCommand C, char Ch = '\0') { E->seEditor->CommandProcessor(C, Ch, nullptr); }
+  static void Keys(TfmEditor* E, const std::string& Text) {
+    for (char Ch : Text) Ch == '\n' ? Cmd(E, ecLineBreak) : Cmd(E, ecChar, Ch);
+  }
+  // Closes the restore notice as the user would, while the restore runs.
+  void Restore() {
+    TApplicationEvents Watch{nullptr};
+    Watch.OnIdle = [](TObject*, bool& Done) {
+      Done = false;
+      for (int32_t I = 0; I < Screen->GetFormCount(); ++I)
+        if (auto* Notice = dynamic_cast<TfmFilesRestore*>(Screen->GetForms(I)); Notice && Notice->GetVisible())
+          Notice->SetModalResult(mrOk);
+    };
+    Main->RestoreAfterCrash();
+  }
+  TfmEditor* Recovered() const {
+    for (int32_t I = 0; I < Main->EditorCount(); ++I)
+      if (Main->Editors(I)->seEditor->GetModified()) return Main->Editors(I);
+    return nullptr;
+  }
+  // The active document saved: an untitled one through Save As, under Name.
+  void SaveAs(const std::string& Name) {
+    TFileDialogForm::TestDriver = [Name](TFileDialogForm& F) {
+      F.Chosen = {Name};
+      F.SetModalResult(mrOk);
+    };
+    Main->kdSaveClick(nullptr);
+  }
 };
 
 struct TCase {
@@ -133,19 +163,8 @@ TEST_F(LineEndsTest, ADocumentSavedCopiedAndRecoveredKeepsEveryLinesEnd) {
     StopMain();
     ASSERT_TRUE(Registry.Restart());
     StartMain();
-    {
-      TApplicationEvents Watch{nullptr};
-      Watch.OnIdle = [](TObject*, bool& Done) {
-        Done = false;
-        for (int32_t I = 0; I < Screen->GetFormCount(); ++I)
-          if (auto* Notice = dynamic_cast<TfmFilesRestore*>(Screen->GetForms(I)); Notice && Notice->GetVisible())
-            Notice->SetModalResult(mrOk);
-      };
-      Main->RestoreAfterCrash();
-    }
-    TfmEditor* R = nullptr;
-    for (int32_t I = 0; I < Main->EditorCount(); ++I)
-      if (Main->Editors(I)->seEditor->GetModified()) R = Main->Editors(I);
+    Restore();
+    TfmEditor* R = Recovered();
     ASSERT_TRUE(R) << "nothing recovered";
     Main->SaveDocument(R, false);
     EXPECT_TRUE(R->LastSaveSucceeded);
@@ -159,6 +178,53 @@ TEST_F(LineEndsTest, ADocumentSavedCopiedAndRecoveredKeepsEveryLinesEnd) {
     Cmd(R, ecUndo);
     Main->SaveDocument(R, false);
     EXPECT_EQ(klv::testing::ReadFileBytes(F), C.Saved) << "undone and saved";
+    Main->DeleteAutoSaveFiles();
+    StopMain();
+    StartMain();
+  }
+}
+
+// A new document typed and saved is written with LF, as Linux ends lines; so is an
+// untitled document recovered after a crash (also one whose copy holds no break yet).
+TEST_F(LineEndsTest, NewAndRecoveredUntitledDocumentsEndLinesWithLF) {
+  Main->kdNewClick(nullptr);
+  TfmEditor* New = Main->ActiveEditor();
+  ASSERT_TRUE(New);
+  Keys(New, "<?php\necho \"new\";\n");
+  const std::string F = Dir.Path() + "/site/new.php";
+  SaveAs(F);
+  EXPECT_EQ(klv::testing::ReadFileBytes(F), "<?php\necho \"new\";\n");
+
+  const struct {
+    const char* Name;
+    std::string Typed, More, Saved;
+  } Cases[] = {
+      {"a copy with breaks", "one\ntwo", "\nthree", "one\ntwo\nthree"},
+      {"a copy of one line", "draft", "\nmore", "draft\nmore"},
+  };
+  int N = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Main->kdNewClick(nullptr);
+    TfmEditor* Ed = Main->ActiveEditor();
+    ASSERT_TRUE(Ed);
+    Keys(Ed, C.Typed);
+    Main->AutoSaveDocuments();
+    StopMain();
+    ASSERT_TRUE(Registry.Restart());
+    StartMain();
+    Restore();
+    TfmEditor* R = Recovered();
+    ASSERT_TRUE(R) << "nothing recovered";
+    ASSERT_TRUE(Main->IsUntitled(R->GetDocumentName()));
+    Main->ActivateEditor(R->GetDocumentName(), false);
+    R->seEditor->SetCaretXY(
+        BufferCoord(R->seEditor->GetLines()->GetLineLength(R->seEditor->GetLines()->GetCount() - 1) + 1,
+                    R->seEditor->GetLines()->GetCount()));
+    Keys(R, C.More);
+    const std::string G = Dir.Path() + "/site/recovered" + std::to_string(++N) + ".txt";
+    SaveAs(G);
+    EXPECT_EQ(klv::testing::ReadFileBytes(G), C.Saved);
     Main->DeleteAutoSaveFiles();
     StopMain();
     StartMain();
