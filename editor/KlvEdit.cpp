@@ -351,7 +351,7 @@ void CompactLineImage(TKlvUndoLineImage& Image, std::string_view Now) {
          std::memcmp(Old.data() + Old.size() - Tail - Page, Now.data() + Now.size() - Tail - Page, Page) == 0)
     Tail += Page;
   while (Tail < Limit - Head && Old[Old.size() - 1 - Tail] == Now[Now.size() - 1 - Tail]) ++Tail;
-  Image.Old.AssignOne(Old.substr(Head, Old.size() - Head - Tail));
+  Image.Old.AssignOne(Old.substr(Head, Old.size() - Head - Tail), Image.Old.BreakCode(0));
   Image.Head = int32_t(Head);
   Image.Tail = int32_t(Tail);
 }
@@ -380,7 +380,9 @@ bool TCustomKlvEdit::ImageChangesNothing(const TKlvUndoLineImage& I) const {
   if (I.Whole || int32_t(I.Old.size()) != I.NewCount || I.First + I.NewCount > FLines->GetCount()) return false;
   if (I.Head != 0 || I.Tail != 0) return false;  // a line changed in part is taken as changed
   for (int32_t K = 0; K < I.NewCount; ++K)
-    if (FLines->GetLineView(I.First + K) != I.Old[size_t(K)]) return false;
+    if (FLines->GetLineView(I.First + K) != I.Old[size_t(K)] ||
+        FLines->GetLineFlags(I.First + K).BreakCode() != I.Old.BreakCode(size_t(K)))
+      return false;
   return true;
 }
 
@@ -497,6 +499,8 @@ std::unique_ptr<TKlvUndoLineImage> TCustomKlvEdit::ApplyLineImage(TKlvUndoLineIm
     FLines->DeleteLines(First + Common, NewCount - Common);
     DoLinesDeleted(First + Common + 1, NewCount - Common);
   }
+  // The lines end as they did (an edit that split or joined lines moved their ends).
+  for (int32_t K = 0; K < OldCount; ++K) FLines->SetLineBreak(First + K, Image.Old.BreakOf(*FLines, size_t(K)));
   if (Inverse->Old.size() == 1 && Inverse->NewCount == 1) CompactLineImage(*Inverse, FLines->GetLineView(First));
   return Inverse;
 }

@@ -684,6 +684,11 @@ class TCustomKlvEdit : public TCustomControl {
   void SetCaretAndSelectionInternal(const TBufferCoord& ptCaret, const TBufferCoord& ptBefore,
                                     const TBufferCoord& ptAfter);
   int32_t InsertNormal(const std::string& Value);
+  // Line To (0-based) takes the end line From had, and From the document's style: a line
+  // split by a break typed in it keeps its end after its last piece (the typed break is
+  // the document's), and lines joined end as the last of them did. So an edit changes
+  // only the bytes the user changed, in a file whose lines end in several ways.
+  void MoveLineBreak(int32_t From, int32_t To);
   int32_t InsertLine(const std::string& Value);
   int32_t InsertColumn(const std::string& Value, bool AddToUndoList);
   // KeepJoinedLine: a normal-mode insertion follows at the join, so the joined line is

@@ -37,7 +37,8 @@ TKlvTextFileLoad LoadTextFile(TKlvEditStringList& Lines, const std::string& File
   if (R.Ascii) return R;
   R.Encoding = Mark ? TTextFileEncoding::Utf8Bom : TTextFileEncoding::Utf8;
   const TKlvLineBreakStyle Style = Lines.GetLineBreakStyle();
-  const std::string_view Break = BreakOf(Style);
+  // Each line is joined to the next by the end it had, so the decoded text's lines end
+  // as the file's did.
   std::string Text;
   for (int32_t I = 0; I < Count; ++I) {
     std::string_view Line = Lines.GetLineView(I);
@@ -45,9 +46,10 @@ TKlvTextFileLoad LoadTextFile(TKlvEditStringList& Lines, const std::string& File
     const klv::platform::TCodePageFit Fit = klv::platform::Utf8ToCodePageCounted(CodePage, Line);
     if (Fit.Unfit > 0 && R.Unfit == 0) R.FirstUnfitLine = int64_t{I} + 1;
     R.Unfit += Fit.Unfit;
-    if (I > 0) Text += Break;
+    if (I > 0) Text += BreakOf(Lines.GetLineBreak(I - 1));
     Text += Fit.Text;
   }
+  if (Count > 0 && Lines.GetAppendFinalBreak()) Text += BreakOf(Lines.GetLineBreak(Count - 1));
   TStringStream Decoded(std::move(Text));
   Lines.LoadFromStream(&Decoded);
   // A text without breaks would otherwise take the default style, not the file's.
@@ -58,17 +60,16 @@ TKlvTextFileLoad LoadTextFile(TKlvEditStringList& Lines, const std::string& File
 void SaveTextFile(const TKlvEditStringList& Lines, const std::string& FileName, TTextFileEncoding Encoding,
                   unsigned CodePage) {
   TKlvEditFileWriter Writer(FileName);
-  Writer.SetLineBreakStyle(Lines.GetLineBreakStyle());
   if (Encoding == TTextFileEncoding::Utf8Bom) Writer.Write(klv::platform::kUtf8Bom);
   const int32_t Count = Lines.GetCount();
   for (int32_t I = 0; I < Count; ++I) {
     const std::string_view Line = Lines.GetLineView(I);
     const bool Last = I == Count - 1 && !Lines.GetAppendFinalBreak();
     if (Encoding == TTextFileEncoding::Bytes) {
-      Last ? Writer.Write(Line) : Writer.WriteLine(Line);
+      Last ? Writer.Write(Line) : Writer.WriteLine(Line, Lines.GetWrittenBreak(I));
     } else {
       const std::string Encoded = klv::platform::EncodeTextPiece(Line, Encoding, CodePage);
-      Last ? Writer.Write(Encoded) : Writer.WriteLine(Encoded);
+      Last ? Writer.Write(Encoded) : Writer.WriteLine(Encoded, Lines.GetWrittenBreak(I));
     }
   }
   Writer.Commit();

@@ -48,6 +48,11 @@ std::vector<TRoundTrip> RoundTrips() {
       {"InvalidUtf8", "ok\n\xD0\n\xFF\xFE", TTextFileEncoding::Bytes, false, "", "ok\n\xD0\n\xFF\xFE"},
       {"AsciiOnlyStaysBytes", "plain\n", TTextFileEncoding::Bytes, true, Cp1251("Ж"), "plain\n\xC6"},
       {"Empty", "", TTextFileEncoding::Bytes, true, "", ""},
+      // Each line keeps its own end, decoded or not.
+      {"Utf8MixedEnds", "один\rдва\r\nтри\nчетыре\n", TTextFileEncoding::Utf8, false, Cp1251("!"),
+       "один\rдва\r\nтри\nчетыре\n!"},
+      {"BytesStrayCR", "line1\nline2 \r inside\n\xCF\n", TTextFileEncoding::Bytes, false, "x",
+       "line1\nline2 \r inside\n\xCF\nx"},
   };
 }
 

@@ -134,7 +134,8 @@ class TPrefault {
 // up to the next CR or LF; CR LF is one break, a lone CR or LF is one, and LF CR is two
 // (with an empty line between). A final break ends the last line. The records go to an
 // array that grows as it fills (a large array grows by remapping, not by copying); an
-// empty line gets no text pointer.
+// empty line gets no text pointer. Each line's end is noted as runs of lines that end
+// alike: a file with one kind of end makes one run, whatever its size.
 class TRecordSplitter {
  public:
   TRecordSplitter(const char* Data, size_t N) : FData(Data), FN(N) {}
@@ -154,6 +155,7 @@ class TRecordSplitter {
     TKlvEditStringRec* End = FRecords + FCap;
     uint64_t AnyLF = 0, AnyCR = 0;
     size_t Empty = 0;
+    uint8_t Last = FLastBreak;
     for (; Off + 64 <= Limit; Off += 64) {
       const TBreakMasks M = Masks64(D + Off);
       AnyLF |= M.LF;
@@ -168,11 +170,17 @@ class TRecordSplitter {
           End = FRecords + FCap;
         }
         const size_t Len = At - Start;
+        const uint8_t Kind = D[At] == '\n' ? lbsLF : (At + 1 < N && D[At + 1] == '\n') ? lbsCRLF : lbsCR;
+        if (Kind != Last) {
+          Last = Kind;
+          Runs.push_back({static_cast<size_t>(Out - FRecords), Kind});
+        }
         *Out++ = TKlvEditStringRec{Len != 0 ? D + Start : nullptr, static_cast<int32_t>(Len), -1};
         Empty += Len == 0;
-        Start = (D[At] == '\r' && At + 1 < N && D[At + 1] == '\n') ? At + 2 : At + 1;
+        Start = Kind == lbsCRLF ? At + 2 : At + 1;
       }
     }
+    FLastBreak = Last;
     FLines = static_cast<size_t>(Out - FRecords);
     FEmpty += Empty;
     FLineStart = Start;
@@ -188,11 +196,33 @@ class TRecordSplitter {
       if (Ch != '\r' && Ch != '\n') continue;
       (Ch == '\n' ? SawLF : SawCR) = true;
       if (At < FLineStart) continue;
+      const uint8_t Kind = Ch == '\n' ? lbsLF : (At + 1 < FN && FData[At + 1] == '\n') ? lbsCRLF : lbsCR;
+      if (Kind != FLastBreak) {
+        FLastBreak = Kind;
+        Runs.push_back({FLines, Kind});
+      }
       Add(FData + FLineStart, At - FLineStart);
-      FLineStart = (Ch == '\r' && At + 1 < FN && FData[At + 1] == '\n') ? At + 2 : At + 1;
+      FLineStart = Kind == lbsCRLF ? At + 2 : At + 1;
     }
     FDone = FN;
+    FBroken = FLines;
     if (FLineStart < FN) Add(FData + FLineStart, FN - FLineStart);
+  }
+  // The style most lines end with (a tie goes to CR LF, then LF; CR LF when none ends).
+  TKlvLineBreakStyle Dominant() const {
+    size_t Count[3] = {0, 0, 0};
+    for (size_t R = 0; R < Runs.size(); ++R)
+      Count[Runs[R].Kind] += (R + 1 < Runs.size() ? Runs[R + 1].First : FBroken) - Runs[R].First;
+    if (Count[lbsCRLF] >= Count[lbsLF] && Count[lbsCRLF] >= Count[lbsCR]) return lbsCRLF;
+    return Count[lbsLF] >= Count[lbsCR] ? lbsLF : lbsCR;
+  }
+  // Marks in Flags the end of every line that ends otherwise than Style.
+  void MarkOwnBreaks(TKlvLineFlags* Flags, TKlvLineBreakStyle Style) const {
+    for (size_t R = 0; R < Runs.size(); ++R) {
+      if (Runs[R].Kind == Style) continue;
+      const size_t End = R + 1 < Runs.size() ? Runs[R + 1].First : FBroken;
+      for (size_t L = Runs[R].First; L < End; ++L) Flags[L].SetBreakCode(static_cast<uint8_t>(Runs[R].Kind + 1));
+    }
   }
   void Add(const char* Text, size_t Length) {
     if (FLines == FCap) Grow();
@@ -226,6 +256,13 @@ class TRecordSplitter {
   size_t LinesInBlock() const { return FLines - FEmpty; }
 
   bool SawCR = false, SawLF = false;
+  // From line First on, the lines end with Kind (up to the next run, or the last line
+  // that ends with a break).
+  struct TBreakRun {
+    size_t First;
+    uint8_t Kind;
+  };
+  std::vector<TBreakRun> Runs;
 
  private:
   // The first array's size: the breaks in the first bytes in (Limit of them, at most a
@@ -264,6 +301,8 @@ class TRecordSplitter {
   TKlvEditStringRec* FRecords = nullptr;
   size_t FLines = 0, FCap = 0, FEmpty = 0;
   size_t FFirstCap = 64;
+  uint8_t FLastBreak = 0xFF;  // the kind of the last run
+  size_t FBroken = 0;         // lines that end with a break
 };
 
 // Reads N bytes into Data a piece at a time and splits each piece once it is in. A large
@@ -473,8 +512,23 @@ void TKlvEditStringList::SwapLines(TKlvEditStringList& Other) {
   swap(FConvertTabsProc, Other.FConvertTabsProc);
   SetTabWidth(OwnTab);
   Other.SetTabWidth(OtherTab);
+  // Each list keeps its style; lines that came from a list of another style keep the ends
+  // they had (in practice both lists have the same style, and this costs nothing).
+  if (FLineBreakStyle != Other.FLineBreakStyle) {
+    RestyleBreaks(Other.FLineBreakStyle);
+    Other.RestyleBreaks(FLineBreakStyle);
+  }
   FPutChange = TPutChange();
   Other.FPutChange = TPutChange();
+}
+
+void TKlvEditStringList::RestyleBreaks(TKlvLineBreakStyle From) {
+  for (int32_t I = 0; I < FCount; ++I) {
+    TKlvLineFlags& F = FFlags[I];
+    const uint8_t Code = F.BreakCode();
+    const TKlvLineBreakStyle Kind = Code == 0 ? From : static_cast<TKlvLineBreakStyle>(Code - 1);
+    F.SetBreakCode(Kind == FLineBreakStyle ? 0 : static_cast<uint8_t>(Kind + 1));
+  }
 }
 
 bool TKlvEditStringList::ExchangeLines(TKlvEditStringList& Other) {
@@ -1394,19 +1448,23 @@ void TKlvEditStringList::SpillPendingLoad() {
   if (FPendingLoad.Count == 0 || FPendingLoad.Spilled) return;
   const TKlvEditStringRec* First = FList + FPendingLoad.At;
   FPendingLoad.Aside.assign(First, First + FPendingLoad.Count);
+  FPendingLoad.AsideFlags.assign(FFlags + FPendingLoad.At, FFlags + FPendingLoad.At + FPendingLoad.Count);
   FPendingLoad.At = 0;
   FPendingLoad.Spilled = true;
 }
 
-TKlvEditStringRec TKlvEditStringList::TakePendingLine() {
+TKlvEditStringRec TKlvEditStringList::TakePendingLine(TKlvLineFlags& LineFlags) {
   --FPendingLoad.Count;
-  return FPendingLoad.Spilled ? FPendingLoad.Aside[size_t(FPendingLoad.At++)] : FList[FPendingLoad.At++];
+  const size_t At = size_t(FPendingLoad.At++);
+  LineFlags = FPendingLoad.Spilled ? FPendingLoad.AsideFlags[At] : FFlags[At];
+  return FPendingLoad.Spilled ? FPendingLoad.Aside[At] : FList[At];
 }
 
 // Lines a load did not get to report (a handler failed) are dropped.
 void TKlvEditStringList::DropPendingLoad() {
   while (FPendingLoad.Count > 0) {
-    TKlvEditStringRec R = TakePendingLine();
+    TKlvLineFlags Unused;
+    TKlvEditStringRec R = TakePendingLine(Unused);
     ReleaseText(R);
   }
   FPendingLoad = TPendingLoad{};
@@ -1432,7 +1490,11 @@ void TKlvEditStringList::ReportLoadedLines() {
     if (int64_t{FCount} + N > kMaxInt) throw EKlvEditStringList("Too many lines (at most 2147483647)");
     if (FCapacity < FCount + N) SetCapacity(FCount + N);  // only when a handler added lines
     while (FPendingLoad.Count > 0) {
-      InitSlot(FCount, TakePendingLine(), FreshFlags(), -1, nullptr);
+      TKlvLineFlags LineFlags;
+      const TKlvEditStringRec R = TakePendingLine(LineFlags);
+      TKlvLineFlags Fresh = FreshFlags();
+      Fresh.SetBreakCode(LineFlags.BreakCode());  // the end the file gave it
+      InitSlot(FCount, R, Fresh, -1, nullptr);
       ++FCount;
     }
   }
@@ -1461,7 +1523,6 @@ void TKlvEditStringList::LoadFromFile(const std::string& FileName) {
 
 void TKlvEditStringList::LoadFromStream(TStream* Stream) {
   if (FPendingLoad.Reporting) throw EKlvEditStringList("A text cannot be loaded while a load reports its lines");
-  bool SawCR = false, SawLF = false;
   WithUpdate(*this, [&] {
     const int64_t Size = Stream->GetSize();
     if (Size < 0) throw EKlvEditStringList("The size of the text to load cannot be determined");
@@ -1484,6 +1545,7 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     const size_t Slots = LoadCapacity(Lines);
     Split.Fit(Slots);
     Split.TrimTail();
+    const TKlvLineBreakStyle Style = Split.Dominant();
     std::unique_ptr<TKlvLineFlags, klv::editor::TFreeDeleter> Flags;
     std::unique_ptr<int16_t, klv::editor::TFreeDeleter> Ranges;
     // Watched, the lines are reported as one insertion; unwatched, they arrive silently.
@@ -1492,6 +1554,7 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
       Flags.reset(static_cast<TKlvLineFlags*>(AllocBig(Slots * sizeof(TKlvLineFlags))));
       Ranges.reset(static_cast<int16_t*>(AllocBig(Slots * sizeof(int16_t))));
       std::memset(static_cast<void*>(Flags.get()), FreshFlags().Bits, Lines * sizeof(TKlvLineFlags));
+      Split.MarkOwnBreaks(Flags.get(), Style);
       std::memset(Ranges.get(), 0xFF, Lines * sizeof(int16_t));  // -1: not scanned
       klv::editor::TrimBig(Flags.get(), Slots * sizeof(TKlvLineFlags), Lines * sizeof(TKlvLineFlags));
       klv::editor::TrimBig(Ranges.get(), Slots * sizeof(int16_t), Lines * sizeof(int16_t));
@@ -1502,8 +1565,7 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     if (Split.LinesInBlock() > 0) AddBlock(std::move(Block), N, int64_t(Split.LinesInBlock()));
     FIndexOfLongestLine = -1;
     FLongestBound = -1;
-    SawCR = Split.SawCR;
-    SawLF = Split.SawLF;
+    FLineBreakStyle = Style;
     if (!Watched) {
       FCount = static_cast<int32_t>(Lines);
       TextChanged();
@@ -1512,12 +1574,6 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
       ReportLoadedLines();
     }
   });
-  if (SawCR && !SawLF)
-    FLineBreakStyle = lbsCR;
-  else if (SawLF && !SawCR)
-    FLineBreakStyle = lbsLF;
-  else
-    FLineBreakStyle = lbsCRLF;
   // The line starts are counted now, as part of the load (a few hundredths of a second
   // for a gigabyte): else the first Ctrl+End would count 30 million lines for the
   // caret's position in the status line.
@@ -1526,15 +1582,48 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
 
 int64_t TKlvEditStringList::GetSaveSize() const {
   if (FCount == 0) return 0;
-  const int64_t Brk = BreakLength(FLineBreakStyle);
-  int64_t Size = Brk * FCount - (FAppendFinalBreak ? 0 : Brk);
-  for (int32_t I = 0; I < FCount; ++I) Size += FList[I].FLength;
+  const int64_t Own[4] = {BreakLength(FLineBreakStyle), 2, 1, 1};  // by break code
+  int64_t Size = 0;
+  for (int32_t I = 0; I < FCount; ++I) Size += FList[I].FLength + Own[FFlags[I].BreakCode()];
+  if (!FAppendFinalBreak) Size -= BreakLength(GetLineBreak(FCount - 1));
+  // A lone CR before an empty line that ends with LF goes out as CR LF.
+  if (FLineBreakStyle == lbsCR || GetHasOwnBreaks())
+    for (int32_t I = 0; I + 1 < FCount; ++I)
+      if (GetLineBreak(I) == lbsCR && GetWrittenBreak(I) == lbsCRLF) ++Size;
   return Size;
 }
 
+TKlvLineBreakStyle TKlvEditStringList::GetLineBreak(int32_t Index) const {
+  if (Index < 0 || Index >= FCount) return FLineBreakStyle;
+  const uint8_t Code = Flags(Index).BreakCode();
+  return Code == 0 ? FLineBreakStyle : static_cast<TKlvLineBreakStyle>(Code - 1);
+}
+
+void TKlvEditStringList::SetLineBreak(int32_t Index, TKlvLineBreakStyle Value) {
+  CheckIndex(Index);
+  if (GetLineBreak(Index) == Value) return;
+  if (OnBeforeChange) OnBeforeChange(this, Index, 1, 1);
+  WithUpdate(*this, [&] {
+    Flags(Index).SetBreakCode(Value == FLineBreakStyle ? 0 : static_cast<uint8_t>(Value + 1));
+    TextChanged();
+  });
+}
+
+TKlvLineBreakStyle TKlvEditStringList::GetWrittenBreak(int32_t Index) const {
+  const TKlvLineBreakStyle Own = GetLineBreak(Index);
+  if (Own != lbsCR || Index + 1 >= FCount || GetLineLength(Index + 1) != 0) return Own;
+  const bool NextBroken = Index + 1 < FCount - 1 || FAppendFinalBreak;
+  return NextBroken && GetLineBreak(Index + 1) == lbsLF ? lbsCRLF : Own;
+}
+
+bool TKlvEditStringList::GetHasOwnBreaks() const {
+  for (int32_t I = 0; I < FCount; ++I)
+    if (FFlags[I].BreakCode() != 0) return true;
+  return false;
+}
+
 void TKlvEditStringList::SaveToStream(TStream* Stream) {
-  for (int32_t Line = 0; !SaveStep(Stream, Line, INT64_MAX);) {
-  }
+  for (int32_t Line = 0; !SaveStep(Stream, Line, INT64_MAX);) {}
 }
 
 bool TKlvEditStringList::SaveStep(TStream* Stream, int32_t& Line, int64_t Budget) {
@@ -1542,8 +1631,12 @@ bool TKlvEditStringList::SaveStep(TStream* Stream, int32_t& Line, int64_t Budget
   // gigabyte of memory besides the lines; a longer line goes out alone, from its record.
   const size_t Piece = FSavePiece;
   const int32_t LastBreak = FAppendFinalBreak ? FCount : FCount - 1;  // lines followed by a break
-  char Brk[2];
-  const size_t BrkLen = size_t(AppendBreak(Brk, FLineBreakStyle) - Brk);
+  // The breaks by code: the document's style, then CR LF, LF and CR for lines of their own.
+  char Brks[4][2];
+  size_t BrkLens[4];
+  BrkLens[0] = size_t(AppendBreak(Brks[0], FLineBreakStyle) - Brks[0]);
+  for (uint8_t C = 1; C < 4; ++C)
+    BrkLens[C] = size_t(AppendBreak(Brks[C], static_cast<TKlvLineBreakStyle>(C - 1)) - Brks[C]);
   std::string Buf;
   int64_t Written = 0;
   auto Flush = [&] {
@@ -1562,6 +1655,8 @@ bool TKlvEditStringList::SaveStep(TStream* Stream, int32_t& Line, int64_t Budget
       for (int32_t I = 0; I < N; ++I) {
         const TKlvEditStringRec& R = FList[First + I];
         const size_t Len = static_cast<size_t>(R.FLength);
+        const uint8_t Code = FFlags[First + I].BreakCode();
+        const size_t BrkLen = BrkLens[Code];
         if (Buf.size() + Len + BrkLen > Piece) {
           if (!Buf.empty() || Len + BrkLen <= Piece) return;
           // Alone it is longer than a piece: written straight from the line.
@@ -1570,7 +1665,12 @@ bool TKlvEditStringList::SaveStep(TStream* Stream, int32_t& Line, int64_t Budget
         } else if (Len > 0) {
           Buf.append(R.FText, Len);
         }
-        if (Index + I < LastBreak) Buf.append(Brk, BrkLen);
+        if (Index + I < LastBreak) {
+          if (BrkLen == 1 && Brks[Code][0] == '\r' && GetWrittenBreak(Index + I) == lbsCRLF)
+            Buf.append("\r\n", 2);
+          else
+            Buf.append(Brks[Code], BrkLen);
+        }
         Done = Index + I + 1;
         if (Buf.size() >= Piece) return;
       }
@@ -1590,7 +1690,7 @@ void TKlvEditStringList::SaveToFile(const std::string& FileName) {
     if (I == FCount - 1 && !FAppendFinalBreak)
       Writer.Write(GetLineView(I));
     else
-      Writer.WriteLine(GetLineView(I));
+      Writer.WriteLine(GetLineView(I), GetWrittenBreak(I));
   }
   Writer.Commit();
 }
@@ -1631,11 +1731,13 @@ void TKlvEditFiler::Write(std::string_view S) {
   Append(S.data(), S.size());
 }
 
-void TKlvEditFiler::WriteLine(std::string_view S) {
-  Reserve(static_cast<int64_t>(S.size()) + BreakLength(FLineBreakStyle));
+void TKlvEditFiler::WriteLine(std::string_view S) { WriteLine(S, FLineBreakStyle); }
+
+void TKlvEditFiler::WriteLine(std::string_view S, TKlvLineBreakStyle Style) {
+  Reserve(static_cast<int64_t>(S.size()) + BreakLength(Style));
   Append(S.data(), S.size());
   char Brk[2];
-  const char* E = AppendBreak(Brk, FLineBreakStyle);
+  const char* E = AppendBreak(Brk, Style);
   Append(Brk, static_cast<size_t>(E - Brk));
 }
 

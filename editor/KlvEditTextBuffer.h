@@ -35,12 +35,21 @@ enum TKlvLineFlag : uint8_t {
   lfLengthUnknown = 2,  // expanded length and the two tab bits are not computed yet
 };
 
-// 8-bit set of TKlvLineFlag.
+// 8-bit set of TKlvLineFlag. Bits 3 and 4 hold the line's own end (see BreakCode).
 struct TKlvLineFlags {
   uint8_t Bits = 0;
   constexpr bool Contains(TKlvLineFlag F) const { return (Bits >> F) & 1; }
   constexpr void Include(TKlvLineFlag F) { Bits = static_cast<uint8_t>(Bits | (1u << F)); }
   constexpr void Exclude(TKlvLineFlag F) { Bits = static_cast<uint8_t>(Bits & ~(1u << F)); }
+  // How the line ends: 0 as the list's style says (every line of a file with one kind of
+  // end, and every line typed), else the TKlvLineBreakStyle + 1 it had in its file. Kept in
+  // the flags byte every line has anyway, so that keeping each line's end costs a uniform
+  // file nothing, and the end moves with its line wherever the line's slot moves.
+  static constexpr int kBreakShift = 3;
+  constexpr uint8_t BreakCode() const { return static_cast<uint8_t>((Bits >> kBreakShift) & 3); }
+  constexpr void SetBreakCode(uint8_t Code) {
+    Bits = static_cast<uint8_t>((Bits & ~(3u << kBreakShift)) | ((Code & 3u) << kBreakShift));
+  }
   friend constexpr bool operator==(TKlvLineFlags, TKlvLineFlags) = default;
 };
 
@@ -153,8 +162,23 @@ class TKlvEditStringList : public TStrings {
 
   int32_t GetTabWidth() const { return FTabWidth; }
   void SetTabWidth(int32_t Value);
+  // The document's style: the end of every line that has none of its own (lines typed,
+  // and in a loaded file those with its most frequent end; a tie goes to CR LF, then LF).
+  // Setting it moves those lines to the new style; lines with ends of their own keep them.
   TKlvLineBreakStyle GetLineBreakStyle() const { return FLineBreakStyle; }
   void SetLineBreakStyle(TKlvLineBreakStyle Value) { FLineBreakStyle = Value; }
+  // The end line Index has (or would have, for the last line when no final break is
+  // written): the one it was loaded with, else the document's style. SetLineBreak reports
+  // the line before it changes (OnBeforeChange, for undo) and nothing when it stays; an
+  // index outside the list raises the index error.
+  TKlvLineBreakStyle GetLineBreak(int32_t Index) const;
+  void SetLineBreak(int32_t Index, TKlvLineBreakStyle Value);
+  // The end saving writes after line Index: its own, except that a lone CR followed by an
+  // empty line that ends with LF is written as CR LF, since that CR and LF would read back
+  // as one end and the empty line would be lost (an edit can leave them so).
+  TKlvLineBreakStyle GetWrittenBreak(int32_t Index) const;
+  // Whether some line ends otherwise than the document's style.
+  bool GetHasOwnBreaks() const;
   // When True, saving ends the last line with a break too and loading treats a final
   // break as the end of the last line; when False, the last line is saved without a
   // break and a final break loads as one more, empty, line.
@@ -170,7 +194,7 @@ class TKlvEditStringList : public TStrings {
   static constexpr int64_t kPseudoFileLimit = int64_t{16} << 20;
   void LoadFromFile(const std::string& FileName) override;
   void LoadFromStream(TStream* Stream) override;
-  // All lines with the buffer's line-break style, in writes of a few megabytes (the text
+  // All lines, each with its own end, in writes of a few megabytes (the text
   // is never copied whole).
   void SaveToStream(TStream* Stream) override;
   // SaveToStream a part at a time: writes the lines from Line (0 at the start) in pieces
@@ -282,6 +306,8 @@ class TKlvEditStringList : public TStrings {
   // ExchangeLines without its reports; only where CanSwapLines.
   bool CanSwapLines(const TKlvEditStringList& Other) const;
   void SwapLines(TKlvEditStringList& Other);
+  // The lines came from a list whose style was From: each keeps the end it had there.
+  void RestyleBreaks(TKlvLineBreakStyle From);
   void CheckIndex(int32_t Index) const;  // 0..count-1, else EKlvEditStringList
   void InsertItem(int32_t Index, std::string_view S, TObject* AObject);
   void ReleaseRecords(int32_t First, int32_t Count);
@@ -295,7 +321,7 @@ class TKlvEditStringList : public TStrings {
   // A watched load: adds the lines waiting in FPendingLoad, reported as one insertion.
   void ReportLoadedLines();
   void SpillPendingLoad();
-  TKlvEditStringRec TakePendingLine();
+  TKlvEditStringRec TakePendingLine(TKlvLineFlags& LineFlags);
   void DropPendingLoad();
   // A line got a new text: the bound on the longest line takes its length.
   void RaiseLongestBound(int32_t Index) const;
@@ -342,12 +368,14 @@ class TKlvEditStringList : public TStrings {
   // The blocks lines lie in (the last load's first), by address.
   mutable std::vector<TSharedBlock> FBlocks;
   // The lines a watched load has not added yet: Count from slot At (they lie after the
-  // list's lines), or from Aside[At] once a handler's change moved them aside. Reporting
+  // list's lines), or from Aside[At] (their flags in AsideFlags) once a handler's change
+  // moved them aside. Reporting
   // while the load's handlers run (another load is refused meanwhile).
   struct TPendingLoad {
     int32_t Count = 0, At = 0;
     bool Spilled = false, Reporting = false;
     std::vector<TKlvEditStringRec> Aside;
+    std::vector<TKlvLineFlags> AsideFlags;
   } FPendingLoad;
 };
 
@@ -362,8 +390,9 @@ class TKlvEditFiler : public TObject {
 
   virtual void Flush() {}
   void Write(std::string_view S);
-  // S followed by the break of the filer's style.
+  // S followed by the break of the filer's style, or of Style.
   void WriteLine(std::string_view S);
+  void WriteLine(std::string_view S, TKlvLineBreakStyle Style);
 
   int32_t GetBufferSize() const { return FBufferSize; }
   void SetBufferSize(int32_t Value);

@@ -106,22 +106,25 @@ const LoadCase kLoadCases[] = {
     {"a\r\nb\r\n", true, {"a", "b"}, lbsCRLF, "a\r\nb\r\n"},
     {"a\nb", true, {"a", "b"}, lbsLF, "a\nb\n"},
     {"a\rb\r", true, {"a", "b"}, lbsCR, "a\rb\r"},
-    {"a\r\nb\nc", true, {"a", "b", "c"}, lbsCRLF, "a\r\nb\r\nc\r\n"},  // mixed
-    {"abc", true, {"abc"}, lbsCRLF, "abc\r\n"},                        // no break at all
+    {"a\r\nb\nc", true, {"a", "b", "c"}, lbsCRLF, "a\r\nb\nc\r\n"},  // mixed: each line keeps its end
+    {"abc", true, {"abc"}, lbsCRLF, "abc\r\n"},                      // no break at all
     {"", true, {}, lbsCRLF, ""},
-    {"a\n\rb", true, {"a", "", "b"}, lbsCRLF, "a\r\n\r\nb\r\n"},  // LF CR: two breaks
+    {"a\n\rb", true, {"a", "", "b"}, lbsLF, "a\n\rb\n"},  // LF CR: two breaks
     {"a\0b\nc\0\n"s, true, {"a\0b"s, "c\0"s}, lbsLF, "a\0b\nc\0\n"s},
     {"\xCF\xF0\xE8\xE2\xE5\xF2\r\n", true, {"\xCF\xF0\xE8\xE2\xE5\xF2"}, lbsCRLF, "\xCF\xF0\xE8\xE2\xE5\xF2\r\n"},
     {"\n", true, {""}, lbsLF, "\n"},
     {"\r\n\r\n", true, {"", ""}, lbsCRLF, "\r\n\r\n"},
     {"\r", true, {""}, lbsCR, "\r"},
-    {"\r\r\n", true, {"", ""}, lbsCRLF, "\r\n\r\n"},
+    {"\r\r\n", true, {"", ""}, lbsCRLF, "\r\r\n"},
     {"a\nb\n", false, {"a", "b", ""}, lbsLF, "a\nb\n"},
     {"a\nb", false, {"a", "b"}, lbsLF, "a\nb"},
     {"", false, {}, lbsCRLF, ""},
     {"\r\n", false, {"", ""}, lbsCRLF, "\r\n"},
     {"x\0"s, false, {"x\0"s}, lbsCRLF, "x\0"s},
     {"a\rb\r", false, {"a", "b", ""}, lbsCR, "a\rb\r"},
+    {"a\rb\r\nc\nd", false, {"a", "b", "c", "d"}, lbsCRLF, "a\rb\r\nc\nd"},  // a tie goes to CR LF
+    {"l1\nline2 \r inside\nl3\n", false, {"l1", "line2 ", " inside", "l3", ""}, lbsLF, "l1\nline2 \r inside\nl3\n"},
+    {"a\rb\rc\nd", true, {"a", "b", "c", "d"}, lbsCR, "a\rb\rc\nd\r"},  // the most frequent end
 };
 
 // While a Put of a long line without tabs is reported, the buffer tells which part of
@@ -237,6 +240,74 @@ TEST(KlvEditStringListLoad, SplitsDetectsTheStyleAndSavesItBack) {
     EXPECT_EQ(ReadFile(File), C.Saved);
     std::remove(File.c_str());
   }
+}
+
+// Each line keeps its own end: lines put, inserted and moved keep theirs or take the
+// document's style; a change of end is reported before it happens (undo keeps the line)
+// and an end left as it was reports nothing.
+TEST(KlvEditStringListLoad, EachLineKeepsItsOwnEndThroughChanges) {
+  struct TCase {
+    const char* Name;
+    const char* Bytes;
+    std::function<void(TKlvEditStringList&)> Change;
+    std::string Saved;
+  };
+  const TCase Cases[] = {
+      {"a line written keeps its end", "a\rb\nc\n", [](auto& L) { L.Put(0, "AA"); }, "AA\rb\nc\n"},
+      {"a line inserted takes the style", "a\rb\nc\n", [](auto& L) { L.Insert(1, "new"); }, "a\rnew\nb\nc\n"},
+      {"a line deleted takes its end along", "a\rb\nc\n", [](auto& L) { L.Delete(0); }, "b\nc\n"},
+      {"lines exchanged take their ends", "a\rb\nc\n", [](auto& L) { L.Exchange(0, 1); }, "b\na\rc\n"},
+      {"an end set", "a\nb\nc\n", [](auto& L) { L.SetLineBreak(1, lbsCRLF); }, "a\nb\r\nc\n"},
+      {"a new style moves the lines that had the old", "a\nb\rc\n", [](auto& L) { L.SetLineBreakStyle(lbsCRLF); },
+       "a\r\nb\rc\r\n"},
+      // A lone CR and the LF of an empty line after it would read back as one end.
+      {"a lone CR before an empty line", "a\rb\nc\n", [](auto& L) { L.Put(1, ""); }, "a\r\n\nc\n"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TKlvEditStringList L;
+    L.SetAppendFinalBreak(false);
+    LoadBytes(L, C.Bytes);
+    C.Change(L);
+    EXPECT_EQ(SaveStream(L), C.Saved);
+    EXPECT_EQ(L.GetSaveSize(), int64_t(C.Saved.size()));
+    const std::string File = TempName("own_ends");
+    L.SaveToFile(File);
+    EXPECT_EQ(ReadFile(File), C.Saved);
+    std::remove(File.c_str());
+    TKlvEditStringList Again;
+    Again.SetAppendFinalBreak(false);
+    LoadBytes(Again, C.Saved);
+    EXPECT_EQ(LinesOf(Again), LinesOf(L));
+  }
+
+  TKlvEditStringList L;
+  LoadBytes(L, "a\nb\n");
+  std::vector<std::string> Told;
+  L.OnBeforeChange = [&](TObject*, int32_t I, int32_t N, int32_t New) {
+    Told.push_back(std::to_string(I) + " " + std::to_string(N) + " " + std::to_string(New) + " " +
+                   std::to_string(int(L.GetLineBreak(I))));
+  };
+  L.SetLineBreak(0, lbsLF);  // as it is: nothing
+  L.SetLineBreak(0, lbsCR);
+  EXPECT_EQ(Told, (std::vector<std::string>{"0 1 1 1"}));  // told while the line still ended with LF
+  EXPECT_EQ(L.GetLineBreak(0), lbsCR);
+  EXPECT_THROW(L.SetLineBreak(2, lbsCR), EKlvEditStringList);
+}
+
+// Lines exchanged with a list of another style keep the ends they had.
+TEST(KlvEditStringListLoad, LinesExchangedWithAListOfAnotherStyleKeepTheirEnds) {
+  TKlvEditStringList A, B;
+  A.SetAppendFinalBreak(false);
+  B.SetAppendFinalBreak(false);
+  LoadBytes(A, "a1\na2\ra3\n");
+  LoadBytes(B, "b1\r\nb2\r\n");
+  ASSERT_TRUE(A.ExchangeLines(B));
+  EXPECT_EQ(A.GetLineBreakStyle(), lbsLF);
+  EXPECT_EQ(SaveStream(A), "b1\r\nb2\r\n");
+  EXPECT_EQ(SaveStream(B), "a1\na2\ra3\n");
+  A.Insert(0, "typed");
+  EXPECT_EQ(SaveStream(A), "typed\nb1\r\nb2\r\n");
 }
 
 TEST(KlvEditStringListLoad, LoadedLinesAreFreshAndReportedAsOneInsertion) {
@@ -372,16 +443,24 @@ TEST(KlvEditStringListLoad, LargeTextsSplitWhileReadMatchAByteByByteSplit) {
   std::mt19937 Rnd(7);
   for (size_t I = 0; I < Size; I += 1 + Rnd() % 120) Text[I] = "\r\n\0\t"[Rnd() % 4];
   for (size_t P = Piece; P < Size; P += Piece) Text.replace(P - 1, 2, (P / Piece) % 2 ? "\r\n" : "\n\r");
-  // The reference: a line runs to the next CR or LF; CR LF is one break.
+  // The reference: a line runs to the next CR or LF; CR LF is one break. Each line's end,
+  // and the end most lines have.
   std::vector<std::pair<size_t, size_t>> Want;
-  size_t Start = 0;
+  std::vector<TKlvLineBreakStyle> WantBreak;
+  size_t Start = 0, Kinds[3] = {0, 0, 0};
   for (size_t I = 0; I < Size; ++I) {
     if (Text[I] != '\r' && Text[I] != '\n') continue;
     Want.emplace_back(Start, I - Start);
-    if (Text[I] == '\r' && I + 1 < Size && Text[I + 1] == '\n') ++I;
+    const TKlvLineBreakStyle Kind = Text[I] == '\n' ? lbsLF : (I + 1 < Size && Text[I + 1] == '\n') ? lbsCRLF : lbsCR;
+    WantBreak.push_back(Kind);
+    ++Kinds[Kind];
+    if (Kind == lbsCRLF) ++I;
     Start = I + 1;
   }
   if (Start < Size) Want.emplace_back(Start, Size - Start);
+  const TKlvLineBreakStyle Most = Kinds[lbsCRLF] >= std::max(Kinds[lbsLF], Kinds[lbsCR]) ? lbsCRLF
+                                  : Kinds[lbsLF] >= Kinds[lbsCR]                         ? lbsLF
+                                                                                         : lbsCR;
   // From memory, and from a file.
   const std::string Name = TempName("large_split.txt");
   {
@@ -402,7 +481,8 @@ TEST(KlvEditStringListLoad, LargeTextsSplitWhileReadMatchAByteByByteSplit) {
     for (int32_t I = 0; I < L.GetCount(); ++I)
       ASSERT_EQ(L.GetLineView(I), std::string_view(Text).substr(Want[size_t(I)].first, Want[size_t(I)].second))
           << "line " << I;
-    EXPECT_EQ(L.GetLineBreakStyle(), lbsCRLF);
+    EXPECT_EQ(L.GetLineBreakStyle(), Most);
+    for (size_t I = 0; I < WantBreak.size(); ++I) ASSERT_EQ(L.GetLineBreak(int32_t(I)), WantBreak[I]) << "line " << I;
     EXPECT_EQ(Reported, Watched ? L.GetCount() : 0);
   }
 
@@ -544,8 +624,7 @@ TEST(KlvEditStringListSave, PartsOfASaveJoinToTheWholeSave) {
       L.SetAppendFinalBreak(C.FinalBreak);
       std::string Want;
       const std::string Brk = C.Style == lbsCRLF ? "\r\n" : C.Style == lbsLF ? "\n" : "\r";
-      for (size_t I = 0; I < C.Text.size(); ++I)
-        Want += C.Text[I] + (I + 1 < C.Text.size() || C.FinalBreak ? Brk : "");
+      for (size_t I = 0; I < C.Text.size(); ++I) Want += C.Text[I] + (I + 1 < C.Text.size() || C.FinalBreak ? Brk : "");
       ASSERT_EQ(SaveStream(L), Want);
       TStringStream S;
       int32_t Line = 0;
@@ -1014,13 +1093,15 @@ TEST(KlvEditStringList, CharIndexOfALineFollowsEveryKindOfChange) {
       {"a block deleted", [](TKlvEditStringList& L) { L.DeleteLines(4000, 200); }},
       {"two lines exchanged", [](TKlvEditStringList& L) { L.Exchange(2, 12000); }},
       {"a line added", [](TKlvEditStringList& L) { L.Add(std::string(77, 'a')); }},
-      {"lines added", [](TKlvEditStringList& L) {
+      {"lines added",
+       [](TKlvEditStringList& L) {
          TStringList More;
          More.Add("m1");
          More.Add("m22");
          L.AddStrings(&More);
        }},
-      {"a new text loaded", [](TKlvEditStringList& L) {
+      {"a new text loaded",
+       [](TKlvEditStringList& L) {
          std::string T;
          for (int I = 0; I < 13000; ++I) T += std::string(size_t(I % 13), 'n') + "\r\n";
          LoadBytes(L, T);
@@ -1850,9 +1931,17 @@ TEST(KlvEditStringListExchange, LinesMoveWholeWithTheirStateAndAreReported) {
     int32_t MyTab, TheirTab;
     std::vector<std::string> Log;
   } Cases[] = {
-      {"a loaded document for one empty line", {"one", "\ttwo", "three"}, {""}, 8, 8,
+      {"a loaded document for one empty line",
+       {"one", "\ttwo", "three"},
+       {""},
+       8,
+       8,
        {"changing", "put 0 1", "deleted 1 2", "change"}},
-      {"one empty line for a loaded document", {""}, {"one", "\ttwo", "three"}, 4, 4,
+      {"one empty line for a loaded document",
+       {""},
+       {"one", "\ttwo", "three"},
+       4,
+       4,
        {"changing", "put 0 1", "inserted 1 2", "change"}},
       {"tab widths differ", {"x"}, {"\ta", "b"}, 4, 8, {"changing", "put 0 1", "inserted 1 1", "change"}},
       {"an empty list", {"a", "b"}, {}, 8, 8, {"changing", "deleted 0 2", "change"}},

@@ -276,7 +276,7 @@ void TKlvLinePack::TPart::Reserve(size_t Lines, size_t Bytes) {
   Cap = NewCap;
 }
 
-TKlvLinePack::TPart::TPart(const TPart& P) : Ends(P.Ends) {
+TKlvLinePack::TPart::TPart(const TPart& P) : Ends(P.Ends), Codes(P.Codes) {
   if (P.Size != 0) {
     Owned.reset(static_cast<char*>(klv::editor::AllocBig(P.Size)));
     std::memcpy(Owned.get(), P.Text, P.Size);
@@ -302,7 +302,7 @@ size_t LineBytes(const TKlvEditStringList& Lines, int32_t From, int32_t End) {
 void TKlvLinePack::AppendLines(const TKlvEditStringList& Lines, int32_t From, int32_t End) {
   if (From >= End) return;
   FBody.Reserve(size_t(End - From), LineBytes(Lines, From, End));
-  for (int32_t L = From; L < End; ++L) FBody.Push(Lines.GetLineView(L));
+  for (int32_t L = From; L < End; ++L) FBody.Push(Lines.GetLineView(L), Lines.GetLineFlags(L).BreakCode());
 }
 
 void TKlvLinePack::ReserveLines(const TKlvEditStringList& Lines, int32_t From, int32_t End) {
@@ -312,7 +312,7 @@ void TKlvLinePack::ReserveLines(const TKlvEditStringList& Lines, int32_t From, i
 void TKlvLinePack::PrependLines(const TKlvEditStringList& Lines, int32_t From, int32_t End) {
   if (From >= End) return;
   FHead.Reserve(size_t(End - From), LineBytes(Lines, From, End));
-  for (int32_t L = End - 1; L >= From; --L) FHead.Push(Lines.GetLineView(L));
+  for (int32_t L = End - 1; L >= From; --L) FHead.Push(Lines.GetLineView(L), Lines.GetLineFlags(L).BreakCode());
 }
 
 void TKlvLinePack::TakeLines(TKlvEditStringList& Lines, int32_t From, int32_t Gone, int32_t End) {
@@ -327,20 +327,27 @@ void TKlvLinePack::TakeLines(TKlvEditStringList& Lines, int32_t From, int32_t Go
         Lines.DetachBlock(First, Last - First, FBody.Ends, Bytes, Cap);
     if (Block == nullptr) continue;
     // The lines before the block go in front, the last after it.
-    for (int32_t L = First - 1; L >= From; --L) FHead.Push(Lines.GetLineView(L));
+    for (int32_t L = First - 1; L >= From; --L) FHead.Push(Lines.GetLineView(L), Lines.GetLineFlags(L).BreakCode());
+    for (int32_t L = First; L < Last; ++L)
+      if (const uint8_t Code = Lines.GetLineFlags(L).BreakCode()) FBody.Codes.emplace_back(uint32_t(L - First), Code);
     FBody.Text = Block.get();
     FBody.Owned = std::move(Block);
     FBody.Size = Bytes;
     FBody.Cap = Cap;
-    FBody.Push(Lines.GetLineView(Last));
+    FBody.Push(Lines.GetLineView(Last), Lines.GetLineFlags(Last).BreakCode());
     return;
   }
   AppendLines(Lines, From, End);
 }
 
-void TKlvLinePack::AssignOne(std::string_view S) {
+TKlvLineBreakStyle TKlvLinePack::BreakOf(const TKlvEditStringList& Lines, size_t K) const {
+  const uint8_t Code = BreakCode(K);
+  return Code == 0 ? Lines.GetLineBreakStyle() : static_cast<TKlvLineBreakStyle>(Code - 1);
+}
+
+void TKlvLinePack::AssignOne(std::string_view S, uint8_t Code) {
   TPart One;
-  One.Push(S);  // S may lie in the pack
+  One.Push(S, Code);  // S may lie in the pack
   FHead = TPart();
   FBody = std::move(One);
 }
@@ -354,7 +361,7 @@ void TKlvLineJournal::BeforePartChange(const TKlvEditStringList& Lines, int32_t 
   FActive = true;
   FImage.First = Index;
   FImage.NewCount = 1;
-  FImage.Old.AssignOne(Line.substr(size_t(Pos), size_t(Count)));
+  FImage.Old.AssignOne(Line.substr(size_t(Pos), size_t(Count)), Lines.GetLineFlags(Index).BreakCode());
   FImage.Head = Pos;
   FImage.Tail = int32_t(Line.size()) - Pos - Count;
 }
@@ -370,7 +377,7 @@ void TKlvLineJournal::BeforeChange(const TKlvEditStringList& Lines, int32_t Inde
     Old.append(Now.substr(0, size_t(I.Head)));
     Old.append(I.Old[0]);
     Old.append(Now.substr(Now.size() - size_t(I.Tail)));
-    I.Old.AssignOne(Old);
+    I.Old.AssignOne(Old, I.Old.BreakCode(0));
     I.Head = I.Tail = 0;
   }
   if (!FActive) {
@@ -410,8 +417,10 @@ TKlvUndoLineImage::TKlvUndoLineImage(const TKlvUndoLineImage& I)
   if (!I.Whole) return;
   Whole.reset(new TKlvEditStringList());
   Whole->SetTabWidth(I.Whole->GetTabWidth());
+  Whole->SetLineBreakStyle(I.Whole->GetLineBreakStyle());
   for (int32_t K = 0; K < I.Whole->GetCount(); ++K) {
     Whole->Add(std::string(I.Whole->GetLineView(K)));
+    Whole->SetLineBreak(K, I.Whole->GetLineBreak(K));
     Whole->PutRange(K, I.Whole->GetRange(K));
   }
 }
@@ -432,8 +441,10 @@ void TKlvLineJournal::PutBackWindow(TKlvEditStringList& Lines) const {
     Lines.InsertLines(I.First + I.NewCount, OldCount - I.NewCount);
   else if (I.NewCount > OldCount)
     Lines.DeleteLines(I.First + OldCount, I.NewCount - OldCount);
-  for (int32_t K = 0; K < OldCount; ++K)
+  for (int32_t K = 0; K < OldCount; ++K) {
     Lines.PutView(I.First + K, K == 0 && (I.Head != 0 || I.Tail != 0) ? std::string_view(First) : I.Old[size_t(K)]);
+    Lines.SetLineBreak(I.First + K, I.Old.BreakOf(Lines, size_t(K)));
+  }
 }
 
 void TKlvLineJournal::KeepWhole(std::unique_ptr<TKlvEditStringList, TKlvLinesDeleter> Old, int32_t NewCount) {

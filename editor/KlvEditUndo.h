@@ -5,12 +5,14 @@
 // state.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "classlib/Component.h"
@@ -50,12 +52,15 @@ enum TKlvUndoReason : uint8_t {
 };
 
 class TKlvEditStringList;
+enum TKlvLineBreakStyle : uint8_t;  // KlvEditTextBuffer.h
 
 // Lines kept in one block: their bytes one after another and where each ends. Keeping a
 // whole document this way (a select-all replaced) costs one allocation and four bytes a
 // line instead of one allocation and a string object per line. Lines put in front go to
 // a second block in reverse order, so that a window widened a line at a time towards
-// the start does not copy what it holds.
+// the start does not copy what it holds. Each line's end goes with it as the break code of
+// its flags (TKlvLineFlags::BreakCode), kept only for lines whose end is their own, so
+// that undo puts the ends back too at no cost for a file with one kind of end.
 class TKlvLinePack {
  public:
   size_t size() const { return FHead.Ends.size() + FBody.Ends.size(); }
@@ -64,8 +69,15 @@ class TKlvLinePack {
     const size_t H = FHead.Ends.size();
     return K < H ? FHead.View(H - 1 - K) : FBody.View(K - H);
   }
-  void push_back(std::string_view S) { FBody.Push(S); }
-  void PushFront(std::string_view S) { FHead.Push(S); }
+  // The break code line K had (0: the document's style).
+  uint8_t BreakCode(size_t K) const {
+    const size_t H = FHead.Ends.size();
+    return K < H ? FHead.Code(H - 1 - K) : FBody.Code(K - H);
+  }
+  // The end line K had, in Lines (whose style the pack's lines were taken with).
+  TKlvLineBreakStyle BreakOf(const TKlvEditStringList& Lines, size_t K) const;
+  void push_back(std::string_view S, uint8_t Code = 0) { FBody.Push(S, Code); }
+  void PushFront(std::string_view S, uint8_t Code = 0) { FHead.Push(S, Code); }
   // Lines From..End-1 of Lines after / before the pack's own.
   void AppendLines(const TKlvEditStringList& Lines, int32_t From, int32_t End);
   void PrependLines(const TKlvEditStringList& Lines, int32_t From, int32_t End);
@@ -81,8 +93,8 @@ class TKlvLinePack {
     FHead.Clear();
     FBody.Clear();
   }
-  // Only S (which may lie in the pack itself).
-  void AssignOne(std::string_view S);
+  // Only S (which may lie in the pack itself), ending as Code says.
+  void AssignOne(std::string_view S, uint8_t Code);
   // Bytes of all lines.
   size_t Bytes() const { return FHead.Size + FBody.Size; }
   // Hands the block that holds the lines added at the back over to the caller, who keeps
@@ -101,6 +113,8 @@ class TKlvLinePack {
     char* Text = nullptr;
     size_t Size = 0, Cap = 0;
     std::vector<uint32_t> Ends;  // a buffer holds less than 2 GB
+    // The lines (by position in Ends, ascending) whose break code is not 0, and theirs.
+    std::vector<std::pair<uint32_t, uint8_t>> Codes;
 
     TPart() = default;
     TPart(const TPart& P);
@@ -111,11 +125,17 @@ class TKlvLinePack {
       const size_t Start = K == 0 ? 0 : Ends[K - 1];
       return std::string_view(Text + Start, Ends[K] - Start);
     }
-    void Push(std::string_view S) {
+    void Push(std::string_view S, uint8_t Code) {
       if (Size + S.size() > Cap || Owned == nullptr) Reserve(0, S.size());
       if (!S.empty()) std::memcpy(Text + Size, S.data(), S.size());
       Size += S.size();
+      if (Code != 0) Codes.emplace_back(static_cast<uint32_t>(Ends.size()), Code);
       Ends.push_back(static_cast<uint32_t>(Size));
+    }
+    uint8_t Code(size_t K) const {
+      if (Codes.empty()) return 0;
+      const auto It = std::lower_bound(Codes.begin(), Codes.end(), std::pair<uint32_t, uint8_t>(uint32_t(K), 0));
+      return It != Codes.end() && It->first == K ? It->second : 0;
     }
     // Room for Lines more lines of Bytes more bytes; the room at least doubles when it
     // grows, so that many small additions (a replace-all's lines one by one) cost
@@ -124,6 +144,7 @@ class TKlvLinePack {
     void Clear() {
       Size = 0;
       Ends.clear();
+      Codes.clear();
     }
   };
   TPart FHead, FBody;

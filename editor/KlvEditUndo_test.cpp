@@ -428,7 +428,7 @@ TEST(KlvLinePack, KeepsEveryLineAsItWasAdded) {
   P.PushFront("minus one");
   EXPECT_EQ(P[0], "minus one");
   EXPECT_EQ(P[1], "zero");
-  P.AssignOne(P[2].substr(1));  // from the pack's own bytes
+  P.AssignOne(P[2].substr(1), 0);  // from the pack's own bytes
   ASSERT_EQ(P.size(), 1u);
   EXPECT_EQ(P[0], "ne");
 }

@@ -626,6 +626,7 @@ void TCustomKlvEdit::DoLineBreak(bool MoveCaret) {
         }
       const int32_t N = LeftSpaces(Source, false);
       FLines->Insert(Idx + 1, "");
+      MoveLineBreak(Idx, Idx + 1);
       FUndoList->AddChange(urLineBreak, Caret, Caret, "", smNormal);
       if (MoveCaret) {
         ProperSetLine(Idx + 1, Source.substr(0, size_t(N)));
@@ -642,6 +643,7 @@ void TCustomKlvEdit::DoLineBreak(bool MoveCaret) {
       ProperSetLine(Idx, Left);
       const std::string Indent = GetLeftSpacing(LeftSpaces(Left, true), true);
       FLines->Insert(Idx + 1, Indent + Right);
+      MoveLineBreak(Idx, Idx + 1);
       FUndoList->AddChange(urLineBreak, Caret, Caret, Right, smNormal);
       NewCaret = BufferCoord(int32_t(Indent.size()) + 1, Caret.Line + 1);
     }
@@ -730,6 +732,7 @@ void TCustomKlvEdit::DoDeleteLastChar() {
         ~TEnd() { L->EndUpdate(); }
       } End{FLines.get()};
       ProperSetLine(Idx - 1, Prev + (FOptions.Contains(eoTrimTrailingSpaces) ? TrimRight(Line) : Line));
+      MoveLineBreak(Idx, Idx - 1);
       FLines->Delete(Idx);
     }
     DoLinesDeleted(FCaret.Line - 1, 1);
@@ -828,6 +831,7 @@ void TCustomKlvEdit::DoDeleteChar() {
         ~TEnd() { L->EndUpdate(); }
       } EndU{FLines.get()};
       ProperSetLine(Idx, Line + FLines->Get(Idx + 1));
+      MoveLineBreak(Idx + 1, Idx);
       FLines->Delete(Idx + 1);
     }
     DoLinesDeleted(FCaret.Line, 1);

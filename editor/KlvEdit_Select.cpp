@@ -276,6 +276,7 @@ bool TCustomKlvEdit::DeleteWholeText() {
   const int32_t Count = FLines->GetCount();
   std::unique_ptr<TKlvEditStringList, TKlvLinesDeleter> Lines(new TKlvEditStringList());
   Lines->SetTabWidth(FLines->GetTabWidth());
+  Lines->SetLineBreakStyle(FLines->GetLineBreakStyle());  // so the exchange keeps every line's end as it is
   Lines->Add("");
   Lines->PutRange(0, FLines->GetRange(0));
   if (TObject* O = FLines->GetObject(0)) Lines->PutObject(0, O);
@@ -306,6 +307,7 @@ void TCustomKlvEdit::DeleteSelection(bool KeepJoinedLine) {
       const std::string Last = FLines->Get(E.Line - 1);
       std::string Joined = First.substr(0, size_t(B.Char - 1));
       if (E.Char - 1 < int32_t(Last.size())) Joined += Last.substr(size_t(E.Char - 1));
+      if (E.Line > B.Line && E.Line <= FLines->GetCount()) MoveLineBreak(E.Line - 1, B.Line - 1);
       if (E.Line > B.Line) FLines->DeleteLines(B.Line, E.Line - B.Line);
       // Trimmed now, a tab before the join would be lost to the text that replaces the
       // selection ("int<tab>x", x replaced by X, must stay "int<tab>X").
@@ -409,6 +411,7 @@ int32_t TCustomKlvEdit::InsertNormal(const std::string& Value) {
     }
     Written = NextPiece();
     ProperSetLine(Line - 1 + Added, Written + Right);
+    MoveLineBreak(Line - 1, Line - 1 + Added);
     FCaret.Line = Line + Added;
     FStatusChanges.Include(scCaretY);
   }
@@ -422,6 +425,12 @@ int32_t TCustomKlvEdit::InsertNormal(const std::string& Value) {
   }
   FStatusChanges.Include(scCaretX);
   return Added;
+}
+
+void TCustomKlvEdit::MoveLineBreak(int32_t From, int32_t To) {
+  const TKlvLineBreakStyle Kind = FLines->GetLineBreak(From);
+  FLines->SetLineBreak(To, Kind);  // each reports nothing where the end stays
+  FLines->SetLineBreak(From, FLines->GetLineBreakStyle());
 }
 
 int32_t TCustomKlvEdit::InsertLine(const std::string& Value) {

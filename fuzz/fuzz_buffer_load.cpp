@@ -1,6 +1,6 @@
 // Random bytes into the line buffer: loading never fails on any content, saving and
-// loading again gives the same lines and style, and a text that uses one line-break
-// style throughout comes back byte for byte. A watched load (its lines reported) gives the
+// loading again gives the same lines and style, and every text comes back byte for byte
+// (each line keeps its own end), also after lines were inserted and deleted. A watched load (its lines reported) gives the
 // same lines as an unwatched one; ranges follow their lines through edits (in small slot
 // chunks, so that they cross chunk borders), and the load block goes once no line lies
 // in it.
@@ -26,23 +26,6 @@ std::vector<std::string> LinesOf(const TKlvEditStringList& L) {
   return R;
 }
 
-// True when every break of Bytes is the style's own break.
-bool UsesOneStyle(const std::string& Bytes, TKlvLineBreakStyle Style) {
-  for (size_t I = 0; I < Bytes.size(); ++I) {
-    const char C = Bytes[I];
-    if (C == '\r') {
-      if (Style == lbsLF) return false;
-      const bool LFNext = I + 1 < Bytes.size() && Bytes[I + 1] == '\n';
-      if (Style == lbsCRLF && !LFNext) return false;
-      if (Style == lbsCR && LFNext) return false;
-    } else if (C == '\n') {
-      if (Style == lbsCR) return false;
-      if (Style == lbsCRLF && (I == 0 || Bytes[I - 1] != '\r')) return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -66,8 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (L.GetCount() > 0) Check(M.GetLineBreakStyle() == L.GetLineBreakStyle());
 
     const bool EndsWithBreak = !Bytes.empty() && (Bytes.back() == '\r' || Bytes.back() == '\n');
-    if (UsesOneStyle(Bytes, L.GetLineBreakStyle()) && (!Append || Bytes.empty() || EndsWithBreak))
+    if (!Append || Bytes.empty() || EndsWithBreak)
       Check(Saved == Bytes);
+    else  // the last line gets the document's end
+      Check(Saved == Bytes + (L.GetLineBreakStyle() == lbsCRLF ? "\r\n"
+                              : L.GetLineBreakStyle() == lbsLF ? "\n"
+                                                               : "\r"));
 
     // The tab caches agree with the plain routine, NUL bytes included.
     L.SetTabWidth(static_cast<int32_t>(Size % 9));
@@ -108,6 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       }
     }
     for (int32_t I = 0; I < W.GetCount(); ++I) Check(W.GetRange(I) == Ranges[static_cast<size_t>(I)]);
+    // Lines of every end side by side still read back as the same lines.
+    TStringStream Edited;
+    W.SaveToStream(&Edited);
+    Check(static_cast<int64_t>(Edited.GetDataString().size()) == W.GetSaveSize());
+    TKlvEditStringList R;
+    R.SetAppendFinalBreak(Append);
+    TStringStream Back(Edited.GetDataString());
+    R.LoadFromStream(&Back);
+    Check(LinesOf(R) == LinesOf(W));
     for (int32_t I = 0; I < W.GetCount(); ++I) W.Put(I, "y");
     Check(W.GetLoadBlockSize() == 0);
   }

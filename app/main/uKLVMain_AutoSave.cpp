@@ -387,7 +387,11 @@ TfmEditor* TfmKLVMain::RestoreFromCopy(const TRecoveredCopy& R) {
   if (!Ed || !Ed->seEditor) return nullptr;
   try {
     TStringStream Text(R.Text);
-    Ed->seEditor->GetLines()->LoadFromStream(&Text);
+    TKlvEditStringList* Lines = Ed->seEditor->GetLines();
+    const TKlvLineBreakStyle Style = Lines->GetLineBreakStyle();  // LF for an untitled document
+    Lines->LoadFromStream(&Text);
+    // A copy without a break says nothing of the style: the document keeps its own.
+    if (Lines->GetCount() <= 1) Lines->SetLineBreakStyle(Style);
   } catch (const std::exception&) {
     return Ed;  // the document stays as opened; the copy goes at the next tick's end
   }

@@ -254,12 +254,17 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
       N = UntitledCounter++;
     }
     E->SetCaption(UntitledCaption(N));
+    // A new document ends its lines as Linux does, as it takes the locale's encoding; a
+    // template's lines that end as most of its lines do come in with LF too.
+    TKlvEditStringList* Lines = E->seEditor->GetLines();
+    Lines->SetLineBreakStyle(lbsLF);
     if (!TemplateFile.empty()) {
       try {
-        E->seEditor->GetLines()->LoadFromFile(TemplateFile);
+        Lines->LoadFromFile(TemplateFile);
       } catch (const Exception& Ex) {
         MessageDlg(Ex.Message(), mtError, TMsgDlgButtons{mbOK}, 0);
       }
+      Lines->SetLineBreakStyle(lbsLF);
       SetHighlighterByExt(E, ExtractFileExt(TemplateFile));
     }
   }
