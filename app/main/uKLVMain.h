@@ -759,7 +759,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // The open documents in tab order, for the session kept with the copies.
   std::vector<TSessionDocument> SessionDocuments();
   // Opens (or finds) the document of a recovered copy and fills it with the copy's text.
-  TfmEditor* RestoreFromCopy(const TRecoveredCopy& R);
+  // Unbound: the text goes into a new untitled document instead, the file's own document
+  // opened beside it as the file is (a copy nothing proves whole).
+  TfmEditor* RestoreFromCopy(const TRecoveredCopy& R, bool Unbound = false);
 
   // ---- Working sets (uKLVMain_WorkSets.cpp) ----
   bool SaveWorkingSet(const std::string& FileName, bool Silent);

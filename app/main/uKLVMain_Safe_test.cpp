@@ -1,5 +1,6 @@
 // The main window's single-instance hand-off, auto-save with crash recovery, and working
 // sets, on the headless display with a private registry and data folder.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -341,8 +342,10 @@ TEST_F(SafeTest, AfterACrashTheNoticeListsTheDocumentsAndTheirTextsComeBackModif
 // The message boxes shown, and the answer to questions.
 std::vector<std::string> gBoxes;
 int gQuestionAnswer = IDNO;
+UINT gLastBoxType = 0;
 int RecordBox(const char* Text, const char*, UINT Type) {
   gBoxes.push_back(Text);
+  gLastBoxType = Type;
   return (Type & MB_YESNO) == MB_YESNO ? gQuestionAnswer : IDOK;
 }
 bool BoxSaid(const std::string& Words) {
@@ -371,7 +374,7 @@ class TNoticeWatch {
 };
 
 // Killed right after Ctrl+S, the older text must never come back over the saved file.
-TEST_F(SafeTest, CtrlSRetiresTheCopyAndAStartNeverOffersACopyOlderThanItsFile) {
+TEST_F(SafeTest, CtrlSRetiresTheCopyAndAStartNeverLoadsACopyOlderThanItsFileUnasked) {
   const std::string A = ChangedAndCopied("a.txt", "", "AAAA");
   TfmEditor* Ed = Main->FindEditorByName(A);
   ASSERT_TRUE(Ed);
@@ -384,16 +387,17 @@ TEST_F(SafeTest, CtrlSRetiresTheCopyAndAStartNeverOffersACopyOlderThanItsFile) {
   EXPECT_FALSE(fs::exists(*klv::platform::NativePath(CopyPath))) << "the copy outlived the save";
   StopMain();  // killed at once
   ASSERT_TRUE(Registry.Restart());
-  EXPECT_TRUE(TAutoSaveStore(HKEY_CURRENT_USER, "Software\\Varmund\\KLV\\AutoSave", AutoSaveFolder())
-                  .ReadEntries()
-                  .empty())
+  EXPECT_TRUE(
+      TAutoSaveStore(HKEY_CURRENT_USER, "Software\\Varmund\\KLV\\AutoSave", AutoSaveFolder()).ReadEntries().empty())
       << "the save left its copy listed";
 
   // Even a copy left behind (as by a save killed between its write and the copy's
-  // deletion) is not offered: the file was written after it.
+  // deletion) never comes back unasked: the question says the file is the newer, and its
+  // ready answer (No) keeps the file.
   std::ofstream(*klv::platform::NativePath(CopyPath), std::ios::binary) << OlderCopy;
   fs::last_write_time(*klv::platform::NativePath(CopyPath), fs::last_write_time(A) - std::chrono::seconds(5));
   gBoxes.clear();
+  gQuestionAnswer = IDNO;
   test::SetMessageBoxAnswer(RecordBox);
   StartMain();
   TNoticeWatch Notice;
@@ -402,7 +406,9 @@ TEST_F(SafeTest, CtrlSRetiresTheCopyAndAStartNeverOffersACopyOlderThanItsFile) {
   ASSERT_EQ(Main->EditorCount(), 1) << "the set reopens the saved document";
   EXPECT_EQ(Main->Editors(0)->seEditor->GetAllText(), "AAAABBBB") << "the older copy came back";
   EXPECT_FALSE(Main->Editors(0)->seEditor->GetModified());
-  EXPECT_TRUE(gBoxes.empty());
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_TRUE(BoxSaid("Файл новее резервной копии")) << gBoxes[0];
+  EXPECT_EQ(gLastBoxType & MB_DEFMASK, UINT(MB_DEFBUTTON2)) << "No is the ready answer where the file is newer";
   Main->AutoSaveDocuments();  // the first tick removes what the recovery took over
   EXPECT_FALSE(fs::exists(*klv::platform::NativePath(CopyPath)));
   EXPECT_EQ(klv::testing::ReadFileBytes(A), "AAAABBBB");
@@ -447,6 +453,143 @@ TEST_F(SafeTest, WhereTheFileAndTheCopyBothChangedTheUserChoosesToldWhichIsNewer
     EXPECT_TRUE(R->seEditor->GetModified());
   }
   EXPECT_EQ(klv::testing::ReadFileBytes(A), "theirs") << "nothing written by the recovery";
+}
+
+// After a crash the file was touched, appended to or replaced (another program, a
+// checkout, a sync): the copy is newer than nothing, yet holds text the file lacks. It is
+// offered with the question, the file said to be the newer; only the user's answer decides.
+TEST_F(SafeTest, AFileChangedAfterACrashNeverCostsTheUnsavedTextTheUserChooses) {
+  const struct {
+    const char* Name;
+    std::function<void(const std::string&)> Change;
+    std::string FileAfter;
+  } Cases[] = {
+      {"touched", [](const std::string&) {}, "read"},
+      {"appended to", [](const std::string& P) { std::ofstream(P, std::ios::binary | std::ios::app) << "+more"; },
+       "read+more"},
+      {"replaced", [](const std::string& P) { std::ofstream(P, std::ios::binary | std::ios::trunc) << "checked out"; },
+       "checked out"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string A = File("a.txt", "read");
+    fs::last_write_time(A, fs::file_time_type::clock::now() - std::chrono::seconds(100));
+    TfmEditor* Ed = Main->OpenDocument(false, A, 0, false, "");
+    ASSERT_TRUE(Ed);
+    Type(Ed, "mine-");
+    Main->AutoSaveDocuments();
+    StopMain();  // killed
+    C.Change(A);
+    fs::last_write_time(A, fs::file_time_type::clock::now() + std::chrono::seconds(2));  // after the copy
+    for (const int Answer : {IDNO, IDYES}) {
+      gBoxes.clear();
+      gQuestionAnswer = Answer;
+      test::SetMessageBoxAnswer(RecordBox);
+      StartMain();
+      TNoticeWatch Notice;
+      Main->RestoreAfterCrash();
+      ASSERT_EQ(gBoxes.size(), 1u) << Answer;
+      EXPECT_TRUE(BoxSaid("Файл новее резервной копии")) << gBoxes[0];
+      EXPECT_NE(gBoxes[0].find(A), std::string::npos) << gBoxes[0];
+      TfmEditor* R = Main->FindEditorByName(A);
+      ASSERT_TRUE(R) << Answer;
+      if (Answer == IDNO) {
+        EXPECT_EQ(R->seEditor->GetAllText(), C.FileAfter);
+        EXPECT_FALSE(R->seEditor->GetModified());
+        StopMain();  // killed before a tick: nothing chosen for good, asked again
+        continue;
+      }
+      EXPECT_EQ(Notice.Listed, std::vector<std::string>{A});
+      EXPECT_EQ(R->seEditor->GetAllText(), "mine-read");
+      EXPECT_TRUE(R->seEditor->GetModified());
+    }
+    EXPECT_EQ(klv::testing::ReadFileBytes(A), C.FileAfter) << "nothing written by the recovery";
+    // The copy goes once chosen: the next tick writes the restored document's own.
+    Main->AutoSaveDocuments();
+    EXPECT_EQ(CopyText(A), "mine-read");
+    Main->DeleteAutoSaveFiles();
+    StopMain();
+    ASSERT_TRUE(Registry.Restart());
+    StartMain();
+  }
+}
+
+// Whatever lies in a copy's place, the file's own bytes change only by a copy that proves
+// itself whole: one that starts like a copy and fails is set aside and said; one without a
+// header opens apart, as an untitled document, when the user wants it.
+TEST_F(SafeTest, OnlyAVerifiedCopyIsEverSavedOverItsFile) {
+  const std::string A = File("a.txt", "saved text");
+  struct stat St {};
+  ASSERT_EQ(stat(A.c_str(), &St), 0);
+  TAutoSaveHeader H;
+  H.DocumentKey = A;
+  H.HasStamp = true;
+  H.FileSize = St.st_size;
+  H.FileModifiedNs = int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+  H.Owner = "crashed 1 1 :0";
+  const std::string Whole = FormatAutoSaveCopy(H, "typed-saved text");
+  const std::string Header = FormatAutoSaveHeader(H);
+  std::string Random(1 << 20, '\0');
+  uint64_t X = 88172645463325252ull;
+  for (char& B : Random) {
+    X ^= X << 13, X ^= X >> 7, X ^= X << 17;
+    B = char(X);
+  }
+  enum TWant { Loaded, Damaged, Apart };
+  struct TCase {
+    std::string Name, Bytes;
+    TWant Want;
+  };
+  std::vector<TCase> Cases = {{"intact", Whole, Loaded},
+                              {"header only", Header, Damaged},
+                              {"random bytes", Random, Apart},
+                              {"empty", "", Damaged},
+                              {"headerless old-format text", "old text", Apart}};
+  for (size_t N = 1; N < Header.size(); ++N)
+    Cases.push_back({"cut at " + std::to_string(N), Header.substr(0, N), Damaged});
+  const std::string Folder = AutoSaveFolder();
+  const std::string CopyPath = Folder + "/" + AutoSaveOwnedCopyName(A, AutoSaveOwnerTag(H.Owner));
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    StopMain();
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+    std::ofstream(CopyPath, std::ios::binary) << C.Bytes;
+    HKEY K = nullptr;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Software\\Varmund\\KLV\\AutoSave", &K), ERROR_SUCCESS);
+    RegSetValueEx(K, CopyPath.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(A.c_str()), DWORD(A.size() + 1));
+    RegCloseKey(K);
+    gBoxes.clear();
+    gQuestionAnswer = IDYES;  // the user wants whatever is offered
+    test::SetMessageBoxAnswer(RecordBox);
+    StartMain();
+    {
+      TNoticeWatch Notice;
+      Main->RestoreAfterCrash();
+    }
+    EXPECT_EQ(BoxSaid("Резервные копии повреждены"), C.Want == Damaged);
+    EXPECT_EQ(BoxSaid("Резервные копии без описания"), C.Want == Apart);
+    if (C.Want == Damaged) EXPECT_TRUE(fs::exists(CopyPath + ".damaged")) << "set aside for the user";
+    TfmEditor* Own = Main->FindEditorByName(A);
+    if (C.Want == Apart) {
+      // Beside the file's own document, as the file is: an untitled one with the text.
+      ASSERT_TRUE(Own);
+      EXPECT_EQ(Own->seEditor->GetAllText(), "saved text");
+      int Untitled = 0;
+      for (TfmEditor* E : Main->EditorsInTabOrder())
+        if (Main->IsUntitled(E->GetDocumentName()) && E->seEditor->GetModified()) ++Untitled;
+      EXPECT_EQ(Untitled, 1);
+    }
+    if (!Own) Own = Main->OpenDocument(false, A, 0, false, "");
+    ASSERT_TRUE(Own);
+    Main->SaveDocument(Own, false);  // Ctrl+S on the file's document
+    EXPECT_EQ(klv::testing::ReadFileBytes(A), C.Want == Loaded ? "typed-saved text" : "saved text");
+    std::ofstream(A, std::ios::binary | std::ios::trunc) << "saved text";
+    const struct timespec Times[2] = {St.st_atim, St.st_mtim};  // as the copy's description has it
+    ASSERT_EQ(utimensat(AT_FDCWD, A.c_str(), Times, 0), 0);
+    Main->DeleteAutoSaveFiles();
+    RegDeleteTree(HKEY_CURRENT_USER, "Software\\Varmund\\KLV\\AutoSave");
+  }
 }
 
 TEST_F(SafeTest, ADamagedCopyIsReportedAndNeverLoaded) {
@@ -1093,7 +1236,8 @@ TEST_F(SafeTest, ARecoveredDocumentIsSavedInItsFilesEncoding) {
 // the start says which document will be saved in which encoding.
 TEST_F(SafeTest, OlderCopiesStillLoadAndAnUnreadableEncodingIsTold) {
   const std::string Old = File("old.php", "Привет\n"), Odd = File("odd.php", "\xCF\xF0\xE8\n");
-  for (const std::string& F : {Old, Odd}) fs::last_write_time(F, fs::file_time_type::clock::now() - std::chrono::seconds(100));
+  for (const std::string& F : {Old, Odd})
+    fs::last_write_time(F, fs::file_time_type::clock::now() - std::chrono::seconds(100));
   StopMain();
   auto WriteCopy = [&](const std::string& Key, const std::string& Field, const std::string& Text) {
     TAutoSaveHeader H;
@@ -1182,7 +1326,8 @@ TEST_F(SafeTest, HandedOverFilesThatCannotBeOpenedAreSaidInOneMessageBox) {
 
     // A queued path (from a copy that found no live first copy) that names no file.
     gBoxes.clear();
-    const std::string Gone = *klv::platform::PathFromNative(Site) + "/" + klv::platform::FileNameTo1251("日本_gone.php");
+    const std::string Gone =
+        *klv::platform::PathFromNative(Site) + "/" + klv::platform::FileNameTo1251("日本_gone.php");
     WriteFilesToOpen(Gone);
     EXPECT_TRUE(klv::testing::WaitUntil([&] {
       Pump();

@@ -72,7 +72,6 @@ class TKey {
   HKEY FKey = nullptr;
 };
 
-
 const char kCopyMagic[] = "KLV auto-save copy 1\n";
 const char kOwnedSuffix[] = ".ksv";
 
@@ -287,22 +286,26 @@ TAutoSaveCopyState ParseAutoSaveCopy(std::string_view Bytes, TAutoSaveHeader& He
   Text.clear();
   Why.clear();
   const std::string_view Magic = kCopyMagic;
-  if (Bytes.substr(0, Magic.size()) != Magic) {
-    // An earlier version's copy is plain text; an empty file never is one (a copy is only
-    // written for a modified document, and an emptied file is the commonest damage).
-    if (Bytes.empty()) {
-      Why = "the copy is empty";
-      return TAutoSaveCopyState::acsDamaged;
-    }
-    Text = std::string(Bytes);
-    return TAutoSaveCopyState::acsLegacy;
-  }
   auto Damaged = [&](const char* Reason) {
     Header = TAutoSaveHeader{};
     Text.clear();
     Why = Reason;
     return TAutoSaveCopyState::acsDamaged;
   };
+  // An empty file never is a copy (a copy is only written for a modified document, and an
+  // emptied file is the commonest damage).
+  if (Bytes.empty()) return Damaged("the copy is empty");
+  if (Bytes.substr(0, Magic.size()) != Magic) {
+    // What starts as a copy does (cut inside its first line, or of another version of the
+    // format) is a copy that cannot be verified, never plain text.
+    const std::string_view Family = Magic.substr(0, Magic.find(" 1\n"));
+    if (Bytes.substr(0, Family.size()) == Family) return Damaged("the copy's first line is not one this version reads");
+    if (Bytes.size() < Magic.size() && Magic.substr(0, Bytes.size()) == Bytes)
+      return Damaged("the copy is cut inside its first line");
+    // An earlier version's copy is plain text.
+    Text = std::string(Bytes);
+    return TAutoSaveCopyState::acsLegacy;
+  }
   // The trailer: the last line, "end <length> <sum>", with its own line break before it.
   if (Bytes.size() < Magic.size() + 2 || Bytes.back() != '\n') return Damaged("the copy is cut short");
   const size_t TrailerAt = Bytes.rfind("\nend ", Bytes.size() - 1);
@@ -329,7 +332,8 @@ TAutoSaveCopyState ParseAutoSaveCopy(std::string_view Bytes, TAutoSaveHeader& He
     const size_t Sp = Line.find(' ');
     const std::string_view Name = Line.substr(0, Sp), Value = Sp == std::string_view::npos ? "" : Line.substr(Sp + 1);
     if (Name == "key") {
-      if (!UnescapeValue(Value, Header.DocumentKey) || Header.DocumentKey.empty()) return Damaged("the copy's key is damaged");
+      if (!UnescapeValue(Value, Header.DocumentKey) || Header.DocumentKey.empty())
+        return Damaged("the copy's key is damaged");
       HasKey = true;
     } else if (Name == "stamp") {
       const size_t B = Value.find(' ');
@@ -542,10 +546,10 @@ class TCopyFile {
   std::string FPath;
   TSafeFileStream FFile;
   klv::classlib::TChecksum FSum;
-  uint64_t FLength = 0;        // bytes of text
-  uint64_t FBytes = 0;         // bytes in the temporary
-  uint64_t FStarted = 0;       // bytes whose writeback was asked for
-  uint64_t FDone = 0;          // bytes known to be on the disk
+  uint64_t FLength = 0;   // bytes of text
+  uint64_t FBytes = 0;    // bytes in the temporary
+  uint64_t FStarted = 0;  // bytes whose writeback was asked for
+  uint64_t FDone = 0;     // bytes known to be on the disk
 };
 
 }  // namespace
@@ -812,32 +816,37 @@ std::string SetAside(const std::string& Native, const std::string& Shown) {
   return Name ? *Name : Shown + ".damaged";
 }
 
-// What a readable copy of a document with a file is worth against that file as it is now.
-// The copy's own time tells whether the file was written after it (a save killed before the
-// copy went, or another program): such a copy is never offered.
+// What a readable copy of a document with a file is worth against that file as it is now;
+// the copy's own time against the file's says which of them was written last.
 TRecoveryVerdict JudgeAgainstFile(const TRecoveredCopy& R, const struct stat& CopySt, bool& CopyNewer) {
   CopyNewer = false;
   const auto File = klv::platform::NativePath(R.DocumentKey);
   struct stat FileSt {};
   // A file that is gone: offered, to come back as an untitled document.
-  if (!File || stat(File->c_str(), &FileSt) != 0 || !S_ISREG(FileSt.st_mode)) return TRecoveryVerdict::rvOffer;
+  if (!File || stat(File->c_str(), &FileSt) != 0 || !S_ISREG(FileSt.st_mode))
+    return R.Legacy ? TRecoveryVerdict::rvUnverified : TRecoveryVerdict::rvOffer;
   try {
     // The copy holds the document's text; its file that text in the file's encoding.
-    const std::string AsSaved = R.Header.Encoding ? klv::platform::EncodeTextFile(R.Text, *R.Header.Encoding,
-                                                                                  klv::platform::kCodePage1251)
-                                                  : R.Text;
+    const std::string AsSaved =
+        R.Header.Encoding ? klv::platform::EncodeTextFile(R.Text, *R.Header.Encoding, klv::platform::kCodePage1251)
+                          : R.Text;
     if (ReadBytes(*File) == AsSaved) return TRecoveryVerdict::rvSameAsFile;
   } catch (const std::exception&) {
     // Unreadable now: judged by the stamps alone.
   }
+  // A copy without its proof is never loaded into the file's document, whatever the times.
+  if (R.Legacy) return TRecoveryVerdict::rvUnverified;
   const bool Unchanged = R.Header.HasStamp && R.Header.FileSize == int64_t(FileSt.st_size) &&
                          R.Header.FileModifiedNs == ModifiedNs(FileSt);
   if (Unchanged) return TRecoveryVerdict::rvOffer;
-  if (ModifiedNs(CopySt) <= ModifiedNs(FileSt)) return TRecoveryVerdict::rvOlderThanFile;
-  // The copy is the newer: without a stamp (an earlier version's copy) it is offered as
-  // before; with one, the file changed after the document read it and the user chooses.
-  if (!R.Header.HasStamp) return TRecoveryVerdict::rvOffer;
-  CopyNewer = true;
+  // The file changed after the document read it: touched, appended to, replaced by a
+  // checkout or a sync, or saved by a run killed before it could delete the copy. Its time
+  // alone cannot tell a new text from an old one (a touch changes nothing), and the copy
+  // holds text the file lacks: the user chooses, told which was written last.
+  CopyNewer = ModifiedNs(CopySt) > ModifiedNs(FileSt);
+  // A copy that says nothing of the file as read (a document never read from it), written
+  // after the file's last change: the file has not changed since, offered as it is.
+  if (!R.Header.HasStamp && CopyNewer) return TRecoveryVerdict::rvOffer;
   return TRecoveryVerdict::rvAskBothChanged;
 }
 
@@ -881,7 +890,8 @@ void TAutoSaveStore::RecoverSessions(const std::string& NativeFolder, const std:
 bool TAutoSaveStore::RecoverCopy(const TAutoSaveEntry& E, TRecoveredCopy& R) {
   const auto Native = klv::platform::NativePath(E.CopyPath);
   struct stat CopySt {};
-  if (!Native || lstat(Native->c_str(), &CopySt) != 0 || !S_ISREG(CopySt.st_mode)) return false;  // listed before written
+  if (!Native || lstat(Native->c_str(), &CopySt) != 0 || !S_ISREG(CopySt.st_mode))
+    return false;  // listed before written
   R.CopyPath = E.CopyPath;
   R.DocumentKey = E.DocumentKey;
   TAutoSaveCopyState State;
@@ -919,7 +929,8 @@ bool TAutoSaveStore::RecoverCopy(const TAutoSaveEntry& E, TRecoveredCopy& R) {
     return true;
   }
   R.Legacy = State == TAutoSaveCopyState::acsLegacy;
-  R.Verdict = IsUntitledKey(R.DocumentKey) ? TRecoveryVerdict::rvOffer : JudgeAgainstFile(R, CopySt, R.CopyNewer);
+  R.Verdict = IsUntitledKey(R.DocumentKey) ? (R.Legacy ? TRecoveryVerdict::rvUnverified : TRecoveryVerdict::rvOffer)
+                                           : JudgeAgainstFile(R, CopySt, R.CopyNewer);
   // Taken over: the next tick deletes it unless a modified document wants it under this
   // owner's name (it never does: that name is another).
   FWritten[R.CopyPath] = TWritten{R.DocumentKey, 0, false};

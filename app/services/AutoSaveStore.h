@@ -24,9 +24,9 @@
 // FormatAutoSaveHeader, read into TAutoSaveHeader by ParseAutoSaveCopy). The "end" line
 // comes last and is preceded by a line break of its own: its checksum covers every byte
 // before it, so a copy cut short, emptied or overwritten with anything else is known as
-// damaged and never taken for the document's text. A copy without the first line is one
-// of an earlier version (plain text, no proof): it is recovered as before, but still
-// compared with its file.
+// damaged and never taken for the document's text; so is one cut anywhere inside its first
+// line. A copy without the first line is one of an earlier version (plain text, no proof):
+// its text is offered only as a new untitled document, never loaded into the file's own.
 //
 // Order, so that a crash at any point leaves nothing half-written and no text lost:
 // - writing: the value is written and flushed first; then the copy goes to a temporary and
@@ -98,8 +98,9 @@ std::string FormatAutoSaveCopy(const TAutoSaveHeader& Header, std::string_view T
 
 enum class TAutoSaveCopyState {
   acsWhole,    // a copy with its proof, the proof holds
-  acsLegacy,   // a copy of an earlier version: plain text without proof
-  acsDamaged,  // it claims to be a copy but the proof fails (Why says how)
+  acsLegacy,   // no header at all (a copy of an earlier version): plain text without proof
+  acsDamaged,  // it starts as a copy does (even cut inside its first line) but the proof
+               // fails (Why says how)
 };
 // Reads a copy's bytes. Text gets the document's text for a whole or legacy copy; Header
 // what a whole copy says of itself; Why the reason a damaged one is refused.
@@ -158,12 +159,15 @@ bool ParseSession(std::string_view Text, std::vector<TSessionDocument>& Document
 
 // What a recovery found for one copy.
 enum class TRecoveryVerdict {
-  rvOffer,          // holds changes the file lacks: offered
-  rvAskBothChanged, // the file changed on the disk after the document read it, and the copy
-                    // holds changes too: the user chooses (CopyNewer says which is newer)
-  rvOlderThanFile,  // the file was written after the copy: never offered
-  rvSameAsFile,     // the file holds the copy's text already: nothing to recover
-  rvDamaged,        // the proof fails: reported, set aside, never loaded
+  rvOffer,           // holds changes the file lacks: offered
+  rvAskBothChanged,  // the file changed on the disk after the document read it (an edit, a
+                     // touch, a checkout, or a save killed before its copy went), and the copy
+                     // differs from it: the user chooses (CopyNewer says which is newer)
+  rvSameAsFile,      // the file holds the copy's text already: nothing to recover
+  rvDamaged,         // the proof fails: reported, set aside, never loaded
+  rvUnverified,      // a copy without a header (an earlier version's): nothing proves it is
+                     // whole or even a copy, so it is only ever opened, when the user wants
+                     // it, as a new untitled document, never bound to the file
 };
 struct TRecoveredCopy {
   std::string CopyPath;

@@ -294,8 +294,8 @@ TEST_F(AutoSaveStoreTest, ALongCopySentToTheDiskInPartsIsByteForByteTheFormatted
   };
   struct TCase {
     const char* Name;
-    size_t Piece;      // the writes the text comes in, at once
-    uint64_t Steps;    // 0: at once; else the step size of the timer's parts
+    size_t Piece;    // the writes the text comes in, at once
+    uint64_t Steps;  // 0: at once; else the step size of the timer's parts
   } Cases[] = {
       {"at once, one write", Text.size(), 0},
       {"at once, in writes of a megabyte", size_t{1} << 20, 0},
@@ -420,7 +420,7 @@ TEST(AutoSaveCopyFormat, AWholeCopyGivesItsTextAndDescription) {
   H.FileModifiedNs = 1700000000123456789;
   H.Owner = "boot 42 9000 :1";
   for (const std::string& Text : {std::string(), std::string("no line break at the end"), std::string("a\r\nb\r\n"),
-                                 std::string("\nend 3 0000000000000000\n")}) {
+                                  std::string("\nend 3 0000000000000000\n")}) {
     TAutoSaveHeader Back;
     std::string Got, Why;
     ASSERT_EQ(ParseAutoSaveCopy(FormatAutoSaveCopy(H, Text), Back, Got, Why), TAutoSaveCopyState::acsWhole) << Why;
@@ -475,6 +475,31 @@ TEST(AutoSaveCopyFormat, DamagedCopiesAreKnownAndGiveNoText) {
   std::string Text, Why;
   EXPECT_EQ(ParseAutoSaveCopy(WithField, Back, Text, Why), TAutoSaveCopyState::acsWhole) << Why;
   EXPECT_EQ(Text, "text");
+}
+
+// A copy cut at any length short of whole starts as a copy does and is damaged: never
+// plain text of an earlier version, which would be taken for the document's text.
+TEST(AutoSaveCopyFormat, ACopyCutAtAnyLengthIsDamagedNeverPlainText) {
+  TAutoSaveHeader H;
+  H.DocumentKey = "/site/index.html";
+  H.HasStamp = true;
+  H.FileSize = 3;
+  H.FileModifiedNs = 1700000000123456789;
+  H.Owner = "boot 42 9000 :1";
+  const std::string Whole = FormatAutoSaveCopy(H, "text\n");
+  for (size_t N = 1; N < Whole.size(); ++N) {
+    TAutoSaveHeader Back;
+    std::string Text, Why;
+    EXPECT_EQ(ParseAutoSaveCopy(Whole.substr(0, N), Back, Text, Why), TAutoSaveCopyState::acsDamaged) << N;
+    EXPECT_TRUE(Text.empty()) << N;
+  }
+  // Another version's first line: a copy this version cannot verify, not plain text.
+  TAutoSaveHeader Back;
+  std::string Text, Why;
+  EXPECT_EQ(ParseAutoSaveCopy("KLV auto-save copy 2\nkey /a\n\ntext", Back, Text, Why), TAutoSaveCopyState::acsDamaged);
+  // Text that merely begins with the same letters as a copy is still plain text.
+  EXPECT_EQ(ParseAutoSaveCopy("KLM notes", Back, Text, Why), TAutoSaveCopyState::acsLegacy);
+  EXPECT_EQ(Text, "KLM notes");
 }
 
 // The document's file encoding travels in the copy's description; a copy without the field
@@ -585,15 +610,20 @@ class AutoSaveRecoveryTest : public testing::Test {
 TEST_F(AutoSaveRecoveryTest, ACopyIsComparedWithItsFileBeforeItIsOffered) {
   const struct {
     const char* Why;
-    std::string Copy;           // the copy's text
-    std::string FileAfter;      // "" leaves the file as read; otherwise written after the copy
-    int FileAge;                // the file's time against the copy's, in seconds (after the write)
+    std::string Copy;       // the copy's text
+    std::string FileAfter;  // "" leaves the file as read; otherwise written after the copy
+    int FileAge;            // the file's time against the copy's, in seconds (after the write)
     TRecoveryVerdict Want;
+    bool CopyNewer = false;
   } Cases[] = {
       {"the file is as the document read it", "AAAA", "", 0, TRecoveryVerdict::rvOffer},
-      {"saved after the copy (killed right after Ctrl+S)", "AAAA", "AAAABBBB", +5, TRecoveryVerdict::rvOlderThanFile},
+      // Written after the copy: asked, never dropped unasked, the file said to be newer.
+      {"saved after the copy (killed right after Ctrl+S)", "AAAA", "AAAABBBB", +5, TRecoveryVerdict::rvAskBothChanged},
+      {"touched after the crash", "AAAA", "=", +5, TRecoveryVerdict::rvAskBothChanged},
+      {"appended to after the crash", "AAAA", "AAAA-read\nmore", +5, TRecoveryVerdict::rvAskBothChanged},
+      {"replaced after the crash", "AAAA", "checked out", +5, TRecoveryVerdict::rvAskBothChanged},
       {"the file holds the copy's text", "AAAABBBB", "AAAABBBB", +5, TRecoveryVerdict::rvSameAsFile},
-      {"both changed, the copy later", "AAAA-mine", "AAAA-theirs", -60, TRecoveryVerdict::rvAskBothChanged},
+      {"both changed, the copy later", "AAAA-mine", "AAAA-theirs", -60, TRecoveryVerdict::rvAskBothChanged, true},
   };
   for (const auto& C : Cases) {
     const std::string F = File("doc.html", "AAAA-read");
@@ -601,7 +631,7 @@ TEST_F(AutoSaveRecoveryTest, ACopyIsComparedWithItsFileBeforeItIsOffered) {
     TAutoSaveStore Run{HKEY_CURRENT_USER, kSubKey, Folder, Crashed};  // a run of its own for each case
     Run.Tick({Doc(F, C.Copy)});
     if (!C.FileAfter.empty()) {
-      File("doc.html", C.FileAfter);
+      if (C.FileAfter != "=") File("doc.html", C.FileAfter);
       Touch(F, C.FileAge);
     }
     ASSERT_TRUE(Registry.Restart());
@@ -610,7 +640,7 @@ TEST_F(AutoSaveRecoveryTest, ACopyIsComparedWithItsFileBeforeItIsOffered) {
     EXPECT_EQ(R.Verdict, C.Want) << C.Why;
     EXPECT_EQ(R.DocumentKey, F) << C.Why;
     EXPECT_EQ(R.Text, C.Copy) << C.Why;
-    if (C.Want == TRecoveryVerdict::rvAskBothChanged) EXPECT_TRUE(R.CopyNewer) << C.Why;
+    EXPECT_EQ(R.CopyNewer, C.CopyNewer) << C.Why;
     // Taken over: the first tick of the new run deletes it, the list with it.
     Next.Tick({});
     EXPECT_TRUE(fs::is_empty(Folder)) << C.Why;
@@ -636,10 +666,12 @@ TEST_F(AutoSaveRecoveryTest, AnEarlierVersionsPlainCopyIsStillComparedWithItsFil
   TAutoSaveStore Next{HKEY_CURRENT_USER, kSubKey, Folder};
   const auto R = Next.Recover();
   ASSERT_EQ(R.size(), 2u);
+  // Older or newer than its file, a copy without proof is never loaded into the file's
+  // document: it is only ever opened apart, when the user wants it.
   for (const TRecoveredCopy& C : R) {
     EXPECT_TRUE(C.Legacy);
-    EXPECT_EQ(C.Verdict, C.DocumentKey == Newer ? TRecoveryVerdict::rvOlderThanFile : TRecoveryVerdict::rvOffer)
-        << C.DocumentKey;
+    EXPECT_EQ(C.Verdict, TRecoveryVerdict::rvUnverified) << C.DocumentKey;
+    EXPECT_EQ(C.Text, "typed before the crash");
   }
 }
 
@@ -813,7 +845,7 @@ TEST_F(AutoSaveRecoveryTest, AUtf8FileThatHoldsTheCopysTextIsTheSameAsTheCopy) {
   } Cases[] = {
       {"UTF-8", TTextFileEncoding::Utf8, "Жук\n", TRecoveryVerdict::rvSameAsFile},
       {"UTF-8 with the mark", TTextFileEncoding::Utf8Bom, "\xEF\xBB\xBFЖук\n", TRecoveryVerdict::rvSameAsFile},
-      {"the mark missing", TTextFileEncoding::Utf8Bom, "Жук\n", TRecoveryVerdict::rvOlderThanFile},
+      {"the mark missing", TTextFileEncoding::Utf8Bom, "Жук\n", TRecoveryVerdict::rvAskBothChanged},
       {"Windows-1251 bytes", TTextFileEncoding::Bytes, "\xC6\xF3\xEA\n", TRecoveryVerdict::rvSameAsFile},
   };
   for (const auto& C : Cases) {
