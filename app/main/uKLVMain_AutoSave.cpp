@@ -160,6 +160,7 @@ std::vector<TAutoSaveDocument> AutoSaveList(TfmKLVMain& Main) {
       Pos = uint64_t(Line);
       return Whole;
     };
+    D.SaveSize = [Lines] { return uint64_t(std::max<int64_t>(Lines->GetSaveSize(), 0)); };
     if (!Ed->FileName.empty() && Ed->DiskStamp.Exists) {
       D.HasFileStamp = true;
       D.FileSize = Ed->DiskStamp.Size;
@@ -202,7 +203,8 @@ std::vector<TAutoSaveStore::TFailure> WriteCopies(TfmKLVMain& Main, uint64_t Ste
     Main.tmAutoSaveStep->SetEnabled(true);
   }
   // The set of open documents goes with the copies, so that a start after a crash reopens
-  // the unchanged documents too; the recent files are kept as they change.
+  // the unchanged documents too; the recent files are kept as they change. Both are forced
+  // to the disk, so they come after the copies, never between a tick and its copies.
   std::string SessionError;
   if (!Store().WriteSession(Main.SessionDocuments(), SessionError))
     Failed.push_back({Cp1251("список открытых документов"), SessionError});

@@ -226,7 +226,7 @@ TEST_F(SafeTest, ChangedDocumentsGetCopiesInTheDataFolderOnly) {
 // the previous copy stands until the last step puts the new one in place, the same bytes a
 // tick at once writes; an edit between steps drops the unfinished copy, and the next tick
 // writes the new text.
-TEST_F(SafeTest, TheTimersTickWritesACopyInStepsThatAnEditBetweenThemDrops) {
+TEST_F(SafeTest, TheTimersTickWritesACopyInStepsThatAnEditBetweenThemBeginsAgain) {
   std::string Text;
   for (int I = 0; I < 2000; ++I) Text += "<p>line " + std::to_string(I) + "</p>\r\n";
   const std::string A = File("big.html", Text);
@@ -254,24 +254,34 @@ TEST_F(SafeTest, TheTimersTickWritesACopyInStepsThatAnEditBetweenThemDrops) {
   EXPECT_FALSE(Main->tmAutoSaveStep->GetEnabled());
   EXPECT_EQ(klv::testing::ReadFileBytes(Copy), AtOnce) << "in steps as at once";
 
-  // An edit between steps: the unfinished copy goes, the old one stays, the next tick writes.
+  // An edit between steps: the copy begins again from the new text at once (the old one
+  // standing meanwhile), not at the next tick.
   Type(Ed, "3");
   Main->tmAutoSaveTimer(nullptr);
   Steps(2);
   Type(Ed, "4");
   Steps(1);
-  EXPECT_FALSE(Main->tmAutoSaveStep->GetEnabled());
+  EXPECT_TRUE(Main->tmAutoSaveStep->GetEnabled());
   EXPECT_EQ(klv::testing::ReadFileBytes(Copy), AtOnce);
-  Main->tmAutoSaveTimer(nullptr);
   Steps(1000);
-  EXPECT_EQ(CopyText(A), "431" + Text);
+  EXPECT_FALSE(Main->tmAutoSaveStep->GetEnabled());
+  EXPECT_EQ(CopyText(A), "431" + Text) << "finished from the new text without another tick";
+  // A small document is written whole by the tick itself: no step a key could overtake.
+  Ed->seEditor->GetLines()->SetSavePiece(1 << 20);
+  Main->AutoSaveStepBytes = 1 << 20;
+  Type(Ed, "2");
+  Main->tmAutoSaveTimer(nullptr);
+  EXPECT_FALSE(Main->tmAutoSaveStep->GetEnabled());
+  EXPECT_EQ(CopyText(A), "2431" + Text);
+  Main->AutoSaveStepBytes = 1000;
+  Ed->seEditor->GetLines()->SetSavePiece(1000);
 
   // Begun by the timer and ended by the last tick (the end of the session): written at once.
   Type(Ed, "5");
   Main->tmAutoSaveTimer(nullptr);
   Steps(1);
   Main->AutoSaveDocuments();
-  EXPECT_EQ(CopyText(A), "5431" + Text);
+  EXPECT_EQ(CopyText(A), "52431" + Text);
   Steps(1);  // nothing left to write: the steps stop
   EXPECT_FALSE(Main->tmAutoSaveStep->GetEnabled());
 }

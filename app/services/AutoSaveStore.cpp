@@ -559,6 +559,7 @@ struct TAutoSaveStore::TStepWrite {
   uint64_t Stamp = 0;
   uint64_t Pos = 0;  // the document's own position in its text
   TCopyFile Copy;
+  int Restarts = 0;  // begun again from a newer text this many times
 };
 
 TAutoSaveStore::~TAutoSaveStore() = default;
@@ -635,16 +636,22 @@ std::vector<TAutoSaveStore::TFailure> TAutoSaveStore::Tick(const std::vector<TAu
   }
   for (const TAutoSaveDocument* D : Due) {
     const std::string Path = CopyPathOf(D->Key);
-    if (FaultHook && FaultHook(TStep::WriteValue, Path)) {
-      Failures.push_back({D->Key, std::strerror(ENOSPC)});
-      continue;
-    }
     const std::string& Data = D->Key;
-    if (RegSetValueEx(Key.Get(), Path.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(Data.c_str()),
-                      DWORD(Data.size() + 1)) != ERROR_SUCCESS ||
-        RegFlushKey(Key.Get()) != ERROR_SUCCESS) {
-      Failures.push_back({D->Key, "the registry cannot be written"});
-      continue;
+    // Listed already (by this run, or by the registry as it was read): a copy written again
+    // needs no registry write, which forces the registry file to the disk and would hold
+    // every tick of a user who keeps typing for tens of milliseconds.
+    const auto Listed = FWritten.find(Path);
+    if (Listed == FWritten.end() || Listed->second.Key != D->Key) {
+      if (FaultHook && FaultHook(TStep::WriteValue, Path)) {
+        Failures.push_back({D->Key, std::strerror(ENOSPC)});
+        continue;
+      }
+      if (RegSetValueEx(Key.Get(), Path.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(Data.c_str()),
+                        DWORD(Data.size() + 1)) != ERROR_SUCCESS ||
+          RegFlushKey(Key.Get()) != ERROR_SUCCESS) {
+        Failures.push_back({D->Key, "the registry cannot be written"});
+        continue;
+      }
     }
     // Listed from here on, so a crash during the copy's write leaves it known.
     TWritten& W = FWritten[Path];
@@ -654,7 +661,7 @@ std::vector<TAutoSaveStore::TFailure> TAutoSaveStore::Tick(const std::vector<TAu
       continue;
     }
     try {
-      if (StepBytes > 0 && D->WriteStep && D->Stamp != 0) {
+      if (StepBytes > 0 && D->WriteStep && D->Stamp != 0 && (!D->SaveSize || D->SaveSize() > StepBytes)) {
         // Begun here, written by Continue (see its header).
         FSteps.push_back(std::unique_ptr<TStepWrite>(new TStepWrite{Path, D->Key, D->Stamp, 0, {Path, HeaderOf(*D)}}));
         continue;
@@ -674,16 +681,36 @@ std::vector<TAutoSaveStore::TFailure> TAutoSaveStore::Continue(const std::vector
                                                                uint64_t StepBytes) {
   std::vector<TFailure> Failures;
   if (FSteps.empty()) return Failures;
-  TStepWrite& W = *FSteps.front();
   const TAutoSaveDocument* D = nullptr;
   for (const TAutoSaveDocument& X : Documents)
-    if (X.Key == W.Key && X.Modified && X.Stamp == W.Stamp && X.WriteStep) D = &X;
+    if (X.Key == FSteps.front()->Key && X.Modified && X.WriteStep && X.Stamp != 0 &&
+        CopyPathOf(X.Key) == FSteps.front()->Path)
+      D = &X;
   if (!D) {
-    // Changed, saved or closed since the copy began: what was written is no copy of any
-    // text the document had. The previous copy stays; the next tick writes it again.
+    // Saved or closed since the copy began: no copy is wanted (the next tick deletes the
+    // previous one); what was written goes, temporary and all.
     FSteps.erase(FSteps.begin());
     return Failures;
   }
+  if (D->Stamp != FSteps.front()->Stamp) {
+    // Changed since the copy began: what was written is no copy of any text the document
+    // had. Begun again from the text as it is now, at once rather than at the next tick;
+    // overtaken a second time, the new one is written whole in this step, so that typing
+    // that never pauses still gets its copy within the interval.
+    const int Restarts = FSteps.front()->Restarts + 1;
+    const std::string Path = FSteps.front()->Path;
+    try {
+      FSteps.front().reset();  // its temporary goes before another is made
+      FSteps.front() =
+          std::unique_ptr<TStepWrite>(new TStepWrite{Path, D->Key, D->Stamp, 0, {Path, HeaderOf(*D)}, Restarts});
+    } catch (const std::exception& Ex) {
+      Failures.push_back({D->Key, Ex.what()});
+      FSteps.erase(FSteps.begin());
+      return Failures;
+    }
+    if (Restarts > 1) StepBytes = UINT64_MAX;
+  }
+  TStepWrite& W = *FSteps.front();
   try {
     const uint64_t Part = std::max<uint64_t>(StepBytes ? StepBytes : FStepBytes, 1);
     const bool Whole = W.Copy.AddText([&](TStream& S) { return D->WriteStep(S, W.Pos, Part); });

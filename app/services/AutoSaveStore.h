@@ -129,6 +129,9 @@ struct TAutoSaveDocument {
   // writes about Budget bytes from Pos (0 at the start, then what the previous call left
   // in it); true once the text is whole. Unset: the copy is written at once.
   std::function<bool(TStream&, uint64_t& Pos, uint64_t Budget)> WriteStep;
+  // The bytes the text would take (asked only of a document due for a copy): a text no
+  // longer than one step is written whole in the tick. Unset: written in steps.
+  std::function<uint64_t()> SaveSize;
   // The file as the document last read or saved it (a recovery compares it with the file
   // then on the disk).
   bool HasFileStamp = false;
@@ -199,14 +202,20 @@ class TAutoSaveStore {
   // copies of documents closed, saved or renamed since are deleted. A document whose copy
   // could not be written keeps its previous copy, is tried again at the next tick and is
   // returned.
-  // With StepBytes, the copy of a document that can be written a part at a time (WriteStep,
-  // a counted Stamp) is only begun: its temporary opened and described; each Continue then
-  // adds about StepBytes of its text, and the last part puts it in place. So a document of
-  // a gigabyte keeps no tick from its window's messages for seconds. Until then the previous
-  // copy stays; a document changed, saved or closed meanwhile (Continue sees its stamp)
-  // loses the unfinished copy, temporary and all, and the next tick begins it again. A tick
-  // without StepBytes (the last one, at the end of the session) writes every due copy at
-  // once, dropping those begun.
+  // With StepBytes, the copy of a document longer than one step that can be written a part
+  // at a time (WriteStep, a counted Stamp) is only begun: its temporary opened and
+  // described; each Continue then adds about StepBytes of its text, and the last part puts
+  // it in place. So a document of a gigabyte keeps no tick from its window's messages for
+  // seconds; a shorter one is written whole in the tick. Until then the previous copy
+  // stays. A document changed meanwhile (Continue sees its stamp) has its copy begun again
+  // from the new text at once, and when that one too is overtaken by an edit, the copy is
+  // written whole from the text of that moment: a user who keeps typing still gets a copy
+  // within the tick's interval and the time to write it, never one tick later. A document
+  // saved or closed meanwhile loses the unfinished copy, temporary and all. A tick without
+  // StepBytes (the last one, at the end of the session) writes every due copy at once,
+  // dropping those begun.
+  // A copy's registry value is written (and forced to the disk) only when the copy is first
+  // listed; a copy written again under the same value costs no registry write.
   std::vector<TFailure> Tick(const std::vector<TAutoSaveDocument>& Documents, uint64_t StepBytes = 0);
   // The next part of a copy begun by a stepped tick; Documents as they are now (the same
   // keys and stamps as a tick's). Failures as a tick's.

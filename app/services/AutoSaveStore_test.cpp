@@ -144,7 +144,7 @@ TEST_F(AutoSaveStoreTest, ValuesAreWrittenBeforeCopiesAndCopiesDeletedBeforeValu
   const std::string A = CopyName("/s/a.html"), B = CopyName("/s/b.html");
   const std::vector<std::string> Want = {
       "WriteValue " + A, "WriteCopy " + A,   "WriteValue " + B, "WriteCopy " + B,  // first tick
-      "WriteValue " + B, "WriteCopy " + B,                                         // b alone
+      "WriteCopy " + B,  // b alone, under the value it has (no registry write)
       "DeleteCopy " + A, "DeleteValue " + A, "DeleteCopy " + B, "DeleteValue " + B,
   };
   EXPECT_EQ(Steps, Want);
@@ -204,8 +204,8 @@ TEST_F(AutoSaveStoreTest, ACopyWrittenInStepsIsByteForByteTheOneWrittenAtOnce) {
   EXPECT_TRUE(Steps.empty());
 }
 
-// A copy in steps whose document changes on the way is dropped whole: what stays is the
-// previous copy, never one that claims to be whole with a text the document never had.
+// A copy in steps whose document is saved or closed on the way is dropped whole: what stays
+// is the previous copy, never one that claims to be whole with a text the document never had.
 TEST_F(AutoSaveStoreTest, ACopyInStepsInterruptedLeavesThePreviousCopyAndIsWrittenAgain) {
   const std::string Old(5000, 'o'), New(5000, 'n'), Newer(4000, 'w');
   struct TCase {
@@ -214,7 +214,6 @@ TEST_F(AutoSaveStoreTest, ACopyInStepsInterruptedLeavesThePreviousCopyAndIsWritt
     std::vector<TAutoSaveDocument> Then, Again;
     std::string After;  // the copy's text after Again ("" = none)
   } Cases[] = {
-      {"an edit", {SteppedDoc("/s/a.php", 3, Newer)}, {SteppedDoc("/s/a.php", 3, Newer)}, Newer},
       {"a save", {Doc("/s/a.php", false, 2, New)}, {Doc("/s/a.php", false, 2, New)}, ""},
       {"a close", {}, {}, ""},
       {"another document only", {SteppedDoc("/s/b.php", 1, "b")}, {SteppedDoc("/s/a.php", 2, New)}, New},
@@ -240,6 +239,54 @@ TEST_F(AutoSaveStoreTest, ACopyInStepsInterruptedLeavesThePreviousCopyAndIsWritt
     // Nothing but copies in the folder: no temporary left behind.
     for (const auto& E : fs::directory_iterator(Folder))
       EXPECT_TRUE(E.path().extension() == ".ksv" || E.path().extension() == ".kws") << E.path();
+  }
+}
+
+// A user who keeps typing: an edit lands between every two steps of a copy. The copy is
+// begun again from the new text at once, and overtaken again it is written whole, so the
+// newest copy is never a tick late; until then the previous copy stands whole.
+TEST_F(AutoSaveStoreTest, ACopyInStepsOvertakenByEditsIsFinishedFromTheNewTextInTheSameInterval) {
+  std::string Text(5000, 'o');
+  uint64_t Stamp = 1;
+  Store.Tick({SteppedDoc("/s/a.php", Stamp, Text)});
+  const std::string First = Copy("/s/a.php");
+  int Parts = 0;
+  Store.Tick({SteppedDoc("/s/a.php", ++Stamp, Text += "k")}, 1000);  // a key, then the tick
+  ASSERT_TRUE(Store.GetWriting());
+  while (Store.GetWriting()) {
+    ASSERT_LT(++Parts, 10) << "the copy never ends while the user types";
+    EXPECT_EQ(Copy("/s/a.php"), First) << "the previous copy stands whole meanwhile";
+    // Another key before each step.
+    EXPECT_TRUE(Store.Continue({SteppedDoc("/s/a.php", ++Stamp, Text += "k")}).empty());
+  }
+  EXPECT_LE(Parts, 2) << "begun again once, then written whole";
+  EXPECT_EQ(Copy("/s/a.php"), Text) << "the text of the moment it was finished";
+  // Written for that stamp: the next tick, with no key since, has nothing to do.
+  RecordSteps();
+  Store.Tick({SteppedDoc("/s/a.php", Stamp, Text)}, 1000);
+  EXPECT_FALSE(Store.GetWriting());
+  EXPECT_TRUE(Steps.empty());
+  // Nothing but copies in the folder: no temporary of a copy begun again is left.
+  for (const auto& E : fs::directory_iterator(Folder)) EXPECT_EQ(E.path().extension(), ".ksv") << E.path();
+}
+
+// A document no longer than one step is written whole in the tick, never left to a step a
+// key may overtake; a longer one is begun in steps.
+TEST_F(AutoSaveStoreTest, ADocumentBelowTheStepSizeIsWrittenWholeInTheTick) {
+  const struct {
+    const char* Name;
+    size_t Size;
+    bool Stepped;
+  } Cases[] = {{"shorter than a step", 999, false}, {"one step", 1000, false}, {"longer", 1001, true}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Store.DeleteAll();
+    const std::string Text(C.Size, 'x');
+    TAutoSaveDocument D = SteppedDoc("/s/a.php", 7, Text);
+    D.SaveSize = [&Text] { return uint64_t(Text.size()); };
+    Store.Tick({D}, 1000);
+    EXPECT_EQ(Store.GetWriting(), C.Stepped);
+    if (!C.Stepped) EXPECT_EQ(Copy("/s/a.php"), Text);
   }
 }
 
