@@ -602,6 +602,55 @@ TEST_F(SafeTest, OnlyAVerifiedCopyIsEverSavedOverItsFile) {
   }
 }
 
+// Links planted at the paths of the program's own files (the copies, the session, the
+// registry file) are replaced by the writes, never written through: the user's file they
+// name keeps its bytes and mode through ticks, a save and an exit.
+TEST_F(SafeTest, TheProgramsOwnFilesAreNeverWrittenThroughALink) {
+  const std::string A = File("a.txt", "saved a"), B = File("b.txt", "saved b");
+  TfmEditor* EA = Main->OpenDocument(false, A, 0, false, "");
+  TfmEditor* EB = Main->OpenDocument(false, B, 0, false, "");
+  ASSERT_TRUE(EA && EB);
+  Type(EA, "a1-");
+  Type(EB, "b1-");
+  Main->AutoSaveDocuments();
+  const std::string Victim = File("victim.txt", "the user's text");
+  ASSERT_EQ(chmod(Victim.c_str(), 0644), 0);
+  const std::vector<std::string> Own = {
+      *klv::platform::NativePath(AutoSaveName(A)), *klv::platform::NativePath(AutoSaveName(B)),
+      *klv::platform::NativePath(AutoSaveFolder()) + "/session." +
+          AutoSaveOwnerTag("run-" + std::to_string(Runs) + " 1 1 :0") + ".kws",
+      Registry.Path() + "/HKEY_CURRENT_USER.reg"};
+  for (const std::string& P : Own) {
+    ASSERT_TRUE(fs::exists(P)) << P;
+    fs::remove(P);
+    fs::create_symlink(Victim, P);
+  }
+  auto VictimIntact = [&](const char* When) {
+    struct stat St {};
+    ASSERT_EQ(stat(Victim.c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 07777, 0644u) << When;
+    EXPECT_EQ(klv::testing::ReadFileBytes(Victim), "the user's text") << When;
+  };
+  // Ticks: both copies written again, the session (the selections moved), a new copy listed
+  // in the registry.
+  Type(EA, "a2-");
+  Type(EB, "b2-");
+  TfmEditor* EC = Main->OpenDocument(false, File("c.txt", "saved c"), 0, false, "");
+  ASSERT_TRUE(EC);
+  Type(EC, "c1-");
+  Main->AutoSaveDocuments();
+  Main->AutoSaveDocuments();
+  VictimIntact("after the ticks");
+  for (size_t I = 0; I < 3; ++I) EXPECT_FALSE(fs::is_symlink(Own[I])) << Own[I] << " still a link";
+  EXPECT_EQ(CopyText(A), "a2-a1-saved a");
+  Main->SaveDocument(EA, false);
+  VictimIntact("after a save");
+  Main->DeleteAutoSaveFiles();  // the exit's own deletions and registry writes
+  ASSERT_TRUE(Registry.Restart());
+  VictimIntact("after the exit");
+  EXPECT_FALSE(fs::is_symlink(Own[3])) << "the registry file is written by rename over the link";
+}
+
 TEST_F(SafeTest, ADamagedCopyIsReportedAndNeverLoaded) {
   const std::string A = ChangedAndCopied("a.txt", "saved text", "typed-");
   const std::string CopyPath = *klv::platform::NativePath(AutoSaveName(A));

@@ -478,7 +478,9 @@ namespace {
 // its name. Dropped before that, it leaves the previous copy as it was.
 class TCopyFile {
  public:
-  TCopyFile(const std::string& Path, const TAutoSaveHeader& Header) : FPath(Path), FFile(Path) {
+  // Only its owner may read it (the folder is private too; this covers a folder made by an
+  // earlier version); whatever lies at its path, a link too, is replaced, never written.
+  TCopyFile(const std::string& Path, const TAutoSaveHeader& Header) : FFile(Path, TOwnFile{0600}) {
     const std::string Head = FormatAutoSaveHeader(Header);
     Guarded([&] { FFile.WriteBuffer(Head.data(), int32_t(Head.size())); });
     FSum.Add(Head.data(), Head.size());
@@ -524,9 +526,6 @@ class TCopyFile {
     const std::string Tail = FormatAutoSaveTrailer(FLength, FSum.Value());
     Guarded([&] { FFile.WriteBuffer(Tail.data(), int32_t(Tail.size())); });
     FFile.Commit();
-    // Only its owner may read it (the folder is private too; this covers a folder made
-    // by an earlier version).
-    if (const auto Native = klv::platform::NativePath(FPath)) chmod(Native->c_str(), 0600);
   }
 
  private:
@@ -543,7 +542,6 @@ class TCopyFile {
 
   static constexpr uint64_t WritebackPart = uint64_t{8} << 20;
 
-  std::string FPath;
   TSafeFileStream FFile;
   klv::classlib::TChecksum FSum;
   uint64_t FLength = 0;   // bytes of text
@@ -777,8 +775,8 @@ bool TAutoSaveStore::WriteSession(const std::vector<TSessionDocument>& Documents
       H.DocumentKey = "session";
       H.Owner = FOwner;
       const std::string Bytes = FormatAutoSaveCopy(H, Text);
-      SafeSaveFile(SessionPath(), [&](TStream& S) { S.WriteBuffer(Bytes.data(), int32_t(Bytes.size())); });
-      if (const auto Native = klv::platform::NativePath(SessionPath())) chmod(Native->c_str(), 0600);
+      SafeSaveOwnFile(SessionPath(), TOwnFile{0600},
+                      [&](TStream& S) { S.WriteBuffer(Bytes.data(), int32_t(Bytes.size())); });
     } catch (const std::exception& Ex) {
       Message = Ex.what();
       return false;
