@@ -1134,8 +1134,12 @@ std::string TakeFileToOpen();                    // uKLVMain_Instance.cpp
 // when the joined text names one): missing, not a regular file, or without read access.
 std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vector<std::string>& Args,
                                       bool Missing = false);  // uKLVMain_Instance.cpp
-// Says in one message box that the files Paths name could not be opened (nothing for none).
-void TellFilesNotOpened(const std::vector<std::string>& Paths);  // uKLVMain_Instance.cpp
+// Says in one message box that the files Paths name could not be opened (nothing for none),
+// under Heading (by default, the command line's).
+void TellFilesNotOpened(const std::vector<std::string>& Paths,
+                        const std::string& Heading = {});  // uKLVMain_Instance.cpp
+// A regular file this process may read: one that OpenDocument can open without a word.
+bool CanOpenFile(const std::string& Path);  // uKLVMain_Instance.cpp
 bool IsReadOnlyFile(const std::string& Path);                                 // uKLVMain_Documents.cpp
 std::string UntitledCaption(int32_t Number);                                  // uKLVMain_Documents.cpp
 // What a row of the open-documents list shows of a key: the file name, and the folder

@@ -378,6 +378,7 @@ void TfmKLVMain::RestoreAfterCrash() {
     return nullptr;
   };
   std::vector<const TRecoveredCopy*> Done;
+  std::vector<std::string> NotOpened;  // said in one notice, not a message box each
   for (const TSessionDocument& D : Session) {
     TfmEditor* Ed = nullptr;
     if (const TRecoveredCopy* R = CopyOf(D.Key)) {
@@ -385,6 +386,10 @@ void TfmKLVMain::RestoreAfterCrash() {
       Done.push_back(R);
     } else if (!IsUntitled(D.Key) && FileExists(D.Key)) {
       Ed = FindEditorByName(D.Key);
+      if (!Ed && !CanOpenFile(D.Key)) {
+        NotOpened.push_back(D.Key);
+        continue;
+      }
       if (!Ed) {
         Ed = OpenDocument(false, D.Key, 0, false, "");
         if (Ed && D.Encoding) TakeKeptEncoding(Ed, *D.Encoding);
@@ -394,6 +399,8 @@ void TfmKLVMain::RestoreAfterCrash() {
     Ed->seEditor->SetSelStart(D.SelStart);
     Ed->seEditor->SetSelLength(D.SelLength);
   }
+  TellFilesNotOpened(NotOpened, Cp1251("Не удается открыть файлы, открытые до сбоя (это не файлы или их нельзя "
+                                       "прочитать):"));
   for (const TRecoveredCopy* R : Restore)
     if (std::find(Done.begin(), Done.end(), R) == Done.end()) RestoreFromCopy(*R);
   if (OpenUnverified)

@@ -1342,6 +1342,47 @@ namespace {
 // pipe): the running copy opens the others, says the rest in one message box, and the
 // second copy has its answer without waiting for that box. A queued path that names no
 // file is said the same way.
+// Fifty entries that are there but cannot be opened (pipes: no files to read), in a
+// working set and in the session of a crashed run: one notice names them all, and the
+// file that can be opened opens.
+TEST_F(SafeTest, EntriesThatCannotBeOpenedAreNamedInOneNotice) {
+  const std::string A = File("a.html", "<p>");
+  std::vector<std::string> Pipes;
+  for (int I = 0; I < 50; ++I) {
+    Pipes.push_back(Dir.Path() + "/site/pipe" + std::to_string(I) + ".html");
+    ASSERT_EQ(::mkfifo(Pipes.back().c_str(), 0600), 0);
+  }
+  auto OneNoticeNamingAll = [&](const char* Words) {
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_TRUE(BoxSaid(Words)) << gBoxes[0];
+    for (const std::string& P : Pipes) EXPECT_NE(gBoxes[0].find(P), std::string::npos) << P;
+    ASSERT_TRUE(Main->FindEditorByName(A));
+  };
+  // A working set.
+  std::string Set;
+  for (const std::string& P : Pipes) Set += P + "|0|0\r\n";
+  Set += A + "|0|0\r\n";
+  fs::create_directories(*klv::platform::NativePath(WorkingSetsFolder()));
+  const std::string SetFile = WorkingSetsFolder() + "/Pipes.wg";
+  std::ofstream(*klv::platform::NativePath(SetFile), std::ios::binary) << Set;
+  gBoxes.clear();
+  test::SetMessageBoxAnswer(RecordBox);
+  Main->LoadWorkingSet(SetFile);
+  OneNoticeNamingAll("Не удается открыть файлы рабочего набора");
+  // The session of a crashed run.
+  std::vector<TSessionDocument> Session;
+  for (const std::string& P : Pipes) Session.push_back({P, false, 0, 0});
+  Session.push_back({A, true, 0, 0});
+  std::string Message;
+  TAutoSaveStore Crashed(HKEY_CURRENT_USER, "Software\\Varmund\\KLV\\AutoSave", AutoSaveFolder(), "crashed 1 1 :0");
+  ASSERT_TRUE(Crashed.WriteSession(Session, Message)) << Message;
+  StopMain();
+  gBoxes.clear();
+  StartMain();
+  Main->RestoreAfterCrash();
+  OneNoticeNamingAll("Не удается открыть файлы, открытые до сбоя");
+}
+
 TEST_F(SafeTest, HandedOverFilesThatCannotBeOpenedAreSaidInOneMessageBox) {
   const std::string A = File("a.html", "<p>");
   const std::string Site = Dir.Path() + "/site";

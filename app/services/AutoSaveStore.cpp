@@ -14,6 +14,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <unordered_set>
 #include <utility>
 
 #include "classlib/Checksum.h"
@@ -880,6 +881,7 @@ TRecoveryVerdict JudgeAgainstFile(const TRecoveredCopy& R, const struct stat& Co
 void TAutoSaveStore::RecoverSessions(const std::string& NativeFolder, const std::vector<std::string>& Names,
                                      std::vector<TRecoveredCopy>& Damaged) {
   FRecoveredSession.clear();
+  std::unordered_set<std::string> Taken;
   const auto Own = klv::platform::NativePath(SessionPath());
   for (const std::string& N : Names) {
     const std::string Native = NativeFolder + "/" + N;
@@ -904,10 +906,10 @@ void TAutoSaveStore::RecoverSessions(const std::string& NativeFolder, const std:
       Damaged.push_back(std::move(R));
       continue;
     }
+    // A document named twice (in two sessions, or twice in one) comes back once; a set of the
+    // keys taken, so a session of a hundred thousand documents costs no quadratic search.
     for (TSessionDocument& D : Docs)
-      if (std::none_of(FRecoveredSession.begin(), FRecoveredSession.end(),
-                       [&](const TSessionDocument& Old) { return Old.Key == D.Key; }))
-        FRecoveredSession.push_back(std::move(D));
+      if (Taken.insert(D.Key).second) FRecoveredSession.push_back(std::move(D));
     FOldSessions.push_back(Shown);
   }
 }

@@ -913,6 +913,26 @@ TEST_F(AutoSaveRecoveryTest, AUtf8FileThatHoldsTheCopysTextIsTheSameAsTheCopy) {
   }
 }
 
+// A session of a hundred thousand documents, each named twice, comes back once each in its
+// order: the documents already taken are found in a set, not by a search of the list.
+TEST_F(AutoSaveRecoveryTest, AHugeSessionComesBackOnceEachInItsOrder) {
+  constexpr int Count = 100000;
+  std::vector<TSessionDocument> Docs;
+  for (int Round = 0; Round < 2; ++Round)
+    for (int I = 0; I < Count; ++I) Docs.push_back({"/s/f" + std::to_string(I) + ".html", false, Round, 0});
+  std::string Message;
+  ASSERT_TRUE(Before.WriteSession(Docs, Message)) << Message;
+  ASSERT_TRUE(Registry.Restart());
+  TAutoSaveStore Next{HKEY_CURRENT_USER, kSubKey, Folder};
+  Next.Recover();
+  const std::vector<TSessionDocument>& Back = Next.RecoveredSession();
+  ASSERT_EQ(Back.size(), size_t(Count));
+  for (int I = 0; I < Count; I += 9973) {
+    EXPECT_EQ(Back[size_t(I)].Key, "/s/f" + std::to_string(I) + ".html");
+    EXPECT_EQ(Back[size_t(I)].SelStart, 0) << "the first naming is kept";
+  }
+}
+
 TEST_F(AutoSaveRecoveryTest, TheSessionOfACrashedRunIsFoundAndDroppedOnceReplaced) {
   const std::vector<TSessionDocument> Docs = {{"/s/a.html", false, 1, 0}, {"/s/b.html", true, 5, 2}};
   std::string Message;
