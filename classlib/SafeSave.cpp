@@ -629,6 +629,21 @@ TSafeFileStream::TSafeFileStream(const std::string& FileName) : THandleStream(-1
   FFd = fd;
 }
 
+TSafeFileStream::TSafeFileStream(const std::string& FileName, TOwnFile Own)
+    : THandleStream(-1), FFileName(FileName), FOwnFile(true) {
+  if (FileName.empty() || FileName.find('\0') != std::string::npos) Fail(ERROR_INVALID_NAME, true);
+  // The path itself, never what a link there names: the rename replaces the link.
+  FTargetName = klv::classlib::NativePath(FileName);
+  struct stat st;
+  if (::lstat(FTargetName.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Fail(ERROR_ACCESS_DENIED, true);
+  FMode = Own.Mode & 07777;
+  FTempDir = DirOf(FTargetName);
+  RemoveStaleTemporaries(FTempDir);
+  const int fd = OpenTemporary(FTempDir, BaseOf(FTargetName), FTempName);
+  if (fd < 0) Fail(ErrorOf(errno), true);
+  FFd = fd;
+}
+
 TSafeFileStream::~TSafeFileStream() { Discard(); }
 
 int32_t TSafeFileStream::Write(const void* Buffer, int32_t Count) {
@@ -715,8 +730,9 @@ void TSafeFileStream::Commit() {
   if (FFd < 0) Fail(ERROR_INVALID_HANDLE, false);
   if (FWriteFailed) RaiseWriteError();
   // Where the old file's owner, group or attributes cannot be given to a new file, the
-  // file itself is written instead.
-  if (!FInPlace && !KeepIdentity()) FInPlace = true;
+  // file itself is written instead (never a file of the program's own: FExists is false
+  // for it, and nothing of what lies at its path is kept).
+  if (!FInPlace && !KeepIdentity() && !FOwnFile) FInPlace = true;
   if (FInPlace)
     CommitInPlace();
   else
@@ -775,6 +791,17 @@ void TSafeFileStream::CommitInPlace() {
   }
   RemoveBackup(backupName);
   Discard();
+}
+
+void SafeSaveOwnFile(const std::string& FileName, TOwnFile Own, const std::function<void(TStream&)>& Writer) {
+  TSafeFileStream s(FileName, Own);
+  try {
+    Writer(s);
+  } catch (const EWriteError&) {
+    if (!s.GetWriteFailed()) throw;
+    s.RaiseWriteError();
+  }
+  s.Commit();
 }
 
 void SafeSaveFile(const std::string& FileName, const std::function<void(TStream&)>& Writer) {

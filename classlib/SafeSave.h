@@ -22,7 +22,10 @@
 //   next start and when that file is next opened) finds it and makes the file whole
 //   again: the new content when all of it had reached the file, the old one otherwise.
 // A symbolic link is followed: its final target is written and the link stays a link. A
-// loop of links is refused.
+// loop of links is refused. The program's own files (auto-save copies, the session) are
+// written as TOwnFile instead: whatever lies at the path (a link, a file with other hard
+// links) is replaced by the rename, never followed or written into, and the new file gets
+// the mode asked for.
 //
 // A temporary or backup that is being written is locked while its writer lives; the next
 // save into the same folder removes temporaries left by writers that died (killed, or
@@ -42,11 +45,19 @@
 
 #include "classlib/Streams.h"
 
+// A file of the program's own: always replaced by rename, with Mode.
+struct TOwnFile {
+  uint32_t Mode = 0600;
+};
+
 // A stream over the temporary file. Commit puts it in place; destroying the stream
 // without a successful Commit throws the temporary away.
 class TSafeFileStream : public THandleStream {
   KLV_CLASS(TSafeFileStream, THandleStream)
  public:
+  // A file of the program's own at FileName (see TOwnFile above): nothing at the path is
+  // followed, kept or written into; only a folder there is refused.
+  TSafeFileStream(const std::string& FileName, TOwnFile Own);
   // FileName is a Windows-1251 name. Raises EFCreateError "Cannot create file \"%s\". %s"
   // when the temporary cannot be made, FileName names a folder, or the file is read-only
   // (nobody may write it, or this process may not).
@@ -100,6 +111,7 @@ class TSafeFileStream : public THandleStream {
   bool FInPlace = false;
   bool FTempInCache = false;  // the temporary lies in the cache folder, not the target's
   bool FWriteFailed = false;
+  bool FOwnFile = false;  // replaced by rename whatever lies there (TOwnFile)
   int FWriteErrno = 0;  // why the write to the temporary failed
 };
 
@@ -107,6 +119,9 @@ class TSafeFileStream : public THandleStream {
 // the writer's writes is raised again as EWriteError naming the file; any other
 // exception from the writer passes up unchanged. Either way the old file is untouched.
 void SafeSaveFile(const std::string& FileName, const std::function<void(TStream&)>& Writer);
+// The same for a file of the program's own (TOwnFile): a link or a hard link at the path is
+// replaced, never written through.
+void SafeSaveOwnFile(const std::string& FileName, TOwnFile Own, const std::function<void(TStream&)>& Writer);
 
 namespace klv::classlib {
 // The folder for this user's backups and temporaries: $XDG_CACHE_HOME/kelvora (default

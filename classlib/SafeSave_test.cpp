@@ -144,6 +144,41 @@ TEST_F(SafeSaveTest, ALinkStaysALinkAndItsTargetIsReplaced) {
   EXPECT_EQ(ReadFileBytes(FName), "via link");
 }
 
+// A file of the program's own is never written through what lies at its path: a link (to
+// a file, dangling, or to a read-only file) or a second hard link is replaced by the
+// rename; the other file keeps its bytes and mode, and the new file gets the mode asked.
+TEST_F(SafeSaveTest, AnOwnFileReplacesALinkOrHardLinkAtItsPathNeverWritingThrough) {
+  const std::string Victim = FDir + "/victim.txt", Own = FDir + "/own.kws";
+  const struct {
+    const char* Name;
+    std::function<void()> Plant;
+  } Cases[] = {
+      {"a link to another file", [&] { ASSERT_EQ(symlink(Victim.c_str(), Own.c_str()), 0); }},
+      {"a link to a missing file", [&] { ASSERT_EQ(symlink((FDir + "/made.txt").c_str(), Own.c_str()), 0); }},
+      {"a second hard link", [&] { ASSERT_EQ(link(Victim.c_str(), Own.c_str()), 0); }},
+      {"nothing", [] {}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    unlink(Own.c_str());
+    unlink((FDir + "/made.txt").c_str());
+    WriteAll(Victim, "the user's text");
+    ASSERT_EQ(chmod(Victim.c_str(), 0644), 0);
+    C.Plant();
+    SafeSaveOwnFile(Own, TOwnFile{0600}, [](TStream& S) { S.WriteBuffer("copy", 4); });
+    struct stat St {};
+    ASSERT_EQ(lstat(Own.c_str(), &St), 0);
+    EXPECT_TRUE(S_ISREG(St.st_mode));
+    EXPECT_EQ(St.st_mode & 07777, 0600u);
+    EXPECT_EQ(St.st_nlink, 1u);
+    EXPECT_EQ(ReadFileBytes(Own), "copy");
+    ASSERT_EQ(stat(Victim.c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 07777, 0644u);
+    EXPECT_EQ(ReadFileBytes(Victim), "the user's text");
+    EXPECT_NE(access((FDir + "/made.txt").c_str(), F_OK), 0) << "nothing made where a link pointed";
+  }
+}
+
 TEST_F(SafeSaveTest, RefusesFoldersMissingFoldersAndReadOnlyFilesWithTheName) {
   const std::string readOnly = FDir + "/ro.txt";
   WriteAll(readOnly, "keep me");

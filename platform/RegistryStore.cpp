@@ -499,7 +499,11 @@ class FileLock {
  public:
   FileLock(const std::string& Dir, const std::string& RootName) {
     const std::string Path = FilePath(Dir, RootName) + ".lock";
-    Fd = open(Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a link: one planted there would have the open create or hold another
+    // file. It is replaced by a lock file of our own.
+    Fd = open(Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (Fd < 0 && errno == ELOOP && unlink(Path.c_str()) == 0)
+      Fd = open(Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (Fd < 0) return;
     while (flock(Fd, LOCK_EX) != 0) {
       if (errno != EINTR) {

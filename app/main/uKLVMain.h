@@ -770,7 +770,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // The open documents in tab order, for the session kept with the copies.
   std::vector<TSessionDocument> SessionDocuments();
   // Opens (or finds) the document of a recovered copy and fills it with the copy's text.
-  TfmEditor* RestoreFromCopy(const TRecoveredCopy& R);
+  // Unbound: the text goes into a new untitled document instead, the file's own document
+  // opened beside it as the file is (a copy nothing proves whole).
+  TfmEditor* RestoreFromCopy(const TRecoveredCopy& R, bool Unbound = false);
 
   // ---- Working sets (uKLVMain_WorkSets.cpp) ----
   bool SaveWorkingSet(const std::string& FileName, bool Silent);
@@ -1143,8 +1145,12 @@ std::string TakeFileToOpen();                    // uKLVMain_Instance.cpp
 // when the joined text names one): missing, not a regular file, or without read access.
 std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vector<std::string>& Args,
                                       bool Missing = false);  // uKLVMain_Instance.cpp
-// Says in one message box that the files Paths name could not be opened (nothing for none).
-void TellFilesNotOpened(const std::vector<std::string>& Paths);  // uKLVMain_Instance.cpp
+// Says in one message box that the files Paths name could not be opened (nothing for none),
+// under Heading (by default, the command line's).
+void TellFilesNotOpened(const std::vector<std::string>& Paths,
+                        const std::string& Heading = {});  // uKLVMain_Instance.cpp
+// A regular file this process may read: one that OpenDocument can open without a word.
+bool CanOpenFile(const std::string& Path);  // uKLVMain_Instance.cpp
 bool IsReadOnlyFile(const std::string& Path);                                 // uKLVMain_Documents.cpp
 std::string UntitledCaption(int32_t Number);                                  // uKLVMain_Documents.cpp
 // What a row of the open-documents list shows of a key: the file name, and the folder

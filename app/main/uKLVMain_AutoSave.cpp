@@ -125,9 +125,11 @@ void TfmKLVMain::AutoSaveAtSessionEnd() {
   // program; each copy is put in place by rename once whole, so a failed one leaves the
   // previous copy listed.
   for (const TAutoSaveStore::TFailure& F : WriteCopies(*this, 0))
-    std::fprintf(stderr, "kelvora: the auto-save copy of %s was not written at the end of the session (its previous "
+    std::fprintf(stderr,
+                 "kelvora: the auto-save copy of %s was not written at the end of the session (its previous "
                  "copy is kept): %s\n",
-                 klv::platform::FileNameFrom1251(F.DocumentKey).c_str(), klv::platform::Cp1251ToUtf8(F.Message).c_str());
+                 klv::platform::FileNameFrom1251(F.DocumentKey).c_str(),
+                 klv::platform::Cp1251ToUtf8(F.Message).c_str());
 }
 
 namespace {
@@ -158,6 +160,7 @@ std::vector<TAutoSaveDocument> AutoSaveList(TfmKLVMain& Main) {
       Pos = uint64_t(Line);
       return Whole;
     };
+    D.SaveSize = [Lines] { return uint64_t(std::max<int64_t>(Lines->GetSaveSize(), 0)); };
     if (!Ed->FileName.empty() && Ed->DiskStamp.Exists) {
       D.HasFileStamp = true;
       D.FileSize = Ed->DiskStamp.Size;
@@ -200,7 +203,8 @@ std::vector<TAutoSaveStore::TFailure> WriteCopies(TfmKLVMain& Main, uint64_t Ste
     Main.tmAutoSaveStep->SetEnabled(true);
   }
   // The set of open documents goes with the copies, so that a start after a crash reopens
-  // the unchanged documents too; the recent files are kept as they change.
+  // the unchanged documents too; the recent files are kept as they change. Both are forced
+  // to the disk, so they come after the copies, never between a tick and its copies.
   std::string SessionError;
   if (!Store().WriteSession(Main.SessionDocuments(), SessionError))
     Failed.push_back({Cp1251("список открытых документов"), SessionError});
@@ -233,8 +237,12 @@ std::vector<TSessionDocument> TfmKLVMain::SessionDocuments() {
   TfmEditor* Active = ActiveEditor();
   for (TfmEditor* Ed : EditorsInTabOrder()) {
     if (!Ed->seEditor) continue;
-    Out.push_back(TSessionDocument{Ed->GetDocumentName(), Ed == Active, Ed->seEditor->GetSelStart(),
-                                   Ed->seEditor->GetSelLength(), Ed->FileEncoding, {}});
+    Out.push_back(TSessionDocument{Ed->GetDocumentName(),
+                                   Ed == Active,
+                                   Ed->seEditor->GetSelStart(),
+                                   Ed->seEditor->GetSelLength(),
+                                   Ed->FileEncoding,
+                                   {}});
   }
   return Out;
 }
@@ -292,7 +300,8 @@ void TellUnreadableEncodings(const TfmKLVMain& Main, const std::vector<const TRe
   };
   for (const TRecoveredCopy* R : Restored) Add(R->DocumentKey, R->Header.BadEncoding);
   for (const TSessionDocument& D : Session)
-    if (std::none_of(Restored.begin(), Restored.end(), [&](const TRecoveredCopy* R) { return R->DocumentKey == D.Key; }))
+    if (std::none_of(Restored.begin(), Restored.end(),
+                     [&](const TRecoveredCopy* R) { return R->DocumentKey == D.Key; }))
       Add(D.Key, D.BadEncoding);
   if (Lines.empty()) return;
   MessageDlg(Cp1251("Не удается прочитать кодировку файла, сохраненную для документов; они будут сохранены в "
@@ -319,23 +328,42 @@ void TfmKLVMain::RestoreAfterCrash() {
     MessageDlg(Cp1251("Резервные копии повреждены и не будут загружены; они сохранены для просмотра:\n\r") + Damaged,
                mtWarning, TMsgDlgButtons{mbOK}, 0);
 
-  std::vector<const TRecoveredCopy*> Restore;
+  std::vector<const TRecoveredCopy*> Restore, Unverified;
   for (const TRecoveredCopy& R : Found) {
     if (R.Verdict == TRecoveryVerdict::rvOffer) Restore.push_back(&R);
+    if (R.Verdict == TRecoveryVerdict::rvUnverified) Unverified.push_back(&R);
     if (R.Verdict != TRecoveryVerdict::rvAskBothChanged) continue;
-    // The file was changed on the disk after the document read it, and the copy holds
-    // changes too: the user chooses, told which is newer.
-    const std::string Newer = R.CopyNewer ? Cp1251("Резервная копия новее файла") : Cp1251("Файл новее резервной копии");
-    const std::string Text = Format(
-        Cp1251("Файл %s был изменен на диске после того, как был открыт, а его резервная копия содержит "
-               "несохраненные изменения.\n\r%s (копия: %s, файл: %s).\n\r\n\rВосстановить документ из резервной "
-               "копии?"),
-        {klv::platform::FileNameShown(R.DocumentKey), Newer, TimeText(ModifiedNs(R.CopyPath)), TimeText(ModifiedNs(R.DocumentKey))});
-    if (Application->MessageBox(Text, Application->GetTitle(), MB_YESNO | MB_ICONQUESTION) == IDYES)
+    // The file was changed on the disk after the document read it (or only touched), and
+    // the copy holds other text: the user chooses, told which is newer. Where the file is
+    // the newer, keeping it is the answer a bare Enter gives.
+    const std::string Newer =
+        R.CopyNewer ? Cp1251("Резервная копия новее файла") : Cp1251("Файл новее резервной копии");
+    const std::string Text =
+        Format(Cp1251("Файл %s был изменен на диске после того, как был открыт, а его резервная копия содержит "
+                      "несохраненные изменения.\n\r%s (копия: %s, файл: %s).\n\r\n\rВосстановить документ из резервной "
+                      "копии?"),
+               {klv::platform::FileNameShown(R.DocumentKey), Newer, TimeText(ModifiedNs(R.CopyPath)),
+                TimeText(ModifiedNs(R.DocumentKey))});
+    if (Application->MessageBox(Text, Application->GetTitle(),
+                                MB_YESNO | MB_ICONQUESTION | (R.CopyNewer ? 0u : UINT(MB_DEFBUTTON2))) == IDYES)
       Restore.push_back(&R);
   }
+  // Copies without a header (an earlier version's): nothing proves they are whole, or
+  // copies at all. Asked once for all of them; their texts come back only as new untitled
+  // documents beside their files' own, so no save can write them over a file unseen.
+  bool OpenUnverified = false;
+  if (!Unverified.empty()) {
+    std::string Names;
+    for (const TRecoveredCopy* R : Unverified) Names += klv::platform::FileNameShown(R->DocumentKey) + "\n\r";
+    OpenUnverified =
+        Application->MessageBox(
+            Format(Cp1251("Резервные копии без описания (записанные прежней версией программы) нельзя проверить:\n\r%s"
+                          "\n\rОткрыть их текст в новых документах без имени? Сами файлы останутся как есть."),
+                   {Names}),
+            Application->GetTitle(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+  }
   const std::vector<TSessionDocument>& Session = Store().RecoveredSession();
-  if (Restore.empty() && Session.empty()) return;
+  if (Restore.empty() && Session.empty() && !OpenUnverified) return;
   if (!Restore.empty()) {
     std::vector<std::string> Keys;
     for (const TRecoveredCopy* R : Restore) Keys.push_back(R->DocumentKey);
@@ -350,6 +378,7 @@ void TfmKLVMain::RestoreAfterCrash() {
     return nullptr;
   };
   std::vector<const TRecoveredCopy*> Done;
+  std::vector<std::string> NotOpened;  // said in one notice, not a message box each
   for (const TSessionDocument& D : Session) {
     TfmEditor* Ed = nullptr;
     if (const TRecoveredCopy* R = CopyOf(D.Key)) {
@@ -357,6 +386,10 @@ void TfmKLVMain::RestoreAfterCrash() {
       Done.push_back(R);
     } else if (!IsUntitled(D.Key) && FileExists(D.Key)) {
       Ed = FindEditorByName(D.Key);
+      if (!Ed && !CanOpenFile(D.Key)) {
+        NotOpened.push_back(D.Key);
+        continue;
+      }
       if (!Ed) {
         Ed = OpenDocument(false, D.Key, 0, false, "");
         if (Ed && D.Encoding) TakeKeptEncoding(Ed, *D.Encoding);
@@ -366,21 +399,29 @@ void TfmKLVMain::RestoreAfterCrash() {
     Ed->seEditor->SetSelStart(D.SelStart);
     Ed->seEditor->SetSelLength(D.SelLength);
   }
+  TellFilesNotOpened(NotOpened, Cp1251("Не удается открыть файлы, открытые до сбоя (это не файлы или их нельзя "
+                                       "прочитать):"));
   for (const TRecoveredCopy* R : Restore)
     if (std::find(Done.begin(), Done.end(), R) == Done.end()) RestoreFromCopy(*R);
+  if (OpenUnverified)
+    for (const TRecoveredCopy* R : Unverified) RestoreFromCopy(*R, true);
   for (const TSessionDocument& D : Session)
     if (D.Active && FindEditorByName(D.Key)) ActivateEditor(D.Key, false);
   TellUnreadableEncodings(*this, Restore, Session);
 }
 
-TfmEditor* TfmKLVMain::RestoreFromCopy(const TRecoveredCopy& R) {
+TfmEditor* TfmKLVMain::RestoreFromCopy(const TRecoveredCopy& R, bool Unbound) {
   const std::string& Key = R.DocumentKey;
   TfmEditor* Ed = nullptr;
-  if (IsUntitled(Key))
+  if (IsUntitled(Key)) {
     Ed = OpenDocument(false, "", UntitledNumber(Key), false, "");
-  else if (FileExists(Key))
+  } else if (Unbound) {
+    // The file's own document opens as the file is, and the text beside it, untitled.
+    if (FileExists(Key) && !FindEditorByName(Key)) OpenDocument(false, Key, 0, false, "");
+  } else if (FileExists(Key)) {
     Ed = OpenDocument(false, Key, 0, false, "");
-  if (TfmEditor* Found = FindEditorByName(Ed ? Ed->GetDocumentName() : Key)) Ed = Found;
+  }
+  if (TfmEditor* Found = Unbound ? nullptr : FindEditorByName(Ed ? Ed->GetDocumentName() : Key)) Ed = Found;
   // A document that cannot be reopened (its file is gone or unreadable) comes back as an
   // untitled one, so its text is not lost with the copy the next tick deletes.
   if (!Ed) Ed = OpenDocument(false, "", 0, false, "");
@@ -397,7 +438,7 @@ TfmEditor* TfmKLVMain::RestoreFromCopy(const TRecoveredCopy& R) {
   }
   // Saved as it would have been before the crash, not as the file now on the disk (or the
   // locale, for a file that is gone) would have it.
-  if (R.Header.Encoding) Ed->FileEncoding = *R.Header.Encoding;
+  if (R.Header.Encoding && !Unbound) Ed->FileEncoding = *R.Header.Encoding;
   Ed->seEditor->SetModified(true);
   // Counted from here on like any document (a stamp raised without the count would pass
   // for counted, and the changes typed later would never reach a copy), and changed.

@@ -124,21 +124,22 @@ class TSessionEndWatch {
 
 std::unique_ptr<TSessionEndWatch> GSessionEndWatch;
 
-// A regular file this process may read: one that OpenDocument can open.
+
+}  // namespace
+
 bool CanOpenFile(const std::string& Path) {
   const auto Native = klv::platform::NativePath(Path);
   struct stat St {};
   return Native && stat(Native->c_str(), &St) == 0 && S_ISREG(St.st_mode) && access(Native->c_str(), R_OK) == 0;
 }
 
-}  // namespace
-
-void TellFilesNotOpened(const std::vector<std::string>& Paths) {
+void TellFilesNotOpened(const std::vector<std::string>& Paths, const std::string& Heading) {
   if (Paths.empty()) return;
   std::string Lines;
   for (const std::string& Path : Paths) Lines += "\n\r" + klv::platform::FileNameShown(Path);
-  MessageDlg(Cp1251("Не удается открыть файлы, указанные в командной строке (их нет, это не файлы или их нельзя "
-                    "прочитать):") +
+  MessageDlg((Heading.empty() ? Cp1251("Не удается открыть файлы, указанные в командной строке (их нет, это не "
+                                       "файлы или их нельзя прочитать):")
+                              : Heading) +
                  Lines,
              mtWarning, TMsgDlgButtons{mbOK}, 0);
 }

@@ -1,5 +1,6 @@
 // The main window's single-instance hand-off, auto-save with crash recovery, and working
 // sets, on the headless display with a private registry and data folder.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -225,7 +226,7 @@ TEST_F(SafeTest, ChangedDocumentsGetCopiesInTheDataFolderOnly) {
 // the previous copy stands until the last step puts the new one in place, the same bytes a
 // tick at once writes; an edit between steps drops the unfinished copy, and the next tick
 // writes the new text.
-TEST_F(SafeTest, TheTimersTickWritesACopyInStepsThatAnEditBetweenThemDrops) {
+TEST_F(SafeTest, TheTimersTickWritesACopyInStepsThatAnEditBetweenThemBeginsAgain) {
   std::string Text;
   for (int I = 0; I < 2000; ++I) Text += "<p>line " + std::to_string(I) + "</p>\r\n";
   const std::string A = File("big.html", Text);
@@ -253,24 +254,34 @@ TEST_F(SafeTest, TheTimersTickWritesACopyInStepsThatAnEditBetweenThemDrops) {
   EXPECT_FALSE(Main->tmAutoSaveStep->GetEnabled());
   EXPECT_EQ(klv::testing::ReadFileBytes(Copy), AtOnce) << "in steps as at once";
 
-  // An edit between steps: the unfinished copy goes, the old one stays, the next tick writes.
+  // An edit between steps: the copy begins again from the new text at once (the old one
+  // standing meanwhile), not at the next tick.
   Type(Ed, "3");
   Main->tmAutoSaveTimer(nullptr);
   Steps(2);
   Type(Ed, "4");
   Steps(1);
-  EXPECT_FALSE(Main->tmAutoSaveStep->GetEnabled());
+  EXPECT_TRUE(Main->tmAutoSaveStep->GetEnabled());
   EXPECT_EQ(klv::testing::ReadFileBytes(Copy), AtOnce);
-  Main->tmAutoSaveTimer(nullptr);
   Steps(1000);
-  EXPECT_EQ(CopyText(A), "431" + Text);
+  EXPECT_FALSE(Main->tmAutoSaveStep->GetEnabled());
+  EXPECT_EQ(CopyText(A), "431" + Text) << "finished from the new text without another tick";
+  // A small document is written whole by the tick itself: no step a key could overtake.
+  Ed->seEditor->GetLines()->SetSavePiece(1 << 20);
+  Main->AutoSaveStepBytes = 1 << 20;
+  Type(Ed, "2");
+  Main->tmAutoSaveTimer(nullptr);
+  EXPECT_FALSE(Main->tmAutoSaveStep->GetEnabled());
+  EXPECT_EQ(CopyText(A), "2431" + Text);
+  Main->AutoSaveStepBytes = 1000;
+  Ed->seEditor->GetLines()->SetSavePiece(1000);
 
   // Begun by the timer and ended by the last tick (the end of the session): written at once.
   Type(Ed, "5");
   Main->tmAutoSaveTimer(nullptr);
   Steps(1);
   Main->AutoSaveDocuments();
-  EXPECT_EQ(CopyText(A), "5431" + Text);
+  EXPECT_EQ(CopyText(A), "52431" + Text);
   Steps(1);  // nothing left to write: the steps stop
   EXPECT_FALSE(Main->tmAutoSaveStep->GetEnabled());
 }
@@ -341,8 +352,10 @@ TEST_F(SafeTest, AfterACrashTheNoticeListsTheDocumentsAndTheirTextsComeBackModif
 // The message boxes shown, and the answer to questions.
 std::vector<std::string> gBoxes;
 int gQuestionAnswer = IDNO;
+UINT gLastBoxType = 0;
 int RecordBox(const char* Text, const char*, UINT Type) {
   gBoxes.push_back(Text);
+  gLastBoxType = Type;
   return (Type & MB_YESNO) == MB_YESNO ? gQuestionAnswer : IDOK;
 }
 bool BoxSaid(const std::string& Words) {
@@ -371,7 +384,7 @@ class TNoticeWatch {
 };
 
 // Killed right after Ctrl+S, the older text must never come back over the saved file.
-TEST_F(SafeTest, CtrlSRetiresTheCopyAndAStartNeverOffersACopyOlderThanItsFile) {
+TEST_F(SafeTest, CtrlSRetiresTheCopyAndAStartNeverLoadsACopyOlderThanItsFileUnasked) {
   const std::string A = ChangedAndCopied("a.txt", "", "AAAA");
   TfmEditor* Ed = Main->FindEditorByName(A);
   ASSERT_TRUE(Ed);
@@ -384,16 +397,17 @@ TEST_F(SafeTest, CtrlSRetiresTheCopyAndAStartNeverOffersACopyOlderThanItsFile) {
   EXPECT_FALSE(fs::exists(*klv::platform::NativePath(CopyPath))) << "the copy outlived the save";
   StopMain();  // killed at once
   ASSERT_TRUE(Registry.Restart());
-  EXPECT_TRUE(TAutoSaveStore(HKEY_CURRENT_USER, "Software\\Varmund\\KLV\\AutoSave", AutoSaveFolder())
-                  .ReadEntries()
-                  .empty())
+  EXPECT_TRUE(
+      TAutoSaveStore(HKEY_CURRENT_USER, "Software\\Varmund\\KLV\\AutoSave", AutoSaveFolder()).ReadEntries().empty())
       << "the save left its copy listed";
 
   // Even a copy left behind (as by a save killed between its write and the copy's
-  // deletion) is not offered: the file was written after it.
+  // deletion) never comes back unasked: the question says the file is the newer, and its
+  // ready answer (No) keeps the file.
   std::ofstream(*klv::platform::NativePath(CopyPath), std::ios::binary) << OlderCopy;
   fs::last_write_time(*klv::platform::NativePath(CopyPath), fs::last_write_time(A) - std::chrono::seconds(5));
   gBoxes.clear();
+  gQuestionAnswer = IDNO;
   test::SetMessageBoxAnswer(RecordBox);
   StartMain();
   TNoticeWatch Notice;
@@ -402,7 +416,9 @@ TEST_F(SafeTest, CtrlSRetiresTheCopyAndAStartNeverOffersACopyOlderThanItsFile) {
   ASSERT_EQ(Main->EditorCount(), 1) << "the set reopens the saved document";
   EXPECT_EQ(Main->Editors(0)->seEditor->GetAllText(), "AAAABBBB") << "the older copy came back";
   EXPECT_FALSE(Main->Editors(0)->seEditor->GetModified());
-  EXPECT_TRUE(gBoxes.empty());
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_TRUE(BoxSaid("Файл новее резервной копии")) << gBoxes[0];
+  EXPECT_EQ(gLastBoxType & MB_DEFMASK, UINT(MB_DEFBUTTON2)) << "No is the ready answer where the file is newer";
   Main->AutoSaveDocuments();  // the first tick removes what the recovery took over
   EXPECT_FALSE(fs::exists(*klv::platform::NativePath(CopyPath)));
   EXPECT_EQ(klv::testing::ReadFileBytes(A), "AAAABBBB");
@@ -447,6 +463,192 @@ TEST_F(SafeTest, WhereTheFileAndTheCopyBothChangedTheUserChoosesToldWhichIsNewer
     EXPECT_TRUE(R->seEditor->GetModified());
   }
   EXPECT_EQ(klv::testing::ReadFileBytes(A), "theirs") << "nothing written by the recovery";
+}
+
+// After a crash the file was touched, appended to or replaced (another program, a
+// checkout, a sync): the copy is newer than nothing, yet holds text the file lacks. It is
+// offered with the question, the file said to be the newer; only the user's answer decides.
+TEST_F(SafeTest, AFileChangedAfterACrashNeverCostsTheUnsavedTextTheUserChooses) {
+  const struct {
+    const char* Name;
+    std::function<void(const std::string&)> Change;
+    std::string FileAfter;
+  } Cases[] = {
+      {"touched", [](const std::string&) {}, "read"},
+      {"appended to", [](const std::string& P) { std::ofstream(P, std::ios::binary | std::ios::app) << "+more"; },
+       "read+more"},
+      {"replaced", [](const std::string& P) { std::ofstream(P, std::ios::binary | std::ios::trunc) << "checked out"; },
+       "checked out"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string A = File("a.txt", "read");
+    fs::last_write_time(A, fs::file_time_type::clock::now() - std::chrono::seconds(100));
+    TfmEditor* Ed = Main->OpenDocument(false, A, 0, false, "");
+    ASSERT_TRUE(Ed);
+    Type(Ed, "mine-");
+    Main->AutoSaveDocuments();
+    StopMain();  // killed
+    C.Change(A);
+    fs::last_write_time(A, fs::file_time_type::clock::now() + std::chrono::seconds(2));  // after the copy
+    for (const int Answer : {IDNO, IDYES}) {
+      gBoxes.clear();
+      gQuestionAnswer = Answer;
+      test::SetMessageBoxAnswer(RecordBox);
+      StartMain();
+      TNoticeWatch Notice;
+      Main->RestoreAfterCrash();
+      ASSERT_EQ(gBoxes.size(), 1u) << Answer;
+      EXPECT_TRUE(BoxSaid("Файл новее резервной копии")) << gBoxes[0];
+      EXPECT_NE(gBoxes[0].find(A), std::string::npos) << gBoxes[0];
+      TfmEditor* R = Main->FindEditorByName(A);
+      ASSERT_TRUE(R) << Answer;
+      if (Answer == IDNO) {
+        EXPECT_EQ(R->seEditor->GetAllText(), C.FileAfter);
+        EXPECT_FALSE(R->seEditor->GetModified());
+        StopMain();  // killed before a tick: nothing chosen for good, asked again
+        continue;
+      }
+      EXPECT_EQ(Notice.Listed, std::vector<std::string>{A});
+      EXPECT_EQ(R->seEditor->GetAllText(), "mine-read");
+      EXPECT_TRUE(R->seEditor->GetModified());
+    }
+    EXPECT_EQ(klv::testing::ReadFileBytes(A), C.FileAfter) << "nothing written by the recovery";
+    // The copy goes once chosen: the next tick writes the restored document's own.
+    Main->AutoSaveDocuments();
+    EXPECT_EQ(CopyText(A), "mine-read");
+    Main->DeleteAutoSaveFiles();
+    StopMain();
+    ASSERT_TRUE(Registry.Restart());
+    StartMain();
+  }
+}
+
+// Whatever lies in a copy's place, the file's own bytes change only by a copy that proves
+// itself whole: one that starts like a copy and fails is set aside and said; one without a
+// header opens apart, as an untitled document, when the user wants it.
+TEST_F(SafeTest, OnlyAVerifiedCopyIsEverSavedOverItsFile) {
+  const std::string A = File("a.txt", "saved text");
+  struct stat St {};
+  ASSERT_EQ(stat(A.c_str(), &St), 0);
+  TAutoSaveHeader H;
+  H.DocumentKey = A;
+  H.HasStamp = true;
+  H.FileSize = St.st_size;
+  H.FileModifiedNs = int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+  H.Owner = "crashed 1 1 :0";
+  const std::string Whole = FormatAutoSaveCopy(H, "typed-saved text");
+  const std::string Header = FormatAutoSaveHeader(H);
+  std::string Random(1 << 20, '\0');
+  uint64_t X = 88172645463325252ull;
+  for (char& B : Random) {
+    X ^= X << 13, X ^= X >> 7, X ^= X << 17;
+    B = char(X);
+  }
+  enum TWant { Loaded, Damaged, Apart };
+  struct TCase {
+    std::string Name, Bytes;
+    TWant Want;
+  };
+  std::vector<TCase> Cases = {{"intact", Whole, Loaded},
+                              {"header only", Header, Damaged},
+                              {"random bytes", Random, Apart},
+                              {"empty", "", Damaged},
+                              {"headerless old-format text", "old text", Apart}};
+  for (size_t N = 1; N < Header.size(); ++N)
+    Cases.push_back({"cut at " + std::to_string(N), Header.substr(0, N), Damaged});
+  const std::string Folder = AutoSaveFolder();
+  const std::string CopyPath = Folder + "/" + AutoSaveOwnedCopyName(A, AutoSaveOwnerTag(H.Owner));
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    StopMain();
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+    std::ofstream(CopyPath, std::ios::binary) << C.Bytes;
+    HKEY K = nullptr;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Software\\Varmund\\KLV\\AutoSave", &K), ERROR_SUCCESS);
+    RegSetValueEx(K, CopyPath.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(A.c_str()), DWORD(A.size() + 1));
+    RegCloseKey(K);
+    gBoxes.clear();
+    gQuestionAnswer = IDYES;  // the user wants whatever is offered
+    test::SetMessageBoxAnswer(RecordBox);
+    StartMain();
+    {
+      TNoticeWatch Notice;
+      Main->RestoreAfterCrash();
+    }
+    EXPECT_EQ(BoxSaid("Резервные копии повреждены"), C.Want == Damaged);
+    EXPECT_EQ(BoxSaid("Резервные копии без описания"), C.Want == Apart);
+    if (C.Want == Damaged) EXPECT_TRUE(fs::exists(CopyPath + ".damaged")) << "set aside for the user";
+    TfmEditor* Own = Main->FindEditorByName(A);
+    if (C.Want == Apart) {
+      // Beside the file's own document, as the file is: an untitled one with the text.
+      ASSERT_TRUE(Own);
+      EXPECT_EQ(Own->seEditor->GetAllText(), "saved text");
+      int Untitled = 0;
+      for (TfmEditor* E : Main->EditorsInTabOrder())
+        if (Main->IsUntitled(E->GetDocumentName()) && E->seEditor->GetModified()) ++Untitled;
+      EXPECT_EQ(Untitled, 1);
+    }
+    if (!Own) Own = Main->OpenDocument(false, A, 0, false, "");
+    ASSERT_TRUE(Own);
+    Main->SaveDocument(Own, false);  // Ctrl+S on the file's document
+    EXPECT_EQ(klv::testing::ReadFileBytes(A), C.Want == Loaded ? "typed-saved text" : "saved text");
+    std::ofstream(A, std::ios::binary | std::ios::trunc) << "saved text";
+    const struct timespec Times[2] = {St.st_atim, St.st_mtim};  // as the copy's description has it
+    ASSERT_EQ(utimensat(AT_FDCWD, A.c_str(), Times, 0), 0);
+    Main->DeleteAutoSaveFiles();
+    RegDeleteTree(HKEY_CURRENT_USER, "Software\\Varmund\\KLV\\AutoSave");
+  }
+}
+
+// Links planted at the paths of the program's own files (the copies, the session, the
+// registry file) are replaced by the writes, never written through: the user's file they
+// name keeps its bytes and mode through ticks, a save and an exit.
+TEST_F(SafeTest, TheProgramsOwnFilesAreNeverWrittenThroughALink) {
+  const std::string A = File("a.txt", "saved a"), B = File("b.txt", "saved b");
+  TfmEditor* EA = Main->OpenDocument(false, A, 0, false, "");
+  TfmEditor* EB = Main->OpenDocument(false, B, 0, false, "");
+  ASSERT_TRUE(EA && EB);
+  Type(EA, "a1-");
+  Type(EB, "b1-");
+  Main->AutoSaveDocuments();
+  const std::string Victim = File("victim.txt", "the user's text");
+  ASSERT_EQ(chmod(Victim.c_str(), 0644), 0);
+  const std::vector<std::string> Own = {
+      *klv::platform::NativePath(AutoSaveName(A)), *klv::platform::NativePath(AutoSaveName(B)),
+      *klv::platform::NativePath(AutoSaveFolder()) + "/session." +
+          AutoSaveOwnerTag("run-" + std::to_string(Runs) + " 1 1 :0") + ".kws",
+      Registry.Path() + "/HKEY_CURRENT_USER.reg"};
+  for (const std::string& P : Own) {
+    ASSERT_TRUE(fs::exists(P)) << P;
+    fs::remove(P);
+    fs::create_symlink(Victim, P);
+  }
+  auto VictimIntact = [&](const char* When) {
+    struct stat St {};
+    ASSERT_EQ(stat(Victim.c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 07777, 0644u) << When;
+    EXPECT_EQ(klv::testing::ReadFileBytes(Victim), "the user's text") << When;
+  };
+  // Ticks: both copies written again, the session (the selections moved), a new copy listed
+  // in the registry.
+  Type(EA, "a2-");
+  Type(EB, "b2-");
+  TfmEditor* EC = Main->OpenDocument(false, File("c.txt", "saved c"), 0, false, "");
+  ASSERT_TRUE(EC);
+  Type(EC, "c1-");
+  Main->AutoSaveDocuments();
+  Main->AutoSaveDocuments();
+  VictimIntact("after the ticks");
+  for (size_t I = 0; I < 3; ++I) EXPECT_FALSE(fs::is_symlink(Own[I])) << Own[I] << " still a link";
+  EXPECT_EQ(CopyText(A), "a2-a1-saved a");
+  Main->SaveDocument(EA, false);
+  VictimIntact("after a save");
+  Main->DeleteAutoSaveFiles();  // the exit's own deletions and registry writes
+  ASSERT_TRUE(Registry.Restart());
+  VictimIntact("after the exit");
+  EXPECT_FALSE(fs::is_symlink(Own[3])) << "the registry file is written by rename over the link";
 }
 
 TEST_F(SafeTest, ADamagedCopyIsReportedAndNeverLoaded) {
@@ -1127,7 +1329,8 @@ TEST_F(SafeTest, ARecoveredDocumentIsSavedInItsFilesEncoding) {
 // the start says which document will be saved in which encoding.
 TEST_F(SafeTest, OlderCopiesStillLoadAndAnUnreadableEncodingIsTold) {
   const std::string Old = File("old.php", "Привет\n"), Odd = File("odd.php", "\xCF\xF0\xE8\n");
-  for (const std::string& F : {Old, Odd}) fs::last_write_time(F, fs::file_time_type::clock::now() - std::chrono::seconds(100));
+  for (const std::string& F : {Old, Odd})
+    fs::last_write_time(F, fs::file_time_type::clock::now() - std::chrono::seconds(100));
   StopMain();
   auto WriteCopy = [&](const std::string& Key, const std::string& Field, const std::string& Text) {
     TAutoSaveHeader H;
@@ -1173,6 +1376,47 @@ namespace {
 // pipe): the running copy opens the others, says the rest in one message box, and the
 // second copy has its answer without waiting for that box. A queued path that names no
 // file is said the same way.
+// Fifty entries that are there but cannot be opened (pipes: no files to read), in a
+// working set and in the session of a crashed run: one notice names them all, and the
+// file that can be opened opens.
+TEST_F(SafeTest, EntriesThatCannotBeOpenedAreNamedInOneNotice) {
+  const std::string A = File("a.html", "<p>");
+  std::vector<std::string> Pipes;
+  for (int I = 0; I < 50; ++I) {
+    Pipes.push_back(Dir.Path() + "/site/pipe" + std::to_string(I) + ".html");
+    ASSERT_EQ(::mkfifo(Pipes.back().c_str(), 0600), 0);
+  }
+  auto OneNoticeNamingAll = [&](const char* Words) {
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_TRUE(BoxSaid(Words)) << gBoxes[0];
+    for (const std::string& P : Pipes) EXPECT_NE(gBoxes[0].find(P), std::string::npos) << P;
+    ASSERT_TRUE(Main->FindEditorByName(A));
+  };
+  // A working set.
+  std::string Set;
+  for (const std::string& P : Pipes) Set += P + "|0|0\r\n";
+  Set += A + "|0|0\r\n";
+  fs::create_directories(*klv::platform::NativePath(WorkingSetsFolder()));
+  const std::string SetFile = WorkingSetsFolder() + "/Pipes.wg";
+  std::ofstream(*klv::platform::NativePath(SetFile), std::ios::binary) << Set;
+  gBoxes.clear();
+  test::SetMessageBoxAnswer(RecordBox);
+  Main->LoadWorkingSet(SetFile);
+  OneNoticeNamingAll("Не удается открыть файлы рабочего набора");
+  // The session of a crashed run.
+  std::vector<TSessionDocument> Session;
+  for (const std::string& P : Pipes) Session.push_back({P, false, 0, 0});
+  Session.push_back({A, true, 0, 0});
+  std::string Message;
+  TAutoSaveStore Crashed(HKEY_CURRENT_USER, "Software\\Varmund\\KLV\\AutoSave", AutoSaveFolder(), "crashed 1 1 :0");
+  ASSERT_TRUE(Crashed.WriteSession(Session, Message)) << Message;
+  StopMain();
+  gBoxes.clear();
+  StartMain();
+  Main->RestoreAfterCrash();
+  OneNoticeNamingAll("Не удается открыть файлы, открытые до сбоя");
+}
+
 TEST_F(SafeTest, HandedOverFilesThatCannotBeOpenedAreSaidInOneMessageBox) {
   const std::string A = File("a.html", "<p>");
   const std::string Site = Dir.Path() + "/site";
@@ -1216,7 +1460,8 @@ TEST_F(SafeTest, HandedOverFilesThatCannotBeOpenedAreSaidInOneMessageBox) {
 
     // A queued path (from a copy that found no live first copy) that names no file.
     gBoxes.clear();
-    const std::string Gone = *klv::platform::PathFromNative(Site) + "/" + klv::platform::FileNameTo1251("日本_gone.php");
+    const std::string Gone =
+        *klv::platform::PathFromNative(Site) + "/" + klv::platform::FileNameTo1251("日本_gone.php");
     WriteFilesToOpen(Gone);
     EXPECT_TRUE(klv::testing::WaitUntil([&] {
       Pump();

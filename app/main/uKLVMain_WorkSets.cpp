@@ -93,8 +93,15 @@ void TfmKLVMain::LoadWorkingSet(const std::string& FileName) {
   kdCloseAllWindowsClick(this);
   Application->ProcessMessages();  // the closed windows are gone
   const auto Batch = BeginOpenBatch();
+  // Missing files are skipped without a word; those that are there but cannot be opened (a
+  // folder, no read access) are named in one notice, not a message box each.
+  std::vector<std::string> NotOpened;
   for (const TWorkingSetEntry& E : Entries) {
     if (!FileExists(E.Path)) continue;
+    if (!FindEditorByName(E.Path) && !CanOpenFile(E.Path)) {
+      NotOpened.push_back(E.Path);
+      continue;
+    }
     OpenDocument(false, E.Path, 0, true, "");
     if (TfmEditor* Ed = FindEditorByName(E.Path); Ed && Ed->seEditor) {
       Ed->seEditor->SetSelStart(E.SelStart);
@@ -102,6 +109,8 @@ void TfmKLVMain::LoadWorkingSet(const std::string& FileName) {
       if (E.Encoding) TakeKeptEncoding(Ed, *E.Encoding);
     }
   }
+  TellFilesNotOpened(NotOpened, Cp1251("Не удается открыть файлы рабочего набора (это не файлы или их нельзя "
+                                       "прочитать):"));
   // An encoding field this version cannot read: the file opened as read, and the user is
   // told which encoding it will be saved in.
   std::string Unread;

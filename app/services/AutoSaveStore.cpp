@@ -14,6 +14,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <unordered_set>
 #include <utility>
 
 #include "classlib/Checksum.h"
@@ -71,7 +72,6 @@ class TKey {
  private:
   HKEY FKey = nullptr;
 };
-
 
 const char kCopyMagic[] = "KLV auto-save copy 1\n";
 const char kOwnedSuffix[] = ".ksv";
@@ -287,22 +287,26 @@ TAutoSaveCopyState ParseAutoSaveCopy(std::string_view Bytes, TAutoSaveHeader& He
   Text.clear();
   Why.clear();
   const std::string_view Magic = kCopyMagic;
-  if (Bytes.substr(0, Magic.size()) != Magic) {
-    // An earlier version's copy is plain text; an empty file never is one (a copy is only
-    // written for a modified document, and an emptied file is the commonest damage).
-    if (Bytes.empty()) {
-      Why = "the copy is empty";
-      return TAutoSaveCopyState::acsDamaged;
-    }
-    Text = std::string(Bytes);
-    return TAutoSaveCopyState::acsLegacy;
-  }
   auto Damaged = [&](const char* Reason) {
     Header = TAutoSaveHeader{};
     Text.clear();
     Why = Reason;
     return TAutoSaveCopyState::acsDamaged;
   };
+  // An empty file never is a copy (a copy is only written for a modified document, and an
+  // emptied file is the commonest damage).
+  if (Bytes.empty()) return Damaged("the copy is empty");
+  if (Bytes.substr(0, Magic.size()) != Magic) {
+    // What starts as a copy does (cut inside its first line, or of another version of the
+    // format) is a copy that cannot be verified, never plain text.
+    const std::string_view Family = Magic.substr(0, Magic.find(" 1\n"));
+    if (Bytes.substr(0, Family.size()) == Family) return Damaged("the copy's first line is not one this version reads");
+    if (Bytes.size() < Magic.size() && Magic.substr(0, Bytes.size()) == Bytes)
+      return Damaged("the copy is cut inside its first line");
+    // An earlier version's copy is plain text.
+    Text = std::string(Bytes);
+    return TAutoSaveCopyState::acsLegacy;
+  }
   // The trailer: the last line, "end <length> <sum>", with its own line break before it.
   if (Bytes.size() < Magic.size() + 2 || Bytes.back() != '\n') return Damaged("the copy is cut short");
   const size_t TrailerAt = Bytes.rfind("\nend ", Bytes.size() - 1);
@@ -329,7 +333,8 @@ TAutoSaveCopyState ParseAutoSaveCopy(std::string_view Bytes, TAutoSaveHeader& He
     const size_t Sp = Line.find(' ');
     const std::string_view Name = Line.substr(0, Sp), Value = Sp == std::string_view::npos ? "" : Line.substr(Sp + 1);
     if (Name == "key") {
-      if (!UnescapeValue(Value, Header.DocumentKey) || Header.DocumentKey.empty()) return Damaged("the copy's key is damaged");
+      if (!UnescapeValue(Value, Header.DocumentKey) || Header.DocumentKey.empty())
+        return Damaged("the copy's key is damaged");
       HasKey = true;
     } else if (Name == "stamp") {
       const size_t B = Value.find(' ');
@@ -474,7 +479,9 @@ namespace {
 // its name. Dropped before that, it leaves the previous copy as it was.
 class TCopyFile {
  public:
-  TCopyFile(const std::string& Path, const TAutoSaveHeader& Header) : FPath(Path), FFile(Path) {
+  // Only its owner may read it (the folder is private too; this covers a folder made by an
+  // earlier version); whatever lies at its path, a link too, is replaced, never written.
+  TCopyFile(const std::string& Path, const TAutoSaveHeader& Header) : FFile(Path, TOwnFile{0600}) {
     const std::string Head = FormatAutoSaveHeader(Header);
     Guarded([&] { FFile.WriteBuffer(Head.data(), int32_t(Head.size())); });
     FSum.Add(Head.data(), Head.size());
@@ -520,9 +527,6 @@ class TCopyFile {
     const std::string Tail = FormatAutoSaveTrailer(FLength, FSum.Value());
     Guarded([&] { FFile.WriteBuffer(Tail.data(), int32_t(Tail.size())); });
     FFile.Commit();
-    // Only its owner may read it (the folder is private too; this covers a folder made
-    // by an earlier version).
-    if (const auto Native = klv::platform::NativePath(FPath)) chmod(Native->c_str(), 0600);
   }
 
  private:
@@ -539,13 +543,12 @@ class TCopyFile {
 
   static constexpr uint64_t WritebackPart = uint64_t{8} << 20;
 
-  std::string FPath;
   TSafeFileStream FFile;
   klv::classlib::TChecksum FSum;
-  uint64_t FLength = 0;        // bytes of text
-  uint64_t FBytes = 0;         // bytes in the temporary
-  uint64_t FStarted = 0;       // bytes whose writeback was asked for
-  uint64_t FDone = 0;          // bytes known to be on the disk
+  uint64_t FLength = 0;   // bytes of text
+  uint64_t FBytes = 0;    // bytes in the temporary
+  uint64_t FStarted = 0;  // bytes whose writeback was asked for
+  uint64_t FDone = 0;     // bytes known to be on the disk
 };
 
 }  // namespace
@@ -555,6 +558,7 @@ struct TAutoSaveStore::TStepWrite {
   uint64_t Stamp = 0;
   uint64_t Pos = 0;  // the document's own position in its text
   TCopyFile Copy;
+  int Restarts = 0;  // begun again from a newer text this many times
 };
 
 TAutoSaveStore::~TAutoSaveStore() = default;
@@ -631,16 +635,22 @@ std::vector<TAutoSaveStore::TFailure> TAutoSaveStore::Tick(const std::vector<TAu
   }
   for (const TAutoSaveDocument* D : Due) {
     const std::string Path = CopyPathOf(D->Key);
-    if (FaultHook && FaultHook(TStep::WriteValue, Path)) {
-      Failures.push_back({D->Key, std::strerror(ENOSPC)});
-      continue;
-    }
     const std::string& Data = D->Key;
-    if (RegSetValueEx(Key.Get(), Path.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(Data.c_str()),
-                      DWORD(Data.size() + 1)) != ERROR_SUCCESS ||
-        RegFlushKey(Key.Get()) != ERROR_SUCCESS) {
-      Failures.push_back({D->Key, "the registry cannot be written"});
-      continue;
+    // Listed already (by this run, or by the registry as it was read): a copy written again
+    // needs no registry write, which forces the registry file to the disk and would hold
+    // every tick of a user who keeps typing for tens of milliseconds.
+    const auto Listed = FWritten.find(Path);
+    if (Listed == FWritten.end() || Listed->second.Key != D->Key) {
+      if (FaultHook && FaultHook(TStep::WriteValue, Path)) {
+        Failures.push_back({D->Key, std::strerror(ENOSPC)});
+        continue;
+      }
+      if (RegSetValueEx(Key.Get(), Path.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(Data.c_str()),
+                        DWORD(Data.size() + 1)) != ERROR_SUCCESS ||
+          RegFlushKey(Key.Get()) != ERROR_SUCCESS) {
+        Failures.push_back({D->Key, "the registry cannot be written"});
+        continue;
+      }
     }
     // Listed from here on, so a crash during the copy's write leaves it known.
     TWritten& W = FWritten[Path];
@@ -650,7 +660,7 @@ std::vector<TAutoSaveStore::TFailure> TAutoSaveStore::Tick(const std::vector<TAu
       continue;
     }
     try {
-      if (StepBytes > 0 && D->WriteStep && D->Stamp != 0) {
+      if (StepBytes > 0 && D->WriteStep && D->Stamp != 0 && (!D->SaveSize || D->SaveSize() > StepBytes)) {
         // Begun here, written by Continue (see its header).
         FSteps.push_back(std::unique_ptr<TStepWrite>(new TStepWrite{Path, D->Key, D->Stamp, 0, {Path, HeaderOf(*D)}}));
         continue;
@@ -670,16 +680,36 @@ std::vector<TAutoSaveStore::TFailure> TAutoSaveStore::Continue(const std::vector
                                                                uint64_t StepBytes) {
   std::vector<TFailure> Failures;
   if (FSteps.empty()) return Failures;
-  TStepWrite& W = *FSteps.front();
   const TAutoSaveDocument* D = nullptr;
   for (const TAutoSaveDocument& X : Documents)
-    if (X.Key == W.Key && X.Modified && X.Stamp == W.Stamp && X.WriteStep) D = &X;
+    if (X.Key == FSteps.front()->Key && X.Modified && X.WriteStep && X.Stamp != 0 &&
+        CopyPathOf(X.Key) == FSteps.front()->Path)
+      D = &X;
   if (!D) {
-    // Changed, saved or closed since the copy began: what was written is no copy of any
-    // text the document had. The previous copy stays; the next tick writes it again.
+    // Saved or closed since the copy began: no copy is wanted (the next tick deletes the
+    // previous one); what was written goes, temporary and all.
     FSteps.erase(FSteps.begin());
     return Failures;
   }
+  if (D->Stamp != FSteps.front()->Stamp) {
+    // Changed since the copy began: what was written is no copy of any text the document
+    // had. Begun again from the text as it is now, at once rather than at the next tick;
+    // overtaken a second time, the new one is written whole in this step, so that typing
+    // that never pauses still gets its copy within the interval.
+    const int Restarts = FSteps.front()->Restarts + 1;
+    const std::string Path = FSteps.front()->Path;
+    try {
+      FSteps.front().reset();  // its temporary goes before another is made
+      FSteps.front() =
+          std::unique_ptr<TStepWrite>(new TStepWrite{Path, D->Key, D->Stamp, 0, {Path, HeaderOf(*D)}, Restarts});
+    } catch (const std::exception& Ex) {
+      Failures.push_back({D->Key, Ex.what()});
+      FSteps.erase(FSteps.begin());
+      return Failures;
+    }
+    if (Restarts > 1) StepBytes = UINT64_MAX;
+  }
+  TStepWrite& W = *FSteps.front();
   try {
     const uint64_t Part = std::max<uint64_t>(StepBytes ? StepBytes : FStepBytes, 1);
     const bool Whole = W.Copy.AddText([&](TStream& S) { return D->WriteStep(S, W.Pos, Part); });
@@ -746,8 +776,8 @@ bool TAutoSaveStore::WriteSession(const std::vector<TSessionDocument>& Documents
       H.DocumentKey = "session";
       H.Owner = FOwner;
       const std::string Bytes = FormatAutoSaveCopy(H, Text);
-      SafeSaveFile(SessionPath(), [&](TStream& S) { S.WriteBuffer(Bytes.data(), int32_t(Bytes.size())); });
-      if (const auto Native = klv::platform::NativePath(SessionPath())) chmod(Native->c_str(), 0600);
+      SafeSaveOwnFile(SessionPath(), TOwnFile{0600},
+                      [&](TStream& S) { S.WriteBuffer(Bytes.data(), int32_t(Bytes.size())); });
     } catch (const std::exception& Ex) {
       Message = Ex.what();
       return false;
@@ -812,32 +842,37 @@ std::string SetAside(const std::string& Native, const std::string& Shown) {
   return Name ? *Name : Shown + ".damaged";
 }
 
-// What a readable copy of a document with a file is worth against that file as it is now.
-// The copy's own time tells whether the file was written after it (a save killed before the
-// copy went, or another program): such a copy is never offered.
+// What a readable copy of a document with a file is worth against that file as it is now;
+// the copy's own time against the file's says which of them was written last.
 TRecoveryVerdict JudgeAgainstFile(const TRecoveredCopy& R, const struct stat& CopySt, bool& CopyNewer) {
   CopyNewer = false;
   const auto File = klv::platform::NativePath(R.DocumentKey);
   struct stat FileSt {};
   // A file that is gone: offered, to come back as an untitled document.
-  if (!File || stat(File->c_str(), &FileSt) != 0 || !S_ISREG(FileSt.st_mode)) return TRecoveryVerdict::rvOffer;
+  if (!File || stat(File->c_str(), &FileSt) != 0 || !S_ISREG(FileSt.st_mode))
+    return R.Legacy ? TRecoveryVerdict::rvUnverified : TRecoveryVerdict::rvOffer;
   try {
     // The copy holds the document's text; its file that text in the file's encoding.
-    const std::string AsSaved = R.Header.Encoding ? klv::platform::EncodeTextFile(R.Text, *R.Header.Encoding,
-                                                                                  klv::platform::kCodePage1251)
-                                                  : R.Text;
+    const std::string AsSaved =
+        R.Header.Encoding ? klv::platform::EncodeTextFile(R.Text, *R.Header.Encoding, klv::platform::kCodePage1251)
+                          : R.Text;
     if (ReadBytes(*File) == AsSaved) return TRecoveryVerdict::rvSameAsFile;
   } catch (const std::exception&) {
     // Unreadable now: judged by the stamps alone.
   }
+  // A copy without its proof is never loaded into the file's document, whatever the times.
+  if (R.Legacy) return TRecoveryVerdict::rvUnverified;
   const bool Unchanged = R.Header.HasStamp && R.Header.FileSize == int64_t(FileSt.st_size) &&
                          R.Header.FileModifiedNs == ModifiedNs(FileSt);
   if (Unchanged) return TRecoveryVerdict::rvOffer;
-  if (ModifiedNs(CopySt) <= ModifiedNs(FileSt)) return TRecoveryVerdict::rvOlderThanFile;
-  // The copy is the newer: without a stamp (an earlier version's copy) it is offered as
-  // before; with one, the file changed after the document read it and the user chooses.
-  if (!R.Header.HasStamp) return TRecoveryVerdict::rvOffer;
-  CopyNewer = true;
+  // The file changed after the document read it: touched, appended to, replaced by a
+  // checkout or a sync, or saved by a run killed before it could delete the copy. Its time
+  // alone cannot tell a new text from an old one (a touch changes nothing), and the copy
+  // holds text the file lacks: the user chooses, told which was written last.
+  CopyNewer = ModifiedNs(CopySt) > ModifiedNs(FileSt);
+  // A copy that says nothing of the file as read (a document never read from it), written
+  // after the file's last change: the file has not changed since, offered as it is.
+  if (!R.Header.HasStamp && CopyNewer) return TRecoveryVerdict::rvOffer;
   return TRecoveryVerdict::rvAskBothChanged;
 }
 
@@ -846,6 +881,7 @@ TRecoveryVerdict JudgeAgainstFile(const TRecoveredCopy& R, const struct stat& Co
 void TAutoSaveStore::RecoverSessions(const std::string& NativeFolder, const std::vector<std::string>& Names,
                                      std::vector<TRecoveredCopy>& Damaged) {
   FRecoveredSession.clear();
+  std::unordered_set<std::string> Taken;
   const auto Own = klv::platform::NativePath(SessionPath());
   for (const std::string& N : Names) {
     const std::string Native = NativeFolder + "/" + N;
@@ -870,10 +906,10 @@ void TAutoSaveStore::RecoverSessions(const std::string& NativeFolder, const std:
       Damaged.push_back(std::move(R));
       continue;
     }
+    // A document named twice (in two sessions, or twice in one) comes back once; a set of the
+    // keys taken, so a session of a hundred thousand documents costs no quadratic search.
     for (TSessionDocument& D : Docs)
-      if (std::none_of(FRecoveredSession.begin(), FRecoveredSession.end(),
-                       [&](const TSessionDocument& Old) { return Old.Key == D.Key; }))
-        FRecoveredSession.push_back(std::move(D));
+      if (Taken.insert(D.Key).second) FRecoveredSession.push_back(std::move(D));
     FOldSessions.push_back(Shown);
   }
 }
@@ -881,7 +917,8 @@ void TAutoSaveStore::RecoverSessions(const std::string& NativeFolder, const std:
 bool TAutoSaveStore::RecoverCopy(const TAutoSaveEntry& E, TRecoveredCopy& R) {
   const auto Native = klv::platform::NativePath(E.CopyPath);
   struct stat CopySt {};
-  if (!Native || lstat(Native->c_str(), &CopySt) != 0 || !S_ISREG(CopySt.st_mode)) return false;  // listed before written
+  if (!Native || lstat(Native->c_str(), &CopySt) != 0 || !S_ISREG(CopySt.st_mode))
+    return false;  // listed before written
   R.CopyPath = E.CopyPath;
   R.DocumentKey = E.DocumentKey;
   TAutoSaveCopyState State;
@@ -919,7 +956,8 @@ bool TAutoSaveStore::RecoverCopy(const TAutoSaveEntry& E, TRecoveredCopy& R) {
     return true;
   }
   R.Legacy = State == TAutoSaveCopyState::acsLegacy;
-  R.Verdict = IsUntitledKey(R.DocumentKey) ? TRecoveryVerdict::rvOffer : JudgeAgainstFile(R, CopySt, R.CopyNewer);
+  R.Verdict = IsUntitledKey(R.DocumentKey) ? (R.Legacy ? TRecoveryVerdict::rvUnverified : TRecoveryVerdict::rvOffer)
+                                           : JudgeAgainstFile(R, CopySt, R.CopyNewer);
   // Taken over: the next tick deletes it unless a modified document wants it under this
   // owner's name (it never does: that name is another).
   FWritten[R.CopyPath] = TWritten{R.DocumentKey, 0, false};

@@ -24,9 +24,9 @@
 // FormatAutoSaveHeader, read into TAutoSaveHeader by ParseAutoSaveCopy). The "end" line
 // comes last and is preceded by a line break of its own: its checksum covers every byte
 // before it, so a copy cut short, emptied or overwritten with anything else is known as
-// damaged and never taken for the document's text. A copy without the first line is one
-// of an earlier version (plain text, no proof): it is recovered as before, but still
-// compared with its file.
+// damaged and never taken for the document's text; so is one cut anywhere inside its first
+// line. A copy without the first line is one of an earlier version (plain text, no proof):
+// its text is offered only as a new untitled document, never loaded into the file's own.
 //
 // Order, so that a crash at any point leaves nothing half-written and no text lost:
 // - writing: the value is written and flushed first; then the copy goes to a temporary and
@@ -98,8 +98,9 @@ std::string FormatAutoSaveCopy(const TAutoSaveHeader& Header, std::string_view T
 
 enum class TAutoSaveCopyState {
   acsWhole,    // a copy with its proof, the proof holds
-  acsLegacy,   // a copy of an earlier version: plain text without proof
-  acsDamaged,  // it claims to be a copy but the proof fails (Why says how)
+  acsLegacy,   // no header at all (a copy of an earlier version): plain text without proof
+  acsDamaged,  // it starts as a copy does (even cut inside its first line) but the proof
+               // fails (Why says how)
 };
 // Reads a copy's bytes. Text gets the document's text for a whole or legacy copy; Header
 // what a whole copy says of itself; Why the reason a damaged one is refused.
@@ -128,6 +129,9 @@ struct TAutoSaveDocument {
   // writes about Budget bytes from Pos (0 at the start, then what the previous call left
   // in it); true once the text is whole. Unset: the copy is written at once.
   std::function<bool(TStream&, uint64_t& Pos, uint64_t Budget)> WriteStep;
+  // The bytes the text would take (asked only of a document due for a copy): a text no
+  // longer than one step is written whole in the tick. Unset: written in steps.
+  std::function<uint64_t()> SaveSize;
   // The file as the document last read or saved it (a recovery compares it with the file
   // then on the disk).
   bool HasFileStamp = false;
@@ -158,12 +162,15 @@ bool ParseSession(std::string_view Text, std::vector<TSessionDocument>& Document
 
 // What a recovery found for one copy.
 enum class TRecoveryVerdict {
-  rvOffer,          // holds changes the file lacks: offered
-  rvAskBothChanged, // the file changed on the disk after the document read it, and the copy
-                    // holds changes too: the user chooses (CopyNewer says which is newer)
-  rvOlderThanFile,  // the file was written after the copy: never offered
-  rvSameAsFile,     // the file holds the copy's text already: nothing to recover
-  rvDamaged,        // the proof fails: reported, set aside, never loaded
+  rvOffer,           // holds changes the file lacks: offered
+  rvAskBothChanged,  // the file changed on the disk after the document read it (an edit, a
+                     // touch, a checkout, or a save killed before its copy went), and the copy
+                     // differs from it: the user chooses (CopyNewer says which is newer)
+  rvSameAsFile,      // the file holds the copy's text already: nothing to recover
+  rvDamaged,         // the proof fails: reported, set aside, never loaded
+  rvUnverified,      // a copy without a header (an earlier version's): nothing proves it is
+                     // whole or even a copy, so it is only ever opened, when the user wants
+                     // it, as a new untitled document, never bound to the file
 };
 struct TRecoveredCopy {
   std::string CopyPath;
@@ -195,14 +202,20 @@ class TAutoSaveStore {
   // copies of documents closed, saved or renamed since are deleted. A document whose copy
   // could not be written keeps its previous copy, is tried again at the next tick and is
   // returned.
-  // With StepBytes, the copy of a document that can be written a part at a time (WriteStep,
-  // a counted Stamp) is only begun: its temporary opened and described; each Continue then
-  // adds about StepBytes of its text, and the last part puts it in place. So a document of
-  // a gigabyte keeps no tick from its window's messages for seconds. Until then the previous
-  // copy stays; a document changed, saved or closed meanwhile (Continue sees its stamp)
-  // loses the unfinished copy, temporary and all, and the next tick begins it again. A tick
-  // without StepBytes (the last one, at the end of the session) writes every due copy at
-  // once, dropping those begun.
+  // With StepBytes, the copy of a document longer than one step that can be written a part
+  // at a time (WriteStep, a counted Stamp) is only begun: its temporary opened and
+  // described; each Continue then adds about StepBytes of its text, and the last part puts
+  // it in place. So a document of a gigabyte keeps no tick from its window's messages for
+  // seconds; a shorter one is written whole in the tick. Until then the previous copy
+  // stays. A document changed meanwhile (Continue sees its stamp) has its copy begun again
+  // from the new text at once, and when that one too is overtaken by an edit, the copy is
+  // written whole from the text of that moment: a user who keeps typing still gets a copy
+  // within the tick's interval and the time to write it, never one tick later. A document
+  // saved or closed meanwhile loses the unfinished copy, temporary and all. A tick without
+  // StepBytes (the last one, at the end of the session) writes every due copy at once,
+  // dropping those begun.
+  // A copy's registry value is written (and forced to the disk) only when the copy is first
+  // listed; a copy written again under the same value costs no registry write.
   std::vector<TFailure> Tick(const std::vector<TAutoSaveDocument>& Documents, uint64_t StepBytes = 0);
   // The next part of a copy begun by a stepped tick; Documents as they are now (the same
   // keys and stamps as a tick's). Failures as a tick's.

@@ -144,7 +144,7 @@ TEST_F(AutoSaveStoreTest, ValuesAreWrittenBeforeCopiesAndCopiesDeletedBeforeValu
   const std::string A = CopyName("/s/a.html"), B = CopyName("/s/b.html");
   const std::vector<std::string> Want = {
       "WriteValue " + A, "WriteCopy " + A,   "WriteValue " + B, "WriteCopy " + B,  // first tick
-      "WriteValue " + B, "WriteCopy " + B,                                         // b alone
+      "WriteCopy " + B,  // b alone, under the value it has (no registry write)
       "DeleteCopy " + A, "DeleteValue " + A, "DeleteCopy " + B, "DeleteValue " + B,
   };
   EXPECT_EQ(Steps, Want);
@@ -204,8 +204,8 @@ TEST_F(AutoSaveStoreTest, ACopyWrittenInStepsIsByteForByteTheOneWrittenAtOnce) {
   EXPECT_TRUE(Steps.empty());
 }
 
-// A copy in steps whose document changes on the way is dropped whole: what stays is the
-// previous copy, never one that claims to be whole with a text the document never had.
+// A copy in steps whose document is saved or closed on the way is dropped whole: what stays
+// is the previous copy, never one that claims to be whole with a text the document never had.
 TEST_F(AutoSaveStoreTest, ACopyInStepsInterruptedLeavesThePreviousCopyAndIsWrittenAgain) {
   const std::string Old(5000, 'o'), New(5000, 'n'), Newer(4000, 'w');
   struct TCase {
@@ -214,7 +214,6 @@ TEST_F(AutoSaveStoreTest, ACopyInStepsInterruptedLeavesThePreviousCopyAndIsWritt
     std::vector<TAutoSaveDocument> Then, Again;
     std::string After;  // the copy's text after Again ("" = none)
   } Cases[] = {
-      {"an edit", {SteppedDoc("/s/a.php", 3, Newer)}, {SteppedDoc("/s/a.php", 3, Newer)}, Newer},
       {"a save", {Doc("/s/a.php", false, 2, New)}, {Doc("/s/a.php", false, 2, New)}, ""},
       {"a close", {}, {}, ""},
       {"another document only", {SteppedDoc("/s/b.php", 1, "b")}, {SteppedDoc("/s/a.php", 2, New)}, New},
@@ -240,6 +239,54 @@ TEST_F(AutoSaveStoreTest, ACopyInStepsInterruptedLeavesThePreviousCopyAndIsWritt
     // Nothing but copies in the folder: no temporary left behind.
     for (const auto& E : fs::directory_iterator(Folder))
       EXPECT_TRUE(E.path().extension() == ".ksv" || E.path().extension() == ".kws") << E.path();
+  }
+}
+
+// A user who keeps typing: an edit lands between every two steps of a copy. The copy is
+// begun again from the new text at once, and overtaken again it is written whole, so the
+// newest copy is never a tick late; until then the previous copy stands whole.
+TEST_F(AutoSaveStoreTest, ACopyInStepsOvertakenByEditsIsFinishedFromTheNewTextInTheSameInterval) {
+  std::string Text(5000, 'o');
+  uint64_t Stamp = 1;
+  Store.Tick({SteppedDoc("/s/a.php", Stamp, Text)});
+  const std::string First = Copy("/s/a.php");
+  int Parts = 0;
+  Store.Tick({SteppedDoc("/s/a.php", ++Stamp, Text += "k")}, 1000);  // a key, then the tick
+  ASSERT_TRUE(Store.GetWriting());
+  while (Store.GetWriting()) {
+    ASSERT_LT(++Parts, 10) << "the copy never ends while the user types";
+    EXPECT_EQ(Copy("/s/a.php"), First) << "the previous copy stands whole meanwhile";
+    // Another key before each step.
+    EXPECT_TRUE(Store.Continue({SteppedDoc("/s/a.php", ++Stamp, Text += "k")}).empty());
+  }
+  EXPECT_LE(Parts, 2) << "begun again once, then written whole";
+  EXPECT_EQ(Copy("/s/a.php"), Text) << "the text of the moment it was finished";
+  // Written for that stamp: the next tick, with no key since, has nothing to do.
+  RecordSteps();
+  Store.Tick({SteppedDoc("/s/a.php", Stamp, Text)}, 1000);
+  EXPECT_FALSE(Store.GetWriting());
+  EXPECT_TRUE(Steps.empty());
+  // Nothing but copies in the folder: no temporary of a copy begun again is left.
+  for (const auto& E : fs::directory_iterator(Folder)) EXPECT_EQ(E.path().extension(), ".ksv") << E.path();
+}
+
+// A document no longer than one step is written whole in the tick, never left to a step a
+// key may overtake; a longer one is begun in steps.
+TEST_F(AutoSaveStoreTest, ADocumentBelowTheStepSizeIsWrittenWholeInTheTick) {
+  const struct {
+    const char* Name;
+    size_t Size;
+    bool Stepped;
+  } Cases[] = {{"shorter than a step", 999, false}, {"one step", 1000, false}, {"longer", 1001, true}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Store.DeleteAll();
+    const std::string Text(C.Size, 'x');
+    TAutoSaveDocument D = SteppedDoc("/s/a.php", 7, Text);
+    D.SaveSize = [&Text] { return uint64_t(Text.size()); };
+    Store.Tick({D}, 1000);
+    EXPECT_EQ(Store.GetWriting(), C.Stepped);
+    if (!C.Stepped) EXPECT_EQ(Copy("/s/a.php"), Text);
   }
 }
 
@@ -294,8 +341,8 @@ TEST_F(AutoSaveStoreTest, ALongCopySentToTheDiskInPartsIsByteForByteTheFormatted
   };
   struct TCase {
     const char* Name;
-    size_t Piece;      // the writes the text comes in, at once
-    uint64_t Steps;    // 0: at once; else the step size of the timer's parts
+    size_t Piece;    // the writes the text comes in, at once
+    uint64_t Steps;  // 0: at once; else the step size of the timer's parts
   } Cases[] = {
       {"at once, one write", Text.size(), 0},
       {"at once, in writes of a megabyte", size_t{1} << 20, 0},
@@ -420,7 +467,7 @@ TEST(AutoSaveCopyFormat, AWholeCopyGivesItsTextAndDescription) {
   H.FileModifiedNs = 1700000000123456789;
   H.Owner = "boot 42 9000 :1";
   for (const std::string& Text : {std::string(), std::string("no line break at the end"), std::string("a\r\nb\r\n"),
-                                 std::string("\nend 3 0000000000000000\n")}) {
+                                  std::string("\nend 3 0000000000000000\n")}) {
     TAutoSaveHeader Back;
     std::string Got, Why;
     ASSERT_EQ(ParseAutoSaveCopy(FormatAutoSaveCopy(H, Text), Back, Got, Why), TAutoSaveCopyState::acsWhole) << Why;
@@ -475,6 +522,31 @@ TEST(AutoSaveCopyFormat, DamagedCopiesAreKnownAndGiveNoText) {
   std::string Text, Why;
   EXPECT_EQ(ParseAutoSaveCopy(WithField, Back, Text, Why), TAutoSaveCopyState::acsWhole) << Why;
   EXPECT_EQ(Text, "text");
+}
+
+// A copy cut at any length short of whole starts as a copy does and is damaged: never
+// plain text of an earlier version, which would be taken for the document's text.
+TEST(AutoSaveCopyFormat, ACopyCutAtAnyLengthIsDamagedNeverPlainText) {
+  TAutoSaveHeader H;
+  H.DocumentKey = "/site/index.html";
+  H.HasStamp = true;
+  H.FileSize = 3;
+  H.FileModifiedNs = 1700000000123456789;
+  H.Owner = "boot 42 9000 :1";
+  const std::string Whole = FormatAutoSaveCopy(H, "text\n");
+  for (size_t N = 1; N < Whole.size(); ++N) {
+    TAutoSaveHeader Back;
+    std::string Text, Why;
+    EXPECT_EQ(ParseAutoSaveCopy(Whole.substr(0, N), Back, Text, Why), TAutoSaveCopyState::acsDamaged) << N;
+    EXPECT_TRUE(Text.empty()) << N;
+  }
+  // Another version's first line: a copy this version cannot verify, not plain text.
+  TAutoSaveHeader Back;
+  std::string Text, Why;
+  EXPECT_EQ(ParseAutoSaveCopy("KLV auto-save copy 2\nkey /a\n\ntext", Back, Text, Why), TAutoSaveCopyState::acsDamaged);
+  // Text that merely begins with the same letters as a copy is still plain text.
+  EXPECT_EQ(ParseAutoSaveCopy("KLM notes", Back, Text, Why), TAutoSaveCopyState::acsLegacy);
+  EXPECT_EQ(Text, "KLM notes");
 }
 
 // The document's file encoding travels in the copy's description; a copy without the field
@@ -585,15 +657,20 @@ class AutoSaveRecoveryTest : public testing::Test {
 TEST_F(AutoSaveRecoveryTest, ACopyIsComparedWithItsFileBeforeItIsOffered) {
   const struct {
     const char* Why;
-    std::string Copy;           // the copy's text
-    std::string FileAfter;      // "" leaves the file as read; otherwise written after the copy
-    int FileAge;                // the file's time against the copy's, in seconds (after the write)
+    std::string Copy;       // the copy's text
+    std::string FileAfter;  // "" leaves the file as read; otherwise written after the copy
+    int FileAge;            // the file's time against the copy's, in seconds (after the write)
     TRecoveryVerdict Want;
+    bool CopyNewer = false;
   } Cases[] = {
       {"the file is as the document read it", "AAAA", "", 0, TRecoveryVerdict::rvOffer},
-      {"saved after the copy (killed right after Ctrl+S)", "AAAA", "AAAABBBB", +5, TRecoveryVerdict::rvOlderThanFile},
+      // Written after the copy: asked, never dropped unasked, the file said to be newer.
+      {"saved after the copy (killed right after Ctrl+S)", "AAAA", "AAAABBBB", +5, TRecoveryVerdict::rvAskBothChanged},
+      {"touched after the crash", "AAAA", "=", +5, TRecoveryVerdict::rvAskBothChanged},
+      {"appended to after the crash", "AAAA", "AAAA-read\nmore", +5, TRecoveryVerdict::rvAskBothChanged},
+      {"replaced after the crash", "AAAA", "checked out", +5, TRecoveryVerdict::rvAskBothChanged},
       {"the file holds the copy's text", "AAAABBBB", "AAAABBBB", +5, TRecoveryVerdict::rvSameAsFile},
-      {"both changed, the copy later", "AAAA-mine", "AAAA-theirs", -60, TRecoveryVerdict::rvAskBothChanged},
+      {"both changed, the copy later", "AAAA-mine", "AAAA-theirs", -60, TRecoveryVerdict::rvAskBothChanged, true},
   };
   for (const auto& C : Cases) {
     const std::string F = File("doc.html", "AAAA-read");
@@ -601,7 +678,7 @@ TEST_F(AutoSaveRecoveryTest, ACopyIsComparedWithItsFileBeforeItIsOffered) {
     TAutoSaveStore Run{HKEY_CURRENT_USER, kSubKey, Folder, Crashed};  // a run of its own for each case
     Run.Tick({Doc(F, C.Copy)});
     if (!C.FileAfter.empty()) {
-      File("doc.html", C.FileAfter);
+      if (C.FileAfter != "=") File("doc.html", C.FileAfter);
       Touch(F, C.FileAge);
     }
     ASSERT_TRUE(Registry.Restart());
@@ -610,7 +687,7 @@ TEST_F(AutoSaveRecoveryTest, ACopyIsComparedWithItsFileBeforeItIsOffered) {
     EXPECT_EQ(R.Verdict, C.Want) << C.Why;
     EXPECT_EQ(R.DocumentKey, F) << C.Why;
     EXPECT_EQ(R.Text, C.Copy) << C.Why;
-    if (C.Want == TRecoveryVerdict::rvAskBothChanged) EXPECT_TRUE(R.CopyNewer) << C.Why;
+    EXPECT_EQ(R.CopyNewer, C.CopyNewer) << C.Why;
     // Taken over: the first tick of the new run deletes it, the list with it.
     Next.Tick({});
     EXPECT_TRUE(fs::is_empty(Folder)) << C.Why;
@@ -636,10 +713,12 @@ TEST_F(AutoSaveRecoveryTest, AnEarlierVersionsPlainCopyIsStillComparedWithItsFil
   TAutoSaveStore Next{HKEY_CURRENT_USER, kSubKey, Folder};
   const auto R = Next.Recover();
   ASSERT_EQ(R.size(), 2u);
+  // Older or newer than its file, a copy without proof is never loaded into the file's
+  // document: it is only ever opened apart, when the user wants it.
   for (const TRecoveredCopy& C : R) {
     EXPECT_TRUE(C.Legacy);
-    EXPECT_EQ(C.Verdict, C.DocumentKey == Newer ? TRecoveryVerdict::rvOlderThanFile : TRecoveryVerdict::rvOffer)
-        << C.DocumentKey;
+    EXPECT_EQ(C.Verdict, TRecoveryVerdict::rvUnverified) << C.DocumentKey;
+    EXPECT_EQ(C.Text, "typed before the crash");
   }
 }
 
@@ -813,7 +892,7 @@ TEST_F(AutoSaveRecoveryTest, AUtf8FileThatHoldsTheCopysTextIsTheSameAsTheCopy) {
   } Cases[] = {
       {"UTF-8", TTextFileEncoding::Utf8, "Жук\n", TRecoveryVerdict::rvSameAsFile},
       {"UTF-8 with the mark", TTextFileEncoding::Utf8Bom, "\xEF\xBB\xBFЖук\n", TRecoveryVerdict::rvSameAsFile},
-      {"the mark missing", TTextFileEncoding::Utf8Bom, "Жук\n", TRecoveryVerdict::rvOlderThanFile},
+      {"the mark missing", TTextFileEncoding::Utf8Bom, "Жук\n", TRecoveryVerdict::rvAskBothChanged},
       {"Windows-1251 bytes", TTextFileEncoding::Bytes, "\xC6\xF3\xEA\n", TRecoveryVerdict::rvSameAsFile},
   };
   for (const auto& C : Cases) {
@@ -831,6 +910,26 @@ TEST_F(AutoSaveRecoveryTest, AUtf8FileThatHoldsTheCopysTextIsTheSameAsTheCopy) {
     EXPECT_EQ(R.Verdict, C.Want) << C.Why;
     EXPECT_EQ(R.Header.Encoding, C.Encoding) << C.Why;
     Next.Tick({});
+  }
+}
+
+// A session of a hundred thousand documents, each named twice, comes back once each in its
+// order: the documents already taken are found in a set, not by a search of the list.
+TEST_F(AutoSaveRecoveryTest, AHugeSessionComesBackOnceEachInItsOrder) {
+  constexpr int Count = 100000;
+  std::vector<TSessionDocument> Docs;
+  for (int Round = 0; Round < 2; ++Round)
+    for (int I = 0; I < Count; ++I) Docs.push_back({"/s/f" + std::to_string(I) + ".html", false, Round, 0});
+  std::string Message;
+  ASSERT_TRUE(Before.WriteSession(Docs, Message)) << Message;
+  ASSERT_TRUE(Registry.Restart());
+  TAutoSaveStore Next{HKEY_CURRENT_USER, kSubKey, Folder};
+  Next.Recover();
+  const std::vector<TSessionDocument>& Back = Next.RecoveredSession();
+  ASSERT_EQ(Back.size(), size_t(Count));
+  for (int I = 0; I < Count; I += 9973) {
+    EXPECT_EQ(Back[size_t(I)].Key, "/s/f" + std::to_string(I) + ".html");
+    EXPECT_EQ(Back[size_t(I)].SelStart, 0) << "the first naming is kept";
   }
 }
 
