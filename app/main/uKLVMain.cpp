@@ -785,6 +785,7 @@ void TfmKLVMain::FormShow(TObject*) {
     TScopedValue<bool> AtStart(OpeningAtStartup, true);
     OpenAtStartup();
   }
+  if (TfmEditor* Front = ActiveEditor(); Front && DocumentsMaximizedAtStart) Front->SetWindowState(wsMaximized);
   AppTrace("FormShow.FactoryLayout");
   SaveFactoryLayout();
   AppTrace("FormShow.AutoSaveTimer");

@@ -613,6 +613,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void ApplyMarkerColours();
   void LoadMainFormPlacement();
   void SaveMainFormPlacement();
+  // Whether the documents were maximized when the window last closed ("DocumentState" of
+  // "MainForm": 2 maximized, 0 not): the start maximizes the document in front again.
+  bool DocumentsMaximizedAtStart = false;
   void kdParamsClick(TObject* Sender);
   // The options dialog on a page (0 the editor's, 4 the check's), and what OK's settings
   // change at once (auto-save, the explorer, every document's editor options).

@@ -140,6 +140,7 @@ void TfmKLVMain::LoadMainFormPlacement() {
     return true;
   };
   int32_t State = 0;
+  if (int32_t Docs = 0; ReadInt("DocumentState", Docs)) DocumentsMaximizedAtStart = Docs == 2;
   if (ReadInt("State", State) && State >= 0 && State <= 2) SetWindowState(static_cast<TWindowState>(State));
   if (GetWindowState() != wsNormal) return;
   int32_t Value = 0;
@@ -161,6 +162,8 @@ void TfmKLVMain::SaveMainFormPlacement() {
     Reg.WriteInteger("Height", GetHeight());
     Reg.WriteInteger("Width", GetWidth());
     Reg.WriteInteger("State", static_cast<int32_t>(GetWindowState()));
+    if (TfmEditor* Front = ActiveEditor())
+      Reg.WriteInteger("DocumentState", Front->GetWindowState() == wsMaximized ? 2 : 0);
     Reg.CloseKey();
   } catch (const Exception&) {
     // The next start takes the placement stored before.

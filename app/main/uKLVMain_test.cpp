@@ -1053,6 +1053,28 @@ TEST_F(MainWindow, PlacementIsRestoredAndNeverOffEveryMonitor) {
   EXPECT_EQ(Form->GetHeight(), 480);
 }
 
+// The document in front comes back maximized when it was at the last close, and in its own
+// state when it was not.
+TEST_F(MainWindow, TheDocumentsMaximizedStateComesBackAtTheNextStart) {
+  for (const bool Maximized : {true, false}) {
+    SCOPED_TRACE(Maximized ? "maximized" : "restored");
+    Create();
+    Show();
+    ASSERT_NE(Form->ActiveEditor(), nullptr);
+    Form->ActiveEditor()->SetWindowState(Maximized ? wsMaximized : wsNormal);
+    Pump();
+    Close();
+    Free();
+    Create();
+    Form->LoadMainFormPlacement();  // as the main block places the window before showing it
+    Show();
+    ASSERT_NE(Form->ActiveEditor(), nullptr);
+    EXPECT_EQ(Form->ActiveEditor()->GetWindowState() == wsMaximized, Maximized);
+    Close();
+    Free();
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // The status line, the commands, the splash and the dialog base.
 
