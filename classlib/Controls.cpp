@@ -1460,9 +1460,31 @@ bool TWinControl::IsControlMouseMsg(TMessage& Message) {
 // system did not).
 static thread_local unsigned gContextMenus = 0;
 
+// A press of a mouse button on Sender: the focused control of each form Sender stands
+// on hears of it first (CM_CANCELMODE, Sender in LParam), so that what it keeps open for
+// the mouse (a drop-down list, a tracked button) ends, as the window system tells the
+// focused window when a press lands elsewhere.
+static void SendCancelMode(TControl* Sender) {
+  for (TControl* C = Sender; C; C = C->GetParent()) {
+    auto* Form = dynamic_cast<TCustomForm*>(C);
+    if (!Form || !Form->GetActive()) continue;
+    TWinControl* Focused = Form->GetActiveControl();
+    if (Focused && Focused != Sender) Focused->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(Sender));
+  }
+}
+
 void TWinControl::WndProc(TMessage& Message) {
   if (Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_RBUTTONDOWN || Message.Msg == WM_MBUTTONDOWN)
     if (TCustomForm* Form = ::GetParentForm(this)) Form->MouseActivate();
+  switch (Message.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: SendCancelMode(this); break;
+    default: break;
+  }
   if (Message.Msg == WM_MOUSEMOVE && FHandle && !FMouseInside) {
     // The mouse came in: watch for it leaving.
     FMouseInside = true;
