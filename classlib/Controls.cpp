@@ -551,6 +551,18 @@ void TControl::Dispatch(TMessage& Message) {
   }
 }
 
+bool TControl::ContextPopupHandled(LPARAM ScreenPos) {
+  TPoint P{GET_X_LPARAM(ScreenPos), GET_Y_LPARAM(ScreenPos)};
+  if (P.x != -1 || P.y != -1) P = ScreenToClient(P);
+  bool Handled = false;
+  DoContextPopup(P, Handled);
+  return Handled;
+}
+
+void TControl::DoContextPopup(const TPoint& MousePos, bool& Handled) {
+  if (OnContextPopup) OnContextPopup(this, MousePos, Handled);
+}
+
 void TControl::Click() {
   if (OnClick && !(FActionLink && FActionLink->IsOnExecuteLinked(OnClick)))
     OnClick(this);
@@ -1537,7 +1549,8 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_SYSCHAR:
       // Alt and a letter: a control of the form whose caption marks that letter (a button,
       // a check box, a label's control, a tab) takes it before the menu does.
-      if (TCustomForm* Form = ::GetParentForm(this); Form && Form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam)) {
+      if (TCustomForm* Form = ::GetParentForm(this);
+          Form && Form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam)) {
         Message.Result = 0;
         return;
       }
@@ -1587,6 +1600,10 @@ void TWinControl::Dispatch(TMessage& Message) {
         P = ClientToScreen(TPoint{FWidth / 2, FHeight / 2});
       } else if (TControl* C = ControlAtPos(ScreenToClient(P), false); C && C->FPopupMenu) {
         Target = C;
+      }
+      if (Target->ContextPopupHandled(Message.LParam)) {
+        Message.Result = 1;
+        return;
       }
       auto* Menu = dynamic_cast<TPopupMenu*>(Target->FPopupMenu);
       if (Menu && Menu->GetAutoPopup()) {
