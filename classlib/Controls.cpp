@@ -551,6 +551,18 @@ void TControl::Dispatch(TMessage& Message) {
   }
 }
 
+bool TControl::ContextPopupHandled(LPARAM ScreenPos) {
+  TPoint P{GET_X_LPARAM(ScreenPos), GET_Y_LPARAM(ScreenPos)};
+  if (P.x != -1 || P.y != -1) P = ScreenToClient(P);
+  bool Handled = false;
+  DoContextPopup(P, Handled);
+  return Handled;
+}
+
+void TControl::DoContextPopup(const TPoint& MousePos, bool& Handled) {
+  if (OnContextPopup) OnContextPopup(this, MousePos, Handled);
+}
+
 void TControl::Click() {
   if (OnClick && !(FActionLink && FActionLink->IsOnExecuteLinked(OnClick)))
     OnClick(this);
@@ -1460,9 +1472,31 @@ bool TWinControl::IsControlMouseMsg(TMessage& Message) {
 // system did not).
 static thread_local unsigned gContextMenus = 0;
 
+// A press of a mouse button on Sender: the focused control of each form Sender stands
+// on hears of it first (CM_CANCELMODE, Sender in LParam), so that what it keeps open for
+// the mouse (a drop-down list, a tracked button) ends, as the window system tells the
+// focused window when a press lands elsewhere.
+static void SendCancelMode(TControl* Sender) {
+  for (TControl* C = Sender; C; C = C->GetParent()) {
+    auto* Form = dynamic_cast<TCustomForm*>(C);
+    if (!Form || !Form->GetActive()) continue;
+    TWinControl* Focused = Form->GetActiveControl();
+    if (Focused && Focused != Sender) Focused->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(Sender));
+  }
+}
+
 void TWinControl::WndProc(TMessage& Message) {
   if (Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_RBUTTONDOWN || Message.Msg == WM_MBUTTONDOWN)
     if (TCustomForm* Form = ::GetParentForm(this)) Form->MouseActivate();
+  switch (Message.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: SendCancelMode(this); break;
+    default: break;
+  }
   if (Message.Msg == WM_MOUSEMOVE && FHandle && !FMouseInside) {
     // The mouse came in: watch for it leaving.
     FMouseInside = true;
@@ -1515,7 +1549,8 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_SYSCHAR:
       // Alt and a letter: a control of the form whose caption marks that letter (a button,
       // a check box, a label's control, a tab) takes it before the menu does.
-      if (TCustomForm* Form = ::GetParentForm(this); Form && Form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam)) {
+      if (TCustomForm* Form = ::GetParentForm(this);
+          Form && Form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam)) {
         Message.Result = 0;
         return;
       }
@@ -1565,6 +1600,10 @@ void TWinControl::Dispatch(TMessage& Message) {
         P = ClientToScreen(TPoint{FWidth / 2, FHeight / 2});
       } else if (TControl* C = ControlAtPos(ScreenToClient(P), false); C && C->FPopupMenu) {
         Target = C;
+      }
+      if (Target->ContextPopupHandled(Message.LParam)) {
+        Message.Result = 1;
+        return;
       }
       auto* Menu = dynamic_cast<TPopupMenu*>(Target->FPopupMenu);
       if (Menu && Menu->GetAutoPopup()) {

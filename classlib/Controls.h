@@ -122,6 +122,9 @@ HCURSOR CursorHandle(TCursor Cursor);
 
 using TWndMethod = TDelegate<void(TMessage& Message)>;
 using TMouseMoveEvent = TDelegate<void(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y)>;
+// A context menu is asked for at MousePos (client coordinates; -1, -1 from the keyboard);
+// a handler that sets Handled shows its own or none.
+using TContextPopupEvent = TDelegate<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 using TMouseWheelEvent =
     TDelegate<void(TObject* Sender, TShiftState Shift, int32_t WheelDelta, TPoint MousePos, bool& Handled)>;
 
@@ -365,9 +368,15 @@ class TControl : public TComponent {
   // The mouse came over the control / left it.
   TNotifyEvent OnMouseEnter;
   TNotifyEvent OnMouseLeave;
+  TContextPopupEvent OnContextPopup;
+
+  // A WM_CONTEXTMENU request at the screen point in LParam's form (-1, -1 from the
+  // keyboard): OnContextPopup's answer, true when it handled the request.
+  bool ContextPopupHandled(LPARAM ScreenPos);
 
  protected:
   friend class TWinControl;
+  virtual void DoContextPopup(const TPoint& MousePos, bool& Handled);
   virtual void Click();
   virtual void DblClick();
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);

@@ -284,4 +284,47 @@ TEST_F(MenusTest, RightClickOnAControlPopsItsMenuAndAClickChoosesAnItem) {
   EXPECT_EQ(M->GetWindowHandle(), nullptr);
 }
 
+TEST_F(MenusTest, OnContextPopupSeesTheRequestFirstAndMayKeepTheMenuShut) {
+  auto F = PlainForm(300, 200, 10, 10);
+  auto* M = new TPopupMenu(F.get());
+  Item(M, "One");
+  auto* B = new TButton(F.get());
+  B->SetParent(F.get());
+  B->SetBounds(20, 20, 80, 25);
+  B->SetPopupMenu(M);
+  F->Show();
+  Pump();
+  struct TCase {
+    const char* Name;
+    bool Handle;
+    bool FromKeyboard;
+    TPoint Seen;
+    bool MenuShown;
+  } const Cases[] = {
+      {"a handler that handles it", true, false, {5, 6}, false},
+      {"a handler that lets it go", false, false, {5, 6}, true},
+      {"from the keyboard", true, true, {-1, -1}, false},
+  };
+  for (const TCase& C : Cases) {
+    bool Shown = false;
+    M->OnPopup = [&](TObject*) {
+      Shown = true;
+      pt::KeyPress(VK_ESCAPE);  // the menu's own loop takes it and closes
+    };
+    TPoint Seen{0, 0};
+    B->OnContextPopup = [&](TObject* Sender, TPoint MousePos, bool& Handled) {
+      EXPECT_EQ(Sender, B) << C.Name;
+      Seen = MousePos;
+      Handled = C.Handle;
+    };
+    const TPoint P = ScreenPoint(B, 5, 6);
+    SendMessage(B->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(B->Handle()),
+                C.FromKeyboard ? MAKELPARAM(-1, -1) : MAKELPARAM(P.x, P.y));
+    Pump();
+    EXPECT_EQ(Seen.x, C.Seen.x) << C.Name;
+    EXPECT_EQ(Seen.y, C.Seen.y) << C.Name;
+    EXPECT_EQ(Shown, C.MenuShown) << C.Name;
+  }
+}
+
 }  // namespace

@@ -290,7 +290,8 @@ class TStringList;
 class TStrings;
 
 enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
-enum TOwnerDrawStateItem { odSelected, odGrayed, odDisabled, odChecked, odFocused };
+// odComboBoxEdit: a combo box's own field, not a row of its list.
+enum TOwnerDrawStateItem { odSelected, odGrayed, odDisabled, odChecked, odFocused, odComboBoxEdit };
 using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
 using TDrawItemEvent = TDelegate<void(TWinControl* Control, int32_t Index, TRect Rect, TOwnerDrawState State)>;
 using TMeasureItemEvent = TDelegate<void(TWinControl* Control, int32_t Index, int32_t& Height)>;
@@ -406,7 +407,9 @@ class TListBox : public TCustomControl {
   TListBoxStyle FStyle = lbStandard;
 };
 
-enum TComboBoxStyle { csDropDown, csDropDownList };
+// csOwnerDrawFixed: chosen as csDropDownList, its field and rows drawn by DrawItem in rows
+// of ItemHeight.
+enum TComboBoxStyle { csDropDown, csDropDownList, csOwnerDrawFixed };
 
 // A text with a list of choices that drops down under it (F4, Alt+Down, or a click on the
 // button). Up and Down choose the previous or next item without dropping down; in the
@@ -438,6 +441,9 @@ class TComboBox : public TCustomControl {
   void SetDroppedDown(bool Value);
   // The edit of a csDropDown box (nullptr for csDropDownList).
   TCustomEdit* GetEdit() const { return FEdit; }
+  // The rows' height in the dropped list.
+  int32_t GetItemHeight() const { return FItemHeight; }
+  void SetItemHeight(int32_t Value);
   void SetFocus() override;
   bool Focused() const override;
 
@@ -454,10 +460,17 @@ class TComboBox : public TCustomControl {
   // Called by the box's lines around each change (see TListBoxChange).
   void ItemsChanging(const TListBoxChange& Change) { ListChanging(Change); }
   void ItemInserted(int32_t) {}
+  // A row of the dropped list drawn on its canvas (csOwnerDrawFixed).
+  void DrawListItem(TCanvas* Canvas, int32_t Index, const TRect& Rect, TOwnerDrawState State);
 
  protected:
   // Sees every change of Items before it happens; the base does nothing.
   virtual void ListChanging(const TListBoxChange& Change) {}
+  // Draws an item (-1: none) of a csOwnerDrawFixed box on ItemCanvas(): a row of the
+  // dropped list, or the field (odComboBoxEdit). The base draws its text.
+  virtual void DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State);
+  // The canvas DrawItem draws on: the list's for its rows, the box's own for the field.
+  TCanvas* ItemCanvas() const { return FItemCanvas ? FItemCanvas : FCanvas.get(); }
   void CreateParams(TCreateParams& Params) override;
   void Paint() override;
   void Dispatch(TMessage& Message) override;
@@ -476,6 +489,8 @@ class TComboBox : public TCustomControl {
   std::unique_ptr<TStringList> FItems;
   int32_t FItemIndex = -1;
   int32_t FDropDownCount = 8;
+  int32_t FItemHeight = 16;
+  TCanvas* FItemCanvas = nullptr;
   TCustomEdit* FEdit = nullptr;
   class TComboListBox* FList = nullptr;
   bool FSettingEdit = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "classlib/Forms.h"
 #include "classlib/Scopes.h"
@@ -613,6 +614,12 @@ class TComboListBox : public TListBox {
       default: TListBox::Dispatch(M);
     }
   }
+  void DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State) override {
+    if (FCombo->GetStyle() == csOwnerDrawFixed)
+      FCombo->DrawListItem(GetCanvas(), Index, Rect, State);
+    else
+      TListBox::DrawItem(Index, Rect, State);
+  }
 
  private:
   TComboBox* FCombo;
@@ -662,12 +669,39 @@ void TComboBox::SetStyle(TComboBoxStyle Value) {
     FEdit->OnChange = MakeEvent(this, &TComboBox::EditChanged);
     FEdit->OnKeyPress = [this](TObject*, char& Key) { OnKeyPress(this, Key); };
     PlaceEdit();
-  } else if (Value == csDropDownList && FEdit) {
+  } else if (Value != csDropDown && FEdit) {
     TCustomEdit* E = FEdit;
     FEdit = nullptr;
     TObject::Free(E);
   }
   Invalidate();
+}
+
+void TComboBox::SetItemHeight(int32_t Value) {
+  if (Value <= 0 || Value == FItemHeight) return;
+  FItemHeight = Value;
+  Invalidate();
+}
+
+void TComboBox::DrawListItem(TCanvas* Canvas, int32_t Index, const TRect& Rect, TOwnerDrawState State) {
+  TCanvas* Saved = std::exchange(FItemCanvas, Canvas);
+  DrawItem(Index, Rect, State);
+  FItemCanvas = Saved;
+}
+
+void TComboBox::DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State) {
+  TCanvas* C = ItemCanvas();
+  C->GetBrush()->SetColor(State.Contains(odSelected) ? clHighlight : FColor);
+  C->FillRect(Rect);
+  if (Index < 0 || Index >= FItems->GetCount()) return;
+  HDC DC = C->GetHandle();
+  HGDIOBJ Old = SelectObject(DC, FFont->GetHandle());
+  SetBkMode(DC, TRANSPARENT);
+  SetTextColor(DC, ColorToRGB(State.Contains(odSelected) ? clHighlightText : FFont->GetColor()));
+  const std::string S = FItems->Get(Index);
+  RECT T{Rect.left + 2, Rect.top, Rect.right, Rect.bottom};
+  DrawText(DC, S.c_str(), static_cast<int>(S.size()), &T, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(DC, Old);
 }
 
 TRect TComboBox::ButtonRect() const {
@@ -749,10 +783,12 @@ void TComboBox::SetDroppedDown(bool Value) {
   auto* L = new TComboListBox(nullptr, this);
   FList = L;
   L->GetItems()->Assign(FItems.get());
-  L->SetItemHeight(16);
+  L->SetItemHeight(FItemHeight);
+  L->SetColor(FColor);
+  L->SetFont(FFont.get());
   const int32_t Rows = std::clamp<int32_t>(FItems->GetCount(), 1, FDropDownCount);
   const TPoint P = ClientToScreen(TPoint{0, 0});
-  const TRect W = Rect(P.x - 2, P.y + FHeight - 2, P.x - 2 + FWidth, P.y + FHeight - 2 + Rows * 16 + 2);
+  const TRect W = Rect(P.x - 2, P.y + FHeight - 2, P.x - 2 + FWidth, P.y + FHeight - 2 + Rows * FItemHeight + 2);
   L->SetBounds(W.left, W.top, RectWidth(W), RectHeight(W));
   L->HandleNeeded();
   if (FItemIndex >= 0) L->SetItemIndex(FItemIndex);
@@ -835,6 +871,13 @@ void TComboBox::Paint() {
                    DFCS_SCROLLCOMBOBOX | (FList ? DFCS_PUSHED : 0) | (FEnabled ? 0 : DFCS_INACTIVE));
   if (FEdit) return;
   RECT T{C.left + 1, C.top + 1, B.left - 1, C.bottom - 1};
+  if (FStyle == csOwnerDrawFixed) {
+    TOwnerDrawState State{odComboBoxEdit};
+    if (TCustomControl::Focused() && !FList) State = State + odSelected + odFocused;
+    DrawListItem(FCanvas.get(), FItemIndex, T, State);
+    if (State.Contains(odFocused)) DrawFocusRect(DC, &T);
+    return;
+  }
   FCanvas->SetFont(FFont.get());
   FCanvas->TextRect(T, T.left, T.top, "");
   const bool Sel = TCustomControl::Focused() && !FList;

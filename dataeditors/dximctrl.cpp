@@ -325,6 +325,11 @@ void TkdCustomImageListBox::Assign(TPersistent* Source) {
     SetImageList(Src->GetImageList());
     GetItems()->Assign(Src->GetItems());
     FRecords.List()->Assign(Src->GetRecords());
+    FImageAlign = Src->GetImageAlign();
+    FAlignment = Src->GetAlignment();
+    FMultiLines = Src->GetMultiLines();
+    FOwnItemHeight = Src->GetItemHeight();
+    FVertAlignment = Src->GetVertAlignment();
     GetFont()->Assign(Src->GetFont());
     UpdateItemHeight();
     Invalidate();
@@ -519,21 +524,180 @@ void TkdCustomImageListBox::DrawItem(int32_t Index, const TRect& R, TOwnerDrawSt
 // ---------------------------------------------------------------------------------------
 // TkdCustomImageComboBox
 
-TkdCustomImageComboBox::TkdCustomImageComboBox(TComponent* AOwner) : TComboBox(AOwner) { SetStyle(csDropDownList); }
+TkdCustomImageComboBox::TkdCustomImageComboBox(TComponent* AOwner)
+    : TComboBox(AOwner), FImageChangeLink(std::make_unique<TChangeLink>()) {
+  FImageChangeLink->OnChange = MakeEvent(this, &TkdCustomImageComboBox::ImageListChanged);
+  SetStyle(csOwnerDrawFixed);
+  UpdateItemHeight();
+}
 
 TkdCustomImageComboBox::~TkdCustomImageComboBox() {
-  if (FImageList) FImageList->RemoveFreeNotification(this);
+  if (FImageList) {
+    FImageList->UnRegisterChanges(FImageChangeLink.get());
+    FImageList->RemoveFreeNotification(this);
+  }
+}
+
+void TkdCustomImageComboBox::ImageListChanged(TObject*) {
+  UpdateItemHeight();
+  Invalidate();
 }
 
 void TkdCustomImageComboBox::SetImageList(TCustomImageList* Value) {
   if (FImageList == Value) return;
-  if (FImageList) FImageList->RemoveFreeNotification(this);
+  if (FImageList) {
+    FImageList->UnRegisterChanges(FImageChangeLink.get());
+    FImageList->RemoveFreeNotification(this);
+  }
   FImageList = Value;
-  if (FImageList) FImageList->FreeNotification(this);
+  if (FImageList) {
+    FImageList->RegisterChanges(FImageChangeLink.get());
+    FImageList->FreeNotification(this);
+  }
+  UpdateItemHeight();
   Invalidate();
 }
 
 void TkdCustomImageComboBox::Notification(TComponent* AComponent, TOperation Operation) {
   TComboBox::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FImageList) FImageList = nullptr;
+  if (Operation == opRemove && AComponent == FImageList) {
+    if (FImageChangeLink->GetSender() == FImageList) FImageList->UnRegisterChanges(FImageChangeLink.get());
+    FImageList = nullptr;
+    UpdateItemHeight();
+  }
+}
+
+void TkdCustomImageComboBox::Assign(TPersistent* Source) {
+  auto Take = [this](TCustomImageList* Images, TStrings* Items, TStrings* Records, TkdImageAlign ImageAlign,
+                     TAlignment Alignment, bool MultiLines, int32_t OwnHeight, TVertAlignment VertAlignment,
+                     TFont* Font) {
+    SetImageList(Images);
+    GetItems()->Assign(Items);
+    FRecords.List()->Assign(Records);
+    FImageAlign = ImageAlign;
+    FAlignment = Alignment;
+    FMultiLines = MultiLines;
+    FOwnItemHeight = OwnHeight;
+    FVertAlignment = VertAlignment;
+    GetFont()->Assign(Font);
+    UpdateItemHeight();
+    Invalidate();
+  };
+  if (auto* Src = dynamic_cast<TkdCustomImageComboBox*>(Source)) {
+    Take(Src->FImageList, Src->GetItems(), Src->GetRecords(), Src->FImageAlign, Src->FAlignment, Src->FMultiLines,
+         Src->FOwnItemHeight, Src->FVertAlignment, Src->GetFont());
+    return;
+  }
+  if (auto* Src = dynamic_cast<TkdCustomImageListBox*>(Source)) {
+    Take(Src->GetImageList(), Src->GetItems(), Src->GetRecords(), Src->GetImageAlign(), Src->GetAlignment(),
+         Src->GetMultiLines(), Src->GetItemHeight(), Src->GetVertAlignment(), Src->GetFont());
+    return;
+  }
+  TComboBox::Assign(Source);
+}
+
+void TkdCustomImageComboBox::SetAlignment(TAlignment Value) {
+  if (FAlignment == Value) return;
+  FAlignment = Value;
+  Invalidate();
+}
+
+void TkdCustomImageComboBox::SetVertAlignment(TVertAlignment Value) {
+  if (FVertAlignment == Value) return;
+  FVertAlignment = Value;
+  Invalidate();
+}
+
+void TkdCustomImageComboBox::SetImageAlign(TkdImageAlign Value) {
+  if (FImageAlign == Value) return;
+  FImageAlign = Value;
+  Invalidate();
+}
+
+void TkdCustomImageComboBox::SetItemHeight(int32_t Value) {
+  FOwnItemHeight = Value >= 10 ? Value : 0;
+  UpdateItemHeight();
+}
+
+void TkdCustomImageComboBox::UpdateItemHeight() {
+  int32_t H = FOwnItemHeight;
+  if (H < 10) {
+    // The font's Height as it stands (negative for a character height), raised to the
+    // images' height.
+    H = GetFont()->GetHeight();
+    if (FImageList && FImageList->GetHeight() > H) H = FImageList->GetHeight();
+    H += 2;
+  }
+  if (H <= 0 || H == TComboBox::GetItemHeight()) return;
+  TComboBox::SetItemHeight(H);
+  if (HandleAllocated()) RecreateWnd();
+}
+
+TRect TkdCustomImageComboBox::ImageCellFor(const TRect& R, int32_t ImageWidth, int32_t ImageHeight,
+                                           TkdImageAlign Align) {
+  if (ImageHeight <= 0) return TRect{0, 0, 0, 0};
+  const int64_t W = static_cast<int64_t>(RectHeight(R) - 2) * ImageWidth / ImageHeight;
+  const int32_t Wi = static_cast<int32_t>(std::clamp<int64_t>(W, 0, RectWidth(R)));
+  if (Align == dxliLeft) return Rect(R.left - 1, R.top + 1, R.left + Wi + 1, R.bottom - 1);
+  return Rect(R.right - Wi - 3, R.top + 1, R.right - 1, R.bottom - 1);
+}
+
+void TkdCustomImageComboBox::DrawItem(int32_t Index, const TRect& R, TOwnerDrawState State) {
+  TCanvas* C = ItemCanvas();
+  HDC DC = C->GetHandle();
+  C->SetFont(GetFont());
+  C->GetBrush()->SetColor(GetColor());
+  if (State.Contains(odSelected) && Index >= 0) {
+    C->GetBrush()->SetColor(clHighlight);
+    C->GetFont()->SetColor(clHighlightText);
+  }
+  C->FillRect(R);
+  if (Index < 0) return;
+  TRect Cell{0, 0, 0, 0};
+  if (FImageList) Cell = ImageCellFor(R, FImageList->GetWidth(), FImageList->GetHeight(), FImageAlign);
+  const bool HasCell = RectWidth(Cell) > 0 && RectHeight(Cell) > 0;
+  const int32_t Image = FRecords.ImageIndexOrNone(Index);
+  if (HasCell && Image >= 0 && Image < FImageList->GetCount()) {
+    TBitmap Bmp;
+    FImageList->GetBitmap(Image, &Bmp);
+    C->StretchDraw(Rect(Cell.left + 1, Cell.top, Cell.right - 1, Cell.bottom), &Bmp);
+    // The current item's image stands out, in the list and in the field.
+    if (Index == GetItemIndex() && C->GetBrush()->GetColor() != GetColor()) {
+      RECT E = Cell;
+      DrawEdge(DC, &E, EDGE_RAISED, BF_RECT);
+    }
+  }
+  TRect Text = Rect(R.left, R.top + 1, R.right, R.bottom - 1);
+  if (HasCell) {
+    if (FImageAlign == dxliLeft)
+      Text.left = Cell.right;
+    else
+      Text.right = Cell.left;
+  }
+  Text.left += 1;
+  Text.right -= 1;
+  SetBkMode(DC, TRANSPARENT);
+  if (OnDrawItem) {
+    OnDrawItem(this, Index, Text);
+  } else if (Index < GetItems()->GetCount()) {
+    UINT Flags = DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL;
+    Flags |= FAlignment == taRightJustify ? DT_RIGHT : FAlignment == taCenter ? DT_CENTER : DT_LEFT;
+    if (FMultiLines)
+      Flags |= DT_WORDBREAK;
+    else
+      Flags |= DT_SINGLELINE | (FVertAlignment == tvaTop      ? DT_TOP
+                                : FVertAlignment == tvaBottom ? DT_BOTTOM
+                                                              : DT_VCENTER);
+    HGDIOBJ OldFont = SelectObject(DC, C->GetFont()->GetHandle());
+    SetTextColor(DC, ColorToRGB(C->GetFont()->GetColor()));
+    const std::string S = GetItems()->Get(Index);
+    RECT T = Text;
+    DrawText(DC, S.c_str(), static_cast<int>(S.size()), &T, Flags);
+    SelectObject(DC, OldFont);
+  }
+  if (State.Contains(odFocused) && !State.Contains(odComboBoxEdit)) {
+    RECT F = R;
+    DrawFocusRect(DC, &F);
+  }
+  C->GetFont()->SetColor(GetFont()->GetColor());
 }

@@ -180,8 +180,13 @@ class TkdImageListBox : public TkdCustomImageListBox {
   explicit TkdImageListBox(TComponent* AOwner) : TkdCustomImageListBox(AOwner) {}
 };
 
-// The same records on a combo box, kept in step with its items as the list box keeps
-// its own (a replaced text keeps its record, a sorted list keeps each with its item).
+// The same records on an owner-drawn fixed combo box, kept in step with its items as the
+// list box keeps its own (a replaced text keeps its record, a sorted list keeps each with
+// its item). Its rows and its field show the image beside the text; the current item's
+// image is framed by a raised edge. Differences from the list box: the automatic height
+// starts from the font's Height (a result of 0 or less keeps the row height), the image
+// cell starts one pixel further left, every row is filled whole, and setting an image
+// index neither checks the lower bound nor repaints.
 class TkdCustomImageComboBox : public TComboBox {
   KLV_CLASS(TkdCustomImageComboBox, TComboBox)
  public:
@@ -191,19 +196,47 @@ class TkdCustomImageComboBox : public TComboBox {
   std::string GetItemValue(int32_t Index) const { return FRecords.GetItemValue(Index); }
   void SetImageIndex(int32_t Index, int32_t ImageIndex) { FRecords.SetImageIndex(Index, ImageIndex); }
   void SetItemValue(int32_t Index, const std::string& Value) { FRecords.SetItemValue(Index, Value); }
+  void Assign(TPersistent* Source) override;
   TStrings* GetRecords() const { return FRecords.List(); }
   void WriteSaveStrings(TStream* Stream) const { WriteSaveStringsValue(Stream, FRecords.List()); }
   void ReadSaveStrings(TStream* Stream) { ReadSaveStringsValue(Stream, FRecords.List()); }
   TCustomImageList* GetImageList() const { return FImageList; }
   void SetImageList(TCustomImageList* Value);
 
+  TAlignment GetAlignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
+  TVertAlignment GetVertAlignment() const { return FVertAlignment; }
+  void SetVertAlignment(TVertAlignment Value);
+  TkdImageAlign GetImageAlign() const { return FImageAlign; }
+  void SetImageAlign(TkdImageAlign Value);
+  bool GetMultiLines() const { return FMultiLines; }
+  void SetMultiLines(bool Value) { FMultiLines = Value; }
+  // The own item height: 0 means automatic.
+  int32_t GetItemHeight() const { return FOwnItemHeight; }
+  void SetItemHeight(int32_t Value);
+  // The row height in use (the own one, or the automatic one).
+  int32_t GetRowHeight() const { return TComboBox::GetItemHeight(); }
+  void UpdateItemHeight();
+  static TRect ImageCellFor(const TRect& ItemRect, int32_t ImageWidth, int32_t ImageHeight, TkdImageAlign Align);
+
+  TkdImageDrawItemEvent OnDrawItem;
+
  protected:
   void ListChanging(const TListBoxChange& Change) override { FRecords.Changing(Change); }
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  void DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State) override;
 
  private:
+  void ImageListChanged(TObject* Sender);
+
   TkdImageRecords FRecords;
   TCustomImageList* FImageList = nullptr;
+  std::unique_ptr<TChangeLink> FImageChangeLink;
+  TAlignment FAlignment = taLeftJustify;
+  TVertAlignment FVertAlignment = tvaCenter;
+  TkdImageAlign FImageAlign = dxliLeft;
+  bool FMultiLines = false;
+  int32_t FOwnItemHeight = 0;
 };
 
 class TkdImageComboBox : public TkdCustomImageComboBox {

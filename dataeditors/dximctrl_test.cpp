@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/Streams.h"
@@ -370,6 +372,117 @@ TEST_F(ImageComboBoxTest, AFreedImageListIsForgotten) {
   Combo->SetImageList(Images);
   TObject::Free(Images);
   EXPECT_EQ(Combo->GetImageList(), nullptr);
+}
+
+TEST_F(ImageComboBoxTest, TheFieldShowsTheCurrentImageRaisedWhileFocusedAndTheListDrawsItsRows) {
+  TTwoImages Two;
+  TOwned<TForm> Form = PlainForm(300, 200, 10, 10);
+  auto* Combo = new TkdImageComboBox(Form.get());
+  Combo->SetParent(Form.get());
+  Combo->SetBounds(10, 10, 200, 24);
+  auto* Other = new TButton(Form.get());
+  Other->SetParent(Form.get());
+  Other->SetBounds(10, 100, 80, 24);
+  Combo->SetImageList(&Two.Images);
+  Combo->SetColor(clWhite);
+  for (const char* S : {"first", "second"}) Combo->GetItems()->Add(S);
+  Combo->SetImageIndex(0, 0);
+  Combo->SetImageIndex(1, 1);
+  Combo->SetItemIndex(1);
+  EXPECT_EQ(Combo->GetStyle(), csOwnerDrawFixed);
+  Form->Show();
+  Pump();
+  HWND H = Combo->Handle();
+  const auto Swap = [](COLORREF C) { return ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF); };
+  // The field's cell (the client area less the frame pixel and the button).
+  const TRect C = Combo->GetClientRect();
+  const TRect Field = Rect(C.left + 1, C.top + 1, C.right - GetSystemMetrics(SM_CXVSCROLL) - 1, C.bottom - 1);
+  const TRect Cell = TkdCustomImageComboBox::ImageCellFor(Field, 16, 16, dxliLeft);
+  const int My = (Cell.top + Cell.bottom) / 2;
+  struct TCase {
+    const char* Name;
+    bool Focused;
+    bool Raised;
+  } const Cases[] = {{"focused", true, true}, {"not focused", false, false}};
+  for (const TCase& T : Cases) {
+    (T.Focused ? static_cast<TWinControl*>(Combo) : Other)->SetFocus();
+    Combo->Invalidate();
+    Pump();
+    EXPECT_EQ(pt::ClientPixel(H, (Cell.left + Cell.right) / 2, My), 0x00FF00u) << T.Name;  // the second image
+    EXPECT_EQ(pt::ClientPixel(H, Cell.right - 1, My) == Swap(GetSysColor(COLOR_3DDKSHADOW)), T.Raised) << T.Name;
+  }
+  // The dropped list's rows are drawn by the same drawing, each with its own index.
+  std::vector<int32_t> Drawn;
+  Combo->OnDrawItem = [&](TObject*, int32_t Index, TRect) { Drawn.push_back(Index); };
+  Combo->SetFocus();
+  Combo->SetDroppedDown(true);
+  Pump();
+  EXPECT_NE(std::find(Drawn.begin(), Drawn.end(), 0), Drawn.end());
+  EXPECT_NE(std::find(Drawn.begin(), Drawn.end(), 1), Drawn.end());
+  Combo->SetDroppedDown(false);
+  Pump();
+}
+
+TEST_F(ImageComboBoxTest, TheRowHeightStartsFromTheFontsHeightAndTheImages) {
+  TTwoImages Two;
+  TOwned<TForm> Form = PlainForm(200, 100, 10, 10);
+  auto* Combo = new TkdImageComboBox(Form.get());
+  Combo->SetParent(Form.get());
+  Combo->GetFont()->SetHeight(-11);
+  Combo->UpdateItemHeight();
+  const int32_t Before = Combo->GetRowHeight();  // -11 + 2 is no height: unchanged
+  struct TCase {
+    const char* Name;
+    TImageList* Images;
+    int32_t Own;
+    int32_t Row;
+  } const Cases[] = {
+      {"no images: kept", nullptr, 0, Before},
+      {"images 16 high", &Two.Images, 0, 18},
+      {"own height below 10 is automatic", &Two.Images, 9, 18},
+      {"own height", &Two.Images, 30, 30},
+  };
+  for (const TCase& C : Cases) {
+    Combo->SetImageList(C.Images);
+    Combo->SetItemHeight(C.Own);
+    EXPECT_EQ(Combo->GetItemHeight(), C.Own >= 10 ? C.Own : 0) << C.Name;
+    EXPECT_EQ(Combo->GetRowHeight(), C.Row) << C.Name;
+  }
+}
+
+TEST_F(ImageComboBoxTest, AssignCarriesTheSettingsBetweenListAndComboBox) {
+  TTwoImages Two;
+  TOwned<TForm> Form = PlainForm(200, 100, 10, 10);
+  auto* List = new TkdImageListBox(Form.get());
+  List->SetImageList(&Two.Images);
+  List->AddItem("one", 1);
+  List->SetItemValue(0, "v");
+  List->SetAlignment(taCenter);
+  List->SetVertAlignment(tvaBottom);
+  List->SetImageAlign(dxliRight);
+  List->SetMultiLines(true);
+  List->SetItemHeight(25);
+  auto* Combo = new TkdImageComboBox(Form.get());
+  Combo->Assign(List);
+  auto* Back = new TkdImageListBox(Form.get());
+  Back->Assign(Combo);
+  for (auto* Got : {static_cast<TPersistent*>(Combo), static_cast<TPersistent*>(Back)}) {
+    auto Check = [&](auto* X) {
+      EXPECT_EQ(X->GetImageList(), &Two.Images);
+      EXPECT_EQ(X->GetItems()->GetCommaText(), "one");
+      EXPECT_EQ(X->GetImageIndex(0), 1);
+      EXPECT_EQ(X->GetItemValue(0), "v");
+      EXPECT_EQ(X->GetAlignment(), taCenter);
+      EXPECT_EQ(X->GetVertAlignment(), tvaBottom);
+      EXPECT_EQ(X->GetImageAlign(), dxliRight);
+      EXPECT_TRUE(X->GetMultiLines());
+      EXPECT_EQ(X->GetItemHeight(), 25);
+    };
+    if (auto* Cb = dynamic_cast<TkdImageComboBox*>(Got))
+      Check(Cb);
+    else
+      Check(static_cast<TkdImageListBox*>(Got));
+  }
 }
 
 }  // namespace

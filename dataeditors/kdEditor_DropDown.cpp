@@ -5,6 +5,7 @@
 #include "dataeditors/kdCntner.h"
 #include "dataeditors/kdEditor.h"
 #include "classlib/Forms.h"
+#include "classlib/Scopes.h"
 
 KLV_CLASS_IMPL(TkdDropDownEditViewData)
 KLV_CLASS_IMPL(TkdInplaceDropDownEdit)
@@ -276,6 +277,16 @@ bool TkdInplaceDropDownEdit::IsPopupOpen() const {
   return FKeyRouting || GetFocus() == FPopup->GetHandle();
 }
 
+bool TkdInplaceDropDownEdit::PopupShowing() const {
+  return FPopup && FPopup->HandleAllocated() && IsWindowVisible(FPopup->GetHandle());
+}
+
+bool TkdInplaceDropDownEdit::IsPopupWindow(HWND Wnd) const {
+  if (!Wnd || !FPopup || !FPopup->HandleAllocated()) return false;
+  HWND P = FPopup->GetHandle();
+  return Wnd == P || IsChild(P, Wnd);
+}
+
 void TkdInplaceDropDownEdit::SetPopupOpenRequest(bool Open) {
   if (Open == IsPopupOpen()) return;
   if (Open) {
@@ -295,6 +306,7 @@ void TkdInplaceDropDownEdit::DoCloseUp(std::string& Value, bool& Accept) {
 }
 
 void TkdInplaceDropDownEdit::RefocusEditor() {
+  if (FLosingFocus) return;  // the focus is going elsewhere on purpose
   if (!Focused() && CanFocus() && HandleAllocated() && IsWindowVisible(GetHandle()) && Application &&
       Application->GetActive())
     SetFocus();
@@ -459,7 +471,10 @@ LRESULT TkdInplaceDropDownEdit::DialogCode() {
 }
 
 void TkdInplaceDropDownEdit::DoExit() {
-  if (IsPopupOpen()) CloseUp(false);
+  if (IsPopupOpen()) {
+    TScopedValue<bool> Losing(FLosingFocus, true);
+    CloseUp(false);
+  }
   TkdInplaceMaskEdit::DoExit();
 }
 
@@ -569,6 +584,32 @@ void TkdInplaceDropDownEdit::Dispatch(TMessage& Message) {
       }
       break;
     case WM_CANCELMODE: ReleaseButton(); break;
+    case WM_KILLFOCUS: {
+      // The list belongs to the editor: it closes when the focus goes anywhere but into
+      // it, another program's window included (that never reaches the form as an exit).
+      HWND To = reinterpret_cast<HWND>(Message.WParam);
+      if (PopupShowing() && !IsPopupWindow(To)) {
+        TScopedValue<bool> Losing(FLosingFocus, true);
+        CloseUp(false);
+      }
+      break;
+    }
+    case CM_CANCELMODE: {
+      // A press somewhere else on the form: the list closes unless the press was on the
+      // editor or on the list itself.
+      TControl* Sender = reinterpret_cast<TControl*>(Message.LParam);
+      ReleaseButton();
+      bool Own = Sender == this;
+      for (TControl* C = Sender; C && !Own; C = C->GetParent()) Own = C == FPopup;
+      if (PopupShowing() && !Own) CloseUp(false);
+      break;
+    }
+    case CM_HINTSHOW:
+      if (PopupShowing()) {
+        Message.Result = 1;  // a hint would cover the open list
+        return;
+      }
+      break;
     default: break;
   }
   TkdInplaceMaskEdit::Dispatch(Message);

@@ -86,6 +86,8 @@ class TkdInplaceDropDownEdit : public TkdInplaceMaskEdit {
   void SetPopupOpenRequest(bool Open);
   // The popup is open: it exists, shows and has the focus or takes the keys.
   bool IsPopupOpen() const;
+  // The popup window exists and shows (whatever holds the keys).
+  bool PopupShowing() const;
   TWinControl* GetActivePopup() const { return FPopup; }
   void SetActivePopup(TWinControl* Value) { FPopup = Value; }
   bool GetPopupOpenFlag() const { return FPopupOpen; }
@@ -128,6 +130,8 @@ class TkdInplaceDropDownEdit : public TkdInplaceMaskEdit {
   void SetHotButton(int32_t Value);
   void ReleaseButton();
   void RepaintFrame();
+  // The popup's window or one of its children.
+  bool IsPopupWindow(HWND Wnd) const;
 
   TWinControl* FPopup = nullptr;
   bool FPopupOpen = false;
@@ -136,6 +140,8 @@ class TkdInplaceDropDownEdit : public TkdInplaceMaskEdit {
   bool FKeyRouting = true;
   bool FSearchStyle = false;
   bool FClickOpens = false;
+  // Set while the popup closes because the focus went elsewhere: it is not taken back.
+  bool FLosingFocus = false;
   std::unique_ptr<TBitmap> FButtonGlyph;
   int32_t FDropDownRows = 7;
   int32_t FDropDownWidth = 0;

@@ -154,4 +154,37 @@ TEST_F(MemoEditorTest, EnterInsertsALineBreakOrGoesToTheDialog) {
   EXPECT_FALSE(SendMessage(M->GetHandle(), WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS);
 }
 
+TEST_F(MemoEditorTest, HorizontalScrollBarsScrollALongLineWithoutWordWrap) {
+  const std::string Long(150, 'w');
+  struct TCase {
+    const char* Name;
+    TScrollStyle Bars;
+    bool WordWrap;
+    bool Scrolls;
+  } const Cases[] = {
+      {"horizontal", ssHorizontal, false, true},
+      {"both", ssBoth, false, true},
+      {"word wrap", ssBoth, true, false},
+  };
+  for (const TCase& C : Cases) {
+    TkdMemo* M = Make();
+    M->SetWordWrap(C.WordWrap);
+    M->SetScrollBars(C.Bars);
+    M->GetLines()->SetTextStr(Long + "\r\nshort");
+    HWND W = M->GetHandle();
+    // The bar shows while there is something to scroll sideways.
+    EXPECT_EQ((GetWindowLong(W, GWL_STYLE) & WS_HSCROLL) != 0, C.Scrolls) << C.Name;
+    auto X = [&] { return static_cast<SHORT>(LOWORD(SendMessage(W, EM_POSFROMCHAR, 0, 0))); };
+    const SHORT Before = X();
+    SendMessage(W, WM_HSCROLL, SB_PAGERIGHT, 0);
+    EXPECT_EQ(X() < Before, C.Scrolls) << C.Name;
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_POS;
+    ASSERT_TRUE(GetScrollInfo(W, SB_HORZ, &si)) << C.Name;
+    EXPECT_EQ(si.nPos, Before - X()) << C.Name;
+    TObject::Free(M);
+  }
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/ExtCtrls.h"
+#include "classlib/StdCtrls.h"
 #include "dataeditors/kdEditor.h"
 #include "platform/CodePages.h"
 
@@ -325,6 +327,88 @@ TEST_F(PickEditTest, TabMovesToTheNextFieldAndLeavesNoTabCharacterBehind) {
   Key(VK_TAB);
   EXPECT_TRUE(Pick->Focused());
   EXPECT_EQ(Next->GetText(), "0");
+}
+
+TEST_F(PickEditTest, TheListClosesWithoutAcceptingWhenAPressOrTheFocusGoesElsewhere) {
+  auto* Panel = new TPanel(Form.get());  // takes no focus on a press
+  Panel->SetParent(Form.get());
+  Panel->SetBounds(150, 100, 100, 60);
+  auto* Label = new TLabel(Form.get());  // a windowless control
+  Label->SetParent(Form.get());
+  Label->SetBounds(150, 170, 100, 20);
+  Label->SetCaption("label");
+  TOwned<TForm> Other = PlainForm(100, 100, 600, 400);
+  auto* OtherEdit = new TkdEdit(Other.get());
+  OtherEdit->SetParent(Other.get());
+  struct TCase {
+    const char* Name;
+    std::function<void()> Act;
+    bool FocusStays;
+  } const Cases[] = {
+      {"a press on the form's empty area", [&] { Click(Form.get(), 250, 30); }, true},
+      {"a right press on the form",
+       [&] {
+         const TPoint P = ScreenPoint(Form.get(), 250, 30);
+         pt::MouseClick(P.x, P.y, 3);
+       },
+       true},
+      {"a press on a panel", [&] { Click(Panel, 20, 20); }, true},
+      {"a press on a label", [&] { Click(Label, 5, 5); }, true},
+      {"the focus to another form",
+       [&] {
+         Other->Show();
+         OtherEdit->SetFocus();
+       },
+       false},
+      {"another program's window activated", [&] { pt::NativeFocus(Form->Handle(), false); }, false},
+  };
+  Show();
+  for (const TCase& C : Cases) {
+    Form->Show();
+    pt::NativeFocus(Form->Handle(), true);
+    Pick->SetFocus();
+    Pick->SetText("Alpha");
+    Pump();
+    Key(VK_F4);
+    ASSERT_TRUE(ListShown()) << C.Name;
+    Pick->GetPopupList()->SetItemIndex(2);
+    int CloseUps = 0;
+    Pick->OnCloseUp = [&](TObject*, std::string&, bool& Accept) {
+      ++CloseUps;
+      EXPECT_FALSE(Accept) << C.Name;
+    };
+    C.Act();
+    Pump();
+    EXPECT_FALSE(ListShown()) << C.Name;
+    EXPECT_EQ(CloseUps, 1) << C.Name;
+    EXPECT_EQ(Pick->GetText(), "Alpha") << C.Name;
+    EXPECT_EQ(Pick->Focused(), C.FocusStays) << C.Name;  // the closing list takes no focus back
+    Pick->OnCloseUp = nullptr;
+    Other->Hide();
+  }
+}
+
+TEST_F(PickEditTest, PressesOnTheEditorOrItsListKeepTheListOpen) {
+  Show();
+  Key(VK_F4);
+  ASSERT_TRUE(ListShown());
+  for (TControl* Sender : {static_cast<TControl*>(Pick), static_cast<TControl*>(Pick->GetPopupList())}) {
+    Pick->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(Sender));
+    EXPECT_TRUE(ListShown()) << Sender->ClassName();
+  }
+  Pick->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(Form.get()));
+  EXPECT_FALSE(ListShown());
+}
+
+TEST_F(PickEditTest, NoHintShowsWhileTheListIsOpen) {
+  Show();
+  THintInfo Info;
+  EXPECT_EQ(Pick->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&Info)), 0);
+  Key(VK_F4);
+  ASSERT_TRUE(ListShown());
+  EXPECT_NE(Pick->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&Info)), 0);
+  Key(VK_ESCAPE);
+  EXPECT_EQ(Pick->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&Info)), 0);
 }
 
 }  // namespace

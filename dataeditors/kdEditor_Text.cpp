@@ -220,13 +220,10 @@ void TkdInplaceTextEdit::Dispatch(TMessage& Message) {
       }
       return;
     }
-    case WM_RBUTTONUP: {
-      // Our context menu in place of the rich edit's own right-button handling.
-      POINT P{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
-      ::ClientToScreen(GetHandle(), &P);
-      PostMessage(GetHandle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(GetHandle()), MAKELPARAM(P.x, P.y));
+    case WM_RBUTTONUP:
+      // Not the rich edit's own right-button handling: the class library asks for the
+      // context menu (once) when the release has been handled.
       return;
-    }
     case WM_CONTEXTMENU: {
       if (!IsEditClass()) break;
       for (TControl* C = this; C; C = C->GetParent())
@@ -234,6 +231,11 @@ void TkdInplaceTextEdit::Dispatch(TMessage& Message) {
           TkdInplaceEdit::Dispatch(Message);
           return;
         }
+      // OnContextPopup may show a menu of its own, or none.
+      if (ContextPopupHandled(Message.LParam)) {
+        Message.Result = 1;
+        return;
+      }
       TPoint P;
       if (ContextMenuPoint(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam), P)) {
         UpdateContextMenu();

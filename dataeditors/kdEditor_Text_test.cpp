@@ -256,4 +256,33 @@ TEST_F(TextEditorTest, WithoutTheRichEditClassTheEditorKeepsItsTextButDoesNotEdi
   EXPECT_EQ(E->GetSelLength(), 0);
 }
 
+TEST_F(TextEditorTest, OnContextPopupCanTakeTheRightClickFromTheEditorsOwnMenu) {
+  TkdEdit* E = MakeEdit("abc");
+  Pump();
+  bool Shown = false;
+  E->ContextMenu()->OnPopup = [&](TObject*) {
+    Shown = true;
+    pt::KeyPress(VK_ESCAPE);  // the menu's own loop takes it and closes
+  };
+  const TPoint P = E->ClientToScreen(TPoint{5, 5});
+  struct TCase {
+    const char* Name;
+    bool Handle;
+    bool MenuShown;
+  } const Cases[] = {{"handled", true, false}, {"not handled", false, true}};
+  for (const TCase& C : Cases) {
+    Shown = false;
+    int Calls = 0;
+    E->OnContextPopup = [&](TObject*, TPoint MousePos, bool& Handled) {
+      ++Calls;
+      EXPECT_EQ(MousePos.x, 5) << C.Name;
+      Handled = C.Handle;
+    };
+    pt::MouseClick(P.x, P.y, 3);
+    Pump();
+    EXPECT_EQ(Calls, 1) << C.Name;
+    EXPECT_EQ(Shown, C.MenuShown) << C.Name;
+  }
+}
+
 }  // namespace

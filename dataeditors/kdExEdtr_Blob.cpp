@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "classlib/Menus.h"
 #include "classlib/StdCtrls.h"
 #include "dataeditors/kdEdLib.h"
 #include "dataeditors/kdExEdtr.h"
@@ -139,7 +140,9 @@ std::vector<int32_t> TCustomkdBlobPopup::ShownButtons() const {
   return {1, 0};  // right to left: Cancel, then OK
 }
 
-int32_t TCustomkdBlobPopup::ButtonHeight() { return static_cast<int32_t>((20.0 * TextSize(GetFont()->GetHandle(), "Wg").cy / 13) + 0.5); }
+int32_t TCustomkdBlobPopup::ButtonHeight() {
+  return static_cast<int32_t>((20.0 * TextSize(GetFont()->GetHandle(), "Wg").cy / 13) + 0.5);
+}
 
 int32_t TCustomkdBlobPopup::ButtonWidth() {
   int32_t W = 0;
@@ -326,6 +329,13 @@ bool TCustomkdBlobPopup::PopupKey(uint16_t& Key, TShiftState Shift) {
     ClosePopupBy(1);
   } else if (Key == VK_RETURN && (Ctrl || FBlobKind != bekMemo) && !FReadOnly) {
     ClosePopupBy(0);
+  } else if (Alt && !Ctrl &&
+             (IsAccel(static_cast<char>(Key), Caption(1)) || IsAccel(static_cast<char>(Key), Caption(2)))) {
+    // The Cancel and Close buttons' letters: closed without saving.
+    SetModified(false);
+    ClosePopupBy(FReadOnly ? 2 : 1);
+  } else if (Alt && !Ctrl && !FReadOnly && IsAccel(static_cast<char>(Key), Caption(0))) {
+    ClosePopupBy(0);  // OK's letter: saved
   } else {
     return false;
   }
@@ -517,7 +527,8 @@ bool TkdInplaceBlobEdit::DrawContent(HDC DC, const TRect& R, bool PaintCopy, Tkd
   if (TCustomImageList* Images = VD->Images) {
     const int32_t I = BlobIconIndex(VD->BlobEditKind, VD->IsEmpty);
     if (I < Images->GetCount())
-      DrawImageListImage(DC, R.left + (Wd(R) - Images->GetWidth()) / 2, R.top + (Ht(R) - Images->GetHeight()) / 2, I, Images);
+      DrawImageListImage(DC, R.left + (Wd(R) - Images->GetWidth()) / 2, R.top + (Ht(R) - Images->GetHeight()) / 2, I,
+                         Images);
   }
   return true;
 }
@@ -602,7 +613,9 @@ void TkdInplaceBlobEdit::SaveFromPopup() {
   Invalidate();
 }
 
-LRESULT TkdInplaceBlobEdit::DialogCode() { return TkdInplaceDropDownEdit::DialogCode() | DLGC_WANTARROWS | DLGC_WANTTAB; }
+LRESULT TkdInplaceBlobEdit::DialogCode() {
+  return TkdInplaceDropDownEdit::DialogCode() | DLGC_WANTARROWS | DLGC_WANTTAB;
+}
 
 void TkdInplaceBlobEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
   if (IsInplace() && (Key == VK_LEFT || Key == VK_RIGHT) && Shift.Empty()) {

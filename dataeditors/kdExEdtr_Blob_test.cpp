@@ -90,6 +90,26 @@ TEST_F(BlobEditTest, MemoTypedAndSavedByCtrlEnter) {
   EXPECT_EQ(Edit->GetEditValue().AsString(), "old new");
 }
 
+TEST_F(BlobEditTest, AltWithTheButtonsLettersClosesSavingOnlyForOK) {
+  struct TCase {
+    const char* Name;
+    UINT Letter;
+    const char* Value;
+  } const Cases[] = {{"Alt+O: OK", 'O', "basex"}, {"Alt+C: Cancel", 'C', "base"}};
+  for (const TCase& C : Cases) {
+    Edit->LoadValue(Variant("base"));
+    Edit->DropDown();
+    Pump();
+    ASSERT_TRUE(Edit->IsPopupShown()) << C.Name;
+    Key(VK_END);
+    pt::TypeText("x");
+    Pump();
+    Key(C.Letter, VK_MENU);
+    EXPECT_FALSE(Edit->IsPopupShown()) << C.Name;
+    EXPECT_EQ(Edit->GetBlobValue(), C.Value) << C.Name;
+  }
+}
+
 TEST_F(BlobEditTest, EscapeKeepsTheValueEvenWhenAlwaysSaving) {
   Edit->LoadValue(Variant("keep"));
   ASSERT_TRUE(Edit->GetAlwaysSaveText());

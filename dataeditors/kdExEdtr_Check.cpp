@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "classlib/Menus.h"
 #include "classlib/Scopes.h"
 #include "dataeditors/kdCntner.h"
 
@@ -351,6 +352,16 @@ void TkdInplaceCheckEdit::Dispatch(TMessage& Message) {
       if (FTracking) StopTracking();
       break;
     case CM_TEXTCHANGED: Invalidate(); break;
+    case CM_DIALOGCHAR:
+      // Alt and the caption's marked letter: the box takes the focus and, once it has it,
+      // changes as a click would.
+      if (IsAccel(static_cast<char>(Message.WParam), GetText()) && CanFocus()) {
+        SetFocus();
+        if (Focused()) Toggle();
+        Message.Result = 1;
+        return;
+      }
+      break;
     default: break;
   }
   TkdInplaceEdit::Dispatch(Message);

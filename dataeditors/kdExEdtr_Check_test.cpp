@@ -111,6 +111,39 @@ TEST_F(CheckEditTest, MouseAndSpaceToggleOnlyWhenEditable) {
   EXPECT_EQ(Clicks, ClicksBefore);
 }
 
+TEST_F(CheckEditTest, TheCaptionsAcceleratorFocusesAndToggles) {
+  Check->SetText("&Bold");
+  auto* Other = new TkdEdit(Form.get());
+  Other->SetParent(Form.get());
+  Other->SetBounds(10, 50, 121, 21);
+  Other->SetFocus();
+  Pump();
+  struct TCase {
+    const char* Name;
+    UINT Letter;
+    bool ReadOnly;
+    TkdCheckBoxState After;
+    bool Focused;
+  } const Cases[] = {
+      {"the marked letter", 'B', false, cbsChecked, true},
+      {"another letter", 'O', false, cbsUnchecked, false},
+      {"read-only: focused, not changed", 'B', true, cbsUnchecked, true},
+  };
+  for (const TCase& C : Cases) {
+    Check->LoadValue(Variant(int64_t{0}));
+    Check->SetReadOnly(C.ReadOnly);
+    Other->SetFocus();
+    Pump();
+    pt::KeyDown(VK_MENU);
+    pt::KeyPress(C.Letter);
+    pt::KeyUp(VK_MENU);
+    Pump();
+    EXPECT_EQ(Check->GetCheckState(), C.After) << C.Name;
+    EXPECT_EQ(Check->Focused(), C.Focused) << C.Name;
+  }
+  EXPECT_EQ(Clicks, 1);
+}
+
 TEST(CheckEdit, GlyphIndexFoldsAStripOfThree) {
   struct Case {
     TkdCheckBoxState State;

@@ -1,6 +1,9 @@
 #include "dataeditors/kdExEdtr.h"
 
+#include <algorithm>
+
 #include "classlib/Clipbrd.h"
+#include "classlib/Dialogs.h"
 #include "classlib/Forms.h"
 #include "classlib/Menus.h"
 #include "classlib/StdCtrls.h"
@@ -94,7 +97,8 @@ class TStringAppendStream : public TStream {
     return Count;
   }
   int64_t Seek(int64_t Offset, uint16_t Origin) override {
-    return Origin == soFromBeginning ? Offset : static_cast<int64_t>(FOut.size()) + (Origin == soFromCurrent ? Offset : 0);
+    return Origin == soFromBeginning ? Offset
+                                     : static_cast<int64_t>(FOut.size()) + (Origin == soFromCurrent ? Offset : 0);
   }
 
  private:
@@ -234,20 +238,34 @@ void TkdPopupToolBar::LayoutButtons() {
 }
 
 void TkdPopupToolBar::PlaceNear(const TRect& E) {
-  int32_t X = E.right + 2, Y = E.top;
+  // Beside the editor on the chosen side, on the other side when the chosen one leaves the
+  // work area, and then moved into the work area.
+  const TRect WA = GetMonitorWorkArea(TPoint{E.left, E.top});
+  const int32_t W = GetWidth(), H = GetHeight();
+  int32_t X = E.left, Y = E.top;
   switch (FAlignment) {
-    case ptaLeft: X = E.left - GetWidth() - 2; break;
-    case ptaRight: break;
+    case ptaLeft:
+      X = E.left - W;
+      if (X < WA.left) X = E.right;
+      break;
+    case ptaRight:
+      X = E.right;
+      if (X + W > WA.right) X = E.left - W;
+      break;
     case ptaTop:
-      X = E.left;
-      Y = E.top - GetHeight() - 2;
+      Y = E.top - H;
+      if (Y < WA.top) Y = E.bottom;
       break;
     case ptaBottom:
-      X = E.left;
-      Y = E.bottom + 2;
+      Y = E.bottom;
+      if (Y + H > WA.bottom) Y = E.top - H;
       break;
   }
-  SetBounds(X, Y, GetWidth(), GetHeight());
+  if (X + W > WA.right) X = WA.right - W;
+  if (Y + H > WA.bottom) Y = WA.bottom - H;
+  X = std::max(X, WA.left);
+  Y = std::max(Y, WA.top);
+  SetBounds(X, Y, W, H);
 }
 
 void TkdPopupToolBar::UpdateStates(bool PictureEmpty, bool ReadOnly) {
@@ -265,7 +283,8 @@ void TkdPopupToolBar::ShowNoActivate() {
   if (FClosedByUser) return;
   HandleNeeded();
   FVisible = true;
-  SetWindowPos(GetHandle(), HWND_TOPMOST, GetLeft(), GetTop(), GetWidth(), GetHeight(), SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  SetWindowPos(GetHandle(), HWND_TOPMOST, GetLeft(), GetTop(), GetWidth(), GetHeight(),
+               SWP_SHOWWINDOW | SWP_NOACTIVATE);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -352,7 +371,9 @@ TRect GraphicEditPictureRect(const TRect& R, int32_t PicW, int32_t PicH, bool St
 }
 
 TkdInplaceGraphicEdit::TkdInplaceGraphicEdit(TComponent* AOwner)
-    : TkdInplaceEdit(AOwner), FPicture(std::make_unique<TPicture>()), FToolbarLayout(std::make_unique<TkdPopupToolBarWindow>()) {
+    : TkdInplaceEdit(AOwner),
+      FPicture(std::make_unique<TPicture>()),
+      FToolbarLayout(std::make_unique<TkdPopupToolBarWindow>()) {
   FPicture->OnChange = MakeEvent(this, &TkdInplaceGraphicEdit::PictureChanged);
   FControlStyle.Include(csDoubleClicks);
   SetBounds(GetLeft(), GetTop(), 140, 100);
@@ -507,7 +528,20 @@ bool TkdInplaceGraphicEdit::DrawContent(HDC DC, const TRect& R, bool PaintCopy, 
     InflateRect(&Area, -1, -1);
   }
   if (IsEmptyPicture(P)) {
+    // No picture: the display text (what the value stands for), centred.
+    const std::string Text = VD->Value.IsNullOrEmpty() ? std::string() : VD->Value.AsString();
     if (!VD->Transparent) FillRect(DC, &Area, VD->Brush);
+    if (!Text.empty()) {
+      HGDIOBJ OldFont = SelectObject(DC, VD->Font);
+      const int OldMode = SetBkMode(DC, TRANSPARENT);
+      const COLORREF OldColor = SetTextColor(DC, VD->TextColor);
+      RECT T = Area;
+      DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &T,
+               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      SetTextColor(DC, OldColor);
+      SetBkMode(DC, OldMode);
+      SelectObject(DC, OldFont);
+    }
     return true;
   }
   TRect Inner = Area;
@@ -562,21 +596,44 @@ void TkdInplaceGraphicEdit::PasteFromClipboard() {
   FPicture->Assign(&Pasted);
 }
 
+const std::string& kdPictureFileFilter() {
+  static const std::string Filter =
+      "All pictures (*.bmp;*.png;*.jpg;*.jpeg;*.ico)|*.bmp;*.png;*.jpg;*.jpeg;*.ico|Bitmaps (*.bmp)|*.bmp|"
+      "PNG pictures (*.png)|*.png|JPEG pictures (*.jpg;*.jpeg)|*.jpg;*.jpeg|Icons (*.ico)|*.ico";
+  return Filter;
+}
+
+bool TkdInplaceGraphicEdit::QueryFileName(bool Save, const std::string& Filter, const std::string& Ext,
+                                          std::string& Name) {
+  if (OnQueryFileName) return OnQueryFileName(Save, Filter, Ext, Name);
+  std::unique_ptr<TOpenDialog> Dlg =
+      Save ? std::make_unique<TSaveDialog>(nullptr) : std::make_unique<TOpenDialog>(nullptr);
+  Dlg->SetFilter(Filter);
+  Dlg->SetDefaultExt(Ext);
+  if (Save)
+    Dlg->SetOptions(Dlg->GetOptions() + ofOverwritePrompt);
+  else
+    Dlg->SetOptions(Dlg->GetOptions() + ofFileMustExist);
+  if (!Dlg->Execute()) return false;
+  Name = Dlg->GetFileName();
+  return true;
+}
+
 void TkdInplaceGraphicEdit::LoadFromFile() {
-  if (!CanModify() || !OnQueryFileName) return;
+  if (!CanModify()) return;
   std::string Name;
-  if (!OnQueryFileName(false, FCustomFilter, std::string(), Name)) return;
+  if (!QueryFileName(false, FCustomFilter.empty() ? kdPictureFileFilter() : FCustomFilter, std::string(), Name)) return;
   FPicture->LoadFromFile(Name);
 }
 
 void TkdInplaceGraphicEdit::SaveToFile() {
-  if (IsEmptyPicture(FPicture.get()) || !OnQueryFileName) return;
+  if (IsEmptyPicture(FPicture.get())) return;
   const bool Png = dynamic_cast<TPngImage*>(FPicture->GetGraphic()) != nullptr;
   const bool Jpeg = dynamic_cast<TJPEGImage*>(FPicture->GetGraphic()) != nullptr;
   const std::string Ext = Png ? "png" : Jpeg ? "jpg" : dynamic_cast<TIcon*>(FPicture->GetGraphic()) ? "ico" : "bmp";
   const std::string Filter = !FCustomFilter.empty() ? FCustomFilter : "*." + Ext + "|*." + Ext;
   std::string Name;
-  if (!OnQueryFileName(true, Filter, Ext, Name)) return;
+  if (!QueryFileName(true, Filter, Ext, Name)) return;
   FPicture->SaveToFile(Name);
 }
 
@@ -597,13 +654,31 @@ TPopupMenu* TkdInplaceGraphicEdit::CommandMenu() {
   };
   Add(0, ShortCut('X', TShiftState{ssCtrl}), HasPicture && Editable, &TkdInplaceGraphicEdit::CutToClipboard);
   Add(1, ShortCut('C', TShiftState{ssCtrl}), HasPicture, &TkdInplaceGraphicEdit::CopyToClipboard);
-  Add(2, ShortCut('V', TShiftState{ssCtrl}), Editable && ClipboardMayHavePicture(), &TkdInplaceGraphicEdit::PasteFromClipboard);
+  Add(2, ShortCut('V', TShiftState{ssCtrl}), Editable && ClipboardMayHavePicture(),
+      &TkdInplaceGraphicEdit::PasteFromClipboard);
   Add(3, 0, HasPicture && Editable, &TkdInplaceGraphicEdit::ClearPicture);
   auto* Sep = new TMenuItem(FMenu.get());
   Sep->SetCaption("-");
   Items->Add(Sep);
   Add(4, 0, Editable, &TkdInplaceGraphicEdit::LoadFromFile);
   Add(5, 0, HasPicture, &TkdInplaceGraphicEdit::SaveToFile);
+  auto* Sep2 = new TMenuItem(FMenu.get());
+  Sep2->SetCaption("-");
+  Items->Add(Sep2);
+  auto* Custom = new TMenuItem(FMenu.get());
+  Custom->SetCaption(FToolbarLayout->GetCustomButtonCaption());
+  Custom->OnClick = [this](TObject*) { ToolbarButton(ptbCustom); };
+  Items->Add(Custom);
+  // The commands of the layout's buttons; a separator only before what follows it.
+  const TkdPopupToolBarButtons B = FToolbarLayout->GetButtons();
+  for (int32_t I = 0; I < 4; ++I) Items->GetItem(I)->SetVisible(B.Contains(static_cast<TkdPopupToolBarButton>(I)));
+  Items->GetItem(5)->SetVisible(B.Contains(ptbLoad));
+  Items->GetItem(6)->SetVisible(B.Contains(ptbSave));
+  Sep->SetVisible(B.Contains(ptbLoad) || B.Contains(ptbSave));
+  Sep2->SetVisible(B.Contains(ptbCustom));
+  Custom->SetVisible(B.Contains(ptbCustom));
+  for (int32_t I = 0, Command = 0; I < Items->GetCount(); ++I)
+    if (!Items->GetItem(I)->IsLine()) Items->GetItem(I)->SetImageIndex(Command++);  // the tool glyph's number
   return FMenu.get();
 }
 
@@ -645,7 +720,16 @@ void TkdInplaceGraphicEdit::KeyPress(char& Key) {
 }
 
 void TkdInplaceGraphicEdit::Dispatch(TMessage& Message) {
-  if (Message.Msg == WM_CONTEXTMENU && !GetPopupMenu()) {
+  // The commands' menu when no menu of the control or its parents comes first and
+  // OnContextPopup leaves the request.
+  bool ParentMenu = false;
+  if (Message.Msg == WM_CONTEXTMENU)
+    for (TControl* C = this; C && !ParentMenu; C = C->GetParent()) ParentMenu = C->GetPopupMenu() != nullptr;
+  if (Message.Msg == WM_CONTEXTMENU && !ParentMenu && FToolbarLayout->GetIsPopupMenu()) {
+    if (ContextPopupHandled(Message.LParam)) {
+      Message.Result = 1;
+      return;
+    }
     int32_t X = GET_X_LPARAM(Message.LParam), Y = GET_Y_LPARAM(Message.LParam);
     if (X == -1 && Y == -1) {
       const TPoint P = ClientToScreen(TPoint{0, 0});

@@ -23,6 +23,8 @@ enum TkdPopupToolBarButton { ptbCut, ptbCopy, ptbPaste, ptbDelete, ptbLoad, ptbS
 using TkdPopupToolBarButtons = TSet<TkdPopupToolBarButton>;
 
 bool IsEmptyPicture(TPicture* Picture);
+// The filter of the open and save picture dialogs: every picture kind the platform reads.
+const std::string& kdPictureFileFilter();
 
 // Chooses the graphic class a picture value is read into; nullptr reads a bitmap.
 using TkdGraphicClassProvider = std::function<TGraphicClass()>;
@@ -138,8 +140,8 @@ class TkdPopupToolBar : public TForm {
 // Asks for a picture file to open (Save false) or to save to (Save true) with a filter
 // and default extension; false when the user cancels. Supplied by the owner (tests answer
 // it directly).
-using TkdPictureFileQuery = std::function<bool(bool Save, const std::string& Filter, const std::string& DefaultExt,
-                                               std::string& FileName)>;
+using TkdPictureFileQuery =
+    std::function<bool(bool Save, const std::string& Filter, const std::string& DefaultExt, std::string& FileName)>;
 
 // Where a picture of PicW x PicH is drawn in R: with Stretch the largest rectangle of its
 // proportions at the top left; otherwise its own size at the top left, or centred.
@@ -183,6 +185,8 @@ class TkdInplaceGraphicEdit : public TkdInplaceEdit {
   void SaveToFile();
   // The context menu of the six commands, enabled for the editor's state now.
   TPopupMenu* CommandMenu();
+  // OnQueryFileName's answer, or without one the open or save dialog's.
+  bool QueryFileName(bool Save, const std::string& Filter, const std::string& Ext, std::string& Name);
   // The floating toolbar (when the layout is not a popup menu and is visible).
   void ShowToolbar();
   void HideToolbar();

@@ -2,13 +2,17 @@
 // malformed bytes, and the graphic carried in an edit value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "classlib/Jpeg.h"
 #include "dataeditors/kdExEdtr.h"
 #include "platform/TestSupport.h"
 #include "dataeditors/kdExEdtr_TestUtil.h"
+#include "classlib/Dialogs.h"
 #include "classlib/Menus.h"
 
 namespace {
@@ -42,13 +46,13 @@ TEST(PictureValueTest, HeaderIsSkippedOnlyWhenItsLengthMatches) {
     size_t Skipped;
   } const Cases[] = {
       {Header(5) + Body, 8},
-      {Header(6) + Body, 0},               // length one too many
-      {Header(4) + Body, 0},               // one too few
-      {Header(5, 2) + Body, 0},            // another kind
-      {Header(5, 1, 0x0101) + Body, 0},    // another version
-      {Header(0), 8},                      // a header and nothing else
-      {Header(0).substr(0, 7), 0},         // shorter than a header
-      {Header(0xFFFFFFFF) + Body, 0},      // a length far past the bytes
+      {Header(6) + Body, 0},             // length one too many
+      {Header(4) + Body, 0},             // one too few
+      {Header(5, 2) + Body, 0},          // another kind
+      {Header(5, 1, 0x0101) + Body, 0},  // another version
+      {Header(0), 8},                    // a header and nothing else
+      {Header(0).substr(0, 7), 0},       // shorter than a header
+      {Header(0xFFFFFFFF) + Body, 0},    // a length far past the bytes
       {"", 0},
   };
   for (const TCase& C : Cases) {
@@ -101,7 +105,8 @@ TEST(PictureValueTest, ProviderChoosesTheGraphicClass) {
   Buf << F.rdbuf();
   const std::string Jpeg = Buf.str();
   TPicture P;
-  LoadPictureFromVariant(&P, [] { return TJPEGImage::StaticClass(); }, Variant(Header(static_cast<uint32_t>(Jpeg.size())) + Jpeg));
+  LoadPictureFromVariant(
+      &P, [] { return TJPEGImage::StaticClass(); }, Variant(Header(static_cast<uint32_t>(Jpeg.size())) + Jpeg));
   ASSERT_NE(dynamic_cast<TJPEGImage*>(P.GetGraphic()), nullptr);
   EXPECT_GT(P.GetWidth(), 0);
   EXPECT_EQ(SavePictureToString(&P), Jpeg);
@@ -138,11 +143,10 @@ TEST(GraphicEditRectTest, StretchKeepsProportionsAndCentreCentres) {
     bool Stretch, Center;
     TRect Expected;
   } const Cases[] = {
-      {200, 100, true, true, {10, 20, 110, 70}},    // 100 x 50 at the top
-      {100, 200, true, false, {10, 20, 60, 120}},   // 50 x 100 at the left
-      {40, 20, true, true, {10, 20, 110, 70}},      // small pictures grow
-      {40, 20, false, true, {40, 60, 80, 80}},
-      {40, 20, false, false, {10, 20, 50, 40}},
+      {200, 100, true, true, {10, 20, 110, 70}},   // 100 x 50 at the top
+      {100, 200, true, false, {10, 20, 60, 120}},  // 50 x 100 at the left
+      {40, 20, true, true, {10, 20, 110, 70}},     // small pictures grow
+      {40, 20, false, true, {40, 60, 80, 80}},       {40, 20, false, false, {10, 20, 50, 40}},
       {300, 300, false, true, {-90, -80, 210, 220}},  // larger than the room: centred, clipped when drawn
   };
   for (const TCase& C : Cases) {
@@ -232,12 +236,12 @@ TEST_F(GraphicEditTest, MenuCommandsEnabledByState) {
     return R;
   };
   Clipboard()->SetAsText("x");
-  EXPECT_EQ(Enabled(), "0000110");  // cut copy paste delete - load save
+  EXPECT_EQ(Enabled(), "000011011");  // cut copy paste delete - load save - custom
   E->LoadValue(Variant(Solid(2, 2, 0)));
   E->CopyToClipboard();
-  EXPECT_EQ(Enabled(), "1111111");
+  EXPECT_EQ(Enabled(), "111111111");
   E->SetReadOnly(true);
-  EXPECT_EQ(Enabled(), "0100101");
+  EXPECT_EQ(Enabled(), "010010111");
   EXPECT_EQ(E->CommandMenu()->GetItems()->Items(0)->GetCaption(), "Cu&t");
 }
 
@@ -296,6 +300,87 @@ TEST_F(GraphicEditTest, StretchedPictureIsDrawnAtTheTopOverTheBackground) {
 namespace {
 
 using namespace klv::classlib::testutil;
+
+TEST_F(GraphicEditTest, TheMenuShowsTheLayoutsButtonsWithTheCustomItem) {
+  TkdGraphicEdit* E = Edits[0];
+  TkdPopupToolBarWindow* L = E->GetToolbarLayout();
+  L->SetCustomButtonCaption("Scan");
+  int Customs = 0;
+  E->OnCustomButton = [&](TObject*) { ++Customs; };
+  auto Shown = [&] {
+    std::string R;
+    TMenuItem* Items = E->CommandMenu()->GetItems();
+    for (int32_t I = 0; I < Items->GetCount(); ++I) R += Items->Items(I)->GetVisible() ? '1' : '0';
+    return R;
+  };
+  struct TCase {
+    const char* Name;
+    TkdPopupToolBarButtons Buttons;
+    const char* Visible;  // cut copy paste delete - load save - custom
+  } const Cases[] = {
+      {"the default six", {ptbCut, ptbCopy, ptbPaste, ptbDelete, ptbLoad, ptbSave}, "111111100"},
+      {"copy and custom", {ptbCopy, ptbCustom}, "010000011"},
+      {"save alone", {ptbSave}, "000010100"},
+  };
+  for (const TCase& C : Cases) {
+    L->SetButtons(C.Buttons);
+    EXPECT_EQ(Shown(), C.Visible) << C.Name;
+  }
+  TMenuItem* Custom = E->CommandMenu()->GetItems()->Items(8);
+  EXPECT_EQ(Custom->GetCaption(), "Scan");
+  EXPECT_EQ(Custom->GetImageIndex(), 6);
+  Custom->Click();
+  EXPECT_EQ(Customs, 1);
+}
+
+TEST_F(GraphicEditTest, WithoutAFileQueryLoadAndSaveAskThroughTheFileDialogs) {
+  klv::testing::TempFolder Dir("graphic_dialogs");
+  TkdGraphicEdit* E = Edits[0];
+  E->LoadValue(Variant(Solid(3, 2, 0x00ABCD)));
+  std::vector<std::string> Filters;
+  const std::string File = Dir.Path() + "/saved.bmp";
+  TFileDialogForm::TestDriver = [&](TFileDialogForm& F) {
+    Filters.push_back(F.cbFilter->GetItems()->GetCount() > 0 ? F.cbFilter->GetItems()->Get(0) : "");
+    F.edName->SetText(File);
+    F.SetModalResult(F.Accept() ? mrOk : mrCancel);
+  };
+  E->SaveToFile();
+  ASSERT_EQ(Filters.size(), 1u);
+  E->ClearPicture();
+  E->LoadFromFile();
+  TFileDialogForm::TestDriver = nullptr;
+  ASSERT_EQ(Filters.size(), 2u);
+  EXPECT_EQ(E->GetPicture()->GetWidth(), 3);
+  EXPECT_EQ(E->GetPicture()->GetBitmap()->ScanLine(0)[0], 0x00ABCDu);
+}
+
+TEST_F(GraphicEditTest, AnEmptyPictureShowsTheDisplayText) {
+  TkdGraphicEdit* E = Edits[0];
+  E->SetColor(clWhite);
+  struct TCase {
+    const char* Name;
+    const char* Text;
+    bool Ink;
+  } const Cases[] = {{"no text: background", "", false}, {"the text, centred", "(none)", true}};
+  for (const TCase& C : Cases) {
+    E->SetText(C.Text);
+    auto VD = E->CreateViewData(true);
+    VD->Focused = false;
+    TBitmap Target;
+    Target.SetSize(100, 40);
+    ASSERT_TRUE(E->EditClass().DrawContent(Target.GetCanvas()->GetHandle(), TRect{0, 0, 100, 40}, true, VD.get()));
+    GdiFlush();
+    int Left = 100, Right = -1;
+    for (int Y = 0; Y < 40; ++Y)
+      for (int X = 0; X < 100; ++X)
+        if ((Target.ScanLine(Y)[X] & 0xFF) < 0x80) {
+          Left = std::min(Left, X);
+          Right = std::max(Right, X);
+        }
+    EXPECT_EQ(Right >= 0, C.Ink) << C.Name;
+    if (C.Ink) EXPECT_LE(std::abs((Left + Right) / 2 - 50), 3) << C.Name << " " << Left << ".." << Right;
+  }
+}
 
 class GraphicToolbarTest : public ControlTest {
  public:
@@ -388,6 +473,70 @@ TEST_F(GraphicToolbarTest, ButtonsFollowThePictureAndTheClipboard) {
   EXPECT_EQ(States(), "111111");
   T->Button(ptbDelete)->Click();
   EXPECT_TRUE(IsEmptyPicture(Edit->GetPicture()));
+}
+
+TEST_F(GraphicToolbarTest, PlaceNearTakesTheOtherSideAtTheWorkAreasEdgeAndStaysInside) {
+  DoubleClick();
+  ASSERT_TRUE(Shown());
+  TkdPopupToolBar* T = Edit->GetToolbar();
+  const TRect WA = GetMonitorWorkArea(TPoint{0, 0});
+  struct TCase {
+    const char* Name;
+    TkdPopupToolBarAlignment Side;
+    TRect Editor;
+    std::function<TPoint(int32_t W, int32_t H)> At;  // of the toolbar's size
+  } const Cases[] = {
+      {"below",
+       ptaBottom,
+       {100, 100, 240, 200},
+       [](int32_t, int32_t) {
+         return TPoint{100, 200};
+       }},
+      {"below at the bottom: above",
+       ptaBottom,
+       {100, WA.bottom - 50, 240, WA.bottom - 10},
+       [&](int32_t, int32_t H) {
+         return TPoint{100, WA.bottom - 50 - H};
+       }},
+      {"right",
+       ptaRight,
+       {100, 100, 240, 200},
+       [](int32_t, int32_t) {
+         return TPoint{240, 100};
+       }},
+      {"right at the edge: left",
+       ptaRight,
+       {WA.right - 150, 100, WA.right - 10, 200},
+       [&](int32_t W, int32_t) {
+         return TPoint{WA.right - 150 - W, 100};
+       }},
+      {"left at the edge: right",
+       ptaLeft,
+       {WA.left + 5, 100, WA.left + 145, 200},
+       [&](int32_t, int32_t) {
+         return TPoint{WA.left + 145, 100};
+       }},
+      {"above at the top: below",
+       ptaTop,
+       {100, WA.top + 5, 240, WA.top + 105},
+       [&](int32_t, int32_t) {
+         return TPoint{100, WA.top + 105};
+       }},
+      {"kept inside on the right",
+       ptaBottom,
+       {WA.right - 20, 100, WA.right + 120, 200},
+       [&](int32_t W, int32_t) {
+         return TPoint{WA.right - W, 200};
+       }},
+  };
+  for (const TCase& C : Cases) {
+    Edit->GetToolbarLayout()->SetAlignment(C.Side);
+    T->ApplyLayout(Edit->GetToolbarLayout());
+    T->PlaceNear(C.Editor);
+    const TPoint At = C.At(T->GetWidth(), T->GetHeight());
+    EXPECT_EQ(T->GetLeft(), At.x) << C.Name;
+    EXPECT_EQ(T->GetTop(), At.y) << C.Name;
+  }
 }
 
 }  // namespace

@@ -117,7 +117,8 @@ void TkdPopupImageListBox::DrawItem(int32_t Index, const TRect& Rect, TOwnerDraw
   RECT T;
   if (FMultiLines) {
     T = RECT{Rect.left + 2 + ImageW + 1, Rect.top + 2, Rect.right - 2, Rect.bottom - 2};
-    DrawText(DC, S.c_str(), static_cast<int>(S.size()), &T, DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOPREFIX | DT_EXPANDTABS);
+    DrawText(DC, S.c_str(), static_cast<int>(S.size()), &T,
+             DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOPREFIX | DT_EXPANDTABS);
   } else {
     T = RECT{Rect.left + ImageW + 3, Rect.top, Rect.right, Rect.bottom};
     DrawText(DC, S.c_str(), static_cast<int>(S.size()), &T, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
@@ -290,6 +291,8 @@ std::unique_ptr<TkdEditViewData> TkdInplaceImageEdit::CreateViewData(bool PaintC
     I->Images = FImages;
     I->ShowDescription = FShowDescription;
     I->Values = FValues.get();
+    // Descriptions wrap in the editor as in its list.
+    if (FMultiLineText) I->DrawAlignment |= KDDT_WORDBREAK;
     // The focus highlight only in a standalone editor whose list is closed.
     I->Focused = I->Focused && !IsInplace() && !IsPopupOpen();
   }
@@ -302,7 +305,8 @@ bool TkdInplaceImageEdit::DrawContent(HDC DC, const TRect& R, bool PaintCopy, Tk
   auto* T = dynamic_cast<TkdTextEditViewData*>(ViewData);
   if (T && T->MeasureLines) return TkdInplaceDropDownEdit::DrawContent(DC, R, PaintCopy, ViewData);
   const std::string Text = VD->Value.IsNullOrEmpty() ? std::string() : VD->Value.AsString();
-  const TkdImageEditIndexes Ix = GetImageEditIndexes(Text, VD->Values, VD->Descriptions, VD->ImageIndexes, VD->DefaultImages);
+  const TkdImageEditIndexes Ix =
+      GetImageEditIndexes(Text, VD->Values, VD->Descriptions, VD->ImageIndexes, VD->DefaultImages);
   TCustomImageList* Images = VD->Images;
   auto Fill = [&](const TRect& Area) {
     if (!VD->Transparent) FillRect(DC, &Area, VD->Brush);
@@ -393,7 +397,9 @@ void TkdInplaceImageEdit::FillList() {
     for (int32_t I = 0; I < Items->GetCount(); ++I)
       TextW = std::max(TextW, TextWidth(DC, L->GetFont()->GetHandle(), Items->Get(I)) + 2);
     ReleaseDC(nullptr, DC);
-    const int32_t ImageW = FLargeImages ? FLargeImages->GetWidth() : L->GetImages() ? L->GetImages()->GetWidth() : ItemH;
+    const int32_t ImageW = FLargeImages     ? FLargeImages->GetWidth()
+                           : L->GetImages() ? L->GetImages()->GetWidth()
+                                            : ItemH;
     W = ImageW + TextW + 4;
     if (FValues->GetCount() > Rows) W += GetSystemMetrics(SM_CXVSCROLL);
   }

@@ -1,5 +1,7 @@
 // The image editor: value, description and image lookup, stepping, first-letter search
 // over descriptions, the list it drops down and how it closes.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "classlib/ControlsTestUtil.h"
@@ -24,9 +26,9 @@ TEST(ImageEditIndexesTest, ValueDescriptionAndImage) {
     bool Default;
     int32_t Value, Description, Image;
   } const Cases[] = {
-      {"a", true, 0, 0, 0},   {"C", true, 2, -1, 2},   {"Z", true, -1, -1, -1},
-      {"A", false, 0, 0, 4},  {"b", false, 1, 1, -1},  // not a number: no image
-      {"C", false, 2, -1, 2},                          // past the listed indexes: its position
+      {"a", true, 0, 0, 0},     {"C", true, 2, -1, 2},  {"Z", true, -1, -1, -1},
+      {"A", false, 0, 0, 4},    {"b", false, 1, 1, -1},  // not a number: no image
+      {"C", false, 2, -1, 2},                            // past the listed indexes: its position
       {"Z", false, -1, -1, -1},
   };
   for (const TCase& C : Cases) {
@@ -180,6 +182,37 @@ TEST_F(ImageEditTest, AutoHeightTakesTheImages) {
   auto VD = Edit->CreateViewData(false);
   EXPECT_EQ(Edit->EditClass().GetAutoHeight(VD.get()), 40);
   Edit->SetImages(nullptr);
+}
+
+TEST_F(ImageEditTest, MultiLineTextWrapsTheDescriptionInTheEditor) {
+  Fill(Edit->GetDescriptions(), {"Apple", "Banana split with cream", "Avocado"});
+  Edit->SetImages(nullptr);
+  Edit->SetText("B");
+  Edit->SetColor(clWhite);
+  struct TCase {
+    const char* Name;
+    bool MultiLine;
+    bool SecondLine;
+  } const Cases[] = {{"one line", false, false}, {"wrapped", true, true}};
+  for (const TCase& C : Cases) {
+    Edit->SetMultiLineText(C.MultiLine);
+    auto VD = Edit->CreateViewData(true);
+    VD->Focused = false;
+    TBitmap Target;
+    Target.SetSize(60, 60);
+    Edit->EditClass().DrawContent(Target.GetCanvas()->GetHandle(), TRect{0, 0, 60, 60}, true, VD.get());
+    GdiFlush();
+    // How many rows the text spans: one line of the 8-point font, or the wrapped words.
+    int Top = 60, Bottom = -1;
+    for (int Y = 0; Y < 60; ++Y)
+      for (int X = 0; X < 60; ++X)
+        if ((Target.ScanLine(Y)[X] & 0xFF) < 0x80) {
+          Top = std::min(Top, Y);
+          Bottom = std::max(Bottom, Y);
+        }
+    ASSERT_GE(Bottom, Top) << C.Name;
+    EXPECT_EQ(Bottom - Top + 1 > 20, C.SecondLine) << C.Name << " " << Top << ".." << Bottom;
+  }
 }
 
 }  // namespace

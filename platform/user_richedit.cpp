@@ -39,6 +39,9 @@ struct RichData {
   std::vector<EditStep> undo, redo;
   std::vector<size_t> lineStarts;  // rebuilt after changes
   bool linesValid = false;
+  int widest = 0;  // the widest line in pixels, measured again after a change
+  bool widestValid = false;
+  bool hbar = false;  // made with WS_HSCROLL: the bar shows whenever there is room to scroll
   bool modified = false;
   bool refuseDrop = false;
   bool tracking = false, barTracking = false;
@@ -273,6 +276,45 @@ void NotifySelChange(HWND h, RichData* d) {
   SendMessage(p, WM_NOTIFY, sc.nmhdr.idFrom, reinterpret_cast<LPARAM>(&sc));
 }
 
+// The widest line in pixels: the horizontal range of a window that does not wrap.
+int WidestLine(HWND h, RichData* d) {
+  if (d->widestValid) return d->widest;
+  HDC dc = GetDC(h);
+  HGDIOBJ old = SelectFont(dc, d);
+  int w = 0;
+  for (int line = 0, n = LineCount(d); line < n; ++line) {
+    const std::string s = LineText(d, line);
+    w = std::max(w, Extent(dc, s, s.size()));
+  }
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  d->widest = w;
+  d->widestValid = true;
+  return w;
+}
+
+// How far the text can scroll left: the widest line and the caret after it, less the
+// formatting rectangle's width (nothing while lines wrap).
+int HScrollLimit(HWND h, RichData* d) {
+  if (Wrapping(h)) return 0;
+  const RECT f = FormatRect(h, d);
+  return std::max(0, WidestLine(h, d) + 1 - (f.right - f.left));
+}
+
+// The horizontal scroll bar shows the widest line against the rectangle's width.
+void UpdateHScrollBar(HWND h, RichData* d) {
+  if (!d->hbar) return;
+  const RECT f = FormatRect(h, d);
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | ((StyleOf(h) & ES_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0);
+  si.nMin = 0;
+  si.nMax = Wrapping(h) ? 0 : WidestLine(h, d);
+  si.nPage = static_cast<UINT>(std::max<int>(1, f.right - f.left));
+  si.nPos = d->hscroll;
+  SetScrollInfo(h, SB_HORZ, &si, TRUE);
+}
+
 // Keeps the caret inside the formatting rectangle and places the system caret.
 void ShowCaretAt(HWND h, RichData* d) {
   const RECT f = FormatRect(h, d);
@@ -306,6 +348,7 @@ void ShowCaretAt(HWND h, RichData* d) {
     si.nPos = d->topLine;
     SetScrollInfo(h, SB_VERT, &si, TRUE);
   }
+  UpdateHScrollBar(h, d);
   if (GetFocus() == h) SetCaretPos(pt.x, pt.y);
 }
 
@@ -317,6 +360,7 @@ void Refresh(HWND h, RichData* d) {
 
 void TextChanged(HWND h, RichData* d) {
   d->linesValid = false;
+  d->widestValid = false;
   d->modified = true;
   FromHandle(h)->text = d->core.Text();
   Refresh(h, d);
@@ -572,13 +616,17 @@ LRESULT RichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCCREATE: {
       auto* nd = new RichData((StyleOf(h) & ES_MULTILINE) != 0);
       if (StyleOf(h) & ES_PASSWORD) nd->password = '*';
+      nd->hbar = (StyleOf(h) & WS_HSCROLL) != 0;
       SetWindowLongPtr(h, 0, reinterpret_cast<LONG_PTR>(nd));
       const LRESULT r = DefWindowProc(h, msg, wp, lp);  // takes the window name as the text
       nd->core.SetText(nd->core.MultiLine() ? FromHandle(h)->text : nd->core.PasteText(FromHandle(h)->text));
       FromHandle(h)->text = nd->core.Text();
       return r;
     }
-    case WM_CREATE: RegisterDrop(h); return 0;
+    case WM_CREATE:
+      RegisterDrop(h);
+      UpdateHScrollBar(h, d);
+      return 0;
     case WM_NCDESTROY:
       RegisterTextDropTarget(h, nullptr);
       delete d;
@@ -605,6 +653,7 @@ LRESULT RichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       d->hscroll = 0;
       d->topLine = 0;
       d->linesValid = false;
+      d->widestValid = false;
       FromHandle(h)->text = c.Text();
       d->modified = false;
       Refresh(h, d);
@@ -613,12 +662,16 @@ LRESULT RichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_SETFONT:
       d->font = reinterpret_cast<HFONT>(wp);
+      d->widestValid = false;
       if (lp) InvalidateRect(h, nullptr, TRUE);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(d->font);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(h, d); return 0;
-    case WM_SIZE: InvalidateRect(h, nullptr, TRUE); return 0;
+    case WM_SIZE:
+      UpdateHScrollBar(h, d);
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
     case WM_SETFOCUS:
       CreateCaret(h, nullptr, 1, LineHeight(h, d));
       ShowCaretAt(h, d);
@@ -708,6 +761,37 @@ LRESULT RichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         default: break;
       }
       d->topLine = std::clamp(d->topLine, 0, std::max(0, lines - 1));
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    }
+    case WM_HSCROLL: {
+      // The view moves; the caret stays in the text (it may leave the view).
+      const RECT f = FormatRect(h, d);
+      const int page = std::max<int>(1, f.right - f.left);
+      HDC dc = GetDC(h);
+      HGDIOBJ old = SelectFont(dc, d);
+      TEXTMETRICA tm{};
+      GetTextMetrics(dc, &tm);
+      SelectObject(dc, old);
+      ReleaseDC(h, dc);
+      const int step = std::max<int>(1, tm.tmAveCharWidth);
+      switch (LOWORD(wp)) {
+        case SB_LINELEFT: d->hscroll -= step; break;
+        case SB_LINERIGHT: d->hscroll += step; break;
+        case SB_PAGELEFT: d->hscroll -= page; break;
+        case SB_PAGERIGHT: d->hscroll += page; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: d->hscroll = HIWORD(wp); break;
+        case SB_LEFT: d->hscroll = 0; break;
+        case SB_RIGHT: d->hscroll = HScrollLimit(h, d); break;
+        default: break;
+      }
+      d->hscroll = std::clamp(d->hscroll, 0, HScrollLimit(h, d));
+      UpdateHScrollBar(h, d);
+      if (GetFocus() == h) {
+        const POINT pt = PosToPoint(h, d, c.Caret());
+        SetCaretPos(pt.x, pt.y);
+      }
       InvalidateRect(h, nullptr, TRUE);
       return 0;
     }

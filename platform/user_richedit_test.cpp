@@ -199,6 +199,52 @@ TEST_F(RichEditTest, MultiLineWithoutAutoHScrollWrapsAtBlanks) {
   EXPECT_EQ(Y(w, static_cast<size_t>(S.first)), Y(w, Second));
 }
 
+TEST_F(RichEditTest, ALineWiderThanTheWindowScrollsSidewaysByItsScrollBar) {
+  const std::string Long(120, 'm');
+  HWND w = Make(ES_MULTILINE | ES_AUTOHSCROLL | WS_HSCROLL, (Long + "\r\nshort").c_str());
+  auto X = [&](size_t p) { return static_cast<SHORT>(LOWORD(SendMessage(w, EM_POSFROMCHAR, p, 0))); };
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(w, SB_HORZ, &si));
+  RECT client;
+  GetClientRect(w, &client);
+  const int Width = X(Long.size()) - X(0);  // the long line's width in pixels
+  EXPECT_GE(si.nMax, Width);
+  EXPECT_LT(static_cast<int>(si.nPage), Width);
+  EXPECT_EQ(si.nPos, 0);
+  const SHORT Start = X(0);
+  struct TCase {
+    const char* Name;
+    WPARAM Code;
+    int Shift;  // how far the text moved left of its start, -1: to the end
+  } const Cases[] = {
+      {"a line right", SB_LINERIGHT, 1},
+      {"a page right", SB_PAGERIGHT, 2},
+      {"to the thumb", MAKEWPARAM(SB_THUMBPOSITION, 40), 40},
+      {"to the right end", SB_RIGHT, -1},
+      {"to the left end", SB_LEFT, 0},
+  };
+  for (const TCase& C : Cases) {
+    SendMessage(w, WM_HSCROLL, C.Code, 0);
+    const int Moved = Start - X(0);
+    ASSERT_TRUE(GetScrollInfo(w, SB_HORZ, &si));
+    EXPECT_EQ(si.nPos, Moved) << C.Name;
+    if (C.Shift == 1) EXPECT_GT(Moved, 0) << C.Name;
+    if (C.Shift == 2) EXPECT_GE(Moved, static_cast<int>(si.nPage)) << C.Name;
+    if (C.Shift == 40 || C.Shift == 0) EXPECT_EQ(Moved, C.Shift) << C.Name;
+    if (C.Shift == -1) {
+      EXPECT_LT(X(Long.size()), client.right) << C.Name;  // the line's end shows
+      EXPECT_GT(X(Long.size()), client.right - 20) << C.Name;
+    }
+  }
+  // A wrapping window has nothing to scroll sideways.
+  HWND wrap = Make(ES_MULTILINE | WS_HSCROLL, (Long + " " + Long).c_str());
+  const SHORT WrapStart = static_cast<SHORT>(LOWORD(SendMessage(wrap, EM_POSFROMCHAR, 0, 0)));
+  SendMessage(wrap, WM_HSCROLL, SB_PAGERIGHT, 0);
+  EXPECT_EQ(static_cast<SHORT>(LOWORD(SendMessage(wrap, EM_POSFROMCHAR, 0, 0))), WrapStart);
+}
+
 TEST_F(RichEditTest, RightAndCentredLinesStartFurtherIn) {
   HWND l = Make(0, "ab");
   HWND r =

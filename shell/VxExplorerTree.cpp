@@ -324,6 +324,35 @@ void TCustomVxExplorerTree::FreeNodeMemory(PVxNode Node) {
 
 // --- Activation -----------------------------------------------------------------------------
 
+void TCustomVxExplorerTree::CopyPropertiesFrom(TPersistent* Source) {
+  TCustomVxStringTree::CopyPropertiesFrom(Source);
+  auto* S = dynamic_cast<TCustomVxExplorerTree*>(Source);
+  if (!S || IsReadOnly()) return;
+  SetColumnDetails(S->GetColumnDetails());
+  SetColumnMenuItemCount(S->GetColumnMenuItemCount());
+  SetFileObjects(S->GetFileObjects());
+  SetFileSizeFormat(S->GetFileSizeFormat());
+  SetFileSort(S->GetFileSort());
+  if (!S->GetRootFolderCustomPath().empty())
+    SetRootFolderCustomPath(S->GetRootFolderCustomPath());
+  else if (S->GetRootFolderCustomPIDL())
+    SetRootFolderCustomPIDL(S->GetRootFolderCustomPIDL());
+  else
+    SetRootFolder(S->GetRootFolder());
+  SetTreeOptions(S->GetTreeOptions());
+  FKETColors->Assign(S->GetKETColors());
+  // Last: switching on builds the tree from everything above.
+  SetActive(S->GetActive());
+}
+
+void TCustomVxExplorerTree::CopyPropertiesTo(TPersistent* Dest) {
+  if (auto* D = dynamic_cast<TCustomVxExplorerTree*>(Dest)) {
+    D->CopyPropertiesFrom(this);
+    return;
+  }
+  TCustomVxStringTree::AssignTo(Dest);
+}
+
 void TCustomVxExplorerTree::SetActive(bool Value) {
   if (Value == FActive) return;
   FActive = Value;

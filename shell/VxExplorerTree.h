@@ -361,8 +361,8 @@ using TKETClipboardEvent = TDelegate<void(TCustomVxExplorerTree* Sender, bool& H
 using TKETClipboardCutEvent = TDelegate<void(TCustomVxExplorerTree* Sender, bool& MarkSelectedCut, bool& Handled)>;
 // A file command the tree started (its keys, its context menu, a drop on it, a paste into
 // it) has ended: what it was asked to do and how it went.
-using TKETFileTransferDoneEvent = TDelegate<void(TCustomVxExplorerTree* Sender, const TFileOpRequest& Request,
-                                                 const TFileTransferOutcome& Outcome)>;
+using TKETFileTransferDoneEvent =
+    TDelegate<void(TCustomVxExplorerTree* Sender, const TFileOpRequest& Request, const TFileTransferOutcome& Outcome)>;
 using TKETAddCustomShellColumnEvent =
     TDelegate<void(TCustomVxExplorerTree* Sender, int32_t FirstAvailableIndex, TVxHeader* Header)>;
 using TKETCustomColumnCompareEvent =
@@ -376,6 +376,11 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   explicit TCustomVxExplorerTree(TComponent* AOwner);
   ~TCustomVxExplorerTree() override;
   void BeforeDestruction() override;
+
+  // The tree view's settings, and from (or to) another explorer tree also its columns,
+  // file objects, sizes and sorting, root, options, colours and last Active.
+  void CopyPropertiesFrom(TPersistent* Source) override;
+  void CopyPropertiesTo(TPersistent* Dest);
 
   // Published properties.
   bool GetActive() const { return FActive; }
@@ -683,6 +688,7 @@ class TCustomVxExplorerTree : public TCustomVxStringTree {
   int CompareChildPIDLs(PVxNode Parent, LPCITEMIDLIST A, LPCITEMIDLIST B);
 
  protected:
+  void AssignTo(TPersistent* Dest) override { CopyPropertiesTo(Dest); }
   void HandleLeftButtonDown(TMessage& Message);
   void HandleLeftButtonDblClick(TMessage& Message);
   // The context menu's messages, the right button and the Alt keys; true when handled.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -175,6 +176,52 @@ TEST_F(ExplorerTree, ACustomRootPathMustNameAnExistingFolder) {
   Tree->SetRootFolderCustomPath(klv::platform::Utf8ToUtf16(Home.Path("a")).value());
   EXPECT_EQ(Tree->GetRootFolder(), rfCustom);
   EXPECT_EQ(Utf8(Tree->GetRootFolderCustomPath()), Home.Path("a") + "/");
+}
+
+TEST_F(ExplorerTree, AnotherExplorerTreeTakesTheSettingsBothWays) {
+  Open(TFileObjects{foFolders, foNonFolders});
+  Tree->SetColumnDetails(cdKETColumns);
+  Tree->SetColumnMenuItemCount(5);
+  Tree->SetFileSizeFormat(fsfActual);
+  Tree->SetFileSort(fsFileExtension);
+  Tree->GetKETColors()->SetFolderTextColor(static_cast<TColor>(0x000080));
+  Tree->GetTreeOptions()->SetKETImageOptions(TKETImageOptions{toImages});
+  struct TCase {
+    const char* Name;
+    std::function<void(TVxExplorerTree* Copy)> Take;
+  } const Cases[] = {
+      {"assigned from the tree", [&](TVxExplorerTree* Copy) { Copy->Assign(Tree); }},
+      {"copied to by the tree", [&](TVxExplorerTree* Copy) { Tree->CopyPropertiesTo(Copy); }},
+  };
+  for (const TCase& C : Cases) {
+    auto* Copy = new TVxExplorerTree(Form.get());
+    Copy->SetParent(Form.get());
+    Copy->SetBounds(0, 0, 300, 400);
+    C.Take(Copy);
+    EXPECT_EQ(Copy->GetColumnDetails(), cdKETColumns) << C.Name;
+    EXPECT_EQ(Copy->GetColumnMenuItemCount(), 5) << C.Name;
+    EXPECT_EQ(Copy->GetFileObjects(), (TFileObjects{foFolders, foNonFolders})) << C.Name;
+    EXPECT_EQ(Copy->GetFileSizeFormat(), fsfActual) << C.Name;
+    EXPECT_EQ(Copy->GetFileSort(), fsFileExtension) << C.Name;
+    EXPECT_EQ(Copy->GetRootFolder(), rfCustom) << C.Name;
+    EXPECT_EQ(Copy->GetRootFolderCustomPath(), Tree->GetRootFolderCustomPath()) << C.Name;
+    EXPECT_EQ(Copy->GetKETColors()->GetFolderTextColor(), static_cast<TColor>(0x000080)) << C.Name;
+    EXPECT_EQ(Copy->GetTreeOptions()->GetKETImageOptions(), TKETImageOptions{toImages}) << C.Name;
+    EXPECT_TRUE(Copy->GetActive()) << C.Name;
+    auto Listed = [](TVxExplorerTree* T) {
+      std::string R;
+      PVxNode N = T->GetRootNode()->FirstChild;
+      for (PVxNode Ch = N ? N->FirstChild : nullptr; Ch; Ch = Ch->NextSibling)
+        R += (R.empty() ? "" : ",") + Utf8(T->CellText(Ch, NoColumn));
+      return R;
+    };
+    EXPECT_FALSE(Listed(Copy).empty()) << C.Name;  // built from the copied root
+    EXPECT_EQ(Listed(Copy), Listed(Tree)) << C.Name;
+    TObject::Free(Copy);
+  }
+  // Anything but a tree is refused as before.
+  TStringList Other;
+  EXPECT_THROW(Tree->Assign(&Other), EConvertError);
 }
 
 TEST_F(ExplorerTree, RereadingAFolderAddsAndRemovesOnlyWhatChanged) {

@@ -863,7 +863,9 @@ class TBaseVxTree : public TCustomControl {
   int32_t GetUpdateCount() const { return FUpdateCount; }
   void SwitchRedraw(bool Updating);
   void KillTreeTimer(UINT_PTR ID);
-  void CopyPropertiesFrom(TPersistent* Source);
+  // Copies a tree's settings (a tree of a derived kind adds its own); other sources go to
+  // the class library's assignment.
+  virtual void CopyPropertiesFrom(TPersistent* Source);
   // Reads the legacy "Options" set (element names as the form stream holds them).
   void ReadOldOptions(const std::vector<std::string>& ElementNames, bool IsSet = true);
   bool PerformEditAction(TVxEditAction Action);
