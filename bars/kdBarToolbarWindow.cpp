@@ -1444,6 +1444,7 @@ void TkdBarControl::Paint() {
     IntersectClipRect(DC, Link->ItemRect.left, Link->ItemRect.top, Link->ItemRect.right, Link->ItemRect.bottom);
     View->Paint(DC, Link->ItemRect, Rotates() ? 2 : 0);
     RestoreDC(DC, SavedDC);
+    DrawCustomizingFocus(DC, View);
   }
   DrawMDIButtons(DC);
   if (FDockingStyle != dsNone && HasMark()) {
