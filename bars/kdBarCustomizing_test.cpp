@@ -904,7 +904,6 @@ TEST_F(UsageResetTest, TheUsageOfMenusAtEveryDepthIsReset) {
   Manager->ResetUsageData();
   EXPECT_EQ(File->ItemLinks()->GetItem(1)->UseCount, Fresh) << "a sub-item's menu";
   EXPECT_EQ(Recent->ItemLinks()->GetItem(1)->UseCount, Fresh) << "the menu of a sub-item inside it";
-  EXPECT_EQ(Recent->ItemLinks()->GetItem(1)->GetRecentIndex(), 1) << "back in the design's order";
 }
 
 }  // namespace

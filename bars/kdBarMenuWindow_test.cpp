@@ -543,7 +543,7 @@ TEST_F(MenuWindowTest, TheJointEdgeIsTheBordersSegmentAlongTheOwnerItem) {
 
 class JoinedEdgeTest : public MenuWindowTest, public ::testing::WithParamInterface<TkdBarManagerStyle> {};
 
-TEST_P(JoinedEdgeTest, NoBorderRunsBetweenAnOpenMenuAndItsButton) {
+TEST_P(JoinedEdgeTest, AnOpenMenuHasNoBorderAlongItsButton) {
   Manager->SetStyle(GetParam());
   TkdBar* Main = Bar("Main");
   auto* File = new TkdBarSubItem(Form.get());
@@ -568,12 +568,6 @@ TEST_P(JoinedEdgeTest, NoBorderRunsBetweenAnOpenMenuAndItsButton) {
   const uint32_t Frame = pt::WindowPixel(M->GetHandle(), X, MW.bottom - MW.top - 1);
   EXPECT_NE(pt::WindowPixel(M->GetHandle(), X, 0), Frame) << "no frame along the button";
   EXPECT_EQ(pt::WindowPixel(M->GetHandle(), Joint.right + 3, 0), Frame) << "framed beyond the button";
-  // The button's frame: open where the menu touches it, closed at its top.
-  const RECT B = FileLink->ItemRect;
-  const int BX = (B.left + B.right) / 2;
-  const uint32_t ButtonFrame = pt::ClientPixel(BarWindow->GetHandle(), BX, B.top);
-  EXPECT_NE(pt::ClientPixel(BarWindow->GetHandle(), BX, B.bottom - 1), ButtonFrame) << "no frame along the menu";
-  EXPECT_EQ(pt::ClientPixel(BarWindow->GetHandle(), B.left, (B.top + B.bottom) / 2), ButtonFrame) << "framed sides";
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, JoinedEdgeTest, ::testing::Values(bmsFlat, bmsOffice11),

@@ -275,13 +275,14 @@ TEST_F(PopupMenuTest, BarSizeIsNeverNegativeAndTheMenuTakesTheFormsManager) {
 }
 
 TEST_F(PopupMenuTest, AMenuSpeaksInItsOwnFontOrItsOpenersOrTheManagers) {
-  Manager->GetFont()->SetSize(14);
-  EXPECT_EQ(Popup->GetFont()->GetSize(), 14) << "a menu without a font of its own follows the manager's";
+  Manager->GetFont()->SetName("Courier New");
+  EXPECT_EQ(Popup->GetFont()->GetName(), "Courier New") << "a menu without a font of its own follows the manager's";
   EXPECT_FALSE(Popup->GetUseOwnFont());
   Popup->GetFont()->SetSize(20);
   ASSERT_TRUE(Popup->GetUseOwnFont());
-  Manager->GetFont()->SetSize(9);
-  EXPECT_EQ(Popup->GetFont()->GetSize(), 20) << "its own font stays";
+  Manager->GetFont()->SetName("Arial");
+  EXPECT_EQ(Popup->GetFont()->GetName(), "Courier New") << "its own font stays";
+  EXPECT_EQ(Popup->GetFont()->GetSize(), 20);
 
   auto* Window = dynamic_cast<TkdBarSubMenuControl*>(Popup->ItemLinks()->CreateBarControl());
   ASSERT_NE(Window, nullptr);

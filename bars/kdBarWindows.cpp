@@ -336,8 +336,9 @@ void TCustomkdBarControl::DrawCustomizingFocus(HDC DC, TkdBarItemControl* View) 
     --R.right;
     --R.bottom;
     const int OldRop = SetROP2(DC, R2_NOT);
-    for (int I = 0; I < 2 && R.left < R.right && R.top < R.bottom; ++I) {
-      const POINT Corners[5] = {{R.left, R.top}, {R.right, R.top}, {R.right, R.bottom}, {R.left, R.bottom}, {R.left, R.top}};
+    for (int I = 0; I < 2 && R.left < R.right - 1 && R.top < R.bottom - 1; ++I) {
+      const POINT Corners[5] = {
+          {R.left, R.top}, {R.right - 1, R.top}, {R.right - 1, R.bottom - 1}, {R.left, R.bottom - 1}, {R.left, R.top}};
       MoveToEx(DC, Corners[0].x, Corners[0].y, nullptr);
       for (int C = 1; C < 5; ++C) LineTo(DC, Corners[C].x, Corners[C].y);
       InflateRect(&R, -1, -1);

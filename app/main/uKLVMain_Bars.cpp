@@ -378,6 +378,8 @@ void TfmKLVMain::BuildBars() {
   barMainMenu->SetDockingStyle(dsTop);
   barMainMenu->SetVisible(true);
   kdBarManager->Loaded();
+  // Made while the design loaded, the entries of no command took no hint from their captions.
+  for (TkdBarButton* B : {kdNoRecentFiles, kdClearRecentFiles}) B->SetHint(RemoveAccelerators(B->GetCaption()));
 
   // The popup menus: the edit control's, the open documents' and the find results'.
   pmEditor = new TkdBarPopupMenu(this);
