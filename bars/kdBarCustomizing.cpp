@@ -538,6 +538,11 @@ bool TkdBarManager::ConfirmResetUsageData() {
   return true;
 }
 
+void TkdBarManager::DesignBuilt() {
+  ++FReadCount;
+  for (int32_t I = 0; I < FBars->Count(); ++I) FBars->GetItem(I)->MarkFromStoredDescription();
+}
+
 void TkdBarManager::ResetUsageData() {
   const bool WasLocked = FLockUpdate;
   SetLockUpdate(true);

@@ -381,6 +381,10 @@ class TkdBarManager : public TComponent {
   // The form's stored design, built again by the builder its form class registered
   // (RegisterBarDesignBuilder); none without one. The caller frees the form.
   TCustomForm* BuildDesignTimeCopy();
+  // A form that builds its bars in code says so once they are made: they count as read from
+  // the form's description (they can be reset, not renamed or deleted), as Loaded makes
+  // them, without the loaded state that Loaded applies.
+  void DesignBuilt();
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -286,7 +286,8 @@ class TkdBarControl : public TCustomkdBarControl {
   int32_t MinLength = 0, FullLength = 0;
   int32_t GrabX = 0, GrabWidth = 0, GrabY = 0, GrabHeight = 0;
   bool DropDownMode = false;
-  int32_t CloseButtonState = 0;
+  int32_t CloseButtonState = 0;  // 0 normal, 1 hot, 2 pressed
+  void SetCloseButtonState(int32_t State);
 
   // Docked or floating double click: to the last dock, or off the docks.
   void ToggleDocking();
@@ -319,6 +320,8 @@ class TkdBarControl : public TCustomkdBarControl {
   void HandleLButtonDown(POINT P, TShiftState Shift) override;
   void HandleLButtonUp(POINT P) override;
   void HandleMouseMove(POINT P) override;
+  void HandleMouseLeave() override;
+  void CloseButtonMouseMove(POINT P);
   void HandleDblClick(POINT P) override;
   void HandleKeyDown(uint16_t& Key) override;
   void FillBackground(HDC DC, const RECT& R) override;

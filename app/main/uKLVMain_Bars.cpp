@@ -241,9 +241,6 @@ void AddToBar(TkdBar* Bar, TkdBarItem* Item, bool BeginGroup = false) {
 void TfmKLVMain::BuildBars() {
   kdBarManager = new TkdBarManager(this);
   kdBarManager->SetName("kdBarManager");
-  // Made as the window's design: closed by Loaded below, the bars count as the window's
-  // own (the Customize dialog resets them and neither renames nor deletes them).
-  kdBarManager->BeginLoading();
   // Whole menus: every command shows, none hides behind an expand button.
   kdBarManager->SetMenusShowRecentItemsFirst(false);
   kdBarManager->SetStyle(bmsUseLookAndFeel);
@@ -377,9 +374,9 @@ void TfmKLVMain::BuildBars() {
   // row of its own above them.
   barMainMenu->SetDockingStyle(dsTop);
   barMainMenu->SetVisible(true);
-  kdBarManager->Loaded();
-  // Made while the design loaded, the entries of no command took no hint from their captions.
-  for (TkdBarButton* B : {kdNoRecentFiles, kdClearRecentFiles}) B->SetHint(RemoveAccelerators(B->GetCaption()));
+  // The bars as made here are the window's design: the Customize dialog resets them and
+  // neither renames nor deletes them.
+  kdBarManager->DesignBuilt();
 
   // The popup menus: the edit control's, the open documents' and the find results'.
   pmEditor = new TkdBarPopupMenu(this);
