@@ -245,6 +245,18 @@ void TkdBarManager::SetCategoryItemsVisible(int32_t Index, TkdBarItemVisible Val
   if (Value != Old) DesignerModified();
 }
 
+bool TkdBarManager::IsBarAutoHidden(const TkdBar* Bar) const {
+  return std::find(FAutoHiddenBars.begin(), FAutoHiddenBars.end(), Bar) != FAutoHiddenBars.end();
+}
+
+void TkdBarManager::AddPopupMenu(TkdBarPopupMenu* Menu) {
+  if (std::find(FPopupMenus.begin(), FPopupMenus.end(), Menu) == FPopupMenus.end()) FPopupMenus.push_back(Menu);
+}
+
+void TkdBarManager::RemovePopupMenu(TkdBarPopupMenu* Menu) {
+  FPopupMenus.erase(std::remove(FPopupMenus.begin(), FPopupMenus.end(), Menu), FPopupMenus.end());
+}
+
 void TkdBarManager::ForgetAutoHiddenBar(TkdBar* Bar) {
   auto It = std::find(FAutoHiddenBars.begin(), FAutoHiddenBars.end(), Bar);
   if (It != FAutoHiddenBars.end()) FAutoHiddenBars.erase(It);

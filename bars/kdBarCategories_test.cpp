@@ -169,6 +169,34 @@ TEST_F(CategoryTest, CategoryItemsVisibleHidesItemsAndEmptyBars) {
   EXPECT_TRUE(ToolsOnly->GetVisible());
 }
 
+TEST_F(CategoryTest, AutoHiddenBarsAreForgottenWhenAutoHideGoesOffOrTheBarGoes) {
+  Form->Show();
+  Manager->SetAutoHideEmptyBars(true);
+  Manager->Categories()->Add("Tools");
+  TkdBarButton* Cut = Button("cut");
+  Cut->SetCategory(1);
+  auto Toolbar = [&](const char* Caption) {
+    TkdBar* B = Bar(Caption);
+    Link(B, Cut);
+    B->SetDockingStyle(dsTop);
+    B->SetVisible(true);
+    return B;
+  };
+  TkdBar* Kept = Toolbar("kept");
+  TkdBar* Freed = Toolbar("freed");
+  pt::PumpMessages();
+  Manager->SetCategoryItemsVisible(1, ivNever);
+  ASSERT_TRUE(Manager->IsBarAutoHidden(Kept));
+  ASSERT_TRUE(Manager->IsBarAutoHidden(Freed));
+  TObject::Free(Freed);
+  EXPECT_FALSE(Manager->IsBarAutoHidden(Freed)) << "a freed bar is no longer marked";
+  Manager->SetAutoHideEmptyBars(false);
+  EXPECT_FALSE(Manager->IsBarAutoHidden(Kept)) << "switching off clears the marks";
+  Manager->SetAutoHideEmptyBars(true);
+  Manager->SetCategoryItemsVisible(1, ivAlways);
+  EXPECT_FALSE(Kept->GetVisible()) << "a bar hidden before is not shown again";
+}
+
 // ---------------------------------------------------------------------------------------
 // Groups
 

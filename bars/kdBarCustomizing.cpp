@@ -11,6 +11,7 @@
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
+#include "bars/kdBarPopupMenu.h"
 #include "bars/kdBarSubItems.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarViews.h"
@@ -139,6 +140,11 @@ void TkdBarManager::SetCustomizing(bool Value) {
     Links->RefreshLists();
     if (TCustomkdBarControl* W = Links->GetBarControl()) W->CreateControls();
   }
+  // Commands shown only while customizing appear in (and leave) menus as well.
+  for (TkdBarItem* Item : FItems)
+    if (auto* Sub = dynamic_cast<TCustomkdBarSubItem*>(Item)) Sub->ItemLinks()->RefreshLists();
+  for (TkdBarPopupMenu* Menu : FPopupMenus)
+    if (Menu->ItemLinks()) Menu->ItemLinks()->RefreshLists();
   // The Customize dialog opens (raising OnShowCustomizingForm first) or closes (raising
   // OnHideCustomizingForm after).
   ShowCustomizingDialog(this, Value);
@@ -532,6 +538,11 @@ bool TkdBarManager::ConfirmResetUsageData() {
   return true;
 }
 
+void TkdBarManager::DesignBuilt() {
+  ++FReadCount;
+  for (int32_t I = 0; I < FBars->Count(); ++I) FBars->GetItem(I)->MarkFromStoredDescription();
+}
+
 void TkdBarManager::ResetUsageData() {
   const bool WasLocked = FLockUpdate;
   SetLockUpdate(true);
@@ -543,7 +554,13 @@ void TkdBarManager::ResetUsageData() {
   if (!Stored || Stored->GetName() != GetName()) return;
   for (int32_t I = 0; I < FBars->Count() && I < Stored->GetBars()->Count(); ++I)
     FBars->GetItem(I)->ItemLinks()->AssignUsage(Stored->GetBars()->GetItem(I)->ItemLinks());
-  // Sub-items take their usage the same way once their menus are part of the manager.
+  // The menus of the sub-items, at every depth, as the design's sub-items of the same names.
+  for (TkdBarItem* Item : FItems) {
+    auto* Sub = dynamic_cast<TCustomkdBarSubItem*>(Item);
+    if (!Sub || Sub->GetName().empty()) continue;
+    if (auto* Source = dynamic_cast<TCustomkdBarSubItem*>(Stored->ItemByName(Sub->GetName())))
+      Sub->ItemLinks()->AssignUsage(Source->ItemLinks());
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -564,7 +581,10 @@ void TCustomkdBarControl::CustomizingLButtonDown(POINT P, TkdBarItemControl* Vie
       View->Activate();
     if (!Alive()) return;
   }
+  TkdBarItemControl* Previous = M->GetSelectedItem();
   M->SetSelectedItem(View);
+  // The focus frame moves: off the old selection, onto the new one.
+  if (Previous && Previous != View) Previous->Repaint();
   if (View) View->Repaint();
   SetHotControl(View);
   if (!View || !Alive()) return;

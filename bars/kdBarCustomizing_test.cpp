@@ -10,6 +10,7 @@
 
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBarMenuWindow.h"
+#include "bars/kdBarPopupMenu.h"
 #include "bars/kdBarSubItems.h"
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/Scopes.h"
@@ -227,6 +228,65 @@ TEST_F(CustomizingTest, DraggingSidewaysOnItsOwnPlaceSetsTheSeparator) {
   }
 }
 
+TEST_F(CustomizingTest, ACommandDraggedAwayLeavesItsGroupsSeparatorToTheNextCommand) {
+  struct Row {
+    const char* Name;
+    const char* Dragged;
+    bool SaveBegins, CutBegins, CopyBegins;
+    const char* Expected;
+  };
+  const Row Rows[] = {
+      {"a group's first command moved away", "Cut", false, true, false, "Save |Copy"},
+      {"the next one begins a group already", "Cut", false, true, true, "Save |Copy"},
+      {"the first command, the next begins a group", "Save", false, true, false, "Cut Copy"},
+      {"no separator involved", "Cut", false, false, false, "Save Copy"},
+  };
+  auto Fresh = [&] {
+    while (A->ItemLinks()->GetCount() > 0) TObject::Free(A->ItemLinks()->GetItem(0));
+    while (B->ItemLinks()->GetCount() > 0) TObject::Free(B->ItemLinks()->GetItem(0));
+    for (const char* N : {"Save", "Cut", "Copy"}) Link(A, Items[N]);
+    for (const char* N : {"Open", "Print"}) Link(B, Items[N]);
+  };
+  for (const Row& R : Rows) {
+    Fresh();
+    LinkOf(A, "Save")->SetBeginGroup(R.SaveBegins);
+    LinkOf(A, "Cut")->SetBeginGroup(R.CutBegins);
+    LinkOf(A, "Copy")->SetBeginGroup(R.CopyBegins);
+    Pump();
+    const POINT Target = At(B, "Open", 0.25);
+    Drag(A, R.Dragged, {MoveTo(Target), ReleaseAt(Target)});
+    EXPECT_EQ(Names(A), R.Expected) << R.Name;
+  }
+  // Removing a link other than by a drag leaves the others alone.
+  Fresh();
+  LinkOf(A, "Cut")->SetBeginGroup(true);
+  TObject::Free(LinkOf(A, "Cut"));
+  EXPECT_EQ(Names(A), "Save Copy");
+}
+
+TEST_F(CustomizingTest, CustomizingShowsTheCommandsKeptForItInMenusToo) {
+  TkdBarButton* Spare = Named("Spare");
+  Spare->SetVisible(ivInCustomizing);
+  auto* File = new TkdBarSubItem(Form.get());
+  File->SetCaption("&File");
+  File->ItemLinks()->Add()->SetItem(Named("New"));
+  File->ItemLinks()->Add()->SetItem(Spare);
+  auto* Popup = new TkdBarPopupMenu(Form.get());
+  Popup->ItemLinks()->Add()->SetItem(Named("Undo"));
+  Popup->ItemLinks()->Add()->SetItem(Spare);
+  Manager->SetCustomizing(false);
+  EXPECT_EQ(File->ItemLinks()->GetVisibleItemCount(), 1);
+  EXPECT_EQ(Popup->ItemLinks()->GetVisibleItemCount(), 1);
+  Manager->SetCustomizing(true);
+  EXPECT_EQ(File->ItemLinks()->GetVisibleItemCount(), 2) << "a sub-item's menu";
+  EXPECT_EQ(Popup->ItemLinks()->GetVisibleItemCount(), 2) << "a popup menu";
+  Manager->SetCustomizing(false);
+  EXPECT_EQ(File->ItemLinks()->GetVisibleItemCount(), 1);
+  EXPECT_EQ(Popup->ItemLinks()->GetVisibleItemCount(), 1);
+  delete Popup;
+  EXPECT_TRUE(Manager->PopupMenus().empty()) << "a freed popup menu is forgotten";
+}
+
 TEST_F(CustomizingTest, ACommandDraggedOverASubItemOpensItsMenuAndDropsIntoItAtTheMark) {
   TkdBar* Main = Bar("Main");
   auto* File = new TkdBarSubItem(Form.get());
@@ -371,6 +431,102 @@ TEST_F(CustomizingTest, PressingAndMovingACommandStartsItsDrag) {
   EXPECT_EQ(Names(A), "Cut Copy");
   EXPECT_EQ(Names(B), "Open Print Save");
   EXPECT_FALSE(A->GetControl()->DragPending);
+}
+
+// The two nested frames of the command selected while customizing: Ring 0 is the view's
+// outermost pixels, ring 1 the next ones in, ring 2 the inside left alone.
+struct FocusRings {
+  uint32_t Ring[3];
+  static FocusRings Of(TCustomkdBarControl* W, const RECT& R) {
+    FocusRings F{};
+    const int Y = (R.top + R.bottom) / 2;
+    for (int I = 0; I < 3; ++I) F.Ring[I] = pt::ClientPixel(W->GetHandle(), R.left + I, Y);
+    return F;
+  }
+};
+
+TEST_F(CustomizingTest, TheSelectedCommandIsFramedTwiceInTheTextColour) {
+  const uint32_t Text = GetSysColor(COLOR_WINDOWTEXT) & 0xFFFFFF;
+  TCustomkdBarControl* W = A->GetControl();
+  const RECT RCut = W->GetItemControlRect(LinkOf(A, "Cut")->GetControl());
+  const RECT RCopy = W->GetItemControlRect(LinkOf(A, "Copy")->GetControl());
+  const FocusRings Plain = FocusRings::Of(W, RCut);
+  ASSERT_NE(Plain.Ring[0], Text);
+  const POINT Cut = At(A, "Cut");
+  pt::MouseMove(Cut.x, Cut.y);
+  pt::MouseDown(Cut.x, Cut.y);
+  pt::MouseUp(Cut.x, Cut.y);
+  Pump();
+  ASSERT_EQ(Manager->GetSelectedItem(), LinkOf(A, "Cut")->GetControl());
+  FocusRings Framed = FocusRings::Of(W, RCut);
+  EXPECT_EQ(Framed.Ring[0], Text);
+  EXPECT_EQ(Framed.Ring[1], Text);
+  EXPECT_NE(Framed.Ring[2], Text) << "two frames, not a fill";
+  EXPECT_EQ(pt::ClientPixel(W->GetHandle(), (RCut.left + RCut.right) / 2, RCut.top), Text) << "top edge";
+  EXPECT_EQ(pt::ClientPixel(W->GetHandle(), (RCut.left + RCut.right) / 2, RCut.bottom - 2), Text) << "bottom edge";
+  EXPECT_EQ(pt::ClientPixel(W->GetHandle(), RCut.right - 1, (RCut.top + RCut.bottom) / 2), Text) << "right edge";
+  // Another command selected: the frame moves to it.
+  const POINT Copy = At(A, "Copy");
+  pt::MouseMove(Copy.x, Copy.y);
+  pt::MouseDown(Copy.x, Copy.y);
+  pt::MouseUp(Copy.x, Copy.y);
+  Pump();
+  EXPECT_NE(FocusRings::Of(W, RCut).Ring[0], Text) << "the old selection lost its frame";
+  EXPECT_EQ(FocusRings::Of(W, RCopy).Ring[0], Text);
+  // A mouse merely passing over a command (hot, not chosen) gets no frame.
+  const POINT Save = At(A, "Save");
+  pt::MouseMove(Save.x, Save.y);
+  Pump();
+  EXPECT_NE(FocusRings::Of(W, W->GetItemControlRect(LinkOf(A, "Save")->GetControl())).Ring[0], Text);
+}
+
+TEST_F(CustomizingTest, ASubItemSelectedInAMenuIsFramedByInverting) {
+  TkdBar* Main = Bar("Main");
+  auto* File = new TkdBarSubItem(Form.get());
+  File->SetCaption("&File");
+  auto* Recent = new TkdBarSubItem(Form.get());
+  Recent->SetCaption("Recent");
+  Recent->ItemLinks()->Add()->SetItem(Named("One"));
+  File->ItemLinks()->Add()->SetItem(Named("New"));
+  File->ItemLinks()->Add()->SetItem(Recent);
+  Link(Main, File);
+  Main->SetIsMainMenu(true);
+  Main->SetDockingStyle(dsTop);
+  Main->SetVisible(true);
+  Pump();
+  const POINT FileAt = At(Main, "&File");
+  pt::MouseMove(FileAt.x, FileAt.y);
+  pt::MouseDown(FileAt.x, FileAt.y);
+  pt::MouseUp(FileAt.x, FileAt.y);
+  Pump();
+  auto* Menu = dynamic_cast<TkdBarSubMenuControl*>(File->ItemLinks()->GetBarControl());
+  ASSERT_NE(Menu, nullptr);
+  TkdBarItemControl* View = File->ItemLinks()->GetItem(1)->GetControl();
+  const RECT R = Menu->GetItemControlRect(View);
+  // What the entry shows selected, without the frame: taken with the frame drawn twice,
+  // which inverts it back.
+  const RECT S = Menu->GetItemScreenRect(View);
+  pt::MouseMove((S.left + S.right) / 2, (S.top + S.bottom) / 2);
+  pt::MouseDown((S.left + S.right) / 2, (S.top + S.bottom) / 2);
+  pt::MouseUp((S.left + S.right) / 2, (S.top + S.bottom) / 2);
+  Pump();
+  ASSERT_TRUE(IsLiveBarControl(Menu));
+  ASSERT_EQ(Manager->GetSelectedItem(), View);
+  const int Y = (R.top + R.bottom) / 2;
+  HWND H = Menu->GetHandle();
+  const FocusRings Framed = FocusRings::Of(Menu, R);
+  const uint32_t FramedRight[2] = {pt::ClientPixel(H, R.right - 1, Y), pt::ClientPixel(H, R.right - 2, Y)};
+  HDC DC = GetDC(H);
+  Menu->DrawCustomizingFocus(DC, View);
+  ReleaseDC(H, DC);
+  const FocusRings Bare = FocusRings::Of(Menu, R);
+  const uint32_t BareRight[2] = {pt::ClientPixel(H, R.right - 1, Y), pt::ClientPixel(H, R.right - 2, Y)};
+  EXPECT_EQ(Framed.Ring[0], ~Bare.Ring[0] & 0xFFFFFFu);
+  EXPECT_EQ(Framed.Ring[1], ~Bare.Ring[1] & 0xFFFFFFu);
+  EXPECT_EQ(Framed.Ring[2], Bare.Ring[2]) << "only two rings";
+  // The right edge comes in by one pixel.
+  EXPECT_EQ(FramedRight[0], BareRight[0]);
+  EXPECT_EQ(FramedRight[1], ~BareRight[1] & 0xFFFFFFu);
 }
 
 TEST(InsertMark, LinesBesideTheView) {
@@ -681,11 +837,27 @@ class UsageResetTest : public CustomizingTest {
           Bar->ItemLinks()->Add()->SetItem(Item);
         }
       }
+      if (WithSubItems) {
+        // File > (New, Recent > (One, Two)), not shown by any bar.
+        auto Sub = [&](const char* Name, std::initializer_list<TkdBarItem*> Entries) {
+          auto* S = new TkdBarSubItem(Copy);
+          S->SetName(Name);
+          for (TkdBarItem* E : Entries) S->ItemLinks()->Add()->SetItem(E);
+          return S;
+        };
+        auto Button = [&](const char* Name) {
+          auto* B = new TkdBarButton(Copy);
+          B->SetName(Name);
+          return B;
+        };
+        Sub("File", {Button("New"), Sub("Recent", {Button("One"), Button("Two")})});
+      }
       return static_cast<TCustomForm*>(Copy);
     });
   }
   static inline int Answer = IDNO;
   static inline std::string Asked;
+  static inline bool WithSubItems = false;
 };
 
 TEST_F(UsageResetTest, ConfirmationAndReset) {
@@ -712,6 +884,26 @@ TEST_F(UsageResetTest, ConfirmationAndReset) {
   EXPECT_EQ(Copy->UseCount, Fresh) << "the usage of the form's design";
   EXPECT_EQ(Names(A), "Save Cut Copy") << "the commands stay";
   EXPECT_FALSE(Manager->GetLockUpdate());
+}
+
+TEST_F(UsageResetTest, TheUsageOfMenusAtEveryDepthIsReset) {
+  auto Sub = [&](const char* Name, std::initializer_list<TkdBarItem*> Entries) {
+    auto* S = new TkdBarSubItem(Form.get());
+    S->SetName(Name);
+    for (TkdBarItem* E : Entries) S->ItemLinks()->Add()->SetItem(E);
+    return S;
+  };
+  TkdBarSubItem* Recent = Sub("Recent", {Named("One"), Named("Two")});
+  TkdBarSubItem* File = Sub("File", {Named("New"), Recent});
+  WithSubItems = true;
+  TScopeExit Plain([] { WithSubItems = false; });
+  RegisterBuilder();
+  const int32_t Fresh = Recent->ItemLinks()->GetItem(1)->UseCount;
+  for (TkdBarItemLinks* Links : {File->ItemLinks(), Recent->ItemLinks()}) Links->GetItem(1)->BringToFront(true);
+  ASSERT_EQ(Recent->ItemLinks()->GetItem(1)->UseCount, Fresh + 1);
+  Manager->ResetUsageData();
+  EXPECT_EQ(File->ItemLinks()->GetItem(1)->UseCount, Fresh) << "a sub-item's menu";
+  EXPECT_EQ(Recent->ItemLinks()->GetItem(1)->UseCount, Fresh) << "the menu of a sub-item inside it";
 }
 
 }  // namespace

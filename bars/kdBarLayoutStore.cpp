@@ -342,6 +342,8 @@ void WriteOptions(TkdBarManager* M, TNodeWriter& W) {
 }
 
 void WriteBar(TStore& Store, TkdBar* Bar, const std::string& Node, TNodeWriter& W) {
+  // The bar's name finds it again when the program's set of bars has changed since.
+  if (!Bar->Name.empty()) W.Text("Name", Bar->Name);
   W.Text("Caption", Bar->GetCaption());
   if (Bar->GetDockedDockControl()) W.Text("DockedDockControl", DockControlPath(Bar->GetDockedDockControl()));
   W.Int("DockedDockingStyle", Bar->DockedDockingStyle);
@@ -551,13 +553,34 @@ void ReadBars(TkdBarManager* M, TStore& Store, int32_t Count, const TItemIndex& 
   const int64_t Reach = int64_t{Bars->Count()} + kMostNewBars;
   const int32_t Limit = static_cast<int32_t>(std::min<int64_t>(Count, Reach));
   const std::vector<std::string> Names = Store.TopNames();
+  // A node that names its bar lands on the bar of that name wherever it stands now; one
+  // without a name (stored before names were) on the bar at its index. A name no bar has
+  // is a bar of the user's own, made again at the end.
+  std::vector<TkdBar*> Taken;
+  auto ByName = [&](const std::string& N) -> TkdBar* {
+    for (int32_t J = 0; J < Bars->Count(); ++J)
+      if (TkdBar* Bar = Bars->GetItem(J); SameText(Bar->Name, N)) return Bar;
+    return nullptr;
+  };
   for (int32_t I : StoredIndexes(Names, "Bar", Limit)) {
     const std::string Node = Store.TopNode("Bar" + std::to_string(I));
     auto R = Store.Open(Node);
     if (!R) continue;
     if (Store.IsIni() && R->Int("Row").value_or(-1000) < -999) continue;
-    while (Bars->Count() <= I) Bars->Add();
-    TkdBar* Bar = Bars->GetItem(I);
+    TkdBar* Bar = nullptr;
+    if (auto Name = R->Text("Name"); Name && !Name->empty()) {
+      Bar = ByName(*Name);
+      if (!Bar) {
+        if (Bars->Count() >= Reach) continue;
+        Bar = Bars->Add();
+        Bar->Name = *Name;
+      }
+    } else {
+      while (Bars->Count() <= I) Bars->Add();
+      Bar = Bars->GetItem(I);
+    }
+    if (std::find(Taken.begin(), Taken.end(), Bar) != Taken.end()) continue;  // one node per bar
+    Taken.push_back(Bar);
     const bool WasLocked = Bar->GetLockUpdate();
     Bar->SetLockUpdate(true);
     TScopeExit Unlock([Bar, WasLocked] { Bar->SetLockUpdate(WasLocked); });

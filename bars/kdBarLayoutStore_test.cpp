@@ -191,9 +191,9 @@ TEST_F(LayoutStoreTest, RegistryValuesHaveTheirNamesTypesAndOrder) {
   EXPECT_EQ(TypeOf(Root, "LargeIcons"), REG_DWORD);
   EXPECT_EQ(TypeOf(Root, "BarCount"), REG_DWORD);
   EXPECT_EQ(ValueNames(Root + "\\Bar1"),
-            (std::vector<std::string>{"Caption", "DockedDockingStyle", "DockedLeft", "DockedTop", "OneOnRow", "Row",
-                                      "FloatLeft", "FloatTop", "FloatClientWidth", "FloatClientHeight", "DockControl",
-                                      "DockingStyle", "Visible", "ItemLinkCount"}));
+            (std::vector<std::string>{"Name", "Caption", "DockedDockingStyle", "DockedLeft", "DockedTop", "OneOnRow",
+                                      "Row", "FloatLeft", "FloatTop", "FloatClientWidth", "FloatClientHeight",
+                                      "DockControl", "DockingStyle", "Visible", "ItemLinkCount"}));
   std::string Data;
   EXPECT_EQ(TypeOf(Root + "\\Bar1", "Caption"), REG_SZ);
   EXPECT_EQ(TypeOf(Root + "\\Bar1", "DockControl", &Data), REG_SZ);
@@ -212,6 +212,55 @@ TEST_F(LayoutStoreTest, RegistryValuesHaveTheirNamesTypesAndOrder) {
   EXPECT_EQ(ValueNames(Root + "\\SubItem_Menu1\\ItemLink0"),
             (std::vector<std::string>{"ItemName", "BeginGroup", "UserDefine", "UseCount", "RecentIndex"}))
       << "no Visible for a sub-item's links";
+}
+
+TEST_F(LayoutStoreTest, StoredBarsLandOnTheBarsOfTheirNamesWhereverTheyStandNow) {
+  {
+    TLayoutForm& F = Make(2, 3);
+    F.Manager->Bars()->GetItem(1)->SetFloatLeft(11);
+    F.Manager->Bars()->GetItem(2)->SetFloatLeft(22);
+    TkdBar* Mine = F.Manager->Bars()->Add();
+    Mine->SetCaption("Mine");
+    Mine->SetFloatLeft(44);
+    Mine->ItemLinks()->Add()->SetItem(F.Buttons[5]);
+    F.Manager->WriteLayoutToRegistry(kPath);
+  }
+  // The program gained a toolbar before the stored ones and the user's own is not made yet.
+  auto WithAddedBar = [&]() -> TLayoutForm& {
+    TLayoutForm& F = Make(2, 3, "LayoutForm" + std::to_string(Forms.size()));
+    TkdBar* Added = F.Manager->Bars()->Add();
+    Added->SetCaption("Added");
+    Added->SetIndex(1);
+    return F;
+  };
+  auto FloatLeftOf = [](TLayoutForm& F, const std::string& Name) {
+    for (int32_t I = 0; I < F.Manager->Bars()->Count(); ++I)
+      if (F.Manager->Bars()->GetItem(I)->Name == Name) return F.Manager->Bars()->GetItem(I)->GetFloatLeft();
+    return -1;
+  };
+  TLayoutForm& Fresh = WithAddedBar();
+  const int32_t Untouched = FloatLeftOf(Fresh, "Added");
+  Fresh.Manager->ReadLayoutFromRegistry(kPath);
+  EXPECT_EQ(FloatLeftOf(Fresh, "Toolbar 1"), 11);
+  EXPECT_EQ(FloatLeftOf(Fresh, "Toolbar 2"), 22);
+  EXPECT_EQ(FloatLeftOf(Fresh, "Added"), Untouched) << "nothing stored for it";
+  ASSERT_EQ(Fresh.Manager->Bars()->Count(), 5) << "the user's own bar is made again";
+  EXPECT_EQ(FloatLeftOf(Fresh, "Mine"), 44);
+  EXPECT_EQ(Fresh.Manager->Bars()->GetItem(4)->GetCaption(), "Mine");
+  EXPECT_EQ(Fresh.Manager->Bars()->GetItem(4)->ItemLinks()->GetCount(), 1);
+
+  // A store written before bars had their names stored goes by the index.
+  for (const char* Bar : {"\\Bar0", "\\Bar1", "\\Bar2", "\\Bar3"}) {
+    HKEY H = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, (std::string(kPath) + Bar).c_str(), 0, KEY_ALL_ACCESS, &H),
+              ERROR_SUCCESS);
+    RegDeleteValue(H, "Name");
+    RegCloseKey(H);
+  }
+  TLayoutForm& Old = WithAddedBar();
+  Old.Manager->ReadLayoutFromRegistry(kPath);
+  EXPECT_EQ(FloatLeftOf(Old, "Added"), 11) << "the bar now at the stored index";
+  EXPECT_EQ(FloatLeftOf(Old, "Toolbar 1"), 22);
 }
 
 TEST_F(LayoutStoreTest, StandardStyleWritesNoPersonalizationAndNoUsage) {

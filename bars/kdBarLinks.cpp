@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bars/kdBarItems.h"
+#include "bars/kdBarMDI.h"
 #include "bars/kdBarManager.h"
 #include "bars/kdBarMenuOwner.h"
 #include "bars/kdBarMenuWindow.h"
@@ -56,12 +57,21 @@ TkdBarItemLink::TkdBarItemLink(TCollection* ACollection) : TCollectionItem(AColl
 TkdBarItemLink::~TkdBarItemLink() {
   TkdBarManager* M = GetBarManager();
   if (M && !M->IsDestroying() && M->OnItemLinkDelete) M->OnItemLinkDelete(M, this);
+  // A command dragged away keeps its group's separator where it was: the next visible
+  // link takes it over (or, when the command was first, gives up one it no longer needs).
+  TkdBarItemLink* TakesGroup = nullptr;
+  if (TkdBarItemLinks* L = GetLinks(); L && M && M->GetDraggedLink() == this) {
+    const int32_t V = L->VisibleIndexOf(this);
+    TkdBarItemLink* Next = V >= 0 && V + 1 < L->GetVisibleItemCount() ? L->GetVisibleItem(V + 1) : nullptr;
+    if (Next && ((FBeginGroup && !Next->FBeginGroup) || (V == 0 && Next->FBeginGroup))) TakesGroup = Next;
+  }
   DestroyControl();
   if (FItem) FItem->RemoveLink(this);
   FItem = nullptr;
   TkdBarItemLinks* Links = GetLinks();
   if (!Links) return;
   Links->RemoveFromRecent(this);
+  if (TakesGroup) TakesGroup->SetBeginGroup(!TakesGroup->FBeginGroup);
   if (TCustomkdBarControl* W = Links->GetBarControl(); W && !W->ComponentState().Contains(csDestroying)) W->Rebuild();
   if (Links->OnChange) Links->OnChange(Links);
 }
@@ -847,6 +857,9 @@ void TkdBarItemLinks::Assign(TPersistent* Source) {
     return;
   }
   if (Src == this) return;
+  // The maximized document's system menu is not part of any design: it stays in front.
+  TSystemMenuSubItem* SystemMenu = GetCount() > 0 ? dynamic_cast<TSystemMenuSubItem*>(GetItem(0)->GetItem()) : nullptr;
+  if (SystemMenu && Src->GetCount() > 0 && Src->GetItem(0)->GetItem() == SystemMenu) SystemMenu = nullptr;
   {
     TScopedValue Assigning(FAssigning, true);
     TUpdateScope Batch(this);
@@ -857,5 +870,10 @@ void TkdBarItemLinks::Assign(TPersistent* Source) {
     }
   }
   for (int32_t I = 0; I < GetCount(); ++I) GetItem(I)->SetVisible(GetItem(I)->FLoadedVisible);
+  if (SystemMenu) {
+    TkdBarItemLink* L = Add();
+    L->SetItem(SystemMenu);
+    L->SetIndex(0);
+  }
   RefreshLists();
 }

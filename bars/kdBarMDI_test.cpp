@@ -250,6 +250,28 @@ TEST_F(SystemMenuItemTest, AMaximizedChildsIconLeadsTheMainMenu) {
   EXPECT_EQ(Captions(FrameMenu), "File Window") << "restoring takes the icon away";
 }
 
+TEST_F(SystemMenuItemTest, AssigningTheMainMenusLinksKeepsTheIconInFront) {
+  TForm* One = Child("One", false);
+  Maximize(One);
+  auto* Icon = dynamic_cast<TSystemMenuSubItem*>(FrameMenu->ItemLinks()->GetItem(0)->GetItem());
+  ASSERT_NE(Icon, nullptr);
+  TkdBarItemLinks Design(FrameManager, nullptr);
+  for (const char* C : {"View", "Help"}) {
+    auto* Item = new TkdBarButton(Frame.get());
+    Item->SetCaption(C);
+    Design.Add()->SetItem(Item);
+  }
+  FrameMenu->ItemLinks()->Assign(&Design);
+  ASSERT_EQ(FrameMenu->ItemLinks()->GetCount(), 3);
+  EXPECT_EQ(FrameMenu->ItemLinks()->GetItem(0)->GetItem(), Icon) << "the icon leads again";
+  EXPECT_EQ(Captions(FrameMenu), "View Help");
+  // Assigned again from links that lead with the icon themselves: still one icon.
+  TkdBarItemLinks Same(FrameManager, nullptr);
+  Same.Assign(FrameMenu->ItemLinks());
+  FrameMenu->ItemLinks()->Assign(&Same);
+  EXPECT_EQ(FrameMenu->ItemLinks()->GetCount(), 3);
+}
+
 TEST_F(SystemMenuItemTest, ItsEntriesAreTheChildsSystemMenu) {
   TForm* Doc = Child("Doc", false);
   Maximize(Doc);

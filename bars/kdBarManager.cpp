@@ -1,6 +1,8 @@
 // The bar manager and the process-wide services of the command bars.
 #include "bars/kdBarManager.h"
 
+#include "bars/kdBarPopupMenu.h"
+
 #include <algorithm>
 
 #include "bars/kdBarBackgrounds.h"
@@ -892,7 +894,7 @@ void TkdBarManager::Notification(TComponent* AComponent, TOperation Operation) {
   Drop(FDisabledLargeImages, FDisabledLargeImagesLink);
   if (auto* Dock = dynamic_cast<TkdDockControl*>(AComponent)) RemoveDockControl(Dock);
   if (FPopupMenuLinks) FPopupMenuLinks->ComponentRemoved(AComponent);
-  // Popup menus are a later part.
+  if (auto* Menu = dynamic_cast<TkdBarPopupMenu*>(AComponent)) RemovePopupMenu(Menu);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1076,7 +1078,7 @@ void TkdBarManager::FontChanged(TObject*) {
     else
       Bar->TakeManagerFont(FFont.get());
   }
-  // Popup menus are a later part.
+  for (TkdBarPopupMenu* Menu : std::vector<TkdBarPopupMenu*>(FPopupMenus)) Menu->ManagerFontChanged();
 }
 
 void TkdBarManager::ThemeChanged() { StyleChanged(); }

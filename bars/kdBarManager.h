@@ -110,6 +110,8 @@ class TkdBarManager : public TComponent {
   void SetCategoryVisible(int32_t Index, bool Value);
   int32_t VisibleCategoryToIndex(int32_t N) const;
   void ForgetAutoHiddenBar(TkdBar* Bar);
+  // The bar was hidden by AutoHideEmptyBars and comes back when it has commands again.
+  bool IsBarAutoHidden(const TkdBar* Bar) const;
 
   // ---- Groups and popup-menu links (kdBarCategories.cpp)
   TkdBarGroup* CreateGroup();
@@ -137,6 +139,10 @@ class TkdBarManager : public TComponent {
   void SetKeyboardModeBar(TkdBarControl* Value) { FKeyboardModeBar = Value; }
   TkdBarItemControl* GetSelectedItem() const { return FSelectedItem; }
   void SetSelectedItem(TkdBarItemControl* Value) { FSelectedItem = Value; }
+  // The popup menus that use this manager (each registers itself while it does).
+  const std::vector<TkdBarPopupMenu*>& PopupMenus() const { return FPopupMenus; }
+  void AddPopupMenu(TkdBarPopupMenu* Menu);
+  void RemovePopupMenu(TkdBarPopupMenu* Menu);
   bool CanReset() const { return FReadCount == 1 && FAllowReset; }
   // The designer's modified notice; sets the changed flag.
   void DesignerModified();
@@ -190,7 +196,7 @@ class TkdBarManager : public TComponent {
   void CreateFlatBrushes();
   void CreateToolbarThemeBrush();
   void RepaintAll();
-  void RefreshFloatingShadows() {}
+  void RefreshFloatingShadows();
   // A system colour change (routed from the owner form).
   void SysColorChanged();
   // The font bar windows use by default.
@@ -256,7 +262,11 @@ class TkdBarManager : public TComponent {
   bool GetAutoDockColor() const { return FAutoDockColor; }
   void SetAutoDockColor(bool Value);
   bool GetAutoHideEmptyBars() const { return FAutoHideEmptyBars; }
-  void SetAutoHideEmptyBars(bool Value) { FAutoHideEmptyBars = Value; }
+  // Switched off, the bars it hid stay hidden for good.
+  void SetAutoHideEmptyBars(bool Value) {
+    FAutoHideEmptyBars = Value;
+    if (!Value) FAutoHiddenBars.clear();
+  }
   bool GetScaled() const { return FScaled; }
   void SetScaled(bool Value);
   TFont* GetFont() const { return FFont.get(); }
@@ -371,6 +381,10 @@ class TkdBarManager : public TComponent {
   // The form's stored design, built again by the builder its form class registered
   // (RegisterBarDesignBuilder); none without one. The caller frees the form.
   TCustomForm* BuildDesignTimeCopy();
+  // A form that builds its bars in code says so once they are made: they count as read from
+  // the form's description (they can be reset, not renamed or deleted), as Loaded makes
+  // them, without the loaded state that Loaded applies.
+  void DesignBuilt();
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -395,6 +409,7 @@ class TkdBarManager : public TComponent {
   std::vector<TkdBarItem*> FItems;
   std::unique_ptr<TkdBarManagerCategories> FCategories;
   std::vector<TkdBar*> FAutoHiddenBars;
+  std::vector<TkdBarPopupMenu*> FPopupMenus;
   std::vector<TkdBarGroup*> FGroups;
   std::unique_ptr<TkdBarPopupMenuLinks> FPopupMenuLinks;
   std::vector<TkdDockControl*> FDockControls;

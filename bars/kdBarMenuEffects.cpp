@@ -200,22 +200,48 @@ void TkdBarSubMenuControl::WaitForAnimation() {
 
 bool TkdBarSubMenuControl::IsAnimatingNow() const { return FAnim != nullptr; }
 
-void TkdBarSubMenuControl::UpdateShadow() {
-  if (!HandleAllocated()) return;
+bool TCustomkdBarControl::IsShadowVisible() {
+  TkdBarManager* M = GetBarManager();
+  if (!HandleAllocated() || !IsWindowVisible(FHandle) || !M || !M->PainterClass()) return false;
+  // A window inside another (a docked bar) casts none.
+  if (GetWindowLongPtr(FHandle, GWL_STYLE) & WS_CHILD) return false;
+  TkdBarPaintWindow W;
+  HDC DC = GetDC(nullptr);
+  Describe(DC, W);
+  ReleaseDC(nullptr, DC);
+  return M->PainterClass()->HasBarShadow(W);
+}
+
+bool TkdBarSubMenuControl::IsShadowVisible() {
+  if (Animating || !HandleAllocated() || !IsWindowVisible(FHandle)) return false;
   TkdBarPaintWindow W;
   HDC DC = GetDC(nullptr);
   DescribeMenu(DC, W);
   ReleaseDC(nullptr, DC);
-  const bool Wanted = PainterOfWindow(this)->HasBarShadow(W) && !Animating && IsWindowVisible(FHandle);
-  if (!Wanted) {
+  return PainterOfWindow(this)->HasBarShadow(W);
+}
+
+void TCustomkdBarControl::UpdateShadow() {
+  if (!HandleAllocated()) return;
+  if (!IsShadowVisible()) {
     if (FShadow) FShadow->SetVisible(false);
     return;
   }
   if (!FShadow) FShadow = std::make_unique<TkdBarShadow>(FHandle);
   RECT B{};
   ::GetWindowRect(FHandle, &B);
-  FShadow->SetGeometry(OwnerItemRect, B);
+  FShadow->SetGeometry(IsAttachedToOwnerItem() ? OwnerItemRect : RECT{0, 0, 0, 0}, B);
   FShadow->SetVisible(true);
+}
+
+void TkdBarManager::RefreshFloatingShadows() {
+  // The solid shadows take the new button-shadow colour, the blended ones are made again.
+  for (int32_t I = 0; I < BarControlCount(); ++I) {
+    TCustomkdBarControl* W = GetBarControl(I);
+    if (!W || W->GetBarManager() != this || !W->Shadow()) continue;
+    W->Shadow()->Refresh();
+    for (int32_t P = 0; P < W->Shadow()->PartCount(); ++P) InvalidateRect(W->Shadow()->PartHandle(P), nullptr, TRUE);
+  }
 }
 
 // ---- shadows -------------------------------------------------------------------------------

@@ -252,4 +252,50 @@ TEST_F(ShadowWindowTest, WithoutACompositorOrOn256ColoursTheShadowIsTwoPixelsOfB
   }
 }
 
+TEST_F(ShadowWindowTest, AFloatingFlatToolbarCastsAShadowThatFollowsItAndItsColour) {
+  TkdBar* Palette = Bar("Palette");
+  Link(Palette, Button("One"));
+  Link(Palette, Button("Two"));
+  Palette->SetFloatLeft(150);
+  Palette->SetFloatTop(120);
+  Palette->SetDockingStyle(dsNone);
+  Palette->SetVisible(true);
+  pt::PumpMessages();
+  TCustomkdBarControl* W = Palette->GetControl();
+  ASSERT_NE(W, nullptr);
+  ASSERT_NE(W->Shadow(), nullptr) << "the flat style gives floating toolbars a shadow";
+  EXPECT_TRUE(W->Shadow()->GetVisible());
+  ASSERT_GT(W->Shadow()->PartCount(), 0);
+  RECT B{};
+  GetWindowRect(W->GetHandle(), &B);
+  EXPECT_EQ(W->Shadow()->PartSpec(0).Bounds.top, B.bottom) << "below the window";
+  EXPECT_TRUE(IsWindowVisible(W->Shadow()->PartHandle(0)));
+
+  // It follows the window.
+  SetWindowPos(W->GetHandle(), nullptr, B.left + 30, B.top + 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  pt::PumpMessages();
+  ASSERT_GT(W->Shadow()->PartCount(), 0);
+  EXPECT_EQ(W->Shadow()->PartSpec(0).Bounds.top, B.bottom + 20);
+
+  // A new button-shadow colour reaches the solid shadow.
+  const int Index = COLOR_BTNSHADOW;
+  const COLORREF Old = GetSysColor(COLOR_BTNSHADOW);
+  const COLORREF New = RGB(200, 10, 30);
+  SetSysColors(1, &Index, &New);
+  Manager->SysColorChanged();
+  pt::PumpMessages();
+  const HWND Part = W->Shadow()->PartHandle(0);
+  EXPECT_EQ(pt::WindowPixel(Part, 5, 0), uint32_t((200u << 16) | (10u << 8) | 30u));
+  SetSysColors(1, &Index, &Old);
+
+  // Docked, or drawn in the standard style: none.
+  Palette->SetDockingStyle(dsTop);
+  pt::PumpMessages();
+  EXPECT_FALSE(Palette->GetControl()->Shadow() && Palette->GetControl()->Shadow()->GetVisible());
+  Palette->SetDockingStyle(dsNone);
+  Manager->SetStyle(bmsStandard);
+  pt::PumpMessages();
+  EXPECT_FALSE(Palette->GetControl()->Shadow() && Palette->GetControl()->Shadow()->GetVisible());
+}
+
 }  // namespace

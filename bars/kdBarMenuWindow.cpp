@@ -2,6 +2,8 @@
 // and mouse of an open menu, painting through the manager's painter.
 #include "bars/kdBarMenuWindow.h"
 
+#include "bars/kdBarPopupMenu.h"
+
 #include <algorithm>
 
 #include "bars/kdBarBackgrounds.h"
@@ -42,6 +44,21 @@ TkdBarMenuOwner* MenuOwnerOf(const TkdBarItemLinks* Links) {
 }
 
 }  // namespace
+
+HFONT TkdBarSubMenuControl::TextFont() const {
+  if (FParentBarControl && IsLiveBarControl(FParentBarControl)) return FParentBarControl->TextFont();
+  if (auto* Popup = dynamic_cast<TkdBarPopupMenu*>(MenuOwnerOf(FItemLinks));
+      Popup && Popup->GetUseOwnFont() && Popup->GetOwnFontHandle())
+    return Popup->GetOwnFontHandle();
+  return TCustomkdBarControl::TextFont();
+}
+
+TFont* TkdBarSubMenuControl::TextFontObject() const {
+  if (FParentBarControl && IsLiveBarControl(FParentBarControl)) return FParentBarControl->TextFontObject();
+  if (auto* Popup = dynamic_cast<TkdBarPopupMenu*>(MenuOwnerOf(FItemLinks)); Popup && Popup->GetUseOwnFont())
+    return Popup->GetFont();
+  return TCustomkdBarControl::TextFontObject();
+}
 
 bool MenusShowAllItems() { return gShowAllMenuItems; }
 void SetMenusShowAllItems(bool Value) { gShowAllMenuItems = Value; }
@@ -213,6 +230,7 @@ void TkdBarSubMenuControl::DescribeMenu(HDC DC, TkdBarPaintWindow& W) {
     W.DetachBarRect = GetDetachBarRect();
   }
   W.BackgroundBitmap = GetMenuBitmap();
+  W.JointEdgeRect = GetJointEdgeRect(false);
 }
 
 TBitmap* TkdBarSubMenuControl::GetMenuBitmap() const {
@@ -283,6 +301,11 @@ void TkdBarSubMenuControl::SetMarkState(int32_t State) {
       RECT R = GetExpandButtonRect();
       if (PtInRect(&R, P)) StartDelayTimer(kdMenuExpandTimer, kdMenuExpandHoverDelay);
     }
+  } else if (State == 1) {
+    // The button does not open the rest by itself: the hint says how to.
+    M->UpdateHint(true, GetResourceText(SkdExpandMenuHint));
+  } else {
+    M->UpdateHint(false);
   }
 }
 
@@ -1145,6 +1168,7 @@ void TkdBarSubMenuControl::Paint() {
         View->SeparatorRect = V.SeparatorRect;
       }
       View->Paint(DC, Link->ItemRect, vlMenu);
+      DrawCustomizingFocus(DC, View);
     }
   } else {
     RECT Items = R;

@@ -25,11 +25,14 @@ class TkdBarSubMenuControl : public TCustomkdBarControl {
 
   bool IsMenuWindow() const override { return true; }
   TkdBarManager* GetBarManager() const override;
+  // A sub-menu speaks in the font of the window it opened from; a popup menu with a font
+  // of its own in that one; any other in the manager's.
+  HFONT TextFont() const override;
+  TFont* TextFontObject() const override;
 
   // ---- What the opener sets before showing
   // The item the menu drops from: its screen rectangle (kept clear of the shadow) and the
   // width (sideways opening) or height (downward opening) the menu flips over.
-  RECT OwnerItemRect{0, 0, 0, 0};
   int32_t OwnerItemWidth = 0;
   int32_t OwnerItemHeight = 0;
   bool PreferRight = true;
@@ -125,8 +128,8 @@ class TkdBarSubMenuControl : public TCustomkdBarControl {
   // Stops a running frame animation at once: the menu shows complete.
   void WaitForAnimation();
   bool IsAnimatingNow() const;
-  TkdBarShadow* Shadow() const { return FShadow.get(); }
-  void UpdateShadow();
+  // Not while the menu unfolds: the shadow follows the finished menu.
+  bool IsShadowVisible() override;
   // Frame animation state, kept by the menu being animated.
   struct TAnimState {
     bool GrowsLeft = false, GrowsUp = false;
@@ -205,7 +208,6 @@ class TkdBarSubMenuControl : public TCustomkdBarControl {
   bool FExpandHot = false;
   bool FDetachBarHot = false;
   mutable int32_t FDetachMarkHeight = 0;
-  std::unique_ptr<TkdBarShadow> FShadow;
   std::unique_ptr<TAnimState> FAnim;
   TLifeFlag FLife;
 };

@@ -12,6 +12,7 @@
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarDraw.h"
+#include "bars/kdBarHints.h"
 #include "bars/kdBarMenuEffects.h"
 #include "bars/kdBarMenuOwner.h"
 #include "bars/kdBarSubItems.h"
@@ -275,6 +276,21 @@ TEST_F(PersonalizedMenuTest, ShowsRecentItemsAndTheExpandButtonThenExpandsAfter4
   EXPECT_EQ(Px, uint32_t((GetRValue(Light) << 16) | (GetGValue(Light) << 8) | GetBValue(Light)));
 }
 
+TEST_F(PersonalizedMenuTest, WithoutTheDelayTheHotExpandButtonShowsHowToExpand) {
+  Manager->SetShowFullMenusAfterDelay(false);
+  TkdBarSubMenuControl* M = Open(100, 100);
+  ASSERT_TRUE(M->HasMark());
+  M->SetMarkState(1);
+  pt::AdvanceClock(kBarHintShowDelay);
+  pt::PumpMessages();
+  ASSERT_NE(BarHintWindow(), nullptr);
+  EXPECT_TRUE(BarHintVisible());
+  EXPECT_EQ(BarHintWindow()->GetHintText(), "Expand (Ctrl-Down)");
+  M->SetMarkState(0);
+  EXPECT_FALSE(BarHintVisible()) << "normal again, the hint goes";
+  EXPECT_EQ(Links->GetShownItemCount(), 3) << "the hint only: nothing expands";
+}
+
 TEST_F(PersonalizedMenuTest, ASelectionChangeRestartsTheDelay) {
   Open(100, 100);
   pt::AdvanceClock(3000);
@@ -486,6 +502,91 @@ TEST_F(MenuWindowTest, EachEntryShowsItsKeyInOneColumnAtTheRight) {
   Links->GetItem(2)->GetItem()->SetShortCut(VK_F4);
   pt::PumpMessages();
   EXPECT_GT(Read(2).Key.Pixels, 0) << "a key given while the menu is open shows";
+}
+
+// ---- Joined edges: a menu and the item it dropped from read as one
+
+TEST_F(MenuWindowTest, TheJointEdgeIsTheBordersSegmentAlongTheOwnerItem) {
+  AddMany(3);
+  TkdBarSubMenuControl* M = Open(200, 150);
+  const RECT W = Bounds(M);
+  const int32_t Wd = W.right - W.left, Ht = W.bottom - W.top;
+  struct Row {
+    const char* Name;
+    RECT Item;             // relative to the menu's top-left corner
+    RECT Inside, Outside;  // Outside relative to the menu's top-left corner too
+  };
+  const Row Rows[] = {
+      {"item above, wider on the left", {-10, -20, 40, 0}, {1, 0, 39, 1}, {1, -1, 39, 0}},
+      {"item below", {5, Ht, 30, Ht + 20}, {6, Ht - 1, 29, Ht}, {6, Ht, 29, Ht + 1}},
+      {"item on the left", {-50, 5, 0, 25}, {0, 6, 1, 24}, {-1, 6, 0, 24}},
+      {"item on the right, taller", {Wd, -5, Wd + 30, 20}, {Wd - 1, 1, Wd, 19}, {Wd, 1, Wd + 1, 19}},
+      {"item a pixel away", {0, -21, 40, -1}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+      {"no item", {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+  };
+  auto Same = [](const RECT& A, const RECT& B) {
+    return (IsRectEmpty(&A) && IsRectEmpty(&B)) ||
+           (A.left == B.left && A.top == B.top && A.right == B.right && A.bottom == B.bottom);
+  };
+  for (const Row& R : Rows) {
+    M->OwnerItemRect = R.Item;
+    if (!IsRectEmpty(&R.Item)) OffsetRect(&M->OwnerItemRect, W.left, W.top);
+    RECT Outside = R.Outside;
+    if (!IsRectEmpty(&Outside)) OffsetRect(&Outside, W.left, W.top);
+    const RECT In = M->GetJointEdgeRect(false), Out = M->GetJointEdgeRect(true);
+    EXPECT_TRUE(Same(In, R.Inside)) << R.Name << ": " << In.left << "," << In.top << "," << In.right << ","
+                                    << In.bottom;
+    EXPECT_TRUE(Same(Out, Outside)) << R.Name << ": " << Out.left << "," << Out.top << "," << Out.right << ","
+                                    << Out.bottom;
+  }
+}
+
+class JoinedEdgeTest : public MenuWindowTest, public ::testing::WithParamInterface<TkdBarManagerStyle> {};
+
+TEST_P(JoinedEdgeTest, AnOpenMenuHasNoBorderAlongItsButton) {
+  Manager->SetStyle(GetParam());
+  TkdBar* Main = Bar("Main");
+  auto* File = new TkdBarSubItem(Form.get());
+  File->SetCaption("&File");
+  File->ItemLinks()->Add()->SetItem(Button("A much longer entry than the caption"));
+  Link(Main, File);
+  Main->SetDockingStyle(dsTop);
+  Main->SetVisible(true);
+  pt::PumpMessages();
+  TCustomkdBarControl* BarWindow = Main->GetControl();
+  TkdBarItemLink* FileLink = Main->ItemLinks()->GetItem(0);
+  klv::bars::testutil::ClickLink(BarWindow, FileLink);
+  auto* M = dynamic_cast<TkdBarSubMenuControl*>(File->ItemLinks()->GetBarControl());
+  ASSERT_NE(M, nullptr);
+  pt::PumpMessages();
+  const RECT Joint = M->GetJointEdgeRect(false);
+  ASSERT_FALSE(IsRectEmpty(&Joint)) << "the menu lies against the button";
+  ASSERT_EQ(Joint.top, 0) << "below it";
+  // The menu's own frame: open along the button, closed beyond it and at the bottom.
+  const RECT MW = Bounds(M);
+  const int X = (Joint.left + Joint.right) / 2;
+  const uint32_t Frame = pt::WindowPixel(M->GetHandle(), X, MW.bottom - MW.top - 1);
+  EXPECT_NE(pt::WindowPixel(M->GetHandle(), X, 0), Frame) << "no frame along the button";
+  EXPECT_EQ(pt::WindowPixel(M->GetHandle(), Joint.right + 3, 0), Frame) << "framed beyond the button";
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, JoinedEdgeTest, ::testing::Values(bmsFlat, bmsOffice11),
+                         [](const auto& Info) { return std::string(Info.param == bmsFlat ? "Flat" : "Office11"); });
+
+TEST_F(MenuWindowTest, TheComboButtonWidthComesFromTheStyle) {
+  TkdBar* Tools = Bar("Tools");
+  Link(Tools, Button("Go"));
+  Tools->SetDockingStyle(dsTop);
+  Tools->SetVisible(true);
+  pt::PumpMessages();
+  TCustomkdBarControl* W = Tools->GetControl();
+  Manager->SetStyle(bmsStandard);
+  pt::PumpMessages();
+  const int32_t Standard = W->ComboButtonWidth;
+  Manager->SetStyle(bmsOffice11);
+  pt::PumpMessages();
+  EXPECT_EQ(W->ComboButtonWidth, 13) << "the Office11 style's fixed drop button";
+  EXPECT_NE(Standard, 13);
 }
 
 }  // namespace

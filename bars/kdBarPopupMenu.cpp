@@ -37,16 +37,23 @@ TkdBarPopupMenu::~TkdBarPopupMenu() {
   FItemLinks.reset();
   if (FFont) FFont->OnChange = nullptr;
   if (FOwnFontHandle) DeleteObject(FOwnFontHandle);
-  if (FBarManager) FBarManager->RemoveFreeNotification(this);
+  if (FBarManager) {
+    FBarManager->RemovePopupMenu(this);
+    FBarManager->RemoveFreeNotification(this);
+  }
 }
 
 void TkdBarPopupMenu::SetBarManager(TkdBarManager* Value) {
   if (!Value && !ComponentState().Contains(csDestroying)) return;
   if (FBarManager == Value) return;
-  if (FBarManager) FBarManager->RemoveFreeNotification(this);
+  if (FBarManager) {
+    FBarManager->RemovePopupMenu(this);
+    FBarManager->RemoveFreeNotification(this);
+  }
   FBarManager = Value;
   if (FBarManager) {
     FBarManager->FreeNotification(this);
+    FBarManager->AddPopupMenu(this);
     if (!FUseOwnFont && FBarManager->GetFont()) {
       TScopedValue Changing(FChangingUseOwnFont, true);
       FFont->Assign(FBarManager->GetFont());
@@ -66,6 +73,16 @@ void TkdBarPopupMenu::Notification(TComponent* AComponent, TOperation Operation)
 
 void TkdBarPopupMenu::SetFont(TFont* Value) {
   if (Value) FFont->Assign(Value);
+}
+
+void TkdBarPopupMenu::ManagerFontChanged() {
+  if (FUseOwnFont) {
+    MakeOwnFont();
+    return;
+  }
+  if (!FBarManager || !FBarManager->GetFont()) return;
+  TScopedValue Changing(FChangingUseOwnFont, true);
+  FFont->Assign(FBarManager->GetFont());
 }
 
 void TkdBarPopupMenu::MakeOwnFont() {

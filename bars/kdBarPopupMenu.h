@@ -32,6 +32,8 @@ class TkdBarPopupMenu : public TComponent, public TkdBarMenuOwner {
   void SetBarSize(int32_t Value) { FBarSize = Value < 0 ? 0 : Value; }
   TFont* GetFont() const { return FFont.get(); }
   void SetFont(TFont* Value);
+  // The manager's font changed: a menu without a font of its own takes a copy of it.
+  void ManagerFontChanged();
   HFONT GetOwnFontHandle() const { return FOwnFontHandle; }
   TkdBarItemLinks* GetItemLinks() const { return FItemLinks.get(); }
   TkdBarItemLinks* ItemLinks() const { return FItemLinks.get(); }

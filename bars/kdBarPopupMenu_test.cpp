@@ -274,6 +274,44 @@ TEST_F(PopupMenuTest, BarSizeIsNeverNegativeAndTheMenuTakesTheFormsManager) {
   EXPECT_FALSE(Popup->ItemLinks()->GetUseRecentItems());
 }
 
+TEST_F(PopupMenuTest, AMenuSpeaksInItsOwnFontOrItsOpenersOrTheManagers) {
+  Manager->GetFont()->SetName("Courier New");
+  EXPECT_EQ(Popup->GetFont()->GetName(), "Courier New") << "a menu without a font of its own follows the manager's";
+  EXPECT_FALSE(Popup->GetUseOwnFont());
+  Popup->GetFont()->SetSize(20);
+  ASSERT_TRUE(Popup->GetUseOwnFont());
+  Manager->GetFont()->SetName("Arial");
+  EXPECT_EQ(Popup->GetFont()->GetName(), "Courier New") << "its own font stays";
+  EXPECT_EQ(Popup->GetFont()->GetSize(), 20);
+
+  auto* Window = dynamic_cast<TkdBarSubMenuControl*>(Popup->ItemLinks()->CreateBarControl());
+  ASSERT_NE(Window, nullptr);
+  EXPECT_EQ(Window->TextFont(), Popup->GetOwnFontHandle());
+  ASSERT_NE(Window->TextFontObject(), nullptr);
+  EXPECT_EQ(Window->TextFontObject()->GetSize(), 20);
+  Popup->SetUseOwnFont(false);
+  EXPECT_EQ(Window->TextFont(), Manager->GetBarFontHandle());
+
+  // A sub-menu opened from a bar with a font of its own speaks in the bar's.
+  TkdBar* Tools = Bar("Tools");
+  Tools->GetFont()->SetSize(16);
+  ASSERT_TRUE(Tools->GetUseOwnFont());
+  auto* Sub = new TkdBarSubItem(Form.get());
+  Sub->SetCaption("&More");
+  Sub->ItemLinks()->Add()->SetItem(Button("Inside"));
+  Link(Tools, Sub);
+  Tools->SetDockingStyle(dsTop);
+  Tools->SetVisible(true);
+  pt::PumpMessages();
+  klv::bars::testutil::ClickLink(Tools->GetControl(), Tools->ItemLinks()->GetItem(0));
+  auto* Menu = dynamic_cast<TkdBarSubMenuControl*>(Sub->ItemLinks()->GetBarControl());
+  ASSERT_NE(Menu, nullptr);
+  EXPECT_EQ(Menu->TextFont(), Tools->GetControl()->TextFont());
+  EXPECT_NE(Menu->TextFont(), Manager->GetBarFontHandle());
+  Menu->CloseAll();
+  pt::PumpMessages();
+}
+
 class PopupMenuWithoutManagerTest : public klv::classlib::testutil::ControlTest {};
 
 TEST_F(PopupMenuWithoutManagerTest, AProgramWithoutABarManagerCannotMakeOne) {

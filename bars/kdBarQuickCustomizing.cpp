@@ -610,6 +610,13 @@ void TkdBarControl::SetMarkState(int32_t State) {
     InvalidateRect(FHandle, &Mark, FALSE);
   }
   QuickControlForMark(this, Old, State);
+  // The hot mark names what it offers; back to normal with nothing selected, the hint goes.
+  if (TkdBarManager* M = GetBarManager(); M && !IsCustomizing()) {
+    if (State == 1)
+      M->UpdateHint(true, GetResourceText(SkdMoreButtonsHint));
+    else if (State == 0 && !FSelectedControl)
+      M->UpdateHint(false);
+  }
 }
 
 void TkdBarControl::QuickControlGone(TkdBarQuickControl* Control) {

@@ -2,6 +2,8 @@
 // customization of a toolbar's mark.
 #include "bars/kdBarQuickCustomizing.h"
 
+#include "bars/kdBarHints.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -346,6 +348,21 @@ TEST_F(QuickTest, TheQuickWindowOfABottomToolbarOpensUpwardsInsideTheWorkArea) {
   EXPECT_LE(W.bottom, Mark.top) << "above the mark";
   EXPECT_LE(W.bottom, Area.bottom);
   EXPECT_GE(W.top, Area.top);
+}
+
+TEST_F(QuickTest, TheHotMarkShowsTheMoreButtonsHint) {
+  ASSERT_TRUE(Window()->HasMark());
+  const POINT P = MarkCentre();
+  pt::MouseMove(P.x, P.y);
+  pt::PumpMessages();
+  ASSERT_EQ(Window()->GetMarkState(), 1);
+  pt::AdvanceClock(kBarHintShowDelay);
+  pt::PumpMessages();
+  EXPECT_TRUE(BarHintVisible());
+  ASSERT_NE(BarHintWindow(), nullptr);
+  EXPECT_EQ(BarHintWindow()->GetHintText(), "More Buttons");
+  Window()->SetMarkState(0);
+  EXPECT_FALSE(BarHintVisible()) << "the mark normal again, nothing selected";
 }
 
 TEST_F(QuickTest, TheCloseTimerPutsTheMarkBackAfter200ms) {

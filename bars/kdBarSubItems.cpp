@@ -546,6 +546,7 @@ void TkdBarSubItemControl::Paint(HDC DC, const RECT& R, int32_t PaintType) {
   V.Hot = IsHot();
   const bool Open = FActive && GetSubMenuControl();
   V.DroppedDown = Open;
+  if (Open) DescribePopupJoint(V, GetSubMenuControl());
   const std::string Caption = GetCaption();
   V.Caption = Caption;
   V.ShowsCaption = !SubItem() || SubItem()->GetShowCaption();

@@ -1001,7 +1001,39 @@ void TkdBarControl::HandleMouseMove(POINT P) {
     return;
   }
   MarkMouseMove(P);
+  CloseButtonMouseMove(P);
   TCustomkdBarControl::HandleMouseMove(P);
+}
+
+void TkdBarControl::CloseButtonMouseMove(POINT P) {
+  TkdBarManager* M = GetBarManager();
+  if (FDockingStyle != dsNone || !M || !M->PainterClass() || !M->PainterClass()->HotTracksCaptionButtons() ||
+      IsCustomizing() || !FBar || !FBar->ShowsCloseButton())
+    return;
+  // The caption's close button lights under the mouse in the styles that light it.
+  RECT W{};
+  ::GetWindowRect(FHandle, &W);
+  POINT S = P;
+  ::ClientToScreen(FHandle, &S);
+  const POINT InWindow{S.x - W.left, S.y - W.top};
+  const RECT Close = GetCloseButtonRect();
+  const int32_t State = PtInRect(&Close, InWindow) ? 1 : 0;
+  if (State == 1 && !FTrackingLeave) {
+    TRACKMOUSEEVENT T{sizeof(TRACKMOUSEEVENT), TME_LEAVE, FHandle, 0};
+    FTrackingLeave = TrackMouseEvent(&T) != 0;
+  }
+  SetCloseButtonState(State);
+}
+
+void TkdBarControl::SetCloseButtonState(int32_t State) {
+  if (CloseButtonState == State) return;
+  CloseButtonState = State;
+  if (HandleAllocated()) PaintNonClient();
+}
+
+void TkdBarControl::HandleMouseLeave() {
+  TCustomkdBarControl::HandleMouseLeave();
+  if (Alive()) SetCloseButtonState(0);
 }
 
 void TkdBarControl::HandleDblClick(POINT P) {
@@ -1444,6 +1476,7 @@ void TkdBarControl::Paint() {
     IntersectClipRect(DC, Link->ItemRect.left, Link->ItemRect.top, Link->ItemRect.right, Link->ItemRect.bottom);
     View->Paint(DC, Link->ItemRect, Rotates() ? 2 : 0);
     RestoreDC(DC, SavedDC);
+    DrawCustomizingFocus(DC, View);
   }
   DrawMDIButtons(DC);
   if (FDockingStyle != dsNone && HasMark()) {

@@ -57,6 +57,7 @@ TkdBar::~TkdBar() {
   if (FVisible) HideBar();
   FVisible = false;
   if (M) M->ForgetBarToShowAgain(this);
+  if (M) M->ForgetAutoHiddenBar(this);
   ReleaseDetachedSubItems();
   if (M && M->GetMainMenuBar() == this) M->SetMainMenuBar(nullptr);
   FItemLinks.reset();
@@ -468,6 +469,26 @@ void TkdBar::Assign(TPersistent* Source) {
   SetVisible(S->FVisible);
 }
 
+namespace {
+// Puts back the menus of the sub-items the links show, from the copied items of the same
+// names, with their usage, and so on down through the sub-items those menus show.
+void ResetShownSubItemMenus(TkdBarItemLinks* Links, TkdBarManager* Stored, std::vector<TCustomkdBarSubItem*>& Done) {
+  for (int32_t I = 0; I < Links->GetCount(); ++I) {
+    auto* Sub = dynamic_cast<TCustomkdBarSubItem*>(Links->GetItem(I)->GetItem());
+    if (!Sub || Sub->GetName().empty() || std::find(Done.begin(), Done.end(), Sub) != Done.end()) continue;
+    Done.push_back(Sub);
+    auto* Source = dynamic_cast<TCustomkdBarSubItem*>(Stored->ItemByName(Sub->GetName()));
+    if (!Source) continue;
+    TkdBarItemLinks* Menu = Sub->ItemLinks();
+    Menu->Assign(Source->ItemLinks());
+    Menu->AssignUsage(Source->ItemLinks());
+    for (int32_t J = Menu->GetCount(); J-- > 0;)
+      if (!Menu->GetItem(J)->GetItem()) TObject::Free(Menu->GetItem(J));
+    ResetShownSubItemMenus(Menu, Stored, Done);
+  }
+}
+}  // namespace
+
 void TkdBar::Reset() {
   TkdBarManager* M = GetBarManager();
   if (!M) return;
@@ -503,7 +524,8 @@ void TkdBar::Reset() {
     // A command freed since the design was built cannot come back.
     for (int32_t I = FItemLinks->GetCount(); I-- > 0;)
       if (!FItemLinks->GetItem(I)->GetItem()) TObject::Free(FItemLinks->GetItem(I));
-    // The menus of the bar's sub-items go back too once sub-items are part of the manager.
+    std::vector<TCustomkdBarSubItem*> SubItemsDone;
+    ResetShownSubItemMenus(FItemLinks.get(), Stored, SubItemsDone);
   }
   M->DoBarAfterReset(this);
 }

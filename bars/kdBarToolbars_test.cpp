@@ -9,6 +9,7 @@
 
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBarDocks.h"
+#include "bars/kdBarSubItems.h"
 #include "bars/kdBarWindows.h"
 #include "platform/user_testing.h"
 
@@ -349,6 +350,63 @@ TEST_F(ToolbarTest, ResetReturnsToTheDesignTheFormIsBuiltWith) {
   Link(Later, Button("Open"));
   Later->Reset();
   EXPECT_EQ(Later->ItemLinks()->GetCount(), 1);
+}
+
+// A bar with the menu File > (New, Recent > (One, Two)).
+TkdBar* BuildMenuBar(TCustomForm* F, TkdBarManager* M) {
+  TkdBar* B = M->Bars()->Add();
+  B->SetCaption("Menu");
+  auto Button = [&](const char* Name) {
+    auto* Item = new TkdBarButton(F);
+    Item->SetName(Name);
+    Item->SetCaption(Name);
+    return Item;
+  };
+  auto Sub = [&](const char* Name, std::initializer_list<TkdBarItem*> Entries) {
+    auto* S = new TkdBarSubItem(F);
+    S->SetName(Name);
+    S->SetCaption(Name);
+    for (TkdBarItem* E : Entries) S->ItemLinks()->Add()->SetItem(E);
+    return S;
+  };
+  B->ItemLinks()->Add()->SetItem(Sub("File", {Button("New"), Sub("Recent", {Button("One"), Button("Two")})}));
+  return B;
+}
+
+TEST_F(ToolbarTest, ResetPutsBackTheMenusOfTheBarsSubItemsAtEveryDepth) {
+  Manager->SetName("BarManager");
+  Manager->BeginLoading();
+  TkdBar* B = BuildMenuBar(Form.get(), Manager);
+  Manager->Loaded();
+  auto* File = dynamic_cast<TkdBarSubItem*>(Manager->ItemByName("File"));
+  auto* Recent = dynamic_cast<TkdBarSubItem*>(Manager->ItemByName("Recent"));
+  ASSERT_NE(File, nullptr);
+  ASSERT_NE(Recent, nullptr);
+  auto Names = [](TkdBarItemLinks* Links) {
+    std::string S;
+    for (int32_t I = 0; I < Links->GetCount(); ++I) S += (I ? " " : "") + Links->GetItem(I)->GetItem()->GetName();
+    return S;
+  };
+  TObject::Free(File->ItemLinks()->GetItem(0));
+  TObject::Free(Recent->ItemLinks()->GetItem(1));
+  Recent->ItemLinks()->GetItem(0)->BringToFront(true);
+  const int32_t Counted = Recent->ItemLinks()->GetItem(0)->UseCount;
+  ASSERT_EQ(Names(File->ItemLinks()), "Recent");
+  RegisterBarDesignBuilder(Form->ClassName(), []() -> TCustomForm* {
+    TForm* Copy = new TForm(nullptr);
+    auto* M = new TkdBarManager(Copy);
+    M->SetName("BarManager");
+    M->BeginLoading();
+    BuildMenuBar(Copy, M);
+    M->Loaded();
+    return Copy;
+  });
+  TScopeExit Unregister([&] { UnregisterBarDesignBuilder(Form->ClassName()); });
+  B->Reset();
+  EXPECT_EQ(Names(File->ItemLinks()), "New Recent");
+  EXPECT_EQ(Names(Recent->ItemLinks()), "One Two") << "the menu of a sub-item in the bar's menu";
+  EXPECT_EQ(Recent->ItemLinks()->GetItem(1)->GetItem(), Manager->ItemByName("Two")) << "this form's own items";
+  EXPECT_LT(Recent->ItemLinks()->GetItem(0)->UseCount, Counted) << "with the design's usage";
 }
 
 TEST_F(ToolbarTest, ConfirmResetAsksWithTheCaption) {

@@ -51,6 +51,18 @@ void TkdBarItemControl::Repaint() {
     FParent->DrawItemControl(this);
 }
 
+void TkdBarItemControl::DescribePopupJoint(TkdBarPaintView& V, TCustomkdBarControl* Popup) const {
+  if (!Popup || !Popup->HandleAllocated() || !FParent || !FParent->HandleAllocated() || !FItemLink) return;
+  RECT Edge = Popup->GetJointEdgeRect(true);
+  if (IsRectEmpty(&Edge)) return;
+  RECT Popped{};
+  ::GetWindowRect(Popup->GetHandle(), &Popped);
+  const RECT Own = FParent->GetItemScreenRect(const_cast<TkdBarItemControl*>(this));
+  V.PopupBefore = Edge.bottom - Edge.top == 1 ? Popped.top < Own.top : Popped.left < Own.left;
+  MapWindowPoints(nullptr, FParent->GetHandle(), reinterpret_cast<POINT*>(&Edge), 2);
+  V.PopupJointEdge = Edge;
+}
+
 void TkdBarItemControl::Realign() {
   if (FParent && IsLiveBarControl(FParent)) FParent->Rebuild();
 }
@@ -475,6 +487,9 @@ void TkdBarButtonControl::Paint(HDC DC, const RECT& R0, int32_t PaintType) {
   V.Caption = Caption;
   V.ShowsCaption = ShowsCaption();
   V.HasSeparator = BeginsGroup;
+  if (FDroppedDown && B && B->GetDropDownMenu())
+    if (TkdBarSubMenuControl* Menu = B->GetDropDownMenu()->GetSubMenuControl(); Menu && Menu->DropDownOwner == this)
+      DescribePopupJoint(V, Menu);
   TkdBarButtonState S;
   S.Pressed = Pressed;
   S.Down = Down || (FDroppedDown && Painter->HighlightsHotText());

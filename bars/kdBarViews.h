@@ -14,6 +14,7 @@
 class TkdBarItemControl;
 class TCustomImageList;
 class TBitmap;
+struct TkdBarPaintView;
 
 // The class-level constructor of the view family.
 class TkdBarItemControlClassOps {
@@ -55,6 +56,10 @@ class TkdBarItemControl : public TObject {
   TkdBarItemLink* ItemLink() const { return FItemLink; }
   TkdBarItem* Item() const;
   TkdBarManager* GetBarManager() const;
+
+  // Where the open popup Popup (dropped from this view) touches it: the segment in the
+  // coordinates of the parent window's client area, and which side the popup lies on.
+  void DescribePopupJoint(TkdBarPaintView& V, TCustomkdBarControl* Popup) const;
 
   // Notifications from the item and the link.
   virtual void CaptionChanged();

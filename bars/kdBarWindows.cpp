@@ -10,8 +10,10 @@
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarMDI.h"
 #include "bars/kdBarManager.h"
+#include "bars/kdBarMenuEffects.h"
 #include "bars/kdBarPainter.h"
 #include "bars/kdBarQuickCustomizing.h"
+#include "bars/kdBarSubItems.h"
 #include "bars/kdBarToolbars.h"
 #include "bars/kdBarViews.h"
 #include "classlib/Forms.h"
@@ -161,6 +163,8 @@ void TCustomkdBarControl::CreateWnd() {
 
 void TCustomkdBarControl::DestroyWnd() {
   if (FTrackingLeave) FTrackingLeave = false;
+  // The shadow's parts belong to this handle.
+  FShadow.reset();
   FMarkState = 0;
   DestroyControls();
   TCustomControl::DestroyWnd();
@@ -173,12 +177,21 @@ void TCustomkdBarControl::CalcDrawingConsts() {
   HGDIOBJ Old = Font ? SelectObject(DC, Font) : nullptr;
   SIZE Zero{0, 0};
   GetTextExtentPoint32(DC, "0", 1, &Zero);
-  if (Old) SelectObject(DC, Old);
-  ReleaseDC(nullptr, DC);
   ItemTextHeight = Zero.cy + 6;
   ItemTextMargin = std::max<int32_t>(ItemTextHeight / 5, 4);
-  ItemHeight = Zero.cy + 6;
-  ComboButtonWidth = Zero.cx * 2 - 1;
+  // The heights of rows and the width of a combo's button are the style's to decide.
+  TkdBarManager* M = GetBarManager();
+  if (TkdBarItemControlPainterClass Painter = M ? M->PainterClass() : nullptr) {
+    TkdBarPaintWindow W;
+    Describe(DC, W);
+    ItemHeight = Painter->ItemHeightFromText(W, DC, Zero.cy);
+    ComboButtonWidth = Painter->ComboButtonWidthFromText(W, DC, Zero.cx);
+  } else {
+    ItemHeight = Zero.cy + 6;
+    ComboButtonWidth = Zero.cx * 2 - 1;
+  }
+  if (Old) SelectObject(DC, Old);
+  ReleaseDC(nullptr, DC);
 }
 
 RECT TCustomkdBarControl::GetItemControlRect(TkdBarItemControl* View) const {
@@ -269,6 +282,74 @@ bool TCustomkdBarControl::PassKeyToSelected(uint16_t Key) {
     return true;
   }
   return false;
+}
+
+bool TCustomkdBarControl::IsAttachedToOwnerItem() const {
+  if (IsRectEmpty(&OwnerItemRect) || !FHandle) return false;
+  RECT B{};
+  ::GetWindowRect(FHandle, &B);
+  const RECT& A = OwnerItemRect;
+  return ((A.bottom == B.top || A.top == B.bottom) && A.left < B.right && B.left < A.right) ||
+         ((A.right == B.left || A.left == B.right) && A.top < B.bottom && B.top < A.bottom);
+}
+
+RECT TCustomkdBarControl::GetJointEdgeRect(bool Outside) const {
+  RECT R{0, 0, 0, 0};
+  if (!IsAttachedToOwnerItem()) return R;
+  RECT W{}, A = OwnerItemRect;
+  ::GetWindowRect(FHandle, &W);
+  const POINT Origin{W.left, W.top};
+  OffsetRect(&A, -W.left, -W.top);
+  OffsetRect(&W, -W.left, -W.top);
+  // An item beside the window: the same shape with x and y exchanged.
+  const bool Across = A.bottom == W.top || A.top == W.bottom;
+  auto Turn = [](RECT& X) {
+    std::swap(X.left, X.top);
+    std::swap(X.right, X.bottom);
+  };
+  if (!Across) {
+    Turn(W);
+    Turn(A);
+  }
+  const bool Top = W.top == A.bottom;
+  R.top = Top ? W.top : W.bottom - 1;
+  if (Outside) R.top += Top ? -1 : 1;
+  R.bottom = R.top + 1;
+  R.left = std::max(W.left, A.left) + 1;
+  R.right = std::min(W.right, A.right) - 1;
+  if (!Across) Turn(R);
+  if (Outside) OffsetRect(&R, Origin.x, Origin.y);
+  return R;
+}
+
+void TCustomkdBarControl::DrawCustomizingFocus(HDC DC, TkdBarItemControl* View) {
+  TkdBarManager* M = GetBarManager();
+  if (!View || !View->ItemLink() || !M || !IsCustomizing()) return;
+  const bool Shown = M->IsDraggingItem() ? View->ItemLink() == M->GetDraggedLink()
+                                         : View == FSelectedControl && View == M->GetSelectedItem();
+  if (!Shown) return;
+  RECT R = GetItemControlRect(View);
+  if (IsRectEmpty(&R)) return;
+  if (IsMenuWindow() && dynamic_cast<TkdBarSubItemControl*>(View)) {
+    // A sub-item in a menu is drawn selected in the highlight colour: inverting keeps the
+    // frame visible on it whatever the colours are.
+    --R.right;
+    --R.bottom;
+    const int OldRop = SetROP2(DC, R2_NOT);
+    for (int I = 0; I < 2 && R.left < R.right - 1 && R.top < R.bottom - 1; ++I) {
+      const POINT Corners[5] = {
+          {R.left, R.top}, {R.right - 1, R.top}, {R.right - 1, R.bottom - 1}, {R.left, R.bottom - 1}, {R.left, R.top}};
+      MoveToEx(DC, Corners[0].x, Corners[0].y, nullptr);
+      for (int C = 1; C < 5; ++C) LineTo(DC, Corners[C].x, Corners[C].y);
+      InflateRect(&R, -1, -1);
+    }
+    SetROP2(DC, OldRop);
+    return;
+  }
+  HBRUSH Brush = GetSysColorBrush(COLOR_WINDOWTEXT);
+  FrameRect(DC, &R, Brush);
+  InflateRect(&R, -1, -1);
+  if (R.left < R.right && R.top < R.bottom) FrameRect(DC, &R, Brush);
 }
 
 void TCustomkdBarControl::SetSizeAllCursor(bool On) { SetCursor(On ? crSizeAll : crDefault); }
@@ -407,6 +488,22 @@ void TCustomkdBarControl::WndProc(TMessage& Message) {
       TCustomControl::WndProc(Message);
       if (!Message.WParam) CloseAll();
       return;
+    case WM_WINDOWPOSCHANGED: {
+      TCustomControl::WndProc(Message);
+      const auto* WP = reinterpret_cast<const WINDOWPOS*>(Message.LParam);
+      const bool Moved = !WP || (WP->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE);
+      if (Moved) {
+        UpdateShadow();
+      } else if (IsShadowVisible()) {
+        if (FShadow)
+          FShadow->SetVisible(true);
+        else
+          UpdateShadow();
+      } else if (FShadow) {
+        FShadow->SetVisible(false);
+      }
+      return;
+    }
   }
   TCustomControl::WndProc(Message);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "bars/kdBarLayout.h"
@@ -11,6 +12,7 @@
 #include "classlib/Controls.h"
 
 class TkdBarPaintWindow;
+class TkdBarShadow;
 class TkdBarQuickControl;
 
 // The command bars' cursors in the screen's cursor table: dragging an item, dragging a
@@ -96,6 +98,9 @@ class TCustomkdBarControl : public TCustomControl {
   // Repaints the previous and the new selection only.
   virtual void RepaintSelection(TkdBarItemControl* Previous);
   bool PassKeyToSelected(uint16_t Key);
+  // While customizing: frames the view the user selected (or, during a drag, the view of the
+  // dragged link) so that it stands out from the hot selection of the mouse.
+  void DrawCustomizingFocus(HDC DC, TkdBarItemControl* View);
   bool IsDestroyingViews() const { return FDestroying; }
   virtual bool HasMark() const { return false; }
   virtual void SetMarkState(int32_t State) { FMarkState = State; }
@@ -105,6 +110,23 @@ class TCustomkdBarControl : public TCustomControl {
   // The window whose item opened this one (none for a toolbar or a popup menu).
   TCustomkdBarControl* GetParentBarControl() const { return FParentBarControl; }
   void SetSizeAllCursor(bool On);
+
+  // ---- The item this window dropped from
+  // Its screen rectangle (empty when the window did not drop from an item).
+  RECT OwnerItemRect{0, 0, 0, 0};
+  // The window's border touches that item along one side and overlaps it along the other.
+  bool IsAttachedToOwnerItem() const;
+  // The one-pixel segment of the border that touches the item, in window coordinates; with
+  // Outside the segment just beyond the border, in screen coordinates. Painters leave it
+  // open so that the item and the window read as one.
+  RECT GetJointEdgeRect(bool Outside) const;
+
+  // ---- The drop shadow (kdBarMenuEffects.cpp)
+  // Whether the window casts one now: its painter gives windows like it one and it shows.
+  virtual bool IsShadowVisible();
+  // Lays the shadow along the window (joined with the owner item) and shows it when due.
+  void UpdateShadow();
+  TkdBarShadow* Shadow() const { return FShadow.get(); }
 
   // ---- Metrics from the window font
   virtual void CalcDrawingConsts();
@@ -163,6 +185,7 @@ class TCustomkdBarControl : public TCustomControl {
   POINT FLastMousePos{-1, -1};
   TCustomkdBarControl* FPrevActiveBarControl = nullptr;
   TCustomkdBarControl* FParentBarControl = nullptr;
+  std::unique_ptr<TkdBarShadow> FShadow;
 };
 
 class TkdBarControl : public TCustomkdBarControl {
@@ -263,7 +286,8 @@ class TkdBarControl : public TCustomkdBarControl {
   int32_t MinLength = 0, FullLength = 0;
   int32_t GrabX = 0, GrabWidth = 0, GrabY = 0, GrabHeight = 0;
   bool DropDownMode = false;
-  int32_t CloseButtonState = 0;
+  int32_t CloseButtonState = 0;  // 0 normal, 1 hot, 2 pressed
+  void SetCloseButtonState(int32_t State);
 
   // Docked or floating double click: to the last dock, or off the docks.
   void ToggleDocking();
@@ -296,6 +320,8 @@ class TkdBarControl : public TCustomkdBarControl {
   void HandleLButtonDown(POINT P, TShiftState Shift) override;
   void HandleLButtonUp(POINT P) override;
   void HandleMouseMove(POINT P) override;
+  void HandleMouseLeave() override;
+  void CloseButtonMouseMove(POINT P);
   void HandleDblClick(POINT P) override;
   void HandleKeyDown(uint16_t& Key) override;
   void FillBackground(HDC DC, const RECT& R) override;

@@ -167,6 +167,39 @@ TEST_F(BarWindowTest, ARenamedFloatingToolbarsWindowTakesTheNewName) {
   EXPECT_EQ(Title(), "Colours");
 }
 
+TEST_F(BarWindowTest, TheCloseButtonOfAFloatingToolbarLightsUnderTheMouseWhereTheStyleLightsIt) {
+  struct Row {
+    const char* Name;
+    TkdBarManagerStyle Style;
+    int32_t OverButton;
+  };
+  const Row Rows[] = {{"flat", bmsFlat, 1}, {"Office11", bmsOffice11, 1}, {"standard", bmsStandard, 0}};
+  TkdBar* B = Toolbar("Palette", 3, dsNone);
+  for (const Row& R : Rows) {
+    Manager->SetStyle(R.Style);
+    pt::PumpMessages();
+    TkdBarControl* W = B->GetControl();
+    ASSERT_NE(W, nullptr);
+    RECT Win{};
+    GetWindowRect(W->GetHandle(), &Win);
+    const RECT Close = W->GetCloseButtonRect();
+    pt::MouseMove(Win.left + (Close.left + Close.right) / 2, Win.top + (Close.top + Close.bottom) / 2);
+    pt::PumpMessages();
+    EXPECT_EQ(W->CloseButtonState, R.OverButton) << R.Name;
+    RECT Client{};
+    GetClientRect(W->GetHandle(), &Client);
+    POINT Inside{Client.right - 2, Client.bottom - 2};
+    ClientToScreen(W->GetHandle(), &Inside);
+    pt::MouseMove(Inside.x, Inside.y);
+    pt::PumpMessages();
+    EXPECT_EQ(W->CloseButtonState, 0) << R.Name << ": normal away from it";
+    pt::MouseMove(Win.left + (Close.left + Close.right) / 2, Win.top + (Close.top + Close.bottom) / 2);
+    pt::MouseMove(Win.right + 40, Win.bottom + 40);
+    pt::PumpMessages();
+    EXPECT_EQ(W->CloseButtonState, 0) << R.Name << ": normal once the mouse left the window";
+  }
+}
+
 TEST_F(BarWindowTest, AFloatingToolbarIsKeptReachable) {
   TkdBar* B = Toolbar("Palette", 4, dsNone);
   RECT R{};

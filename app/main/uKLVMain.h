@@ -64,6 +64,7 @@ class TkdBarManager;
 class TkdBar;
 class TkdBarSubItem;
 class TkdBarListItem;
+class TkdBarToolbarsListItem;
 class TkdBarButton;
 class TkdBarPopupMenu;
 class TkdDockingManager;
@@ -173,6 +174,8 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   TkdBarButton* kdClearRecentFiles = nullptr;
   TkdBarButton* kdNoRecentFiles = nullptr;
   TkdBarSubItem* kdChildren = nullptr;  // submenu "&Открытые формы"
+  // "Панели инс&трументов" of "&Вид": the toolbars to show or hide
+  TkdBarToolbarsListItem* kdToolbarsList = nullptr;
   TkdBarSubItem* kdSelMode = nullptr;   // submenu "Режим выделения"
   TkdBarPopupMenu* pmEditor = nullptr;  // the document's edit control
   TkdBarPopupMenu* pmWindows = nullptr;
@@ -536,6 +539,10 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // list `ilMain` and every command exist (called where `ilMain` is made). A command
   // made later gets its picture by klv::app::ApplyMainImages (app/main/MainImages.h).
   void FinishBars();
+  // Keeps the bars as the program made them (before a stored layout changes them) for the
+  // Customize dialog's resets (uKLVMain_BarsDesign.cpp).
+  void KeepBarsDesign();
+  bool BarsDesignKept = false;
   // The toolbar's new-document button: it makes a document, its arrow drops the list of
   // templates of "Новый по шаблону" (`pmNewTemplates`).
   TkdBarButton* kdNewButton = nullptr;

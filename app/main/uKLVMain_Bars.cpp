@@ -16,6 +16,7 @@
 #include "bars/kdBarCategories.h"
 #include "bars/kdBarPopupMenu.h"
 #include "bars/kdBarSubItems.h"
+#include "bars/kdBarToolbarsList.h"
 #include "classlib/Clipbrd.h"
 #include "classlib/Dialogs.h"
 #include "classlib/ImageList.h"
@@ -250,6 +251,7 @@ void TfmKLVMain::BuildBars() {
 
   barMainMenu = kdBarManager->Bars()->Add();
   barMainMenu->SetCaption(Cp1251("Главное меню"));
+  barMainMenu->Name = "barMainMenu";
   barMainMenu->SetIsMainMenu(true);
 
   auto Sub = [this](const std::string& Caption) { return AddSubMenu(nullptr, Caption); };
@@ -306,6 +308,14 @@ void TfmKLVMain::BuildBars() {
   for (TAction* A :
        {kdFilesManager, kdFilesList, kdClipboards, kdDescriptionHint, kdFindInFiles, kdCodeExplorer, kdManuals})
     AddMenuItem(miView, A);
+  kdToolbarsList = new TkdBarToolbarsListItem(this);
+  kdToolbarsList->SetBarManager(kdBarManager);
+  kdToolbarsList->SetName("kdToolbarsList");
+  kdToolbarsList->SetCaption(Cp1251("Панели инс&трументов"));
+  kdToolbarsList->SetCategory(CommandCategoryOf(miView));
+  TkdBarItemLink* ToolbarsLink = miView->ItemLinks()->Add();
+  ToolbarsLink->SetItem(kdToolbarsList);
+  ToolbarsLink->SetBeginGroup(true);
   AddMenuItem(miView, kdInterface, true);
   AddMenuItem(miView, kdLayoutRestore);
   AddMenuItem(miView, kdParams, true);
@@ -330,6 +340,7 @@ void TfmKLVMain::BuildBars() {
   // the commands' pictures (FinishBars), the menus picture and caption.
   barStandard = kdBarManager->Bars()->Add();
   barStandard->SetCaption(Cp1251("Стандартная"));
+  barStandard->Name = "barStandard";
   // The new-document button of its own, not the menu's item: in the menu "Новый по
   // шаблону" stands beside it already, a split item there would show the list twice.
   pmNewTemplates = new TkdBarPopupMenu(this);
@@ -349,6 +360,7 @@ void TfmKLVMain::BuildBars() {
   barStandard->SetVisible(true);
   barEdit = kdBarManager->Bars()->Add();
   barEdit->SetCaption(Cp1251("Правка"));
+  barEdit->Name = "barEdit";
   for (TAction* A : {kdUndo, kdRedo}) AddToBar(barEdit, AddMenuItem(nullptr, A));
   bool Group = true;
   for (TAction* A : {kdCut, kdCopy, kdPaste}) AddToBar(barEdit, AddMenuItem(nullptr, A), std::exchange(Group, false));
@@ -362,6 +374,9 @@ void TfmKLVMain::BuildBars() {
   // row of its own above them.
   barMainMenu->SetDockingStyle(dsTop);
   barMainMenu->SetVisible(true);
+  // The bars as made here are the window's design: the Customize dialog resets them and
+  // neither renames nor deletes them.
+  kdBarManager->DesignBuilt();
 
   // The popup menus: the edit control's, the open documents' and the find results'.
   pmEditor = new TkdBarPopupMenu(this);

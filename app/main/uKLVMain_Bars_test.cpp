@@ -20,6 +20,7 @@
 #include "bars/kdBarPopupMenu.h"
 #include "bars/kdBarMenuWindow.h"
 #include "bars/kdBarSubItems.h"
+#include "bars/kdBarToolbarsList.h"
 #include "bars/kdBarViews.h"
 #include "bars/kdBarWindows.h"
 #include "classlib/Clipbrd.h"
@@ -746,6 +747,64 @@ TEST_F(ToolbarTest, TheCustomizeDialogListsTheCommandsByTheirMenusAndADraggedOne
   EXPECT_EQ(Main->barStandard->ItemLinks()->GetItem(Before)->GetItem(), Main->ButtonOf(Main->kdAbout));
   RegDeleteTree(HKEY_CURRENT_USER, Key.substr(1).c_str());
   Closing.M = Main->kdBarManager;
+}
+
+// The program's own toolbars are its design: the dialog resets them and their usage, and
+// neither renames nor deletes them; "Вид" lists the toolbars to show or hide.
+TEST_F(ToolbarTest, TheProgramsToolbarsResetAndCannotBeRenamedOrDeleted) {
+  TkdBarManager* Manager = Main->kdBarManager;
+  TkdBar* Bar = Main->barStandard;
+  ASSERT_TRUE(Manager->CanReset());
+  const int32_t Before = Bar->ItemLinks()->GetCount();
+  Manager->SetCustomizing(true);
+  Pump();
+  struct Restore {
+    TkdBarManager* M;
+    ~Restore() {
+      if (M->IsCustomizing()) M->SetCustomizing(false);
+      pt::PumpMessages();
+    }
+  } Closing{Manager};
+  TkdBarCustomizingForm* D = CustomizingForm();
+  ASSERT_NE(D, nullptr);
+  EXPECT_TRUE(D->BReset->GetVisible()) << "\"&Reset...\" is offered";
+  int32_t Row = -1;
+  for (int32_t I = 0; I < D->LBToolbars->GetItems()->GetCount(); ++I)
+    if (D->LBToolbars->BarAt(I) == Bar) Row = I;
+  ASSERT_GE(Row, 0);
+  D->LBToolbars->SetItemIndex(Row);
+  D->UpdateBarButtons();
+  EXPECT_FALSE(D->BRename->GetEnabled());
+  EXPECT_FALSE(D->BDelete->GetEnabled());
+  EXPECT_TRUE(D->BReset->GetEnabled());
+  Manager->SetCustomizing(false);
+  Pump();
+
+  // The user's changes go back, in the bar and in a menu of the menu bar.
+  TObject::Free(Bar->ItemLinks()->GetItem(0));
+  const int32_t FileEntries = Main->miFile->ItemLinks()->GetCount();
+  TObject::Free(Main->miFile->ItemLinks()->GetItem(0));
+  Bar->Reset();
+  ASSERT_EQ(Bar->ItemLinks()->GetCount(), Before);
+  EXPECT_EQ(Bar->ItemLinks()->GetItem(0)->GetItem(), Main->kdNewButton);
+  Main->barMainMenu->Reset();
+  EXPECT_EQ(Main->miFile->ItemLinks()->GetCount(), FileEntries);
+  EXPECT_EQ(Main->miFile->ItemLinks()->GetItem(0)->GetItem(), Main->ButtonOf(Main->kdNew));
+
+  // The usage counted since start goes back to the design's.
+  TkdBarItemLink* Save = Bar->ItemLinks()->GetItem(2);
+  const int32_t Fresh = Save->UseCount;
+  Save->BringToFront(true);
+  Manager->ResetUsageData();
+  EXPECT_EQ(Save->UseCount, Fresh);
+
+  // The toolbars list in "Вид".
+  bool Listed = false;
+  for (int32_t I = 0; I < Main->miView->ItemLinks()->GetCount(); ++I)
+    Listed = Listed || Main->miView->ItemLinks()->GetItem(I)->GetItem() == Main->kdToolbarsList;
+  EXPECT_TRUE(Listed);
+  ASSERT_NE(Main->kdToolbarsList, nullptr);
+  EXPECT_EQ(Main->kdToolbarsList->GetCaption(), Cp1251("Панели инс&трументов"));
 }
 
 }  // namespace

@@ -507,6 +507,7 @@ void WriteStores(TkdBarManager* Bars, TkdDockingManager* Docks, const std::strin
 
 void TfmKLVMain::LoadLayout() {
   ArrangeFactoryLayout();
+  KeepBarsDesign();
   if (!RegKeyExists(KLVKeyPath("Layout"))) {
     HideSecondaryPanels();
     return;
