@@ -26,7 +26,7 @@ TfmFilesAssociate::TfmFilesAssociate(TComponent* AOwner, klv::app::TAssocPlaces 
   SetClientWidth(400);
   SetClientHeight(320);
   btClose->SetCaption("&OK");
-  btHelp->SetTag(4);  // its help topic
+  HelpContext = 4;
 
   ilFilesAssociate = new TImageList(this);
   ilFilesAssociate->SetName("ilFilesAssociate");

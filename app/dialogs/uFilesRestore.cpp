@@ -28,5 +28,5 @@ TfmFilesRestore::TfmFilesRestore(TComponent* AOwner) : TfmDialog(AOwner) {
   lbRestoreFiles->SetBounds(12, 80, 396, GetClientHeight() - 80 - 52);
   lbRestoreFiles->SetParent(this);
   btClose->SetCaption("&OK");
-  btHelp->SetTag(5);  // its help topic
+  HelpContext = 5;
 }

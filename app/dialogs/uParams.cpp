@@ -173,7 +173,7 @@ TfmParams::TfmParams(TComponent* AOwner, IParamsHost* Host) : TfmDialog(AOwner),
   SetCaption(Cp1251("Параметры приложения"));
   SetClientWidth(kWidth);
   SetClientHeight(kHeight);
-  btHelp->SetTag(12);  // its help topic
+  HelpContext = 12;
   // The base's close button cancels; OK is a button of its own, the default.
   btOK = AddConfirmButton("btOK", "&OK", mrNone);
   btOK->OnClick = MakeEvent(this, &TfmParams::btOKClick);

@@ -47,7 +47,7 @@ TfmTemplates::TfmTemplates(TComponent* AOwner, ITemplatesHost* Host) : TfmDialog
   SetClientHeight(300);
   btClose->SetCaption("&OK");
   btClose->SetDefault(false);  // "&Добавить" takes Enter
-  btHelp->SetTag(7);           // its help topic
+  HelpContext = 7;
 
   AddLabel(this, "Список шаблонов", 8, 8, 200);
   lbTemplates = new TListBox(this);
