@@ -112,8 +112,7 @@ void TfmEditor::SetDocumentIcon(TCustomImageList* Images, int32_t Index) {
   if (Icon->GetEmpty()) return;
   FDocIconIndex = Index;
   // The window takes the new icon before the old one is freed.
-  if (HandleAllocated())
-    SendMessage(GetHandle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Icon->GetHandle()));
+  if (HandleAllocated()) SendMessage(GetHandle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Icon->GetHandle()));
   FDocIcon = std::move(Icon);
 }
 
