@@ -309,6 +309,83 @@ TEST_F(Launches, EveryDialogsHelpButtonOpensItsOwnPage) {
   }
 }
 
+// How many colours a picture shows (a blank or one-colour picture shows one).
+int32_t ColoursIn(TBitmap* Bitmap) {
+  std::set<TColor> Seen;
+  for (int32_t Y = 0; Y < Bitmap->GetHeight(); Y += 2)
+    for (int32_t X = 0; X < Bitmap->GetWidth(); X += 2) Seen.insert(Bitmap->GetCanvas()->GetPixel(X, Y));
+  return static_cast<int32_t>(Seen.size());
+}
+
+// The dialogs' own pictures: each is drawn, at its size, with more than a colour or two.
+TEST_F(Launches, TheDialogsShowTheirPictures) {
+  struct TCase {
+    const char* Name;
+    std::function<TForm*()> Make;
+    std::function<TPicture*(TForm*)> Picture;
+    int32_t Width, Height;
+  };
+  const TCase Cases[] = {
+      {"the About box's background", [] { return new TfmAbout(Application); },
+       [](TForm* F) { return static_cast<TfmAbout*>(F)->Image2->GetPicture(); }, 448, 230},
+      {"the About box's second picture", [] { return new TfmAbout(Application); },
+       [](TForm* F) { return static_cast<TfmAbout*>(F)->imPhoto->GetPicture(); }, 230, 138},
+      {"the tips' picture", [] { return new TfmAdvices(Application); },
+       [](TForm* F) { return static_cast<TfmAdvices*>(F)->imPicture->GetPicture(); }, 96, 96},
+      {"the restore notice's picture", [] { return new TfmFilesRestore(Application); },
+       [](TForm* F) { return static_cast<TfmFilesRestore*>(F)->imIcon->GetPicture(); }, 32, 32},
+      {"the find-in-files wait window's picture", [] { return new TfmFindInFilesWait(Application); },
+       [](TForm* F) { return static_cast<TfmFindInFilesWait*>(F)->Image1->GetPicture(); }, 32, 32},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::unique_ptr<TForm> Form(C.Make());
+    TPicture* P = C.Picture(Form.get());
+    ASSERT_EQ(P->GetWidth(), C.Width);
+    ASSERT_EQ(P->GetHeight(), C.Height);
+    EXPECT_GT(ColoursIn(P->GetBitmap()), 3);
+  }
+  // The About box's picture fills it; the second one waits for Shift.
+  std::unique_ptr<TfmAbout> About(new TfmAbout(Application));
+  EXPECT_EQ(About->Image2->GetAlign(), alClient);
+  EXPECT_FALSE(About->imPhoto->GetVisible());
+  EXPECT_EQ(About->lbDeveloper->GetCaption(), Cp1251("Команда Kelvora"));
+  EXPECT_EQ(About->lbPlace->GetCaption(), Cp1251(kAboutPlace));
+  EXPECT_EQ(About->lbRights->GetCaption(), Cp1251(kAboutRights));
+}
+
+// The lists' item pictures: every listed item shows its list's picture.
+TEST_F(Launches, TheDialogsListsShowTheirItemPictures) {
+  TStringList Unused;
+  std::unique_ptr<TfmFilesRestore> Restore(new TfmFilesRestore(Application));
+  Restore->lbRestoreFiles->GetItems()->Add("/site/b.html");
+  Restore->lbRestoreFiles->GetItems()->Add("/site/a.html");
+  Restore->FormShow(Restore.get());
+  ASSERT_NE(Restore->lbRestoreFiles->GetImageList(), nullptr);
+  EXPECT_EQ(Restore->lbRestoreFiles->GetImageList()->GetCount(), 1);
+  for (int32_t I = 0; I < 2; ++I) EXPECT_EQ(Restore->lbRestoreFiles->GetImageIndex(I), 0) << I;
+
+  std::unique_ptr<TfmFilesAssociate> Assoc(new TfmFilesAssociate(Application));
+  ASSERT_EQ(Assoc->ilFilesAssociate->GetCount(), 2) << "supported and registered";
+  TBitmap Supported, Registered;
+  Assoc->ilFilesAssociate->GetBitmap(0, &Supported);
+  Assoc->ilFilesAssociate->GetBitmap(1, &Registered);
+  int32_t Differ = 0;
+  for (int32_t Y = 0; Y < 16; ++Y)
+    for (int32_t X = 0; X < 16; ++X)
+      Differ += Supported.GetCanvas()->GetPixel(X, Y) != Registered.GetCanvas()->GetPixel(X, Y);
+  EXPECT_GT(Differ, 4) << "the registered extensions' picture is told from the others'";
+
+  THelpParamsHost Settings;
+  std::unique_ptr<TfmParams> Params(new TfmParams(Application, &Settings));
+  ASSERT_NE(Params->lbWords->GetImageList(), nullptr);
+  EXPECT_EQ(Params->lbWords->GetImageList()->GetCount(), 1);
+
+  std::unique_ptr<TfmTemplates> Templates(new TfmTemplates(Application, nullptr));
+  ASSERT_NE(Templates->lbTemplates->GetImageList(), nullptr);
+  EXPECT_EQ(Templates->lbTemplates->GetImageList()->GetCount(), 1);
+}
+
 TEST_F(Launches, InstallingIntoAMissingDataFolderWritesNothing) {
   EXPECT_FALSE(InstallHelpPages(DataFolder()));
   EXPECT_FALSE(DirectoryExists(HelpFolderIn(DataFolder())));

@@ -624,6 +624,8 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void ShowParams(int32_t Page);
   void ApplyParams();
   void kdHighlightersClick(TObject* Sender);
+  // The place in ilMain of the find results' picture.
+  static constexpr int32_t FindResultImage = 56;
   // Puts down the item of the active document's highlighter ("PHP" for a PHP document of
   // the multi-language one), all up without a document.
   void mpHighlightersPopup(TObject* Sender);

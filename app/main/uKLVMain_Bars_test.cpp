@@ -554,6 +554,16 @@ TEST_F(ToolbarTest, TheNewButtonsArrowDropsTheTemplates) {
   EXPECT_EQ(Main->pmNewTemplates->GetSubMenuControl(), nullptr) << "the entry closed the list";
 }
 
+// The find results' place in the main image list holds their picture once the bars are
+// made: drawn, and not like any command's.
+TEST_F(ToolbarTest, TheFindResultsPlaceHoldsItsPicture) {
+  const TPicture Result = PictureOf(Main->ilMain, TfmKLVMain::FindResultImage);
+  EXPECT_GT(Result.Opaque.size(), 30u);
+  for (int32_t I = 2; I < klv::app::kMainImagesEnd; ++I)
+    if (I != TfmKLVMain::FindResultImage && !klv::app::IsKeptMainImage(I))
+      EXPECT_FALSE(SamePicture(PictureOf(Main->ilMain, I), Result)) << I;
+}
+
 // The highlighter menu: one drop-down item in "Вид", on the edit toolbar and in the edit
 // control's popup; its arrow drops ten items with the active document's highlighter down,
 // and an item chosen gives the document that highlighter.
