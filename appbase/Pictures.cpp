@@ -59,15 +59,16 @@ void Page(TCanvas* C, int32_t X, int32_t Y, int32_t Width, int32_t Height, bool 
 }  // namespace
 
 void DrawAboutPicture(TBitmap* Bitmap, int32_t Width, int32_t Height) {
-  TCanvas* C = Fresh(Bitmap, Width, Height, clWhite);
-  // The band: light blue at the top, white at the bottom.
-  const TColor Top = Rgb(206, 226, 248), Bottom = Rgb(252, 253, 255);
-  for (int32_t Y = 0; Y < Height; ++Y) {
-    C->GetPen()->SetColor(Mix(Top, Bottom, Y, Height));
+  // The box's light blue face, a band darker at the top fading into it.
+  const TColor Face = Rgb(218, 231, 244);
+  TCanvas* C = Fresh(Bitmap, Width, Height, Face);
+  const int32_t Band = Height / 6;
+  for (int32_t Y = 0; Y < Band; ++Y) {
+    C->GetPen()->SetColor(Mix(Rgb(176, 204, 236), Face, Y, Band));
     C->MoveTo(0, Y);
     C->LineTo(Width, Y);
   }
-  // The title strip and a thin line under it.
+  // The title strip and a thin line near the bottom.
   const int32_t Strip = std::max(4, Height / 40);
   Colours(C, Rgb(38, 70, 120), Rgb(38, 70, 120));
   C->FillRect(TRect{0, 0, Width, Strip});

@@ -12,8 +12,8 @@ class TCustomImageList;
 
 namespace klv::appbase {
 
-// The About box's background: a light blue band turning white, a dark title strip along
-// the top and a row of angle brackets drawn faintly at the right.
+// The About box's background: its light blue face under a darker band fading into it, a
+// dark title strip along the top and angle brackets drawn faintly at the right.
 void DrawAboutPicture(TBitmap* Bitmap, int32_t Width, int32_t Height);
 // The About box's second picture: a window of code with a caret, on a sky.
 void DrawAboutPhoto(TBitmap* Bitmap, int32_t Width, int32_t Height);
