@@ -965,6 +965,26 @@ struct TCodeExplorerModel::TState {
   std::vector<std::pair<uint32_t, TExplorerNode*>> TakerHashes;
   // The nodes opened in the tree since (a build closes those that take no state).
   std::unordered_set<TExplorerNode*> Opened;
+  // The texts of the nodes that take no state from a build (entries, members) the user has
+  // open: every node of such a text shows open after a rebuild, also one made by a later
+  // build (the entries of a category built after its root).
+  std::unordered_set<std::string> OpenTexts;
+  // Opens every node of the texts of OpenTexts that takes no state from a build (noting it
+  // in Opened); Forget: a text no node has any more is forgotten.
+  void OpenByTexts(bool Forget) {
+    for (auto T = OpenTexts.begin(); T != OpenTexts.end();) {
+      const uint32_t Hash = TextHash32(*T);
+      bool Met = false;
+      for (auto It = ByTextFrom(Hash); It != ByText.end() && It->Hash == Hash; ++It) {
+        TExplorerNode* N = Nodes.At(It->Node);
+        if (N->View() != *T || !N->Parent || N->TakesState) continue;
+        Met = true;
+        N->Expanded = true;
+        Opened.insert(N);
+      }
+      T = Met || !Forget ? std::next(T) : OpenTexts.erase(T);
+    }
+  }
   // False when the findings hold what the keys cannot tell (a name the collation weighs
   // itself, a member of a class with no node, a stopped build): the next build is whole.
   bool Patchable = true;
@@ -1937,7 +1957,8 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
       TakersNew.emplace_back(TextHash32(P->View()), P);
     }
   }
-  // Branches opened while these nodes showed: a whole build makes them closed.
+  // Branches opened while these nodes showed: as after a whole build, those of the texts
+  // kept open show open, the others closed.
   for (TExplorerNode* N : S.Opened)
     if (!N->TakesState) N->Expanded = false;
   S.Opened.clear();
@@ -1949,18 +1970,26 @@ bool TCodeExplorerModel::Apply(TPlan& Plan, const bool* CollapseCats) {
   Relist(S.TakerHashes, TakersGone, TakersNew);
   for (const auto& [N, Open] : States)
     if (N->TakesState) const_cast<TExplorerNode*>(N)->Expanded = Open;
+  S.OpenByTexts(!S.RootsOnly);
   FLastChanges = Changes;
   return true;
 }
 
 void TCodeExplorerModel::SetExpanded(TExplorerNode& Node, bool Value) {
   Node.Expanded = Value;
-  if (!Value || !FState) return;
+  if (!FState) return;
   // Only this model's nodes are kept (a tree being patched may still show replaced ones).
   const TExplorerNode* Root = &Node;
   while (Root->Parent) Root = Root->Parent;
-  if (std::any_of(FRoots.begin(), FRoots.end(), [&](const auto& R) { return R.get() == Root; }))
-    FState->Opened.insert(&Node);
+  if (std::none_of(FRoots.begin(), FRoots.end(), [&](const auto& R) { return R.get() == Root; })) return;
+  // An entry's or a member's state is kept by its text (the builds give the others theirs).
+  if (Node.Parent && !Node.TakesState) {
+    if (Value)
+      FState->OpenTexts.emplace(Node.View());
+    else
+      FState->OpenTexts.erase(std::string(Node.View()));
+  }
+  if (Value) FState->Opened.insert(&Node);
 }
 
 bool TCodeExplorerModel::BuiltFor(const std::string& DocumentKey) const {
@@ -2038,10 +2067,14 @@ void TCodeExplorerModel::TakeOver(TCodeExplorerModel&& Prepared, bool CollapseCa
     }
     return;
   }
-  // The nodes that take a state are roots and classes; line nodes never give one.
+  // The nodes that take a state are roots and classes; line nodes never give one. The
+  // entries and members open before are open again by their texts.
   if (Prepared.FState) {
     const std::vector<TExplorerNode*>& Takers = Prepared.FState->Takers;
     StatesFrom(Takers, CollapseCats, [&](size_t I, bool Open) { Takers[I]->Expanded = Open; });
+    Prepared.FState->OpenTexts.clear();
+    if (FState) Prepared.FState->OpenTexts.swap(FState->OpenTexts);
+    Prepared.FState->OpenByTexts(!Prepared.FState->RootsOnly);
   }
   // The replaced nodes go back with Prepared: freeing a big tree, or building the next one
   // from it, is its owner's work (the worker's), not the window thread's.

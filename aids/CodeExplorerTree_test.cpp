@@ -767,7 +767,7 @@ void ToggleShown(TCodeExplorerModel& M, TNodes& Nodes, int& Counter) {
 void ClickBoth(TCodeExplorerModel& Shown, TCodeExplorerModel& Whole) {
   int A = 0, B = 0;
   ToggleShown(Shown, Shown.Roots(), A);
-  Toggle(Whole.Roots(), B);
+  ToggleShown(Whole, Whole.Roots(), B);
 }
 
 // The shown model, fed as the worker feeds it (the nodes given back are built on), beside
@@ -1438,4 +1438,88 @@ TEST(CodeExplorerTree, ACategoryOpenedBeforeItsEntriesCameIsOpenWhenTheyCome) {
   }
   ASSERT_TRUE(Shown.WaitsForEntries());
   for (const auto& R : Shown.Roots()) EXPECT_EQ(R->Expanded, R->Text() == Functions) << U(R->Text());
+}
+
+// An entry the user opened is open again after the tree is made anew, whether it is rebuilt
+// whole, patched in place, or built after a tree of its category alone; one closed again
+// stays closed, and an entry nobody opened stays closed.
+TEST(CodeExplorerTree, AnOpenedEntryStaysOpenAcrossRebuilds) {
+  const std::string Functions = Cp1251("Функции");
+  const auto Entry = [&](TCodeExplorerModel& M, const char* Name) -> TExplorerNode* {
+    for (auto& R : M.Roots())
+      if (R->Text() == Functions)
+        for (auto& N : R->Children)
+          if (N->Text() == Name) return N.get();
+    return nullptr;
+  };
+  const auto RootOf = [&](TCodeExplorerModel& M) -> TExplorerNode* {
+    for (auto& R : M.Roots())
+      if (R->Text() == Functions) return R.get();
+    return nullptr;
+  };
+  const std::vector<TCodeExplRec> Before = {Rec("Переменные", "$x", 1, 1), Rec("Функции", "f()", 2, 1),
+                                            Rec("Функции", "f()", 7, 1),   Rec("Функции", "g()", 3, 1),
+                                            Rec("Функции", "h()", 4, 1),   Rec("Функции", "h()", 9, 1)};
+  // A character typed on line 5: the places after it move, the names stay.
+  std::vector<TCodeExplRec> After = Before;
+  for (auto& R : After)
+    if (R.Line > 5) ++R.Line;
+  struct TCase {
+    const char* Name;
+    std::function<void(TTwoModels&)> Rebuild;
+    bool Patched;
+  };
+  const TCase Cases[] = {
+      {"rebuilt whole", [&](TTwoModels& T) { T.Shown.Rebuild(After, "doc", true); }, false},
+      {"patched in place", [&](TTwoModels& T) { T.Show(After); }, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    // Built as the worker builds: the next build is made on the nodes given back.
+    TTwoModels T(true);
+    T.Show(Before);
+    T.Show(Before);
+    TCodeExplorerModel& Shown = T.Shown;
+    ASSERT_NE(RootOf(Shown), nullptr) << Dump(Shown);
+    Shown.SetExpanded(*RootOf(Shown), true);
+    Shown.SetExpanded(*Entry(Shown, "f()"), true);
+    Shown.SetExpanded(*Entry(Shown, "h()"), true);
+    Shown.SetExpanded(*Entry(Shown, "h()"), false);
+    C.Rebuild(T);
+    if (C.Patched) EXPECT_FALSE(T.LastWhole);
+    ASSERT_NE(Entry(Shown, "f()"), nullptr) << Dump(Shown);
+    EXPECT_TRUE(RootOf(Shown)->Expanded);
+    EXPECT_TRUE(Entry(Shown, "f()")->Expanded) << Dump(Shown);
+    EXPECT_FALSE(Entry(Shown, "g()")->Expanded);
+    EXPECT_FALSE(Entry(Shown, "h()")->Expanded);
+    // And through one more rebuild of the same kind.
+    C.Rebuild(T);
+    ASSERT_NE(Entry(Shown, "f()"), nullptr) << Dump(Shown);
+    EXPECT_TRUE(Entry(Shown, "f()")->Expanded) << Dump(Shown);
+  }
+  // A tree of the categories alone comes between: the entry opens again once its
+  // category's entries are built.
+  TCodeExplorerScanner Scanner;
+  Scanner.Scan("<?php\nfunction f() {}\nfunction g() {}\nf();\n", "doc");
+  TCodeExplorerModel Shown;
+  const auto WholeBuild = [&] {
+    TCodeExplorerModel Whole;
+    Whole.Build(Scanner.Entries(), "doc");
+    Shown.TakeOver(std::move(Whole), true);
+  };
+  WholeBuild();
+  ASSERT_NE(Entry(Shown, "f()"), nullptr) << Dump(Shown);
+  Shown.SetExpanded(*RootOf(Shown), true);
+  Shown.SetExpanded(*Entry(Shown, "f()"), true);
+  {
+    TCodeExplorerModel Later;
+    Later.EntriesLater = true;
+    Later.Build(Scanner.Entries(), "doc");
+    Shown.TakeOver(std::move(Later), true);
+  }
+  ASSERT_TRUE(Shown.WaitsForEntries());
+  WholeBuild();
+  ASSERT_NE(Entry(Shown, "f()"), nullptr) << Dump(Shown);
+  EXPECT_TRUE(Entry(Shown, "f()")->Expanded) << Dump(Shown);
+  EXPECT_FALSE(Entry(Shown, "g()")->Expanded);
 }

@@ -328,6 +328,11 @@ class TMDIClient : public TWinControl {
         FollowClientSize();
         FitMaximized();
         return;
+      case WM_LBUTTONDBLCLK:
+        // A double click on the empty documents area is the frame's.
+        TWinControl::Dispatch(M);
+        if (FFrame) FFrame->DblClick();
+        return;
       default: TWinControl::Dispatch(M);
     }
   }

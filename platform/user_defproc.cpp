@@ -97,6 +97,15 @@ void DrawNonClient(Window* w, HDC dc) {
     }
     RECT tr = c;
     tr.left += 4;
+    // A window with a system menu and an icon of its own shows it before its text.
+    if (HICON icon = (w->style & WS_SYSMENU) ? (w->smallIcon ? w->smallIcon : w->bigIcon) : nullptr) {
+      const int side = std::min<int>(GetSystemMetrics(SM_CXSMICON), c.bottom - c.top - 2);
+      if (side > 0) {
+        const int top = c.top + (c.bottom - c.top - side) / 2;
+        DrawIconEx(dc, c.left + 2, top, icon, side, side, 0, nullptr, DI_NORMAL);
+        tr.left = c.left + 2 + side + 3;
+      }
+    }
     if (buttons) tr.right = CaptionButton(w, buttons - 1).left - 2;
     LOGFONTA lf{};
     lf.lfHeight = -11;
@@ -416,6 +425,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HICON old = slot;
       slot = reinterpret_cast<HICON>(lParam);
       UpdateNativeIcon(w);
+      // The caption shows the icon.
+      if (old != slot && HasCaptionStyle(w->style) && IsWindowVisible(hwnd)) RedrawFrameNow(w);
       return reinterpret_cast<LRESULT>(old);
     }
     case WM_GETICON:

@@ -823,3 +823,56 @@ TEST_F(PaintTest, CaretBlinksByInvertingAndRestoring) {
 }
 
 }  // namespace
+
+namespace {
+
+// An icon of Side by Side pixels of one colour, all opaque.
+HICON CaptionTestIcon(int Side, COLORREF Colour) {
+  std::vector<uint8_t> MaskBits(size_t(((Side + 15) / 16) * 2 * Side), 0);
+  HBITMAP Mask = CreateBitmap(Side, Side, 1, 1, MaskBits.data());
+  HBITMAP Image = CreateBitmap(Side, Side, 1, 32, nullptr);
+  HDC Dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ Old = SelectObject(Dc, Image);
+  HBRUSH Brush = CreateSolidBrush(Colour);
+  RECT R{0, 0, Side, Side};
+  FillRect(Dc, &R, Brush);
+  DeleteObject(Brush);
+  SelectObject(Dc, Old);
+  DeleteDC(Dc);
+  ICONINFO Info{TRUE, 0, 0, Mask, Image};
+  HICON Icon = CreateIconIndirect(&Info);
+  DeleteObject(Mask);
+  DeleteObject(Image);
+  return Icon;
+}
+
+}  // namespace
+
+// A captioned child with a system menu shows its own icon at the start of its caption, the
+// text after it; a window without an icon of its own shows none.
+TEST_F(PaintTest, ACaptionShowsTheWindowsOwnIconBeforeItsText) {
+  HWND p = Top(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 200, 200});
+  HWND doc = Child(p, RECT{10, 10, 190, 190}, WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 1);
+  kt::PumpMessages();
+  // The middle of the icon's place: the caption's left end, half its height down.
+  RECT w, c;
+  GetWindowRect(doc, &w);
+  GetClientRect(doc, &c);
+  POINT origin{0, 0};
+  ClientToScreen(doc, &origin);
+  const int captionTop = 10 + (origin.y - w.top) - GetSystemMetrics(SM_CYCAPTION);
+  const POINT at{10 + (origin.x - w.left) + 2 + 4, captionTop + GetSystemMetrics(SM_CYCAPTION) / 2};
+  const uint32_t before = kt::ClientPixel(p, at.x, at.y);
+  EXPECT_NE(before, Px(kGreen));
+  HICON icon = CaptionTestIcon(16, kGreen);
+  ASSERT_NE(icon, nullptr);
+  SendMessage(doc, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  kt::PumpMessages();
+  EXPECT_EQ(kt::ClientPixel(p, at.x, at.y), Px(kGreen));
+  // Taken away, the caption is as before.
+  SendMessage(doc, WM_SETICON, ICON_SMALL, 0);
+  kt::PumpMessages();
+  EXPECT_EQ(kt::ClientPixel(p, at.x, at.y), before);
+  DestroyWindow(p);
+  DestroyIcon(icon);
+}

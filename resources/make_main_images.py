@@ -653,6 +653,29 @@ def p_colours():
     return g
 
 
+def p_highlighters():
+    g = new()
+    art(g, 0, 0, [
+        "................",
+        "................",
+        "...B.......B....",
+        "..BB.......BB...",
+        ".BB.RRRRR...BB..",
+        "BB...........BB.",
+        ".BB.NNNNNNN.BB..",
+        "..BB.......BB...",
+        "...B.AAAA..B....",
+        "................",
+        "..KKKKKKKKKKKK..",
+        "................",
+        "..DDDDDDDD......",
+        "................",
+        "..DDDDDDDDDDD...",
+        "................",
+    ])
+    return g
+
+
 def p_symbols():
     g = new()
     art(g, 0, 0, [
@@ -1102,6 +1125,7 @@ PICTURES = {
     'INSERTFROMFILE': p_insert_from_file,
     'COLOURS': p_colours,
     'SYMBOLS': p_symbols,
+    'HIGHLIGHTERS': p_highlighters,
     'RECORD': p_record,
     'STOPRECORD': p_stop_record,
     'PLAYMACROS': p_play_macros,

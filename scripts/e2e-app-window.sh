@@ -22,7 +22,8 @@
 # minimized and shown again (nothing stale was left on screen). The second start names no
 # file: its new document is closed for the checks, and the two files are handed over to
 # the running program by a second start before they are tiled.
-# The documents tiled side by side, a bigger font in "Параметры..." repaints both, and a
+# The documents tiled side by side, a bigger font in "Параметры..." repaints both, the
+# options' "Справка" opens the options' help page (a stand-in xdg-open writes it down), and a
 # red tag colour chosen in "Подсветка синтаксиса..." repaints the HTML document's tags.
 # Last, with the others closed, "Новый по шаблону" makes a document holding a recorded
 # template's text (copied to the clipboard and read back).
@@ -47,6 +48,11 @@ REG="$XDG_CONFIG_HOME/kelvora/HKEY_CURRENT_USER.reg"
 printf '<html>\n<body>\n<p>hello</p>\n</body>\n</html>\n' >"$WORK/site/page.html"
 printf 'plain text one\nline two\n' >"$WORK/site/notes.txt"
 printf '<p>from the template</p>\n' >"$WORK/site/template.html"
+# The desktop's opener, for the help pages: writes down what it is given.
+mkdir -p "$WORK/opener"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s"\n' "$WORK/opened" >"$WORK/opener/xdg-open"
+chmod +x "$WORK/opener/xdg-open"
+export PATH="$WORK/opener:$PATH"
 
 start_main() {
   KLV_BACKEND=x11 "$KELVORA" "$@" >>"$WORK/out" 2>>"$WORK/err" &
@@ -416,6 +422,22 @@ wait_for 'gone "Параметры приложения"' 50 || fail "OK did not
 wait_for "[ \"\$(changed_since '$BEFORE' ${H[*]:0:4})\" -gt 300 ] && [ \"\$(changed_since '$BEFORE' ${H[*]:4:4})\" -gt 300 ]" 50 &&
   pass "a bigger font in the options repainted both documents" ||
   fail "after the font change the documents changed by $(changed_since "$BEFORE" "${H[@]:0:4}") and $(changed_since "$BEFORE" "${H[@]:4:4}") pixels"
+
+# ---- the options dialog's "Справка" opens the options' own help page, not the index -------------
+open_menu "${MENU_VIEW[@]}" || fail "a click on \"Вид\" opened no menu"
+choose "${VIEW_PARAMS[@]}"
+DLG=$(dialog "Параметры приложения")
+[ -n "$DLG" ] || die "\"Параметры...\" showed no dialog"
+focus "$DLG"
+read -r _ _ DW DH <<<"$(geometry "$DLG")"
+click_in "$DLG" $((DW - 48)) $((DH - 22))  # "Справка", the last button of the row
+wait_for '[ -s "$WORK/opened" ]' 50 &&
+  { grep -q '/help/EditorWork\.html$' "$WORK/opened" && pass "\"Справка\" of the options opened the options' help page" ||
+    fail "\"Справка\" of the options opened: $(cat "$WORK/opened")"; } ||
+  fail "\"Справка\" of the options opened nothing"
+focus "$DLG"
+X xdotool key Escape
+wait_for 'gone "Параметры приложения"' 50 || fail "Esc did not close the options"
 
 # ---- a red tag colour in the highlighting dialog repaints the HTML document ----------------------
 RED=FF0000

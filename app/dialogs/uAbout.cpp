@@ -1,6 +1,8 @@
 #include "app/dialogs/uAbout.h"
 
 #include "app/main/uKLVMain.h"
+#include "appbase/Pictures.h"
+#include "classlib/Graphics.h"
 #include "classlib/SysUtils.h"
 #include "platform/CodePages.h"
 #include "platform/ShellOpen.h"
@@ -35,6 +37,9 @@ TLabel* AddLinkLabel(TfmAbout* Form, const std::string& Caption, int32_t X, int3
 }  // namespace
 
 const char* const KelvoraSiteUrl = "https://kelvora.org/";
+const char* const kAboutDeveloper = "Команда Kelvora";
+const char* const kAboutPlace = "Россия, Москва";
+const char* const kAboutRights = "© 2026 Kelvora. Все права защищены.";
 const char* const KelvoraAuthorEmail = "author@kelvora.org";
 
 std::string GroupThousands(uint64_t Value, char Separator) {
@@ -80,11 +85,22 @@ TfmAbout::TfmAbout(TComponent* AOwner) : TForm(AOwner) {
   SetColor(TColor(0x00F4E7DA));
   SetKeyPreview(true);
 
+  // The picture under everything, filling the box; a click on it closes the box.
+  Image2 = new TImage(this);
+  Image2->SetName("Image2");
+  Image2->SetAlign(alClient);
+  Image2->SetParent(this);
+  klv::appbase::DrawAboutPicture(Image2->GetPicture()->GetBitmap(), 448, 230);
+  Image2->OnClick = MakeEvent(this, &TfmAbout::Image2Click);
+
   lbTitle = AddLabel(this, "Kelvora", 24, 20);
   lbTitle->GetFont()->SetSize(22);
   lbTitle->GetFont()->SetStyle(TFontStyles{fsBold});
   AddLabel(this, Cp1251("Редактор для веб-разработчиков"), 26, 62);
+  lbPlace = AddLabel(this, Cp1251(kAboutPlace), 26, 84);
   AddLabel(this, Cp1251("Разработчик:"), 26, 110);
+  lbDeveloper = AddLabel(this, Cp1251(kAboutDeveloper), 130, 110);
+  lbRights = AddLabel(this, Cp1251(kAboutRights), 26, 214);
   AddLabel(this, Cp1251("Система:"), 26, 140);
   lbWin = AddLabel(this, "", 130, 140);
   AddLabel(this, Cp1251("Память:"), 26, 160);
@@ -105,6 +121,7 @@ TfmAbout::TfmAbout(TComponent* AOwner) : TForm(AOwner) {
   imPhoto->SetBounds(200, 80, 230, 138);
   imPhoto->SetVisible(false);
   imPhoto->SetParent(this);
+  klv::appbase::DrawAboutPhoto(imPhoto->GetPicture()->GetBitmap(), 230, 138);
 
   btOK = new TButton(this);
   btOK->SetName("btOK");

@@ -23,6 +23,10 @@ class TfmAbout : public TForm {
   TLabel* lbSite = nullptr;     // the project's site: a click opens it
   TButton* btOK = nullptr;
   TImage* imPhoto = nullptr;  // hidden; shown when the box is opened with Shift held
+  TImage* Image2 = nullptr;   // the picture that fills the box
+  TLabel* lbPlace = nullptr;
+  TLabel* lbDeveloper = nullptr;  // after "Разработчик:"
+  TLabel* lbRights = nullptr;
 
   void FormCreate(TObject* Sender);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
@@ -39,6 +43,10 @@ class TfmAbout : public TForm {
 // The project's site and the author's address, as the About box shows them.
 extern const char* const KelvoraSiteUrl;
 extern const char* const KelvoraAuthorEmail;
+// The developer, the place and the rights the About box names (UTF-8).
+extern const char* const kAboutDeveloper;
+extern const char* const kAboutPlace;
+extern const char* const kAboutRights;
 
 // The system as the About box names it: "Linux", the kernel's release and, when the
 // distribution names itself, its name in brackets ("Linux 6.1.0-18-amd64 (Debian GNU/Linux

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <random>
 
+#include "appbase/Pictures.h"
 #include "classlib/ExtCtrls.h"
+#include "classlib/Graphics.h"
 #include "classlib/Format.h"
 #include "classlib/StdCtrls.h"
 #include "classlib/Strings.h"
@@ -110,6 +112,7 @@ TfmAdvices::TfmAdvices(TComponent* AOwner) : TfmDialog(AOwner) {
   imPicture->SetName("imPicture");
   imPicture->SetBounds(12, 12, 96, 96);
   imPicture->SetParent(pnWhite);
+  klv::appbase::DrawTipPicture(imPicture->GetPicture()->GetBitmap(), 96);
 
   cbCaptions = new TComboBox(this);
   cbCaptions->SetName("cbCaptions");

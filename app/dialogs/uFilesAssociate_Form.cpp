@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/main/uConsts.h"
+#include "appbase/Pictures.h"
 #include "classlib/Dialogs.h"
 #include "classlib/ImageList.h"
 #include "classlib/SysUtils.h"
@@ -26,10 +27,13 @@ TfmFilesAssociate::TfmFilesAssociate(TComponent* AOwner, klv::app::TAssocPlaces 
   SetClientWidth(400);
   SetClientHeight(320);
   btClose->SetCaption("&OK");
-  btHelp->SetTag(4);  // its help topic
+  HelpContext = 4;
 
   ilFilesAssociate = new TImageList(this);
   ilFilesAssociate->SetName("ilFilesAssociate");
+  // Image 0 an extension supported, 1 one registered.
+  klv::appbase::AddListPicture(ilFilesAssociate, klv::appbase::TListPicture::Extension);
+  klv::appbase::AddListPicture(ilFilesAssociate, klv::appbase::TListPicture::Registered);
 
   pcMain = new TkcPageControl(this);
   pcMain->SetName("pcMain");

@@ -72,7 +72,7 @@ TEST_F(AssociationsDialog, OpensWithTheOfferedExtensionsAndTheAssociatedOnesApar
   auto D = Open();
   EXPECT_EQ(D->GetCaption(), Cp1251("Ассоциировать файлы"));
   EXPECT_EQ(D->btClose->GetCaption(), "&OK");
-  EXPECT_EQ(D->btHelp->GetTag(), 4);
+  EXPECT_EQ(D->HelpContext, 4);
   std::vector<std::string> Offered(EditableExts.begin(), EditableExts.end());
   // php3 shares php's type, and the desktop associates types.
   for (const char* Taken : {"php", "php3"}) Offered.erase(std::find(Offered.begin(), Offered.end(), Taken));

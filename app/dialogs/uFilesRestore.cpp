@@ -1,6 +1,8 @@
 // The restore notice (see uFilesRestore.h).
 #include "app/dialogs/uFilesRestore.h"
 
+#include "appbase/Pictures.h"
+#include "classlib/Graphics.h"
 #include "platform/CodePages.h"
 
 KLV_CLASS_IMPL(TfmFilesRestore)
@@ -14,7 +16,7 @@ TfmFilesRestore::TfmFilesRestore(TComponent* AOwner) : TfmDialog(AOwner) {
     auto* L = new TLabel(this);
     L->SetName(Name);
     L->SetCaption(Text);
-    L->SetBounds(12, Y, 396, 16);
+    L->SetBounds(56, Y, 352, 16);
     L->SetParent(this);
     return L;
   };
@@ -22,11 +24,28 @@ TfmFilesRestore::TfmFilesRestore(TComponent* AOwner) : TfmDialog(AOwner) {
   lbHeading->GetFont()->SetStyle(TFontStyles{fsBold});
   lbLine1 = Label("lbLine1", Cp1251("Прошлый раз программа была закрыта некорректно!"), 36);
   lbLine2 = Label("lbLine2", Cp1251("Открытые документы будут восстановлены из резервных копий"), 56);
-  lbRestoreFiles = new TListBox(this);
+  imIcon = new TImage(this);
+  imIcon->SetName("imIcon");
+  imIcon->SetBounds(12, 12, 32, 32);
+  imIcon->SetParent(this);
+  klv::appbase::DrawRestorePicture(imIcon->GetPicture()->GetBitmap(), 32);
+  imIcon->GetPicture()->GetBitmap()->SetTransparentColor(clFuchsia);
+  imIcon->GetPicture()->GetBitmap()->SetTransparent(true);
+  ilRestore = new TImageList(this);
+  ilRestore->SetName("ilRestore");
+  klv::appbase::AddListPicture(ilRestore, klv::appbase::TListPicture::Document);
+  lbRestoreFiles = new TkdImageListBox(this);
   lbRestoreFiles->SetName("lbRestoreFiles");
+  lbRestoreFiles->SetImageList(ilRestore);
   lbRestoreFiles->SetSorted(true);
   lbRestoreFiles->SetBounds(12, 80, 396, GetClientHeight() - 80 - 52);
   lbRestoreFiles->SetParent(this);
   btClose->SetCaption("&OK");
-  btHelp->SetTag(5);  // its help topic
+  HelpContext = 5;
+  OnShow = MakeEvent(this, &TfmFilesRestore::FormShow);
+}
+
+void TfmFilesRestore::FormShow(TObject*) {
+  // The documents are listed before the notice shows: each gets its picture.
+  for (int32_t I = 0; I < lbRestoreFiles->GetItems()->GetCount(); ++I) lbRestoreFiles->SetImageIndex(I, 0);
 }

@@ -2,7 +2,10 @@
 #pragma once
 
 #include "appbase/uDialog.h"
+#include "classlib/ExtCtrls.h"
+#include "classlib/ImageList.h"
 #include "classlib/StdCtrls.h"
+#include "dataeditors/dximctrl.h"
 
 class TfmFilesRestore : public TfmDialog {
   KLV_CLASS(TfmFilesRestore, TfmDialog)
@@ -11,5 +14,9 @@ class TfmFilesRestore : public TfmDialog {
   TLabel* lbHeading = nullptr;
   TLabel* lbLine1 = nullptr;
   TLabel* lbLine2 = nullptr;
-  TListBox* lbRestoreFiles = nullptr;  // the documents' keys, sorted
+  TImage* imIcon = nullptr;
+  // The documents' keys, sorted, each with image 0 of ilRestore once the notice shows.
+  TkdImageListBox* lbRestoreFiles = nullptr;
+  TImageList* ilRestore = nullptr;
+  void FormShow(TObject* Sender);
 };

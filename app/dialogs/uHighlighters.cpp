@@ -42,7 +42,7 @@ TfmHighlighters::TfmHighlighters(TComponent* AOwner, IHighlightersHost* Host) : 
   SetClientWidth(560);
   SetClientHeight(420);
   btClose->SetCaption("&OK");
-  btHelp->SetTag(17);  // its help topic
+  HelpContext = 17;
 
   kcPageControl = new TkcPageControl(this);
   kcPageControl->SetName("kcPageControl");

@@ -14,6 +14,7 @@ std::function<void(TfmInputParams&)> TfmInputParams::TestDriver;
 TfmInputParams::TfmInputParams(TComponent* AOwner) : TfmDialog(AOwner) {
   SetName("fmInputParams");
   SetCaption(Cp1251("Параметр"));
+  HelpContext = 11;
   SetClientWidth(320);
   SetClientHeight(170);
   auto Label = [this](const char* Name, const char* Caption, int32_t Top) {

@@ -62,7 +62,7 @@ TfmInterface::TfmInterface(TComponent* AOwner, IInterfaceHost* Host) : TfmDialog
   SetClientWidth(380);
   SetClientHeight(270);
   btClose->SetCaption("&OK");
-  btHelp->SetTag(9);  // its help topic
+  HelpContext = 9;
   pcInterface = new TkcPageControl(this);
   pcInterface->SetName("pcInterface");
   pcInterface->SetBounds(8, 8, 364, 206);

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
+#include "appbase/Pictures.h"
 #include "classlib/Dialogs.h"
+#include "classlib/ImageList.h"
 #include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
 #include "dataeditors/dximctrl.h"
@@ -173,7 +175,7 @@ TfmParams::TfmParams(TComponent* AOwner, IParamsHost* Host) : TfmDialog(AOwner),
   SetCaption(Cp1251("Параметры приложения"));
   SetClientWidth(kWidth);
   SetClientHeight(kHeight);
-  btHelp->SetTag(12);  // its help topic
+  HelpContext = 12;
   // The base's close button cancels; OK is a button of its own, the default.
   btOK = AddConfirmButton("btOK", "&OK", mrNone);
   btOK->OnClick = MakeEvent(this, &TfmParams::btOKClick);
@@ -297,6 +299,10 @@ void TfmParams::BuildViewPage() {
   TGroupBox* G = AddGroup(tsView, "Замена адресов", 8, 6, kPageWidth - 24, 200);
   lbWords = new TkdImageListBox(this);
   lbWords->SetName("lbWords");
+  ilWords = new TImageList(this);
+  ilWords->SetName("ilWords");
+  klv::appbase::AddListPicture(ilWords, klv::appbase::TListPicture::Address);
+  lbWords->SetImageList(ilWords);
   lbWords->SetBounds(10, 20, 200, 170);
   lbWords->SetParent(G);
   lbWords->OnClick = MakeEvent(this, &TfmParams::lbWordsClick);

@@ -14,6 +14,7 @@ class TkcPageControl;
 class TkcTabSheet;
 class TkdButtonEdit;
 class TkdImageListBox;
+class TImageList;
 class TkdMaskEdit;
 class TkdPickEdit;
 class TkdSpinEdit;
@@ -74,6 +75,7 @@ class TfmParams : public TfmDialog {
   TCheckBox* cbDisRoll = nullptr;
   // "&Просмотр"
   TkdImageListBox* lbWords = nullptr;
+  TImageList* ilWords = nullptr;  // the address picture every item shows
   TButton *sbAdd = nullptr, *sbPost = nullptr, *sbDel = nullptr, *sbClear = nullptr, *sbMoveUp = nullptr,
           *sbMoveDown = nullptr;
   TEdit *edReplaceFrom = nullptr, *edReplaceTo = nullptr;

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,7 +18,36 @@
 #include "app/main/uKLVMain.h"
 #include "app/dialogs/uNewInVer.h"
 #include "app/dialogs/uThanks.h"
+#include "aids/uAutoComplete.h"
+#include "aids/uAutoCorrect.h"
+#include "aids/uChangeCase.h"
+#include "aids/uColors.h"
+#include "aids/uComment.h"
+#include "aids/uFindInFilesWait.h"
+#include "aids/uGoTo.h"
+#include "aids/uLegend.h"
+#include "aids/uMacros.h"
+#include "aids/uManuals.h"
+#include "aids/uNewMacro.h"
+#include "aids/uRecode.h"
+#include "aids/uSearch.h"
+#include "aids/uSymbols.h"
+#include "app/dialogs/uCompareFiles.h"
+#include "app/dialogs/uFilesAssociate_Form.h"
+#include "app/dialogs/uFilesRestore.h"
+#include "app/dialogs/uHighlighters.h"
+#include "app/dialogs/uInputParams.h"
+#include "app/dialogs/uInterface.h"
+#include "app/dialogs/uPageSetup.h"
+#include "app/dialogs/uParams.h"
+#include "app/dialogs/uTemplates.h"
+#include "app/dialogs/uUserBuffer.h"
+#include "app/dialogs/uWGLoad.h"
+#include "app/dialogs/uWGSave.h"
 #include "classlib/Dialogs.h"
+#include "classlib/ExtCtrls.h"
+#include "classlib/Graphics.h"
+#include "classlib/ImageList.h"
 #include "classlib/StdCtrls.h"
 #include "classlib/Strings.h"
 #include "classlib/SysUtils.h"
@@ -186,6 +218,172 @@ TEST_F(Launches, InstalledPagesOpenWithTheBrowserAndAMissingPageDoesNothing) {
   // Only a button asks for help.
   Thanks->btHelpClick(Thanks.get());
   EXPECT_EQ(Started.size(), 2u);
+}
+
+// The main window's styles as the interface dialog reads them when it is made.
+class THelpInterfaceHost : public IInterfaceHost {
+ public:
+  int32_t GetOwnerStyle(TStyleOwner) override { return 0; }
+  void SetOwnerStyle(TStyleOwner, int32_t) override {}
+  TkcLookAndFeel* GetOwnerLookAndFeel(TStyleOwner) override { return Look.get(); }
+  void PropagateStyles() override {}
+
+ private:
+  std::unique_ptr<TkcLookAndFeel> Look = std::make_unique<TkcLookAndFeel>(nullptr);
+};
+
+// The settings the options dialog shows when it is made.
+class THelpParamsHost : public IParamsHost {
+ public:
+  TAppOptions& ParamsOptions() override { return Options; }
+  TAppExtras& ParamsExtras() override { return Extras; }
+  std::vector<TReplaceAddrsList>& ParamsAddressList() override { return List; }
+  TColor ParamsChooseColor(TColor Color) override { return Color; }
+  TOpenDialog* ParamsOpenDialog() override { return nullptr; }
+  std::string ParamsDocumentFilter() override { return {}; }
+  void ParamsApplied() override {}
+
+ private:
+  TAppOptions Options = DefaultAppOptions();
+  TAppExtras Extras;
+  std::vector<TReplaceAddrsList> List;
+};
+
+// Every dialog's help button opens the page of the dialog's own topic, not the index.
+TEST_F(Launches, EveryDialogsHelpButtonOpensItsOwnPage) {
+  const std::string Data = DataFolder();
+  ASSERT_TRUE(ForceDirectories(Data));
+  ASSERT_TRUE(InstallHelpPages(Data));
+  TStringList Words;  // what the word-list dialogs edit
+  THelpInterfaceHost Styles;
+  THelpParamsHost Settings;
+  using TMake = std::function<TfmDialog*()>;
+  struct TCase {
+    const char* Dialog;
+    TMake Make;
+    const char* Topic;
+  };
+  const TCase Cases[] = {
+      {"TfmAdvices", [] { return new TfmAdvices(Application); }, "AboutProgram"},
+      {"TfmNewInVer", [] { return new TfmNewInVer(Application); }, "AboutProgram"},
+      {"TfmThanks", [] { return new TfmThanks(Application); }, "Thanks"},
+      {"TfmFastOpen", [] { return new TfmFastOpen(Application); }, "FileOpen"},
+      {"TfmFilesAssociate", [] { return new TfmFilesAssociate(Application); }, "FileOpen"},
+      {"TfmWGLoad", [] { return new TfmWGLoad(Application, nullptr); }, "FileOpen"},
+      {"TfmWGSave", [] { return new TfmWGSave(Application); }, "FileOpen"},
+      {"TfmFilesRestore", [] { return new TfmFilesRestore(Application); }, "FileSave"},
+      {"TfmTemplates", [] { return new TfmTemplates(Application, nullptr); }, "InsertIntoEditor"},
+      {"TfmPageSetup", [] { return new TfmPageSetup(Application); }, "FilePrint"},
+      {"TfmInterface", [&] { return new TfmInterface(Application, &Styles); }, "StructureOfProgram"},
+      {"TfmLegend", [] { return new TfmLegend(Application); }, "HelpTopics"},
+      {"TfmManuals", [] { return new TfmManuals(Application, TManualsHost{}); }, "HelpTopics"},
+      {"TfmInputParams", [] { return new TfmInputParams(Application); }, "Preview"},
+      {"TfmChangeCase", [] { return new TfmChangeCase(Application); }, "EditorWork"},
+      {"TfmComment", [] { return new TfmComment(Application); }, "EditorWork"},
+      {"TfmParams", [&] { return new TfmParams(Application, &Settings); }, "EditorWork"},
+      {"TfmRecode", [] { return new TfmRecode(Application); }, "EditorWork"},
+      {"TfmUserBuffer", [] { return new TfmUserBuffer(Application); }, "WorkWithClipbrd"},
+      {"TfmColors", [] { return new TfmColors(Application, nullptr); }, "InsertIntoEditor"},
+      {"TfmSymbols", [] { return new TfmSymbols(Application, nullptr); }, "InsertIntoEditor"},
+      {"TfmFindInFilesWait", [] { return new TfmFindInFilesWait(Application); }, "TextSearch"},
+      {"TfmGoTo", [] { return new TfmGoTo(Application); }, "TextSearch"},
+      {"TfmSearch", [] { return new TfmSearch(Application); }, "TextSearch"},
+      {"TfmAutoComplete", [&] { return new TfmAutoComplete(Application, &Words, Data, false, nullptr, nullptr); },
+       "DeveloperPossibilities"},
+      {"TfmAutoCorrect", [&] { return new TfmAutoCorrect(Application, &Words); }, "DeveloperPossibilities"},
+      {"TfmCompareFiles", [] { return new TfmCompareFiles(Application, nullptr); }, "DeveloperPossibilities"},
+      {"TfmHighlighters", [] { return new TfmHighlighters(Application, nullptr); }, "DeveloperPossibilities"},
+      {"TfmMacros", [&] { return new TfmMacros(Application, nullptr, Data); }, "MacroWork"},
+      {"TfmNewMacro", [] { return new TfmNewMacro(Application); }, "MacroWork"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Dialog);
+    std::unique_ptr<TfmDialog> Dialog(C.Make());
+    // The reference window shows its own help button beside its pages instead of the base one.
+    auto* Manuals = dynamic_cast<TfmManuals*>(Dialog.get());
+    TButton* Help = Manuals ? Manuals->btHelp2 : Dialog->btHelp;
+    Started.clear();
+    Dialog->btHelpClick(Help);
+    ASSERT_EQ(Started.size(), 1u);
+    EXPECT_EQ(Started[0].back(), klv::classlib::NativeFileName(HelpPageFileIn(Data, C.Topic)));
+  }
+}
+
+// How many colours a picture shows (a blank or one-colour picture shows one).
+int32_t ColoursIn(TBitmap* Bitmap) {
+  std::set<TColor> Seen;
+  for (int32_t Y = 0; Y < Bitmap->GetHeight(); Y += 2)
+    for (int32_t X = 0; X < Bitmap->GetWidth(); X += 2) Seen.insert(Bitmap->GetCanvas()->GetPixel(X, Y));
+  return static_cast<int32_t>(Seen.size());
+}
+
+// The dialogs' own pictures: each is drawn, at its size, with more than a colour or two.
+TEST_F(Launches, TheDialogsShowTheirPictures) {
+  struct TCase {
+    const char* Name;
+    std::function<TForm*()> Make;
+    std::function<TPicture*(TForm*)> Picture;
+    int32_t Width, Height;
+  };
+  const TCase Cases[] = {
+      {"the About box's background", [] { return new TfmAbout(Application); },
+       [](TForm* F) { return static_cast<TfmAbout*>(F)->Image2->GetPicture(); }, 448, 230},
+      {"the About box's second picture", [] { return new TfmAbout(Application); },
+       [](TForm* F) { return static_cast<TfmAbout*>(F)->imPhoto->GetPicture(); }, 230, 138},
+      {"the tips' picture", [] { return new TfmAdvices(Application); },
+       [](TForm* F) { return static_cast<TfmAdvices*>(F)->imPicture->GetPicture(); }, 96, 96},
+      {"the restore notice's picture", [] { return new TfmFilesRestore(Application); },
+       [](TForm* F) { return static_cast<TfmFilesRestore*>(F)->imIcon->GetPicture(); }, 32, 32},
+      {"the find-in-files wait window's picture", [] { return new TfmFindInFilesWait(Application); },
+       [](TForm* F) { return static_cast<TfmFindInFilesWait*>(F)->Image1->GetPicture(); }, 32, 32},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::unique_ptr<TForm> Form(C.Make());
+    TPicture* P = C.Picture(Form.get());
+    ASSERT_EQ(P->GetWidth(), C.Width);
+    ASSERT_EQ(P->GetHeight(), C.Height);
+    EXPECT_GT(ColoursIn(P->GetBitmap()), 3);
+  }
+  // The About box's picture fills it; the second one waits for Shift.
+  std::unique_ptr<TfmAbout> About(new TfmAbout(Application));
+  EXPECT_EQ(About->Image2->GetAlign(), alClient);
+  EXPECT_FALSE(About->imPhoto->GetVisible());
+  EXPECT_EQ(About->lbDeveloper->GetCaption(), Cp1251("Команда Kelvora"));
+  EXPECT_EQ(About->lbPlace->GetCaption(), Cp1251(kAboutPlace));
+  EXPECT_EQ(About->lbRights->GetCaption(), Cp1251(kAboutRights));
+}
+
+// The lists' item pictures: every listed item shows its list's picture.
+TEST_F(Launches, TheDialogsListsShowTheirItemPictures) {
+  TStringList Unused;
+  std::unique_ptr<TfmFilesRestore> Restore(new TfmFilesRestore(Application));
+  Restore->lbRestoreFiles->GetItems()->Add("/site/b.html");
+  Restore->lbRestoreFiles->GetItems()->Add("/site/a.html");
+  Restore->FormShow(Restore.get());
+  ASSERT_NE(Restore->lbRestoreFiles->GetImageList(), nullptr);
+  EXPECT_EQ(Restore->lbRestoreFiles->GetImageList()->GetCount(), 1);
+  for (int32_t I = 0; I < 2; ++I) EXPECT_EQ(Restore->lbRestoreFiles->GetImageIndex(I), 0) << I;
+
+  std::unique_ptr<TfmFilesAssociate> Assoc(new TfmFilesAssociate(Application));
+  ASSERT_EQ(Assoc->ilFilesAssociate->GetCount(), 2) << "supported and registered";
+  TBitmap Supported, Registered;
+  Assoc->ilFilesAssociate->GetBitmap(0, &Supported);
+  Assoc->ilFilesAssociate->GetBitmap(1, &Registered);
+  int32_t Differ = 0;
+  for (int32_t Y = 0; Y < 16; ++Y)
+    for (int32_t X = 0; X < 16; ++X)
+      Differ += Supported.GetCanvas()->GetPixel(X, Y) != Registered.GetCanvas()->GetPixel(X, Y);
+  EXPECT_GT(Differ, 4) << "the registered extensions' picture is told from the others'";
+
+  THelpParamsHost Settings;
+  std::unique_ptr<TfmParams> Params(new TfmParams(Application, &Settings));
+  ASSERT_NE(Params->lbWords->GetImageList(), nullptr);
+  EXPECT_EQ(Params->lbWords->GetImageList()->GetCount(), 1);
+
+  std::unique_ptr<TfmTemplates> Templates(new TfmTemplates(Application, nullptr));
+  ASSERT_NE(Templates->lbTemplates->GetImageList(), nullptr);
+  EXPECT_EQ(Templates->lbTemplates->GetImageList()->GetCount(), 1);
 }
 
 TEST_F(Launches, InstallingIntoAMissingDataFolderWritesNothing) {

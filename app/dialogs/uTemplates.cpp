@@ -4,7 +4,10 @@
 #include <memory>
 
 #include "app/services/DocumentTemplates.h"
+#include "appbase/Pictures.h"
 #include "classlib/Dialogs.h"
+#include "classlib/ImageList.h"
+#include "dataeditors/dximctrl.h"
 #include "classlib/StdCtrls.h"
 #include "classlib/Strings.h"
 #include "classlib/SysUtils.h"
@@ -47,11 +50,15 @@ TfmTemplates::TfmTemplates(TComponent* AOwner, ITemplatesHost* Host) : TfmDialog
   SetClientHeight(300);
   btClose->SetCaption("&OK");
   btClose->SetDefault(false);  // "&Добавить" takes Enter
-  btHelp->SetTag(7);           // its help topic
+  HelpContext = 7;
 
   AddLabel(this, "Список шаблонов", 8, 8, 200);
-  lbTemplates = new TListBox(this);
+  lbTemplates = new TkdImageListBox(this);
   lbTemplates->SetName("lbTemplates");
+  ilTemplates = new TImageList(this);
+  ilTemplates->SetName("ilTemplates");
+  klv::appbase::AddListPicture(ilTemplates, klv::appbase::TListPicture::Template);
+  lbTemplates->SetImageList(ilTemplates);
   lbTemplates->SetBounds(8, 26, 200, 220);
   lbTemplates->SetParent(this);
   lbTemplates->OnClick = MakeEvent(this, &TfmTemplates::lbTemplatesClick);
@@ -89,8 +96,9 @@ void TfmTemplates::RefreshList() {
   FPaths.clear();
   lbTemplates->GetItems()->Clear();
   for (int32_t I = 0; I < Names.GetCount(); ++I) {
-    lbTemplates->GetItems()->Add(Names.Get(I));
     FPaths.push_back(klv::app::ReadTemplateFile(Names.Get(I)));
+    lbTemplates->AddItem(Names.Get(I), 0);
+    lbTemplates->SetItemValue(I, FPaths.back());
   }
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "appbase/uDialog.h"
+#include "classlib/ImageList.h"
+#include "dataeditors/dximctrl.h"
 
 class TEdit;
 class TGroupBox;
@@ -29,7 +31,9 @@ class TfmTemplates : public TfmDialog {
   // Host stays the caller's and must outlive the dialog.
   TfmTemplates(TComponent* AOwner, ITemplatesHost* Host);
 
-  TListBox* lbTemplates = nullptr;  // one item per template, in the registry's order
+  // One item per template, in the registry's order: its value the path, its image 0.
+  TkdImageListBox* lbTemplates = nullptr;
+  TImageList* ilTemplates = nullptr;
   TEdit* edName = nullptr;          // "Название"
   TEdit* edFile = nullptr;          // "Файл"
   TButton* btFile = nullptr;        // the file field's button: the open dialog

@@ -51,7 +51,7 @@ TfmUserBuffer::TfmUserBuffer(TComponent* AOwner) : TfmDialog(AOwner) {
   lbNote->SetBounds(12, 32 + kUserBufferSlots * 28 + 4, 376, 44);
   lbNote->SetParent(this);
   btCancel = AddCancelButton();
-  btHelp->SetTag(13);  // its help topic
+  HelpContext = 13;
 }
 
 TEdit* TfmUserBuffer::FieldNamed(const std::string& Name) const {

@@ -24,7 +24,7 @@ TEST_F(UserBufferDialog, FieldsAreTheTenSlotsInKeyboardOrder) {
   EXPECT_EQ(Dialog->GetCaption(), Cp1251("Пользовательский буфер"));
   EXPECT_EQ(Dialog->btClose->GetCaption(), "&OK");
   EXPECT_EQ(Dialog->btCancel->GetCaption(), Cp1251("От&мена"));
-  EXPECT_EQ(Dialog->btHelp->GetTag(), 13);
+  EXPECT_EQ(Dialog->HelpContext, 13);
   for (int Slot = 0; Slot < kUserBufferSlots; ++Slot) {
     const std::string Digit(1, char('0' + Slot));
     TEdit* Field = Dialog->Fields[size_t(Slot)];

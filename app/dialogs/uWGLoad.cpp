@@ -36,7 +36,7 @@ TfmWGLoad::TfmWGLoad(TComponent* AOwner, TfmKLVMain* AMainForm) : TfmDialog(AOwn
 
   btCancel = AddCancelButton();
   btClose->OnClick = MakeEvent(this, &TfmWGLoad::btCloseClick);
-  btHelp->SetTag(4);  // its help topic
+  HelpContext = 4;
 }
 
 std::string TfmWGLoad::SelectedSet() const {

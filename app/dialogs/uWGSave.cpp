@@ -23,7 +23,7 @@ TfmWGSave::TfmWGSave(TComponent* AOwner) : TfmDialog(AOwner) {
   peWGName->SetParent(this);
   ListWorkingSets(peWGName->GetItems());
   btCancel = AddCancelButton();
-  btHelp->SetTag(4);  // its help topic
+  HelpContext = 4;
 }
 
 std::string TfmWGSave::GetSetName() const { return peWGName->GetText(); }

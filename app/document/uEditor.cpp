@@ -102,7 +102,27 @@ TfmEditor::TfmEditor(TComponent* AOwner) : TForm(AOwner) {
   FormCreate(this);
 }
 
-TfmEditor::~TfmEditor() { FreePreviewView(); }
+TfmEditor::~TfmEditor() {
+  // The window lets go of the icon before the icon goes.
+  if (FDocIcon && HandleAllocated()) SendMessage(GetHandle(), WM_SETICON, ICON_SMALL, 0);
+  FreePreviewView();
+}
+
+void TfmEditor::SetDocumentIcon(TCustomImageList* Images, int32_t Index) {
+  if (!Images || Index == FDocIconIndex) return;
+  auto Icon = std::make_unique<TIcon>();
+  Images->GetIcon(Index, Icon.get());
+  if (Icon->GetEmpty()) return;
+  FDocIconIndex = Index;
+  // The window takes the new icon before the old one is freed.
+  if (HandleAllocated()) SendMessage(GetHandle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Icon->GetHandle()));
+  FDocIcon = std::move(Icon);
+}
+
+void TfmEditor::CreateWnd() {
+  TForm::CreateWnd();
+  if (FDocIcon) SendMessage(GetHandle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(FDocIcon->GetHandle()));
+}
 
 std::string TfmEditor::GetDocumentName() const { return FileName.empty() ? GetCaption() : FileName; }
 
@@ -134,6 +154,8 @@ void TfmEditor::FormCreate(TObject*) {
   // The line numbers' column widens with the document: a file of a million lines shows
   // its seven-digit numbers whole.
   seEditor->GetGutter()->SetAutoSize(true);
+  // The gutter is clicked for marks: the hand says so.
+  seEditor->GetGutter()->SetCursor(crHandPoint);
   if (TfmKLVMain* M = MainForm()) {
     M->ApplyEditorOptions(this);
     M->AttachLineMarks(this);
@@ -182,8 +204,11 @@ void TfmEditor::seEditorStatusChange(TObject*, TKlvStatusChanges Changes) {
   }
   if (Changes.Contains(scAll) || Changes.Contains(scSelection))
     SetPanel(M, TfmKLVMain::StatusSelMode, SelectionModeCaption(seEditor->GetSelectionMode()));
-  if (Changes.Contains(scAll) || Changes.Contains(scReadOnly))
+  if (Changes.Contains(scAll) || Changes.Contains(scReadOnly)) {
+    // The toolbar's button stands for the document in front.
+    if (M->kdReadOnly) M->kdReadOnly->SetChecked(seEditor->GetReadOnly());
     SetPanel(M, TfmKLVMain::StatusReadOnly, seEditor->GetReadOnly() ? Cp1251("Только чтение") : std::string());
+  }
   if (Changes.Contains(scAll) || Changes.Contains(scReadOnly))
     SetPanel(M, TfmKLVMain::StatusEncoding,
              klv::platform::TextFileEncodingName(FileEncoding, klv::platform::kCodePage1251));
@@ -422,10 +447,10 @@ void TfmEditor::seEditorMouseUp(TObject*, TMouseButton Button, TShiftState, int3
           !klv::platform::StartProcess({"xdg-open", klv::platform::Cp1251ToUtf8(LinkToken)}, &Error))
         MessageDlg(Error, mtError, TMsgDlgButtons{mbOK}, 0);
     } else {
-      // A place in a document: that document comes forward with the caret there.
-      TfmEditor* Target = LinkDocument.empty() ? this : M->FindEditorByName(LinkDocument);
-      if (Target && Target != this) M->ActivateEditor(LinkDocument, true);
-      if (Target) Target->seEditor->SetCaretXY(BufferCoord(std::max(LinkColumn, 1), std::max(LinkLine, 1)));
+      // A place in a document: that document (opened first when it is a file not open)
+      // comes forward with the caret there.
+      const bool Other = !LinkDocument.empty() && M->FindEditorByName(LinkDocument) != this;
+      M->GoToPosition(LinkLine, LinkDocument, LinkColumn, 0, Other);
     }
   }
   LinkCategory.clear();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "app/services/PreviewEngine.h"
 #include "appbase/uFuncs.h"
 #include "classlib/Forms.h"
+#include "classlib/Graphics.h"
+#include "classlib/ImageList.h"
 #include "editor/KlvEdit.h"
 #include "platform/TextFileEncoding.h"
 
@@ -238,11 +241,18 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
   // them. This makes them, holding that state, when they are not made yet.
   void EnsureBrowserPage();
   bool BrowserPageBuilt() const { return kdBarManager_Browser != nullptr; }
+  // The window's icon: image Index of Images (0 saved, 1 modified), shown in its caption
+  // and, while it is maximized, at the start of the menu bar. The index it shows (-1 none).
+  void SetDocumentIcon(TCustomImageList* Images, int32_t Index);
+  int32_t GetDocumentIconIndex() const { return FDocIconIndex; }
 
  protected:
   TfmKLVMain* MainForm() const;
+  void CreateWnd() override;
 
  private:
+  std::unique_ptr<TIcon> FDocIcon;
+  int32_t FDocIconIndex = -1;
   void BuildPreviewPage();
   void BuildBrowserControls();
   void EnsurePreviewPanel();

@@ -507,4 +507,43 @@ TEST_F(EditorPageTest, AGutterClickPutsTheCaretOnTheLineAndTakesABookmarkAway) {
   EXPECT_EQ(E->seEditor->GetCaretXY(), BufferCoord(1, 1));
 }
 
+// A place a Ctrl+click on a word names in a file that is not open: the file opens, in
+// front, with the caret at the place; in this document the caret only moves.
+TEST_F(EditorPageTest, CtrlClickOnANameOfAFileNotOpenOpensItAtThePlace) {
+  const std::string Lib = Make("lib.php", "<?php\r\n\r\nfunction helper() {\r\n}\r\n");
+  TfmEditor* E = Doc("main.php", "<?php\r\ninclude 'lib.php';\r\nhelper();\r\n", 1, 1);
+  Pump();
+  struct TCase {
+    const char* Name;
+    std::string Document;
+    int32_t Line, Column;
+  };
+  const TCase Cases[] = {{"a place in a file not open", Lib, 3, 10}, {"a place in this document", "", 2, 3}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    // What a Ctrl+move over the word found among the explorer's entries.
+    E->LinkCategory = Cp1251("Функции");
+    E->LinkDocument = C.Document;
+    E->LinkPath = C.Document;
+    E->LinkLine = C.Line;
+    E->LinkColumn = C.Column;
+    E->seEditor->SetCursor(crHandPoint);
+    E->seEditorMouseUp(E->seEditor, mbLeft, TShiftState{ssCtrl}, 5, 5);
+    Pump();
+    TfmEditor* Target = C.Document.empty() ? E : Main->FindEditorByName(C.Document);
+    ASSERT_NE(Target, nullptr);
+    EXPECT_EQ(Main->ActiveEditor(), Target);
+    EXPECT_EQ(Target->seEditor->GetCaretXY(), BufferCoord(C.Column, C.Line));
+    EXPECT_TRUE(E->LinkCategory.empty());
+    Main->ActivateEditor(E->GetDocumentName(), false);
+    Pump();
+  }
+}
+
+// The gutter, clicked for marks, shows the hand.
+TEST_F(EditorPageTest, TheGutterShowsTheHandCursor) {
+  TfmEditor* E = Doc("h.html", "a", 1, 1);
+  EXPECT_EQ(E->seEditor->GetGutter()->GetCursor(), crHandPoint);
+}
+
 }  // namespace

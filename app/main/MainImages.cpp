@@ -95,6 +95,8 @@ constexpr TMainPicture kPictures[] = {
     {64, "KLVMAIN_INPUTPARAMS", {"kdInput"}},
     {65, "KLVMAIN_STOP", {"kdStop"}},
     {66, "KLVMAIN_REFRESH", {"kdRefresh"}},
+    // The highlighter menu's button, made after the preview page's.
+    {67, "KLVMAIN_HIGHLIGHTERS", {"kdHighlighters"}},
 };
 
 }  // namespace

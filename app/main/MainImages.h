@@ -12,11 +12,11 @@ class TkdBarManager;
 namespace klv::app {
 
 // The commands' pictures take the places from 2 to 55 and from 57 of the main image list
-// (the end is one past the last); from 58 are the preview page's bar's. The places 0 and 1 (a document, saved and modified), 34 (a
+// (the end is one past the last); from 58 to 66 are the preview page's bar's. The places 0 and 1 (a document, saved and modified), 34 (a
 // clipboard history entry) and 56 (a find in files result) belong to the lists that show
 // them and are never touched here: a blank placeholder keeps them until their list draws
 // its picture over it.
-constexpr int32_t kMainImagesEnd = 67;
+constexpr int32_t kMainImagesEnd = 68;
 bool IsKeptMainImage(int32_t Index);
 
 // The place of a command's picture in the main image list, by the command's action name

@@ -332,6 +332,7 @@ TfmKLVMain::TfmKLVMain(TComponent* AOwner) : TForm(AOwner) {
   OnCreate = MakeEvent(this, &TfmKLVMain::FormCreate);
   OnShow = MakeEvent(this, &TfmKLVMain::FormShow);
   OnCloseQuery = MakeEvent(this, &TfmKLVMain::FormCloseQuery);
+  OnDblClick = MakeEvent(this, &TfmKLVMain::FormDblClick);
   OnClose = MakeEvent(this, &TfmKLVMain::FormClose);
   OnDestroy = MakeEvent(this, &TfmKLVMain::FormDestroy);
 }

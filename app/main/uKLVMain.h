@@ -207,6 +207,12 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   TAction* kdAbout = nullptr;
   // The settings and help dialogs' commands (uKLVMain_Dialogs.cpp).
   TAction* kdHighlighters = nullptr;
+  // The highlighter menu: kdHighlighters' button opens the settings dialog, its arrow this
+  // popup of ten items of one check group that set the active document's highlighter.
+  TkdBarButton* kdHighlightersButton = nullptr;
+  TkdBarPopupMenu* mpHighlighters = nullptr;
+  TkdBarButton *kdHLHTML = nullptr, *kdHLXML = nullptr, *kdHLVrml = nullptr, *kdHLCSS = nullptr, *kdHLPHP = nullptr,
+               *kdHLPerl = nullptr, *kdHLJava = nullptr, *kdHLJS = nullptr, *kdHLVBS = nullptr, *kdHLNone = nullptr;
   TAction* kdTemplates = nullptr;
   TAction* kdExtAssociate = nullptr;
   TAction* kdUserBuffer = nullptr;
@@ -618,6 +624,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void ApplyEditorOptions(TfmEditor* Editor);
   // The marker colours of the multi-language highlighter's three schemes from the settings.
   void ApplyMarkerColours();
+  // The docking manager's five delays and sizes and its hiding of an unfocused rolled-out
+  // panel from the settings.
+  void ApplyDockingSettings();
   void LoadMainFormPlacement();
   void SaveMainFormPlacement();
   // Whether the documents were maximized when the window last closed ("DocumentState" of
@@ -629,6 +638,16 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void ShowParams(int32_t Page);
   void ApplyParams();
   void kdHighlightersClick(TObject* Sender);
+  // The place in ilMain of the find results' picture.
+  static constexpr int32_t FindResultImage = 56;
+  // Puts down the item of the active document's highlighter ("PHP" for a PHP document of
+  // the multi-language one), all up without a document.
+  void mpHighlightersPopup(TObject* Sender);
+  // Every item of mpHighlighters: the active document takes the item's highlighter.
+  void kdHLHTMLClick(TObject* Sender);
+  // kdHighlighters as a drop-down button in the View menu, on the edit toolbar and in the
+  // edit control's popup, with mpHighlighters as its drop-down.
+  void BuildHighlightersMenu();
   void kdTemplatesClick(TObject* Sender);
   // "Новый по шаблону" of the File menu: one entry per document template.
   TkdBarSubItem* kdNewWithTemplate = nullptr;

@@ -9,6 +9,7 @@
 #include "app/main/MainImages.h"
 #include "app/dialogs/uCompareFiles.h"
 #include "app/document/uEditor.h"
+#include "appbase/Pictures.h"
 #include "appbase/uFuncs.h"
 #include "app/main/uFuncs_Editor.h"
 #include "app/main/uKLVMain.h"
@@ -403,6 +404,12 @@ void TfmKLVMain::BuildBars() {
 
 void TfmKLVMain::FinishBars() {
   klv::app::LoadMainImages(ilMain);
+  // The find results' place shows a magnifier over a page beside each result.
+  if (ilMain->GetCount() > TfmKLVMain::FindResultImage) {
+    TBitmap Result;
+    klv::appbase::DrawSearchPicture(&Result, 16);
+    ilMain->ReplaceMasked(TfmKLVMain::FindResultImage, &Result, clFuchsia);
+  }
   kdBarManager->SetImages(ilMain);
   klv::app::ApplyMainImages(alMain, kdBarManager);
   // The File menu's template list (made after the bars) is what the new-document

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/services/DocumentTemplates.h"
+#include "app/parts/HostHighlighters.h"
 #include "app/parts/HostStatusBar.h"
 #include "app/main/MainImages.h"
 #include "app/services/PreviewEngineFake.h"
@@ -27,6 +28,7 @@
 #include "classlib/ImageList.h"
 #include "classlib/Menus.h"
 #include "classlib/ShortCuts.h"
+#include "highlight/KlvHighlighterShared.h"
 #include "platform/CodePages.h"
 #include "platform/user_testing.h"
 #include "shell/VxExplorerTree.h"
@@ -553,6 +555,75 @@ TEST_F(ToolbarTest, TheNewButtonsArrowDropsTheTemplates) {
   EXPECT_EQ(Main->pmNewTemplates->GetSubMenuControl(), nullptr) << "the entry closed the list";
 }
 
+// The find results' place in the main image list holds their picture once the bars are
+// made: drawn, and not like any command's.
+TEST_F(ToolbarTest, TheFindResultsPlaceHoldsItsPicture) {
+  const TPicture Result = PictureOf(Main->ilMain, TfmKLVMain::FindResultImage);
+  EXPECT_GT(Result.Opaque.size(), 30u);
+  for (int32_t I = 2; I < klv::app::kMainImagesEnd; ++I)
+    if (I != TfmKLVMain::FindResultImage && !klv::app::IsKeptMainImage(I))
+      EXPECT_FALSE(SamePicture(PictureOf(Main->ilMain, I), Result)) << I;
+}
+
+// The highlighter menu: one drop-down item in "Вид", on the edit toolbar and in the edit
+// control's popup; its arrow drops ten items with the active document's highlighter down,
+// and an item chosen gives the document that highlighter.
+TEST_F(ToolbarTest, TheHighlighterMenuShowsAndSetsTheDocumentsHighlighter) {
+  TkdBarButton* Button = Main->kdHighlightersButton;
+  ASSERT_NE(Button, nullptr);
+  EXPECT_EQ(Button->GetButtonStyle(), bsDropDown);
+  EXPECT_EQ(Button->GetDropDownMenu(), Main->mpHighlighters);
+  const auto Holds = [&](TkdBarItemLinks* Links) {
+    for (int32_t I = 0; I < Links->GetCount(); ++I)
+      if (Links->GetItem(I)->GetItem() == Button) return true;
+    return false;
+  };
+  EXPECT_TRUE(Holds(Main->miView->ItemLinks()));
+  EXPECT_TRUE(Holds(Main->barEdit->ItemLinks()));
+  EXPECT_TRUE(Holds(Main->pmEditor->ItemLinks()));
+  TkdBarItemLinks* Items = Main->mpHighlighters->ItemLinks();
+  std::vector<std::string> Names;
+  for (int32_t I = 0; I < Items->GetCount(); ++I) Names.push_back(Items->GetItem(I)->GetItem()->GetName());
+  EXPECT_EQ(Names, (std::vector<std::string>{"kdHLHTML", "kdHLXML", "kdHLVrml", "kdHLCSS", "kdHLPHP", "kdHLPerl",
+                                             "kdHLJava", "kdHLJS", "kdHLVBS", "kdHLNone"}));
+  EXPECT_TRUE(Items->GetItem(Items->GetCount() - 1)->GetBeginGroup()) << "the last after a separator";
+
+  const klv::app::THostHighlighters& H = klv::app::HostHighlighters();
+  // The item down for each document's highlighter.
+  struct TCase {
+    const char* File;
+    TkdBarButton* Down;
+  };
+  const TCase Cases[] = {{"a.html", Main->kdHLHTML}, {"b.php", Main->kdHLPHP},  {"c.css", Main->kdHLCSS},
+                         {"d.js", Main->kdHLJS},     {"e.txt", Main->kdHLNone}, {"f.pl", Main->kdHLPerl}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.File);
+    Main->OpenDocument(false, Make(C.File, "x"), 0, true, "");
+    Main->mpHighlightersPopup(Main->mpHighlighters);
+    for (int32_t I = 0; I < Items->GetCount(); ++I) {
+      auto* B = static_cast<TkdBarButton*>(Items->GetItem(I)->GetItem());
+      EXPECT_EQ(B->GetDown(), B == C.Down) << B->GetName();
+    }
+  }
+  // Chosen: the document in front takes the item's highlighter, and keeps it.
+  TfmEditor* E = Main->ActiveEditor();
+  ASSERT_EQ(E->seEditor->GetHighlighter(), H.Shared->KlvPerl);
+  const std::pair<TkdBarButton*, TKlvCustomHighlighter*> Choices[] = {{Main->kdHLXML, H.Shared->KlvXML},
+                                                                      {Main->kdHLNone, nullptr},
+                                                                      {Main->kdHLPHP, H.Multi},
+                                                                      {Main->kdHLVBS, H.Shared->KlvVBS}};
+  for (const auto& [Item, Highlighter] : Choices) {
+    SCOPED_TRACE(Item->GetName());
+    Item->Click();
+    Pump();
+    EXPECT_EQ(E->seEditor->GetHighlighter(), Highlighter);
+  }
+  Main->mpHighlightersPopup(Main->mpHighlighters);
+  EXPECT_TRUE(Main->kdHLVBS->GetDown());
+  // Another sender, or no document, changes nothing.
+  Main->kdHLHTMLClick(Main->kdHighlightersButton);
+  EXPECT_EQ(E->seEditor->GetHighlighter(), H.Shared->KlvVBS);
+}
 
 // The document window's preview page: its bar shows a picture for each command, alone,
 // the caption as the hint, so that the bar stands on one row with the address box taking

@@ -101,6 +101,7 @@ void TfmKLVMain::BuildDialogCommands() {
   kdSendEmail = NewAction("kdSendEmail", Cp1251("Написать &письмо автору"), "", &M::kdSendEmailClick);
 
   AddMenuItem(miView, kdHighlighters, true);
+  BuildHighlightersMenu();
   AddMenuItem(miView, kdExtAssociate);
   AddMenuItem(miFile, kdTemplates, true);
   BuildTemplatesSubmenu();
@@ -160,19 +161,7 @@ void TfmKLVMain::ShowParams(int32_t Page) {
 }
 
 void TfmKLVMain::ApplyParams() {
-  if (kdDockingManager) {
-    kdDockingManager->SetAutoHideInterval(AppExtras.HideInterval);
-    kdDockingManager->SetAutoShowInterval(AppExtras.ShowInterval);
-    kdDockingManager->SetTabsScrollInterval(AppExtras.TabScrollInterval);
-    kdDockingManager->SetAutoHideMovingInterval(AppExtras.HideMovingInterval);
-    kdDockingManager->SetAutoHideMovingSize(AppExtras.HideMovingSize);
-    TkdDockingOptions Options = kdDockingManager->GetOptions();
-    if (AppOptions.DisRoll)
-      Options.Include(doHideAutoHideIfActive);
-    else
-      Options.Exclude(doHideAutoHideIfActive);
-    kdDockingManager->SetOptions(Options);
-  }
+  ApplyDockingSettings();
   if (KlvCP) KlvCP->SetTimerInterval(AppOptions.CodeDelay);
   if (tmAutoSave) tmAutoSave->SetInterval(static_cast<uint32_t>(AppOptions.AutoSaveInt));
   ApplyMarkerColours();

@@ -238,6 +238,7 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
     E->seEditor->ClearUndo();
     E->seEditor->SetModified(false);
     E->seEditor->SetReadOnly(IsReadOnlyFile(FileName) || E->UnfitLine > 0);
+    if (kdReadOnly) kdReadOnly->SetChecked(E->seEditor->GetReadOnly());
     E->FileName = FileName;
     E->SetCaption(klv::platform::FileNameShown(ExtractFileName(FileName)));
     WatchDocumentDrive(FileName);
@@ -284,6 +285,7 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
   }
   // 9.-12. In a batch the document is selected when it is activated, at the batch's end.
   const bool Modified = E->seEditor->GetModified();
+  E->SetDocumentIcon(ilMain, Modified ? 1 : 0);
   E->Show();
   const std::string Key = E->GetDocumentName();
   AddToFilesList(Key, Modified);
@@ -328,6 +330,11 @@ void TfmKLVMain::SetDocumentModified(const std::string& Key, bool Modified) {
   if (E->seEditor->GetModified() != Modified) E->seEditor->SetModified(Modified);
   lbFilesList->SetImageIndex(I, Modified ? 1 : 0);
   if (I < tcChildrenTabs->GetTabs()->GetCount()) tcChildrenTabs->GetTabs()->GetTab(I)->SetImageIndex(Modified ? 1 : 0);
+  if (E->GetDocumentIconIndex() != (Modified ? 1 : 0)) {
+    E->SetDocumentIcon(ilMain, Modified ? 1 : 0);
+    // The menu bar shows a maximized document's icon.
+    if (barMainMenu && barMainMenu->GetControl()) barMainMenu->GetControl()->Invalidate();
+  }
 }
 
 bool TfmKLVMain::IsDocumentMarkedModified(const std::string& Key) const {

@@ -1211,3 +1211,89 @@ TEST_F(DocsTest, TheOpenDocumentsListDrawsANameOutsideTheCodePageAsItReads) {
 }
 
 }  // namespace
+
+namespace {
+
+// The toolbar's read-only button stands for the document in front: set when a read-only
+// file opens, and again on every switch between documents.
+TEST_F(DocsTest, TheReadOnlyButtonFollowsTheDocumentInFront) {
+  const std::string Writable = Make("w.html"), Unfit = Make("jp.php", "echo '日本';\n");
+  TfmEditor* W = Main->OpenDocument(false, Writable, 0, true, "");
+  ASSERT_NE(W, nullptr);
+  Pump();
+  EXPECT_FALSE(Main->kdReadOnly->GetChecked());
+  TfmEditor* R = Main->OpenDocument(false, Unfit, 0, true, "");
+  ASSERT_NE(R, nullptr);
+  ASSERT_TRUE(R->seEditor->GetReadOnly());
+  EXPECT_TRUE(Main->kdReadOnly->GetChecked()) << "opened read-only";
+  Pump();
+  struct TStep {
+    const char* Name;
+    std::string Key;
+    bool Down;
+  };
+  const TStep Steps[] = {{"back to the writable one", Writable, false},
+                         {"to the read-only one", Unfit, true},
+                         {"to the writable one again", Writable, false}};
+  for (const TStep& S : Steps) {
+    SCOPED_TRACE(S.Name);
+    Main->ActivateEditor(S.Key, false);
+    Pump();
+    ASSERT_EQ(Main->ActiveEditor()->GetDocumentName(), S.Key);
+    EXPECT_EQ(Main->kdReadOnly->GetChecked(), S.Down);
+  }
+  // A tab chosen by the user does the same.
+  Main->tcChildrenTabs->SetTabIndex(1);
+  Pump();
+  EXPECT_TRUE(Main->kdReadOnly->GetChecked());
+}
+
+// A double click on the empty documents area opens a new untitled document.
+TEST_F(DocsTest, ADoubleClickOnTheEmptyDocumentsAreaOpensANewDocument) {
+  ASSERT_EQ(Main->EditorCount(), 0);
+  HWND Client = Main->GetClientHandle();
+  ASSERT_NE(Client, nullptr);
+  SendMessage(Client, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+  Pump();
+  ASSERT_EQ(Main->EditorCount(), 1);
+  EXPECT_EQ(Main->ActiveEditor()->GetDocumentName(), U(1));
+}
+
+// Every document window carries image 0 of the main image list while saved and image 1
+// while modified, as its icon.
+TEST_F(DocsTest, TheWindowsIconFollowsTheModifiedState) {
+  TfmEditor* E = Main->OpenDocument(false, Make("i.html"), 0, true, "");
+  ASSERT_NE(E, nullptr);
+  Pump();
+  const auto Icon = [&] { return reinterpret_cast<HICON>(SendMessage(E->GetHandle(), WM_GETICON, ICON_SMALL, 0)); };
+  // The icon's pixels are the image's.
+  const auto SameAsImage = [&](int32_t Index) {
+    TIcon Want;
+    Main->ilMain->GetIcon(Index, &Want);
+    TBitmap Got, Expected;
+    for (auto [Bitmap, Handle] : {std::pair{&Got, Icon()}, std::pair{&Expected, Want.GetHandle()}}) {
+      Bitmap->SetWidth(16);
+      Bitmap->SetHeight(16);
+      Bitmap->GetCanvas()->GetBrush()->SetColor(clFuchsia);
+      Bitmap->GetCanvas()->FillRect(TRect{0, 0, 16, 16});
+      DrawIconEx(Bitmap->GetCanvas()->GetHandle(), 0, 0, Handle, 16, 16, 0, nullptr, DI_NORMAL);
+    }
+    for (int Y = 0; Y < 16; ++Y)
+      for (int X = 0; X < 16; ++X)
+        if (Got.GetCanvas()->GetPixel(X, Y) != Expected.GetCanvas()->GetPixel(X, Y)) return false;
+    return true;
+  };
+  ASSERT_NE(Icon(), nullptr);
+  EXPECT_EQ(E->GetDocumentIconIndex(), 0);
+  EXPECT_TRUE(SameAsImage(0));
+  E->seEditor->SetModified(true);
+  E->seEditorStatusChange(E->seEditor, TKlvStatusChanges{scModified});
+  EXPECT_EQ(E->GetDocumentIconIndex(), 1);
+  EXPECT_TRUE(SameAsImage(1));
+  E->seEditor->SetModified(false);
+  E->seEditorStatusChange(E->seEditor, TKlvStatusChanges{scModified});
+  EXPECT_EQ(E->GetDocumentIconIndex(), 0);
+  EXPECT_TRUE(SameAsImage(0));
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // result list and wait window, go to line, quick open, the code explorer's address and
 // the external preview. The find in files runs on a worker: the window keeps painting and
 // its cancel answers at once, while the main window itself takes no input.
+#include <algorithm>
 #include <chrono>
 
 #include "aids/DocumentSearch.h"
@@ -22,6 +23,7 @@
 #include "bars/kdBarSubItems.h"
 #include "classlib/Dialogs.h"
 #include "classlib/ExtCtrls.h"
+#include "classlib/ImageList.h"
 #include "classlib/StdCtrls.h"
 #include "classlib/SysUtils.h"
 #include "editor/KlvEdit.h"
@@ -40,7 +42,6 @@ int64_t NowMs() {
 
 // Result lines longer than this show their line of text fitted to 350 pixels.
 constexpr int32_t kResultLineFitWidth = 350;
-constexpr int32_t kResultImage = 56;
 
 }  // namespace
 
@@ -406,6 +407,12 @@ void TfmKLVMain::lbFindInFilesDrawItem(TWinControl*, int32_t Index, TRect Rect, 
   Canvas->FillRect(Rect);
   const std::string FontName = lbFindInFiles->GetFont()->GetName();
   int32_t X = Rect.left + 2;
+  // Each result shows its picture first.
+  if (ilMain && ilMain->GetCount() > FindResultImage) {
+    ilMain->Draw(Canvas, X, Rect.top + std::max(0, (Rect.bottom - Rect.top - ilMain->GetHeight()) / 2),
+                 FindResultImage);
+    X += ilMain->GetWidth() + 2;
+  }
   auto Piece = [&](const std::string& Text, TColor Colour, bool Bold) {
     if (Text.empty()) return;
     Canvas->GetFont()->SetColor(Colour);

@@ -8,6 +8,7 @@
 #include "classlib/Registry.h"
 #include "classlib/Strings.h"
 #include "classlib/SysUtils.h"
+#include "docking/kdDockControl.h"
 #include "editor/KlvAutoComplete.h"
 #include "editor/KlvAutoCorrect.h"
 #include "editor/KlvCompletionProposal.h"
@@ -27,11 +28,27 @@ void TfmKLVMain::LoadApplicationSettings() {
     if (Reg.KeyExists(KLVKeyPath("FindInFiles")) && Reg.OpenKeyReadOnly(KLVKeyPath("FindInFiles")))
       ReadFindInFilesValues(Reg, AppExtras);
   }
+  ApplyDockingSettings();
   ApplyMarkerColours();
   ApplyExplorerOptions();
   KlvCP->SetTimerInterval(AppOptions.CodeDelay);
   tmAutoSave->SetInterval(AppOptions.AutoSaveInt);
   LoadReplaceAddrsList();
+}
+
+void TfmKLVMain::ApplyDockingSettings() {
+  if (!kdDockingManager) return;
+  kdDockingManager->SetAutoHideInterval(AppExtras.HideInterval);
+  kdDockingManager->SetAutoShowInterval(AppExtras.ShowInterval);
+  kdDockingManager->SetTabsScrollInterval(AppExtras.TabScrollInterval);
+  kdDockingManager->SetAutoHideMovingInterval(AppExtras.HideMovingInterval);
+  kdDockingManager->SetAutoHideMovingSize(AppExtras.HideMovingSize);
+  TkdDockingOptions Options = kdDockingManager->GetOptions();
+  if (AppOptions.DisRoll)
+    Options.Include(doHideAutoHideIfActive);
+  else
+    Options.Exclude(doHideAutoHideIfActive);
+  kdDockingManager->SetOptions(Options);
 }
 
 void TfmKLVMain::ApplyMarkerColours() {

@@ -710,8 +710,8 @@ void ModelRows(const klv::aids::TExplorerNodes& Nodes, int32_t Level, std::vecto
 
 // An entry's line nodes are made in the tree when it first opens (its button shows before):
 // opened, the tree is the whole model; a closed entry has none. A rebuild keeps the states
-// of the categories and classes and closes the entries, as a copy made anew does, whether
-// the tree is patched or copied.
+// of the categories, the classes and the entries, as a copy made anew does, whether the
+// tree is patched or copied.
 TEST_F(PanelTreesTest, AnEntrysLineNodesAreMadeWhenItOpens) {
   Main = Run.Start();
   StopWorker();
@@ -738,7 +738,7 @@ TEST_F(PanelTreesTest, AnEntrysLineNodesAreMadeWhenItOpens) {
     std::vector<std::string> Want;
     ModelRows(Main->CodeExplorerModel.Roots(), 0, Want);
     EXPECT_EQ(TreeRows(Tree), Want);
-    // Closed again and rebuilt: the categories and classes stay open, the entries close.
+    // Closed again and rebuilt: what was open stays open, what was closed stays closed.
     FindNode(Tree, klv::aids::CatFunctions())->SetExpanded(false);
     FindNode(Tree, "C3")->SetExpanded(false);
     Main->CodeExplorerPatchLimit = Limit;
@@ -756,9 +756,11 @@ TEST_F(PanelTreesTest, AnEntrysLineNodesAreMadeWhenItOpens) {
     FindNode(Tree, klv::aids::CatFunctions())->SetExpanded(true);
     G = FindNode(Tree, "g3");
     ASSERT_NE(G, nullptr);
-    EXPECT_FALSE(G->GetExpanded());
-    EXPECT_EQ(G->GetCount(), 0) << "its line nodes go with its opening";
+    EXPECT_TRUE(G->GetExpanded()) << "an entry opened stays open";
+    EXPECT_EQ(G->GetCount(), 1) << "with its line node";
     FindNode(Tree, "C3")->SetExpanded(true);
+    // The next round starts from the entry closed.
+    G->SetExpanded(false);
   }
 }
 
@@ -1037,6 +1039,10 @@ TEST_F(PanelTreesTest, ABigEntrysLineNodesComeInSlicesAndEndAsIfMadeAtOnce) {
   auto Ends = [&](const TRow& R, int32_t Slice) {
     Main->CodeExplorerFillSlice = WholeSlice;
     Main->CodeExplorerPatchLimit = 0;
+    // The entries the last round opened are closed (an opened entry stays open across
+    // rebuilds).
+    for (const char* Name : {"$many", "$more"})
+      if (TkdTreeListNode* N = FindNode(Tree, Name)) N->SetExpanded(false);
     Rebuild(Findings, Key);
     Tree->SetTopIndex(4);
     Main->CodeExplorerFillSlice = Slice;

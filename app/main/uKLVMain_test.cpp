@@ -32,6 +32,7 @@
 #include "bars/kdBarSubItems.h"
 #include "classlib/ComCtrls.h"
 #include "classlib/Registry.h"
+#include "docking/kdDockControl.h"
 #include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
 #include "shell/VxExplorerTree.h"
@@ -907,6 +908,33 @@ TEST_F(MainWindow, ReadsWhatIsValidAndKeepsTheDefaultOfWhatIsNot) {
   EXPECT_EQ(O.PathPerl, "/opt/perl");
   EXPECT_EQ(Form->tmAutoSave->GetInterval(), 2500u);
   EXPECT_TRUE(Messages.empty());
+}
+
+// The stored docking delays and the hiding of an unfocused rolled-out panel hold from the
+// start, not only once the options dialog closed with OK.
+TEST_F(MainWindow, TheDockingSettingsTakeEffectAtTheStart) {
+  WriteKey("", [](TRegistry& Reg) { Reg.WriteString("AppVersion", GetFileVersion()); });
+  WriteKey("Application", [](TRegistry& Reg) {
+    Reg.WriteInteger("HideInterval", 310);
+    Reg.WriteInteger("ShowInterval", 420);
+    Reg.WriteInteger("TabScrollInterval", 530);
+    Reg.WriteInteger("HideMovingInterval", 7);
+    Reg.WriteInteger("HideMovingSize", 33);
+    Reg.WriteInteger("DisRoll", 1);
+  });
+  Create();
+  TkdDockingManager* M = Form->kdDockingManager;
+  EXPECT_EQ(M->GetAutoHideInterval(), 310);
+  EXPECT_EQ(M->GetAutoShowInterval(), 420);
+  EXPECT_EQ(M->GetTabsScrollInterval(), 530);
+  EXPECT_EQ(M->GetAutoHideMovingInterval(), 7);
+  EXPECT_EQ(M->GetAutoHideMovingSize(), 33);
+  EXPECT_TRUE(M->GetOptions().Contains(doHideAutoHideIfActive));
+  // Stored off, the option is taken away at the next start.
+  Free();
+  WriteKey("Application", [](TRegistry& Reg) { Reg.WriteInteger("DisRoll", 0); });
+  Create();
+  EXPECT_FALSE(Form->kdDockingManager->GetOptions().Contains(doHideAutoHideIfActive));
 }
 
 TEST_F(MainWindow, SettingsComeBackAsTheyWereStored) {
