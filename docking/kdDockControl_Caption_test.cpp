@@ -491,10 +491,14 @@ TEST_F(DragTest, ResizeAppliesTheLastDrawnPosition) {
 
 // A panel freed while its drag or resize runs takes its outline off the screen with it.
 TEST_F(DragTest, FreeingAPanelDuringItsDragOrResizeErasesTheOutline) {
+  // Free runs BeforeDestruction, which takes the window away; a plain delete does not.
   const struct {
     const char* Name;
-    bool Resize;
-  } Cases[] = {{"dragged", false}, {"resized", true}};
+    bool Resize, Free;
+  } Cases[] = {{"dragged, deleted", false, false},
+               {"resized, deleted", true, false},
+               {"dragged, freed", false, true},
+               {"resized, freed", true, true}};
   for (const auto& T : Cases) {
     SCOPED_TRACE(T.Name);
     TTestPanel* R = NewPanel("R", 150, 200);
@@ -511,7 +515,10 @@ TEST_F(DragTest, FreeingAPanelDuringItsDragOrResizeErasesTheOutline) {
     Pump();
     ASSERT_EQ(T.Resize ? kdDockingController()->ResizingControl() : kdDockingController()->DraggingControl(), R);
     ASSERT_FALSE(GetScreenOverlay().region.IsEmpty());
-    delete R;
+    if (T.Free)
+      TObject::Free(R);
+    else
+      delete R;
     Pump();
     EXPECT_TRUE(GetScreenOverlay().region.IsEmpty()) << "the outline went with the panel";
     EXPECT_EQ(kdDockingController()->DraggingControl(), nullptr);
