@@ -136,6 +136,16 @@ void TCustomkdTreeListControl::NormalizeColumnRows() {
     for (TkdTreeListColumn* C : FColumns)
       if (C->GetBandIndex() == B && C->FRowIndex >= Count) C->FRowIndex = C->FStoredRowIndex = std::max(Count - 1, 0);
   }
+  if (IsOptionExOn(aoAutoHeaderPanelHeight) && !FAutoRowsRunning) CalcAutoHeaderPanelRowCount();
+}
+
+void TCustomkdTreeListControl::CalcAutoHeaderPanelRowCount() {
+  int32_t Highest = -1;
+  for (int32_t C = 0; C < GetColumnCount(); ++C)
+    if (IsColumnShown(C)) Highest = std::max(Highest, GetColumn(C)->GetStoredRowIndex());
+  if (Highest < 0) return;
+  TScopedValue<bool> Running(FAutoRowsRunning, true);
+  SetHeaderPanelRowCount(Highest + 1);
 }
 
 void TCustomkdTreeListControl::ApplyDefaultLayout() {
