@@ -457,8 +457,8 @@ TEST_F(LayoutTest, AGroupsCloseButtonHidesThePanelInFrontOnly) {
   GetWindowRect(Tabs->GetHandle(), &W);
   const TRect B = Tabs->CloseButtonRect;
   const TPoint At{W.left + (B.left + B.right) / 2, W.top + (B.top + B.bottom) / 2};
-  pt::MouseMove(At.x, At.y);
-  pt::MouseClick(At.x, At.y);
+  test::MouseMove(At.x, At.y);
+  test::MouseClick(At.x, At.y);
   Pump();
   EXPECT_FALSE(Main->dpDescriptionHint->GetVisible());
   EXPECT_TRUE(Tabs->GetVisible()) << "the group stays";
