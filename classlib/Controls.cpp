@@ -236,6 +236,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_uni
 
 TControl::~TControl() {
   FActionLink.reset();
+  LeaveHostDockSite();
   if (FParent) {
     TWinControl* P = FParent;
     P->RemoveControl(this);
@@ -244,7 +245,14 @@ TControl::~TControl() {
 
 void TControl::BeforeDestruction() {
   TComponent::BeforeDestruction();
+  LeaveHostDockSite();
   if (FParent) FParent->RemoveControl(this);
+}
+
+void TControl::LeaveHostDockSite() {
+  if (!FHostDockSite) return;
+  std::erase(FHostDockSite->FDockClients, this);
+  FHostDockSite = nullptr;
 }
 
 void TControl::SetParent(TWinControl* AParent) {
@@ -304,6 +312,7 @@ void TControl::SetVisible(bool Value) {
   VisibleChanging();
   FVisible = Value;
   Perform(CM_VISIBLECHANGED, Value, 0);
+  NotifyHostDockSite(CM_VISIBLECHANGED, Value, 0);
   InvalidateControl(true, false);
   RequestAlign();
 }
@@ -368,6 +377,7 @@ void TControl::SetText(const std::string& Value) {
   if (GetText() == Value) return;
   FText = Value;
   Perform(CM_TEXTCHANGED, 0, 0);
+  NotifyHostDockSite(CM_TEXTCHANGED, 0, reinterpret_cast<LPARAM>(FText.c_str()));
 }
 
 TRect TControl::GetClientRect() const { return Rect(0, 0, FWidth, FHeight); }
@@ -674,12 +684,24 @@ void TControl::BeginDrag(bool Immediate, int32_t Threshold) {
   if (Threshold < 0) Threshold = std::max(GetSystemMetrics(SM_CXDRAG), 1);
   FDragging = true;
   FDragEnd = 0;
+  // A dock drag goes to dock sites and floats the control where no site takes it.
+  const bool Dock = FDragKind == dkDock;
   TDragObject* Obj = nullptr;
-  DoStartDrag(Obj);
+  TDragDockObject* DockObj = nullptr;
   std::unique_ptr<TDragObject> Own;
-  if (!Obj && FDragging && FDragEnd == 0) {
-    Own = std::make_unique<TDragControlObject>(this);
-    Obj = Own.get();
+  if (Dock) {
+    DoStartDock(DockObj);
+    if (!DockObj && FDragging && FDragEnd == 0) {
+      Own = std::make_unique<TDragDockObject>(this);
+      DockObj = static_cast<TDragDockObject*>(Own.get());
+    }
+    Obj = DockObj;
+  } else {
+    DoStartDrag(Obj);
+    if (!Obj && FDragging && FDragEnd == 0) {
+      Own = std::make_unique<TDragControlObject>(this);
+      Obj = Own.get();
+    }
   }
   // Where the mouse was for the message being handled (the press that starts a drag),
   // not where it is now: later input may already be waiting in the queue.
@@ -689,28 +711,34 @@ void TControl::BeginDrag(bool Immediate, int32_t Threshold) {
   bool Started = Immediate, Accepted = false, Drop = false;
   TControl* Target = nullptr;
   auto Local = [&](TControl* C) { return C->ScreenToClient(TPoint{At.x, At.y}); };
+  auto Over = [&](TControl* T, TDragState State, bool& Accept) {
+    const TPoint L = Local(T);
+    if (Dock)
+      static_cast<TWinControl*>(T)->DockOver(DockObj, L.x, L.y, State, Accept);
+    else
+      T->DragOver(Obj->DragSource(), L.x, L.y, State, Accept);
+  };
   auto Leave = [&] {
     if (!Target) return;
     bool Dummy = false;
-    const TPoint L = Local(Target);
-    Target->DragOver(Obj->DragSource(), L.x, L.y, dsDragLeave, Dummy);
+    Over(Target, dsDragLeave, Dummy);
     Target = nullptr;
   };
   auto MoveTo = [&](POINT P) {
     At = P;
     Obj->DragPos = TPoint{P.x, P.y};
-    TControl* C = FindDragTarget(TPoint{P.x, P.y});
+    TControl* C = Dock ? FindDockSite(TPoint{P.x, P.y}) : FindDragTarget(TPoint{P.x, P.y});
     TDragState State = dsDragMove;
     if (C != Target) {
       Leave();
       Target = C;
       State = dsDragEnter;
     }
-    Accepted = false;
-    if (Target) {
-      const TPoint L = Local(Target);
-      Target->DragOver(Obj->DragSource(), L.x, L.y, State, Accepted);
-    }
+    Accepted = Dock;
+    if (Target)
+      Over(Target, State, Accepted);
+    else
+      Accepted = false;
     Obj->DragTarget = Target;
     ::SetCursor(Screen ? Screen->GetCursors(Obj->GetDragCursor(Accepted, P.x, P.y))
                        : CursorHandle(Obj->GetDragCursor(Accepted, P.x, P.y)));
@@ -751,6 +779,23 @@ void TControl::BeginDrag(bool Immediate, int32_t Threshold) {
     if (::GetCapture() == W) ::ReleaseCapture();
     Drop = Started && FDragEnd == 1 && Target && Accepted;
     TControl* Dropped = Drop ? Target : nullptr;
+    if (Dock) {
+      // Docked into the site under the mouse, or floated where it was dropped.
+      const bool Float = Started && FDragEnd == 1 && !Drop && DockObj->Floating;
+      if (!Drop) Leave();
+      Target = nullptr;
+      FDragging = false;
+      FDragEnd = 0;
+      if (Drop)
+        ManualDock(static_cast<TWinControl*>(Dropped), DockObj->DropOnControl, DockObj->DropAlign);
+      else if (Float)
+        FloatAt(TPoint{At.x, At.y});
+      const TPoint L = Dropped ? Local(Dropped) : TPoint{At.x, At.y};
+      Obj->Finished(Dropped, L.x, L.y, Drop);
+      DoEndDock(Dropped, L.x, L.y);
+      ::SetCursor(CursorHandle(crDefault));
+      return;
+    }
     if (Drop) {
       const TPoint L = Local(Target);
       Target->DragDrop(Obj->DragSource(), L.x, L.y);
@@ -766,7 +811,10 @@ void TControl::BeginDrag(bool Immediate, int32_t Threshold) {
   } else {
     FDragging = false;
     FDragEnd = 0;
-    DoEndDrag(nullptr, Start.x, Start.y);
+    if (Dock)
+      DoEndDock(nullptr, Start.x, Start.y);
+    else
+      DoEndDrag(nullptr, Start.x, Start.y);
   }
   ::SetCursor(CursorHandle(crDefault));
 }
@@ -808,6 +856,7 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), FBrush(std::mak
 
 void TWinControl::BeforeDestruction() {
   TControl::BeforeDestruction();
+  ForgetDockClients();
   // Children go first, while this object is whole.
   while (!FControls.empty()) {
     TControl* C = FControls.back();
@@ -822,6 +871,7 @@ TWinControl::~TWinControl() {
   // it out of the parent it is no longer a windowed control, so it leaves the parent's tab
   // order here.
   if (FParent) std::erase(FParent->FTabList, this);
+  ForgetDockClients();
   FComponentState.Include(csDestroying);
   while (!FControls.empty()) {
     TControl* C = FControls.back();
@@ -1156,6 +1206,7 @@ void TWinControl::SetVisible(bool Value) {
     HandleNeeded();
   }
   Perform(CM_VISIBLECHANGED, Value, 0);
+  NotifyHostDockSite(CM_VISIBLECHANGED, Value, 0);
   RequestAlign();
 }
 
@@ -1531,6 +1582,8 @@ void TWinControl::WndProc(TMessage& Message) {
 
 void TWinControl::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
+    case CM_DOCKCLIENT: DefaultDockClient(Message); return;
+    case CM_UNDOCKCLIENT: DefaultUnDockClient(Message); return;
     case WM_PAINT:
       if (FHandle || Message.WParam) PaintHandler(Message);
       return;

@@ -53,7 +53,8 @@ constexpr UINT CM_ACTIVATE = CM_BASE + 0, CM_DEACTIVATE = CM_BASE + 1, CM_GOTFOC
                CM_EXIT = CM_BASE + 27, CM_WANTSPECIALKEY = CM_BASE + 30, CM_RELEASE = CM_BASE + 33,
                CM_SHOWHINTCHANGED = CM_BASE + 34, CM_PARENTSHOWHINTCHANGED = CM_BASE + 35,
                CM_TABSTOPCHANGED = CM_BASE + 40, CM_CONTROLLISTCHANGE = CM_BASE + 44, CM_CHILDKEY = CM_BASE + 46,
-               CM_HINTSHOW = CM_BASE + 48, CM_HINTSHOWPAUSE = CM_BASE + 49, CM_MOUSEWHEEL = CM_BASE + 67;
+               CM_HINTSHOW = CM_BASE + 48, CM_HINTSHOWPAUSE = CM_BASE + 49, CM_DOCKCLIENT = CM_BASE + 54,
+               CM_UNDOCKCLIENT = CM_BASE + 55, CM_DOCKNOTIFICATION = CM_BASE + 63, CM_MOUSEWHEEL = CM_BASE + 67;
 
 // Notifications a parent window gets from a child window, passed back to the child's
 // control as CN_BASE + the message.
@@ -165,8 +166,44 @@ TDragObject* DragObjectInProgress();
 // control of the window there, else that window's control; none over no control of ours.
 TControl* FindDragTarget(const TPoint& Pos);
 
+// Docking a control into another: a control whose DragKind is dkDock is dragged as a dock
+// object; windowed controls with DockSite on take it (DockOver, then DockDrop through
+// CM_DOCKCLIENT), a drop elsewhere floats it in a window of its own. ManualDock does the
+// same without the mouse. The site a control is docked in hears of it leaving
+// (CM_UNDOCKCLIENT) and of its text and visibility changing (CM_DOCKNOTIFICATION).
+enum TDragKind { dkDrag, dkDock };
+
+class TDragDockObject : public TDragControlObject {
+  KLV_CLASS(TDragDockObject, TDragControlObject)
+ public:
+  explicit TDragDockObject(TControl* AControl) : TDragControlObject(AControl) {}
+  // Dock targets see the dock object itself.
+  TObject* DragSource() override { return this; }
+  TRect DockRect{0, 0, 0, 0};  // where the control would go, screen coordinates
+  TAlign DropAlign = alNone;
+  TControl* DropOnControl = nullptr;
+  bool Floating = true;  // dropped on no site, it floats
+};
+
+// CM_DOCKCLIENT: WParam the TDragDockObject*, LParam the drop point (screen, packed);
+// Result 1 once docked. CM_UNDOCKCLIENT: WParam the new site (TWinControl*, none when
+// floating), LParam the client (TControl*); Result 0 refuses. CM_DOCKNOTIFICATION: WParam
+// the client, LParam a TDockNotifyRec* with the client's message.
+struct TDockNotifyRec {
+  UINT ClientMsg;
+  WPARAM MsgWParam;
+  LPARAM MsgLParam;
+};
+
 using TDragOverEvent =
     TDelegate<void(TObject* Sender, TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept)>;
+using TStartDockEvent = TDelegate<void(TObject* Sender, TDragDockObject*& DragObject)>;
+using TDockOverEvent =
+    TDelegate<void(TObject* Sender, TDragDockObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept)>;
+using TDockDropEvent = TDelegate<void(TObject* Sender, TDragDockObject* Source, int32_t X, int32_t Y)>;
+using TUnDockEvent = TDelegate<void(TObject* Sender, TControl* Client, TWinControl* NewTarget, bool& Allow)>;
+using TGetSiteInfoEvent =
+    TDelegate<void(TObject* Sender, TControl* DockClient, TRect& InfluenceRect, TPoint MousePos, bool& CanDock)>;
 using TDragDropEvent = TDelegate<void(TObject* Sender, TObject* Source, int32_t X, int32_t Y)>;
 using TStartDragEvent = TDelegate<void(TObject* Sender, TDragObject*& DragObject)>;
 using TEndDragEvent = TDelegate<void(TObject* Sender, TObject* Target, int32_t X, int32_t Y)>;
@@ -343,6 +380,19 @@ class TControl : public TComponent {
   TStartDragEvent OnStartDrag;
   TEndDragEvent OnEndDrag;
 
+  // Docking (see TDragDockObject). DragKind dkDock makes BeginDrag a dock drag.
+  TDragKind GetDragKind() const { return FDragKind; }
+  void SetDragKind(TDragKind Value) { FDragKind = Value; }
+  // The site the control is docked in (none when it is not docked).
+  TWinControl* GetHostDockSite() const { return FHostDockSite; }
+  // Docks the control into NewDockSite (none: floats it in a window of its own at its
+  // place on the screen). False when the old site refused to let it go.
+  bool ManualDock(TWinControl* NewDockSite, TControl* DropControl = nullptr, TAlign ControlSide = alNone);
+  // The control leaves its site's list of clients (it goes, or its docking failed).
+  void LeaveHostDockSite();
+  TStartDockEvent OnStartDock;
+  TEndDragEvent OnEndDock;
+
   // The action the control follows (caption, enabled, hint, visible) and runs when
   // clicked (unless OnClick is its own handler).
   TBasicAction* GetAction() const { return FActionLink ? FActionLink->GetAction() : nullptr; }
@@ -385,6 +435,14 @@ class TControl : public TComponent {
   virtual bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos);
   virtual void DoStartDrag(TDragObject*& DragObject);
   virtual void DoEndDrag(TObject* Target, int32_t X, int32_t Y);
+  virtual void DoStartDock(TDragDockObject*& DragObject);
+  virtual void DoEndDock(TObject* Target, int32_t X, int32_t Y);
+  // Tells the host dock site of a message of this control (text, visibility).
+  void NotifyHostDockSite(UINT Msg, WPARAM WParam, LPARAM LParam);
+  // The dock site under a screen point that takes this control (none when no site does).
+  TWinControl* FindDockSite(const TPoint& Pos);
+  // Floats the control in a window of its own with its top-left corner at Pos (screen).
+  void FloatAt(const TPoint& Pos);
   virtual void Resize();
   virtual void Changed() {}
   // The parent realigns its children (after this control's bounds or align changed).
@@ -429,6 +487,8 @@ class TControl : public TComponent {
   TControlState FControlState;
   TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
   TDragMode FDragMode = dmManual;
+  TDragKind FDragKind = dkDrag;
+  TWinControl* FHostDockSite = nullptr;
   bool FDragging = false;
   int8_t FDragEnd = 0;  // set by EndDrag while a drag runs: 1 drop, -1 cancel
   bool FUpdatingFont = false;
@@ -540,6 +600,23 @@ class TWinControl : public TControl {
   // True for a form that sees its controls' keys first.
   virtual bool PreviewKeys() const { return false; }
 
+  // Docking site: whether controls dock into this one, and those docked now.
+  bool GetDockSite() const { return FDockSite; }
+  void SetDockSite(bool Value) { FDockSite = Value; }
+  int32_t GetDockClientCount() const { return static_cast<int32_t>(FDockClients.size()); }
+  TControl* GetDockClient(int32_t Index) const { return FDockClients.at(static_cast<size_t>(Index)); }
+  // Whether Client may dock here, and the screen rectangle where a drag docks it.
+  virtual void GetSiteInfo(TControl* Client, TRect& InfluenceRect, TPoint MousePos, bool& CanDock);
+  // A dock drag over this site (client coordinates): Source's DockRect is where the
+  // control would go; OnDockOver may refuse.
+  virtual void DockOver(TDragDockObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept);
+  // The drop: the client joins this site (DoAddDockClient), then OnDockDrop.
+  virtual void DockDrop(TDragDockObject* Source, int32_t X, int32_t Y);
+  TDockOverEvent OnDockOver;
+  TDockDropEvent OnDockDrop;
+  TUnDockEvent OnUnDock;
+  TGetSiteInfoEvent OnGetSiteInfo;
+
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
   TKeyEvent OnKeyDown;
@@ -548,6 +625,18 @@ class TWinControl : public TControl {
 
  protected:
   friend class TControl;
+  // Docking steps a site kind may change: the client becomes a child here (at ARect,
+  // client coordinates) or leaves; OnUnDock may keep it.
+  virtual void DoAddDockClient(TControl* Client, const TRect& ARect);
+  virtual void DoRemoveDockClient(TControl* Client) {}
+  virtual bool DoUnDock(TWinControl* NewTarget, TControl* Client);
+  // The default handling of CM_DOCKCLIENT and CM_UNDOCKCLIENT.
+  void DefaultDockClient(TMessage& Message);
+  void DefaultUnDockClient(TMessage& Message);
+  bool FDockSite = false;
+  std::vector<TControl*> FDockClients;
+  // The site goes: its clients are docked nowhere.
+  void ForgetDockClients();
   virtual void CreateParams(TCreateParams& Params);
   virtual void CreateWnd();
   virtual void CreateWindowHandle(const TCreateParams& Params);

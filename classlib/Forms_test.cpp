@@ -18,6 +18,7 @@
 #include "classlib/ShortCuts.h"
 #include "classlib/Strings.h"
 #include "platform/MdiPlacement.h"
+#include "platform/win32_kernel.h"
 #include "platform/user_testing.h"
 
 using namespace klv::classlib::testutil;

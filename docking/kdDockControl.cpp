@@ -106,8 +106,10 @@ TkdCustomDockControl::~TkdCustomDockControl() {
 
 void TkdCustomDockControl::BeforeDestruction() {
   if (!CanDestroy()) throw EkdDockingError(kd::sCannotDeleteFloatingSite);
-  inherited::BeforeDestruction();
+  // Before the base work takes the window and the children away: the loop erases its
+  // selection where it drew it, which it can only find while the window is there.
   CancelOwnLoop();
+  inherited::BeforeDestruction();
   // Leave the tree while the whole object still answers its class's rules.
   DetachFromDock();
 }

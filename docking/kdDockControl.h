@@ -650,11 +650,17 @@ class TkdSideContainerDockSite : public TkdContainerDockSite {
   bool CanActive() const override { return true; }
   bool CanAutoHide() const override;
   bool CanMaximize() const override;
+  // The caption's close and hide buttons act on the whole container only with the
+  // matching option; otherwise on the maximized member, or the first shown one.
+  void DoClose() override;
+  void DoAutoHide() override;
   void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
   void LoadLayoutFromCustomIni(TRegistryIniFile* Ini, TCustomForm* AForm, const std::string& Section,
                                TkdCustomDockControl* AParent) override;
 
  protected:
+  // The member the caption buttons act on when the container does not act itself.
+  TkdCustomDockControl* ButtonTarget() const;
   int32_t FLayoutLock = 0;
 };
 
@@ -744,6 +750,12 @@ class TkdTabContainerDockSite : public TkdContainerDockSite {
   bool CanActive() const override { return true; }
   bool CanAutoHide() const override;
   bool CanMaximize() const override;
+  // The caption's close and hide buttons act on the front page unless the options let
+  // the whole group close or auto-hide.
+  void DoClose() override;
+  void DoAutoHide() override;
+  // The tab strip is no resize zone.
+  bool CanResizeAtPos(const TPoint& P) override;
   void CalculateNC(TRect& ARect) override;
   void NCPaint(TCanvas* ACanvas) override;
   void LoadLayoutFromCustomIni(TRegistryIniFile* Ini, TCustomForm* AForm, const std::string& Section,

@@ -491,10 +491,14 @@ TEST_F(DragTest, ResizeAppliesTheLastDrawnPosition) {
 
 // A panel freed while its drag or resize runs takes its outline off the screen with it.
 TEST_F(DragTest, FreeingAPanelDuringItsDragOrResizeErasesTheOutline) {
+  // Free runs BeforeDestruction, which takes the window away; a plain delete does not.
   const struct {
     const char* Name;
-    bool Resize;
-  } Cases[] = {{"dragged", false}, {"resized", true}};
+    bool Resize, Free;
+  } Cases[] = {{"dragged, deleted", false, false},
+               {"resized, deleted", true, false},
+               {"dragged, freed", false, true},
+               {"resized, freed", true, true}};
   for (const auto& T : Cases) {
     SCOPED_TRACE(T.Name);
     TTestPanel* R = NewPanel("R", 150, 200);
@@ -511,7 +515,10 @@ TEST_F(DragTest, FreeingAPanelDuringItsDragOrResizeErasesTheOutline) {
     Pump();
     ASSERT_EQ(T.Resize ? kdDockingController()->ResizingControl() : kdDockingController()->DraggingControl(), R);
     ASSERT_FALSE(GetScreenOverlay().region.IsEmpty());
-    delete R;
+    if (T.Free)
+      TObject::Free(R);
+    else
+      delete R;
     Pump();
     EXPECT_TRUE(GetScreenOverlay().region.IsEmpty()) << "the outline went with the panel";
     EXPECT_EQ(kdDockingController()->DraggingControl(), nullptr);
@@ -569,6 +576,92 @@ TEST_F(DragTest, CloseButtonClosesOnlyWhenReleasedOnIt) {
   pt::MouseUp(Close.x, Close.y);
   Pump();
   EXPECT_FALSE(A->GetVisible());
+}
+
+// The close and hide buttons on a group's caption: the whole group only when the options
+// say so, otherwise the page in front (tabs) or the maximized, else the first, member.
+struct GroupButtonCase {
+  const char* Name;
+  bool Tabs;       // a tab container, else a vertical side container
+  bool Close;      // the close button, else the hide button
+  bool GroupActs;  // the option that lets the group itself act is on
+  bool Maximized;  // a side container with its second member maximized
+  int32_t Target;  // 0: the group, else the panel (1: A, 2: B, 3: C)
+};
+
+class GroupButtonTest : public DragTest, public ::testing::WithParamInterface<GroupButtonCase> {};
+
+TEST_P(GroupButtonTest, TheCaptionButtonActsOnTheGroupOrOnOneMember) {
+  const GroupButtonCase& C = GetParam();
+  auto* M = new TkdDockingManager(Form.get());
+  TkdDockingOptions O = kdDefaultDockingOptions() + doSideContainerHasCaption + doTabContainerHasCaption;
+  const TkdDockingOption Own = C.Tabs ? (C.Close ? doTabContainerCanClose : doTabContainerCanAutoHide)
+                                      : (C.Close ? doSideContainerCanClose : doSideContainerCanAutoHide);
+  if (C.GroupActs)
+    O += Own;
+  else
+    O -= Own;
+  M->SetOptions(O);
+  TTestPanel* B = NewPanel("B", 150, 200);
+  TTestPanel* Cc = NewPanel("C", 150, 200);
+  B->DockTo(A, C.Tabs ? dtClient : dtBottom, -1);
+  auto* Group = dynamic_cast<TkdContainerDockSite*>(A->ParentDockControl());
+  ASSERT_NE(Group, nullptr);
+  Cc->DockTo(Group, C.Tabs ? dtClient : dtBottom, -1);
+  Pump();
+  ASSERT_EQ(Cc->ParentDockControl(), Group);
+  if (C.Tabs || C.Maximized) Group->SetActiveChild(B);
+  Pump();
+  const TRect Button = C.Close ? Group->CloseButtonRect : Group->HideButtonRect;
+  ASSERT_LT(Button.left, Button.right) << "the group shows the button";
+  const TPoint At = ScreenOf(Group, (Button.left + Button.right) / 2, (Button.top + Button.bottom) / 2);
+  pt::MouseMove(At.x, At.y);
+  pt::MouseClick(At.x, At.y);
+  Pump();
+  TkdCustomDockControl* const Controls[] = {Group, A, B, Cc};
+  for (int32_t I = 0; I < 4; ++I) {
+    SCOPED_TRACE(Controls[I]->GetCaption().empty() ? std::string("the group") : Controls[I]->GetCaption());
+    const bool Acted = I == C.Target;
+    if (C.Close)
+      EXPECT_EQ(Controls[I]->GetVisible(), !Acted);
+    else
+      EXPECT_EQ(Controls[I]->GetAutoHide(), Acted);
+  }
+  if (C.Tabs && C.Target == 2 && C.Close) {
+    EXPECT_EQ(Group->GetActiveChild(), Cc) << "the next page comes to the front";
+    EXPECT_TRUE(Group->GetVisible());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, GroupButtonTest,
+                         ::testing::Values(GroupButtonCase{"TabsCloseTheFrontPage", true, true, false, false, 2},
+                                           GroupButtonCase{"TabsCloseTheWholeGroup", true, true, true, false, 0},
+                                           GroupButtonCase{"TabsHideTheFrontPage", true, false, false, false, 2},
+                                           GroupButtonCase{"TabsHideTheWholeGroup", true, false, true, false, 0},
+                                           GroupButtonCase{"SideClosesTheFirstMember", false, true, false, false, 1},
+                                           GroupButtonCase{"SideClosesTheMaximizedMember", false, true, false, true, 2},
+                                           GroupButtonCase{"SideClosesTheWholeGroup", false, true, true, false, 0},
+                                           GroupButtonCase{"SideHidesTheFirstMember", false, false, false, false, 1},
+                                           GroupButtonCase{"SideHidesTheMaximizedMember", false, false, false, true, 2},
+                                           GroupButtonCase{"SideHidesTheWholeGroup", false, false, true, false, 0}),
+                         [](const ::testing::TestParamInfo<GroupButtonCase>& I) { return std::string(I.param.Name); });
+
+// A tab's strip is no resize zone, though the group's edge runs under it.
+TEST_F(DragTest, NoResizeZoneOverATab) {
+  TTestPanel* B = NewPanel("B", 150, 200);
+  B->DockTo(A, dtClient, -1);
+  Pump();
+  auto* Tabs = dynamic_cast<TkdTabContainerDockSite*>(A->ParentDockControl());
+  ASSERT_NE(Tabs, nullptr);
+  ASSERT_TRUE(Tabs->HasTabs());
+  const TRect T = Tabs->GetTabRect(0);
+  const TPoint OnTab = ScreenOf(Tabs, (T.left + T.right) / 2, (T.top + T.bottom) / 2);
+  ASSERT_EQ(Tabs->GetTabAtPos(Tabs->ScreenToClient(OnTab)), 0) << "the point lies on the first tab";
+  EXPECT_FALSE(Tabs->CanResizeAtPos(OnTab));
+  RECT W;
+  GetWindowRect(Tabs->GetHandle(), &W);
+  const TPoint Inside{(W.left + W.right) / 2, (W.top + W.bottom) / 2};
+  EXPECT_TRUE(Tabs->CanResizeAtPos(Inside)) << "off the strip the base rule holds";
 }
 
 TEST_F(DragTest, WithoutFloatingADropAwayChangesNothingAndShowsNoFrame) {

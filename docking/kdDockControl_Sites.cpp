@@ -463,6 +463,26 @@ bool TkdSideContainerDockSite::CanMaximize() const {
   return !FAutoHide && S && S->GetValidChildCount() > 1;
 }
 
+TkdCustomDockControl* TkdSideContainerDockSite::ButtonTarget() const {
+  return FActiveChild ? FActiveChild : GetFirstValidChild();
+}
+
+void TkdSideContainerDockSite::DoClose() {
+  if (Options().Contains(doSideContainerCanClose)) {
+    inherited::DoClose();
+    return;
+  }
+  if (TkdCustomDockControl* C = ButtonTarget()) C->DoClose();
+}
+
+void TkdSideContainerDockSite::DoAutoHide() {
+  if (FAutoHide || Options().Contains(doSideContainerCanAutoHide)) {
+    inherited::DoAutoHide();
+    return;
+  }
+  if (TkdCustomDockControl* C = ButtonTarget()) C->DoAutoHide();
+}
+
 void TkdSideContainerDockSite::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   bool Changed = AWidth != GetWidth() || AHeight != GetHeight();
   inherited::SetBounds(ALeft, ATop, AWidth, AHeight);

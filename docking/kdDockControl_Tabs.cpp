@@ -496,6 +496,31 @@ bool TkdTabContainerDockSite::CanAutoHide() const {
   return !Host || Host == this;
 }
 
+void TkdTabContainerDockSite::DoClose() {
+  if (Options().Contains(doTabContainerCanClose)) {
+    inherited::DoClose();
+    return;
+  }
+  TkdCustomDockControl* C = FActiveChild;
+  if (!C) return;
+  // Closing the front page shortens the group's hide-bar button when it is pinned.
+  TkdDockSite* Site = FAutoHide ? GetDockSite() : nullptr;
+  C->DoClose();
+  if (Site && !Site->IsDestroying()) Site->RecalculateNC();
+}
+
+void TkdTabContainerDockSite::DoAutoHide() {
+  if (FAutoHide || Options().Contains(doTabContainerCanAutoHide)) {
+    inherited::DoAutoHide();
+    return;
+  }
+  if (FActiveChild) FActiveChild->DoAutoHide();
+}
+
+bool TkdTabContainerDockSite::CanResizeAtPos(const TPoint& P) {
+  return inherited::CanResizeAtPos(P) && GetTabAtPos(ScreenToClient(P)) < 0;
+}
+
 bool TkdTabContainerDockSite::CanMaximize() const {
   auto* S = dynamic_cast<TkdSideContainerDockSite*>(ParentDockControl());
   return !FAutoHide && S && S->GetValidChildCount() > 1;

@@ -371,28 +371,28 @@ TkdCustomDockControl* TkdDockSite::GetControlAtPos(const TPoint& P, TkdCustomDoc
       if (!PtIn(R, P)) continue;
       TkdCustomDockControl* C = B->Controls[J];
       if (auto* Tabs = dynamic_cast<TkdTabContainerDockSite*>(C)) {
-        // Segments of the inactive pages at the button's ends, the active page in between.
+        // Segments of the inactive pages at the button's ends, the active page in between;
+        // each segment as long as the painter draws it (an image, or the page's caption).
         const bool Vertical = IsVerticalBar(B);
-        TCustomImageList* Imgs = const_cast<TkdDockSite*>(this)->Images();
-        int32_t Extent = Imgs && Imgs->GetCount() > 0
-                             ? (Vertical ? const_cast<TkdDockSite*>(this)->Painter()->GetImageHeight()
-                                         : const_cast<TkdDockSite*>(this)->Painter()->GetImageWidth())
-                             : 16;
-        const int32_t Seg = 2 * const_cast<TkdDockSite*>(this)->Painter()->GetHideBarButtonSpace() + Extent;
+        TkdDockControlPainter* Pnt = const_cast<TkdDockSite*>(this)->Painter();
         const int32_t At = Vertical ? P.y : P.x;
         const int32_t Start = Vertical ? R.top : R.left, End = Vertical ? R.bottom : R.right;
         const int32_t Active = Tabs->GetActiveChildIndex();
         ASub = Tabs->GetActiveChild();
         int32_t Pos = Start;
         for (int32_t K = 0; K < Active; ++K) {
-          if (!Tabs->IsValidChild(Tabs->GetChild(K))) continue;
-          if (At >= Pos && At < Pos + Seg) ASub = Tabs->GetChild(K);
+          TkdCustomDockControl* Page = Tabs->GetChild(K);
+          if (!Tabs->IsValidChild(Page)) continue;
+          const int32_t Seg = Pnt->HideBarPageLength(Page, B->GetPosition());
+          if (At >= Pos && At < Pos + Seg) ASub = Page;
           Pos += Seg;
         }
         Pos = End;
         for (int32_t K = Tabs->GetChildCount() - 1; K > Active; --K) {
-          if (!Tabs->IsValidChild(Tabs->GetChild(K))) continue;
-          if (At >= Pos - Seg && At < Pos) ASub = Tabs->GetChild(K);
+          TkdCustomDockControl* Page = Tabs->GetChild(K);
+          if (!Tabs->IsValidChild(Page)) continue;
+          const int32_t Seg = Pnt->HideBarPageLength(Page, B->GetPosition());
+          if (At >= Pos - Seg && At < Pos) ASub = Page;
           Pos -= Seg;
         }
       }

@@ -215,6 +215,70 @@ TEST_F(AutoHideTest, AHiddenTabContainerShowsEachPagesWholeCaption) {
   Pump();
 }
 
+// Pointing at a pinned group's button names the page drawn under the pointer: pages before
+// the front one from the button's start, those after it from its end, each as long as its
+// caption; the front page takes what lies between.
+TEST_F(AutoHideTest, APinnedGroupsButtonIsHitByEachPagesDrawnExtent) {
+  TAutoHidePanel* Pages[3] = {Docked(200), new TAutoHidePanel(Form.get()), new TAutoHidePanel(Form.get())};
+  const char* Captions[3] = {"Alpha", "Beta", "CharlieLongest"};
+  for (int I = 0; I < 3; ++I) {
+    Pages[I]->SetCaption(Captions[I]);
+    if (I > 0) {
+      Pages[I]->SetBounds(0, 0, 200, 200);
+      Pages[I]->DockTo(Pages[0], dtClient, -1);
+    }
+  }
+  Pump();
+  TkdTabContainerDockSite* Tabs = Pages[0]->GetTabContainer();
+  ASSERT_NE(Tabs, nullptr);
+  ASSERT_EQ(Tabs->GetChildCount(), 3);
+  // The pages in the group's order.
+  TkdCustomDockControl* Page[3];
+  for (int I = 0; I < 3; ++I) Page[I] = Tabs->GetChild(I);
+  Tabs->SetAutoHide(true);
+  Pump();
+  TkdDockSiteHideBar* Bar = Site->GetHideBarByControl(Tabs);
+  ASSERT_NE(Bar, nullptr);
+  ASSERT_EQ(Bar->ButtonRects.size(), 1u);
+  const bool Down = Bar->GetPosition() == ahpLeft || Bar->GetPosition() == ahpRight;
+  const TRect B = Bar->ButtonRects[0];
+  auto At = [&](int32_t Along) {
+    return Down ? TPoint{(B.left + B.right) / 2, Along} : TPoint{Along, (B.top + B.bottom) / 2};
+  };
+  for (int Front = 0; Front < 3; ++Front) {
+    Tabs->SetActiveChild(Page[Front]);
+    ASSERT_EQ(Tabs->GetActiveChildIndex(), Front);
+    Pump();
+    // The drawn extents: [first, last] pixel of each page along the bar.
+    int32_t First[3], Last[3];
+    int32_t Pos = Down ? B.top : B.left;
+    for (int I = 0; I < Front; ++I) {
+      First[I] = Pos;
+      Pos += Site->Painter()->HideBarPageLength(Page[I], Bar->GetPosition());
+      Last[I] = Pos - 1;
+    }
+    First[Front] = Pos;
+    Pos = Down ? B.bottom : B.right;
+    for (int I = 2; I > Front; --I) {
+      Last[I] = Pos - 1;
+      Pos -= Site->Painter()->HideBarPageLength(Page[I], Bar->GetPosition());
+      First[I] = Pos;
+    }
+    Last[Front] = Pos - 1;
+    for (int I = 0; I < 3; ++I) {
+      SCOPED_TRACE(Page[Front]->GetCaption() + " in front, pointing at " + Page[I]->GetCaption());
+      ASSERT_LT(First[I], Last[I]);
+      for (int32_t Along : {First[I], (First[I] + Last[I]) / 2, Last[I]}) {
+        TkdCustomDockControl* Sub = nullptr;
+        EXPECT_EQ(Site->GetControlAtPos(At(Along), Sub), Tabs);
+        EXPECT_EQ(Sub, Page[I]) << "at " << Along;
+      }
+    }
+  }
+  Tabs->SetAutoHide(false);
+  Pump();
+}
+
 TEST_F(AutoHideTest, ASlideStepLeavesOnlyTheUncoveredStripOfThePanelToPaint) {
   Manager->SetOptions(Manager->GetOptions() + doImmediatelyHideOnAutoHide);
   TAutoHidePanel* P = Docked(200);
@@ -488,7 +552,8 @@ TEST_F(AutoHideTest, ABottomSiteThatShowsNothingTakesNoRoom) {
     Pump();
     ASSERT_EQ(Bottom->GetHeight(), 120);
     ASSERT_EQ(Right->GetWidth(), 0);
-    TkdCustomDockControl* Moved = R.Container ? static_cast<TkdCustomDockControl*>(Pages[0]->GetTabContainer()) : Pages[0];
+    TkdCustomDockControl* Moved =
+        R.Container ? static_cast<TkdCustomDockControl*>(Pages[0]->GetTabContainer()) : Pages[0];
     ASSERT_NE(Moved, nullptr);
 
     Moved->DockTo(Right, dtClient, -1);

@@ -507,12 +507,26 @@ class TkcPageControl : public TkcCustomTabControl {
   void Change() override;
   virtual bool CanChangePage(TkcTabSheet* Page);
   virtual void PageChanged();
+  // As a dock site: a control docked here gets a page of its own (see DockSite).
+  void GetSiteInfo(TControl* Client, TRect& InfluenceRect, TPoint MousePos, bool& CanDock) override;
+  // The page holding a docked control (none when it is not one of this control's).
+  TkcTabSheet* GetDockSheet(TControl* Client) const;
+  // The docked control a page holds (none when it holds none).
+  TControl* GetDockedControl(TkcTabSheet* Page) const;
   bool TakesFocusOnClick() override { return TkcCustomTabControl::TakesFocusOnClick() && FFocusable; }
   bool CanFocus() const override { return FFocusable && TkcCustomTabControl::CanFocus(); }
   void Loaded() override;
 
+ protected:
+  void Dispatch(TMessage& Message) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void DoAddDockClient(TControl* Client, const TRect& ARect) override;
+  void DoRemoveDockClient(TControl* Client) override;
+
  private:
   friend class TkcTabSheet;
+  TkcTabSheet* FNewDockSheet = nullptr;  // the page made for the control docking now
+  TkcTabSheet* FUndockSheet = nullptr;   // the page of the control undocking now
   void InsertPage(TkcTabSheet* Page);
   void RemovePage(TkcTabSheet* Page);
   void UpdateTab(TkcTabSheet* Page);

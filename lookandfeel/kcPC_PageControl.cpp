@@ -1,9 +1,11 @@
 // The page control and its tab sheets: tabs kept in step with the pages, the active
 // page changed with a veto, and the focus moved with the page.
 #include <algorithm>
+#include <utility>
 
 #include "classlib/Exceptions.h"
 #include "classlib/Forms.h"
+#include "classlib/Scopes.h"
 #include "lookandfeel/kcClasses.h"
 #include "lookandfeel/kcPC.h"
 #include "lookandfeel/kcPCPainters.h"
@@ -30,6 +32,7 @@ TkcTabSheet::TkcTabSheet(TComponent* AOwner) : TCustomControl(AOwner) {
 }
 
 TkcTabSheet::~TkcTabSheet() {
+  if (FPageControl && FPageControl->FUndockSheet == this) FPageControl->FUndockSheet = nullptr;
   if (FPageControl) FPageControl->RemovePage(this);
 }
 
@@ -354,4 +357,105 @@ void TkcPageControl::Loaded() {
   TkcCustomTabControl::Loaded();
   for (TkcTabSheet* P : FPages) UpdateTab(P);
   if (!IsDesigning() && FActivePage && !FActivePage->GetEnabled()) SetActivePage(nullptr);
+}
+
+// ----- TkcPageControl as a dock site --------------------------------------------------------
+
+namespace {
+// A docked control's text up to its first line break names its page.
+std::string FirstLineOf(const std::string& Text) { return Text.substr(0, Text.find_first_of("\r\n")); }
+}  // namespace
+
+TkcTabSheet* TkcPageControl::GetDockSheet(TControl* Client) const {
+  auto* Sheet = Client ? dynamic_cast<TkcTabSheet*>(Client->GetParent()) : nullptr;
+  return Sheet && Sheet->GetPageControl() == this && Client->GetHostDockSite() == this ? Sheet : nullptr;
+}
+
+TControl* TkcPageControl::GetDockedControl(TkcTabSheet* Page) const {
+  for (TControl* C : FDockClients)
+    if (C->GetParent() == Page) return C;
+  return nullptr;
+}
+
+void TkcPageControl::GetSiteInfo(TControl* Client, TRect& InfluenceRect, TPoint MousePos, bool& CanDock) {
+  // A control hosted here already has its page.
+  CanDock = Client->GetHostDockSite() != this;
+  TkcCustomTabControl::GetSiteInfo(Client, InfluenceRect, MousePos, CanDock);
+}
+
+void TkcPageControl::DoAddDockClient(TControl* Client, const TRect& ARect) {
+  if (FNewDockSheet)
+    Client->SetParent(FNewDockSheet);
+  else
+    TkcCustomTabControl::DoAddDockClient(Client, ARect);
+}
+
+void TkcPageControl::DoRemoveDockClient(TControl* Client) {
+  if (IsDestroying()) return;
+  TkcTabSheet* Sheet = std::exchange(FUndockSheet, nullptr);
+  if (!Sheet) return;
+  SelectNextPage(true);
+  TObject::Free(Sheet);
+}
+
+void TkcPageControl::Dispatch(TMessage& Message) {
+  if (GetDockSite()) switch (Message.Msg) {
+      case CM_DOCKCLIENT: {
+        // A page of its own for the control; when docking fails the page goes again, and
+        // the control with it never.
+        TControl* C = reinterpret_cast<TDragDockObject*>(Message.WParam)->Control;
+        auto* Sheet = new TkcTabSheet(this);
+        TScopeExit Fail([this, Sheet, C] {
+          FNewDockSheet = nullptr;
+          if (C->GetParent() == Sheet) {
+            C->LeaveHostDockSite();
+            C->SetParent(nullptr);
+          }
+          TObject::Free(Sheet);
+        });
+        if (auto* Form = dynamic_cast<TCustomForm*>(C)) Sheet->SetCaption(FirstLineOf(Form->GetCaption()));
+        FNewDockSheet = Sheet;
+        Sheet->SetPageControl(this);
+        TkcCustomTabControl::Dispatch(Message);
+        Fail.Dismiss();
+        FNewDockSheet = nullptr;
+        Sheet->SetTabVisible(C->GetVisible());
+        if (C->GetVisible()) SetActivePage(Sheet);
+        C->SetAlign(alClient);
+        return;
+      }
+      case CM_DOCKNOTIFICATION: {
+        auto* C = reinterpret_cast<TControl*>(Message.WParam);
+        const auto* Rec = reinterpret_cast<const TDockNotifyRec*>(Message.LParam);
+        if (TkcTabSheet* Sheet = GetDockSheet(C)) {
+          if (Rec->ClientMsg == CM_TEXTCHANGED)
+            Sheet->SetCaption(FirstLineOf(C->GetText()));
+          else if (Rec->ClientMsg == CM_VISIBLECHANGED)
+            Sheet->SetTabVisible(Rec->MsgWParam != 0);
+        }
+        break;
+      }
+      case CM_UNDOCKCLIENT: {
+        auto* C = reinterpret_cast<TControl*>(Message.LParam);
+        FUndockSheet = GetDockSheet(C);
+        C->SetAlign(alNone);
+        break;
+      }
+      default: break;
+    }
+  TkcCustomTabControl::Dispatch(Message);
+}
+
+void TkcPageControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  TDestroyWatch Watch(this);
+  TkcCustomTabControl::MouseDown(Button, Shift, X, Y);
+  if (!Watch.Alive() || Button != mbLeft || !GetDockSite() || IsDesigning()) return;
+  const int32_t Index = IndexOfTabAt(X, Y);
+  TControl* C = Index >= 0 && Index < GetPageCount() ? GetDockedControl(FPages[static_cast<size_t>(Index)]) : nullptr;
+  if (!C) return;
+  // A press on its tab drags the docked control; a double click floats it.
+  if (Shift.Contains(ssDouble))
+    C->ManualDock(nullptr);
+  else
+    C->BeginDrag(false, -1);
 }

@@ -1063,3 +1063,167 @@ TEST_F(PageTest, PageControlFreesBeforeItsPages) {
   TObject::Free(P);
   TObject::Free(S);
 }
+
+// ----- the page control as a dock site -------------------------------------------------------
+
+namespace {
+class PageDockTest : public PageTest {
+ protected:
+  // A page control that takes docked controls, with one page of its own.
+  TkcPageControl* MakeSite() {
+    TkcPageControl* P = MakePages(1);
+    P->SetDockSite(true);
+    return P;
+  }
+  TPanel* NewPanel(const char* Caption, bool Visible = true) {
+    auto* C = new TPanel(Form.get());
+    C->SetCaption(Caption);
+    C->SetBounds(0, 0, 120, 80);
+    C->SetVisible(Visible);
+    C->SetDragKind(dkDock);
+    return C;
+  }
+  // Another dock site on the form, right of the page control.
+  TPanel* OtherSite() {
+    auto* S = new TPanel(Form.get());
+    S->SetParent(Form.get());
+    S->SetBounds(400, 10, 150, 150);
+    S->SetDockSite(true);
+    Pump();
+    return S;
+  }
+  TPoint TabCentre(TkcPageControl* P, int32_t Index) {
+    const TRect R = P->GetTabs()->GetTab(Index)->GetDisplayRect();
+    return ScreenPoint(P, (R.left + R.right) / 2, (R.top + R.bottom) / 2);
+  }
+};
+}  // namespace
+
+TEST_F(PageDockTest, ADockedControlGetsAPageOfItsOwnThatFollowsItsTextAndVisibility) {
+  TkcPageControl* P = MakeSite();
+  TPanel* C = NewPanel("");
+  ASSERT_TRUE(C->ManualDock(P));
+  Pump();
+  ASSERT_EQ(P->GetPageCount(), 2);
+  TkcTabSheet* Sheet = P->GetPage(1);
+  EXPECT_EQ(C->GetParent(), Sheet);
+  EXPECT_EQ(C->GetHostDockSite(), P);
+  EXPECT_EQ(P->GetDockSheet(C), Sheet);
+  EXPECT_EQ(P->GetActivePage(), Sheet) << "a visible control's page comes to the front";
+  EXPECT_EQ(C->GetAlign(), alClient);
+  // Its text up to the first line break names the page; its visibility shows the tab.
+  C->SetCaption("Alpha\r\nBeta");
+  EXPECT_EQ(Sheet->GetCaption(), "Alpha");
+  EXPECT_EQ(P->GetTabs()->Get(1), "Alpha");
+  C->SetVisible(false);
+  EXPECT_FALSE(Sheet->GetTabVisible());
+  C->SetVisible(true);
+  EXPECT_TRUE(Sheet->GetTabVisible());
+}
+
+TEST_F(PageDockTest, AnInvisibleControlDocksBehindAHiddenTab) {
+  TkcPageControl* P = MakeSite();
+  TPanel* C = NewPanel("Hidden", false);
+  ASSERT_TRUE(C->ManualDock(P));
+  ASSERT_EQ(P->GetPageCount(), 2);
+  EXPECT_FALSE(P->GetPage(1)->GetTabVisible());
+  EXPECT_EQ(P->GetActivePageIndex(), 0);
+}
+
+TEST_F(PageDockTest, AFormDocksUnderTheFirstLineOfItsCaption) {
+  TkcPageControl* P = MakeSite();
+  auto* F = new TForm(Form.get());
+  F->SetCaption("Tools\nmore");
+  F->SetBounds(0, 0, 100, 80);
+  ASSERT_TRUE(F->ManualDock(P));
+  ASSERT_EQ(P->GetPageCount(), 2);
+  EXPECT_EQ(P->GetPage(1)->GetCaption(), "Tools");
+  EXPECT_EQ(F->GetParent(), P->GetPage(1));
+}
+
+TEST_F(PageDockTest, AControlItHostsIsRefused) {
+  TkcPageControl* P = MakeSite();
+  TPanel* C = NewPanel("C");
+  TPanel* D = NewPanel("D");
+  ASSERT_TRUE(C->ManualDock(P));
+  RECT W;
+  GetWindowRect(P->GetHandle(), &W);
+  const TPoint Mid{(W.left + W.right) / 2, (W.top + W.bottom) / 2};
+  for (auto [Client, Expected] : {std::pair<TPanel*, bool>{C, false}, {D, true}}) {
+    TRect Influence{W.left, W.top, W.right, W.bottom};
+    bool CanDock = true;
+    P->GetSiteInfo(Client, Influence, Mid, CanDock);
+    EXPECT_EQ(CanDock, Expected) << Client->GetCaption();
+  }
+}
+
+TEST_F(PageDockTest, UndockingFreesThePageAndSelectsTheNextVisibleOne) {
+  TkcPageControl* P = MakeSite();
+  TPanel* A = NewPanel("A");
+  TPanel* B = NewPanel("B");
+  ASSERT_TRUE(A->ManualDock(P));
+  ASSERT_TRUE(B->ManualDock(P));
+  ASSERT_EQ(P->GetPageCount(), 3);
+  P->SetActivePage(P->GetDockSheet(A));
+  TPanel* Other = OtherSite();
+  ASSERT_TRUE(A->ManualDock(Other));
+  Pump();
+  EXPECT_EQ(P->GetPageCount(), 2);
+  EXPECT_EQ(A->GetParent(), Other);
+  EXPECT_EQ(A->GetHostDockSite(), Other);
+  EXPECT_EQ(A->GetAlign(), alNone) << "no longer filling a page";
+  EXPECT_EQ(P->GetActivePage(), P->GetDockSheet(B)) << "the next visible page";
+  EXPECT_EQ(P->GetDockClientCount(), 1);
+}
+
+TEST_F(PageDockTest, DockingThatFailsFreesItsPageAndKeepsTheControl) {
+  TkcPageControl* P = MakeSite();
+  P->OnDockDrop = [](TObject*, TDragDockObject*, int32_t, int32_t) { throw Exception("refused"); };
+  TPanel* C = NewPanel("C");
+  EXPECT_EQ(ErrorOf([&] { C->ManualDock(P); }), "refused");
+  Pump();
+  EXPECT_EQ(P->GetPageCount(), 1);
+  EXPECT_EQ(C->GetHostDockSite(), nullptr);
+  EXPECT_EQ(C->GetParent(), nullptr);
+  EXPECT_EQ(P->GetDockClientCount(), 0);
+}
+
+TEST_F(PageDockTest, ADragFromTheTabDocksTheControlElsewhere) {
+  TkcPageControl* P = MakeSite();
+  TPanel* C = NewPanel("Dragged");
+  ASSERT_TRUE(C->ManualDock(P));
+  Pump();
+  TPanel* Other = OtherSite();
+  const TPoint Tab = TabCentre(P, 1), Into = ScreenPoint(Other, 75, 75);
+  pt::MouseMove(Tab.x, Tab.y);
+  pt::MouseDown(Tab.x, Tab.y);
+  pt::MouseMove(Tab.x + 20, Tab.y + 20);
+  pt::MouseMove(Into.x, Into.y);
+  pt::MouseUp(Into.x, Into.y);
+  Pump();
+  EXPECT_EQ(C->GetHostDockSite(), Other);
+  EXPECT_EQ(C->GetParent(), Other);
+  EXPECT_EQ(P->GetPageCount(), 1);
+}
+
+TEST_F(PageDockTest, ADoubleClickOnTheTabFloatsTheControl) {
+  TkcPageControl* P = MakeSite();
+  TPanel* C = NewPanel("Floated");
+  ASSERT_TRUE(C->ManualDock(P));
+  Pump();
+  const TPoint Tab = TabCentre(P, 1);
+  pt::MouseMove(Tab.x, Tab.y);
+  pt::MouseClick(Tab.x, Tab.y);
+  pt::MouseClick(Tab.x, Tab.y);
+  Pump();
+  auto* Host = dynamic_cast<TCustomForm*>(C->GetHostDockSite());
+  ASSERT_NE(Host, nullptr) << "a window of its own";
+  EXPECT_EQ(C->GetParent(), Host);
+  EXPECT_TRUE(Host->GetVisible());
+  EXPECT_EQ(P->GetPageCount(), 1);
+  // Docked back, its floating window goes.
+  ASSERT_TRUE(C->ManualDock(P));
+  Pump();
+  EXPECT_EQ(P->GetPageCount(), 2);
+  EXPECT_EQ(C->GetHostDockSite(), P);
+}

@@ -9,7 +9,9 @@
 # shown from "Вид" in front of it: its focused row's colours follow the focus, its scroll
 # bar's thumb dragged down shows the last row, an entry found by typing goes into the
 # document by a double click and by a drag (the saved bytes), and hidden again it leaves the
-# hint panel in front. Its caption dragged towards the right edge shows the
+# hint panel in front. Shown again in front of it, the reference panel is hidden alone by the
+# close button of their common caption, and "Вид" shows it again. Its caption dragged towards
+# the right edge shows the
 # place it would take on top of the document window; Esc in the middle of the drag changes
 # nothing. Dragged to the right edge it docks there. Its pin button hides it at the edge: it
 # stays out while the pointer is on it and slides back when the pointer leaves; pointing at its
@@ -181,6 +183,35 @@ view_manuals
 wait_for 'hint_at HINT_BOTTOM' 50 && pass "\"Справочники\" hidden again from \"Вид\": the hint panel is in front" ||
   fail "the hint panel is not in front after hiding the reference tree"
 E2E_IDLE_MS=500
+
+# ---- the close button of the bottom panels' caption hides the panel in front only ----------------
+# "Вид" > "Справочники" puts the reference panel in front of the hint panel: two tabs of one
+# group under one caption. The close button at the caption's right end hides the reference
+# panel alone and the hint panel is in front again; "Вид" > "Справочники" (its check cleared)
+# shows it again, and a second time hides it.
+BOTTOM_CLOSE=(1007 633)           # the close button of the bottom panels' caption
+BOTTOM_BAR=(600 628 300 10)       # the caption bar right of its text
+wait_idle "$APP_PID"
+grab
+cp "$WORK/screen.xwd" "$WORK/hintnow.xwd"
+view_manuals
+wait_for '! ref_same "$WORK/hintnow.xwd"' 50 || fail "\"Вид\" > \"Справочники\" showed no reference tree"
+wait_idle "$APP_PID"
+X xdotool mousemove "${BOTTOM_CLOSE[@]}"
+wait_idle "$APP_PID"
+X xdotool click 1
+X xdotool mousemove "${AWAY[@]}"
+wait_idle "$APP_PID"
+wait_for 'ref_same "$WORK/hintnow.xwd" && [ "$(colour_in "${BOTTOM_BAR[@]}" $MDI_GREY)" -lt 10 ]' 50 &&
+  pass "the bottom caption's close button hid the reference panel in front; the hint panel stays" ||
+  fail "after the close button: rows like the hint panel's $(ref_same "$WORK/hintnow.xwd" && echo yes || echo no), grey in the caption bar $(colour_in "${BOTTOM_BAR[@]}" $MDI_GREY)"
+view_manuals
+wait_for '! ref_same "$WORK/hintnow.xwd" && [ "$(dark_in "${REF_ROWS[@]}")" -gt 200 ]' 50 &&
+  pass "\"Вид\" > \"Справочники\" showed the closed reference panel again" ||
+  fail "after the close button \"Вид\" > \"Справочники\" did not show the reference panel"
+view_manuals
+wait_for 'ref_same "$WORK/hintnow.xwd" && hint_at HINT_BOTTOM' 50 ||
+  fail "\"Справочники\" hidden again: the hint panel is not in front"
 
 # ---- Esc in the middle of a drag changes nothing; the place is drawn on top --------------------
 grab

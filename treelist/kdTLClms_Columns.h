@@ -226,6 +226,17 @@ class TkdTreeListColumn : public TComponent {
   void SetValueIndexOverride(int32_t Value) { FValueIndexOverride = Value; }
   // --- end column kinds ---
 
+  // The column's own cell handler: whether there is one, and firing it (with the column as
+  // AColumn).
+  virtual bool HasCustomDrawCell() const { return static_cast<bool>(OnCustomDrawCell); }
+  virtual void DoCustomDrawCell(TCanvas* ACanvas, const TRect& ARect, TkdTreeListNode* ANode, bool ASelected,
+                                bool AFocused, bool ANewItemRow, std::string& AText, TColor& AColor, TFont* AFont,
+                                TAlignment& AAlignment, bool& ADone) {
+    if (OnCustomDrawCell)
+      OnCustomDrawCell(this, ACanvas, ARect, ANode, this, ASelected, AFocused, ANewItemRow, AText, AColor, AFont,
+                       AAlignment, ADone);
+  }
+
   TNotifyEvent OnChange;
   TkdTLEditValidateEvent OnValidate;
   TkdTLCustomDrawCell OnCustomDrawCell;

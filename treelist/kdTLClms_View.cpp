@@ -114,7 +114,8 @@ void TCustomkdTreeListControl::NormalizeColumnRows() {
       if (C->GetVisible() && C->GetBandIndex() == B) N = std::max(N, C->GetRowIndex() + 1);
     for (int32_t R = N - 1; R >= 0; --R) {
       bool Used = false;
-      for (TkdTreeListColumn* C : FColumns) Used = Used || (C->GetVisible() && C->GetBandIndex() == B && C->GetRowIndex() == R);
+      for (TkdTreeListColumn* C : FColumns)
+        Used = Used || (C->GetVisible() && C->GetBandIndex() == B && C->GetRowIndex() == R);
       if (Used) continue;
       for (TkdTreeListColumn* C : FColumns)
         if (C->GetVisible() && C->GetBandIndex() == B && C->GetRowIndex() > R) {
@@ -128,12 +129,23 @@ void TCustomkdTreeListControl::NormalizeColumnRows() {
     int32_t Count = 0;
     for (int32_t R = 0; R <= Rows; ++R) {
       bool Used = false;
-      for (TkdTreeListColumn* C : FColumns) Used = Used || (C->GetVisible() && C->GetBandIndex() == B && C->GetRowIndex() == R);
+      for (TkdTreeListColumn* C : FColumns)
+        Used = Used || (C->GetVisible() && C->GetBandIndex() == B && C->GetRowIndex() == R);
       Count += Used ? 1 : 0;
     }
     for (TkdTreeListColumn* C : FColumns)
       if (C->GetBandIndex() == B && C->FRowIndex >= Count) C->FRowIndex = C->FStoredRowIndex = std::max(Count - 1, 0);
   }
+  if (IsOptionExOn(aoAutoHeaderPanelHeight) && !FAutoRowsRunning) CalcAutoHeaderPanelRowCount();
+}
+
+void TCustomkdTreeListControl::CalcAutoHeaderPanelRowCount() {
+  int32_t Highest = -1;
+  for (int32_t C = 0; C < GetColumnCount(); ++C)
+    if (IsColumnShown(C)) Highest = std::max(Highest, GetColumn(C)->GetStoredRowIndex());
+  if (Highest < 0) return;
+  TScopedValue<bool> Running(FAutoRowsRunning, true);
+  SetHeaderPanelRowCount(Highest + 1);
 }
 
 void TCustomkdTreeListControl::ApplyDefaultLayout() {
@@ -281,9 +293,93 @@ bool TCustomkdTreeListControl::IsColumnMultiLine(int32_t C) {
 
 std::string TCustomkdTreeListControl::GetCellText(TkdTreeListNode* Node, int32_t C) { return GetNodeString(Node, C); }
 
+TAlignment TCustomkdTreeListControl::GetBandAlignment(int32_t VisibleBand) {
+  const int32_t B = GetBandAbsoluteIndex(VisibleBand);
+  return B < 0 ? taCenter : FBands->GetItem(B)->GetAlignment();
+}
+
+TBitmap* TCustomkdTreeListControl::GetColumnHeaderGlyph(int32_t C) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  return Col && Col->HasHeaderGlyph() ? Col->GetHeaderGlyph() : nullptr;
+}
+
 TkdTreeListColumnSort TCustomkdTreeListControl::GetColumnSorted(int32_t C) {
   TkdTreeListColumn* Col = GetColumn(C);
-  return Col ? Col->GetSorted() : csNone;
+  TkdTreeListColumnSort Sorted = Col ? Col->GetSorted() : csNone;
+  if (Col && OnColumnSorted) OnColumnSorted(this, Col, Sorted);
+  return Sorted;
+}
+
+// ---------------------------------------------------------------------------------------
+// Custom drawing
+
+bool TCustomkdTreeListControl::HasCustomDrawCell(TkdTreeListNode* Node, int32_t C) {
+  if (OnCustomDraw || OnCustomDrawCell) return true;
+  TkdTreeListColumn* Col = GetColumn(C);
+  return Col && Col->HasCustomDrawCell();
+}
+
+void TCustomkdTreeListControl::DoCustomDrawCell(TCanvas* ACanvas, const TRect& ARect, bool& ADone,
+                                                TAlignment& AAlignment, TFont* AFont, TColor& AColor,
+                                                std::string& AText, bool ASelected, bool AFocused, bool ANewItemRow,
+                                                int32_t C, TkdTreeListNode* Node) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  if (OnCustomDraw) OnCustomDraw(this, ACanvas, ARect, Node, Col, AText, AFont, AColor, ASelected, AFocused, ADone);
+  if (!ADone && OnCustomDrawCell)
+    OnCustomDrawCell(this, ACanvas, ARect, Node, Col, ASelected, AFocused, ANewItemRow, AText, AColor, AFont,
+                     AAlignment, ADone);
+  if (!ADone && Col && (ANewItemRow || !IsGroupNode(Node)))
+    Col->DoCustomDrawCell(ACanvas, ARect, Node, ASelected, AFocused, ANewItemRow, AText, AColor, AFont, AAlignment,
+                          ADone);
+}
+
+bool TCustomkdTreeListControl::HasCustomDrawFooter(TkdTreeListNode* Node, int32_t C, int32_t Footer) {
+  return Footer < 0 ? static_cast<bool>(OnCustomDrawFooter) : static_cast<bool>(OnCustomDrawFooterNode);
+}
+
+void TCustomkdTreeListControl::DoCustomDrawFooter(TCanvas* ACanvas, const TRect& ARect, bool& ADone,
+                                                  TAlignment& AAlignment, TFont* AFont, TColor& AColor,
+                                                  std::string& AText, int32_t Footer, int32_t C,
+                                                  TkdTreeListNode* Node) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  if (Footer < 0) {
+    if (OnCustomDrawFooter)
+      OnCustomDrawFooter(this, ACanvas, ARect, Node, Col, AText, AColor, AFont, AAlignment, ADone);
+  } else if (OnCustomDrawFooterNode) {
+    OnCustomDrawFooterNode(this, ACanvas, ARect, Node, Col, Footer, AText, AColor, AFont, AAlignment, ADone);
+  }
+}
+
+void TCustomkdTreeListControl::DoCustomDrawPreview(TCanvas* ACanvas, const TRect& ARect, bool& ADone, TFont* AFont,
+                                                   TColor& ATextColor, TColor& AColor, std::string& AText,
+                                                   bool ASelected, TkdTreeListNode* Node) {
+  if (OnCustomDrawPreview) OnCustomDrawPreview(this, ACanvas, ARect, Node, ASelected, AText, ADone);
+  if (!ADone && OnCustomDrawPreviewCell)
+    OnCustomDrawPreviewCell(this, ACanvas, ARect, Node, ASelected, AText, AColor, ATextColor, AFont, ADone);
+}
+
+void TCustomkdTreeListControl::DoCustomDrawBand(TCanvas* ACanvas, const TRect& ARect, bool& ADone,
+                                                TAlignment& AAlignment, TFont* AFont, TColor& AColor,
+                                                std::string& AText, int32_t VisibleBand) {
+  const int32_t B = GetBandAbsoluteIndex(VisibleBand);
+  if (OnCustomDrawBand && B >= 0)
+    OnCustomDrawBand(this, FBands->GetItem(B), ACanvas, ARect, AText, AColor, AFont, AAlignment, ADone);
+}
+
+bool TCustomkdTreeListControl::HasCustomDrawHeader(int32_t C) {
+  if (OnCustomDrawColumnHeader) return true;
+  TkdTreeListColumn* Col = GetColumn(C);
+  return Col && Col->OnCustomDrawColumnHeader;
+}
+
+void TCustomkdTreeListControl::DoCustomDrawHeader(TCanvas* ACanvas, const TRect& ARect, bool& ADone,
+                                                  TAlignment& AAlignment, TFont* AFont, TColor& AColor,
+                                                  std::string& AText, TkdTreeListColumnSort& ASorted, int32_t C) {
+  TkdTreeListColumn* Col = GetColumn(C);
+  if (OnCustomDrawColumnHeader)
+    OnCustomDrawColumnHeader(this, Col, ACanvas, ARect, AText, AColor, AFont, AAlignment, ASorted, ADone);
+  if (!ADone && Col && Col->OnCustomDrawColumnHeader)
+    Col->OnCustomDrawColumnHeader(this, Col, ACanvas, ARect, AText, AColor, AFont, AAlignment, ASorted, ADone);
 }
 
 TFont* TCustomkdTreeListControl::GetColumnOwnFont(int32_t C) {
@@ -337,8 +433,8 @@ void TCustomkdTreeListControl::DrawCellByEditor(HDC DC, const TRect& R, TkdTreeL
   TRect Cell = R;
   if (D.InvertSelect) {
     // Under aoInvertSelect a selected cell keeps a frame of the unselected colour.
-    const TRect Top{Cell.left, Cell.top, Cell.right, Cell.top + 1}, Bottom{Cell.left, Cell.bottom - 1, Cell.right,
-                                                                             Cell.bottom};
+    const TRect Top{Cell.left, Cell.top, Cell.right, Cell.top + 1},
+        Bottom{Cell.left, Cell.bottom - 1, Cell.right, Cell.bottom};
     FillRect(DC, &Top, D.ColumnBrush);
     FillRect(DC, &Bottom, D.ColumnBrush);
     Cell.top += 1;
@@ -358,10 +454,16 @@ void TCustomkdTreeListControl::DrawCellByEditor(HDC DC, const TRect& R, TkdTreeL
   Ops->PaintViewData(DC, nullptr, V);
 }
 
-bool TCustomkdTreeListControl::CalcCellLines(TkdTreeListNode* Node, int32_t C, const std::string& Text,
-                                             int32_t Width, int32_t TextHeight, int32_t MaxLines, int32_t& LineCount,
+bool TCustomkdTreeListControl::CalcCellLines(TkdTreeListNode* Node, int32_t C, const std::string& Text, int32_t Width,
+                                             int32_t TextHeight, int32_t MaxLines, int32_t& LineCount,
                                              int32_t& LineHeight) {
   TkdTreeListColumn* Col = GetColumn(C);
+  if (OnCalcRowLineHeight) {
+    bool Done = false;
+    OnCalcRowLineHeight(this, Node, Col, Text, Width, TextHeight, MaxLines, IsInvertSelect(),
+                        GetShowGrid() && GetShowPreviewGrid(), LineCount, LineHeight, Done);
+    if (Done) return true;
+  }
   if (Col) Col->ServeCell(Node);
   TScopeExit Served([Col] {
     if (Col) Col->ServeCell(nullptr);
@@ -379,8 +481,8 @@ bool TCustomkdTreeListControl::CalcCellLines(TkdTreeListNode* Node, int32_t C, c
   HFONT Font = Col->IsFontSet() ? Col->GetFont()->GetHandle() : MeasureFontHandle();
   // A text without tabs or line breaks that fits the text area is one line: the editor's
   // answer for one line, measured once per font and width class, serves every such cell.
-  const bool Plain = Text.find_first_of("\t\r\n") == std::string::npos && Col->GetCharCase() == TEditCharCase::ecNormal &&
-                     Col->GetPasswordChar() == 0;
+  const bool Plain = Text.find_first_of("\t\r\n") == std::string::npos &&
+                     Col->GetCharCase() == TEditCharCase::ecNormal && Col->GetPasswordChar() == 0;
   if (Plain && FOneLineFont == Font && FOneLineHeight > 0) {
     HDC DC = MeasureDC();
     HGDIOBJ Old = SelectObject(DC, Font);
@@ -497,7 +599,7 @@ void TkdTreeListColumn::FillViewData(TkdEditViewData* V, const TCustomkdTreeList
   V->Transparent = D.Overlay;
   V->Offsets = TRect{1, 0, 0, 0};
   V->ViewBounds = D.Bounds;
-  V->DrawAlignment = D.MultiLine ? KDDT_WORDBREAK
+  V->DrawAlignment = D.MultiLine                  ? KDDT_WORDBREAK
                      : FVertAlignment == tlCenter ? KDDT_VCENTER
                      : FVertAlignment == tlBottom ? KDDT_BOTTOM
                                                   : 0;

@@ -132,7 +132,7 @@ void TCustomkdTreeListControl::SetHeaderPanelRowCount(int32_t Value) {
   if (Value == FHeaderPanelRowCount) return;
   // A count set by hand ends automatic header rows; more than one row is no longer the
   // default layout (nothing is undone: the bands and columns stay as they are).
-  ClearAutoHeaderPanelHeight();
+  if (!FAutoRowsRunning) ClearAutoHeaderPanelHeight();
   FHeaderPanelRowCount = Value;
   if (Value > 1) FDefaultLayout = false;
   ColumnChanged(nullptr);

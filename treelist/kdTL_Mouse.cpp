@@ -111,7 +111,9 @@ void TCustomkdTreeList::HandleMouseDown(TMouseButton Button, TShiftState Shift, 
     if (Sizing != msIdle) {
       if (Double && Code == htColumnEdge) {
         ColumnEdgeDblClick(FDownHit.Column);
-      } else if (!Double || Code != htBandEdge) {
+      } else if (Double && Code == htBandEdge) {
+        BandEdgeDblClick(FDownHit.Band);
+      } else {
         SetState(Sizing);
         const bool Vertical = Sizing == msBandSizing || Sizing == msColumnSizing;
         FRubberStart = Vertical ? X : Y;
@@ -394,7 +396,11 @@ void TCustomkdTreeList::ApplySizing(int32_t Pos) {
       break;
     case msColumnSizing:
       if (Moved) {
-        SetColumnWidthInRow(FDownHit.Column, Pos - GetColumnSizingRange(FDownHit.Column).Origin + 1);
+        const int32_t Width = Pos - GetColumnSizingRange(FDownHit.Column).Origin + 1;
+        if (IsBandHeaderWidthQ() && !IsAutoWidth() && GetBandRowCountQ() <= 1)
+          SetColumnWidthInBand(FDownHit.Column, Width);
+        else
+          SetColumnWidthInRow(FDownHit.Column, Width);
         OnChangedColumnsWidth(this);
       }
       break;

@@ -357,14 +357,17 @@ TEST_F(TreeListMouseTest, SizingColumnsAndTheHeaderPanel) {
   Pump();
   EXPECT_EQ(T->GetColumn(0)->GetWidth(), 100);
   EXPECT_EQ(Changed, 0);
-  // The release applies the width; the next column gives what the first takes.
+  // The release applies the width. In the default layout without aoAutoWidth the band
+  // grows with the column and the next column keeps its width.
+  const int32_t Band = T->GetBandWidth(0);
   pt::AdvanceClock(GetDoubleClickTime() + 10);
   pt::MouseDown(Press.x, Press.y);
   pt::MouseMove(Press.x + 20, Press.y);
   pt::MouseUp(Press.x + 20, Press.y);
   Pump();
   EXPECT_EQ(T->GetColumn(0)->GetWidth(), 100 + 19);
-  EXPECT_EQ(T->GetColumn(1)->GetWidth(), 80 - 19);
+  EXPECT_EQ(T->GetColumn(1)->GetWidth(), 80);
+  EXPECT_EQ(T->GetBands()->GetItem(0)->GetWidth(), Band + 19);
   EXPECT_EQ(Changed, 1);
   // Below its minimum a column stops at the minimum.
   pt::AdvanceClock(GetDoubleClickTime() + 10);
@@ -387,6 +390,78 @@ TEST_F(TreeListMouseTest, SizingColumnsAndTheHeaderPanel) {
   pt::MouseUp(Panel.x, Panel.y + Line - 3);
   Pump();
   EXPECT_EQ(T->GetHeaderPanelRowCount(), 2);
+}
+
+// Without the default layout's band-header width, or with several band rows, a sized
+// column takes its width from its neighbour and the band keeps its width.
+TEST_F(TreeListMouseTest, ASizedColumnTakesFromItsNeighbourOutsideTheBandHeaderWidthLayout) {
+  TEditorCountingTree* T = Make(0, 300, 150);
+  T->CreateColumn();
+  Fill(T, {"a"}, 0);
+  T->SetShowHeader(true);
+  T->SetOptions(T->GetOptions() - TkdTreeListOptions{aoAutoWidth});
+  T->SetDefaultLayout(false);
+  T->SetOptionsEx(T->GetOptionsEx() - TkdTreeListOptionsEx{aoBandHeaderWidth});
+  T->GetColumn(0)->SetWidth(100);
+  T->GetColumn(1)->SetWidth(80);
+  Pump();
+  const auto I = T->CalcDrawInfo();
+  ASSERT_EQ(I.Headers.size(), 2u);
+  const int32_t W0 = T->GetColumnAutoWidth(0), W1 = T->GetColumnAutoWidth(1), Band = T->GetBandWidth(0);
+  const TPoint Press = ScreenPoint(T, I.Headers[0].Rect.right - 2, I.HeaderRect.top + 3);
+  pt::MouseDown(Press.x, Press.y);
+  pt::MouseMove(Press.x + 20, Press.y);
+  pt::MouseUp(Press.x + 20, Press.y);
+  Pump();
+  EXPECT_EQ(T->GetColumn(0)->GetWidth(), W0 + 19);
+  EXPECT_EQ(T->GetColumn(1)->GetWidth(), W1 - 19);
+  EXPECT_EQ(T->GetBandWidth(0), Band);
+}
+
+// A double click on a column's edge fits that column, on a band's edge every column of the
+// band; each is one change of the widths, told once.
+TEST_F(TreeListMouseTest, DoubleClicksOnColumnAndBandEdgesFitTheirWidths) {
+  const struct {
+    const char* Name;
+    bool Band;
+  } Cases[] = {{"column edge", false}, {"band edge", true}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Form.reset();
+    TEditorCountingTree* T = Make(0, 400, 150);
+    T->CreateColumn();
+    T->BeginUpdate();
+    TkdTreeListNode* N = T->Add();
+    N->SetString(0, "a rather long first text");
+    N->SetString(1, "another long text here");
+    T->EndUpdate();
+    T->SetShowHeader(true);
+    T->SetShowBands(true);
+    T->SetOptions(T->GetOptions() - TkdTreeListOptions{aoAutoWidth});
+    T->GetColumn(0)->SetWidth(40);
+    T->GetColumn(1)->SetWidth(40);
+    Pump();
+    int Changed = 0, WidthsAtChange = 0;
+    T->OnChangedColumnsWidth = [&](TObject*) {
+      ++Changed;
+      WidthsAtChange = T->GetColumn(0)->GetWidth() + T->GetColumn(1)->GetWidth();
+    };
+    const auto I = T->CalcDrawInfo();
+    ASSERT_EQ(I.Headers.size(), 2u);
+    ASSERT_EQ(I.Bands.size(), 1u);
+    const TPoint At = C.Band ? ScreenPoint(T, I.Bands[0].Rect.right - 2, (I.BandRect.top + I.BandRect.bottom) / 2)
+                             : ScreenPoint(T, I.Headers[0].Rect.right - 2, I.HeaderRect.top + 3);
+    ASSERT_EQ(T->GetHitInfo(T->ScreenToClient(At)).HitType, C.Band ? htBandEdge : htColumnEdge);
+    pt::MouseMove(At.x, At.y);
+    pt::MouseClick(At.x, At.y);
+    pt::MouseClick(At.x, At.y);
+    Pump();
+    EXPECT_GT(T->GetColumn(0)->GetWidth(), 100) << "fitted to its text";
+    EXPECT_EQ(T->GetColumn(1)->GetWidth() > 100, C.Band) << "the other column fitted only by the band's edge";
+    EXPECT_EQ(Changed, 1);
+    EXPECT_EQ(WidthsAtChange, T->GetColumn(0)->GetWidth() + T->GetColumn(1)->GetWidth()) << "told after the fit";
+    pt::AdvanceClock(GetDoubleClickTime() + 10);
+  }
 }
 
 // A header press released over the same column sorts by it (aoAutoSort): ascending, then

@@ -3,6 +3,7 @@
 // state images and images), their cells (drawn through each column's editor class), grid
 // lines and the focus mark.
 #include <algorithm>
+#include <optional>
 
 #include "classlib/ImageList.h"
 #include "dataeditors/kdEdLib.h"
@@ -44,6 +45,51 @@ bool Meets(HDC DC, const TRect& R, const TRect& Clip) {
          R.bottom > Clip.top;
 }
 
+}  // namespace
+
+TCanvas* TCustomkdTreeList::DrawCanvas() {
+  if (!FDrawCanvas) FDrawCanvas = std::make_unique<TCanvas>();
+  return FDrawCanvas.get();
+}
+
+namespace {
+// The custom-draw canvas over the painter's device context for one offer: whatever a
+// handler selects or sets on it, the context is as it was afterwards. The canvas's font
+// starts as the part's font in the part's text colour.
+class TCustomDrawScope {
+ public:
+  TCustomDrawScope(TCanvas* C, HDC DC, TFont* Font, TColor TextColor) : FC(C), FDC(DC), FSaved(SaveDC(DC)) {
+    FC->SetHandle(DC);
+    FC->GetFont()->Assign(Font);
+    FC->GetFont()->SetColor(TextColor);
+  }
+  ~TCustomDrawScope() {
+    FC->SetHandle(nullptr);
+    RestoreDC(FDC, FSaved);
+  }
+  TCanvas* Canvas() const { return FC; }
+  TFont* Font() const { return FC->GetFont(); }
+
+ private:
+  TCanvas* FC;
+  HDC FDC;
+  int FSaved;
+};
+
+// The hooks around a node's drawing, ended also when the drawing fails.
+class TNodePaintScope {
+ public:
+  TNodePaintScope(TCustomkdTreeList* T, TkdTreeListNode* N) : FT(T), FN(N) {
+    if (FN) FT->BeginNodePaint(FN);
+  }
+  ~TNodePaintScope() {
+    if (FN) FT->EndNodePaint(FN);
+  }
+
+ private:
+  TCustomkdTreeList* FT;
+  TkdTreeListNode* FN;
+};
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -195,18 +241,30 @@ void TCustomkdTreeList::PaintTo(HDC DC, const TRect& Clip) {
   if (Meets(DC, I.BandRect, Clip) || Meets(DC, I.BandIndicatorRect, Clip)) {
     if (!IsRectEmpty(&I.BandIndicatorRect))
       DrawPanelButton(DC, I.BandIndicatorRect, Rgb(FBandColor), FLookAndFeel, ShowsPressed(msBandCornerPressed));
-    SelectObject(DC, FBandFont->GetHandle());
     for (const TBandEntry& B : I.Bands) {
       const bool Pressed = ShowsPressed(msBandPressed, B.Band);
-      DrawButtonFrame(DC, B.Clip, SolidBrush(Rgb(FBandColor)), FLookAndFeel, 0, Pressed && FLookAndFeel == lfStandard);
-      const std::string Caption = GetBandCaption(B.Band);
+      std::string Caption = GetBandCaption(B.Band);
+      TAlignment A = GetBandAlignment(B.Band);
+      TColor Color = FBandColor, TextColor = FBandFont->GetColor();
+      HFONT Font = FBandFont->GetHandle();
+      std::optional<TCustomDrawScope> Custom;
+      if (HasCustomDrawBand(B.Band)) {
+        Custom.emplace(DrawCanvas(), DC, FBandFont.get(), TextColor);
+        bool Done = false;
+        DoCustomDrawBand(Custom->Canvas(), B.Clip, Done, A, Custom->Font(), Color, Caption, B.Band);
+        if (Done) continue;
+        TextColor = Custom->Font()->GetColor();
+        Font = Custom->Font()->GetHandle();
+        Custom->Canvas()->SetHandle(nullptr);
+      }
+      DrawButtonFrame(DC, B.Clip, SolidBrush(Rgb(Color)), FLookAndFeel, 0, Pressed && FLookAndFeel == lfStandard);
       TRect T = B.Clip;
       InflateRect(&T, -2, -1);
       if (Pressed && FLookAndFeel == lfStandard) OffsetRect(&T, 2, 2);
+      SelectObject(DC, Font);
       SetBkMode(DC, TRANSPARENT);
-      SetTextColor(DC, Rgb(FBandFont->GetColor()));
-      DrawText(DC, Caption.c_str(), static_cast<int>(Caption.size()), &T,
-               DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+      SetTextColor(DC, Rgb(TextColor));
+      DrawCaptionText(DC, Caption, T, A, GetBandRowCountQ() > 1);
       if (Pressed && FLookAndFeel != lfStandard) InvertRect(DC, &B.Clip);
       SetBkMode(DC, OPAQUE);
     }
@@ -214,21 +272,36 @@ void TCustomkdTreeList::PaintTo(HDC DC, const TRect& Clip) {
   if (Meets(DC, I.HeaderRect, Clip) || Meets(DC, I.HeaderIndicatorRect, Clip)) {
     if (!IsRectEmpty(&I.HeaderIndicatorRect))
       DrawPanelButton(DC, I.HeaderIndicatorRect, Rgb(FHeaderColor), FLookAndFeel, ShowsPressed(msHeaderCornerPressed));
-    SelectObject(DC, FHeaderFont->GetHandle());
     for (const THeaderEntry& H : I.Headers) {
       const int32_t Kind = H.FirstInRow && H.LastInRow ? 0 : H.FirstInRow ? 2 : H.LastInRow ? 1 : 3;
       const int Saved = SaveDC(DC);
       IntersectClipRect(DC, H.Clip.left, H.Clip.top, H.Clip.right, H.Clip.bottom);
       const bool Pressed = ShowsPressed(msHeaderPressed, H.Column);
-      DrawButtonFrame(DC, H.Rect, SolidBrush(Rgb(FHeaderColor)), FLookAndFeel, Kind,
-                      Pressed && FLookAndFeel == lfStandard);
-      const std::string Caption = GetColumnHeaderText(H.Column);
+      std::string Caption = GetColumnHeaderText(H.Column);
+      TAlignment A = GetColumnHeaderAlignment(H.Column);
+      TkdTreeListColumnSort Sorted = GetColumnSorted(H.Column);
+      TColor Color = FHeaderColor, TextColor = FHeaderFont->GetColor();
+      HFONT Font = FHeaderFont->GetHandle();
+      std::optional<TCustomDrawScope> Custom;
+      if (HasCustomDrawHeader(H.Column)) {
+        Custom.emplace(DrawCanvas(), DC, FHeaderFont.get(), TextColor);
+        bool Done = false;
+        DoCustomDrawHeader(Custom->Canvas(), H.Rect, Done, A, Custom->Font(), Color, Caption, Sorted, H.Column);
+        TextColor = Custom->Font()->GetColor();
+        Font = Custom->Font()->GetHandle();
+        Custom->Canvas()->SetHandle(nullptr);
+        if (Done) {
+          Custom.reset();
+          RestoreDC(DC, Saved);
+          continue;
+        }
+      }
+      DrawButtonFrame(DC, H.Rect, SolidBrush(Rgb(Color)), FLookAndFeel, Kind, Pressed && FLookAndFeel == lfStandard);
       TRect T = H.Rect;
       InflateRect(&T, -2, -1);
       if (Pressed && FLookAndFeel == lfStandard) OffsetRect(&T, 2, 2);
       // The sort mark takes the cell's right 16 pixels: an engraved triangle pointing up
       // for an ascending sort, down for a descending one.
-      const TkdTreeListColumnSort Sorted = GetColumnSorted(H.Column);
       if (Sorted != csNone && RectWidth(H.Rect) > 15) {
         T.right -= 16;
         const int32_t X = H.Rect.right - 16 + 4, Y = (H.Rect.top + H.Rect.bottom) / 2 - 3;
@@ -240,15 +313,16 @@ void TCustomkdTreeList::PaintTo(HDC DC, const TRect& Clip) {
           SetPixelV(DC, Left, Y0, Dark);
           SetPixelV(DC, Right, Y0, Light);
         }
-        for (int32_t XX = X; XX <= X + 6; ++XX) SetPixelV(DC, XX, Sorted == csUp ? Y + 6 : Y, Sorted == csUp ? Light : Dark);
+        for (int32_t XX = X; XX <= X + 6; ++XX)
+          SetPixelV(DC, XX, Sorted == csUp ? Y + 6 : Y, Sorted == csUp ? Light : Dark);
       }
+      DrawHeaderGlyph(DC, H.Column, T);
+      SelectObject(DC, Font);
       SetBkMode(DC, TRANSPARENT);
-      SetTextColor(DC, Rgb(FHeaderFont->GetColor()));
-      const TAlignment A = GetColumnHeaderAlignment(H.Column);
-      DrawText(DC, Caption.c_str(), static_cast<int>(Caption.size()), &T,
-               DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER |
-                   (A == taCenter ? DT_CENTER : A == taRightJustify ? DT_RIGHT : DT_LEFT));
+      SetTextColor(DC, Rgb(TextColor));
+      DrawCaptionText(DC, Caption, T, A, H.LineSpan > 1 || GetHeaderMinRowCount() > 1);
       if (Pressed && FLookAndFeel != lfStandard) InvertRect(DC, &H.Rect);
+      Custom.reset();
       RestoreDC(DC, Saved);
       if (!IsRectEmpty(&H.Empty)) Fill(DC, H.Empty, PanelLine);
     }
@@ -304,17 +378,7 @@ void TCustomkdTreeList::PaintTo(HDC DC, const TRect& Clip) {
         FrameRect(DC, &Cell, SolidBrush(Rgb(clBtnShadow)));
       else
         DrawEdge(DC, &Cell, BDR_SUNKENOUTER, BF_RECT);
-      TRect T = Cell;
-      InflateRect(&T, -2, -1);
-      const std::string Text = GetFooterCellText(nullptr, H.Column, -1);
-      const int OldMode = SetBkMode(DC, TRANSPARENT);
-      const COLORREF OldText = SetTextColor(DC, Rgb(GetFont()->GetColor()));
-      const TAlignment A = GetColumnAlignment(nullptr, H.Column);
-      DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &T,
-               DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS |
-                   (A == taCenter ? DT_CENTER : A == taRightJustify ? DT_RIGHT : DT_LEFT));
-      SetTextColor(DC, OldText);
-      SetBkMode(DC, OldMode);
+      DrawFooterCellText(DC, Cell, nullptr, H.Column, -1, GetFont()->GetColor(), FHeaderColor);
     }
     ExcludeClipRect(DC, I.FooterRect.left, I.FooterRect.top, I.FooterRect.right, I.FooterRect.bottom);
   }
@@ -473,8 +537,8 @@ void TCustomkdTreeList::PaintRows(HDC DC, const TkdTreeListDrawInfo& I, const TR
     GetNodeIndents(N, LevelIndent, TextIndent);
     const bool FocusedRow = N == GetFocusedNode();
     const bool Parent = N->GetHasChildren();
-    const int32_t CellsBottom = Y + H - R.PreviewLines * FM.PreviewTextHeight - (R.PreviewLines > 0 ? 2 : 0) -
-                                I.GridLineWidth - R.FooterHeight;
+    const int32_t CellsBottom =
+        Y + H - R.PreviewLines * FM.PreviewTextHeight - (R.PreviewLines > 0 ? 2 : 0) - I.GridLineWidth - R.FooterHeight;
     // a. Fixed band separators.
     if (I.FixedLeftIndex >= 0)
       Fill(DC, TRect{I.FixedLeftRect.right - FFixedBandLineWidth, Y, I.FixedLeftRect.right, CellsBottom},
@@ -483,8 +547,7 @@ void TCustomkdTreeList::PaintRows(HDC DC, const TkdTreeListDrawInfo& I, const TR
       Fill(DC, TRect{I.FixedRightRect.left, Y, I.FixedRightRect.left + FFixedBandLineWidth, CellsBottom},
            Rgb(FFixedBandLineColor));
     for (const THeaderEntry& HE : I.Headers) {
-      TRect Cell{HE.Rect.left, Y + FRowHeight * HE.Row + (!Standard && Parent && !FShowGrid ? 1 : 0), HE.Rect.right,
-                 0};
+      TRect Cell{HE.Rect.left, Y + FRowHeight * HE.Row + (!Standard && Parent && !FShowGrid ? 1 : 0), HE.Rect.right, 0};
       Cell.bottom = Cell.top + FRowHeight * HE.LineSpan - (FShowGrid && FShowPreviewGrid ? 1 : 0);
       if (std::max(GetHeaderRowCount(), 1) == 1) Cell.bottom = CellsBottom;
       if (HE.FirstOfFirstBand) Cell.left = std::max(Cell.left, I.CellsRect.left - Shift + TextIndent);
@@ -564,14 +627,7 @@ void TCustomkdTreeList::PaintRows(HDC DC, const TkdTreeListDrawInfo& I, const TR
         TRect Cell{std::max(HE.Rect.left, F.left), F.top + 1, HE.Rect.right - 1, F.bottom - 1};
         if (Cell.right <= Cell.left) continue;
         DrawEdge(DC, &Cell, BDR_SUNKENOUTER, BF_RECT);
-        InflateRect(&Cell, -2, -1);
-        const std::string Text = GetFooterCellText(N, HE.Column, K);
-        const int OldMode = SetBkMode(DC, TRANSPARENT);
-        const COLORREF OldText = SetTextColor(DC, Rgb(FRowFooterTextColor));
-        DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &Cell,
-                 DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
-        SetTextColor(DC, OldText);
-        SetBkMode(DC, OldMode);
+        DrawFooterCellText(DC, Cell, N, HE.Column, K, FRowFooterTextColor, FRowFooterColor);
       }
     }
     // l. Focus mark of a row.
@@ -609,22 +665,114 @@ void TCustomkdTreeList::PaintRows(HDC DC, const TkdTreeListDrawInfo& I, const TR
 }
 
 // ---------------------------------------------------------------------------------------
+// Captions and footer cells.
+
+void TCustomkdTreeList::DrawCaptionText(HDC DC, const std::string& Text, const TRect& R, TAlignment Alignment,
+                                        bool MultiLine) {
+  const UINT Align = Alignment == taCenter ? DT_CENTER : Alignment == taRightJustify ? DT_RIGHT : DT_LEFT;
+  if (!MultiLine) {
+    TRect T = R;
+    DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &T,
+             DT_END_ELLIPSIS | DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | Align);
+    return;
+  }
+  // Word-wrapped lines, the block centred vertically in the rectangle.
+  TRect M{R.left, 0, R.right, 0};
+  DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &M, DT_NOPREFIX | DT_WORDBREAK | DT_CALCRECT | Align);
+  const int32_t Height = M.bottom - M.top;
+  TRect T = R;
+  if (Height < RectHeight(R)) T.top = R.top + (RectHeight(R) - Height) / 2;
+  DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &T, DT_NOPREFIX | DT_WORDBREAK | DT_END_ELLIPSIS | Align);
+}
+
+void TCustomkdTreeList::DrawHeaderGlyph(HDC DC, int32_t Column, TRect& R) {
+  TBitmap* Glyph = GetColumnHeaderGlyph(Column);
+  if (!Glyph || Glyph->GetEmpty()) return;
+  const int32_t W = Glyph->GetWidth(), H = Glyph->GetHeight();
+  const int Saved = SaveDC(DC);
+  IntersectClipRect(DC, R.left, R.top, R.right, R.bottom);
+  TCanvas* C = DrawCanvas();
+  C->SetHandle(DC);
+  C->Draw(R.left, R.top + (RectHeight(R) - H) / 2, Glyph);
+  C->SetHandle(nullptr);
+  RestoreDC(DC, Saved);
+  R.left += W + 2;
+}
+
+void TCustomkdTreeList::DrawFooterCellText(HDC DC, const TRect& Cell, TkdTreeListNode* Node, int32_t Column,
+                                           int32_t Footer, TColor TextColor, TColor BkColor) {
+  TNodePaintScope Hooks(this, Node);
+  std::string Text = GetFooterCellText(Node, Column, Footer);
+  TAlignment Alignment = GetColumnAlignment(Node, Column);
+  HFONT Font = GetFont()->GetHandle();
+  // Inside the cell's sunken edge.
+  TRect Inner = Cell;
+  InflateRect(&Inner, -1, -1);
+  std::optional<TCustomDrawScope> Custom;
+  if (HasCustomDrawFooter(Node, Column, Footer)) {
+    Custom.emplace(DrawCanvas(), DC, GetFont(), TextColor);
+    const TColor OldBk = BkColor;
+    bool Done = false;
+    DoCustomDrawFooter(Custom->Canvas(), Inner, Done, Alignment, Custom->Font(), BkColor, Text, Footer, Column, Node);
+    if (Done) return;
+    TextColor = Custom->Font()->GetColor();
+    Font = Custom->Font()->GetHandle();
+    Custom->Canvas()->SetHandle(nullptr);
+    if (Rgb(BkColor) != Rgb(OldBk)) Fill(DC, Inner, Rgb(BkColor));
+  }
+  TRect T = Cell;
+  InflateRect(&T, -2, -1);
+  HGDIOBJ OldFont = SelectObject(DC, Font);
+  const int OldMode = SetBkMode(DC, TRANSPARENT);
+  const COLORREF OldText = SetTextColor(DC, Rgb(TextColor));
+  DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &T,
+           DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS |
+               (Alignment == taCenter         ? DT_CENTER
+                : Alignment == taRightJustify ? DT_RIGHT
+                                              : DT_LEFT));
+  SetTextColor(DC, OldText);
+  SetBkMode(DC, OldMode);
+  SelectObject(DC, OldFont);
+}
+
+// ---------------------------------------------------------------------------------------
 // One data cell.
 
 void TCustomkdTreeList::DrawCellByViewData(HDC DC, const TRect& R, HBRUSH ColumnBrush, TColor ColumnColor,
                                            bool LastInRow, bool FirstInRow, bool MultiLine, HBRUSH Brush,
                                            TColor TextColor, TColor BkColor, bool Focused, bool Selected,
                                            int32_t Column, TkdTreeListNode* Node) {
+  TNodePaintScope Hooks(this, Node);
   TkdTreeListCellViewData& D = FCellData;
   // A column's own font draws the text, in its colour unless the cell is selected.
   TFont* Own = GetColumnOwnFont(Column);
   if (Own && !Selected) TextColor = Own->GetColor();
+  HFONT Font = Own ? Own->GetHandle() : GetFont()->GetHandle();
+  TAlignment Alignment = GetColumnAlignment(Node, Column);
+  std::string Text = GetCellText(Node, Column);
+  // A handler may change the text, colours, font and alignment, or draw the cell itself.
+  // The font it changed must outlive the drawing below, so the canvas is released only at
+  // the end.
+  std::optional<TCustomDrawScope> Custom;
+  if (Node && HasCustomDrawCell(Node, Column)) {
+    Custom.emplace(DrawCanvas(), DC, Own ? Own : GetFont(), TextColor);
+    const TColor OldBk = BkColor;
+    bool Done = false;
+    DoCustomDrawCell(Custom->Canvas(), R, Done, Alignment, Custom->Font(), BkColor, Text, Selected, Focused, false,
+                     Column, Node);
+    if (Done) return;
+    if (Rgb(BkColor) != Rgb(OldBk)) Brush = SolidBrush(Rgb(BkColor));
+    if (Rgb(Custom->Font()->GetColor()) != Rgb(TextColor)) TextColor = Custom->Font()->GetColor();
+    Font = Custom->Font()->GetHandle();
+    // The editor class draws on the context itself.
+    Custom->Canvas()->SetHandle(nullptr);
+  }
   D.Brush = Brush;
-  D.Font = Own ? Own->GetHandle() : GetFont()->GetHandle();
+  D.Font = Font;
   D.BkColor = BkColor;
   D.TextColor = TextColor;
-  D.Alignment = GetColumnAlignment(Node, Column);
-  D.Text = GetCellText(Node, Column);
+  D.Alignment = Alignment;
+  D.Text = Text;
   D.SearchLength = 0;
   D.Selected = Selected;
   D.InvertSelect = IsInvertSelect();
@@ -644,10 +792,9 @@ void TCustomkdTreeList::DrawCellByViewData(HDC DC, const TRect& R, HBRUSH Column
   // The automatic search: the typed prefix in the search colours, then a focus frame.
   if (IsSearching() && Focused && Column == FSearchColumn && Node == GetFocusedNode()) {
     if (!FSearchText.empty()) {
-      D.BkColor = FAutoSearchColor != clNone ? FAutoSearchColor
-                                              : static_cast<TColor>(Rgb(BkColor) ^ 0xFFFFFF);
-      D.TextColor = FAutoSearchTextColor != clNone ? FAutoSearchTextColor
-                                                    : static_cast<TColor>(Rgb(TextColor) ^ 0xFFFFFF);
+      D.BkColor = FAutoSearchColor != clNone ? FAutoSearchColor : static_cast<TColor>(Rgb(BkColor) ^ 0xFFFFFF);
+      D.TextColor =
+          FAutoSearchTextColor != clNone ? FAutoSearchTextColor : static_cast<TColor>(Rgb(TextColor) ^ 0xFFFFFF);
       D.Brush = SolidBrush(Rgb(D.BkColor));
       D.SearchLength = static_cast<int32_t>(std::min(FSearchText.size(), D.Text.size()));
       D.Overlay = true;
@@ -679,14 +826,25 @@ void TCustomkdTreeList::DrawCellByViewData(HDC DC, const TRect& R, HBRUSH Column
 
 void TCustomkdTreeList::DrawPreviewText(HDC DC, const TRect& R, bool Selected, TColor TextColor, TColor BkColor,
                                         TkdTreeListNode* Node) {
-  const std::string Text = GetPreviewText(Node);
+  TNodePaintScope Hooks(this, Node);
+  std::string Text = GetPreviewText(Node);
   // The preview keeps the selection's text colour on a highlighted row, else its own font's.
   if (BkColor != FHighlightColor) TextColor = FPreviewFont->GetColor();
+  HFONT Font = FPreviewFont->GetHandle();
+  std::optional<TCustomDrawScope> Custom;
+  if (HasCustomDrawPreview()) {
+    Custom.emplace(DrawCanvas(), DC, FPreviewFont.get(), TextColor);
+    bool Done = false;
+    DoCustomDrawPreview(Custom->Canvas(), R, Done, Custom->Font(), TextColor, BkColor, Text, Selected, Node);
+    if (Done) return;
+    Font = Custom->Font()->GetHandle();
+    Custom->Canvas()->SetHandle(nullptr);
+  }
   Fill(DC, R, Rgb(BkColor));
   TRect T = R;
   InflateRect(&T, -1, -1);
   T.left += FIndentDesc;
-  HGDIOBJ Old = SelectObject(DC, FPreviewFont->GetHandle());
+  HGDIOBJ Old = SelectObject(DC, Font);
   const int OldMode = SetBkMode(DC, TRANSPARENT);
   const COLORREF OldText = SetTextColor(DC, Rgb(TextColor));
   DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &T,

@@ -132,6 +132,9 @@ void TCustomkdTreeList::SetOptions(TkdTreeListOptions Value) {
   auto Close = TScopeExit([this] { EndUpdate(); });
   if (Value.Contains(aoRowSelect)) SetOptionsEx(FOptionsEx - TkdTreeListOptionsEx{aoInvertSelect});
   if (Value.Contains(aoAutoSort) && !Old.Contains(aoAutoSort)) ClearSorting();
+  // Measured while the auto widths are still laid out.
+  if (FOptionsEx.Contains(aoKeepColumnWidth) && Old.Contains(aoAutoWidth) && !Value.Contains(aoAutoWidth))
+    ReapplyAutoWidth();
   FOptions = Value;
   if (!IsLoading()) {
     ClearSelection();
@@ -150,6 +153,7 @@ void TCustomkdTreeList::SetOptionsEx(TkdTreeListOptionsEx Value) {
       Old.Contains(aoAnsiSort) != Value.Contains(aoAnsiSort))
     ClearSorting();
   FOptionsEx = Value;
+  if (Value.Contains(aoAutoHeaderPanelHeight) && !Old.Contains(aoAutoHeaderPanelHeight)) CalcAutoHeaderPanelRowCount();
   if (IsSearching() && !Value.Contains(aoAutoSearch)) EndSearch();
 }
 
@@ -224,9 +228,7 @@ void TCustomkdTreeList::Dispatch(TMessage& Message) {
   if (FFullScroll && FullScrollMessage(Message)) return;
   if (DragHotTrackMessage(Message)) return;
   switch (Message.Msg) {
-    case WM_ERASEBKGND:
-      Message.Result = 1;
-      return;
+    case WM_ERASEBKGND: Message.Result = 1; return;
     case WM_NCCALCSIZE:
       if (FBorderStyle == bsSingle && FLookAndFeel != lfStandard) {
         RECT* R = reinterpret_cast<RECT*>(Message.LParam);
@@ -329,7 +331,6 @@ void TCustomkdTreeList::Dispatch(TMessage& Message) {
       RequestLayout();
       return;
     }
-    default:
-      TCustomkdContainer::Dispatch(Message);
+    default: TCustomkdContainer::Dispatch(Message);
   }
 }

@@ -258,6 +258,71 @@ void TCustomkdTreeListControl::SetColumnWidthInRow(int32_t Column, int32_t Width
     }
 }
 
+void TCustomkdTreeListControl::SetColumnWidthInBand(int32_t Column, int32_t Width) {
+  for (int32_t V = 0; V < GetVisibleBandCount(); ++V)
+    for (int32_t R = 0; R < GetBandHeaderRowCount(V); ++R) {
+      const int32_t Cells = GetBandRowColumnCount(V, R);
+      int32_t At = -1;
+      for (int32_t P = 0; P < Cells; ++P)
+        if (GetBandRowColumn(V, R, P) == Column) At = P;
+      if (At < 0) continue;
+      const int32_t B = GetBandAbsoluteIndex(V);
+      const int32_t OldBand = std::max(GetBandWidth(V), 1);
+      const int32_t NewBand = std::max(OldBand - GetColumnAutoWidth(Column) + Width, 1);
+      // The row's columns keep their widths; its last one takes what the new band width
+      // leaves.
+      std::vector<std::pair<int32_t, int32_t>> Widths;
+      int32_t Used = 0;
+      for (int32_t P = 0; P < Cells; ++P) {
+        const int32_t C = GetBandRowColumn(V, R, P);
+        const int32_t W = P + 1 < Cells ? (C == Column ? Width : GetColumnAutoWidth(C)) : NewBand - Used;
+        Widths.push_back({C, std::max(W, 0)});
+        Used += W;
+      }
+      // The band's other rows are scaled to the new band width.
+      for (int32_t R2 = 0; R2 < GetBandHeaderRowCount(V); ++R2)
+        if (R2 != R)
+          for (int32_t P = 0; P < GetBandRowColumnCount(V, R2); ++P) {
+            const int32_t C = GetBandRowColumn(V, R2, P);
+            Widths.push_back({C, MulDiv(GetColumnAutoWidth(C), NewBand, OldBand)});
+          }
+      TUpdateScope<TCustomkdTreeList> Update(this);
+      for (auto& [C, W] : Widths)
+        if (TkdTreeListColumn* Col = GetColumn(C)) Col->SetWidth(W);
+      if (B >= 0) FBands->GetItem(B)->SetWidth(NewBand);
+      return;
+    }
+}
+
+void TCustomkdTreeListControl::ReapplyAutoWidth() {
+  if (IsBandHeaderWidthQ() && GetVisibleBandCount() == 1 && GetBandHeaderRowCount(0) > 0 &&
+      GetBandRowColumnCount(0, 0) > 0) {
+    const int32_t First = GetBandRowColumn(0, 0, 0);
+    SetColumnWidthInRow(First, GetColumnAutoWidth(First));
+  } else if (GetVisibleBandCount() > 0) {
+    SetBandWidth(0, GetBandWidth(0));
+  }
+}
+
+void TCustomkdTreeListControl::ApplyBandBestFit(int32_t V) {
+  if (V < 0 || V >= GetVisibleBandCount()) return;
+  {
+    TUpdateScope<TCustomkdTreeList> Update(this);
+    for (int32_t R = 0; R < GetBandHeaderRowCount(V); ++R)
+      for (int32_t P = 0; P < GetBandRowColumnCount(V, R); ++P) ApplyBestFit(GetColumn(GetBandRowColumn(V, R, P)));
+  }
+  DoChangedColumnsWidth();
+}
+
+void TCustomkdTreeListControl::ApplyColumnBestFit(int32_t Column) {
+  if (!GetColumn(Column)) return;
+  {
+    TUpdateScope<TCustomkdTreeList> Update(this);
+    ApplyBestFit(GetColumn(Column));
+  }
+  DoChangedColumnsWidth();
+}
+
 // --- header and band clicks ---
 
 void TCustomkdTreeListControl::DoColumnClick(int32_t Column, TShiftState Shift) {

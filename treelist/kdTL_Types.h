@@ -183,6 +183,24 @@ using TkdTLCustomDrawHeader =
 using TkdTLCustomDrawBand =
     TDelegate<void(TObject* Sender, TkdTreeListBand* ABand, TCanvas* ACanvas, TRect ARect, std::string& AText,
                    TColor& AColor, TFont* AFont, TAlignment& AAlignment, bool& ADone)>;
+using TkdTLCustomDraw =
+    TDelegate<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, TkdTreeListNode* ANode, TkdTreeListColumn* AColumn,
+                   const std::string& AText, TFont* AFont, TColor& AColor, bool ASelected, bool AFocused, bool& ADone)>;
+using TkdTLCustomDrawFooter =
+    TDelegate<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, TkdTreeListNode* ANode, TkdTreeListColumn* AColumn,
+                   std::string& AText, TColor& AColor, TFont* AFont, TAlignment& AAlignment, bool& ADone)>;
+using TkdTLCustomDrawFooterNode = TDelegate<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, TkdTreeListNode* ANode,
+                                                 TkdTreeListColumn* AColumn, int32_t AFooterIndex, std::string& AText,
+                                                 TColor& AColor, TFont* AFont, TAlignment& AAlignment, bool& ADone)>;
+using TkdTLCustomDrawPreview = TDelegate<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, TkdTreeListNode* ANode,
+                                              bool ASelected, const std::string& AText, bool& ADone)>;
+using TkdTLCustomDrawPreviewCell =
+    TDelegate<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, TkdTreeListNode* ANode, bool ASelected,
+                   std::string& AText, TColor& AColor, TColor& ATextColor, TFont* AFont, bool& ADone)>;
+using TkdTLCalcRowLineHeight =
+    TDelegate<void(TObject* Sender, TkdTreeListNode* Node, TkdTreeListColumn* Column, const std::string& Text,
+                   int32_t BoundsWidth, int32_t TextHeight, int32_t MaxLineCount, bool InflateFlag, bool GridFlag,
+                   int32_t& LineCount, int32_t& LineHeight, bool& Done)>;
 using TTLColumnClick = TDelegate<void(TObject* Sender, TkdTreeListColumn* Column)>;
 using TkdTLBandClick = TDelegate<void(TObject* Sender, TkdTreeListBand* ABand)>;
 using TkdTreeListColumnSorting = TDelegate<void(TObject* Sender, TkdTreeListColumn* Column, bool& Allow)>;

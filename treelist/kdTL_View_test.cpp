@@ -65,14 +65,15 @@ TEST_F(TreeListViewTest, SettersClampOutOfRangeValues) {
     int32_t (TCustomkdTreeList::*Get)() const;
     int32_t Value, Reads;
   } Cases[] = {
-      {"FixedBandLineWidth 0", &TCustomkdTreeList::SetFixedBandLineWidth, &TCustomkdTreeList::GetFixedBandLineWidth, 0, 1},
+      {"FixedBandLineWidth 0", &TCustomkdTreeList::SetFixedBandLineWidth, &TCustomkdTreeList::GetFixedBandLineWidth, 0,
+       1},
       {"RowSeparatorLineWidth -4", &TCustomkdTreeList::SetRowSeparatorLineWidth,
        &TCustomkdTreeList::GetRowSeparatorLineWidth, -4, 1},
       {"IndentDesc -3", &TCustomkdTreeList::SetIndentDesc, &TCustomkdTreeList::GetIndentDesc, -3, 0},
       {"MaxRowLineCount -7", &TCustomkdTreeList::SetMaxRowLineCount, &TCustomkdTreeList::GetMaxRowLineCount, -7, -1},
       {"PreviewLines -2", &TCustomkdTreeList::SetPreviewLines, &TCustomkdTreeList::GetPreviewLines, -2, -1},
-      {"CustomizingRowCount 1", &TCustomkdTreeList::SetCustomizingRowCount,
-       &TCustomkdTreeList::GetCustomizingRowCount, 1, 2},
+      {"CustomizingRowCount 1", &TCustomkdTreeList::SetCustomizingRowCount, &TCustomkdTreeList::GetCustomizingRowCount,
+       1, 2},
       {"IndentDesc 7", &TCustomkdTreeList::SetIndentDesc, &TCustomkdTreeList::GetIndentDesc, 7, 7},
   };
   for (const Case& C : Cases) {
@@ -178,6 +179,61 @@ TEST_F(TreeListViewTest, ColumnWidthsShareTheBandAndKeepTheirMinimums) {
   }
 }
 
+// aoAutoWidth switched off: under aoKeepColumnWidth the columns keep the widths they were
+// shown with; without it they go back to their own widths.
+TEST_F(TreeListViewTest, AutoWidthOffKeepsTheShownWidthsUnderKeepColumnWidth) {
+  const struct {
+    const char* Name;
+    bool Keep;
+    int Expected0, Expected1;
+  } Cases[] = {{"kept", true, 200, 100}, {"not kept", false, 100, 50}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto Form = PlainForm(320, 200);
+    TkdTreeList* T = AppTree(Form.get(), 0, 0, 300, 150);
+    T->SetBorderStyle(bsNone);
+    T->SetScrollBars(ssNone);
+    (new TkdTreeListMaskColumn(Form.get()))->AttachTo(T);
+    T->Columns(0)->SetWidth(100);
+    T->Columns(1)->SetWidth(50);
+    if (C.Keep) T->SetOptionsEx(T->GetOptionsEx() + TkdTreeListOptionsEx{aoKeepColumnWidth});
+    Form->Show();
+    ASSERT_EQ(T->GetColumnAutoWidth(0), 200);
+    ASSERT_EQ(T->GetColumnAutoWidth(1), 100);
+    T->SetOptions(T->GetOptions() - TkdTreeListOptions{aoAutoWidth});
+    EXPECT_EQ(T->Columns(0)->GetWidth(), C.Expected0);
+    EXPECT_EQ(T->Columns(1)->GetWidth(), C.Expected1);
+    EXPECT_EQ(T->GetColumnAutoWidth(0), C.Expected0);
+  }
+}
+
+// aoAutoHeaderPanelHeight: the header rows follow the highest row of the shown columns;
+// setting the count by hand ends it.
+TEST_F(TreeListViewTest, AutoHeaderPanelHeightFollowsTheColumnsRows) {
+  auto Form = PlainForm(320, 200);
+  TkdTreeList* T = AppTree(Form.get(), 0, 0, 300, 150);
+  T->SetShowHeader(true);
+  T->SetDefaultLayout(false);
+  for (int I = 0; I < 2; ++I) (new TkdTreeListMaskColumn(Form.get()))->AttachTo(T);
+  T->SetHeaderPanelRowCount(3);
+  T->Columns(1)->SetRowIndex(1);
+  T->Columns(2)->SetRowIndex(2);
+  T->SetHeaderPanelRowCount(1);
+  ASSERT_EQ(T->GetHeaderPanelRowCount(), 1);
+  // Switched on: as many rows as the columns' stored rows ask.
+  T->SetOptionsEx(T->GetOptionsEx() + TkdTreeListOptionsEx{aoAutoHeaderPanelHeight});
+  EXPECT_EQ(T->GetHeaderPanelRowCount(), 3);
+  EXPECT_TRUE(T->GetOptionsEx().Contains(aoAutoHeaderPanelHeight)) << "kept while it sets the rows";
+  // A column hidden: its row closes up and the count follows.
+  T->Columns(2)->SetVisible(false);
+  Form->Show();
+  EXPECT_EQ(T->GetHeaderPanelRowCount(), 2);
+  // By hand: the option goes.
+  T->SetHeaderPanelRowCount(4);
+  EXPECT_FALSE(T->GetOptionsEx().Contains(aoAutoHeaderPanelHeight));
+  EXPECT_EQ(T->GetHeaderPanelRowCount(), 4);
+}
+
 TEST_F(TreeListViewTest, TwoAutoWidthBandsTheSecondTakesTheRemainder) {
   auto Form = PlainForm(400, 200);
   TkdTreeList* T = AppTree(Form.get(), 0, 0, 301, 150);
@@ -209,12 +265,13 @@ TEST_F(TreeListViewTest, NodeIndentsByPaintStyle) {
     TkdTreeListNode* Node;
     int32_t Level;
   } Cases[] = {
-      {TkdTreeListPaintStyle::psStandard, true, Parent, 16}, {TkdTreeListPaintStyle::psStandard, true, Leaf, 32},  {TkdTreeListPaintStyle::psStandard, false, Leaf, 16},
-      {TkdTreeListPaintStyle::psOutlook, true, Parent, 16},  {TkdTreeListPaintStyle::psOutlook, true, Leaf, 16},   {TkdTreeListPaintStyle::psOutlook, false, Leaf, 16},
+      {TkdTreeListPaintStyle::psStandard, true, Parent, 16}, {TkdTreeListPaintStyle::psStandard, true, Leaf, 32},
+      {TkdTreeListPaintStyle::psStandard, false, Leaf, 16},  {TkdTreeListPaintStyle::psOutlook, true, Parent, 16},
+      {TkdTreeListPaintStyle::psOutlook, true, Leaf, 16},    {TkdTreeListPaintStyle::psOutlook, false, Leaf, 16},
   };
   for (const Case& C : Cases) {
-    SCOPED_TRACE(std::string(C.Style == TkdTreeListPaintStyle::psStandard ? "standard" : "outlook") + (C.ShowRoot ? " root" : " no root") +
-                 (C.Node == Parent ? " parent" : " leaf"));
+    SCOPED_TRACE(std::string(C.Style == TkdTreeListPaintStyle::psStandard ? "standard" : "outlook") +
+                 (C.ShowRoot ? " root" : " no root") + (C.Node == Parent ? " parent" : " leaf"));
     T->SetPaintStyle(C.Style);
     T->SetShowRoot(C.ShowRoot);
     EXPECT_EQ(T->GetShowRoot(), C.ShowRoot || C.Style == TkdTreeListPaintStyle::psOutlook);
@@ -345,7 +402,7 @@ TEST_F(TreeListViewTest, OneLineTextsMeasureAsTheEditorDoes) {
     TkdTreeList* T = AppTree(Form.get(), 0, 0, 120, 250);
     Fill(T, {"ab", "Wg Wg Wg"}, 0);
     Form->Show();
-    T->RequestLayout();  // forgets what the first paint measured
+    T->RequestLayout();                                   // forgets what the first paint measured
     if (K == 1) T->GetRowHeightEx(T->Items(0), 1, true);  // measured first
     Heights[K] = T->GetRowHeightEx(T->Items(1), 1, true);
   }
@@ -434,7 +491,8 @@ TEST_F(TreeListViewTest, BestFitMeasuresEveryNodeWithItsIndentAndImages) {
   Canvas.SetHandle(TCustomkdTreeList::MeasureDC());
   Canvas.SetFont(T->GetFont());
   const int32_t Pad = Canvas.TextWidth("0") / 2 + 1;
-  const int32_t DeepWidth = Canvas.TextWidth("the widest text"), RootWidth = Canvas.TextWidth("a rather long root text");
+  const int32_t DeepWidth = Canvas.TextWidth("the widest text"),
+                RootWidth = Canvas.TextWidth("a rather long root text");
   Canvas.SetHandle(nullptr);
   struct Case {
     const char* Name;
@@ -442,9 +500,11 @@ TEST_F(TreeListViewTest, BestFitMeasuresEveryNodeWithItsIndentAndImages) {
     int32_t StateIndex;  // of the deep node; the list is 12 wide
     int32_t Expected;
   } Cases[] = {
-      {"standard: level 2 plus the root's indent", TkdTreeListPaintStyle::psStandard, -1, std::max(DeepWidth + 3 * 16, RootWidth + 16)},
+      {"standard: level 2 plus the root's indent", TkdTreeListPaintStyle::psStandard, -1,
+       std::max(DeepWidth + 3 * 16, RootWidth + 16)},
       {"outlook: no root indent", TkdTreeListPaintStyle::psOutlook, -1, std::max(DeepWidth + 2 * 16, RootWidth)},
-      {"a state image adds its width", TkdTreeListPaintStyle::psStandard, 0, std::max(DeepWidth + 3 * 16 + 12, RootWidth + 16)},
+      {"a state image adds its width", TkdTreeListPaintStyle::psStandard, 0,
+       std::max(DeepWidth + 3 * 16 + 12, RootWidth + 16)},
   };
   TCustomImageList States(12, 12);
   T->SetStateImages(&States);

@@ -434,6 +434,44 @@ TEST_F(LayoutTest, APanelBehindAnotherTabComesToTheFrontByItsCommand) {
   EXPECT_FALSE(Main->dpManuals->GetVisible()) << "in front, the command hides it";
 }
 
+// The close button on a tabbed group's caption hides the panel in front only: the group
+// stays with its other panels, and the View menu's checks say so.
+TEST_F(LayoutTest, AGroupsCloseButtonHidesThePanelInFrontOnly) {
+  Start();
+  Main->ShowDockPanel(Main->dpDescriptionHint, 1);
+  Pump();
+  TkdTabContainerDockSite* Tabs = Main->dpDescriptionHint->GetTabContainer();
+  ASSERT_NE(Tabs, nullptr);
+  std::vector<TkdDockPanel*> Others;
+  for (int32_t I = 0; I < TfmKLVMain::DockPanelCount; ++I)
+    if (TkdDockPanel* P = Main->DockPanels(I); P != Main->dpDescriptionHint && P->GetTabContainer() == Tabs) {
+      Main->ShowDockPanel(P, 1);
+      Others.push_back(P);
+    }
+  ASSERT_FALSE(Others.empty()) << "a group of several panels";
+  Main->ShowDockPanel(Main->dpDescriptionHint, 1);
+  Pump();
+  ASSERT_EQ(Tabs->GetActiveChild(), Main->dpDescriptionHint);
+  ASSERT_TRUE(Tabs->HasCloseButton());
+  RECT W;
+  GetWindowRect(Tabs->GetHandle(), &W);
+  const TRect B = Tabs->CloseButtonRect;
+  const TPoint At{W.left + (B.left + B.right) / 2, W.top + (B.top + B.bottom) / 2};
+  test::MouseMove(At.x, At.y);
+  test::MouseClick(At.x, At.y);
+  Pump();
+  EXPECT_FALSE(Main->dpDescriptionHint->GetVisible());
+  EXPECT_TRUE(Tabs->GetVisible()) << "the group stays";
+  EXPECT_NE(Tabs->GetActiveChild(), Main->dpDescriptionHint);
+  Main->miView->DoPopup();
+  EXPECT_FALSE(Main->kdDescriptionHint->GetChecked());
+  for (TkdDockPanel* P : Others) EXPECT_TRUE(P->GetVisible()) << P->GetName();
+  // Its command shows it again, in front.
+  Main->kdDescriptionHint->Execute();
+  EXPECT_TRUE(Main->dpDescriptionHint->GetVisible());
+  EXPECT_EQ(Tabs->GetActiveChild(), Main->dpDescriptionHint);
+}
+
 TEST_F(LayoutTest, TheViewMenuChecksFollowTheSevenPanelsAndItsCommandsToggleThem) {
   Start();
   const std::pair<TAction*, TkdDockPanel*> Rows[] = {{Main->kdFilesManager, Main->dpFilesManager},

@@ -83,7 +83,6 @@ class TCodeExplorerTreeList : public TkdTreeList {
 
  public:
   using TkdTreeList::TkdTreeList;
-  std::function<TColor(TkdTreeListNode* Node, bool Selected, TColor Color)> CellColor;
   // The model the nodes show, told of every branch opened or closed.
   klv::aids::TCodeExplorerModel* Model = nullptr;
   // Gives an entry or a class opened for the first time its line nodes or members.
@@ -164,14 +163,6 @@ class TCodeExplorerTreeList : public TkdTreeList {
     int32_t Kind = -1;
   };
   std::unordered_map<const TkdTreeListNode*, TOwnTexts> FOwnTexts;
-
-  void DrawCellByViewData(HDC DC, const TRect& R, HBRUSH ColumnBrush, TColor ColumnColor, bool LastInRow,
-                          bool FirstInRow, bool MultiLine, HBRUSH Brush, TColor TextColor, TColor BkColor, bool Focused,
-                          bool Selected, int32_t Column, TkdTreeListNode* Node) override {
-    if (CellColor && Node) TextColor = CellColor(Node, Selected, TextColor);
-    TkdTreeList::DrawCellByViewData(DC, R, ColumnBrush, ColumnColor, LastInRow, FirstInRow, MultiLine, Brush, TextColor,
-                                    BkColor, Focused, Selected, Column, Node);
-  }
 };
 
 TkdTreeList* SetUpPanelTree(TkdTreeList* T, TWinControl* Panel, const char* Name, TCustomImageList* Kinds) {
@@ -214,8 +205,12 @@ void TfmKLVMain::BuildPanelTrees(TWinControl* CodeExplorerPanel, TWinControl* Ma
   AddKindPictures(ilManuals);
 
   auto* Explorer = new TCodeExplorerTreeList(this);
-  Explorer->CellColor = [this](TkdTreeListNode* Node, bool Selected, TColor Color) {
-    return tlCodeExplorerCellColor(Node, Selected, Color);
+  // A cell's text colour tells where its entry was found (drawn through the tree's own
+  // custom-draw event).
+  Explorer->OnCustomDrawCell = [this](TObject*, TCanvas*, TRect, TkdTreeListNode* Node, TkdTreeListColumn*,
+                                      bool Selected, bool, bool, std::string&, TColor&, TFont* Font, TAlignment&,
+                                      bool&) {
+    Font->SetColor(tlCodeExplorerCellColor(Node, Selected, Font->GetColor()));
   };
   Explorer->Model = &CodeExplorerModel;
   Explorer->AddChildren = [this](TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model) {

@@ -1246,7 +1246,9 @@ TEST_F(PanelTreesTest, FailPathsColoursMissingFilesPicturesAndEntriesOfOtherDocu
     ASSERT_NE(R.Node, nullptr) << R.Name;
     EXPECT_EQ(Main->tlCodeExplorerCellColor(R.Node, R.Selected, clWindowText), R.Want) << R.Name;
   }
-  // The tree draws with it: the missing file's text is red on the screen.
+  // The tree draws with it, through its cell event: the missing file's text is red on the
+  // screen.
+  ASSERT_TRUE(Main->tlCodeExplorer->OnCustomDrawCell);
   Main->ShowDockPanel(Main->dpCodeExplorer, 1);
   Main->tlCodeExplorer->ClearSelection();
   Main->RepaintCodeExplorer();
