@@ -213,6 +213,12 @@ void TkdBarItem::SetShortCut(TkdShortCut Value) {
   if (!IsLoadingItem()) ShortCutChanged();
 }
 
+void TkdBarItem::SetShownShortCut(TkdShortCut Value) {
+  if (FShownShortCut == Value) return;
+  FShownShortCut = Value;
+  if (!IsLoadingItem()) ShortCutChanged();
+}
+
 // ---- Links
 
 TkdBarItemLink* TkdBarItem::GetLink(int32_t Index) const {

@@ -61,6 +61,11 @@ class TkdBarItem : public TComponent {
   virtual void SetImageIndex(int32_t Value);
   TkdShortCut GetShortCut() const { return FShortCut; }
   void SetShortCut(TkdShortCut Value);
+  // A key a menu shows beside the caption when the item has none of its own, bound to
+  // nothing: the command whose key the focused control answers itself (Ctrl+C in an edit
+  // box) shows it without taking it away from that control.
+  TkdShortCut GetShownShortCut() const { return FShownShortCut; }
+  void SetShownShortCut(TkdShortCut Value);
   bool GetUnclickAfterDoing() const { return FUnclickAfterDoing; }
   void SetUnclickAfterDoing(bool Value) { FUnclickAfterDoing = Value; }
   TNotifyEvent OnClick;
@@ -160,6 +165,7 @@ class TkdBarItem : public TComponent {
   std::unique_ptr<TBitmap> FGlyph;
   int32_t FImageIndex = -1;
   TkdShortCut FShortCut = 0;
+  TkdShortCut FShownShortCut = 0;
   bool FUnclickAfterDoing = false;
   bool FBindingWithDefaults = false;
 };

@@ -589,4 +589,64 @@ TEST_F(MenuWindowTest, TheComboButtonWidthComesFromTheStyle) {
   EXPECT_NE(Standard, 13);
 }
 
+// The key column is as wide as the menu's widest key on every row: a long caption beside a
+// short key ends before the column starts, on the row that sets the menu's width too; an
+// entry may show a key it is not bound to (one its focused control answers itself).
+TEST_F(MenuWindowTest, ALongCaptionBesideAShortKeyEndsBeforeTheKeyColumn) {
+  struct Entry {
+    const char* Caption;
+    TkdShortCut Own, Shown;
+  } Entries[] = {
+      {"&Undo the last typed action", TkdShortCut(0x4000 | 'Z'), 0},  // the widest row: long caption, Ctrl+Z
+      {"&Redo", TkdShortCut(0x4000 | 0x2000 | VK_F12), 0},            // the widest key
+      {"&Copy", 0, TkdShortCut(0x4000 | 'C')},                        // shown, not bound
+      {"Close", 0, 0},
+  };
+  for (const Entry& E : Entries) Add(E.Caption);
+  // Where each caption ends with no keys at all (it starts in the same place either way).
+  TkdBarSubMenuControl* Plain = Open(100, 100);
+  const HWND PlainH = Plain->GetHandle();
+  auto PlainPixel = [&](int X, int Y) { return pt::ClientPixel(PlainH, X, Y); };
+  std::vector<int> CaptionEnd;
+  for (int I = 0; I < 4; ++I) {
+    const RECT R = Links->GetItem(I)->ItemRect;
+    const Ink Caption = Ink::Of(R.left + Plain->ItemTextHeight + 1, R.right, R.top, R.bottom,
+                                PlainPixel(R.right - 2, R.top + 1), PlainPixel);
+    ASSERT_GT(Caption.Pixels, 0) << Entries[I].Caption;
+    CaptionEnd.push_back(Caption.Last - R.left);
+  }
+  Plain->Close();
+  pt::PumpMessages();
+  Links->DestroyBarControl();
+
+  for (int I = 0; I < 4; ++I) {
+    Links->GetItem(I)->GetItem()->SetShortCut(Entries[I].Own);
+    Links->GetItem(I)->GetItem()->SetShownShortCut(Entries[I].Shown);
+  }
+  TkdBarSubMenuControl* M = Open(100, 100);
+  const HWND H = M->GetHandle();
+  auto MenuPixel = [&](int X, int Y) { return pt::ClientPixel(H, X, Y); };
+  const std::string Widest = ShortCutToText(0x4000 | 0x2000 | VK_F12);
+  HDC Screen = GetDC(nullptr);
+  HGDIOBJ OldFont = SelectObject(Screen, Manager->GetBarFontHandle());
+  SIZE Extent{};
+  GetTextExtentPoint32(Screen, Widest.c_str(), int(Widest.size()), &Extent);
+  SelectObject(Screen, OldFont);
+  ReleaseDC(nullptr, Screen);
+  for (int I = 0; I < 4; ++I) {
+    SCOPED_TRACE(Entries[I].Caption);
+    const RECT R = Links->GetItem(I)->ItemRect;
+    const int ColumnStart = R.right - (R.bottom - R.top) - 5 - Extent.cx;
+    const uint32_t Background = MenuPixel(R.right - 2, R.top + 1);
+    EXPECT_LT(R.left + CaptionEnd[size_t(I)], ColumnStart - 1) << "the caption ends before the key column";
+    const Ink Caption = Ink::Of(R.left + M->ItemTextHeight + 1, ColumnStart, R.top, R.bottom, Background, MenuPixel);
+    EXPECT_EQ(Caption.Last - R.left, CaptionEnd[size_t(I)]) << "the caption is drawn whole";
+    const Ink Key = Ink::Of(ColumnStart, R.right, R.top, R.bottom, Background, MenuPixel);
+    EXPECT_EQ(Key.Pixels > 0, Entries[I].Own != 0 || Entries[I].Shown != 0);
+  }
+  // The key only shown runs nothing from the keyboard.
+  EXPECT_TRUE(Links->IsShortCut(TkdShortCut(0x4000 | 'Z')));
+  EXPECT_FALSE(Links->IsShortCut(TkdShortCut(0x4000 | 'C')));
+}
+
 }  // namespace

@@ -274,18 +274,33 @@ int32_t CaptionWidth(TCustomkdBarControl* Window, const std::string& Caption) {
   return BarTextWidth(Window, ShownCaption(Caption));
 }
 
-// The key of the item a view shows, as a menu shows it (empty without one).
+// The key of the item a view shows, as a menu shows it (empty without one): its own, else
+// the one it only shows.
 std::string ShortCutTextOf(const TkdBarItemControl* View) {
-  const TkdShortCut Cut = View->GetShortCut();
+  TkdShortCut Cut = View->GetShortCut();
+  if (!Cut && View->Item()) Cut = View->Item()->GetShownShortCut();
   return Cut ? ShortCutToText(static_cast<TShortCut>(Cut)) : std::string();
 }
 
-// In a menu, the room a view's key takes beside its caption (0 without one).
+// The width of a menu's key column: its widest key, at least Text's.
+int32_t MenuKeyColumnWidth(TCustomkdBarControl* Window, const std::string& Text) {
+  int32_t Column = BarTextWidth(Window, Text);
+  if (TkdBarItemLinks* Links = Window->GetItemLinks())
+    for (int32_t I = 0; I < Links->GetCount(); ++I)
+      if (TkdBarItemControl* Other = Links->GetItem(I)->GetControl())
+        if (const std::string Key = ShortCutTextOf(Other); !Key.empty())
+          Column = std::max(Column, BarTextWidth(Window, Key));
+  return Column;
+}
+
+// In a menu, the room a view's key takes beside its caption (0 without one): the whole key
+// column, which is as wide as the menu's widest key, so that a long caption beside a short
+// key never runs under the column's start.
 int32_t MenuShortCutLength(const TkdBarItemControl* View) {
   const std::string Text = ShortCutTextOf(View);
   TCustomkdBarControl* Window = View->Parent();
   if (Text.empty() || !Window) return 0;
-  return BarTextWidth(Window, Text) + Window->ItemTextHeight - 6;
+  return MenuKeyColumnWidth(Window, Text) + Window->ItemTextHeight - 6;
 }
 
 // The key of a menu row R, drawn in the menu's key column.
@@ -297,12 +312,7 @@ void PaintMenuShortCut(TkdBarButtonControl* View, HDC DC, const RECT& R) {
   if (Text.empty() || !Painter || !Window) return;
   // The keys of a menu start in one column: its right end lies the row's height and 5
   // pixels before the row's right edge, and it is as wide as the menu's widest key.
-  int32_t Column = BarTextWidth(Window, Text);
-  if (TkdBarItemLinks* Links = Window->GetItemLinks())
-    for (int32_t I = 0; I < Links->GetCount(); ++I)
-      if (TkdBarItemControl* Other = Links->GetItem(I)->GetControl())
-        if (const std::string Key = ShortCutTextOf(Other); !Key.empty())
-          Column = std::max(Column, BarTextWidth(Window, Key));
+  const int32_t Column = MenuKeyColumnWidth(Window, Text);
   RECT T = R;
   T.right = R.right - (R.bottom - R.top) - 5;
   T.left = std::max(R.left, T.right - Column);

@@ -22,6 +22,7 @@
 #include "classlib/Dialogs.h"
 #include "classlib/ImageList.h"
 #include "classlib/Scopes.h"
+#include "classlib/ShortCuts.h"
 #include "classlib/SysUtils.h"
 #include "editor/KlvEdit.h"
 #include "editor/KlvEditFileText.h"
@@ -288,9 +289,11 @@ void TfmKLVMain::BuildBars() {
   miEdit->OnPopup = MakeEvent(this, &TfmKLVMain::miEditPopup);
   AddMenuItem(miEdit, kdUndo);
   AddMenuItem(miEdit, kdRedo);
-  AddMenuItem(miEdit, kdCut, true);
-  AddMenuItem(miEdit, kdCopy);
-  AddMenuItem(miEdit, kdPaste);
+  // The clipboard keys belong to the focused control (the document, a search box, the
+  // explorer's filter): the menu shows them without binding them to the commands.
+  AddMenuItem(miEdit, kdCut, true)->SetShownShortCut(TkdShortCut(TextToShortCut("Ctrl+X")));
+  AddMenuItem(miEdit, kdCopy)->SetShownShortCut(TkdShortCut(TextToShortCut("Ctrl+C")));
+  AddMenuItem(miEdit, kdPaste)->SetShownShortCut(TkdShortCut(TextToShortCut("Ctrl+V")));
   AddMenuItem(miEdit, kdCutAndAppend, true);
   AddMenuItem(miEdit, kdCopyAndAppend);
   AddMenuItem(miEdit, kdCopyFileName);

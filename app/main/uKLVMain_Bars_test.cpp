@@ -28,6 +28,7 @@
 #include "classlib/ImageList.h"
 #include "classlib/Menus.h"
 #include "classlib/ShortCuts.h"
+#include "classlib/StdCtrls.h"
 #include "highlight/KlvHighlighterShared.h"
 #include "platform/CodePages.h"
 #include "platform/user_testing.h"
@@ -36,6 +37,7 @@
 namespace {
 
 using namespace klv::app::testutil;
+using klv::bars::testutil::Ink;
 
 class EditCommandsTest : public DocsTest {
  protected:
@@ -285,6 +287,69 @@ TEST_F(EditCommandsTest, TheMenusShowTheKeysAndTheKeysRunTheCommandsFromADocumen
   Chord({VK_CONTROL, VK_SHIFT}, VK_TAB);
   EXPECT_EQ(Main->ActiveEditor()->GetDocumentName(), Before) << "Ctrl+Shift+Tab back";
   for (TfmEditor* E : {One, Three}) EXPECT_EQ(E->seEditor->GetAllText().find('\t'), std::string::npos);
+}
+
+// The Edit menu shows the clipboard keys beside Cut, Copy and Paste, the keys staying the
+// focused control's: Ctrl+C in an edit box of the main window copies the box's text, not
+// the document's; and a caption ends before the key column ("&Отменить действие" beside
+// "Ctrl+Z", the column as wide as "Ctrl+Shift+Z").
+TEST_F(EditCommandsTest, TheEditMenuShowsTheClipboardKeysAndKeepsThemForTheFocusedControl) {
+  TfmEditor* E = Document("document text", "document");
+  TkdBarItemLink* EditLink = nullptr;
+  for (int32_t I = 0; I < Main->barMainMenu->ItemLinks()->GetCount(); ++I)
+    if (Main->barMainMenu->ItemLinks()->GetItem(I)->GetItem() == Main->miEdit)
+      EditLink = Main->barMainMenu->ItemLinks()->GetItem(I);
+  ASSERT_NE(EditLink, nullptr);
+  auto* EditView = dynamic_cast<TkdBarSubItemControl*>(EditLink->GetControl());
+  ASSERT_NE(EditView, nullptr);
+  EditView->OpenNow();
+  Pump();
+  TkdBarSubMenuControl* Menu = EditView->GetSubMenuControl();
+  ASSERT_NE(Menu, nullptr);
+  ASSERT_TRUE(Menu->HandleAllocated());
+  const HWND H = Menu->GetHandle();
+  auto MenuPixel = [&](int X, int Y) { return pt::ClientPixel(H, X, Y); };
+  TkdBarItemLinks* Links = Menu->GetItemLinks();
+  const int32_t Column = BarTextWidth(Menu, "Ctrl+Shift+Z");
+  const struct {
+    TAction* Action;
+    const char* Key;
+  } Rows[] = {{Main->kdUndo, "Ctrl+Z"}, {Main->kdCut, "Ctrl+X"}, {Main->kdCopy, "Ctrl+C"}, {Main->kdPaste, "Ctrl+V"}};
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Key);
+    TkdBarItemLink* L = nullptr;
+    for (int32_t I = 0; I < Links->GetCount(); ++I)
+      if (Links->GetItem(I)->GetItem() && Links->GetItem(I)->GetItem()->GetAction() == Row.Action)
+        L = Links->GetItem(I);
+    ASSERT_NE(L, nullptr);
+    const RECT R = L->ItemRect;
+    const int ColumnStart = R.right - (R.bottom - R.top) - 5 - Column;
+    const uint32_t Background = MenuPixel(R.right - 2, R.top + 1);
+    const Ink Caption = Ink::Of(R.left + Menu->ItemTextHeight + 1, ColumnStart, R.top, R.bottom, Background, MenuPixel);
+    const Ink Key = Ink::Of(ColumnStart, R.right, R.top, R.bottom, Background, MenuPixel);
+    ASSERT_GT(Caption.Pixels, 0);
+    ASSERT_GT(Key.Pixels, 0) << "the key is shown";
+    EXPECT_NEAR(Key.Span(), BarTextWidth(Menu, Row.Key), 3) << "the key alone, no caption under it";
+    EXPECT_GT(Key.First - Caption.Last, 3) << "the caption ends before the key";
+  }
+  Menu->Close();
+  Pump();
+
+  // The key stays the edit box's.
+  auto* Box = new TEdit(Main);
+  Box->SetParent(Main);
+  Box->SetText("box text");
+  Box->SetFocus();
+  Box->SelectAll();
+  Pump();
+  Clipboard()->SetAsText("kept");
+  pt::KeyDown(VK_CONTROL);
+  pt::KeyPress('C');
+  pt::KeyUp(VK_CONTROL);
+  Pump();
+  EXPECT_EQ(Clipboard()->GetAsText(), "box text");
+  EXPECT_EQ(E->seEditor->GetAllText(), "document text");
+  delete Box;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -2,6 +2,9 @@
 // lists what the caret's context offers before the reference list, Enter inserts an item
 // and tidies around it, the parameter hint follows "(" and an inserted function, and both
 // proposals follow the active document.
+#include <algorithm>
+#include <vector>
+
 #include "aids/CompletionContext.h"
 #include "aids/CompletionLists.h"
 #include "aids/ParamHints.h"
@@ -21,6 +24,16 @@ class CompletionTest : public AidsMainTest {
   bool PopupShown() const { return Main->KlvCP->GetForm()->GetVisible(); }
   bool HintShown() const { return Main->KlvCPParams->GetForm()->GetVisible(); }
   static std::string Line(TfmEditor* E) { return E->seEditor->GetLineText(); }
+  // The insert texts of the rows the popup shows, in order.
+  std::vector<std::string> ShownInserts() const {
+    std::vector<std::string> Rows;
+    auto* Form = Main->KlvCP->GetForm();
+    for (int32_t R = 0; R < Form->GetShownList()->GetCount(); ++R) {
+      const int32_t I = Form->ItemListIndex(R);
+      if (I >= 0 && I < Main->KlvCP->GetInsertList()->GetCount()) Rows.push_back(Main->KlvCP->GetInsertList()->Get(I));
+    }
+    return Rows;
+  }
   // The hint line the reference gives for a function.
   static std::string HintOf(const std::string& Function) {
     TStringList Expected;
@@ -242,6 +255,59 @@ TEST_F(CompletionTest, AnInsertionIsDescribedInThePanelOnlyWhenTheOptionIsOn) {
     EXPECT_EQ(Line(E), "<table></table>");
     EXPECT_EQ(Main->lnHintName->GetCaption(), C.Shown);
   }
+}
+
+// A script file: "." after an object of the reference opens the popup by itself with the
+// object's properties, methods and events, after the file's own names and before the
+// reference list; Ctrl+Space after a started member keeps that object; the reference's
+// script functions are members of "global" ("global.parseI" offers parseInt), a bare
+// "parseI" matches no item the reference lists.
+TEST_F(CompletionTest, AScriptObjectsMembersFollowItsDot) {
+  struct Case {
+    const char* Name;
+    const char* Typed;
+    bool CtrlSpace;
+    std::vector<std::string> First;  // the first rows shown after the file's own names
+  } Cases[] = {
+      {"a dot after document", "document.", false, {"alinkColor", "anchors", "applets", "bgColor"}},
+      {"a started member of document", "document.wr", true, {"write()", "writeln()"}},
+      {"a started member of global", "global.parseI", true, {"parseInt()"}},
+      {"an upper-case object", "Math.ro", true, {"round()"}},
+  };
+  int N = 0;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TfmEditor* E = Open("app" + std::to_string(N++) + ".js", "var counter = 1;\nfunction draw(x) {\n}\n\n");
+    ASSERT_TRUE(E);
+    ASSERT_TRUE(PumpUntil([&] { return Main->CodeExplorerModel.BuiltEntryCount() > 0; }, 10));
+    E->seEditor->SetCaretXY(BufferCoord(1, 4));
+    Main->KlvCP->SetTimerInterval(10);
+    Type(C.Typed);
+    if (C.CtrlSpace) Press(VK_SPACE, true);
+    ASSERT_TRUE(PumpUntil([&] { return PopupShown(); }, 5));
+    const std::vector<std::string> Rows = ShownInserts();
+    const auto Own = std::find_if(Rows.begin(), Rows.end(),
+                                  [](const std::string& R) { return R != "counter" && R.rfind("draw", 0) != 0; });
+    ASSERT_GE(size_t(Rows.end() - Own), C.First.size()) << (Rows.empty() ? "" : Rows.front());
+    EXPECT_EQ(std::vector<std::string>(Own, Own + std::ptrdiff_t(C.First.size())), C.First);
+    const int32_t Global = Main->KlvCP->GetInsertList()->GetCount() - GlobalCompletionItemCount;
+    EXPECT_LT(Main->KlvCP->GetInsertList()->IndexOf(C.First.front()), Global) << "before the reference list";
+    Press(VK_ESCAPE);
+  }
+}
+
+// A bare "parseI": no list the reference gives holds it (its script functions are members
+// of "global", not items of the global list), so Ctrl+Space offers nothing.
+TEST_F(CompletionTest, ABareScriptFunctionNameMatchesNoItem) {
+  TfmEditor* E = Open("calc.js", "\n");
+  ASSERT_TRUE(E);
+  E->seEditor->SetCaretXY(BufferCoord(1, 1));
+  Type("parseI");
+  Press(VK_SPACE, true);
+  Pump();
+  EXPECT_TRUE(ShownInserts().empty());
+  EXPECT_LT(Main->KlvCP->GetInsertList()->IndexOf("parseInt()"), 0);
+  if (PopupShown()) Press(VK_ESCAPE);
 }
 
 }  // namespace
