@@ -15,6 +15,7 @@
 #include "platform/SessionEnd.h"
 #include "platform/CodePages.h"
 #include "platform/win32.h"
+#include "platform/win32_shell.h"
 
 KLV_CLASS_IMPL(TKlvEditMark)
 KLV_CLASS_IMPL(TKlvEditMarkList)
@@ -1136,11 +1137,36 @@ void TCustomKlvEdit::CreateParams(TCreateParams& Params) {
 
 void TCustomKlvEdit::CreateWnd() {
   inherited::CreateWnd();
+  if (FOptions.Contains(eoDropFiles) && !GetComponentState().Contains(csDesigning)) DragAcceptFiles(FHandle, TRUE);
   SizeOrFontChanged(true);
   UpdateScrollBars();
 }
 
-void TCustomKlvEdit::DestroyWnd() { inherited::DestroyWnd(); }
+void TCustomKlvEdit::DestroyWnd() {
+  if (HandleAllocated() && FOptions.Contains(eoDropFiles) && !GetComponentState().Contains(csDesigning))
+    DragAcceptFiles(FHandle, FALSE);
+  inherited::DestroyWnd();
+}
+
+void TCustomKlvEdit::WMDropFiles(TMessage& Message) {
+  const HDROP Drop = reinterpret_cast<HDROP>(Message.WParam);
+  struct TFinishDrop {
+    HDROP D;
+    ~TFinishDrop() { DragFinish(D); }
+  } Finish{Drop};
+  Message.Result = 0;
+  if (!OnDropFiles) return;
+  TStringList Files;
+  const UINT Count = DragQueryFile(Drop, 0xFFFFFFFFu, nullptr, 0);
+  for (UINT I = 0; I < Count; ++I) {
+    char Name[261];
+    DragQueryFile(Drop, I, Name, sizeof Name);
+    Files.Add(Name);
+  }
+  POINT At{0, 0};
+  DragQueryPoint(Drop, &At);
+  OnDropFiles(this, At.x, At.y, &Files);
+}
 
 bool TCustomKlvEdit::ExecuteAction(TBasicAction* Action) {
   if (dynamic_cast<TEditAction*>(Action) == nullptr) return inherited::ExecuteAction(Action);
@@ -1243,6 +1269,7 @@ void TCustomKlvEdit::Dispatch(TMessage& Message) {
       inherited::Dispatch(Message);
       return;
     case WM_CANCELMODE: return;
+    case WM_DROPFILES: WMDropFiles(Message); return;
     case WM_SYSCHAR:
       if (Message.WParam == VK_BACK) return;
       break;

@@ -17,9 +17,11 @@
 #include "classlib/SysUtils.h"
 #include "editor/KlvEditRegexSearch.h"
 #include "editor/KlvEditSearch.h"
+#include "platform/FileDrop.h"
 #include "platform/SessionEndTesting.h"
 #include "platform/user_testing.h"
 #include "platform/win32.h"
+#include "platform/win32_shell.h"
 
 using namespace klv::classlib::testutil;
 
@@ -732,6 +734,53 @@ TEST_F(KlvEditTest, CutIsOneUndoStep) {
 
 // ---- Window messages
 
+// The window takes dropped files while the option is set: from its creation and on a
+// change, and no longer once the option goes. Without the
+// option the drop goes past it to the form beneath.
+TEST_F(KlvEditTest, DropFilesOptionSwitchesTheWindowsAcceptance) {
+  DragAcceptFiles(Form->GetHandle(), TRUE);
+  const TPoint At = ScreenPoint(Edit, 40, 30);
+  auto Takes = [&] { return (GetWindowLong(Edit->GetHandle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0; };
+  EXPECT_FALSE(Takes());
+  EXPECT_EQ(klv::platform::FileDropTargetAt(At), Form->GetHandle());
+  Edit->SetOptions(Edit->GetOptions() + eoDropFiles);
+  EXPECT_TRUE(Takes());
+  EXPECT_EQ(klv::platform::FileDropTargetAt(At), Edit->GetHandle());
+  Edit->RecreateWnd();
+  Edit->HandleNeeded();
+  EXPECT_TRUE(Takes()) << "a window made while the option is set takes files";
+  Edit->SetOptions(Edit->GetOptions() - eoDropFiles);
+  EXPECT_FALSE(Takes());
+  EXPECT_EQ(klv::platform::FileDropTargetAt(At), Form->GetHandle());
+}
+
+TEST_F(KlvEditTest, DroppedFilesReachTheHandlerWithTheDropPoint) {
+  Edit->SetOptions(Edit->GetOptions() + eoDropFiles);
+  std::vector<std::string> Got;
+  TPoint Point{-1, -1};
+  int Calls = 0;
+  Edit->OnDropFiles = [&](TObject* Sender, int32_t X, int32_t Y, TStrings* Files) {
+    EXPECT_EQ(Sender, Edit);
+    ++Calls;
+    for (int32_t I = 0; I < Files->GetCount(); ++I) Got.push_back(Files->Get(I));
+    Point = TPoint{X, Y};
+  };
+  const TPoint At = ScreenPoint(Edit, 40, 30);
+  ASSERT_TRUE(klv::platform::FileDropAt(At, {"/tmp/one.html", "/tmp/two words.css"}));
+  Pump();
+  EXPECT_EQ(Calls, 1);
+  EXPECT_EQ(Got, (std::vector<std::string>{"/tmp/one.html", "/tmp/two words.css"}));
+  EXPECT_EQ(Point.x, 40);
+  EXPECT_EQ(Point.y, 30);
+  // Without a handler the drop is taken and finished quietly; the text stays.
+  Edit->OnDropFiles = nullptr;
+  SetText("kept");
+  ASSERT_TRUE(klv::platform::FileDropAt(At, {"/tmp/one.html"}));
+  Pump();
+  EXPECT_EQ(Calls, 1);
+  EXPECT_EQ(Text(), "kept");
+}
+
 TEST_F(KlvEditTest, WindowMessages) {
   Edit->SetWantTabs(false);
   Edit->SetWantReturns(true);
@@ -1437,12 +1486,24 @@ TEST_F(KlvEditTest, SearchInAColumnSelectionKeepsColumnMode) {
       {"find", Scope, {}, "a", 1, "abab\r\nabab\r\nabab"},
       {"replace all", Scope + ssoReplaceAll, {}, "a", 3, "abXb\r\nabXb\r\nabXb"},
       {"replace all, nothing found", Scope + ssoReplaceAll, {}, "q", 0, "abab\r\nabab\r\nabab"},
-      {"replace all asked, all answered", Scope + ssoReplaceAll + ssoPrompt, {raReplaceAll}, "a", 3,
+      {"replace all asked, all answered",
+       Scope + ssoReplaceAll + ssoPrompt,
+       {raReplaceAll},
+       "a",
+       3,
        "abXb\r\nabXb\r\nabXb"},
-      {"replace all asked, one then cancelled", Scope + ssoReplaceAll + ssoPrompt, {raReplace, raCancel}, "a", 2,
+      {"replace all asked, one then cancelled",
+       Scope + ssoReplaceAll + ssoPrompt,
+       {raReplace, raCancel},
+       "a",
+       2,
        "abXb\r\nabab\r\nabab"},
-      {"replace asked, skipped then replaced", Scope + ssoReplace + ssoReplaceAll + ssoPrompt,
-       {raSkip, raReplace, raSkip}, "a", 3, "abab\r\nabXb\r\nabab"},
+      {"replace asked, skipped then replaced",
+       Scope + ssoReplace + ssoReplaceAll + ssoPrompt,
+       {raSkip, raReplace, raSkip},
+       "a",
+       3,
+       "abab\r\nabXb\r\nabab"},
   };
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Name);
