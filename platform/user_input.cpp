@@ -320,6 +320,7 @@ bool CookInput(ThreadQueue& q) {
   switch (r.kind) {
     case RawInput::Mouse: return CookMouse(q, r);
     case RawInput::Key: return CookKey(q, r);
+    case RawInput::Text: CookCommittedText(q, r.str, r.time); return true;
     case RawInput::Focus: {
       Window* w = FromHandle(r.over);
       if (r.down) {
@@ -706,6 +707,8 @@ void LockKeysEvent(bool capsLock, bool numLock, bool scrollLock) {
 }
 
 }  // namespace klv::platform::input
+
+void klv::platform::user::PushRawToForeground(const RawInput& r) { PushRaw(QueueForWindow(G().foreground), r); }
 
 using namespace klv::platform;
 using namespace klv::platform::user;
