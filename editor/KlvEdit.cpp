@@ -14,6 +14,7 @@
 #include "classlib/Format.h"
 #include "classlib/Forms.h"
 #include "platform/win32.h"
+#include "platform/win32_imm.h"
 #include "platform/win32_shell.h"
 
 KLV_CLASS_IMPL(TCustomKlvEdit)
@@ -1918,6 +1919,14 @@ void TCustomKlvEdit::UpdateCaret() {
     ShowCaret();
   else
     HideCaret();
+  // An input method's pre-edit text stands at the caret.
+  if (HIMC Imc = ImmGetContext(FHandle)) {
+    COMPOSITIONFORM Form;
+    Form.dwStyle = CFS_POINT;
+    Form.ptCurrentPos = POINT{X, Y};
+    ImmSetCompositionWindow(Imc, &Form);
+    ImmReleaseContext(FHandle, Imc);
+  }
 }
 
 void TCustomKlvEdit::ShowCaret() {

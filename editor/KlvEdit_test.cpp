@@ -21,7 +21,9 @@
 #include "platform/SessionEndTesting.h"
 #include "platform/user_testing.h"
 #include "platform/win32.h"
+#include "platform/win32_imm.h"
 #include "platform/win32_shell.h"
+#include "platform/backend/Backend.h"
 
 using namespace klv::classlib::testutil;
 
@@ -779,6 +781,80 @@ TEST_F(KlvEditTest, DroppedFilesReachTheHandlerWithTheDropPoint) {
   Pump();
   EXPECT_EQ(Calls, 1);
   EXPECT_EQ(Text(), "kept");
+}
+
+// Text an input method commits goes in once, as one change, where the caret is; a key
+// typed afterwards is typed as ever. Text with characters the code page lacks is asked
+// about as a paste is.
+TEST_F(KlvEditTest, CommittedTextOfAnInputMethodGoesInOnce) {
+  struct Case {
+    const char* Name;
+    std::string Utf8;
+    bool Answer;       // what the question answers, when asked
+    int Asked;         // how often it is asked
+    std::string Line;  // the line afterwards, an "x" typed after the commit
+  } Cases[] = {
+      {"a Compose sequence", "\xC2\xAB", false, 0, "ab\xABxcd"},
+      {"a dead key and its letter", "\xD1\x91", false, 0, "ab\xB8xcd"},
+      {"several characters", "\xD0\xB4\xD0\xB0", false, 0, "ab\xE4\xE0xcd"},
+      {"a letter the code page lacks, refused", "\xC3\xA9", false, 1, "abxcd"},
+      {"a letter the code page lacks, taken", "\xC3\xA9", true, 1, "ab?xcd"},
+  };
+  for (const Case& C : Cases) {
+    SetText("abcd");
+    Edit->SetFocus();
+    Pump();
+    Edit->SetCaretXY(BufferCoord(3, 1));
+    int Asked = 0;
+    Edit->OnUnfitText = [&](TObject*, size_t Count, bool& Insert) {
+      ++Asked;
+      EXPECT_EQ(Count, 1u) << C.Name;
+      Insert = C.Answer;
+    };
+    klv::platform::input::TextEvent(C.Utf8);
+    Pump();
+    namespace in = klv::platform::input;
+    in::KeyEvent('X', 0, true, false, 0, in::kKeyText | 'x');
+    in::KeyEvent('X', 0, false, false);
+    Pump();
+    EXPECT_EQ(Edit->GetLines()->Get(0), C.Line) << C.Name;
+    EXPECT_EQ(Asked, C.Asked) << C.Name;
+    // One undo takes the typed key, the next the whole committed text.
+    Edit->Undo();
+    Edit->Undo();
+    EXPECT_EQ(Edit->GetLines()->Get(0), "abcd") << C.Name;
+    Edit->OnUnfitText = nullptr;
+  }
+}
+
+TEST_F(KlvEditTest, PreEditTextStandsAtTheCaret) {
+  SetText("one\r\ntwo three");
+  Edit->SetFocus();
+  Pump();
+  Edit->SetCaretXY(BufferCoord(5, 2));
+  Pump();
+  HIMC Imc = ImmGetContext(Edit->GetHandle());
+  ASSERT_NE(Imc, nullptr);
+  COMPOSITIONFORM Form;
+  ASSERT_TRUE(ImmGetCompositionWindow(Imc, &Form));
+  ImmReleaseContext(Edit->GetHandle(), Imc);
+  POINT Caret{};
+  GetCaretPos(&Caret);
+  EXPECT_EQ(Form.dwStyle, CFS_POINT);
+  EXPECT_EQ(Form.ptCurrentPos.x, Caret.x);
+  EXPECT_EQ(Form.ptCurrentPos.y, Caret.y);
+  EXPECT_EQ(Form.ptCurrentPos.y, Edit->GetLineHeight() + 1);
+  // Switching the input method on gives its pre-edit text the control's font.
+  Edit->GetFont()->SetName("DejaVu Sans Mono");
+  Edit->GetFont()->SetSize(17);
+  SendMessage(Edit->GetHandle(), WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
+  Imc = ImmGetContext(Edit->GetHandle());
+  LOGFONTA Font{}, Own{};
+  ASSERT_TRUE(ImmGetCompositionFontA(Imc, &Font));
+  ImmReleaseContext(Edit->GetHandle(), Imc);
+  GetObject(Edit->GetFont()->GetHandle(), sizeof Own, &Own);
+  EXPECT_EQ(Font.lfHeight, Own.lfHeight);
+  EXPECT_STREQ(Font.lfFaceName, Own.lfFaceName);
 }
 
 TEST_F(KlvEditTest, WindowMessages) {
