@@ -13,6 +13,7 @@
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/Strings.h"
 #include "classlib/SysUtils.h"
+#include "platform/backend/Backend.h"
 
 using namespace klv::classlib::testutil;
 
@@ -95,6 +96,29 @@ TEST_F(StdCtrlsTest, EditTakesTypedTextAndMovesAndSelectsWithKeys) {
     EXPECT_EQ(Edit->GetText(), S.Text) << S.Name;
     EXPECT_EQ(Edit->GetSelStart(), S.SelStart) << S.Name;
     EXPECT_EQ(Edit->GetSelLength(), S.SelLength) << S.Name;
+  }
+}
+
+// Text an input method commits reaches the edit as the characters it makes, once; one the
+// code page lacks is refused with a beep, never typed as another.
+TEST_F(StdCtrlsTest, EditTakesTheTextAnInputMethodCommits) {
+  struct Case {
+    const char* Name;
+    std::string Utf8;
+    const char* Text;
+    int Beeps;
+  } const Cases[] = {
+      {"a Compose sequence", "\xC2\xAB", "\xAB", 0},
+      {"a dead key and its letter", "\xD1\x91", "\xAB\xB8", 0},
+      {"a letter the code page lacks", "\xC3\xA9", "\xAB\xB8", 1},
+      {"a server's word", "ok", "\xAB\xB8ok", 0},
+  };
+  for (const Case& C : Cases) {
+    const int Beeps = pt::BeepCount();
+    klv::platform::input::TextEvent(C.Utf8);
+    Pump();
+    EXPECT_EQ(Edit->GetText(), C.Text) << C.Name;
+    EXPECT_EQ(pt::BeepCount() - Beeps, C.Beeps) << C.Name;
   }
 }
 
