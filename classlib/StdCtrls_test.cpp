@@ -13,7 +13,6 @@
 #include "classlib/ControlsTestUtil.h"
 #include "classlib/Strings.h"
 #include "classlib/SysUtils.h"
-#include "platform/backend/Backend.h"
 
 using namespace klv::classlib::testutil;
 
@@ -115,7 +114,7 @@ TEST_F(StdCtrlsTest, EditTakesTheTextAnInputMethodCommits) {
   };
   for (const Case& C : Cases) {
     const int Beeps = pt::BeepCount();
-    klv::platform::input::TextEvent(C.Utf8);
+    pt::CommitText(C.Utf8);
     Pump();
     EXPECT_EQ(Edit->GetText(), C.Text) << C.Name;
     EXPECT_EQ(pt::BeepCount() - Beeps, C.Beeps) << C.Name;

@@ -23,7 +23,6 @@
 #include "platform/win32.h"
 #include "platform/win32_imm.h"
 #include "platform/win32_shell.h"
-#include "platform/backend/Backend.h"
 
 using namespace klv::classlib::testutil;
 
@@ -811,11 +810,9 @@ TEST_F(KlvEditTest, CommittedTextOfAnInputMethodGoesInOnce) {
       EXPECT_EQ(Count, 1u) << C.Name;
       Insert = C.Answer;
     };
-    klv::platform::input::TextEvent(C.Utf8);
+    klv::platform::test::CommitText(C.Utf8);
     Pump();
-    namespace in = klv::platform::input;
-    in::KeyEvent('X', 0, true, false, 0, in::kKeyText | 'x');
-    in::KeyEvent('X', 0, false, false);
+    klv::platform::test::TypeCharacter(U'x');
     Pump();
     EXPECT_EQ(Edit->GetLines()->Get(0), C.Line) << C.Name;
     EXPECT_EQ(Asked, C.Asked) << C.Name;

@@ -1104,6 +1104,8 @@ void TypeCharacter(char32_t c) {
   input::KeyEvent('E', 0, false, false, 0);
 }
 
+void CommitText(const std::string& utf8) { input::TextEvent(utf8); }
+
 void TypeText(const std::string& text) {
   for (unsigned char c : text) {
     SHORT k = VkKeyScan(static_cast<CHAR>(c));

@@ -34,6 +34,8 @@ void TypeText(const std::string& text);
 // Presses a key that the display's layout says typed c (any character), as the X backend
 // reports a key of the user's layout.
 void TypeCharacter(char32_t c);
+// Text an input method committed (UTF-8), as the display reports it.
+void CommitText(const std::string& utf8);
 uint32_t WindowPixel(HWND hwnd, int x, int y);  // window coordinates, 0x00RRGGBB
 uint32_t ClientPixel(HWND hwnd, int x, int y);  // client coordinates
 // The alpha a layered window keeps at a pixel (window coordinates; -1: no such window).
