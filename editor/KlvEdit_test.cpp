@@ -832,19 +832,25 @@ TEST_F(KlvEditTest, PreEditTextStandsAtTheCaret) {
   Pump();
   HIMC Imc = ImmGetContext(Edit->GetHandle());
   ASSERT_NE(Imc, nullptr);
-  COMPOSITIONFORM Form;
-  ASSERT_TRUE(ImmGetCompositionWindow(Imc, &Form));
+  COMPOSITIONFORM Place;
+  ASSERT_TRUE(ImmGetCompositionWindow(Imc, &Place));
   ImmReleaseContext(Edit->GetHandle(), Imc);
   POINT Caret{};
   GetCaretPos(&Caret);
-  EXPECT_EQ(Form.dwStyle, CFS_POINT);
-  EXPECT_EQ(Form.ptCurrentPos.x, Caret.x);
-  EXPECT_EQ(Form.ptCurrentPos.y, Caret.y);
-  EXPECT_EQ(Form.ptCurrentPos.y, Edit->GetLineHeight() + 1);
-  // Switching the input method on gives its pre-edit text the control's font.
+  EXPECT_EQ(Place.dwStyle, CFS_POINT);
+  EXPECT_EQ(Place.ptCurrentPos.x, Caret.x);
+  EXPECT_EQ(Place.ptCurrentPos.y, Caret.y);
+  EXPECT_EQ(Place.ptCurrentPos.y, Edit->GetLineHeight() + 1);
+  // The input method open when the control takes the focus gives its pre-edit text the
+  // control's font.
   Edit->GetFont()->SetName("DejaVu Sans Mono");
   Edit->GetFont()->SetSize(17);
-  SendMessage(Edit->GetHandle(), WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
+  klv::platform::test::SetInputMethodOpen(true);
+  Form->SetFocus();
+  ::SetFocus(Form->GetHandle());
+  Edit->SetFocus();
+  Pump();
+  klv::platform::test::SetInputMethodOpen(false);
   Imc = ImmGetContext(Edit->GetHandle());
   LOGFONTA Font{}, Own{};
   ASSERT_TRUE(ImmGetCompositionFontA(Imc, &Font));

@@ -89,6 +89,25 @@ TEST_F(ImeTest, EachCompositionReadsItsOwnResult) {
   EXPECT_EQ(rec.Count(WM_CHAR, h), 0);
 }
 
+// A window taking the focus while an input method is open is told the method is open for
+// it, after WM_SETFOCUS; with none open nothing is said.
+TEST_F(ImeTest, AWindowTakingTheFocusIsToldTheInputMethodIsOpen) {
+  for (bool Open : {true, false}) {
+    kt::SetInputMethodOpen(Open);
+    HWND A = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 200, 200});
+    HWND B = Top(WS_POPUP | WS_VISIBLE, RECT{300, 100, 400, 200});
+    SetFocus(A);
+    rec.seen.clear();
+    SetFocus(B);
+    std::vector<UINT> Expected{WM_SETFOCUS};
+    if (Open) Expected.push_back(WM_IME_NOTIFY);
+    EXPECT_EQ(rec.Only({WM_SETFOCUS, WM_IME_NOTIFY}, B), Expected) << Open;
+    for (const Seen& S : rec.Of(WM_IME_NOTIFY)) EXPECT_EQ(S.wParam, IMN_SETOPENSTATUS);
+    DestroyWindow(A);
+    DestroyWindow(B);
+  }
+}
+
 TEST_F(ImeTest, TheContextKeepsThePlaceAndFontOfThePreEditText) {
   HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 300});
   HIMC Imc = ImmGetContext(h);

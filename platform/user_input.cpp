@@ -9,6 +9,7 @@
 #include "platform/CodePages.h"
 #include "platform/ModalLoop.h"
 #include "platform/user_internal.h"
+#include "platform/win32_imm.h"
 
 namespace klv::platform::user {
 
@@ -884,6 +885,9 @@ HWND SetFocus(HWND hwnd) {
   NoteForeignFocus(*q, hwnd);
   if (old && IsWindow(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   if (hwnd && q->focus == hwnd && IsWindow(hwnd)) SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  // The input method is open for the window that has the keys now.
+  if (hwnd && q->focus == hwnd && IsWindow(hwnd) && GetBackend().InputMethodOpen())
+    SendMessage(hwnd, WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
   return old;
 }
 

@@ -73,6 +73,7 @@ std::vector<std::string> PlayedSoundEvents(bool clear = false);
 // Headless backend: pretends a compositing manager runs (or not), and the opacity the
 // backend was given for a native window (255 when none).
 void SetCompositing(bool on);
+void SetInputMethodOpen(bool on);
 // Headless backend: the monitors as {screen rectangle, work area} pairs, the primary first
 // (none: one monitor, the whole screen).
 void SetMonitors(const std::vector<std::pair<RECT, RECT>>& monitors);

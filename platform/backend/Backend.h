@@ -245,6 +245,9 @@ class Backend {
   // Whether a compositing manager blends translucent windows (on X: some client owns the
   // _NET_WM_CM_S<screen> selection).
   virtual bool CompositingActive() { return false; }
+  // An input method is open for the program's windows: a window taking the focus is told
+  // so (WM_IME_NOTIFY with IMN_SETOPENSTATUS).
+  virtual bool InputMethodOpen() { return false; }
   // Where the input method's pre-edit text should stand for the top-level window hwnd
   // (window coordinates), and the height of a line there.
   virtual void SetInputSpot(HWND hwnd, POINT windowPt, int lineHeight) { (void)hwnd, (void)windowPt, (void)lineHeight; }

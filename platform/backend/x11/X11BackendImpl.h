@@ -114,6 +114,7 @@ class X11Backend final : public Backend {
   void Beep(unsigned type) override;
   bool CompositingActive() override;
   void SetInputSpot(HWND hwnd, POINT windowPt, int lineHeight) override;
+  bool InputMethodOpen() override { return im_ != nullptr; }
   std::vector<NativeMonitor> Monitors() override;
   void SetNativeOpacity(HWND hwnd, uint8_t alpha) override;
   void SetNativeShape(HWND hwnd, const std::vector<RECT>* rects) override;

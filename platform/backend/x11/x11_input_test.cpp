@@ -445,6 +445,11 @@ TEST_F(X11Typing, ComposeAndDeadKeysGoThroughTheInputMethod) {
                    "compose:ralt"}) ||
       !Pump([] { return ::GetKeyboardLayoutList(0, nullptr) == 2; }))
     GTEST_SKIP() << "setxkbmap is missing or the server keeps its map";
+  // The options stay with the server's map: the Compose key goes again for the tests after.
+  struct TDropOptions {
+    std::string Display;
+    ~TDropOptions() { RunProgram({"setxkbmap", "-display", Display, "-option", ""}); }
+  } DropOptions{d};
   enum : unsigned { kComma = 59, kApostrophe = 48, kT = 28, kE2 = 26 };
   struct Case {
     const char* name;
