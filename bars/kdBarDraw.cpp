@@ -12,6 +12,7 @@
 
 #include "bars/kdBarDib.h"
 #include "bars/kdBarPaintersUtil.h"
+#include "classlib/DropShadow.h"
 #include "lookandfeel/kdCommon.h"
 #include "lookandfeel/kdOffice11.h"
 #include "lookandfeel/kdThemeManager.h"
@@ -23,7 +24,6 @@ using kdbar::TDibStore;
 namespace {
 
 HBRUSH GCheckedPatternBrush = nullptr;
-int32_t GScreenBits = 0;
 
 // Glyph painting runs for every button of every paint: its two surfaces (the face and
 // the glyph) are kept between calls and grown when a bigger one is asked for, so a paint
@@ -116,23 +116,15 @@ void FreeCheckedPatternBrush() {
 }
 
 void RefreshDeviceConsts() {
-  HDC Screen = GetDC(nullptr);
-  GScreenBits = GetDeviceCaps(Screen, BITSPIXEL) * GetDeviceCaps(Screen, PLANES);
-  ReleaseDC(nullptr, Screen);
+  RefreshScreenColourBits();
   FreeCheckedPatternBrush();
   CheckedPatternBrush();
 }
 
-int32_t ScreenBitsPerPixel() {
-  if (GScreenBits == 0) {
-    HDC Screen = GetDC(nullptr);
-    GScreenBits = GetDeviceCaps(Screen, BITSPIXEL) * GetDeviceCaps(Screen, PLANES);
-    ReleaseDC(nullptr, Screen);
-  }
-  return GScreenBits;
-}
+// One depth for the glyphs and the shadows.
+int32_t ScreenBitsPerPixel() { return ScreenColourBits(); }
 
-void SetScreenBitsPerPixelForTest(int32_t Bits) { GScreenBits = Bits; }
+void SetScreenBitsPerPixelForTest(int32_t Bits) { SetScreenColourBitsForTest(Bits); }
 
 // ---- Clipping and colours --------------------------------------------------------------
 

@@ -98,6 +98,29 @@ TEST_F(StdCtrlsTest, EditTakesTypedTextAndMovesAndSelectsWithKeys) {
   }
 }
 
+// Text an input method commits reaches the edit as the characters it makes, once; one the
+// code page lacks is refused with a beep, never typed as another.
+TEST_F(StdCtrlsTest, EditTakesTheTextAnInputMethodCommits) {
+  struct Case {
+    const char* Name;
+    std::string Utf8;
+    const char* Text;
+    int Beeps;
+  } const Cases[] = {
+      {"a Compose sequence", "\xC2\xAB", "\xAB", 0},
+      {"a dead key and its letter", "\xD1\x91", "\xAB\xB8", 0},
+      {"a letter the code page lacks", "\xC3\xA9", "\xAB\xB8", 1},
+      {"a server's word", "ok", "\xAB\xB8ok", 0},
+  };
+  for (const Case& C : Cases) {
+    const int Beeps = pt::BeepCount();
+    pt::CommitText(C.Utf8);
+    Pump();
+    EXPECT_EQ(Edit->GetText(), C.Text) << C.Name;
+    EXPECT_EQ(pt::BeepCount() - Beeps, C.Beeps) << C.Name;
+  }
+}
+
 TEST_F(StdCtrlsTest, EditClipboardKeysAndLimits) {
   Type("abc def");
   Keys({VK_LEFT, VK_LEFT, VK_LEFT}, true);

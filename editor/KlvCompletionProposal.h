@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "classlib/DropShadow.h"
 #include "classlib/ExtCtrls.h"
 #include "classlib/Forms.h"
 #include "classlib/Scopes.h"
@@ -193,7 +194,13 @@ class TKlvBaseCompletionProposalForm : public TCustomForm {
   void DoHide() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
+ public:
+  // The drop shadow the box casts while shown (none before it first shows).
+  TDropShadow* Shadow() const { return FShadow.get(); }
+
  private:
+  // The shadow follows the window: shown, moved, sized and hidden with it.
+  void UpdateShadow();
   void Cancel();
   void Accept(TShiftState Shift, char EndToken);
   void TypedChar(char Key);
@@ -247,6 +254,8 @@ class TKlvBaseCompletionProposalForm : public TCustomForm {
   TKlvCompletionOptions FOptions;
   int32_t FMouseWheelAccumulator = 0;
   KlvCompletionType FShownKind = ctCode;
+  std::unique_ptr<TDropShadow> FShadow;
+  HWND FShadowOwner = nullptr;
   KlvCompletionType FDefaultKind = ctCode;
   int32_t FCurrentIndex = 0;
   std::string FEndOfTokenChr;

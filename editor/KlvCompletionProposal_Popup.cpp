@@ -87,9 +87,27 @@ void TKlvBaseCompletionProposalForm::CreateParams(TCreateParams& Params) {
   TCustomForm::CreateParams(Params);
   Params.Style |= WS_POPUP;
   Params.ExStyle |= WS_EX_TOOLWINDOW;
-  // No drop shadow: the platform's windows have none to offer.
+  // The drop shadow is drawn by windows of our own (UpdateShadow), as the command bars'.
   if (FShownKind == ctCode) Params.Style |= FResizeable ? WS_THICKFRAME : WS_BORDER;
   if (TCustomForm* Form = NcTarget(); Form && Form->HandleAllocated()) Params.WndParent = Form->GetHandle();
+}
+
+void TKlvBaseCompletionProposalForm::UpdateShadow() {
+  const bool Shown = HandleAllocated() && IsWindowVisible(FHandle);
+  if (!Shown) {
+    if (FShadow) FShadow->SetVisible(false);
+    return;
+  }
+  // A window made again is another owner: its shadow is made again with it.
+  if (FShadow && FShadowOwner != FHandle) FShadow.reset();
+  if (!FShadow) {
+    FShadow = std::make_unique<TDropShadow>(FHandle);
+    FShadowOwner = FHandle;
+  }
+  RECT B{};
+  ::GetWindowRect(FHandle, &B);
+  FShadow->SetGeometry(RECT{}, B);
+  FShadow->SetVisible(true);
 }
 
 void TKlvBaseCompletionProposalForm::SetResizeable(bool Value) {
@@ -160,6 +178,10 @@ void TKlvBaseCompletionProposalForm::Dispatch(TMessage& Message) {
     case WM_SIZE:
       TCustomForm::Dispatch(Message);
       if (FShownKind == ctCode && HandleAllocated()) AfterResize();
+      return;
+    case WM_WINDOWPOSCHANGED:
+      TCustomForm::Dispatch(Message);
+      UpdateShadow();
       return;
     case WM_KLV_DEFERRED_OPEN: OnDeferredOpen(this); return;
     case WM_KLV_DEFERRED_CLOSE: OnDeferredClose(this); return;

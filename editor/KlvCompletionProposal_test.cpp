@@ -193,6 +193,63 @@ TEST_F(CompletionTest, TheShortcutsKeyOpensEveryKindAndTheNextKeyIsTyped) {
   }
 }
 
+// The list, the hint and the parameter box cast the command bars' drop shadow while shown:
+// blended strips of 4 pixels with a compositor, solid ones of 2 without; gone when closed.
+TEST_F(CompletionTest, EveryKindOfBoxCastsADropShadowWhileShown) {
+  struct Row {
+    const char* Name;
+    KlvCompletionType Kind;
+    bool Composed;
+  };
+  const Row Rows[] = {
+      {"list, composed", ctCode, true},         {"list, solid", ctCode, false},
+      {"hint, composed", ctHint, true},         {"hint, solid", ctHint, false},
+      {"parameters, composed", ctParams, true}, {"parameters, solid", ctParams, false},
+  };
+  SetScreenColourBitsForTest(32);
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    pt::SetCompositing(R.Composed);
+    Proposal->SetDefaultType(R.Kind);
+    SetText("x al", 5);
+    CtrlSpace();
+    ASSERT_TRUE(Open());
+    TDropShadow* Shadow = Popup()->Shadow();
+    ASSERT_NE(Shadow, nullptr);
+    ASSERT_EQ(Shadow->PartCount(), 2);
+    RECT W{};
+    GetWindowRect(Popup()->GetHandle(), &W);
+    const int32_t S = R.Composed ? 4 : 2;
+    const RECT Below = Shadow->PartSpec(0).Bounds, Right = Shadow->PartSpec(1).Bounds;
+    EXPECT_EQ(Below.left, W.left + S);
+    EXPECT_EQ(Below.top, W.bottom);
+    EXPECT_EQ(Below.right, W.right + S);
+    EXPECT_EQ(Below.bottom, W.bottom + S);
+    EXPECT_EQ(Right.left, W.right);
+    EXPECT_EQ(Right.top, W.top + S);
+    EXPECT_EQ(Right.bottom, W.bottom);
+    for (int32_t I = 0; I < 2; ++I) {
+      const HWND Part = Shadow->PartHandle(I);
+      ASSERT_NE(Part, nullptr);
+      EXPECT_TRUE(IsWindowVisible(Part)) << I;
+      EXPECT_EQ((GetWindowLongPtr(Part, GWL_EXSTYLE) & WS_EX_LAYERED) != 0, R.Composed) << I;
+    }
+    if (!R.Composed) {
+      // The solid form is the button-shadow colour.
+      Pump();
+      const COLORREF C = GetSysColor(COLOR_BTNSHADOW);
+      EXPECT_EQ(pt::WindowPixel(Shadow->PartHandle(0), 5, 0),
+                uint32_t((GetRValue(C) << 16) | (GetGValue(C) << 8) | GetBValue(C)));
+    }
+    const HWND Part = Shadow->PartHandle(0);
+    Proposal->CancelPopup();
+    Pump();
+    EXPECT_FALSE(IsWindow(Part) && IsWindowVisible(Part)) << "the shadow goes with the box";
+  }
+  pt::SetCompositing(false);
+  RefreshScreenColourBits();
+}
+
 // A handler that frees the editor the box is for: nothing is left open that Enter or
 // Escape could not close.
 TEST_F(CompletionTest, AnEditorFreedByTheExecuteHandlerLeavesNoList) {

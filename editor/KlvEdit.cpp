@@ -14,6 +14,8 @@
 #include "classlib/Format.h"
 #include "classlib/Forms.h"
 #include "platform/win32.h"
+#include "platform/win32_imm.h"
+#include "platform/win32_shell.h"
 
 KLV_CLASS_IMPL(TCustomKlvEdit)
 KLV_CLASS_IMPL(TKlvEdit)
@@ -89,6 +91,8 @@ TCustomKlvEdit::TCustomKlvEdit(TComponent* AOwner) : TCustomControl(AOwner) {
 
 TCustomKlvEdit::~TCustomKlvEdit() {
   FDestroying = true;
+  // The window is destroyed by the base: it stops taking files first.
+  if (HandleAllocated() && FOptions.Contains(eoDropFiles)) DragAcceptFiles(FHandle, FALSE);
   SetHighlighter(nullptr);
   if (FSearchEngine) FSearchEngine->RemoveFreeNotification(this);
   FHookedCommandHandlers.clear();
@@ -739,6 +743,9 @@ void TCustomKlvEdit::SetOptions(TKlvEditorOptions Value) {
     SetBlockBegin(B);
     SetBlockEnd(E);
   }
+  if (Old.Contains(eoDropFiles) != Value.Contains(eoDropFiles) && !GetComponentState().Contains(csDesigning) &&
+      HandleAllocated())
+    DragAcceptFiles(FHandle, Value.Contains(eoDropFiles) ? TRUE : FALSE);
   if (Old.Contains(eoShowSpecialChars) != Value.Contains(eoShowSpecialChars)) {
     FShowSpecChar = Value.Contains(eoShowSpecialChars);
     Invalidate();
@@ -1916,6 +1923,14 @@ void TCustomKlvEdit::UpdateCaret() {
     ShowCaret();
   else
     HideCaret();
+  // An input method's pre-edit text stands at the caret.
+  if (HIMC Imc = ImmGetContext(FHandle)) {
+    COMPOSITIONFORM Form;
+    Form.dwStyle = CFS_POINT;
+    Form.ptCurrentPos = POINT{X, Y};
+    ImmSetCompositionWindow(Imc, &Form);
+    ImmReleaseContext(FHandle, Imc);
+  }
 }
 
 void TCustomKlvEdit::ShowCaret() {

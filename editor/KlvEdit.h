@@ -647,6 +647,12 @@ class TCustomKlvEdit : public TCustomControl {
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void DestroyWnd() override;
+  // Files dropped on the window go to OnDropFiles with the drop point in client terms.
+  void WMDropFiles(TMessage& Message);
+  // Text an input method committed is put in once, as one change; the pre-edit text of
+  // the input method takes the control's font.
+  void WMImeComposition(TMessage& Message);
+  void WMImeNotify(TMessage& Message);
   void Dispatch(TMessage& Message) override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void KeyUp(uint16_t& Key, TShiftState Shift) override;

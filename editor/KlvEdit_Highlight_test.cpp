@@ -614,6 +614,42 @@ TEST_F(KlvEditHighlightTest, TokenColoursArePainted) {
   EXPECT_EQ(pt::ClientPixel(Edit->GetHandle(), X0 + 5 * CW + CW / 2, LH - 1), PixelRgb(clHighlight));
 }
 
+// A comment ending the line in a leaning or heavy style keeps the part of its last letter
+// that reaches past the letter's cell; the fill after the text starts beyond it.
+TEST_F(KlvEditHighlightTest, SlantedLastLetterKeepsItsOverhang) {
+  struct Case {
+    const char* Name;
+    TFontStyles Style;
+    bool Leans;
+  } Cases[] = {
+      {"italic", TFontStyles{fsItalic}, true},
+      {"bold italic", TFontStyles{fsBold, fsItalic}, true},
+      {"plain", TFontStyles{}, false},
+  };
+  // Large letters lean far enough to show.
+  Edit->GetFont()->SetSize(28);
+  const std::string Line = "a /* elf";
+  for (const Case& C : Cases) {
+    Hl->Comment->SetStyle(C.Style);
+    Edit->GetLines()->SetText(Line);
+    Edit->Invalidate();
+    Pump();
+    const int32_t CW = Edit->GetCharWidth(), LH = Edit->GetLineHeight();
+    const int32_t End = Edit->GetGutterWidth() + 2 + int32_t(Line.size()) * CW;  // right of the last cell
+    // Ink in the upper half of the row just right of the last cell, where the top of a
+    // slanted "f" ends up.
+    int Ink = 0;
+    for (int Y = 0; Y < LH / 2; ++Y)
+      for (int X = End; X < End + CW / 2; ++X) Ink += pt::ClientPixel(Edit->GetHandle(), X, Y) != PixelRgb(clWindow);
+    if (C.Leans)
+      EXPECT_GT(Ink, 0) << C.Name;
+    else
+      EXPECT_EQ(Ink, 0) << C.Name;
+    // The rest of the row is filled as before.
+    EXPECT_EQ(pt::ClientPixel(Edit->GetHandle(), End + 3 * CW, LH / 2), PixelRgb(clWindow)) << C.Name;
+  }
+}
+
 TEST_F(KlvEditHighlightTest, InputMethodStringsInsertOnceAndUndoTogether) {
   Edit->SetHighlighter(nullptr);
   Edit->GetLines()->SetText("abc");

@@ -15,6 +15,8 @@
 #include "platform/SessionEnd.h"
 #include "platform/CodePages.h"
 #include "platform/win32.h"
+#include "platform/win32_imm.h"
+#include "platform/win32_shell.h"
 
 KLV_CLASS_IMPL(TKlvEditMark)
 KLV_CLASS_IMPL(TKlvEditMarkList)
@@ -1136,11 +1138,86 @@ void TCustomKlvEdit::CreateParams(TCreateParams& Params) {
 
 void TCustomKlvEdit::CreateWnd() {
   inherited::CreateWnd();
+  if (FOptions.Contains(eoDropFiles) && !GetComponentState().Contains(csDesigning)) DragAcceptFiles(FHandle, TRUE);
   SizeOrFontChanged(true);
   UpdateScrollBars();
 }
 
-void TCustomKlvEdit::DestroyWnd() { inherited::DestroyWnd(); }
+void TCustomKlvEdit::DestroyWnd() {
+  if (HandleAllocated() && FOptions.Contains(eoDropFiles) && !GetComponentState().Contains(csDesigning))
+    DragAcceptFiles(FHandle, FALSE);
+  inherited::DestroyWnd();
+}
+
+void TCustomKlvEdit::WMImeComposition(TMessage& Message) {
+  if (!(Message.LParam & GCS_RESULTSTR)) {
+    inherited::Dispatch(Message);
+    return;
+  }
+  HIMC Imc = ImmGetContext(FHandle);
+  if (!Imc) {
+    inherited::Dispatch(Message);
+    return;
+  }
+  const LONG Bytes = ImmGetCompositionStringA(Imc, GCS_RESULTSTR, nullptr, 0);
+  std::string Text(size_t(std::max<LONG>(Bytes, 0)) + 1, '\0');
+  ImmGetCompositionStringA(Imc, GCS_RESULTSTR, Text.data(), DWORD(Text.size()));
+  Text.resize(size_t(std::max<LONG>(Bytes, 0)));
+  // The characters the code page lacks are counted on the wide form: the 8-bit one has a
+  // '?' in their place, which is never put in without the user's word.
+  const LONG WideBytes = ImmGetCompositionStringW(Imc, GCS_RESULTSTR, nullptr, 0);
+  std::u16string Wide(size_t(std::max<LONG>(WideBytes, 0)) / sizeof(char16_t), u'\0');
+  ImmGetCompositionStringW(Imc, GCS_RESULTSTR, Wide.data(), DWORD(Wide.size() * sizeof(char16_t)));
+  ImmReleaseContext(FHandle, Imc);
+  const size_t Unfit = klv::platform::Utf16ToCodePageCounted(1251, Wide).Unfit;
+  if (Unfit == 0) {
+    // The default handling types the string once more as characters: as many as its
+    // bytes are passed over.
+    FImeCount = int32_t(Text.size());
+    CommandProcessor(ecImeStr, '\0', &Text);
+    inherited::Dispatch(Message);
+    return;
+  }
+  // Asked about as a paste is; the message is answered here, so nothing is typed besides.
+  bool Insert = false;
+  if (OnUnfitText)
+    OnUnfitText(this, Unfit, Insert);
+  else
+    MessageBeep(MB_OK);
+  if (Insert && !GetReadOnly()) CommandProcessor(ecImeStr, '\0', &Text);
+  Message.Result = 0;
+}
+
+void TCustomKlvEdit::WMImeNotify(TMessage& Message) {
+  if (Message.WParam == IMN_SETOPENSTATUS && HandleAllocated()) {
+    if (HIMC Imc = ImmGetContext(FHandle)) {
+      LOGFONTA Font{};
+      if (GetObject(GetFont()->GetHandle(), sizeof Font, &Font)) ImmSetCompositionFont(Imc, &Font);
+      ImmReleaseContext(FHandle, Imc);
+    }
+  }
+  inherited::Dispatch(Message);
+}
+
+void TCustomKlvEdit::WMDropFiles(TMessage& Message) {
+  const HDROP Drop = reinterpret_cast<HDROP>(Message.WParam);
+  struct TFinishDrop {
+    HDROP D;
+    ~TFinishDrop() { DragFinish(D); }
+  } Finish{Drop};
+  Message.Result = 0;
+  if (!OnDropFiles) return;
+  TStringList Files;
+  const UINT Count = DragQueryFile(Drop, 0xFFFFFFFFu, nullptr, 0);
+  for (UINT I = 0; I < Count; ++I) {
+    char Name[261];
+    DragQueryFile(Drop, I, Name, sizeof Name);
+    Files.Add(Name);
+  }
+  POINT At{0, 0};
+  DragQueryPoint(Drop, &At);
+  OnDropFiles(this, At.x, At.y, &Files);
+}
 
 bool TCustomKlvEdit::ExecuteAction(TBasicAction* Action) {
   if (dynamic_cast<TEditAction*>(Action) == nullptr) return inherited::ExecuteAction(Action);
@@ -1243,6 +1320,9 @@ void TCustomKlvEdit::Dispatch(TMessage& Message) {
       inherited::Dispatch(Message);
       return;
     case WM_CANCELMODE: return;
+    case WM_DROPFILES: WMDropFiles(Message); return;
+    case WM_IME_COMPOSITION: WMImeComposition(Message); return;
+    case WM_IME_NOTIFY: WMImeNotify(Message); return;
     case WM_SYSCHAR:
       if (Message.WParam == VK_BACK) return;
       break;

@@ -615,6 +615,10 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
           }
         };
         int32_t Drawn = RowFirst;
+        // The run that ends the drawn text, for the overhang of its last character.
+        const TRun* LastRun = nullptr;
+        std::string_view LastText;
+        TColor LastUFG = clNone, LastUBG = clNone;
         // The runs are in column order: the first that reaches into the row is found by
         // halving, and only the part of a run inside the row is taken.
         const auto FirstRun = std::partition_point(Runs.begin(), Runs.end(), [&](const TRun& Run) {
@@ -652,11 +656,45 @@ void TCustomKlvEdit::PaintLinesInternal(const TRect& AClip, int32_t aFirstRow, i
           } else {
             DrawPiece(Text, Col, RowFirst, INT32_MAX, UFG, UBG, Run.Style);
           }
+          if (Col + int32_t(Text.size()) >= Drawn) {
+            LastRun = &Run;
+            LastText = Text;
+            LastUFG = UFG;
+            LastUBG = UBG;
+          }
           Drawn = std::max(Drawn, Col + int32_t(Text.size()));
         }
         // The rest of the row.
         const int32_t Base = FWordWrap ? FGutterWidth + 2 : FTextOffset;
-        const int32_t FillFrom = std::max(RowRect.left, (Drawn - 1) * FCharWidth + Base);
+        int32_t FillFrom = std::max(RowRect.left, (Drawn - 1) * FCharWidth + Base);
+        // An italic or bold last character leans past its cell: the part beyond is drawn
+        // (the piece itself was clipped to its cells) and the fill starts after it.
+        if (LastRun && LastRun->Style != 0 && !LastText.empty() && Drawn <= RowLast + 1) {
+          char Last = LastText.back();
+          if (Last == '\t')
+            Last = ' ';
+          else if (ShowSpecial && Last == ' ')
+            Last = kMiddleDot;
+          FTextDrawer->SetStyle(LastRun->Style);
+          ABC Abc{};
+          const int32_t Overhang = GetCharABCWidths(FTextDrawer->DrawingDC(), static_cast<unsigned char>(Last),
+                                                    static_cast<unsigned char>(Last), &Abc)
+                                       ? Abc.abcA + int32_t(Abc.abcB) - FCharWidth
+                                       : 0;
+          if (Overhang > 0) {
+            const int32_t LastCol = Drawn - 1;
+            const bool Selected = WholeSelected || (SelB > SelA && LastCol >= SelA && LastCol < SelB);
+            FTextDrawer->SetForeColor(Selected ? SelFG : LastUFG);
+            FTextDrawer->SetBackColor(Selected ? SelBG : LastUBG);
+            const int32_t CellEnd = (Drawn - 1) * FCharWidth + Base;
+            const TRect OR{std::max(CellEnd, int32_t(RowRect.left)), Y,
+                           std::min(CellEnd + Overhang, int32_t(RowRect.right)), Y + FTextHeight};
+            if (OR.right > OR.left) {
+              FTextDrawer->ExtTextOut(CellEnd - FCharWidth, Y, ETO_OPAQUE | ETO_CLIPPED, OR, &Last, 1);
+              FillFrom = OR.right;
+            }
+          }
+        }
         if (FillFrom < RowRect.right) {
           auto Fill = [&](int32_t X1, int32_t X2, TColor Colour) {
             X1 = std::max(X1, FillFrom);

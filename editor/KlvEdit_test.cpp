@@ -17,9 +17,12 @@
 #include "classlib/SysUtils.h"
 #include "editor/KlvEditRegexSearch.h"
 #include "editor/KlvEditSearch.h"
+#include "platform/FileDrop.h"
 #include "platform/SessionEndTesting.h"
 #include "platform/user_testing.h"
 #include "platform/win32.h"
+#include "platform/win32_imm.h"
+#include "platform/win32_shell.h"
 
 using namespace klv::classlib::testutil;
 
@@ -732,6 +735,131 @@ TEST_F(KlvEditTest, CutIsOneUndoStep) {
 
 // ---- Window messages
 
+// The window takes dropped files while the option is set: from its creation and on a
+// change, and no longer once the option goes. Without the
+// option the drop goes past it to the form beneath.
+TEST_F(KlvEditTest, DropFilesOptionSwitchesTheWindowsAcceptance) {
+  DragAcceptFiles(Form->GetHandle(), TRUE);
+  const TPoint At = ScreenPoint(Edit, 40, 30);
+  auto Takes = [&] { return (GetWindowLong(Edit->GetHandle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0; };
+  EXPECT_FALSE(Takes());
+  EXPECT_EQ(klv::platform::FileDropTargetAt(At), Form->GetHandle());
+  Edit->SetOptions(Edit->GetOptions() + eoDropFiles);
+  EXPECT_TRUE(Takes());
+  EXPECT_EQ(klv::platform::FileDropTargetAt(At), Edit->GetHandle());
+  Edit->RecreateWnd();
+  Edit->HandleNeeded();
+  EXPECT_TRUE(Takes()) << "a window made while the option is set takes files";
+  Edit->SetOptions(Edit->GetOptions() - eoDropFiles);
+  EXPECT_FALSE(Takes());
+  EXPECT_EQ(klv::platform::FileDropTargetAt(At), Form->GetHandle());
+}
+
+TEST_F(KlvEditTest, DroppedFilesReachTheHandlerWithTheDropPoint) {
+  Edit->SetOptions(Edit->GetOptions() + eoDropFiles);
+  std::vector<std::string> Got;
+  TPoint Point{-1, -1};
+  int Calls = 0;
+  Edit->OnDropFiles = [&](TObject* Sender, int32_t X, int32_t Y, TStrings* Files) {
+    EXPECT_EQ(Sender, Edit);
+    ++Calls;
+    for (int32_t I = 0; I < Files->GetCount(); ++I) Got.push_back(Files->Get(I));
+    Point = TPoint{X, Y};
+  };
+  const TPoint At = ScreenPoint(Edit, 40, 30);
+  ASSERT_TRUE(klv::platform::FileDropAt(At, {"/tmp/one.html", "/tmp/two words.css"}));
+  Pump();
+  EXPECT_EQ(Calls, 1);
+  EXPECT_EQ(Got, (std::vector<std::string>{"/tmp/one.html", "/tmp/two words.css"}));
+  EXPECT_EQ(Point.x, 40);
+  EXPECT_EQ(Point.y, 30);
+  // Without a handler the drop is taken and finished quietly; the text stays.
+  Edit->OnDropFiles = nullptr;
+  SetText("kept");
+  ASSERT_TRUE(klv::platform::FileDropAt(At, {"/tmp/one.html"}));
+  Pump();
+  EXPECT_EQ(Calls, 1);
+  EXPECT_EQ(Text(), "kept");
+}
+
+// Text an input method commits goes in once, as one change, where the caret is; a key
+// typed afterwards is typed as ever. Text with characters the code page lacks is asked
+// about as a paste is.
+TEST_F(KlvEditTest, CommittedTextOfAnInputMethodGoesInOnce) {
+  struct Case {
+    const char* Name;
+    std::string Utf8;
+    bool Answer;       // what the question answers, when asked
+    int Asked;         // how often it is asked
+    std::string Line;  // the line afterwards, an "x" typed after the commit
+  } Cases[] = {
+      {"a Compose sequence", "\xC2\xAB", false, 0, "ab\xABxcd"},
+      {"a dead key and its letter", "\xD1\x91", false, 0, "ab\xB8xcd"},
+      {"several characters", "\xD0\xB4\xD0\xB0", false, 0, "ab\xE4\xE0xcd"},
+      {"a letter the code page lacks, refused", "\xC3\xA9", false, 1, "abxcd"},
+      {"a letter the code page lacks, taken", "\xC3\xA9", true, 1, "ab?xcd"},
+  };
+  for (const Case& C : Cases) {
+    SetText("abcd");
+    Edit->SetFocus();
+    Pump();
+    Edit->SetCaretXY(BufferCoord(3, 1));
+    int Asked = 0;
+    Edit->OnUnfitText = [&](TObject*, size_t Count, bool& Insert) {
+      ++Asked;
+      EXPECT_EQ(Count, 1u) << C.Name;
+      Insert = C.Answer;
+    };
+    klv::platform::test::CommitText(C.Utf8);
+    Pump();
+    klv::platform::test::TypeCharacter(U'x');
+    Pump();
+    EXPECT_EQ(Edit->GetLines()->Get(0), C.Line) << C.Name;
+    EXPECT_EQ(Asked, C.Asked) << C.Name;
+    // One undo takes the typed key, the next the whole committed text.
+    Edit->Undo();
+    Edit->Undo();
+    EXPECT_EQ(Edit->GetLines()->Get(0), "abcd") << C.Name;
+    Edit->OnUnfitText = nullptr;
+  }
+}
+
+TEST_F(KlvEditTest, PreEditTextStandsAtTheCaret) {
+  SetText("one\r\ntwo three");
+  Edit->SetFocus();
+  Pump();
+  Edit->SetCaretXY(BufferCoord(5, 2));
+  Pump();
+  HIMC Imc = ImmGetContext(Edit->GetHandle());
+  ASSERT_NE(Imc, nullptr);
+  COMPOSITIONFORM Place;
+  ASSERT_TRUE(ImmGetCompositionWindow(Imc, &Place));
+  ImmReleaseContext(Edit->GetHandle(), Imc);
+  POINT Caret{};
+  GetCaretPos(&Caret);
+  EXPECT_EQ(Place.dwStyle, CFS_POINT);
+  EXPECT_EQ(Place.ptCurrentPos.x, Caret.x);
+  EXPECT_EQ(Place.ptCurrentPos.y, Caret.y);
+  EXPECT_EQ(Place.ptCurrentPos.y, Edit->GetLineHeight() + 1);
+  // The input method open when the control takes the focus gives its pre-edit text the
+  // control's font.
+  Edit->GetFont()->SetName("DejaVu Sans Mono");
+  Edit->GetFont()->SetSize(17);
+  klv::platform::test::SetInputMethodOpen(true);
+  Form->SetFocus();
+  ::SetFocus(Form->GetHandle());
+  Edit->SetFocus();
+  Pump();
+  klv::platform::test::SetInputMethodOpen(false);
+  Imc = ImmGetContext(Edit->GetHandle());
+  LOGFONTA Font{}, Own{};
+  ASSERT_TRUE(ImmGetCompositionFontA(Imc, &Font));
+  ImmReleaseContext(Edit->GetHandle(), Imc);
+  GetObject(Edit->GetFont()->GetHandle(), sizeof Own, &Own);
+  EXPECT_EQ(Font.lfHeight, Own.lfHeight);
+  EXPECT_STREQ(Font.lfFaceName, Own.lfFaceName);
+}
+
 TEST_F(KlvEditTest, WindowMessages) {
   Edit->SetWantTabs(false);
   Edit->SetWantReturns(true);
@@ -1437,12 +1565,24 @@ TEST_F(KlvEditTest, SearchInAColumnSelectionKeepsColumnMode) {
       {"find", Scope, {}, "a", 1, "abab\r\nabab\r\nabab"},
       {"replace all", Scope + ssoReplaceAll, {}, "a", 3, "abXb\r\nabXb\r\nabXb"},
       {"replace all, nothing found", Scope + ssoReplaceAll, {}, "q", 0, "abab\r\nabab\r\nabab"},
-      {"replace all asked, all answered", Scope + ssoReplaceAll + ssoPrompt, {raReplaceAll}, "a", 3,
+      {"replace all asked, all answered",
+       Scope + ssoReplaceAll + ssoPrompt,
+       {raReplaceAll},
+       "a",
+       3,
        "abXb\r\nabXb\r\nabXb"},
-      {"replace all asked, one then cancelled", Scope + ssoReplaceAll + ssoPrompt, {raReplace, raCancel}, "a", 2,
+      {"replace all asked, one then cancelled",
+       Scope + ssoReplaceAll + ssoPrompt,
+       {raReplace, raCancel},
+       "a",
+       2,
        "abXb\r\nabab\r\nabab"},
-      {"replace asked, skipped then replaced", Scope + ssoReplace + ssoReplaceAll + ssoPrompt,
-       {raSkip, raReplace, raSkip}, "a", 3, "abab\r\nabXb\r\nabab"},
+      {"replace asked, skipped then replaced",
+       Scope + ssoReplace + ssoReplaceAll + ssoPrompt,
+       {raSkip, raReplace, raSkip},
+       "a",
+       3,
+       "abab\r\nabXb\r\nabab"},
   };
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Name);

@@ -294,6 +294,7 @@ void MoveSizeLoop(Window* w, int hit, POINT start) {
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = FromHandle(hwnd);
   if (!w) return 0;
+  if (LRESULT r = 0; ImeDefaultProc(hwnd, msg, wParam, lParam, r)) return r;
   switch (msg) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);

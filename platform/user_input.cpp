@@ -9,6 +9,7 @@
 #include "platform/CodePages.h"
 #include "platform/ModalLoop.h"
 #include "platform/user_internal.h"
+#include "platform/win32_imm.h"
 
 namespace klv::platform::user {
 
@@ -320,6 +321,7 @@ bool CookInput(ThreadQueue& q) {
   switch (r.kind) {
     case RawInput::Mouse: return CookMouse(q, r);
     case RawInput::Key: return CookKey(q, r);
+    case RawInput::Text: CookCommittedText(q, r.str, r.time); return true;
     case RawInput::Focus: {
       Window* w = FromHandle(r.over);
       if (r.down) {
@@ -707,6 +709,8 @@ void LockKeysEvent(bool capsLock, bool numLock, bool scrollLock) {
 
 }  // namespace klv::platform::input
 
+void klv::platform::user::PushRawToForeground(const RawInput& r) { PushRaw(QueueForWindow(G().foreground), r); }
+
 using namespace klv::platform;
 using namespace klv::platform::user;
 
@@ -881,6 +885,9 @@ HWND SetFocus(HWND hwnd) {
   NoteForeignFocus(*q, hwnd);
   if (old && IsWindow(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   if (hwnd && q->focus == hwnd && IsWindow(hwnd)) SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  // The input method is open for the window that has the keys now.
+  if (hwnd && q->focus == hwnd && IsWindow(hwnd) && GetBackend().InputMethodOpen())
+    SendMessage(hwnd, WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
   return old;
 }
 
@@ -1100,6 +1107,8 @@ void TypeCharacter(char32_t c) {
   input::KeyEvent('E', 0, true, false, 0, input::kKeyText | static_cast<uint32_t>(c));
   input::KeyEvent('E', 0, false, false, 0);
 }
+
+void CommitText(const std::string& utf8) { input::TextEvent(utf8); }
 
 void TypeText(const std::string& text) {
   for (unsigned char c : text) {

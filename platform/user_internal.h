@@ -165,7 +165,7 @@ struct SentMessage {
 };
 
 struct RawInput {
-  enum Kind { Mouse, Key, Focus, Configure, State, Maximize, Clipboard, Screen, Foreign } kind = Mouse;
+  enum Kind { Mouse, Key, Focus, Configure, State, Maximize, Clipboard, Screen, Foreign, Text } kind = Mouse;
   input::MouseAction action = input::MouseAction::Move;
   HWND over = nullptr;
   POINT pt{0, 0};
@@ -180,6 +180,7 @@ struct RawInput {
   bool flag1 = false, flag2 = false;
   DWORD time = 0;
   uint32_t text = 0;  // keys: what the display's layout typed (input::kKeyText ...)
+  std::string str;    // Text: what an input method committed, UTF-8
 };
 
 struct Timer {
@@ -336,6 +337,15 @@ BOOL PostMessageMarked(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD 
 // Marks the WM_ENDSESSION a signal posted (platform/SessionEnd.h): DispatchMessage hands
 // it on only when TakeSessionEnd says no long task handed it over already.
 constexpr DWORD kSessionEndMessage = 0x10000000u;
+// Marks the WM_IME_COMPOSITION cooked from committed text: DispatchMessage makes its text
+// the window's current result first (user_ime.cpp).
+constexpr DWORD kImeResultMessage = 0x08000000u;
+void CookCommittedText(ThreadQueue& q, const std::string& utf8, DWORD time);
+void TakeCommittedText(HWND hwnd);
+// The default handling of WM_IME_COMPOSITION and WM_IME_CHAR; false for other messages.
+bool ImeDefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+// Raw input for the queue of the foreground window (where keys go).
+void PushRawToForeground(const RawInput& r);
 bool TakeSessionEnd();
 // Text and character messages that differ between the 8-bit and the UTF-16 form.
 bool IsConvertedMessage(UINT msg);

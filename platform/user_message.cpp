@@ -500,6 +500,7 @@ LRESULT DispatchMessage(const MSG* msg) {
   }
   if (w->threadId != CurrentThreadId()) return 0;
   if ((msg->lPrivate & kSessionEndMessage) && !TakeSessionEnd()) return 0;
+  if (msg->message == WM_IME_COMPOSITION && (msg->lPrivate & kImeResultMessage)) TakeCommittedText(msg->hwnd);
   if (msg->message == WM_PAINT) {
     Pin pin(w);
     LRESULT r = CallProc(w, WM_PAINT, msg->wParam, msg->lParam);
@@ -532,7 +533,7 @@ DWORD GetQueueStatus(UINT flags) {
     if (!q->posted.empty()) bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
     if (!q->sent.empty()) bits |= QS_SENDMESSAGE;
     for (auto& r : q->rawInput) {
-      if (r.kind == RawInput::Key)
+      if (r.kind == RawInput::Key || r.kind == RawInput::Text)
         bits |= QS_KEY;
       else if (r.action == input::MouseAction::Move)
         bits |= QS_MOUSEMOVE;

@@ -69,6 +69,7 @@ BOOL PlaySound(LPCSTR name, HMODULE, DWORD flags) {
 
 namespace klv::platform::test {
 void SetCompositing(bool on) { headless::SetCompositing(on); }
+void SetInputMethodOpen(bool on) { headless::SetInputMethodOpen(on); }
 void SetMonitors(const std::vector<std::pair<RECT, RECT>>& monitors) {
   std::vector<NativeMonitor> m;
   for (const auto& [rect, work] : monitors) m.push_back(NativeMonitor{rect, work});

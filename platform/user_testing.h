@@ -34,6 +34,8 @@ void TypeText(const std::string& text);
 // Presses a key that the display's layout says typed c (any character), as the X backend
 // reports a key of the user's layout.
 void TypeCharacter(char32_t c);
+// Text an input method committed (UTF-8), as the display reports it.
+void CommitText(const std::string& utf8);
 uint32_t WindowPixel(HWND hwnd, int x, int y);  // window coordinates, 0x00RRGGBB
 uint32_t ClientPixel(HWND hwnd, int x, int y);  // client coordinates
 // The alpha a layered window keeps at a pixel (window coordinates; -1: no such window).
@@ -71,6 +73,7 @@ std::vector<std::string> PlayedSoundEvents(bool clear = false);
 // Headless backend: pretends a compositing manager runs (or not), and the opacity the
 // backend was given for a native window (255 when none).
 void SetCompositing(bool on);
+void SetInputMethodOpen(bool on);
 // Headless backend: the monitors as {screen rectangle, work area} pairs, the primary first
 // (none: one monitor, the whole screen).
 void SetMonitors(const std::vector<std::pair<RECT, RECT>>& monitors);

@@ -163,4 +163,43 @@ TEST_F(ServerTables, CurlOptionsInOrderWithTheirForms) {
   EXPECT_EQ(IndexOfCurlOption("APPEND"), -1);  // case is kept
 }
 
+// The rows quoted word for word in the description of the tables, field by field.
+TEST_F(ServerTables, QuotedRowsCarryTheirDescriptions) {
+  struct QuotedRow {
+    const char* Name;
+    const char* Category;
+    const char* Key;     // Name of an SSI entry, Option of a curl entry
+    const char* Syntax;  // curl only
+    const char* Description;
+  };
+  const QuotedRow SsiRows[] = {
+      {"ssi 15 cgi", "Параметры", "cgi", nullptr,
+       "Параметр используется для указания имени выполняемого CGI-скрипта на HTTP-сервере"},
+      {"ssi 33 break variable", "Переменные", "break", nullptr, "Прерывает передачу HTML-документа пользователю"},
+  };
+  const int SsiEntries[] = {15, 33};
+  for (size_t R = 0; R < std::size(SsiRows); ++R) {
+    const QuotedRow& Q = SsiRows[R];
+    const TSSI& E = SSITable[SsiEntries[R]];
+    EXPECT_EQ(E.Category, Cp1251(Q.Category)) << Q.Name;
+    EXPECT_EQ(E.Name, Q.Key) << Q.Name;
+    EXPECT_EQ(E.Description, Cp1251(Q.Description)) << Q.Name;
+  }
+  const QuotedRow CurlRows[] = {
+      {"curl 5 -b", "HTTP", "-b", "-b <name=data>", "Отправляет данные на HTTP сервер в виде cookie"},
+      {"curl 6 --cookie", "HTTP", "--cookie", "--cookie <name=data>", "Отправляет данные на HTTP сервер в виде cookie"},
+      {"curl 12 --connect-timeout", "Разное", "--connect-timeout", "--connect-timeout <seconds>",
+       "Время ожидания для сервера"},
+  };
+  const int CurlEntries[] = {5, 6, 12};
+  for (size_t R = 0; R < std::size(CurlRows); ++R) {
+    const QuotedRow& Q = CurlRows[R];
+    const TCurl& E = CurlTable[CurlEntries[R]];
+    EXPECT_EQ(E.Category, Cp1251(Q.Category)) << Q.Name;
+    EXPECT_EQ(E.Option, Q.Key) << Q.Name;
+    EXPECT_EQ(E.Syntax, Q.Syntax) << Q.Name;
+    EXPECT_EQ(E.Description, Cp1251(Q.Description)) << Q.Name;
+  }
+}
+
 }  // namespace

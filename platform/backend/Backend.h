@@ -245,6 +245,12 @@ class Backend {
   // Whether a compositing manager blends translucent windows (on X: some client owns the
   // _NET_WM_CM_S<screen> selection).
   virtual bool CompositingActive() { return false; }
+  // An input method is open for the program's windows: a window taking the focus is told
+  // so (WM_IME_NOTIFY with IMN_SETOPENSTATUS).
+  virtual bool InputMethodOpen() { return false; }
+  // Where the input method's pre-edit text should stand for the top-level window hwnd
+  // (window coordinates), and the height of a line there.
+  virtual void SetInputSpot(HWND hwnd, POINT windowPt, int lineHeight) { (void)hwnd, (void)windowPt, (void)lineHeight; }
   // The opacity of a native window (255: opaque); only a compositing manager shows it.
   virtual void SetNativeOpacity(HWND hwnd, uint8_t alpha) {
     (void)hwnd;
@@ -359,6 +365,11 @@ void MouseEvent(HWND over, POINT screenPt, MouseAction action, int button, int w
 // layout's tables. A key with no virtual key that types a character comes as VK_PACKET
 // with the character (UTF-16) as `scan`.
 void KeyEvent(UINT vk, UINT scan, bool down, bool extended, DWORD time = 0, uint32_t text = 0);
+
+// Text an input method committed (a Compose sequence, a dead key with its letter, what an
+// input-method server sends), UTF-8: it goes to the window with the keyboard focus as
+// WM_IME_COMPOSITION with a result string (platform/win32_imm.h).
+void TextEvent(const std::string& utf8, DWORD time = 0);
 
 // What a key press typed, as the display's own layout says (KeyEvent's `text`): kKeyText
 // with the character (Unicode; 0 for a key that types nothing), plus kKeyTextLevel3 when

@@ -1,6 +1,7 @@
 // The headless display backend.
 #include "platform/backend/headless/HeadlessBackend.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -215,6 +216,8 @@ class HeadlessBackend final : public Backend {
     std::lock_guard<std::mutex> lk(m_);
     compositing_ = on;
   }
+  bool InputMethodOpen() override { return imOpen_.load(); }
+  void SetInputMethodOpen(bool on) { imOpen_.store(on); }
   int Opacity(HWND hwnd) {
     std::lock_guard<std::mutex> lk(m_);
     auto it = opacity_.find(hwnd);
@@ -292,6 +295,7 @@ class HeadlessBackend final : public Backend {
   std::condition_variable cv_;
   bool woken_ = false;
   bool compositing_ = false;
+  std::atomic<bool> imOpen_{false};
   std::vector<NativeMonitor> monitors_;
   std::map<HWND, int> opacity_;
   std::map<HWND, CursorShape> cursorShapes_;  // the cursor last set for each window
@@ -406,6 +410,10 @@ int NativeActivationRequests() {
 // if nothing has yet, so that a test's first call is not lost.
 void SetCompositing(bool on) {
   if (auto* b = dynamic_cast<HeadlessBackend*>(&GetBackend())) b->SetCompositing(on);
+}
+
+void SetInputMethodOpen(bool on) {
+  if (auto* b = dynamic_cast<HeadlessBackend*>(&GetBackend())) b->SetInputMethodOpen(on);
 }
 
 void SetMonitors(const std::vector<NativeMonitor>& monitors) {

@@ -59,6 +59,8 @@ int BeepCount();
 int NativeActivationRequests();
 // Pretends a compositing manager runs; the opacity given to a native window (255: none).
 void SetCompositing(bool on);
+// Pretends an input method is open (what the x11 backend says when it opened the locale's).
+void SetInputMethodOpen(bool on);
 // Gives the virtual display these monitors (none: one, the whole screen).
 void SetMonitors(const std::vector<NativeMonitor>& monitors);
 int NativeOpacity(HWND hwnd);

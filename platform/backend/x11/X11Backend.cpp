@@ -174,6 +174,7 @@ bool X11Backend::Init(std::string& error) {
   InitForeignReads();
   LoadShm();
   LoadShape();
+  OpenInputMethod();
   announceClipboard_.store(XGetSelectionOwner(dpy_, a_.clipboard) != 0);
   gInstance.store(this);
   AddLayoutChangeHook(&OnLayoutChange);
@@ -190,6 +191,7 @@ X11Backend::~X11Backend() {
     FreeOverlay();
     for (Cursor c : cursors_)
       if (c) XFreeCursor(dpy_, c);
+    CloseInputMethod();
     for (auto& [hwnd, w] : wins_) {
       if (w.customCursor) XFreeCursor(dpy_, w.customCursor);
       XDestroyWindow(dpy_, w.xwin);
@@ -500,6 +502,7 @@ void X11Backend::DestroyNativeWindow(HWND hwnd) {
       shmImages_.erase(s);
     }
   }
+  ForgetInputContext(w);
   XDestroyWindow(dpy_, w);
   if (c) XFreeCursor(dpy_, c);
   Flush();
@@ -1431,8 +1434,9 @@ bool X11Backend::WaitAndDispatch(int timeoutMs) {
   while (XPending(dpy_) > 0) {
     XEvent ev;
     XNextEvent(dpy_, &ev);
-    Dispatch(ev);
     any = true;
+    if (FilterInputEvent(ev)) continue;
+    Dispatch(ev);
   }
   return any;
 }
@@ -1838,7 +1842,9 @@ void X11Backend::Dispatch(XEvent& ev) {
       if (report) input::StateEvent(hwnd, false, true);
       break;
     }
-    case KeyPress: DispatchKey(ev.xkey, true); break;
+    case KeyPress:
+      if (!CommitFromKey(ev.xkey)) DispatchKey(ev.xkey, true);
+      break;
     case KeyRelease: DispatchKey(ev.xkey, false); break;
     case ButtonPress: DispatchButton(ev.xbutton, true); break;
     case ButtonRelease: DispatchButton(ev.xbutton, false); break;
@@ -1871,6 +1877,9 @@ void X11Backend::Dispatch(XEvent& ev) {
       break;
     case FocusIn:
     case FocusOut:
+      // The input context follows the X focus of the window itself.
+      if (ev.xfocus.detail != NotifyPointer && ev.xfocus.mode != NotifyGrab && ev.xfocus.mode != NotifyUngrab)
+        FocusInputContext(ev.xfocus.window, ev.type == FocusIn);
       // The X focus put on the top-level window itself (by a window manager, or come back
       // from a part of it) while a host there has our focus: the keys are the embedded
       // window's.

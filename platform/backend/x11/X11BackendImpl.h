@@ -113,6 +113,8 @@ class X11Backend final : public Backend {
   void Wake() override;
   void Beep(unsigned type) override;
   bool CompositingActive() override;
+  void SetInputSpot(HWND hwnd, POINT windowPt, int lineHeight) override;
+  bool InputMethodOpen() override { return im_ != nullptr; }
   std::vector<NativeMonitor> Monitors() override;
   void SetNativeOpacity(HWND hwnd, uint8_t alpha) override;
   void SetNativeShape(HWND hwnd, const std::vector<RECT>* rects) override;
@@ -320,6 +322,25 @@ class X11Backend final : public Backend {
   int group_ = 0;
   std::vector<uintptr_t> groupLayouts_;
   char32_t pendingDead_ = 0;                // the accent of a dead key waiting for the next key
+
+  // The input method of the locale (X11InputMethod.cpp): Compose sequences and dead keys by
+  // the locale's tables, or a server (IBus, fcitx) through XIM. One input context per
+  // top-level window that had the focus; the spot its pre-edit text stands at.
+  XIM im_ = nullptr;
+  XIMStyle imStyle_ = 0;
+  XFontSet imFontSet_ = nullptr;
+  std::unordered_map<Window, XIC> ics_;
+  std::unordered_map<Window, XPoint> imSpots_;
+  void OpenInputMethod();
+  void CloseInputMethod();
+  XIC InputContextOf(Window w, bool create);
+  void FocusInputContext(Window w, bool focused);
+  void ForgetInputContext(Window w);
+  // An event the input method takes (the keys of a sequence it is composing): not ours.
+  bool FilterInputEvent(XEvent& ev);
+  // A key press whose text the input method gives: committed text sent on as such (true),
+  // or a key as any other (false).
+  bool CommitFromKey(XKeyEvent& ev);
   std::unordered_set<KeyCode> packetKeys_;  // down as VK_PACKET: their release goes so too
   // Keys we reported down, by key code, as reported (the event thread's own).
   std::unordered_map<KeyCode, x11::KeyInfo> downKeys_;

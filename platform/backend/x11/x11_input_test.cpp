@@ -244,8 +244,8 @@ TEST_F(X11Typing, LockKeysFollowTheServerWhoeverChangesThem) {
     XFlush(peer_);
     EXPECT_TRUE(Pump([&] {
       return (GetKeyState(VK_CAPITAL) & 1) == c.caps && (num == 0 || (GetKeyState(VK_NUMLOCK) & 1) == c.numLock);
-    })) << "locked mods " << c.locked << ": caps " << (GetKeyState(VK_CAPITAL) & 1) << " num "
-        << (GetKeyState(VK_NUMLOCK) & 1);
+    })) << "locked mods "
+        << c.locked << ": caps " << (GetKeyState(VK_CAPITAL) & 1) << " num " << (GetKeyState(VK_NUMLOCK) & 1);
   }
 }
 
@@ -305,7 +305,8 @@ TEST_F(X11Typing, FilesDroppedByAFileManagerArriveAsDropFiles) {
   // The peer drags from its own connection; its report says whether the drop was taken.
   auto DragFiles = [&](const std::string& Report) {
     std::vector<std::string> Args = {"python3", std::string(klv::testing::SourceDir()) + "/scripts/x-dnd-peer.py",
-                                     "files", std::to_string(xwin_), "60", "60"};
+                                     "files",   std::to_string(xwin_),
+                                     "60",      "60"};
     for (const auto& F : Files) Args.push_back(F);
     std::vector<char*> Argv;
     for (auto& A : Args) Argv.push_back(A.data());
@@ -432,6 +433,58 @@ TEST_F(X11Typing, EachLayoutTypesItsOwnCharacters) {
     SCOPED_TRACE(c.name);
     c.keys();
     EXPECT_EQ(Typed(), c.expect);
+  }
+}
+
+// The locale's input method: a Compose sequence (the right Alt made the Compose key) and a
+// dead key before a letter of another group are taken by it and come as committed text,
+// typed as the characters they make; what Windows-1251 lacks is refused.
+TEST_F(X11Typing, ComposeAndDeadKeysGoThroughTheInputMethod) {
+  const std::string d = XvfbServer::Get().Display();
+  if (!RunProgram({"setxkbmap", "-display", d, "-layout", "us,ru", "-variant", "intl,", "-option", "", "-option",
+                   "compose:ralt"}) ||
+      !Pump([] { return ::GetKeyboardLayoutList(0, nullptr) == 2; }))
+    GTEST_SKIP() << "setxkbmap is missing or the server keeps its map";
+  // The options stay with the server's map: the Compose key goes again for the tests after.
+  struct TDropOptions {
+    std::string Display;
+    ~TDropOptions() { RunProgram({"setxkbmap", "-display", Display, "-option", ""}); }
+  } DropOptions{d};
+  enum : unsigned { kComma = 59, kApostrophe = 48, kT = 28, kE2 = 26 };
+  struct Case {
+    const char* name;
+    std::function<void()> keys;
+    std::string expect;  // "C" + byte per WM_CHAR
+  } cases[] = {
+      {"compose < < is the left guillemet",
+       [&] {
+         Tap(kAltGr, 0, kUs);
+         Chord(kShiftL, ShiftMask, kComma, kUs);
+         Chord(kShiftL, ShiftMask, kComma, kUs);
+       },
+       "C" + Cp("«")},
+      {"dead diaeresis then the Cyrillic ie is io",
+       [&] {
+         Chord(kShiftL, ShiftMask, kApostrophe, kUs);
+         Tap(kT, 0, kRu);
+       },
+       "C" + Cp("ё")},
+      {"dead acute then e is refused",
+       [&] {
+         Tap(kApostrophe, 0, kUs);
+         Tap(kE2, 0, kUs);
+       },
+       ""},
+  };
+  Typed();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t from = rec_.seen.size();
+    c.keys();
+    EXPECT_EQ(Typed(), c.expect);
+    int compositions = 0;
+    for (size_t i = from; i < rec_.seen.size(); ++i) compositions += rec_.seen[i].msg == WM_IME_COMPOSITION;
+    EXPECT_EQ(compositions, 1);
   }
 }
 
@@ -898,12 +951,12 @@ TEST_F(X11Managed, AFloatingPaletteIsAManagedUtilityWindowOfItsForm) {
   ASSERT_TRUE(Serve([&] { return wm_->maps == 1; }));
   Window form = FindByTitle("form");
   ASSERT_NE(form, 0u);
-  HWND palette = CreateWindowEx(0, "KlvTestWnd", "palette", 0x868C0000, 120, 130, 150, 60, hwnd_, nullptr, nullptr,
-                                nullptr);
-  HWND menu = CreateWindowEx(0, "KlvTestWnd", "menu", WS_POPUP | WS_BORDER, 60, 70, 100, 80, hwnd_, nullptr, nullptr,
-                             nullptr);
-  HWND list = CreateWindowEx(WS_EX_TOOLWINDOW, "KlvTestWnd", "list", WS_POPUP | WS_THICKFRAME, 200, 90, 120, 100,
-                             hwnd_, nullptr, nullptr, nullptr);
+  HWND palette =
+      CreateWindowEx(0, "KlvTestWnd", "palette", 0x868C0000, 120, 130, 150, 60, hwnd_, nullptr, nullptr, nullptr);
+  HWND menu =
+      CreateWindowEx(0, "KlvTestWnd", "menu", WS_POPUP | WS_BORDER, 60, 70, 100, 80, hwnd_, nullptr, nullptr, nullptr);
+  HWND list = CreateWindowEx(WS_EX_TOOLWINDOW, "KlvTestWnd", "list", WS_POPUP | WS_THICKFRAME, 200, 90, 120, 100, hwnd_,
+                             nullptr, nullptr, nullptr);
   ASSERT_TRUE(palette && menu && list);
   ShowWindow(palette, SW_SHOWNOACTIVATE);
   ShowWindow(menu, SW_SHOWNOACTIVATE);
