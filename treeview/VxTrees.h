@@ -825,6 +825,9 @@ class TBaseVxTree : public TCustomControl {
   // The range operations of the selection list: the displayed nodes from StartNode to
   // EndNode (either order); AddOnly keeps what is selected outside the range.
   void SelectRange(PVxNode StartNode, PVxNode EndNode, bool AddOnly);
+  // The keyboard range: flips the nodes between the range anchor and EndNode, so that
+  // extending back past the anchor gives up what lay on the other side of it.
+  void FlipVisibleRange(PVxNode StartNode, PVxNode EndNode);
   void AnchorAtFocus();
   PVxNode GetRangeAnchor() const { return FRangeAnchor; }
   PVxNode GetFocusedNode() const { return FFocusedNode; }

@@ -236,11 +236,7 @@ void TBaseVxTree::HandleNavigationKey(uint16_t Key, TShiftState Shift) {
     FRangeAnchor = FFocusedNode;
     FLastSelectionLevel = static_cast<int32_t>(NodeLevel(FFocusedNode));
   }
-  if (RangeExtension && Prior) {
-    PVxNode Anchor = FRangeAnchor;
-    SelectRange(Prior, FFocusedNode, true);
-    FRangeAnchor = Anchor;
-  }
+  if (RangeExtension && Prior) FlipVisibleRange(Prior, FFocusedNode);
   if (JustCleared || FocusMoved) {
     if (!FFocusedNode->Has(nsSelected)) AddNodeToSelection(FFocusedNode);
     if (FSelectionCount == 1) FRangeAnchor = FRangeAnchor ? FRangeAnchor : FFocusedNode;

@@ -144,6 +144,44 @@ TEST_F(InputTest, ShiftDownExtendsAndShiftUpGivesBack) {
   EXPECT_EQ(Tree->GetFocusedNode(), Top(2));
 }
 
+// Keyboard ranges from an anchor: a range key flips what lies between the old and the
+// new focus, so going back past the anchor leaves only the anchor's side selected.
+TEST_F(InputTest, ShiftRangeKeysKeepOnlyTheRangeFromTheAnchor) {
+  struct Case {
+    const char* Name;
+    std::vector<UINT> Keys;  // pressed with Shift after Down, Down, Down (anchor 0:2)
+    const char* Expected;
+    std::vector<std::string> Changes;  // nodes reported by OnChange for the last key
+  };
+  const Case Cases[] = {
+      {"EndThenHome", {VK_END, VK_HOME}, "0:0 0:1 0:2", {"nil"}},
+      {"HomeThenEnd", {VK_HOME, VK_END}, "0:2 0:3 0:4 0:5", {"nil"}},
+      {"EndThenEnd", {VK_END, VK_END}, "0:2 0:3 0:4 0:5", {}},
+      {"HomeThenDown", {VK_HOME, VK_DOWN}, "0:1 0:2", {"0"}},
+  };
+  Fill(6);
+  Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Tree->ClearSelection();
+    Tree->SetFocusedNode(nullptr);
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    ASSERT_EQ(Selected(), "0:2");
+    std::vector<std::string> Changes;
+    for (size_t I = 0; I < C.Keys.size(); ++I) {
+      if (I + 1 == C.Keys.size())
+        Tree->OnChange = [&](TBaseVxTree*, PVxNode N) { Changes.push_back(N ? std::to_string(N->Index) : "nil"); };
+      Key(C.Keys[I], VK_SHIFT);
+    }
+    Tree->OnChange = nullptr;
+    EXPECT_EQ(Selected(), C.Expected);
+    EXPECT_EQ(Changes, C.Changes);
+    EXPECT_EQ(Tree->GetRangeAnchor(), Top(2));
+  }
+}
+
 TEST_F(InputTest, CtrlDownScrollsOnly) {
   Fill(40);
   Key(VK_DOWN);

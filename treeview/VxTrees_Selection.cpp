@@ -259,6 +259,43 @@ void TBaseVxTree::SelectRange(PVxNode StartNode, PVxNode EndNode, bool AddOnly) 
   if (Changed || FSelectionCount != Before) NoteChange(nullptr);
 }
 
+void TBaseVxTree::FlipVisibleRange(PVxNode StartNode, PVxNode EndNode) {
+  Assert(EndNode != nullptr, "EndNode must not be nil!");
+  PVxNode Start = StartNode;
+  if (Start && !IsFullyVisible(Start)) Start = PreviousVisibleNode(Start);
+  if (!Start) Start = FRoot->FirstChild;
+  if (!Start) return;
+  const int32_t D = CompareNodePositions(Start, EndNode);
+  if (D == 0) return;
+  PVxNode From = D < 0 ? Start : EndNode, To = D < 0 ? EndNode : Start;
+  PVxNode A = FRangeAnchor;
+  TNodeArray Added;
+  bool Removed = false;
+  // Removals only mark their entries; the list is packed once at the end.
+  ++FUpdateCount;
+  {
+    TCountRestorer Restore(FUpdateCount);
+    auto Flip = [&](PVxNode N) {
+      if (N == A) return;
+      if (N->Has(nsSelected)) {
+        InternalRemoveFromSelection(N, false);
+        Removed = true;
+      } else {
+        Added.push_back(N);
+      }
+    };
+    if (!A || CompareNodePositions(From, A) < 0) Flip(From);
+    for (PVxNode Run = NextVisibleNode(From); Run && Run != To; Run = NextVisibleNode(Run)) Flip(Run);
+    if (!A || CompareNodePositions(To, A) > 0) Flip(To);
+  }
+  PackSelection();
+  if (A && !A->Has(nsSelected)) Added.push_back(A);
+  const uint32_t Before = FSelectionCount;
+  if (!Added.empty()) InternalAddToSelection(Added.data(), static_cast<int32_t>(Added.size()), false, true);
+  if (FSelectionCount == Before && Removed) NoteChange(nullptr);
+  FRangeAnchor = A;
+}
+
 void TBaseVxTree::HandleClickSelection(PVxNode LastFocused, PVxNode NewNode, TShiftState Shift, bool DragPending) {
   const bool Ctrl = Shift.Contains(ssCtrl), ShiftKey = Shift.Contains(ssShift);
   if (Ctrl && ShiftKey) {
