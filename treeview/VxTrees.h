@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -819,6 +820,12 @@ class TBaseVxTree : public TCustomControl {
   void FlipSelection(bool VisibleOnly);
   void HandleClickSelection(PVxNode LastFocused, PVxNode NewNode, TShiftState Shift, bool DragPending);
   bool UpdateRubberBandSelection();
+  // The nodes whose selection changes between the previous and the new selection
+  // rectangle, for a main column written left to right or right to left.
+  bool CollectRubberBandNodes(TColumnIndex MainColumn, int32_t ColumnLeft, const TRect& NewRect, const TRect& OldRect,
+                              TAlignment Alignment, int32_t ColumnRight);
+  bool CollectRubberBandNodesRTL(TColumnIndex MainColumn, int32_t ColumnLeft, const TRect& NewRect,
+                                 const TRect& OldRect, TAlignment Alignment, int32_t ColumnRight);
   bool IsRubberBandSelecting() const;
   static int32_t PackNodeArray(TNodeArray& Array, int32_t Count);
   void RemoveNodeFromSelection(PVxNode Node);
@@ -829,6 +836,10 @@ class TBaseVxTree : public TCustomControl {
   // extending back past the anchor gives up what lay on the other side of it.
   void FlipVisibleRange(PVxNode StartNode, PVxNode EndNode);
   void AnchorAtFocus();
+  // Empties the selection list without reporting a change.
+  void ClearSelectionList();
+  // Puts one node into the selection list without reporting a change.
+  bool SelectNode(PVxNode Node, bool ForceInsert);
   PVxNode GetRangeAnchor() const { return FRangeAnchor; }
   PVxNode GetFocusedNode() const { return FFocusedNode; }
   void SetFocusedNode(PVxNode Node);
@@ -1090,6 +1101,10 @@ class TBaseVxTree : public TCustomControl {
   virtual bool FireOnNodeMoving(PVxNode Node, PVxNode Target);
   virtual bool FireOnPaintBackground(TCanvas* Canvas, const TRect& R);
   virtual void PaintDropMark(TCanvas* Canvas, PVxNode Node, const TRect& R);
+  // The selection rectangle over a painted area: Rect is the area in the canvas's logical
+  // coordinates, XOffset the logical x of the bitmap's first column, SelectionRect the
+  // rectangle in the same coordinates.
+  virtual void PaintRubberBand(TCanvas* Canvas, int32_t XOffset, const TRect& Rect, const TRect& SelectionRect);
   virtual void PaintNodeContent(TVxPaintInfo& PaintInfo);
   virtual void ShowNodePopupMenu(PVxNode Node, TColumnIndex Column, const TPoint& Position);
   virtual HRESULT FireOnRenderOLEData(const tagFORMATETC& FormatEtcIn, tagSTGMEDIUM& Medium, bool ForClipboard);
@@ -1154,6 +1169,10 @@ class TBaseVxTree : public TCustomControl {
   virtual void HandleMouseUp(TMessage& Message, const THitInfo& HitInfo);
   virtual void HandleMouseDblClick(TMessage& Message, const THitInfo& HitInfo);
   virtual void TrackMouseMove(TShiftState Shift, int32_t X, int32_t Y);
+  // Moves the selection rectangle's end to a client point (clamped to the tree); true
+  // when it moved.
+  bool UpdateRubberBandRect(int32_t X, int32_t Y);
+  void InvalidateRubberBand(const TRect& R);
   // Incremental search with one character (Backspace shortens the buffer).
   virtual void DoIncrementalSearch(char16_t Char);
   bool ShouldCenterOnFocus() const;
@@ -1373,6 +1392,9 @@ class TBaseVxTree : public TCustomControl {
   bool CacheEntryForNode(PVxNode Node, PVxNode& Found, int64_t& Top) const;
   // Widens a hit cell over empty neighbour columns (toAutoSpanColumns).
   bool HitAutoSpan(THitInfo& HitInfo, int32_t& Left, int32_t& Right);
+  int32_t RubberBandCellEnd(PVxNode Node, TColumnIndex Column, int32_t ColumnEdge, bool RTL);
+  bool ApplyRubberBandNodes(const TRect& NewRect, const TRect& OldRect,
+                            const std::function<bool(PVxNode, const TRect&)>& Overlaps);
   // Marks a structural change running; validation started meanwhile waits for its end.
   class TStructureGuard {
    public:

@@ -206,10 +206,7 @@ void TBaseVxTree::DoAutoScrollStep() {
   if (FOffsetY == OldY) FScrollDirections &= static_cast<uint8_t>(~(2 | 8));
   if (FOffsetX == OldX) FScrollDirections &= static_cast<uint8_t>(~(1 | 4));
   if (Band) {
-    FNewSelRect.right = static_cast<LONG>(P.x - FOffsetX);
-    FNewSelRect.bottom = static_cast<LONG>(P.y - FOffsetY);
-    UpdateRubberBandSelection();
-    FLastSelRect = FNewSelRect;
+    if (UpdateRubberBandRect(P.x, P.y)) UpdateRubberBandSelection();
     Invalidate();
   }
   if (FScrollDirections == 0 && !Panning) {

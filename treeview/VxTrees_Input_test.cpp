@@ -22,6 +22,8 @@ class InputTest : public TreeTest {
     Tree->OnInitChildren = [](TBaseVxTree*, PVxNode, uint32_t& C) { C = 3; };
     Tree->SetRootNodeCount(Count);
   }
+
+ public:
   PVxNode Top(uint32_t I) {
     PVxNode N = Tree->FirstNode();
     while (N && I--) N = Tree->NextSiblingOf(N);
@@ -570,6 +572,153 @@ TEST_F(InputTest, DraggingASelectionRectangleSelectsTheRowsItCrosses) {
   pt::PumpMessages();
   EXPECT_FALSE(Tree->IsRubberBandSelecting());
   EXPECT_EQ(Selected(), "0:1 0:2 0:3 0:4");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The selection rectangle.
+
+namespace {
+
+class RubberBandTest : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    Fill(5);  // rows 0..89; a node's text runs from x 22 to 72
+  }
+  void Press(int X, int Y) {
+    const TPoint P = Tree->ClientToScreen(TPoint{X, Y});
+    pt::MouseDown(P.x, P.y);
+    pt::PumpMessages();
+  }
+  void MoveTo(int X, int Y) {
+    const TPoint P = Tree->ClientToScreen(TPoint{X, Y});
+    pt::MouseMove(P.x, P.y);
+    pt::PumpMessages();
+  }
+  void Release(int X, int Y) {
+    const TPoint P = Tree->ClientToScreen(TPoint{X, Y});
+    pt::MouseUp(P.x, P.y);
+    pt::PumpMessages();
+  }
+  uint32_t Pixel(int X, int Y) { return pt::WindowPixel(Tree->GetHandle(), X, Y); }
+  uint32_t Rgb(TColor C) {
+    const COLORREF R = ColorToRGB(C);
+    return (GetRValue(R) << 16) | (GetGValue(R) << 8) | GetBValue(R);
+  }
+};
+
+TEST_F(RubberBandTest, PressArmsTheRectangleOnlyBesideALabel) {
+  struct Case {
+    const char* Name;
+    TVxSelectionOptions Options;
+    int X;
+    bool Armed;
+    PVxNode (*Focus)(RubberBandTest*);
+  };
+  auto None = [](RubberBandTest*) -> PVxNode { return nullptr; };
+  auto Row1 = [](RubberBandTest* T) -> PVxNode { return T->Top(1); };
+  const Case Cases[] = {
+      {"BesideTheLabel", {toMultiSelect}, 200, true, None},
+      {"OnTheLabel", {toMultiSelect}, 40, false, Row1},
+      {"DrawSelectionDisabled", {toMultiSelect, toDisableDrawSelection}, 200, false, None},
+      {"SingleSelection", {}, 200, false, None},
+      {"FullRowCellArmsAndFocuses", {toMultiSelect, toFullRowSelect}, 200, true, Row1},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Tree->GetTreeOptions()->SetSelectionOptions(C.Options);
+    Tree->SetFocusedNode(nullptr);
+    Tree->ClearSelection();
+    Press(C.X, 27);
+    EXPECT_EQ(Tree->HasState(tsRubberBandPending), C.Armed);
+    EXPECT_EQ(Tree->GetFocusedNode(), C.Focus(this));
+    EXPECT_EQ(Selected(), C.Focus(this) ? "0:1" : "");
+    Release(C.X, 27);
+    EXPECT_FALSE(Tree->IsRubberBandSelecting());
+  }
+}
+
+TEST_F(RubberBandTest, RectangleIsDrawnWhileDraggedAndGoneAfterTheRelease) {
+  Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
+  Tree->SetColor(clWhite);
+  Tree->GetColors()->SetIndexedColor(TVxColors::SelectionRectangleBlendColorIndex, clRed);
+  Tree->GetColors()->SetIndexedColor(TVxColors::SelectionRectangleBorderColorIndex, clBlue);
+  Tree->SetDrawSelectionMode(smBlendedRectangle);
+  Press(250, 150);
+  MoveTo(200, 120);
+  MoveTo(150, 60);
+  ASSERT_TRUE(Tree->HasState(tsRubberBandActive));
+  // The border on the rectangle's edges, the inside tinted towards the blend colour,
+  // both below the last row and over a row.
+  EXPECT_EQ(Pixel(150, 130), 0x0000FFu);
+  EXPECT_EQ(Pixel(200, 60), 0x0000FFu);
+  const uint32_t Inside = Pixel(200, 120), OverRow = Pixel(200, 70);
+  EXPECT_EQ(Inside, OverRow);
+  EXPECT_EQ(Inside >> 16, 0xFFu);
+  EXPECT_LT(Inside & 0xFF, 0xC0u);
+  EXPECT_EQ(Pixel(120, 120), 0xFFFFFFu);  // outside
+  Release(150, 60);
+  EXPECT_EQ(Pixel(200, 120), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(150, 130), 0xFFFFFFu);
+
+  // The dotted frame of the default mode: about every other pixel of the top edge.
+  Tree->SetDrawSelectionMode(smDottedRectangle);
+  Press(280, 170);  // away from the last press: not a double click
+  MoveTo(150, 100);
+  int Dots = 0;
+  for (int X = 160; X < 240; ++X) Dots += Pixel(X, 100) != 0xFFFFFFu;
+  EXPECT_GE(Dots, 35);
+  EXPECT_LE(Dots, 45);
+  EXPECT_EQ(Pixel(200, 120), 0xFFFFFFu);
+  Release(150, 100);
+}
+
+TEST_F(RubberBandTest, RectangleEndStaysInsideTheTree) {
+  Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
+  Tree->GetTreeOptions()->SetAutoOptions({});
+  Tree->SetColor(clWhite);
+  Tree->GetColors()->SetIndexedColor(TVxColors::SelectionRectangleBorderColorIndex, clBlue);
+  Tree->SetDrawSelectionMode(smBlendedRectangle);
+  Press(150, 150);
+  MoveTo(100, 100);
+  MoveTo(-40, -30);
+  EXPECT_EQ(Pixel(0, 120), 0x0000FFu);  // the left edge at the tree's left
+  EXPECT_EQ(Pixel(100, 0), 0x0000FFu);  // the top edge at its top
+  EXPECT_EQ(Selected(), "0:0 0:1 0:2 0:3 0:4");
+  Release(-40, -30);
+}
+
+TEST_F(RubberBandTest, ContentIsFoundByTheMainColumnsAlignmentAndDirection) {
+  struct Case {
+    const char* Name;
+    TAlignment Alignment;
+    TBiDiMode BiDi;
+    int Left, Right;  // the rectangle's horizontal extent
+    const char* Expected;
+  };
+  const Case Cases[] = {
+      {"LeftMissesTheRight", taLeftJustify, bdLeftToRight, 240, 290, ""},
+      {"LeftHitsTheLeft", taLeftJustify, bdLeftToRight, 60, 100, "0:2 0:3 0:4"},
+      {"RightHitsTheRight", taRightJustify, bdLeftToRight, 260, 290, "0:2 0:3 0:4"},
+      {"RightMissesTheLeft", taRightJustify, bdLeftToRight, 60, 100, ""},
+      {"CentreHitsTheMiddle", taCenter, bdLeftToRight, 150, 170, "0:2 0:3 0:4"},
+      {"RightToLeftStartsAtTheRight", taLeftJustify, bdRightToLeft, 240, 260, "0:2 0:3 0:4"},
+      {"RightToLeftMissesTheLeft", taLeftJustify, bdRightToLeft, 60, 100, ""},
+  };
+  Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Tree->SetAlignment(C.Alignment);
+    Tree->SetBiDiModeOverride(C.BiDi);
+    Tree->ClearSelection();
+    Press(C.Left, 150);
+    MoveTo(C.Left + 10, 100);
+    MoveTo(C.Right, 40);
+    Release(C.Right, 40);
+    EXPECT_EQ(Selected(), C.Expected);
+  }
 }
 
 }  // namespace
