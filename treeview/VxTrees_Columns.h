@@ -236,6 +236,8 @@ class TVxHeader : public TPersistent {
   bool UseColumns() const;
   // A drag, resize or pressed column of the header is in progress.
   bool HasPendingOperation() const { return FPendingOperation; }
+  // A column's edge is being dragged.
+  bool IsTrackingColumnWidth() const { return FMouseState == hsTracking; }
   // The band's rectangle in window coordinates (set by the tree's ComputeHeaderRect).
   TRect& HeaderRect() { return FHeaderRect; }
   bool PointInHeader(const TPoint& P) const;

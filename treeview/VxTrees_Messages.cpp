@@ -101,6 +101,8 @@ void TBaseVxTree::Resize() {
   ComputeHeaderRect();
   FHeader->RecalculateLayout();
   RefreshScrollBars(true);
+  // Without columns the text rectangle follows the client width.
+  if (HasState(tsEditorActive) && !UsesColumns()) PositionEditor();
 }
 
 void TBaseVxTree::HandleSize(TMessage& Message) {
