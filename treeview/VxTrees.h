@@ -42,8 +42,24 @@ struct IVxDragManager;
 struct IVxEditLink;
 struct THeaderPaintInfo;
 struct TVxPaintInfo;
-struct tagFORMATETC;
-struct tagSTGMEDIUM;
+
+// The records by which a tree names and hands over clipboard data. There is no OLE on
+// this platform: these stand in for its records, and the tree puts every rendering on
+// the clipboard itself instead of handing out a data object.
+constexpr DWORD DVASPECT_CONTENT = 1, DVASPECT_ICON = 4;
+constexpr DWORD TYMED_NULL = 0, TYMED_HGLOBAL = 1, TYMED_FILE = 2, TYMED_ISTREAM = 4, TYMED_ISTORAGE = 8;
+struct tagFORMATETC {
+  UINT cfFormat = 0;
+  void* ptd = nullptr;
+  DWORD dwAspect = DVASPECT_CONTENT;
+  LONG lindex = -1;
+  DWORD tymed = TYMED_HGLOBAL;
+};
+struct tagSTGMEDIUM {
+  DWORD tymed = TYMED_NULL;
+  HGLOBAL hGlobal = nullptr;
+  void* pUnkForRelease = nullptr;
+};
 
 // ---------------------------------------------------------------------------------------
 // Node record.
@@ -529,7 +545,39 @@ constexpr UINT_PTR ExpandTimer = 1, EditTimer = 2, HeaderTimer = 3, ScrollTimer 
 enum TVxEditAction { eaSelectAll, eaCopy, eaCut, eaPaste, eaDelete };
 
 using TFormatArray = std::vector<uint16_t>;
-using TFormatEtcArray = std::vector<tagFORMATETC*>;
+using TFormatEtcArray = std::vector<tagFORMATETC>;
+
+// The clipboard formats trees offer, by tree class, in the order of their priority (a
+// smaller number first). One registry for the process, filled on first use with the
+// tree's own formats.
+struct TClipboardFormatListEntry {
+  std::string Description;
+  TClass TreeClass;
+  int32_t Priority;
+  tagFORMATETC FormatEtc;
+};
+class TClipboardFormatList {
+ public:
+  void AddEntry(const std::string& Description, TClass TreeClass, const tagFORMATETC& FormatEtc, int32_t Priority);
+  void SortByPriority();
+  // The formats of TreeClass and its ancestors, by priority; with Allowed only those
+  // whose names it holds (without regard to case).
+  void FormatsForClass(TClass TreeClass, TFormatEtcArray& Formats, TStrings* Allowed = nullptr) const;
+  // The class and format number of the last entry of that name (case ignored), or null.
+  TClass FindByName(const std::string& Name, UINT& Format) const;
+  void ClearEntries() { FEntries.clear(); }
+  const std::vector<TClipboardFormatListEntry>& Entries() const { return FEntries; }
+
+ private:
+  std::vector<TClipboardFormatListEntry> FEntries;
+};
+TClipboardFormatList& TreeClipboardFormatList();
+UINT AddNamedClipboardFormat(const std::string& Description, TClass TreeClass, int32_t Priority,
+                             DWORD Tymed = TYMED_HGLOBAL, void* TargetDevice = nullptr, DWORD Aspect = DVASPECT_CONTENT,
+                             LONG Index = -1);
+// A predefined format (1 .. 16) under its name, or a registered one under the name the
+// system keeps for it.
+void AddVxClipboardFormat(UINT Format, TClass TreeClass, int32_t Priority);
 
 // ---------------------------------------------------------------------------------------
 // Events.

@@ -177,7 +177,8 @@ void TBaseVxTree::Dispatch(TMessage& Message) {
     case TVM_GETITEMA: HandleGetItem(Message); return;
     case WM_CUT:
     case WM_COPY:
-    case WM_PASTE: HandleClipboardMessage(Message); return;
+    case WM_PASTE:
+    case WM_DESTROYCLIPBOARD: HandleClipboardMessage(Message); return;
     default: break;
   }
   TCustomControl::Dispatch(Message);

@@ -55,6 +55,9 @@ class TCustomVxStringTree : public TBaseVxTree {
   // The content of a clipboard format (CF_TEXT, CF_UNICODETEXT, "CSV", "Rich Text
   // Format", "HTML Format") as bytes with its terminating zero; empty when unknown.
   std::string ExportFormat(UINT Format, TVSTSourceKind Source);
+  // The text formats (plain and Unicode text, CSV, HTML, RTF) of the selected nodes; the
+  // tree's own formats and the application's through the base.
+  HRESULT RenderTreeData(const tagFORMATETC& FormatEtcIn, tagSTGMEDIUM& Medium, bool ForClipboard) override;
 
   // Overrides of the tree.
   int32_t NodeWidth(PVxNode Node, TColumnIndex Column, TCanvas* Canvas = nullptr) override;
