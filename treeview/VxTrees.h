@@ -575,6 +575,12 @@ TClipboardFormatList& TreeClipboardFormatList();
 UINT AddNamedClipboardFormat(const std::string& Description, TClass TreeClass, int32_t Priority,
                              DWORD Tymed = TYMED_HGLOBAL, void* TargetDevice = nullptr, DWORD Aspect = DVASPECT_CONTENT,
                              LONG Index = -1);
+// The wheel-panning pictures ("VX_MOVEALL", "VX_MOVEEW", "VX_MOVENS": 32 x 32, fuchsia
+// where nothing is drawn) and cursors ("VX_MOVEALL", "VX_MOVEEW", "VX_MOVENS", "VX_MOVEN",
+// "VX_MOVES", "VX_MOVEE", "VX_MOVEW", "VX_MOVENE", "VX_MOVENW", "VX_MOVESE", "VX_MOVESW"),
+// drawn by the program; a cursor handle lives as long as the program.
+std::unique_ptr<TBitmap> LoadPanningPicture(const char* Name);
+HCURSOR PanningCursor(const char* Name);
 // A predefined format (1 .. 16) under its name, or a registered one under the name the
 // system keeps for it.
 void AddVxClipboardFormat(UINT Format, TClass TreeClass, int32_t Priority);
@@ -1210,6 +1216,11 @@ class TBaseVxTree : public TCustomControl {
   void DropTargetChanged(bool Accept);
   void EndWheelPanning();
   void StartWheelPanning(const TPoint& Position);
+  // The marker of wheel panning: its window shows Picture where it is not fuchsia.
+  static HRGN PanningRegion(TBitmap* Picture);
+  void PanningWindowHandler(TMessage& Message);
+  void SetPanningCursor(int32_t X, int32_t Y);
+  HWND GetPanningWindow() const { return FPanningWindow; }
   // Mouse click handling (down, up, double click) after the hit test.
   virtual void HandleMouseDown(TMessage& Message, THitInfo& HitInfo);
   // Whether a press at Hit may start a drag of the node (drag mode, full-row rules, OnDragAllowed).
@@ -1539,6 +1550,9 @@ class TBaseVxTree : public TCustomControl {
   PVxNode FLastSearchNode = nullptr;
   std::u16string FSearchBuffer;
   TPoint FPanningPosition{0, 0};
+  HWND FPanningWindow = nullptr;
+  std::unique_ptr<TBitmap> FPanningImage;
+  HCURSOR FPanningCursor = nullptr;
 
   // Geometry.
   int64_t FOffsetX = 0, FOffsetY = 0;

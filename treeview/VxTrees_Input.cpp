@@ -711,7 +711,10 @@ void TBaseVxTree::TrackMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     }
     return;
   }
-  if (HasState(tsPanningUnmoved) && (X != FPanningPosition.x || Y != FPanningPosition.y))
+  // Moving by the drag threshold with the middle button held turns the click into a drag
+  // of the marker (released, it ends panning).
+  if (HasState(tsPanning) && HasState(tsPanningUnmoved) &&
+      (std::abs(X - FLastClickPos.x) >= TX || std::abs(Y - FLastClickPos.y) >= TY))
     ChangeTreeStates({}, {tsPanningUnmoved});
   const bool RightDrag = FDragButton == mbRight;
   if (HasState(tsOLEDragPending) && !Shift.Contains(RightDrag ? ssRight : ssLeft)) {
@@ -728,6 +731,7 @@ void TBaseVxTree::TrackMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     }
   }
   if (AutoScrollAllowed()) CheckAutoScroll(X, Y);
+  if (HasState(tsPanning) || HasState(tsPanningUnmoved)) SetPanningCursor(X, Y);
   if (!IsRubberBandSelecting()) UpdateHotNode(X, Y);
   if (HasState(tsRubberBandActive) && !HasState(tsAutoScrolling)) {
     const TRect Old = FNewSelRect;
@@ -782,18 +786,6 @@ void TBaseVxTree::SetHotNode(PVxNode Node) {
   if (Repaint && Node) InvalidateNodeRect(Node);
 }
 
-void TBaseVxTree::StartWheelPanning(const TPoint& Position) {
-  FPanningPosition = Position;
-  ChangeTreeStates({tsPanning, tsPanningUnmoved}, {});
-  if (HandleAllocated()) SetTimer(GetHandle(), ScrollTimer, 20, nullptr);
-}
-
-void TBaseVxTree::EndWheelPanning() {
-  if (!HasState(tsPanning) && !HasState(tsPanningUnmoved)) return;
-  ChangeTreeStates({}, {tsPanning, tsPanningUnmoved});
-  KillTreeTimer(ScrollTimer);
-}
-
 void TBaseVxTree::HandleMouseLeave(TMessage& Message) {
   ChangeTreeStates({}, {tsHintShown});
   if (!HasState(tsPanning) && !HasState(tsPanningUnmoved)) {
@@ -846,7 +838,9 @@ void TBaseVxTree::HandleSetCursor(TMessage& Message) {
     return;
   }
   if (HasState(tsPanning) || HasState(tsPanningUnmoved)) {
-    MessageBeep(0);
+    // The panning cursor shows the way the tree scrolls.
+    if (FPanningCursor) ::SetCursor(FPanningCursor);
+    Message.Result = 1;
     return;
   }
   if (FHeader->HandleHeaderMessage(Message)) return;

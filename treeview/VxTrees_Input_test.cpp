@@ -722,3 +722,57 @@ TEST_F(RubberBandTest, ContentIsFoundByTheMainColumnsAlignmentAndDirection) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Wheel panning.
+
+namespace {
+
+TEST_F(RubberBandTest, MiddleClickShowsThePanningMarkerAndCursorsPointTheWay) {
+  Tree->SetRootNodeCount(100);  // scrolls vertically only
+  Tree->GetTreeOptions()->SetMiscOptions(Tree->GetTreeOptions()->GetMiscOptions() + TVxMiscOptions{toWheelPanning});
+  const TPoint P = Tree->ClientToScreen(TPoint{100, 100});
+  pt::MouseClick(P.x, P.y, 2);
+  pt::PumpMessages();
+  // Released without a move: panning goes on until the next press.
+  ASSERT_TRUE(Tree->HasState(tsPanningUnmoved));
+  HWND Marker = FindWindow("VxPanningWindow", nullptr);
+  ASSERT_NE(Marker, nullptr);
+  EXPECT_EQ(Marker, Tree->GetPanningWindow());
+  RECT R;
+  GetWindowRect(Marker, &R);
+  EXPECT_EQ(R.left, P.x - 16);
+  EXPECT_EQ(R.top, P.y - 16);
+  EXPECT_EQ(R.right - R.left, 32);
+  EXPECT_EQ(R.bottom - R.top, 32);
+  // The picture for a tree that scrolls up and down: arrows north and south, none east;
+  // the fuchsia corners are outside the window's region.
+  EXPECT_EQ(pt::WindowPixel(Marker, 16, 5), 0x000000u);
+  EXPECT_EQ(pt::WindowPixel(Marker, 16, 27), 0x000000u);
+  EXPECT_EQ(pt::WindowPixel(Marker, 27, 16), 0xFFFFFFu);
+  HRGN Region = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(Marker, Region), ERROR);
+  EXPECT_FALSE(PtInRegion(Region, 0, 0));
+  EXPECT_TRUE(PtInRegion(Region, 16, 16));
+  DeleteObject(Region);
+  struct Step {
+    int DX, DY;
+    const char* Cursor;
+  };
+  for (const Step& S : {Step{0, 3, "VX_MOVENS"}, Step{0, 40, "VX_MOVES"}, Step{30, -40, "VX_MOVEN"}}) {
+    SCOPED_TRACE(S.Cursor);
+    pt::MouseMove(P.x + S.DX, P.y + S.DY);
+    pt::PumpMessages();
+    EXPECT_EQ(::GetCursor(), PanningCursor(S.Cursor));
+  }
+  EXPECT_NE(PanningCursor("VX_MOVES"), PanningCursor("VX_MOVEN"));
+  // A left press ends panning and does nothing else.
+  Tree->SetFocusedNode(nullptr);
+  pt::MouseClick(P.x, P.y);
+  pt::PumpMessages();
+  EXPECT_FALSE(Tree->HasState(tsPanning) || Tree->HasState(tsPanningUnmoved));
+  EXPECT_EQ(FindWindow("VxPanningWindow", nullptr), nullptr);
+  EXPECT_EQ(Tree->GetFocusedNode(), nullptr);
+}
+
+}  // namespace
