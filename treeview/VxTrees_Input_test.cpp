@@ -776,3 +776,61 @@ TEST_F(RubberBandTest, MiddleClickShowsThePanningMarkerAndCursorsPointTheWay) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Hot node and column clicks.
+
+namespace {
+
+TEST_F(RubberBandTest, HotNodeOnlyOverALabelUnlessFullRowSelect) {
+  struct Case {
+    const char* Name;
+    TVxSelectionOptions Options;
+    int X;
+    bool Hot;
+  };
+  const Case Cases[] = {
+      {"OverTheLabel", {}, 40, true},
+      {"BesideTheLabel", {}, 200, false},
+      {"BesideWithFullRowSelect", {toFullRowSelect}, 200, true},
+  };
+  std::vector<std::string> Changes;
+  Tree->OnHotChange = [&](TBaseVxTree*, PVxNode Old, PVxNode New) {
+    Changes.push_back((Old ? std::to_string(Old->Index) : "nil") + ">" + (New ? std::to_string(New->Index) : "nil"));
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Tree->GetTreeOptions()->SetSelectionOptions(C.Options);
+    MoveTo(C.X, 45);  // row 2
+    EXPECT_EQ(Tree->GetHotNode(), C.Hot ? Top(2) : nullptr);
+    MoveTo(290, 190);  // below the rows: nothing is hot
+    EXPECT_EQ(Tree->GetHotNode(), nullptr);
+  }
+  EXPECT_EQ(Changes, (std::vector<std::string>{"nil>2", "2>nil", "nil>2", "2>nil"}));
+}
+
+TEST_F(RubberBandTest, ColumnClicksInTheBodyNeedPressAndReleaseInOneColumn) {
+  for (int I = 0; I < 2; ++I) Tree->GetHeader()->GetColumns()->AddColumn()->SetWidth(150);
+  std::vector<std::string> Clicks;
+  Tree->OnColumnClick = [&](TBaseVxTree*, TColumnIndex C, TShiftState) {
+    Clicks.push_back("click " + std::to_string(C));
+  };
+  Tree->OnColumnDblClick = [&](TBaseVxTree*, TColumnIndex C, TShiftState) {
+    Clicks.push_back("double " + std::to_string(C));
+  };
+  pt::FreezeClock(true);
+  Press(200, 27);
+  Release(200, 27);
+  pt::AdvanceClock(1000);
+  Press(100, 27);
+  Release(200, 27);  // pressed in column 0, released in column 1
+  pt::AdvanceClock(1000);
+  const TPoint P = Tree->ClientToScreen(TPoint{40, 27});
+  pt::MouseClick(P.x, P.y);
+  pt::MouseClick(P.x, P.y);
+  pt::PumpMessages();
+  pt::FreezeClock(false);
+  EXPECT_EQ(Clicks, (std::vector<std::string>{"click 1", "click 0", "double 0", "click 0"}));
+}
+
+}  // namespace
