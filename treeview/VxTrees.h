@@ -197,8 +197,8 @@ enum TVxTreeState : uint8_t {
   tsUseThemes,
   tsValidating,
   tsValidationNeeded,
-  tsVCLDragging,
-  tsVCLDragPending,
+  tsLibDragging,
+  tsLibDragPending,
   tsPanning,
   tsPanningUnmoved,
   tsCreatingWindow
@@ -844,7 +844,7 @@ class TBaseVxTree : public TCustomControl {
   void RefreshScrollBars(bool DoRepaint);
   void UpdateHorizontalScrollBar(bool DoRepaint);
   void UpdateVerticalScrollBar(bool DoRepaint);
-  TRect InvalidateNodeRect(PVxNode Node);
+  virtual TRect InvalidateNodeRect(PVxNode Node);
   void InvalidateFromNode(PVxNode Node);
   void InvalidateColumnRect(TColumnIndex Column);
   void RepaintNode(PVxNode Node);

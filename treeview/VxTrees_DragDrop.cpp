@@ -134,11 +134,11 @@ void AcceptTextDrops(TBaseVxTree* Tree) {
 // ---------------------------------------------------------------------------------------
 // The drop target.
 
-bool TBaseVxTree::IsDragging() const { return HasState(tsOLEDragging) || HasState(tsVCLDragging); }
+bool TBaseVxTree::IsDragging() const { return HasState(tsOLEDragging) || HasState(tsLibDragging); }
 bool TBaseVxTree::AutoScrollAllowed() {
   const bool Panning = HasState(tsPanning) || HasState(tsPanningUnmoved);
   return (HasAutoOption(toAutoScroll) || Panning) && !FHeader->HasPendingOperation() &&
-         (IsRubberBandSelecting() || gDragOver == this || HasState(tsVCLDragging) || Panning);
+         (IsRubberBandSelecting() || gDragOver == this || HasState(tsLibDragging) || Panning);
 }
 bool TBaseVxTree::DragImageWanted() { return FDragImageKind != diNoImage; }
 
@@ -216,7 +216,7 @@ void TBaseVxTree::DoAutoScrollStep() {
 }
 void TBaseVxTree::DropTargetChanged(bool Accept) {}
 
-void TBaseVxTree::FinishDrag() { ChangeTreeStates({}, {tsOwnDragObject, tsVCLDragging, tsVCLDragPending}); }
+void TBaseVxTree::FinishDrag() { ChangeTreeStates({}, {tsOwnDragObject, tsLibDragging, tsLibDragPending}); }
 
 int32_t TBaseVxTree::ProposeDropEffect(TObject* Source, TShiftState Shift, const TPoint& Pt, int32_t Allowed) {
   const int32_t Default = Source == this ? ((Allowed & DROPEFFECT_MOVE) ? DROPEFFECT_MOVE : Allowed)

@@ -628,7 +628,7 @@ bool TBaseVxTree::NodeDragAllowed(const THitInfo& Hit) {
 
 void TBaseVxTree::HandleMouseUp(TMessage& Message, const THitInfo& Hit) {
   if (HandleAllocated() && GetCapture() == GetHandle()) ReleaseCapture();
-  if (HasState(tsVCLDragPending)) return;
+  if (HasState(tsLibDragPending)) return;
   if (IsRubberBandSelecting()) {
     ChangeTreeStates({}, {tsToggleSelectionOnRelease, tsRubberBandPending, tsRubberBandActive});
     Invalidate();
@@ -828,7 +828,7 @@ void TBaseVxTree::HandleMouseWheel(TMessage& Message) {
 }
 
 void TBaseVxTree::HandleContextMenu(TMessage& Message) {
-  ChangeTreeStates({}, {tsClearSelectionOnRelease, tsEditStartPending, tsOLEDragPending, tsVCLDragPending});
+  ChangeTreeStates({}, {tsClearSelectionOnRelease, tsEditStartPending, tsOLEDragPending, tsLibDragPending});
   if (!HasState(tsPopupMenuShown)) TCustomControl::Dispatch(Message);
 }
 
@@ -862,7 +862,7 @@ void TBaseVxTree::HandleKillFocus(TMessage& Message) {
   FSearchBuffer.clear();
   FLastSearchNode = nullptr;
   ChangeTreeStates({}, {tsEditStartPending, tsSearchActive, tsLeftButtonDown, tsMiddleButtonDown, tsOLEDragPending,
-                        tsRightButtonDown, tsAutoScrolling, tsAutoScrollPending, tsVCLDragPending});
+                        tsRightButtonDown, tsAutoScrolling, tsAutoScrollPending, tsLibDragPending});
   if (FSelectionCount == 0 && HasPaintOption(toGhostedIfUnfocused)) {
     if (FFocusedNode) InvalidateNodeRect(FFocusedNode);
   } else {
@@ -875,7 +875,7 @@ void TBaseVxTree::HandleCancelMode(TMessage& Message) {
   FSearchBuffer.clear();
   FLastSearchNode = nullptr;
   ChangeTreeStates({}, {tsClearSelectionOnRelease, tsRubberBandPending, tsRubberBandActive, tsEditStartPending,
-                        tsSearchActive, tsOLEDragPending, tsVCLDragPending});
+                        tsSearchActive, tsOLEDragPending, tsLibDragPending});
   TCustomControl::Dispatch(Message);
 }
 
