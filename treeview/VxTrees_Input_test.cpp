@@ -333,6 +333,17 @@ TEST_F(CheckTest, ClickOnTheCheckImage) {
   EXPECT_EQ(Parent->CheckState, chsMixed);
 }
 
+// A double click is two presses of the check image: the box is checked and unchecked
+// again, each change applied on its release.
+TEST_F(CheckTest, DoubleClickOnTheCheckImagePressesItTwice) {
+  const TPoint P = Tree->ClientToScreen(TPoint{2 * 18 + 4 + 3, 18 + 9});
+  pt::MouseClick(P.x, P.y);
+  pt::MouseClick(P.x, P.y);
+  pt::PumpMessages();
+  EXPECT_EQ(Parent->FirstChild->CheckState, chsUnchecked);
+  EXPECT_EQ(Log.Joined(), "checking 0, checking P, checked P, checked 0, checking 0, checking P, checked P, checked 0");
+}
+
 // ---------------------------------------------------------------------------------------
 // Expanding and collapsing.
 
