@@ -357,7 +357,7 @@ void ClipboardWindowGone(Window* w) {
 
 void ClipboardNativeChanged() {
   Clipboard& c = CB();
-  HWND viewer;
+  HWND viewer, oldOwner = nullptr;
   {
     std::lock_guard<std::recursive_mutex> lk(c.m);
     if (c.ownerAhead)
@@ -366,9 +366,14 @@ void ClipboardNativeChanged() {
       c.foreign = true;
       c.foreignResult = ClipboardRead::Ok;
     }
+    // Another program emptied the clipboard for its own data: the window that owned ours
+    // hears that its data went, as it would from an EmptyClipboard here.
+    oldOwner = c.owner;
+    c.owner = nullptr;
     ++c.sequence;
     viewer = c.viewer;
   }
+  if (oldOwner && IsWindow(oldOwner)) SendMessage(oldOwner, WM_DESTROYCLIPBOARD, 0, 0);
   if (viewer) SendMessage(viewer, WM_DRAWCLIPBOARD, 0, 0);
 }
 
@@ -753,9 +758,7 @@ int NativeActivationRequests() { return headless::NativeActivationRequests(); }
 void NativeFocus(HWND hwnd, bool gained) { input::FocusEvent(hwnd, gained); }
 void SetClipboardManager(bool Running, bool Accepts) { headless::SetClipboardManager(Running, Accepts); }
 std::string ClipboardManagerSaved() { return headless::ClipboardManagerSaved(); }
-void SetLockKeys(bool capsLock, bool numLock, bool scrollLock) {
-  headless::SetLockKeys(capsLock, numLock, scrollLock);
-}
+void SetLockKeys(bool capsLock, bool numLock, bool scrollLock) { headless::SetLockKeys(capsLock, numLock, scrollLock); }
 bool NativeShape(HWND hwnd, std::vector<RECT>* rects) {
   headless::NativeWindowState s;
   if (!headless::NativeWindow(hwnd, &s) || !s.shaped) return false;

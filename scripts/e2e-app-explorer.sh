@@ -12,7 +12,7 @@
 # window's title names it). A file made by a shell shows as a new row, a rename by the shell
 # changes that row's name (its bitmap) and a deletion takes it away (the times are told).
 # F2 in the tree renames a.html to b.html on disk; renaming b.html onto c.html overwrites
-# nothing. "Отображать скрытые файлы в свитке проводника" ticked in "Параметры..." lists the
+# nothing; a slow second click on b.html renames it to d.html. "Отображать скрытые файлы в свитке проводника" ticked in "Параметры..." lists the
 # tree anew: Home then shows its hidden folders (.cache, .config, .local) and proj its .dotted, and
 # after a new start Home still shows them. The rename of the open a.html in the tree is the
 # program's own doing: no question about it comes up later (the program is activated again
@@ -116,6 +116,30 @@ wait_for '[ "$(X xdotool getactivewindow 2>/dev/null)" = "$WID" ]' 50 ||
 wait_idle "$APP_PID"
 wait_for '[ "$(cat "$HOME/proj/c.html")" = keep ] && [ -f "$HOME/proj/b.html" ]' 30 &&
   pass "renaming onto c.html overwrote nothing" || fail "c.html or b.html changed"
+
+# ---- rename by a slow second click ----------------------------------------------------------------
+# c.html is clicked first, so the click on b.html only selects it; a second click after the
+# double-click time arms the rename, and the editor opens with the name selected once the
+# edit delay (1 s) has passed.
+focus "$WID"
+wait_idle "$APP_PID"
+click_row 4 || fail "c.html is not shown"
+wait_idle "$APP_PID"
+e2e_pause 1
+click_row 3 || fail "b.html is not shown"
+wait_idle "$APP_PID"
+e2e_pause 1
+click_row 3
+wait_idle "$APP_PID"
+e2e_pause 1.5
+wait_idle "$APP_PID"
+X xdotool type d.html
+wait_idle "$APP_PID"
+X xdotool key Return
+wait_idle "$APP_PID"
+wait_for '[ -f "$HOME/proj/d.html" ] && [ ! -f "$HOME/proj/b.html" ]' 50 &&
+  pass "a slow second click on b.html renames it to d.html" ||
+  fail "the slow second click did not rename b.html: $(ls "$HOME/proj" | tr '\n' ' ')"
 
 # ---- hidden files from the options, kept across a restart ----------------------------------------
 focus "$WID"

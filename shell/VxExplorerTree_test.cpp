@@ -80,7 +80,9 @@ TEST_F(ExplorerTree, ConstructionGivesTheExplorerDefaults) {
   EXPECT_EQ(Tree->GetDragWidth(), 150);
   EXPECT_EQ(Tree->GetHintMode(), hmHint);
   EXPECT_EQ(Tree->GetColumnMenuItemCount(), 8);
-  EXPECT_EQ(Tree->GetClipboardFormats()->GetText(), "Kelvora Tree Data\r\nKelvora Tree Reference\r\n");
+  // The reference is no registered format (every copy carries it anyway): the list
+  // refuses it.
+  EXPECT_EQ(Tree->GetClipboardFormats()->GetText(), "Kelvora Tree Data\r\n");
   EXPECT_EQ(O->GetKETFolderOptions(), TKETFolderOptions{toFoldersExpandable});
   EXPECT_EQ(O->GetKETShellOptions(), (TKETShellOptions{toRightAlignSizeColumn, toContextMenus}));
   EXPECT_EQ(O->GetKETMiscOptions(), (TKETMiscOptions{toBrowseExecuteFolder, toBrowseExecuteFolderShortcut,
@@ -347,7 +349,11 @@ TEST_F(ExplorerTree, SelectedFilePathsFollowTreeOrderAndEscapeUnwritableNames) {
   Tree->UnselectAll();
   Tree->SetSelected(Child(A, "\xe4\xb8\xad.txt"), true);
   ASSERT_EQ(Tree->SelectedFilePaths()->GetCount(), 1);
-  EXPECT_EQ(Tree->SelectedFilePaths()->Get(0), Home.Path("a/") + "\x98" "E4\x98" "B8\x98" "AD.txt");
+  EXPECT_EQ(Tree->SelectedFilePaths()->Get(0), Home.Path("a/") +
+                                                   "\x98"
+                                                   "E4\x98"
+                                                   "B8\x98"
+                                                   "AD.txt");
 }
 
 TEST_F(ExplorerTree, ARenameOntoAnExistingNameReplacesNothingAndEditsAgain) {

@@ -60,8 +60,8 @@ class FolderTreeDemoTest : public klv::classlib::testutil::ControlTest {
 TEST_F(FolderTreeDemoTest, ReadsFoldersOnDemandAndDrivesByMouseKeysAndWheel) {
   EXPECT_EQ(Tree->GetRootNodeCount(), 3u);
   EXPECT_EQ(Tree->FolderReads(), 1);  // only the root so far
-  // A click on alpha's row selects it; a click on its button opens it.
-  ClickAt(60, 9);
+  // A click on alpha's name selects it; a click on its button opens it.
+  ClickAt(30, 9);
   EXPECT_EQ(Focused(), "alpha");
   EXPECT_TRUE(Tree->GetSelected(Tree->GetFocusedNode()));
   ClickAt(9, 9);
@@ -88,11 +88,11 @@ TEST_F(FolderTreeDemoTest, ReadsFoldersOnDemandAndDrivesByMouseKeysAndWheel) {
   pt::MouseWheel(P.x, P.y, -120);
   pt::PumpMessages();
   EXPECT_LT(Tree->GetOffsetY(), Before);
-  // Clicking a row after scrolling selects the folder under the mouse.
+  // Clicking a name after scrolling selects the folder under the mouse.
   int64_t Top = 0;
   PVxNode Under = Tree->NodeAtPosition(0, 100, true, &Top);
   ASSERT_NE(Under, nullptr);
-  ClickAt(80, static_cast<int>(Top) + 5);
+  ClickAt(50, static_cast<int>(Top) + 5);
   EXPECT_EQ(Tree->GetFocusedNode(), Under);
   EXPECT_EQ(Tree->RelativePathOf(Under).rfind("gamma/g1", 0), 0u);
   // Everything on screen was painted; a picture for a person to look at.

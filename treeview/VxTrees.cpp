@@ -36,7 +36,7 @@ TBaseVxTree::TBaseVxTree(TComponent* AOwner) : TCustomControl(AOwner) {
   FBackground = std::make_unique<TPicture>();
   FPlusBM = std::make_unique<TBitmap>();
   FMinusBM = std::make_unique<TBitmap>();
-  FClipboardFormats = std::make_unique<TStringList>();
+  FClipboardFormats = std::make_unique<TClipboardFormats>(this);
   FOptions = std::make_unique<TCustomVxTreeOptions>(this);
   FFocusedColumn = NoColumn;
   FLastSelectionLevel = -1;

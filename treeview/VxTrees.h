@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,8 +42,24 @@ struct IVxDragManager;
 struct IVxEditLink;
 struct THeaderPaintInfo;
 struct TVxPaintInfo;
-struct tagFORMATETC;
-struct tagSTGMEDIUM;
+
+// The records by which a tree names and hands over clipboard data. There is no OLE on
+// this platform: these stand in for its records, and the tree puts every rendering on
+// the clipboard itself instead of handing out a data object.
+constexpr DWORD DVASPECT_CONTENT = 1, DVASPECT_ICON = 4;
+constexpr DWORD TYMED_NULL = 0, TYMED_HGLOBAL = 1, TYMED_FILE = 2, TYMED_ISTREAM = 4, TYMED_ISTORAGE = 8;
+struct tagFORMATETC {
+  UINT cfFormat = 0;
+  void* ptd = nullptr;
+  DWORD dwAspect = DVASPECT_CONTENT;
+  LONG lindex = -1;
+  DWORD tymed = TYMED_HGLOBAL;
+};
+struct tagSTGMEDIUM {
+  DWORD tymed = TYMED_NULL;
+  HGLOBAL hGlobal = nullptr;
+  void* pUnkForRelease = nullptr;
+};
 
 // ---------------------------------------------------------------------------------------
 // Node record.
@@ -180,8 +197,8 @@ enum TVxTreeState : uint8_t {
   tsUseThemes,
   tsValidating,
   tsValidationNeeded,
-  tsVCLDragging,
-  tsVCLDragPending,
+  tsLibDragging,
+  tsLibDragPending,
   tsPanning,
   tsPanningUnmoved,
   tsCreatingWindow
@@ -528,7 +545,45 @@ constexpr UINT_PTR ExpandTimer = 1, EditTimer = 2, HeaderTimer = 3, ScrollTimer 
 enum TVxEditAction { eaSelectAll, eaCopy, eaCut, eaPaste, eaDelete };
 
 using TFormatArray = std::vector<uint16_t>;
-using TFormatEtcArray = std::vector<tagFORMATETC*>;
+using TFormatEtcArray = std::vector<tagFORMATETC>;
+
+// The clipboard formats trees offer, by tree class, in the order of their priority (a
+// smaller number first). One registry for the process, filled on first use with the
+// tree's own formats.
+struct TClipboardFormatListEntry {
+  std::string Description;
+  TClass TreeClass;
+  int32_t Priority;
+  tagFORMATETC FormatEtc;
+};
+class TClipboardFormatList {
+ public:
+  void AddEntry(const std::string& Description, TClass TreeClass, const tagFORMATETC& FormatEtc, int32_t Priority);
+  void SortByPriority();
+  // The formats of TreeClass and its ancestors, by priority; with Allowed only those
+  // whose names it holds (without regard to case).
+  void FormatsForClass(TClass TreeClass, TFormatEtcArray& Formats, TStrings* Allowed = nullptr) const;
+  // The class and format number of the last entry of that name (case ignored), or null.
+  TClass FindByName(const std::string& Name, UINT& Format) const;
+  void ClearEntries() { FEntries.clear(); }
+  const std::vector<TClipboardFormatListEntry>& Entries() const { return FEntries; }
+
+ private:
+  std::vector<TClipboardFormatListEntry> FEntries;
+};
+TClipboardFormatList& TreeClipboardFormatList();
+UINT AddNamedClipboardFormat(const std::string& Description, TClass TreeClass, int32_t Priority,
+                             DWORD Tymed = TYMED_HGLOBAL, void* TargetDevice = nullptr, DWORD Aspect = DVASPECT_CONTENT,
+                             LONG Index = -1);
+// The wheel-panning pictures ("VX_MOVEALL", "VX_MOVEEW", "VX_MOVENS": 32 x 32, fuchsia
+// where nothing is drawn) and cursors ("VX_MOVEALL", "VX_MOVEEW", "VX_MOVENS", "VX_MOVEN",
+// "VX_MOVES", "VX_MOVEE", "VX_MOVEW", "VX_MOVENE", "VX_MOVENW", "VX_MOVESE", "VX_MOVESW"),
+// drawn by the program; a cursor handle lives as long as the program.
+std::unique_ptr<TBitmap> LoadPanningPicture(const char* Name);
+HCURSOR PanningCursor(const char* Name);
+// A predefined format (1 .. 16) under its name, or a registered one under the name the
+// system keeps for it.
+void AddVxClipboardFormat(UINT Format, TClass TreeClass, int32_t Priority);
 
 // ---------------------------------------------------------------------------------------
 // Events.
@@ -789,7 +844,7 @@ class TBaseVxTree : public TCustomControl {
   void RefreshScrollBars(bool DoRepaint);
   void UpdateHorizontalScrollBar(bool DoRepaint);
   void UpdateVerticalScrollBar(bool DoRepaint);
-  TRect InvalidateNodeRect(PVxNode Node);
+  virtual TRect InvalidateNodeRect(PVxNode Node);
   void InvalidateFromNode(PVxNode Node);
   void InvalidateColumnRect(TColumnIndex Column);
   void RepaintNode(PVxNode Node);
@@ -819,13 +874,26 @@ class TBaseVxTree : public TCustomControl {
   void FlipSelection(bool VisibleOnly);
   void HandleClickSelection(PVxNode LastFocused, PVxNode NewNode, TShiftState Shift, bool DragPending);
   bool UpdateRubberBandSelection();
+  // The nodes whose selection changes between the previous and the new selection
+  // rectangle, for a main column written left to right or right to left.
+  bool CollectRubberBandNodes(TColumnIndex MainColumn, int32_t ColumnLeft, const TRect& NewRect, const TRect& OldRect,
+                              TAlignment Alignment, int32_t ColumnRight);
+  bool CollectRubberBandNodesRTL(TColumnIndex MainColumn, int32_t ColumnLeft, const TRect& NewRect,
+                                 const TRect& OldRect, TAlignment Alignment, int32_t ColumnRight);
   bool IsRubberBandSelecting() const;
   static int32_t PackNodeArray(TNodeArray& Array, int32_t Count);
   void RemoveNodeFromSelection(PVxNode Node);
   // The range operations of the selection list: the displayed nodes from StartNode to
   // EndNode (either order); AddOnly keeps what is selected outside the range.
   void SelectRange(PVxNode StartNode, PVxNode EndNode, bool AddOnly);
+  // The keyboard range: flips the nodes between the range anchor and EndNode, so that
+  // extending back past the anchor gives up what lay on the other side of it.
+  void FlipVisibleRange(PVxNode StartNode, PVxNode EndNode);
   void AnchorAtFocus();
+  // Empties the selection list without reporting a change.
+  void ClearSelectionList();
+  // Puts one node into the selection list without reporting a change.
+  bool SelectNode(PVxNode Node, bool ForceInsert);
   PVxNode GetRangeAnchor() const { return FRangeAnchor; }
   PVxNode GetFocusedNode() const { return FFocusedNode; }
   void SetFocusedNode(PVxNode Node);
@@ -1089,6 +1157,10 @@ class TBaseVxTree : public TCustomControl {
   virtual bool FireOnNodeMoving(PVxNode Node, PVxNode Target);
   virtual bool FireOnPaintBackground(TCanvas* Canvas, const TRect& R);
   virtual void PaintDropMark(TCanvas* Canvas, PVxNode Node, const TRect& R);
+  // The selection rectangle over a painted area: Rect is the area in the canvas's logical
+  // coordinates, XOffset the logical x of the bitmap's first column, SelectionRect the
+  // rectangle in the same coordinates.
+  virtual void PaintRubberBand(TCanvas* Canvas, int32_t XOffset, const TRect& Rect, const TRect& SelectionRect);
   virtual void PaintNodeContent(TVxPaintInfo& PaintInfo);
   virtual void ShowNodePopupMenu(PVxNode Node, TColumnIndex Column, const TPoint& Position);
   virtual HRESULT FireOnRenderOLEData(const tagFORMATETC& FormatEtcIn, tagSTGMEDIUM& Medium, bool ForClipboard);
@@ -1146,6 +1218,11 @@ class TBaseVxTree : public TCustomControl {
   void DropTargetChanged(bool Accept);
   void EndWheelPanning();
   void StartWheelPanning(const TPoint& Position);
+  // The marker of wheel panning: its window shows Picture where it is not fuchsia.
+  static HRGN PanningRegion(TBitmap* Picture);
+  void PanningWindowHandler(TMessage& Message);
+  void SetPanningCursor(int32_t X, int32_t Y);
+  HWND GetPanningWindow() const { return FPanningWindow; }
   // Mouse click handling (down, up, double click) after the hit test.
   virtual void HandleMouseDown(TMessage& Message, THitInfo& HitInfo);
   // Whether a press at Hit may start a drag of the node (drag mode, full-row rules, OnDragAllowed).
@@ -1153,6 +1230,10 @@ class TBaseVxTree : public TCustomControl {
   virtual void HandleMouseUp(TMessage& Message, const THitInfo& HitInfo);
   virtual void HandleMouseDblClick(TMessage& Message, const THitInfo& HitInfo);
   virtual void TrackMouseMove(TShiftState Shift, int32_t X, int32_t Y);
+  // Moves the selection rectangle's end to a client point (clamped to the tree); true
+  // when it moved.
+  bool UpdateRubberBandRect(int32_t X, int32_t Y);
+  void InvalidateRubberBand(const TRect& R);
   // Incremental search with one character (Backspace shortens the buffer).
   virtual void DoIncrementalSearch(char16_t Char);
   bool ShouldCenterOnFocus() const;
@@ -1372,6 +1453,9 @@ class TBaseVxTree : public TCustomControl {
   bool CacheEntryForNode(PVxNode Node, PVxNode& Found, int64_t& Top) const;
   // Widens a hit cell over empty neighbour columns (toAutoSpanColumns).
   bool HitAutoSpan(THitInfo& HitInfo, int32_t& Left, int32_t& Right);
+  int32_t RubberBandCellEnd(PVxNode Node, TColumnIndex Column, int32_t ColumnEdge, bool RTL);
+  bool ApplyRubberBandNodes(const TRect& NewRect, const TRect& OldRect,
+                            const std::function<bool(PVxNode, const TRect&)>& Overlaps);
   // Marks a structural change running; validation started meanwhile waits for its end.
   class TStructureGuard {
    public:
@@ -1468,6 +1552,9 @@ class TBaseVxTree : public TCustomControl {
   PVxNode FLastSearchNode = nullptr;
   std::u16string FSearchBuffer;
   TPoint FPanningPosition{0, 0};
+  HWND FPanningWindow = nullptr;
+  std::unique_ptr<TBitmap> FPanningImage;
+  HCURSOR FPanningCursor = nullptr;
 
   // Geometry.
   int64_t FOffsetX = 0, FOffsetY = 0;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <random>
 
+#include <strings.h>
+
 #include "classlib/Scopes.h"
 #include "classlib/Streams.h"
 #include "platform/win32_kernel.h"
@@ -144,40 +146,172 @@ TBaseVxTree* TBaseVxTree::TreeFromReference(const void* Data, size_t Size) {
 // ---------------------------------------------------------------------------------------
 // Copy, cut and paste.
 
-void TBaseVxTree::CollectClipboardFormats(TFormatEtcArray& Formats) {}
+// ---------------------------------------------------------------------------------------
+// The registry of clipboard formats.
+
+void TClipboardFormatList::AddEntry(const std::string& Description, TClass TreeClass, const tagFORMATETC& FormatEtc,
+                                    int32_t Priority) {
+  FEntries.push_back({Description, TreeClass, Priority, FormatEtc});
+  SortByPriority();
+}
+
+void TClipboardFormatList::SortByPriority() {
+  std::stable_sort(
+      FEntries.begin(), FEntries.end(),
+      [](const TClipboardFormatListEntry& A, const TClipboardFormatListEntry& B) { return A.Priority < B.Priority; });
+}
+
+void TClipboardFormatList::FormatsForClass(TClass TreeClass, TFormatEtcArray& Formats, TStrings* Allowed) const {
+  Formats.clear();
+  for (const auto& E : FEntries)
+    if (TreeClass->InheritsFrom(E.TreeClass) && (!Allowed || Allowed->IndexOf(E.Description) >= 0))
+      Formats.push_back(E.FormatEtc);
+}
+
+TClass TClipboardFormatList::FindByName(const std::string& Name, UINT& Format) const {
+  for (auto It = FEntries.rbegin(); It != FEntries.rend(); ++It)
+    if (strcasecmp(It->Description.c_str(), Name.c_str()) == 0) {
+      Format = It->FormatEtc.cfFormat;
+      return It->TreeClass;
+    }
+  return nullptr;
+}
+
+TClipboardFormatList& TreeClipboardFormatList() {
+  static TClipboardFormatList List;
+  static bool Filled = false;
+  if (!Filled) {
+    Filled = true;
+    AddNamedClipboardFormat("Kelvora Tree Data", TBaseVxTree::StaticClass(), 50);
+    const TClass StringTree = TCustomVxStringTree::StaticClass();
+    AddNamedClipboardFormat("HTML Format", StringTree, 80);
+    AddNamedClipboardFormat("Rich Text Format Without Objects", StringTree, 84);
+    AddNamedClipboardFormat("Rich Text Format", StringTree, 85);
+    AddNamedClipboardFormat("CSV", StringTree, 90);
+    AddVxClipboardFormat(CF_TEXT, StringTree, 100);
+    AddVxClipboardFormat(CF_UNICODETEXT, StringTree, 95);
+  }
+  return List;
+}
+
+UINT AddNamedClipboardFormat(const std::string& Description, TClass TreeClass, int32_t Priority, DWORD Tymed,
+                             void* TargetDevice, DWORD Aspect, LONG Index) {
+  tagFORMATETC F;
+  F.cfFormat = RegisterClipboardFormat(Description.c_str());
+  F.ptd = TargetDevice;
+  F.dwAspect = Aspect;
+  F.lindex = Index;
+  F.tymed = Tymed;
+  TreeClipboardFormatList().AddEntry(Description, TreeClass, F, Priority);
+  return F.cfFormat;
+}
+
+void AddVxClipboardFormat(UINT Format, TClass TreeClass, int32_t Priority) {
+  static const char* const Predefined[16] = {"Plain text",
+                                             "Windows bitmap",
+                                             "Windows metafile",
+                                             "Symbolic link",
+                                             "Data interchange format",
+                                             "Tiff image",
+                                             "OEM text",
+                                             "DIB image",
+                                             "Palette data",
+                                             "Pen data",
+                                             "Riff audio data",
+                                             "Wav audio data",
+                                             "Unicode text",
+                                             "Enhanced metafile image",
+                                             "File name(s)",
+                                             "Locale descriptor"};
+  std::string Name;
+  if (Format >= 1 && Format <= 16) {
+    Name = Predefined[Format - 1];
+  } else {
+    char Buffer[2049] = {};
+    const int N = GetClipboardFormatName(Format, Buffer, sizeof(Buffer) - 1);
+    Name.assign(Buffer, static_cast<size_t>(std::max(N, 0)));
+  }
+  tagFORMATETC F;
+  F.cfFormat = Format;
+  TreeClipboardFormatList().AddEntry(Name, TreeClass, F, Priority);
+}
+
+TClipboardFormats::TClipboardFormats(TBaseVxTree* AOwner) : FOwner(AOwner) {
+  SetSorted(true);
+  SetDuplicates(dupIgnore);
+}
+
+bool TClipboardFormats::Allowed(const std::string& S) const {
+  UINT Format = 0;
+  TClass C = TreeClipboardFormatList().FindByName(S, Format);
+  return C && FOwner && FOwner->ClassType()->InheritsFrom(C);
+}
+
+int32_t TClipboardFormats::Add(const std::string& S) { return Allowed(S) ? TStringList::Add(S) : -1; }
+
+void TClipboardFormats::Insert(int32_t Index, const std::string& S) {
+  if (Allowed(S)) TStringList::Insert(Index, S);
+}
+
+// ---------------------------------------------------------------------------------------
+// Copy, cut and paste.
+
+void TBaseVxTree::CollectClipboardFormats(TFormatEtcArray& Formats) {
+  TreeClipboardFormatList().FormatsForClass(ClassType(), Formats, FClipboardFormats.get());
+  FireOnGetUserClipboardFormats(Formats);
+}
 
 HRESULT TBaseVxTree::RenderTreeData(const tagFORMATETC& FormatEtcIn, tagSTGMEDIUM& Medium, bool ForClipboard) {
-  return static_cast<HRESULT>(0x80004005u);  // E_FAIL: no data objects on this platform; see CopySelectionToClipboard
+  std::string Bytes;
+  if (FormatEtcIn.cfFormat == TreeDataFormat()) {
+    TMemoryStream S;
+    for (PVxNode N : SortedSelection(true)) WriteStreamNode(&S, N);
+    Bytes.assign(4, '\0');
+    const uint32_t Size = static_cast<uint32_t>(S.GetSize());
+    std::memcpy(Bytes.data(), &Size, 4);
+    Bytes.append(static_cast<const char*>(S.GetMemory()), Size);
+  } else if (FormatEtcIn.cfFormat == TreeReferenceFormat()) {
+    Bytes.assign(8, '\0');
+    const uint32_t Pid = GetCurrentProcessId(), Token = TreeToken();
+    std::memcpy(Bytes.data(), &Pid, 4);
+    std::memcpy(Bytes.data() + 4, &Token, 4);
+  } else {
+    return FireOnRenderOLEData(FormatEtcIn, Medium, ForClipboard);
+  }
+  Medium.tymed = TYMED_HGLOBAL;
+  Medium.hGlobal = GlobalOf(Bytes);
+  Medium.pUnkForRelease = nullptr;
+  return Medium.hGlobal ? S_OK : E_OUTOFMEMORY;
 }
 
 void TBaseVxTree::CopySelectionToClipboard() {
   if (FSelectionCount == 0) return;
-  // The clipboard receives every rendering now (the platform's clipboard holds data,
-  // not data objects): the node chunks, the reference and, for string trees, the texts.
-  TMemoryStream S;
-  for (PVxNode N : SortedSelection(true)) WriteStreamNode(&S, N);
-  std::string Chunks(4, '\0');
-  const uint32_t Size = static_cast<uint32_t>(S.GetSize());
-  std::memcpy(Chunks.data(), &Size, 4);
-  Chunks.append(static_cast<const char*>(S.GetMemory()), Size);
-  std::string Reference(8, '\0');
-  const uint32_t Pid = GetCurrentProcessId(), Token = TreeToken();
-  std::memcpy(Reference.data(), &Pid, 4);
-  std::memcpy(Reference.data() + 4, &Token, 4);
+  // An application's data object has no place here (the platform's clipboard holds data,
+  // not objects); the event still tells the application that one would be made.
+  IDataObject* DataObject = nullptr;
+  FireOnCreateDataObject(DataObject);
+  // The clipboard receives every offered rendering now, and always the reference that
+  // tells a paste in this program which tree the data came from.
+  TFormatEtcArray Formats;
+  CollectClipboardFormats(Formats);
   HWND Owner = HandleAllocated() ? GetHandle() : nullptr;
   if (!OpenClipboard(Owner)) ReportTreeError(SClipboardFailed, hcTFClipboardFailed);
-  EmptyClipboard();
+  {
+    // Emptying tells the old owner (maybe this tree) that its data went; that is no
+    // reason to drop the marks of this copy.
+    TStateScope Flushing(this, tsFlushingClipboard);
+    EmptyClipboard();
+  }
   // The clipboard no longer holds what another tree of this program cut or copied: its
   // marks go (its cut nodes are not moved or deleted by a later paste).
   for (auto& [Token, Other] : LiveTrees())
     if (Other != this && (Other->HasState(tsCutPending) || Other->HasState(tsCopyPending))) Other->UnmarkCutOrCopy();
-  SetClipboardData(TreeDataFormat(), GlobalOf(Chunks));
-  SetClipboardData(TreeReferenceFormat(), GlobalOf(Reference));
-  if (auto* ST = dynamic_cast<TCustomVxStringTree*>(this)) {
-    for (UINT F : {UINT(CF_UNICODETEXT), UINT(CF_TEXT), CF_CSV(), CF_HTML(), CF_RTF(), CF_RTFNOOBJS()}) {
-      const std::string Bytes = ST->ExportFormat(F, rkSelected);
-      if (!Bytes.empty()) SetClipboardData(F, GlobalOf(Bytes));
-    }
+  tagFORMATETC Reference;
+  Reference.cfFormat = TreeReferenceFormat();
+  Formats.push_back(Reference);
+  for (const tagFORMATETC& F : Formats) {
+    tagSTGMEDIUM Medium;
+    if (RenderTreeData(F, Medium, true) == S_OK && Medium.hGlobal) SetClipboardData(F.cfFormat, Medium.hGlobal);
   }
   CloseClipboard();
   UnmarkCutOrCopy();
@@ -388,4 +522,20 @@ bool TBaseVxTree::PasteFromOleClipboard() {
   return Result;
 }
 
-void TBaseVxTree::HandleClipboardMessage(TMessage& Message) {}
+void TBaseVxTree::HandleClipboardMessage(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_CUT: CutSelectionToClipboard(); break;
+    case WM_COPY: CopySelectionToClipboard(); break;
+    case WM_PASTE: PasteFromOleClipboard(); break;
+    case WM_DESTROYCLIPBOARD:
+      // Another program (or tree) replaced what this tree put there: a pending cut or
+      // copy is over.
+      if (!HasState(tsFlushingClipboard) && (HasState(tsCutPending) || HasState(tsCopyPending))) {
+        UnmarkCutOrCopy();
+        ChangeTreeStates({}, {tsCutPending, tsCopyPending});
+        Invalidate();
+      }
+      break;
+    default: break;
+  }
+}

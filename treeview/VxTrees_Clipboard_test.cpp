@@ -3,9 +3,12 @@
 #include <cstring>
 
 #include "classlib/Clipbrd.h"
+#include "classlib/Strings.h"
+#include "platform/user_testing.h"
 #include "platform/CodePages.h"
 #include "platform/win32_kernel.h"
 #include "treeview/VxTrees_Invariants.h"
+#include "treeview/VxTreesTestUtil.h"
 #include "treeview/VxTrees_StringTreeTestUtil.h"
 
 using klv::treeview::testutil::StringTreeTest;
@@ -16,7 +19,14 @@ class TreeClipboard : public StringTreeTest {
  public:
   void SetUp() override {
     StringTreeTest::SetUp();
+    OfferAll(Tree);
     AddNodes();
+  }
+  // A tree offers the registered formats its ClipboardFormats names.
+  static void OfferAll(TBaseVxTree* T) {
+    for (const char* F : {"Kelvora Tree Data", "HTML Format", "Rich Text Format Without Objects", "Rich Text Format",
+                          "CSV", "Unicode text", "Plain text"})
+      T->GetClipboardFormats()->Add(F);
   }
   void AddNodes() {
     A = Add(nullptr, u"a <x> & {y}");
@@ -49,6 +59,7 @@ TEST_F(TreeClipboard, CopyAndPasteInsideTheTree) {
 
 TEST_F(TreeClipboard, CutAndPasteIntoAnotherTreeMoves) {
   auto* Other = new TVxStringTree(Form.get());
+  OfferAll(Other);
   std::map<PVxNode, std::u16string> OtherTexts;
   Other->OnGetText = [&](TBaseVxTree*, PVxNode N, TColumnIndex, TVSTTextType, std::u16string& S) { S = OtherTexts[N]; };
   Other->OnNewText = [&](TBaseVxTree*, PVxNode N, TColumnIndex, const std::u16string& S) { OtherTexts[N] = S; };
@@ -126,6 +137,7 @@ TEST_F(TreeClipboard, MoveNodeTo) {
   EXPECT_EQ(TreeBookkeepingFault(Tree), "");
   // Into another tree: copies arrive there, the nodes leave this one.
   auto* Other = new TVxStringTree(Form.get());
+  OfferAll(Other);
   std::map<PVxNode, std::u16string> OtherTexts;
   Other->OnGetText = [&](TBaseVxTree*, PVxNode N, TColumnIndex, TVSTTextType, std::u16string& S) { S = OtherTexts[N]; };
   Other->OnNewText = [&](TBaseVxTree*, PVxNode N, TColumnIndex, const std::u16string& S) { OtherTexts[N] = S; };
@@ -143,6 +155,7 @@ TEST_F(TreeClipboard, MoveNodeTo) {
 // of the other tree's nodes leaves the cut nodes where they are.
 TEST_F(TreeClipboard, ACopyElsewhereEndsTheCut) {
   auto* Other = new TVxStringTree(Form.get());
+  OfferAll(Other);
   Tree->SetSelected(B, true);
   Tree->CutSelectionToClipboard();
   PVxNode O = Other->AppendChild(nullptr);
@@ -210,6 +223,91 @@ TEST_F(TreeClipboard, TruncatedClipboardDataIsRefused) {
   const std::string Before = Shape(Tree);
   EXPECT_THROW(Tree->PasteFromOleClipboard(), EVxTreeError);
   EXPECT_EQ(Shape(Tree), Before);
+}
+
+// The formats a copy offers: those of the tree's class that its ClipboardFormats names,
+// in the order of their priority, then the application's own.
+TEST_F(TreeClipboard, OfferedFormatsFollowTheListAndThePriorities) {
+  auto* Base = new klv::treeview::testutil::TTestTree(Form.get());
+  struct Case {
+    const char* Name;
+    TBaseVxTree* Tree;
+    std::vector<std::string> Names;
+    std::vector<UINT> Offered;
+  };
+  const UINT Data = RegisterClipboardFormat("Kelvora Tree Data");
+  const Case Cases[] = {
+      {"AllSevenInAnyOrder",
+       Tree,
+       {"Plain text", "CSV", "Unicode text", "Kelvora Tree Data", "Rich Text Format", "HTML Format",
+        "Rich Text Format Without Objects"},
+       {Data, CF_HTML(), CF_RTFNOOBJS(), CF_RTF(), CF_CSV(), UINT(CF_UNICODETEXT), UINT(CF_TEXT)}},
+      {"NamesIgnoreCase", Tree, {"csv", "plain TEXT"}, {CF_CSV(), UINT(CF_TEXT)}},
+      {"EmptyListOffersNone", Tree, {}, {}},
+      {"TextFormatsNotForABaseTree", Base, {"CSV", "Kelvora Tree Data"}, {Data}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    C.Tree->GetClipboardFormats()->Clear();
+    for (const auto& N : C.Names) C.Tree->GetClipboardFormats()->Add(N);
+    TFormatEtcArray Formats;
+    C.Tree->CollectClipboardFormats(Formats);
+    std::vector<UINT> Offered;
+    for (const auto& F : Formats) Offered.push_back(F.cfFormat);
+    EXPECT_EQ(Offered, C.Offered);
+  }
+  EXPECT_EQ(Base->GetClipboardFormats()->Add("CSV"), -1);
+  EXPECT_EQ(Base->GetClipboardFormats()->GetCount(), 1);
+  // The application appends its own; OnRenderOLEData renders them.
+  const UINT Own = RegisterClipboardFormat("Kelvora Test Own");
+  Tree->GetClipboardFormats()->Clear();
+  Tree->GetClipboardFormats()->Add("Plain text");
+  Tree->OnGetUserClipboardFormats = [&](TBaseVxTree*, TFormatEtcArray& Formats) {
+    tagFORMATETC F;
+    F.cfFormat = Own;
+    Formats.push_back(F);
+  };
+  std::vector<UINT> Rendered;
+  Tree->OnRenderOLEData = [&](TBaseVxTree*, const tagFORMATETC& F, tagSTGMEDIUM& M, bool ForClipboard,
+                              HRESULT& Result) {
+    Rendered.push_back(F.cfFormat);
+    EXPECT_TRUE(ForClipboard);
+    M.tymed = TYMED_HGLOBAL;
+    M.hGlobal = GlobalAlloc(GMEM_MOVEABLE, 3);
+    std::memcpy(GlobalLock(M.hGlobal), "own", 3);
+    GlobalUnlock(M.hGlobal);
+    Result = S_OK;
+  };
+  Tree->SetSelected(B, true);
+  Tree->CopySelectionToClipboard();
+  Tree->OnGetUserClipboardFormats = nullptr;
+  Tree->OnRenderOLEData = nullptr;
+  EXPECT_EQ(Rendered, std::vector<UINT>{Own});
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_NE(GetClipboardData(Own), nullptr);
+  EXPECT_NE(GetClipboardData(CF_TEXT), nullptr);
+  EXPECT_EQ(GetClipboardData(CF_CSV()), nullptr);
+  EXPECT_EQ(GetClipboardData(Data), nullptr);
+  EXPECT_NE(GetClipboardData(RegisterClipboardFormat("Kelvora Tree Reference")), nullptr);
+  CloseClipboard();
+}
+
+// The window messages reach the operations, and another program taking the clipboard
+// ends a pending cut.
+TEST_F(TreeClipboard, MessagesCutCopyPasteAndTheClipboardTakenAway) {
+  Tree->SetSelected(B, true);
+  SendMessage(Tree->GetHandle(), WM_CUT, 0, 0);
+  EXPECT_TRUE(Tree->HasState(tsCutPending));
+  EXPECT_TRUE(B->Has(nsCutOrCopy));
+  klv::platform::test::ForeignClipboard("from elsewhere");
+  klv::platform::test::PumpMessages();
+  EXPECT_FALSE(Tree->HasState(tsCutPending));
+  EXPECT_FALSE(B->Has(nsCutOrCopy));
+  SendMessage(Tree->GetHandle(), WM_COPY, 0, 0);
+  EXPECT_TRUE(Tree->HasState(tsCopyPending));
+  Tree->SetFocusedNode(A1);
+  SendMessage(Tree->GetHandle(), WM_PASTE, 0, 0);
+  EXPECT_EQ(Shape(Tree), "a <x> & {y}(child(Бета)),Бета");
 }
 
 }  // namespace

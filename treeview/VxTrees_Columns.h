@@ -172,6 +172,10 @@ class TVxTreeColumns : public TCollection {
   int32_t GetVisibleColumnCount() const;
   int32_t TotalWidth() const;
   const std::vector<TColumnIndex>& PositionArray() const { return FPositionToIndex; }
+  // The column a press in the tree body hit; a release or double click in the same
+  // column is a click on it (OnColumnClick, OnColumnDblClick).
+  TColumnIndex GetClickIndex() const { return FClickIndex; }
+  void SetClickIndex(TColumnIndex Value) { FClickIndex = Value; }
   // Fills the position array from the columns' Position values (after loading) and lays
   // the columns out.
   void RebuildPositions();
@@ -187,6 +191,7 @@ class TVxTreeColumns : public TCollection {
   void SizePositionArray();
   TVxHeader* FHeader;
   std::vector<TColumnIndex> FPositionToIndex;
+  TColumnIndex FClickIndex = NoColumn;
   bool FClearing = false;
 };
 
@@ -231,6 +236,8 @@ class TVxHeader : public TPersistent {
   bool UseColumns() const;
   // A drag, resize or pressed column of the header is in progress.
   bool HasPendingOperation() const { return FPendingOperation; }
+  // A column's edge is being dragged.
+  bool IsTrackingColumnWidth() const { return FMouseState == hsTracking; }
   // The band's rectangle in window coordinates (set by the tree's ComputeHeaderRect).
   TRect& HeaderRect() { return FHeaderRect; }
   bool PointInHeader(const TPoint& P) const;

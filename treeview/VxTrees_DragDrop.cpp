@@ -134,11 +134,11 @@ void AcceptTextDrops(TBaseVxTree* Tree) {
 // ---------------------------------------------------------------------------------------
 // The drop target.
 
-bool TBaseVxTree::IsDragging() const { return HasState(tsOLEDragging) || HasState(tsVCLDragging); }
+bool TBaseVxTree::IsDragging() const { return HasState(tsOLEDragging) || HasState(tsLibDragging); }
 bool TBaseVxTree::AutoScrollAllowed() {
   const bool Panning = HasState(tsPanning) || HasState(tsPanningUnmoved);
   return (HasAutoOption(toAutoScroll) || Panning) && !FHeader->HasPendingOperation() &&
-         (IsRubberBandSelecting() || gDragOver == this || HasState(tsVCLDragging) || Panning);
+         (IsRubberBandSelecting() || gDragOver == this || HasState(tsLibDragging) || Panning);
 }
 bool TBaseVxTree::DragImageWanted() { return FDragImageKind != diNoImage; }
 
@@ -206,10 +206,7 @@ void TBaseVxTree::DoAutoScrollStep() {
   if (FOffsetY == OldY) FScrollDirections &= static_cast<uint8_t>(~(2 | 8));
   if (FOffsetX == OldX) FScrollDirections &= static_cast<uint8_t>(~(1 | 4));
   if (Band) {
-    FNewSelRect.right = static_cast<LONG>(P.x - FOffsetX);
-    FNewSelRect.bottom = static_cast<LONG>(P.y - FOffsetY);
-    UpdateRubberBandSelection();
-    FLastSelRect = FNewSelRect;
+    if (UpdateRubberBandRect(P.x, P.y)) UpdateRubberBandSelection();
     Invalidate();
   }
   if (FScrollDirections == 0 && !Panning) {
@@ -219,7 +216,7 @@ void TBaseVxTree::DoAutoScrollStep() {
 }
 void TBaseVxTree::DropTargetChanged(bool Accept) {}
 
-void TBaseVxTree::FinishDrag() { ChangeTreeStates({}, {tsOwnDragObject, tsVCLDragging, tsVCLDragPending}); }
+void TBaseVxTree::FinishDrag() { ChangeTreeStates({}, {tsOwnDragObject, tsLibDragging, tsLibDragPending}); }
 
 int32_t TBaseVxTree::ProposeDropEffect(TObject* Source, TShiftState Shift, const TPoint& Pt, int32_t Allowed) {
   const int32_t Default = Source == this ? ((Allowed & DROPEFFECT_MOVE) ? DROPEFFECT_MOVE : Allowed)

@@ -106,117 +106,362 @@ TVxEdit::TVxEdit(TComponent* AOwner) : TCustomControl(AOwner) {
   SetTabStop(true);
 }
 
-void TVxEdit::SetWideText(const std::u16string& Value) {
-  FText = Value;
-  FSelStart = static_cast<int32_t>(FText.size());
-  FSelLength = 0;
+void TVxEdit::CreateParams(TCreateParams& Params) {
+  TCustomControl::CreateParams(Params);
+  Params.Style |= WS_BORDER;
+  if (FMultiline) Params.Style |= WS_VSCROLL;
+}
+
+void TVxEdit::SetMultiline(bool Value) {
+  if (Value == FMultiline) return;
+  FMultiline = Value;
+  if (HandleAllocated()) RecreateWnd();
+}
+
+void TVxEdit::SetFormattingRect(const TRect& R) {
+  FFormatRect = R;
+  KeepCaretInView();
   Invalidate();
 }
 
+void TVxEdit::SetWideText(const std::u16string& Value) {
+  FText = Value;
+  FTopLine = 0;
+  MoveCaret(static_cast<int32_t>(FText.size()), false);
+}
+
 void TVxEdit::SelectAll() {
-  FSelStart = 0;
-  FSelLength = static_cast<int32_t>(FText.size());
+  MoveCaret(0, false);
+  MoveCaret(static_cast<int32_t>(FText.size()), true);
+}
+
+void TVxEdit::MoveCaret(int32_t Caret, bool Extend) {
+  FCaret = std::clamp<int32_t>(Caret, 0, static_cast<int32_t>(FText.size()));
+  if (!Extend) FAnchor = FCaret;
+  FSelStart = std::min(FAnchor, FCaret);
+  FSelLength = std::abs(FCaret - FAnchor);
+  KeepCaretInView();
   Invalidate();
 }
 
 void TVxEdit::DeleteSelection() {
   if (FSelLength <= 0) return;
   FText.erase(static_cast<size_t>(FSelStart), static_cast<size_t>(FSelLength));
-  FSelLength = 0;
   FModified = true;
+  MoveCaret(FSelStart, false);
 }
 
 void TVxEdit::InsertText(const std::u16string& Text) {
   DeleteSelection();
   FText.insert(static_cast<size_t>(FSelStart), Text);
-  FSelStart += static_cast<int32_t>(Text.size());
   FModified = true;
-  Invalidate();
+  MoveCaret(FSelStart + static_cast<int32_t>(Text.size()), false);
   // A single-line editor grows with its text (unless it fills the cell already).
-  if (Link) Link->PlaceEdit(Link->EditBounds());
+  if (Link && !FMultiline) Link->PlaceEdit(Link->EditBounds());
+}
+
+int32_t TVxEdit::Extent(const char16_t* Text, int32_t Count) {
+  if (Count <= 0) return 0;
+  TCanvas* C = Canvas();
+  C->GetFont()->Assign(GetFont());
+  C->TextWidth("");
+  SIZE S{0, 0};
+  GetTextExtentPoint32W(C->GetHandle(), Text, Count, &S);
+  return static_cast<int32_t>(S.cx);
+}
+
+int32_t TVxEdit::LineHeight() {
+  TCanvas* C = Canvas();
+  C->GetFont()->Assign(GetFont());
+  return std::max(1, C->TextHeight("Wg"));
+}
+
+std::vector<TVxEdit::TLine> TVxEdit::LayOutLines() {
+  std::vector<TLine> Lines;
+  const int32_t N = static_cast<int32_t>(FText.size());
+  if (!FMultiline) {
+    Lines.push_back({0, N});
+    return Lines;
+  }
+  const int32_t Width = std::max<int32_t>(1, FFormatRect.right - FFormatRect.left);
+  int32_t Start = 0;
+  while (true) {
+    int32_t End = Start;
+    while (End < N && FText[End] != u'\r' && FText[End] != u'\n') ++End;
+    // Wrap the paragraph Start..End at spaces where it is wider than the rectangle.
+    int32_t LineStart = Start;
+    while (Extent(FText.data() + LineStart, End - LineStart) > Width) {
+      int32_t Fit = LineStart + 1;
+      while (Fit < End && Extent(FText.data() + LineStart, Fit + 1 - LineStart) <= Width) ++Fit;
+      int32_t Break = Fit;
+      for (int32_t I = Fit; I > LineStart; --I)
+        if (FText[I - 1] == u' ') {
+          Break = I;
+          break;
+        }
+      Lines.push_back({LineStart, Break - LineStart});
+      LineStart = Break;
+    }
+    Lines.push_back({LineStart, End - LineStart});
+    if (End >= N) break;
+    Start = End + ((FText[End] == u'\r' && End + 1 < N && FText[End + 1] == u'\n') ? 2 : 1);
+    if (Start >= N) {
+      Lines.push_back({N, 0});
+      break;
+    }
+  }
+  return Lines;
+}
+
+int32_t TVxEdit::LineOf(const std::vector<TLine>& Lines, int32_t Position) const {
+  int32_t Result = 0;
+  for (int32_t I = 0; I < static_cast<int32_t>(Lines.size()); ++I)
+    if (Lines[I].Start <= Position) Result = I;
+  return Result;
+}
+
+void TVxEdit::KeepCaretInView() {
+  if (!FMultiline || !HandleAllocated()) return;
+  const std::vector<TLine> Lines = LayOutLines();
+  const int32_t LH = LineHeight();
+  const int32_t Visible = std::max(1, (FFormatRect.bottom - FFormatRect.top) / LH);
+  const int32_t Line = LineOf(Lines, FCaret);
+  if (Line < FTopLine) FTopLine = Line;
+  if (Line >= FTopLine + Visible) FTopLine = Line - Visible + 1;
+  SCROLLINFO SI{};
+  SI.cbSize = sizeof(SI);
+  SI.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  SI.nMin = 0;
+  SI.nMax = static_cast<int>(Lines.size()) - 1;
+  SI.nPage = static_cast<UINT>(Visible);
+  SI.nPos = FTopLine;
+  SetScrollInfo(GetHandle(), SB_VERT, &SI, TRUE);
+}
+
+int32_t TVxEdit::PositionAt(int32_t X, int32_t Y) {
+  const std::vector<TLine> Lines = LayOutLines();
+  int32_t Line = FTopLine;
+  if (FMultiline) Line += (Y - FFormatRect.top) / LineHeight();
+  Line = std::clamp<int32_t>(Line, 0, static_cast<int32_t>(Lines.size()) - 1);
+  const TLine& L = Lines[Line];
+  const int32_t DX = X - FFormatRect.left;
+  for (int32_t I = 0; I < L.Length; ++I) {
+    const int32_t A = Extent(FText.data() + L.Start, I), B = Extent(FText.data() + L.Start, I + 1);
+    if (DX < (A + B) / 2) return L.Start + I;
+  }
+  return L.Start + L.Length;
 }
 
 void TVxEdit::Paint() {
   TCanvas* C = Canvas();
   const TRect R = GetClientRect();
+  if (FFormatRect.right <= FFormatRect.left) FFormatRect = TRect{2, 0, R.right - 2, R.bottom};
   C->GetBrush()->SetColor(clWindow);
   C->FillRect(R);
-  C->GetPen()->SetColor(clWindowFrame);
-  C->GetBrush()->SetStyle(bsClear);
-  C->Rectangle(R);
-  C->GetBrush()->SetStyle(bsSolid);
   C->GetFont()->Assign(GetFont());
   C->TextWidth("");
   HDC DC = C->GetHandle();
-  auto Extent = [&](int32_t N) {
-    SIZE S{0, 0};
-    if (N > 0) GetTextExtentPoint32W(DC, FText.data(), N, &S);
-    return static_cast<int32_t>(S.cx);
-  };
-  const int32_t X0 = 2;
-  if (FSelLength > 0) {
-    const TRect Sel{X0 + Extent(FSelStart), 1, X0 + Extent(FSelStart + FSelLength), R.bottom - 1};
-    C->GetBrush()->SetColor(clHighlight);
-    C->FillRect(Sel);
-  }
+  const std::vector<TLine> Lines = LayOutLines();
+  const int32_t LH = LineHeight();
+  const int32_t Top = FMultiline ? FFormatRect.top : FFormatRect.top + (FFormatRect.bottom - FFormatRect.top - LH) / 2;
   SetBkMode(DC, TRANSPARENT);
-  SetTextColor(DC, ColorToRGB(C->GetFont()->GetColor()));
-  RECT TR{X0, 0, R.right - 1, R.bottom};
-  if (!FText.empty())
-    DrawTextW(DC, FText.data(), static_cast<int>(FText.size()), &TR, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-  if (Focused() && FSelLength == 0) {
-    const int32_t X = X0 + Extent(FSelStart);
-    C->GetBrush()->SetColor(clWindowText);
-    C->FillRect(TRect{X, 2, X + 1, R.bottom - 2});
+  for (int32_t I = FTopLine; I < static_cast<int32_t>(Lines.size()); ++I) {
+    const int32_t Y = Top + (I - FTopLine) * LH;
+    if (Y >= R.bottom) break;
+    const TLine& L = Lines[I];
+    const char16_t* T = FText.data() + L.Start;
+    const int32_t S0 = std::clamp(FSelStart - L.Start, 0, L.Length);
+    const int32_t S1 = std::clamp(FSelStart + FSelLength - L.Start, 0, L.Length);
+    if (S1 > S0) {
+      C->GetBrush()->SetColor(clHighlight);
+      C->FillRect(TRect{FFormatRect.left + Extent(T, S0), Y, FFormatRect.left + Extent(T, S1), Y + LH});
+    }
+    // The selected part in the highlight text colour, the rest in the font's.
+    auto Out = [&](int32_t From, int32_t To, COLORREF Color) {
+      if (To <= From) return;
+      SetTextColor(DC, Color);
+      ExtTextOutW(DC, FFormatRect.left + Extent(T, From), Y, 0, nullptr, T + From, static_cast<UINT>(To - From),
+                  nullptr);
+    };
+    const COLORREF Normal = ColorToRGB(GetFont()->GetColor()), Sel = ColorToRGB(clHighlightText);
+    Out(0, S0, Normal);
+    Out(S0, S1, Sel);
+    Out(S1, L.Length, Normal);
+    if (Focused() && FSelLength == 0 && LineOf(Lines, FCaret) == I) {
+      const int32_t X = FFormatRect.left + Extent(T, FCaret - L.Start);
+      C->GetBrush()->SetColor(clWindowText);
+      C->FillRect(TRect{X, Y, X + 1, Y + LH});
+    }
   }
+}
+
+void TVxEdit::CopyToClipboard() {
+  if (FSelLength <= 0 || !OpenClipboard(GetHandle())) return;
+  EmptyClipboard();
+  const size_t Bytes = (static_cast<size_t>(FSelLength) + 1) * sizeof(char16_t);
+  HGLOBAL Mem = GlobalAlloc(GMEM_MOVEABLE, Bytes);
+  if (Mem) {
+    auto* P = static_cast<char16_t*>(GlobalLock(Mem));
+    std::copy_n(FText.data() + FSelStart, FSelLength, P);
+    P[FSelLength] = 0;
+    GlobalUnlock(Mem);
+    SetClipboardData(CF_UNICODETEXT, Mem);
+  }
+  CloseClipboard();
+}
+
+void TVxEdit::PasteFromClipboard() {
+  if (!OpenClipboard(GetHandle())) return;
+  std::u16string Text;
+  if (HANDLE Mem = GetClipboardData(CF_UNICODETEXT)) {
+    if (auto* P = static_cast<const char16_t*>(GlobalLock(Mem))) {
+      Text = P;
+      GlobalUnlock(Mem);
+    }
+  }
+  CloseClipboard();
+  if (!FMultiline) {
+    // One line: a pasted line break ends the text there.
+    const size_t Break = Text.find_first_of(u"\r\n");
+    if (Break != std::u16string::npos) Text.resize(Break);
+  }
+  if (!Text.empty()) InsertText(Text);
 }
 
 void TVxEdit::WndProc(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_GETDLGCODE: Message.Result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS; return;
+    case WM_GETDLGCODE: Message.Result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB; return;
     case CM_RELEASE: TObject::Free(this); return;  // posted by the link: nothing of the edit runs after this
     case WM_KEYDOWN: {
-      const uint16_t Key = static_cast<uint16_t>(Message.WParam);
+      uint16_t Key = static_cast<uint16_t>(Message.WParam);
+      const bool Shift = GetKeyState(VK_SHIFT) < 0, Ctrl = GetKeyState(VK_CONTROL) < 0;
       const int32_t Len = static_cast<int32_t>(FText.size());
+      if (!FMultiline && (Key == VK_UP || Key == VK_DOWN)) Key = Key == VK_UP ? VK_LEFT : VK_RIGHT;
       switch (Key) {
-        case VK_ESCAPE:
-        case VK_RETURN: InPlaceEditKey(Link ? Link->Tree() : nullptr, Key); return;
-        case VK_LEFT: FSelStart = std::max(0, FSelLength ? FSelStart : FSelStart - 1); break;
-        case VK_RIGHT: FSelStart = std::min(Len, FSelLength ? FSelStart + FSelLength : FSelStart + 1); break;
-        case VK_HOME: FSelStart = 0; break;
-        case VK_END: FSelStart = Len; break;
+        case VK_RETURN:
+          if (FMultiline && !Ctrl) {
+            InsertText(u"\r\n");
+            return;
+          }
+          if (Link && Link->Tree() && Link->Node()) Link->Tree()->InvalidateNodeRect(Link->Node());
+          InPlaceEditKey(Link ? Link->Tree() : nullptr, Key);
+          return;
+        case VK_ESCAPE: InPlaceEditKey(Link ? Link->Tree() : nullptr, Key); return;
+        case VK_LEFT: MoveCaret(FSelLength && !Shift ? FSelStart : FCaret - 1, Shift); return;
+        case VK_RIGHT: MoveCaret(FSelLength && !Shift ? FSelStart + FSelLength : FCaret + 1, Shift); return;
+        case VK_UP:
+        case VK_DOWN: {
+          const std::vector<TLine> Lines = LayOutLines();
+          const int32_t Line = LineOf(Lines, FCaret);
+          const int32_t Target = Line + (Key == VK_UP ? -1 : 1);
+          if (Target < 0 || Target >= static_cast<int32_t>(Lines.size())) return;
+          const int32_t Column = FCaret - Lines[Line].Start;
+          MoveCaret(Lines[Target].Start + std::min(Column, Lines[Target].Length), Shift);
+          return;
+        }
+        case VK_HOME:
+        case VK_END: {
+          if (Ctrl || !FMultiline) {
+            MoveCaret(Key == VK_HOME ? 0 : Len, Shift);
+            return;
+          }
+          const std::vector<TLine> Lines = LayOutLines();
+          const TLine& L = Lines[LineOf(Lines, FCaret)];
+          MoveCaret(Key == VK_HOME ? L.Start : L.Start + L.Length, Shift);
+          return;
+        }
         case VK_DELETE:
-          if (FSelLength == 0 && FSelStart < Len) FSelLength = 1;
+          if (Shift) {
+            CopyToClipboard();
+          } else if (FSelLength == 0 && FCaret < Len) {
+            MoveCaret(FCaret + 1, true);
+          }
           DeleteSelection();
-          break;
-        default: TCustomControl::WndProc(Message); return;
+          return;
+        case VK_INSERT:
+          if (Ctrl)
+            CopyToClipboard();
+          else if (Shift)
+            PasteFromClipboard();
+          return;
+        default:
+          if (Ctrl && (Key == 'C' || Key == 'X' || Key == 'V' || Key == 'A')) {
+            if (Key == 'A') {
+              SelectAll();
+            } else if (Key == 'V') {
+              PasteFromClipboard();
+            } else {
+              CopyToClipboard();
+              if (Key == 'X') DeleteSelection();
+            }
+            return;
+          }
+          TCustomControl::WndProc(Message);
+          return;
       }
-      FSelLength = 0;
-      Invalidate();
-      return;
     }
     case WM_CHAR: {
       const uint8_t B = static_cast<uint8_t>(Message.WParam);
       if (B == 8) {
-        if (FSelLength == 0 && FSelStart > 0) {
-          --FSelStart;
-          FSelLength = 1;
-        }
+        if (FSelLength == 0 && FCaret > 0) MoveCaret(FCaret - 1, true);
         DeleteSelection();
-        Invalidate();
         return;
       }
+      // Tab, Escape, the line break (a key of its own) and Ctrl combinations insert nothing.
       if (B < 32) return;
       const char Ch = static_cast<char>(B);
       InsertText(klv::platform::Cp1251ToUtf16(std::string_view(&Ch, 1)));
+      return;
+    }
+    case WM_LBUTTONDOWN:
+      if (CanFocus() && !Focused()) SetFocus();
+      MoveCaret(PositionAt(static_cast<int16_t>(LOWORD(Message.LParam)), static_cast<int16_t>(HIWORD(Message.LParam))),
+                GetKeyState(VK_SHIFT) < 0);
+      FMouseSelecting = true;
+      SetCapture(GetHandle());
+      return;
+    case WM_MOUSEMOVE:
+      if (FMouseSelecting)
+        MoveCaret(
+            PositionAt(static_cast<int16_t>(LOWORD(Message.LParam)), static_cast<int16_t>(HIWORD(Message.LParam))),
+            true);
+      return;
+    case WM_LBUTTONUP:
+      if (FMouseSelecting) {
+        FMouseSelecting = false;
+        if (GetCapture() == GetHandle()) ReleaseCapture();
+      }
+      return;
+    case WM_LBUTTONDBLCLK: SelectAll(); return;
+    case WM_VSCROLL: {
+      if (!FMultiline) break;
+      const int32_t Count = static_cast<int32_t>(LayOutLines().size());
+      switch (LOWORD(Message.WParam)) {
+        case SB_LINEUP: --FTopLine; break;
+        case SB_LINEDOWN: ++FTopLine; break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: FTopLine = static_cast<int16_t>(HIWORD(Message.WParam)); break;
+        default: break;
+      }
+      FTopLine = std::clamp(FTopLine, 0, std::max(0, Count - 1));
+      SetScrollPos(GetHandle(), SB_VERT, FTopLine, TRUE);
+      Invalidate();
       return;
     }
     case WM_KILLFOCUS:
       TCustomControl::WndProc(Message);
       InPlaceEditFocusLost(Link ? Link->Tree() : nullptr);
       return;
-    default: TCustomControl::WndProc(Message);
+    case WM_DESTROY:
+      // An edit that goes away with its tree keeps its text with toAutoAcceptEditChange.
+      if (Link && !Link->Stopping() && Link->Tree() && Link->Node() && FModified &&
+          Link->Tree()->HasStringOption(toAutoAcceptEditChange) &&
+          !Link->Tree()->GetComponentState().Contains(csDestroying))
+        Link->Tree()->ApplyNewText(Link->Node(), Link->Column(), FText);
+      break;
+    default: break;
   }
+  TCustomControl::WndProc(Message);
 }
 
 bool InPlaceEditKey(TCustomVxStringTree* Tree, uint16_t Key) {
@@ -281,6 +526,7 @@ bool TStringEditLink::BindEditor(TBaseVxTree* Tree, PVxNode Node, TColumnIndex C
   TFont* F = FEdit->GetFont();
   FTree->TextInfo(Node, Column, F, FTextBounds, Text);
   F->SetColor(clBlack);
+  FEdit->SetMultiline(Node->Has(nsMultiline));
   FEdit->SetParent(FTree);
   FEdit->HandleNeeded();
   FEdit->SetWideText(Text);
@@ -350,4 +596,10 @@ void TStringEditLink::PlaceEdit(const TRect& RIn) {
   }
   R.right = std::min(R.right, FTree->GetClientWidth());
   FEdit->SetBoundsRect(R);
+  // The text area: inside the border by the margin the tree leaves around its text (a
+  // single line is centred in it, as the tree draws it).
+  const int32_t D = FTree->HasState(tsUseThemes) ? 3 : 2;
+  TRect F = FEdit->GetClientRect();
+  InflateRect(&F, D - FTree->GetTextMargin(), FNode->Has(nsMultiline) ? -D : 0);
+  FEdit->SetFormattingRect(F);
 }

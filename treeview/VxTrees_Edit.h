@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "treeview/VxTrees_StringTree.h"
 
@@ -31,7 +32,12 @@ class TStringEditLink;
 bool InPlaceEditKey(TCustomVxStringTree* Tree, uint16_t Key);
 void InPlaceEditFocusLost(TCustomVxStringTree* Tree);
 
-// A single-line edit over a tree cell, holding its text as UTF-16.
+// The edit over a tree cell, holding its text as UTF-16. On a multiline node it wraps
+// its lines at word boundaries and shows a vertical scroll bar; Enter is a line break
+// there and Ctrl+Enter ends the edit. On a single line Up and Down move like Left and
+// Right. The caret and selection follow the keys (Shift extends) and the mouse; Ctrl+C,
+// Ctrl+X, Ctrl+V, Ctrl+Insert, Shift+Insert, Shift+Delete and Ctrl+A work on the clipboard
+// and the selection.
 class TVxEdit : public TCustomControl {
   KLV_CLASS(TVxEdit, TCustomControl)
  public:
@@ -44,16 +50,44 @@ class TVxEdit : public TCustomControl {
   int32_t GetSelLength() const { return FSelLength; }
   // Inserts Text at the caret (replacing the selection), as typing would.
   void InsertText(const std::u16string& Text);
+  // A multiline edit wraps and scrolls; set by the link before the window is made.
+  void SetMultiline(bool Value);
+  bool GetMultiline() const { return FMultiline; }
+  // The text area inside the edit (client coordinates).
+  TRect GetFormattingRect() const { return FFormatRect; }
+  void SetFormattingRect(const TRect& R);
+  // The character position nearest to a client point.
+  int32_t PositionAt(int32_t X, int32_t Y);
+  // The wrapped lines: start and length of each (the break itself not included).
+  struct TLine {
+    int32_t Start, Length;
+  };
+  std::vector<TLine> LayOutLines();
   TStringEditLink* Link = nullptr;
 
  protected:
+  void CreateParams(TCreateParams& Params) override;
   void Paint() override;
   void WndProc(TMessage& Message) override;
   void DeleteSelection();
+  // Places the caret at Caret; Extend keeps the anchor (a selection from it).
+  void MoveCaret(int32_t Caret, bool Extend);
+  void CopyToClipboard();
+  void PasteFromClipboard();
+  int32_t LineOf(const std::vector<TLine>& Lines, int32_t Position) const;
+  int32_t LineHeight();
+  int32_t Extent(const char16_t* Text, int32_t Count);
+  void KeepCaretInView();
   std::u16string FText;
   int32_t FSelStart = 0;
   int32_t FSelLength = 0;
+  int32_t FAnchor = 0;
+  int32_t FCaret = 0;
+  int32_t FTopLine = 0;
   bool FModified = false;
+  bool FMultiline = false;
+  bool FMouseSelecting = false;
+  TRect FFormatRect{0, 0, 0, 0};
 };
 
 class TStringEditLink : public IVxEditLink {
@@ -69,6 +103,9 @@ class TStringEditLink : public IVxEditLink {
   void Release() override;
   TVxEdit* Edit() const { return FEdit; }
   TCustomVxStringTree* Tree() const { return FTree; }
+  PVxNode Node() const { return FNode; }
+  TColumnIndex Column() const { return FColumn; }
+  bool Stopping() const { return FStopping; }
 
  protected:
   ~TStringEditLink() override;

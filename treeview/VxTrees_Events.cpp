@@ -214,8 +214,11 @@ void TBaseVxTree::ColumnResized(TColumnIndex Column) {
     R.left = static_cast<LONG>(FHeader->GetColumns()->Items(Column)->GetLeft() + FOffsetX);
     InvalidateRect(GetHandle(), &R, FALSE);
   }
-  FHeader->Invalidate(FHeader->GetColumns()->Items(Column));
+  if (FHeader->GetColumns()->IsValidColumn(Column)) FHeader->Invalidate(FHeader->GetColumns()->Items(Column));
+  // While a column is dragged wider the tree follows at once.
+  if (FHeader->IsTrackingColumnWidth()) UpdateWindow(GetHandle());
   if (OnColumnResize) OnColumnResize(FHeader.get(), Column);
+  if (HasState(tsEditorActive)) PositionEditor();
 }
 int32_t TBaseVxTree::FireOnCompareNodes(PVxNode Node1, PVxNode Node2, TColumnIndex Column) {
   int32_t Result = 0;

@@ -117,6 +117,22 @@ void WrapHTMLClipboard(std::string& HTML) {
   HTML = std::move(R);
 }
 
+HRESULT TCustomVxStringTree::RenderTreeData(const tagFORMATETC& FormatEtcIn, tagSTGMEDIUM& Medium, bool ForClipboard) {
+  const UINT F = FormatEtcIn.cfFormat;
+  if (F != CF_TEXT && F != CF_UNICODETEXT && F != CF_CSV() && F != CF_HTML() && F != CF_RTF() && F != CF_RTFNOOBJS())
+    return TBaseVxTree::RenderTreeData(FormatEtcIn, Medium, ForClipboard);
+  const std::string Bytes = ExportFormat(F, rkSelected);
+  if (Bytes.empty()) return E_FAIL;
+  HGLOBAL G = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, Bytes.size());
+  if (!G) return E_OUTOFMEMORY;
+  std::memcpy(GlobalLock(G), Bytes.data(), Bytes.size());
+  GlobalUnlock(G);
+  Medium.tymed = TYMED_HGLOBAL;
+  Medium.hGlobal = G;
+  Medium.pUnkForRelease = nullptr;
+  return S_OK;
+}
+
 UINT CF_CSV() {
   static const UINT F = RegisterClipboardFormat("CSV");
   return F;

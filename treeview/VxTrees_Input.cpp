@@ -236,11 +236,7 @@ void TBaseVxTree::HandleNavigationKey(uint16_t Key, TShiftState Shift) {
     FRangeAnchor = FFocusedNode;
     FLastSelectionLevel = static_cast<int32_t>(NodeLevel(FFocusedNode));
   }
-  if (RangeExtension && Prior) {
-    PVxNode Anchor = FRangeAnchor;
-    SelectRange(Prior, FFocusedNode, true);
-    FRangeAnchor = Anchor;
-  }
+  if (RangeExtension && Prior) FlipVisibleRange(Prior, FFocusedNode);
   if (JustCleared || FocusMoved) {
     if (!FFocusedNode->Has(nsSelected)) AddNodeToSelection(FFocusedNode);
     if (FSelectionCount == 1) FRangeAnchor = FRangeAnchor ? FRangeAnchor : FFocusedNode;
@@ -503,57 +499,116 @@ void TBaseVxTree::HandleMButtonDblClk(TMessage& Message) {
 }
 
 void TBaseVxTree::HandleMouseDown(TMessage& Message, THitInfo& Hit) {
-  const TShiftState Shift = KeysToShiftState(Message.WParam);
+  if (HasState(tsPanning) || HasState(tsPanningUnmoved)) {
+    EndWheelPanning();
+    return;
+  }
+  if (HasState(tsEditStartPending)) {
+    KillTreeTimer(EditTimer);
+    ChangeTreeStates({}, {tsEditStartPending});
+  }
+  if (HasState(tsEditorActive) && !FinishEditing()) return;
   if (CanFocus() && !Focused()) SetFocus();
-  FLastClickPos = TPoint{MsgX(Message.LParam), MsgY(Message.LParam)};
-  if (Hit.HitPositions.Contains(hpOnItemButton)) {
-    ToggleExpansion(Hit.HitNode);
-    return;
-  }
-  if (Hit.HitPositions.Contains(hpOnItemCheckbox) && HasMiscOption(toCheckSupport)) {
-    PressCheckImage(Hit.HitNode, true);
-    return;
-  }
-  const bool Multi = HasSelectionOption(toMultiSelect);
-  const bool Modified = Shift.Contains(ssCtrl) || Shift.Contains(ssShift);
+  TVxTreeColumns* Cols = FHeader->GetColumns();
+  Cols->SetClickIndex(Hit.HitColumn);
   PVxNode Node = Hit.HitNode;
-  if (!Node) {
-    if (!Shift.Contains(ssCtrl)) UnselectAll();
-    if (Multi) {
-      // A selection rectangle starts when the mouse moves.
-      const TPoint A{static_cast<LONG>(FLastClickPos.x - FOffsetX), static_cast<LONG>(FLastClickPos.y - FOffsetY)};
-      FNewSelRect = FLastSelRect = TRect{A.x, A.y, A.x, A.y};
-      FDrawSelShiftState = Shift;
-      ChangeTreeStates({tsRubberBandPending}, {});
-    }
-    return;
+  const THitPositions& HP = Hit.HitPositions;
+  const bool FullRowOrGrid = HasSelectionOption(toFullRowSelect) || HasMiscOption(toGridExtensions);
+  TColumnIndex Column = FFocusedColumn;
+  bool NewColumn = false;
+  if (HP.Contains(hpOnItemLabel) || FullRowOrGrid) {
+    NewColumn = Hit.HitColumn != FFocusedColumn;
+    Column = HasSelectionOption(toExtendedFocus) ? Hit.HitColumn : FHeader->GetMainColumn();
   }
-  if (Hit.HitColumn > NoColumn && UsesColumns() && Hit.HitColumn != FFocusedColumn) SetFocusedColumn(Hit.HitColumn);
+  TShiftState Shift;
+  const TShiftState Keys = KeysToShiftState(Message.WParam);
+  if (Keys.Contains(ssShift)) Shift.Include(ssShift);
+  if (Keys.Contains(ssCtrl)) Shift.Include(ssCtrl);
+  const bool AltPressed = Keys.Contains(ssAlt) || GetKeyState(VK_MENU) < 0;
+  const bool Plain = Shift.Empty();
+  const bool LabelHit = !AltPressed && (HP.Contains(hpOnItemLabel) || HP.Contains(hpOnNormalIcon));
+  const bool CellHit = !AltPressed && !LabelHit && Node && !HP.Contains(hpOnItemButton) &&
+                       !HP.Contains(hpOnItemCheckbox) && FullRowOrGrid;
+  const bool AnyHit = LabelHit || CellHit;
+  const bool Multi = HasSelectionOption(toMultiSelect);
+  const bool FullRowDrag = HasMiscOption(toFullRowDrag);
+  const bool NodeSelected = AnyHit && Node->Has(nsSelected);
   TNodeWatch Watch(this, Node);
-  PVxNode LastFocused = FFocusedNode;
-  if (Multi && Modified) {
-    HandleClickSelection(LastFocused, Node, Shift, false);
-    if (!Watch.Alive()) return;
-    PVxNode Anchor = FRangeAnchor;
-    SetFocusedNode(Node);
-    FRangeAnchor = Anchor;
+  bool AutoDrag = (GetDragMode() == dmAutomatic || IsDragging()) && (!CellHit || FullRowDrag);
+  if (!AutoDrag && Node && GetDragMode() == dmManual) AutoDrag = FireOnDragAllowed(Node, Column) && !CellHit;
+  if (Node && !Watch.Alive()) return;
+
+  if (HP.Contains(hpOnItemButton) && Node && Node->Has(nsHasChildren)) {
+    ToggleExpansion(Node);
     return;
   }
-  const bool AutoDrag = NodeDragAllowed(Hit);
-  if (!Watch.Alive()) return;
-  if (Multi && AutoDrag && Node->Has(nsSelected) && FSelectionCount > 1) {
-    // The selection stays so that all of it can be dragged; a release without a drag keeps the node alone.
-    ChangeTreeStates({tsClearSelectionOnRelease}, {});
-  } else if (!(Node->Has(nsSelected) && FSelectionCount == 1)) {
-    UnselectAll();
+  if (HP.Contains(hpOnItemCheckbox)) {
+    PressCheckImage(Node, true);
+    return;
   }
-  if (!Watch.Alive()) return;
-  SetFocusedNode(Node);
-  if (!Watch.Alive() || FFocusedNode != Node) return;
-  if (!Node->Has(nsSelected)) AddNodeToSelection(Node);
-  if (!Watch.Alive()) return;
-  FRangeAnchor = Node;
-  if (AutoDrag && HasState(tsLeftButtonDown) && GetDragType() == dtOLE && !HasState(tsOLEDragging) &&
+  if ((FRoot->ChildCount > 0 && Plain) || FSelectionCount == 0) {
+    PVxNode LevelNode = Node ? Node : LastVisibleNodeUninitialized();
+    FLastSelectionLevel = LevelNode ? static_cast<int32_t>(NodeLevel(LevelNode)) : 0;
+  }
+  // A press on a selected label keeps the selection so that all of it can be dragged;
+  // the release keeps only the node then.
+  if (Multi && Plain && LabelHit && AutoDrag && NodeSelected) ChangeTreeStates({tsClearSelectionOnRelease}, {});
+  const TPoint ClickPoint{MsgX(Message.LParam), MsgY(Message.LParam)};
+  const bool MayClearNow = !AutoDrag && !(HasState(tsRightButtonDown) && HasPopupFor(Node, Hit.HitColumn, ClickPoint));
+  const bool ClearEmpty = !AnyHit && !FullRowDrag && Multi && Plain;
+  const bool ClearHit = AnyHit && (!NodeSelected || MayClearNow) && (Plain || !Multi);
+  if (ClearEmpty || ClearHit) {
+    if (NodeSelected || (AltPressed && Node && Hit.HitColumn == FHeader->GetMainColumn())) {
+      const bool More = FSelectionCount > 1;
+      ClearSelectionList();
+      SelectNode(Node, true);
+      if (More) {
+        Invalidate();
+        NoteChange(nullptr);
+      }
+    } else {
+      UnselectAll();
+    }
+    if (Node && !Watch.Alive()) return;
+  }
+  if (Focused() && (HP.Contains(hpOnItemLabel) || (HasMiscOption(toGridExtensions) && HP.Contains(hpOnItem))) &&
+      NodeSelected && !NewColumn && Plain)
+    ChangeTreeStates({tsEditStartPending}, {});
+  if (!HasSelectionOption(toDisableDrawSelection) && Multi && !LabelHit && !FullRowDrag) {
+    if (HandleAllocated()) SetCapture(GetHandle());
+    ChangeTreeStates({tsRubberBandPending}, {});
+    FDrawSelShiftState = Shift;
+    const LONG AX = static_cast<LONG>(ClickPoint.x - FOffsetX), AY = static_cast<LONG>(ClickPoint.y - FOffsetY);
+    FNewSelRect = TRect{AX, AY, AX, AY};
+    FLastSelRect = TRect{0, 0, 0, 0};
+    if (!CellHit) return;
+  }
+  FLastClickPos = ClickPoint;
+  if (AnyHit && FireOnFocusChanging(FFocusedNode, Node, FFocusedColumn, Column)) {
+    if (!Watch.Alive()) return;
+    if (NewColumn) {
+      InvalidateColumnRect(FFocusedColumn);
+      InvalidateColumnRect(Column);
+      FFocusedColumn = Column;
+    }
+    PVxNode LastFocused = FFocusedNode;
+    PVxNode Anchor = FRangeAnchor;
+    ChangeFocusedNode(Node, false);
+    if (!Watch.Alive()) return;
+    if (Multi && !Plain) {
+      // Moving the focus into an empty selection anchors there; a Shift press without an
+      // anchor still ranges from the first node.
+      FRangeAnchor = Anchor;
+      HandleClickSelection(LastFocused, Node, Shift, AutoDrag);
+    } else {
+      if (Plain) FRangeAnchor = Node;
+      if (!NodeSelected) AddNodeToSelection(Node);
+    }
+    if (!Watch.Alive()) return;
+    FireOnFocusChanged(FFocusedNode, FFocusedColumn);
+    if (!Watch.Alive()) return;
+  }
+  if (AutoDrag && AnyHit && HasState(tsLeftButtonDown) && GetDragType() == dtOLE && !HasState(tsOLEDragging) &&
       !HasState(tsOLEDragPending)) {
     // The drag starts when the mouse moves past the system drag threshold with the button down.
     FDragButton = mbLeft;
@@ -572,38 +627,65 @@ bool TBaseVxTree::NodeDragAllowed(const THitInfo& Hit) {
 }
 
 void TBaseVxTree::HandleMouseUp(TMessage& Message, const THitInfo& Hit) {
-  if (HasState(tsOLEDragPending)) {
-    ChangeTreeStates({}, {tsOLEDragPending});
-    if (HandleAllocated() && GetCapture() == GetHandle()) ReleaseCapture();
+  if (HandleAllocated() && GetCapture() == GetHandle()) ReleaseCapture();
+  if (HasState(tsLibDragPending)) return;
+  if (IsRubberBandSelecting()) {
+    ChangeTreeStates({}, {tsToggleSelectionOnRelease, tsRubberBandPending, tsRubberBandActive});
+    Invalidate();
   }
   if (HasState(tsClearSelectionOnRelease)) {
-    ChangeTreeStates({}, {tsClearSelectionOnRelease});
-    if (FFocusedNode && FSelectionCount > 1) {
-      PVxNode Keep = FFocusedNode;
-      UnselectAll();
-      AddNodeToSelection(Keep);
-    }
+    const bool WasSelected = FFocusedNode && FFocusedNode->Has(nsSelected);
+    UnselectAll();
+    if (WasSelected && FFocusedNode) AddNodeToSelection(FFocusedNode);
   }
-  if (HasState(tsMouseCheckPending)) ReleaseCheckImage(true, Hit.HitNode);
-  if (HasState(tsToggleSelectionOnRelease)) {
-    ChangeTreeStates({}, {tsToggleSelectionOnRelease});
-    if (FFocusedNode) {
-      if (FFocusedNode->Has(nsSelected))
-        RemoveNodeFromSelection(FFocusedNode);
-      else
-        AddNodeToSelection(FFocusedNode);
-      InvalidateNodeRect(FFocusedNode);
-    }
+  if (HasState(tsToggleSelectionOnRelease) && FFocusedNode && Hit.HitNode == FFocusedNode) {
+    if (FFocusedNode->Has(nsSelected))
+      RemoveNodeFromSelection(FFocusedNode);
+    else
+      AddNodeToSelection(FFocusedNode);
+    if (FFocusedNode) InvalidateNodeRect(FFocusedNode);
   }
-  if (IsRubberBandSelecting()) {
-    ChangeTreeStates({}, {tsRubberBandPending, tsRubberBandActive});
-    Invalidate();
+  ChangeTreeStates({}, {tsToggleSelectionOnRelease, tsClearSelectionOnRelease, tsRubberBandPending, tsOLEDragging,
+                        tsOLEDragPending, tsAutoScrolling, tsAutoScrollPending});
+  KillTreeTimer(ScrollTimer);
+  if (HasState(tsMouseCheckPending))
+    ReleaseCheckImage(true, Hit.HitPositions.Contains(hpOnItem) ? Hit.HitNode : nullptr);
+  const TColumnIndex ClickIndex = FHeader->GetColumns()->GetClickIndex();
+  if (ClickIndex > NoColumn && ClickIndex == Hit.HitColumn)
+    FireOnColumnClick(Hit.HitColumn, KeysToShiftState(Message.WParam));
+  if (HasState(tsEditStartPending)) {
+    // A second plain press on the selected focused node renames it after the edit delay,
+    // unless a double click comes first.
+    if (FFocusedNode && Hit.HitNode == FFocusedNode && Hit.HitPositions.Contains(hpOnItem) &&
+        EditAllowed(FFocusedNode, Hit.HitColumn) && HandleAllocated()) {
+      FEditColumn = FFocusedColumn;
+      SetTimer(GetHandle(), EditTimer, FEditDelay, nullptr);
+    } else {
+      ChangeTreeStates({}, {tsEditStartPending});
+    }
   }
 }
 
 void TBaseVxTree::HandleMouseDblClick(TMessage& Message, const THitInfo& Hit) {
-  if (!Hit.HitNode || Hit.HitPositions.Contains(hpOnItemButton) || Hit.HitPositions.Contains(hpOnItemCheckbox)) return;
-  if (HasMiscOption(toToggleOnDblClick) && Hit.HitNode->Has(nsHasChildren)) ToggleExpansion(Hit.HitNode);
+  if (HasState(tsEditStartPending)) {
+    KillTreeTimer(EditTimer);
+    ChangeTreeStates({}, {tsEditStartPending});
+  }
+  if (HasState(tsEditorActive) && !FinishEditing()) return;
+  if (Hit.HitColumn == FHeader->GetColumns()->GetClickIndex())
+    FireOnColumnDblClick(Hit.HitColumn, KeysToShiftState(Message.WParam));
+  PVxNode Node = Hit.HitNode;
+  if (!Node) return;
+  const THitPositions& HP = Hit.HitPositions;
+  if (HP.Contains(hpOnItemCheckbox)) {
+    PressCheckImage(Node, true);
+    return;
+  }
+  const bool OnItemPart = HP.Contains(hpOnItemButton) || HP.Contains(hpOnItemLabel) || HP.Contains(hpOnNormalIcon) ||
+                          HP.Contains(hpOnStateIcon);
+  if (HP.Contains(hpOnItemButton) ||
+      (HasMiscOption(toToggleOnDblClick) && (OnItemPart || HasSelectionOption(toFullRowSelect))))
+    ToggleExpansion(Node);
 }
 
 void TBaseVxTree::HandleMouseMove(TMessage& Message) {
@@ -612,20 +694,35 @@ void TBaseVxTree::HandleMouseMove(TMessage& Message) {
 }
 
 void TBaseVxTree::TrackMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-  if (HasState(tsPanningUnmoved) && (X != FPanningPosition.x || Y != FPanningPosition.y))
-    ChangeTreeStates({}, {tsPanningUnmoved});
-  if (HasState(tsRubberBandPending) && Shift.Contains(ssLeft)) {
-    const int32_t DX = std::abs(X - FLastClickPos.x), DY = std::abs(Y - FLastClickPos.y);
-    if (DX > GetSystemMetrics(SM_CXDRAG) || DY > GetSystemMetrics(SM_CYDRAG))
+  const int32_t TX = GetSystemMetrics(SM_CXDRAG), TY = GetSystemMetrics(SM_CYDRAG);
+  if (HasState(tsRubberBandPending)) {
+    if (UpdateRubberBandRect(X, Y)) {
+      InvalidateRubberBand(FNewSelRect);
+      if (HandleAllocated()) UpdateWindow(GetHandle());
+    }
+    if (std::abs(FNewSelRect.right - FNewSelRect.left) > TX || std::abs(FNewSelRect.bottom - FNewSelRect.top) > TY) {
+      if (HasState(tsClearSelectionOnRelease)) {
+        ChangeTreeStates({}, {tsClearSelectionOnRelease});
+        UnselectAll();
+      }
       ChangeTreeStates({tsRubberBandActive}, {tsRubberBandPending});
+      SetFocusedColumn(FHeader->GetMainColumn());
+      if (UpdateRubberBandSelection()) Invalidate();
+    }
+    return;
   }
+  // Moving by the drag threshold with the middle button held turns the click into a drag
+  // of the marker (released, it ends panning).
+  if (HasState(tsPanning) && HasState(tsPanningUnmoved) &&
+      (std::abs(X - FLastClickPos.x) >= TX || std::abs(Y - FLastClickPos.y) >= TY))
+    ChangeTreeStates({}, {tsPanningUnmoved});
   const bool RightDrag = FDragButton == mbRight;
   if (HasState(tsOLEDragPending) && !Shift.Contains(RightDrag ? ssRight : ssLeft)) {
     // The release went elsewhere: no drag without the button.
     ChangeTreeStates({}, {tsOLEDragPending});
-  } else if (HasState(tsOLEDragPending) && !HasState(tsRubberBandPending)) {
+  } else if (HasState(tsOLEDragPending)) {
     const int32_t DX = std::abs(X - FLastClickPos.x), DY = std::abs(Y - FLastClickPos.y);
-    if (DX >= GetSystemMetrics(SM_CXDRAG) || DY >= GetSystemMetrics(SM_CYDRAG)) {
+    if (DX >= TX || DY >= TY) {
       RunTreeDrag(this, ClientToScreen(FLastClickPos), FDragButton);
       FRightReleaseEndsDrag = RightDrag && GetKeyState(VK_RBUTTON) < 0;
       // The drag loop took the button release.
@@ -634,45 +731,59 @@ void TBaseVxTree::TrackMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     }
   }
   if (AutoScrollAllowed()) CheckAutoScroll(X, Y);
-  if (HasState(tsRubberBandActive)) {
-    FNewSelRect.right = static_cast<LONG>(X - FOffsetX);
-    FNewSelRect.bottom = static_cast<LONG>(Y - FOffsetY);
-    if (UpdateRubberBandSelection()) Invalidate();
-    FLastSelRect = FNewSelRect;
-    return;
+  if (HasState(tsPanning) || HasState(tsPanningUnmoved)) SetPanningCursor(X, Y);
+  if (!IsRubberBandSelecting()) UpdateHotNode(X, Y);
+  if (HasState(tsRubberBandActive) && !HasState(tsAutoScrolling)) {
+    const TRect Old = FNewSelRect;
+    if (UpdateRubberBandRect(X, Y)) {
+      if (UpdateRubberBandSelection()) {
+        Invalidate();
+      } else {
+        InvalidateRubberBand(Old);
+        InvalidateRubberBand(FNewSelRect);
+      }
+      if (HandleAllocated()) UpdateWindow(GetHandle());
+    }
   }
-  UpdateHotNode(X, Y);
+}
+
+bool TBaseVxTree::UpdateRubberBandRect(int32_t X, int32_t Y) {
+  const TRect Old = FNewSelRect;
+  if (HasState(tsRubberBandActive)) FLastSelRect = FNewSelRect;
+  const int64_t MaxX = std::max<int64_t>(GetClientWidth(), FRangeX),
+                MaxY = std::max<int64_t>(GetClientHeight(), FRangeY);
+  FNewSelRect.right = static_cast<LONG>(std::clamp<int64_t>(X - FOffsetX, 0, MaxX));
+  FNewSelRect.bottom = static_cast<LONG>(std::clamp<int64_t>(Y - FOffsetY, 0, MaxY));
+  return !EqualRect(&Old, &FNewSelRect);
+}
+
+void TBaseVxTree::InvalidateRubberBand(const TRect& R) {
+  if (!HandleAllocated()) return;
+  RECT Client = NormalizeRect(R);
+  OffsetRect(&Client, static_cast<int32_t>(FOffsetX), static_cast<int32_t>(FOffsetY));
+  // The frame is drawn on the rectangle's edges: one pixel more on each side.
+  InflateRect(&Client, 1, 1);
+  InvalidateRect(GetHandle(), &Client, FALSE);
 }
 
 void TBaseVxTree::UpdateHotNode(int32_t X, int32_t Y) {
-  PVxNode Node = nullptr;
-  if (HasPaintOption(toHotTrack)) {
-    THitInfo Hit;
-    HitTestAt(X, Y, Hit, true);
-    Node = Hit.HitNode;
-  }
-  SetHotNode(Node);
+  THitInfo Hit;
+  HitTestAt(X, Y, Hit, true);
+  PVxNode Candidate = nullptr;
+  if (Hit.HitPositions.Contains(hpOnItemLabel) || Hit.HitPositions.Contains(hpOnItemCheckbox) ||
+      HasSelectionOption(toFullRowSelect))
+    Candidate = Hit.HitNode;
+  SetHotNode(Candidate);
 }
 
 void TBaseVxTree::SetHotNode(PVxNode Node) {
   if (Node == FCurrentHotNode) return;
+  const bool Repaint = HasPaintOption(toHotTrack) || HasMiscOption(toCheckSupport);
   PVxNode Old = FCurrentHotNode;
-  FCurrentHotNode = Node;
   FireOnHotChange(Old, Node);
-  if (Old && FCurrentHotNode != Old) InvalidateNodeRect(Old);
-  if (FCurrentHotNode) InvalidateNodeRect(FCurrentHotNode);
-}
-
-void TBaseVxTree::StartWheelPanning(const TPoint& Position) {
-  FPanningPosition = Position;
-  ChangeTreeStates({tsPanning, tsPanningUnmoved}, {});
-  if (HandleAllocated()) SetTimer(GetHandle(), ScrollTimer, 20, nullptr);
-}
-
-void TBaseVxTree::EndWheelPanning() {
-  if (!HasState(tsPanning) && !HasState(tsPanningUnmoved)) return;
-  ChangeTreeStates({}, {tsPanning, tsPanningUnmoved});
-  KillTreeTimer(ScrollTimer);
+  if (Repaint && Old) InvalidateNodeRect(Old);
+  FCurrentHotNode = Node;
+  if (Repaint && Node) InvalidateNodeRect(Node);
 }
 
 void TBaseVxTree::HandleMouseLeave(TMessage& Message) {
@@ -717,7 +828,7 @@ void TBaseVxTree::HandleMouseWheel(TMessage& Message) {
 }
 
 void TBaseVxTree::HandleContextMenu(TMessage& Message) {
-  ChangeTreeStates({}, {tsClearSelectionOnRelease, tsEditStartPending, tsOLEDragPending, tsVCLDragPending});
+  ChangeTreeStates({}, {tsClearSelectionOnRelease, tsEditStartPending, tsOLEDragPending, tsLibDragPending});
   if (!HasState(tsPopupMenuShown)) TCustomControl::Dispatch(Message);
 }
 
@@ -727,7 +838,9 @@ void TBaseVxTree::HandleSetCursor(TMessage& Message) {
     return;
   }
   if (HasState(tsPanning) || HasState(tsPanningUnmoved)) {
-    MessageBeep(0);
+    // The panning cursor shows the way the tree scrolls.
+    if (FPanningCursor) ::SetCursor(FPanningCursor);
+    Message.Result = 1;
     return;
   }
   if (FHeader->HandleHeaderMessage(Message)) return;
@@ -749,7 +862,7 @@ void TBaseVxTree::HandleKillFocus(TMessage& Message) {
   FSearchBuffer.clear();
   FLastSearchNode = nullptr;
   ChangeTreeStates({}, {tsEditStartPending, tsSearchActive, tsLeftButtonDown, tsMiddleButtonDown, tsOLEDragPending,
-                        tsRightButtonDown, tsAutoScrolling, tsAutoScrollPending, tsVCLDragPending});
+                        tsRightButtonDown, tsAutoScrolling, tsAutoScrollPending, tsLibDragPending});
   if (FSelectionCount == 0 && HasPaintOption(toGhostedIfUnfocused)) {
     if (FFocusedNode) InvalidateNodeRect(FFocusedNode);
   } else {
@@ -762,7 +875,7 @@ void TBaseVxTree::HandleCancelMode(TMessage& Message) {
   FSearchBuffer.clear();
   FLastSearchNode = nullptr;
   ChangeTreeStates({}, {tsClearSelectionOnRelease, tsRubberBandPending, tsRubberBandActive, tsEditStartPending,
-                        tsSearchActive, tsOLEDragPending, tsVCLDragPending});
+                        tsSearchActive, tsOLEDragPending, tsLibDragPending});
   TCustomControl::Dispatch(Message);
 }
 

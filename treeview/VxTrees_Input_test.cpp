@@ -22,6 +22,8 @@ class InputTest : public TreeTest {
     Tree->OnInitChildren = [](TBaseVxTree*, PVxNode, uint32_t& C) { C = 3; };
     Tree->SetRootNodeCount(Count);
   }
+
+ public:
   PVxNode Top(uint32_t I) {
     PVxNode N = Tree->FirstNode();
     while (N && I--) N = Tree->NextSiblingOf(N);
@@ -142,6 +144,44 @@ TEST_F(InputTest, ShiftDownExtendsAndShiftUpGivesBack) {
   Key(VK_UP, VK_SHIFT);
   EXPECT_EQ(Selected(), "0:1 0:2");
   EXPECT_EQ(Tree->GetFocusedNode(), Top(2));
+}
+
+// Keyboard ranges from an anchor: a range key flips what lies between the old and the
+// new focus, so going back past the anchor leaves only the anchor's side selected.
+TEST_F(InputTest, ShiftRangeKeysKeepOnlyTheRangeFromTheAnchor) {
+  struct Case {
+    const char* Name;
+    std::vector<UINT> Keys;  // pressed with Shift after Down, Down, Down (anchor 0:2)
+    const char* Expected;
+    std::vector<std::string> Changes;  // nodes reported by OnChange for the last key
+  };
+  const Case Cases[] = {
+      {"EndThenHome", {VK_END, VK_HOME}, "0:0 0:1 0:2", {"nil"}},
+      {"HomeThenEnd", {VK_HOME, VK_END}, "0:2 0:3 0:4 0:5", {"nil"}},
+      {"EndThenEnd", {VK_END, VK_END}, "0:2 0:3 0:4 0:5", {}},
+      {"HomeThenDown", {VK_HOME, VK_DOWN}, "0:1 0:2", {"0"}},
+  };
+  Fill(6);
+  Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Tree->ClearSelection();
+    Tree->SetFocusedNode(nullptr);
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    ASSERT_EQ(Selected(), "0:2");
+    std::vector<std::string> Changes;
+    for (size_t I = 0; I < C.Keys.size(); ++I) {
+      if (I + 1 == C.Keys.size())
+        Tree->OnChange = [&](TBaseVxTree*, PVxNode N) { Changes.push_back(N ? std::to_string(N->Index) : "nil"); };
+      Key(C.Keys[I], VK_SHIFT);
+    }
+    Tree->OnChange = nullptr;
+    EXPECT_EQ(Selected(), C.Expected);
+    EXPECT_EQ(Changes, C.Changes);
+    EXPECT_EQ(Tree->GetRangeAnchor(), Top(2));
+  }
 }
 
 TEST_F(InputTest, CtrlDownScrollsOnly) {
@@ -291,6 +331,17 @@ TEST_F(CheckTest, ClickOnTheCheckImage) {
   ClickRow(1, 2 * 18 + 4 + 3);
   EXPECT_EQ(Parent->FirstChild->CheckState, chsChecked);
   EXPECT_EQ(Parent->CheckState, chsMixed);
+}
+
+// A double click is two presses of the check image: the box is checked and unchecked
+// again, each change applied on its release.
+TEST_F(CheckTest, DoubleClickOnTheCheckImagePressesItTwice) {
+  const TPoint P = Tree->ClientToScreen(TPoint{2 * 18 + 4 + 3, 18 + 9});
+  pt::MouseClick(P.x, P.y);
+  pt::MouseClick(P.x, P.y);
+  pt::PumpMessages();
+  EXPECT_EQ(Parent->FirstChild->CheckState, chsUnchecked);
+  EXPECT_EQ(Log.Joined(), "checking 0, checking P, checked P, checked 0, checking 0, checking P, checked P, checked 0");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -532,6 +583,265 @@ TEST_F(InputTest, DraggingASelectionRectangleSelectsTheRowsItCrosses) {
   pt::PumpMessages();
   EXPECT_FALSE(Tree->IsRubberBandSelecting());
   EXPECT_EQ(Selected(), "0:1 0:2 0:3 0:4");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The selection rectangle.
+
+namespace {
+
+class RubberBandTest : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    Fill(5);  // rows 0..89; a node's text runs from x 22 to 72
+  }
+  void Press(int X, int Y) {
+    const TPoint P = Tree->ClientToScreen(TPoint{X, Y});
+    pt::MouseDown(P.x, P.y);
+    pt::PumpMessages();
+  }
+  void MoveTo(int X, int Y) {
+    const TPoint P = Tree->ClientToScreen(TPoint{X, Y});
+    pt::MouseMove(P.x, P.y);
+    pt::PumpMessages();
+  }
+  void Release(int X, int Y) {
+    const TPoint P = Tree->ClientToScreen(TPoint{X, Y});
+    pt::MouseUp(P.x, P.y);
+    pt::PumpMessages();
+  }
+  uint32_t Pixel(int X, int Y) { return pt::WindowPixel(Tree->GetHandle(), X, Y); }
+  uint32_t Rgb(TColor C) {
+    const COLORREF R = ColorToRGB(C);
+    return (GetRValue(R) << 16) | (GetGValue(R) << 8) | GetBValue(R);
+  }
+};
+
+TEST_F(RubberBandTest, PressArmsTheRectangleOnlyBesideALabel) {
+  struct Case {
+    const char* Name;
+    TVxSelectionOptions Options;
+    int X;
+    bool Armed;
+    PVxNode (*Focus)(RubberBandTest*);
+  };
+  auto None = [](RubberBandTest*) -> PVxNode { return nullptr; };
+  auto Row1 = [](RubberBandTest* T) -> PVxNode { return T->Top(1); };
+  const Case Cases[] = {
+      {"BesideTheLabel", {toMultiSelect}, 200, true, None},
+      {"OnTheLabel", {toMultiSelect}, 40, false, Row1},
+      {"DrawSelectionDisabled", {toMultiSelect, toDisableDrawSelection}, 200, false, None},
+      {"SingleSelection", {}, 200, false, None},
+      {"FullRowCellArmsAndFocuses", {toMultiSelect, toFullRowSelect}, 200, true, Row1},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Tree->GetTreeOptions()->SetSelectionOptions(C.Options);
+    Tree->SetFocusedNode(nullptr);
+    Tree->ClearSelection();
+    Press(C.X, 27);
+    EXPECT_EQ(Tree->HasState(tsRubberBandPending), C.Armed);
+    EXPECT_EQ(Tree->GetFocusedNode(), C.Focus(this));
+    EXPECT_EQ(Selected(), C.Focus(this) ? "0:1" : "");
+    Release(C.X, 27);
+    EXPECT_FALSE(Tree->IsRubberBandSelecting());
+  }
+}
+
+TEST_F(RubberBandTest, RectangleIsDrawnWhileDraggedAndGoneAfterTheRelease) {
+  Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
+  Tree->SetColor(clWhite);
+  Tree->GetColors()->SetIndexedColor(TVxColors::SelectionRectangleBlendColorIndex, clRed);
+  Tree->GetColors()->SetIndexedColor(TVxColors::SelectionRectangleBorderColorIndex, clBlue);
+  Tree->SetDrawSelectionMode(smBlendedRectangle);
+  Press(250, 150);
+  MoveTo(200, 120);
+  MoveTo(150, 60);
+  ASSERT_TRUE(Tree->HasState(tsRubberBandActive));
+  // The border on the rectangle's edges, the inside tinted towards the blend colour,
+  // both below the last row and over a row.
+  EXPECT_EQ(Pixel(150, 130), 0x0000FFu);
+  EXPECT_EQ(Pixel(200, 60), 0x0000FFu);
+  const uint32_t Inside = Pixel(200, 120), OverRow = Pixel(200, 70);
+  EXPECT_EQ(Inside, OverRow);
+  EXPECT_EQ(Inside >> 16, 0xFFu);
+  EXPECT_LT(Inside & 0xFF, 0xC0u);
+  EXPECT_EQ(Pixel(120, 120), 0xFFFFFFu);  // outside
+  Release(150, 60);
+  EXPECT_EQ(Pixel(200, 120), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(150, 130), 0xFFFFFFu);
+
+  // The dotted frame of the default mode: about every other pixel of the top edge.
+  Tree->SetDrawSelectionMode(smDottedRectangle);
+  Press(280, 170);  // away from the last press: not a double click
+  MoveTo(150, 100);
+  int Dots = 0;
+  for (int X = 160; X < 240; ++X) Dots += Pixel(X, 100) != 0xFFFFFFu;
+  EXPECT_GE(Dots, 35);
+  EXPECT_LE(Dots, 45);
+  EXPECT_EQ(Pixel(200, 120), 0xFFFFFFu);
+  Release(150, 100);
+}
+
+TEST_F(RubberBandTest, RectangleEndStaysInsideTheTree) {
+  Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
+  Tree->GetTreeOptions()->SetAutoOptions({});
+  Tree->SetColor(clWhite);
+  Tree->GetColors()->SetIndexedColor(TVxColors::SelectionRectangleBorderColorIndex, clBlue);
+  Tree->SetDrawSelectionMode(smBlendedRectangle);
+  Press(150, 150);
+  MoveTo(100, 100);
+  MoveTo(-40, -30);
+  EXPECT_EQ(Pixel(0, 120), 0x0000FFu);  // the left edge at the tree's left
+  EXPECT_EQ(Pixel(100, 0), 0x0000FFu);  // the top edge at its top
+  EXPECT_EQ(Selected(), "0:0 0:1 0:2 0:3 0:4");
+  Release(-40, -30);
+}
+
+TEST_F(RubberBandTest, ContentIsFoundByTheMainColumnsAlignmentAndDirection) {
+  struct Case {
+    const char* Name;
+    TAlignment Alignment;
+    TBiDiMode BiDi;
+    int Left, Right;  // the rectangle's horizontal extent
+    const char* Expected;
+  };
+  const Case Cases[] = {
+      {"LeftMissesTheRight", taLeftJustify, bdLeftToRight, 240, 290, ""},
+      {"LeftHitsTheLeft", taLeftJustify, bdLeftToRight, 60, 100, "0:2 0:3 0:4"},
+      {"RightHitsTheRight", taRightJustify, bdLeftToRight, 260, 290, "0:2 0:3 0:4"},
+      {"RightMissesTheLeft", taRightJustify, bdLeftToRight, 60, 100, ""},
+      {"CentreHitsTheMiddle", taCenter, bdLeftToRight, 150, 170, "0:2 0:3 0:4"},
+      {"RightToLeftStartsAtTheRight", taLeftJustify, bdRightToLeft, 240, 260, "0:2 0:3 0:4"},
+      {"RightToLeftMissesTheLeft", taLeftJustify, bdRightToLeft, 60, 100, ""},
+  };
+  Tree->GetTreeOptions()->SetSelectionOptions({toMultiSelect});
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Tree->SetAlignment(C.Alignment);
+    Tree->SetBiDiModeOverride(C.BiDi);
+    Tree->ClearSelection();
+    Press(C.Left, 150);
+    MoveTo(C.Left + 10, 100);
+    MoveTo(C.Right, 40);
+    Release(C.Right, 40);
+    EXPECT_EQ(Selected(), C.Expected);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Wheel panning.
+
+namespace {
+
+TEST_F(RubberBandTest, MiddleClickShowsThePanningMarkerAndCursorsPointTheWay) {
+  Tree->SetRootNodeCount(100);  // scrolls vertically only
+  Tree->GetTreeOptions()->SetMiscOptions(Tree->GetTreeOptions()->GetMiscOptions() + TVxMiscOptions{toWheelPanning});
+  const TPoint P = Tree->ClientToScreen(TPoint{100, 100});
+  pt::MouseClick(P.x, P.y, 2);
+  pt::PumpMessages();
+  // Released without a move: panning goes on until the next press.
+  ASSERT_TRUE(Tree->HasState(tsPanningUnmoved));
+  HWND Marker = FindWindow("VxPanningWindow", nullptr);
+  ASSERT_NE(Marker, nullptr);
+  EXPECT_EQ(Marker, Tree->GetPanningWindow());
+  RECT R;
+  GetWindowRect(Marker, &R);
+  EXPECT_EQ(R.left, P.x - 16);
+  EXPECT_EQ(R.top, P.y - 16);
+  EXPECT_EQ(R.right - R.left, 32);
+  EXPECT_EQ(R.bottom - R.top, 32);
+  // The picture for a tree that scrolls up and down: arrows north and south, none east;
+  // the fuchsia corners are outside the window's region.
+  EXPECT_EQ(pt::WindowPixel(Marker, 16, 5), 0x000000u);
+  EXPECT_EQ(pt::WindowPixel(Marker, 16, 27), 0x000000u);
+  EXPECT_EQ(pt::WindowPixel(Marker, 27, 16), 0xFFFFFFu);
+  HRGN Region = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_NE(GetWindowRgn(Marker, Region), ERROR);
+  EXPECT_FALSE(PtInRegion(Region, 0, 0));
+  EXPECT_TRUE(PtInRegion(Region, 16, 16));
+  DeleteObject(Region);
+  struct Step {
+    int DX, DY;
+    const char* Cursor;
+  };
+  for (const Step& S : {Step{0, 3, "VX_MOVENS"}, Step{0, 40, "VX_MOVES"}, Step{30, -40, "VX_MOVEN"}}) {
+    SCOPED_TRACE(S.Cursor);
+    pt::MouseMove(P.x + S.DX, P.y + S.DY);
+    pt::PumpMessages();
+    EXPECT_EQ(::GetCursor(), PanningCursor(S.Cursor));
+  }
+  EXPECT_NE(PanningCursor("VX_MOVES"), PanningCursor("VX_MOVEN"));
+  // A left press ends panning and does nothing else.
+  Tree->SetFocusedNode(nullptr);
+  pt::MouseClick(P.x, P.y);
+  pt::PumpMessages();
+  EXPECT_FALSE(Tree->HasState(tsPanning) || Tree->HasState(tsPanningUnmoved));
+  EXPECT_EQ(FindWindow("VxPanningWindow", nullptr), nullptr);
+  EXPECT_EQ(Tree->GetFocusedNode(), nullptr);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Hot node and column clicks.
+
+namespace {
+
+TEST_F(RubberBandTest, HotNodeOnlyOverALabelUnlessFullRowSelect) {
+  struct Case {
+    const char* Name;
+    TVxSelectionOptions Options;
+    int X;
+    bool Hot;
+  };
+  const Case Cases[] = {
+      {"OverTheLabel", {}, 40, true},
+      {"BesideTheLabel", {}, 200, false},
+      {"BesideWithFullRowSelect", {toFullRowSelect}, 200, true},
+  };
+  std::vector<std::string> Changes;
+  Tree->OnHotChange = [&](TBaseVxTree*, PVxNode Old, PVxNode New) {
+    Changes.push_back((Old ? std::to_string(Old->Index) : "nil") + ">" + (New ? std::to_string(New->Index) : "nil"));
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Tree->GetTreeOptions()->SetSelectionOptions(C.Options);
+    MoveTo(C.X, 45);  // row 2
+    EXPECT_EQ(Tree->GetHotNode(), C.Hot ? Top(2) : nullptr);
+    MoveTo(290, 190);  // below the rows: nothing is hot
+    EXPECT_EQ(Tree->GetHotNode(), nullptr);
+  }
+  EXPECT_EQ(Changes, (std::vector<std::string>{"nil>2", "2>nil", "nil>2", "2>nil"}));
+}
+
+TEST_F(RubberBandTest, ColumnClicksInTheBodyNeedPressAndReleaseInOneColumn) {
+  for (int I = 0; I < 2; ++I) Tree->GetHeader()->GetColumns()->AddColumn()->SetWidth(150);
+  std::vector<std::string> Clicks;
+  Tree->OnColumnClick = [&](TBaseVxTree*, TColumnIndex C, TShiftState) {
+    Clicks.push_back("click " + std::to_string(C));
+  };
+  Tree->OnColumnDblClick = [&](TBaseVxTree*, TColumnIndex C, TShiftState) {
+    Clicks.push_back("double " + std::to_string(C));
+  };
+  pt::FreezeClock(true);
+  Press(200, 27);
+  Release(200, 27);
+  pt::AdvanceClock(1000);
+  Press(100, 27);
+  Release(200, 27);  // pressed in column 0, released in column 1
+  pt::AdvanceClock(1000);
+  const TPoint P = Tree->ClientToScreen(TPoint{40, 27});
+  pt::MouseClick(P.x, P.y);
+  pt::MouseClick(P.x, P.y);
+  pt::PumpMessages();
+  pt::FreezeClock(false);
+  EXPECT_EQ(Clicks, (std::vector<std::string>{"click 1", "click 0", "double 0", "click 0"}));
 }
 
 }  // namespace

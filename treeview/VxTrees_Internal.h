@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 #include <vector>
 
+#include "classlib/Strings.h"
 #include "treeview/VxTrees.h"
 
 // Watches a node across event calls: Alive() turns false once the node was freed.
@@ -158,4 +159,17 @@ struct TBaseVxTree::TNodePool {
     FreeList = P;
 #endif
   }
+};
+
+// A tree's ClipboardFormats: names of the registry's formats, sorted, each once; a name
+// the registry does not know for the tree's class is refused (Add answers -1).
+class TClipboardFormats : public TStringList {
+ public:
+  explicit TClipboardFormats(TBaseVxTree* AOwner);
+  int32_t Add(const std::string& S) override;
+  void Insert(int32_t Index, const std::string& S) override;
+
+ private:
+  bool Allowed(const std::string& S) const;
+  TBaseVxTree* FOwner;
 };

@@ -101,6 +101,8 @@ void TBaseVxTree::Resize() {
   ComputeHeaderRect();
   FHeader->RecalculateLayout();
   RefreshScrollBars(true);
+  // Without columns the text rectangle follows the client width.
+  if (HasState(tsEditorActive) && !UsesColumns()) PositionEditor();
 }
 
 void TBaseVxTree::HandleSize(TMessage& Message) {
@@ -175,7 +177,8 @@ void TBaseVxTree::Dispatch(TMessage& Message) {
     case TVM_GETITEMA: HandleGetItem(Message); return;
     case WM_CUT:
     case WM_COPY:
-    case WM_PASTE: HandleClipboardMessage(Message); return;
+    case WM_PASTE:
+    case WM_DESTROYCLIPBOARD: HandleClipboardMessage(Message); return;
     default: break;
   }
   TCustomControl::Dispatch(Message);

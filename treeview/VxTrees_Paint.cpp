@@ -523,6 +523,37 @@ void TBaseVxTree::PaintDropMark(TCanvas* Canvas, PVxNode Node, const TRect& R) {
 
 void TBaseVxTree::PaintNodeContent(TVxPaintInfo& PaintInfo) {}
 
+void TBaseVxTree::PaintRubberBand(TCanvas* Canvas, int32_t XOffset, const TRect& Rect, const TRect& SelectionRect) {
+  const TRect Sel = NormalizeRect(SelectionRect);
+  HDC DC = Canvas->GetHandle();
+  if ((FDrawSelectionMode == smBlendedRectangle || HasState(tsUseThemes)) && MMXAvailable) {
+    TRect Part;
+    Part.left = std::max(Sel.left, Rect.left);
+    Part.top = std::max(Sel.top, Rect.top);
+    Part.right = std::min(Sel.right, Rect.right);
+    Part.bottom = std::min(Sel.bottom, Rect.bottom);
+    if (Part.right > Part.left && Part.bottom > Part.top) {
+      Part.left -= XOffset;
+      Part.right -= XOffset;
+      GdiFlush();
+      // The tint colour goes in pixel order (blue in the lowest byte).
+      const COLORREF Tint = ColorToRGB(FColors->GetSelectionRectangleBlendColor());
+      BlendBitmaps(nullptr, DC, Part, TPoint{0, 0}, 3, FSelectionBlendFactor,
+                   static_cast<int32_t>((GetRValue(Tint) << 16) | (GetGValue(Tint) << 8) | GetBValue(Tint)));
+    }
+    HBRUSH Brush = CreateSolidBrush(ColorToRGB(FColors->GetSelectionRectangleBorderColor()));
+    RECT Frame = Sel;
+    FrameRect(DC, &Frame, Brush);
+    DeleteObject(Brush);
+  } else {
+    const COLORREF OldText = SetTextColor(DC, 0xFFFFFF), OldBk = SetBkColor(DC, 0);
+    RECT Frame = Sel;
+    ::DrawFocusRect(DC, &Frame);
+    SetTextColor(DC, OldText);
+    SetBkColor(DC, OldBk);
+  }
+}
+
 void TBaseVxTree::PaintClientArea() {
   TRect Update = FUpdateRect;
   if (Update.right <= Update.left || Update.bottom <= Update.top) Update = GetClientRect();
@@ -576,9 +607,12 @@ void TBaseVxTree::PaintTreeArea(TCanvas* TargetCanvas, const TRect& Window, cons
     PaintOptions &= ~uint32_t(ppSelection);
   if (HasPaintOption(toHideFocusRect)) PaintOptions &= ~uint32_t(ppFocusRect);
   const TColumnIndex Main = MainColumn();
+  TRect Band = NormalizeRect(FNewSelRect);
+  const bool DrawBand = IsRubberBandSelecting() && Band.right > Band.left && Band.bottom > Band.top;
 
   int64_t NodeTop = 0;
   PVxNode Node = NodeAtPosition(0, Window.top, false, &NodeTop);
+  OffsetRect(&Band, 0, static_cast<int32_t>(-NodeTop));
   TRect TargetRect{Target.x, static_cast<int32_t>(Target.y + NodeTop - Window.top), 0, 0};
   TargetRect.right = TargetRect.left + (Window.right - Window.left);
   const int32_t TargetBottom = Window.bottom + Target.y - Window.top;
@@ -737,6 +771,7 @@ void TBaseVxTree::PaintTreeArea(TCanvas* TargetCanvas, const TRect& Window, cons
         FireOnAfterItemPaint(RC, Node, ItemRect);
         if (Node == FDropTargetNode && HasPaintOption(toShowDropmark) && (PaintOptions & ppDropMark))
           PaintDropMark(RC, Node, ItemRect);
+        if (DrawBand) PaintRubberBand(RC, Window.left, TRect{Window.left, 0, Window.right, H}, Band);
         SetWindowOrgEx(RC->GetHandle(), 0, 0, nullptr);
         BitBlt(TargetCanvas->GetHandle(), TargetRect.left, TargetRect.top, BitmapWidth, H, RC->GetHandle(), 0, 0,
                SRCCOPY);
@@ -744,6 +779,7 @@ void TBaseVxTree::PaintTreeArea(TCanvas* TargetCanvas, const TRect& Window, cons
       // Advance.
       Y += H;
       TargetRect.top += H;
+      OffsetRect(&Band, 0, -H);
       if (TargetRect.top >= TargetBottom) break;
       PVxNode Next = NextVisibleNode(Node);
       if (!Next) break;
@@ -811,6 +847,10 @@ void TBaseVxTree::PaintTreeArea(TCanvas* TargetCanvas, const TRect& Window, cons
         C->GetBrush()->SetColor(GetColor());
         C->FillRect(R);
       }
+    }
+    if (DrawBand) {
+      OffsetRect(&Band, -Window.left, 0);
+      PaintRubberBand(C, 0, R, Band);
     }
     BitBlt(TargetCanvas->GetHandle(), TargetRect.left, TargetRect.top, BitmapWidth, RH, C->GetHandle(), 0, 0, SRCCOPY);
   }

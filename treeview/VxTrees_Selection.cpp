@@ -1,6 +1,7 @@
 // Selection (the sorted selection list, click and range rules, the selection
 // rectangle), the focused node and column, and check states with their propagation.
 #include <algorithm>
+#include <functional>
 
 #include "classlib/ImageList.h"
 #include "platform/win32_user.h"
@@ -97,6 +98,24 @@ void TBaseVxTree::ResetRangeAnchor() {
 void TBaseVxTree::AnchorAtFocus() {
   FRangeAnchor = FFocusedNode;
   FLastSelectionLevel = -1;
+}
+
+void TBaseVxTree::ClearSelectionList() {
+  PackSelection();
+  for (auto It = FSelection.rbegin(); It != FSelection.rend(); ++It)
+    if (!IsMarked(*It)) (*It)->Exclude(nsSelected);
+  FSelection.clear();
+  FSelectionCount = 0;
+  AnchorAtFocus();
+  ChangeTreeStates({}, {tsClearSelectionOnRelease});
+}
+
+bool TBaseVxTree::SelectNode(PVxNode Node, bool ForceInsert) {
+  Assert(Node != nullptr, "Node must not be nil!");
+  const uint32_t Before = FSelectionCount;
+  FSingletonNodeArray[0] = Node;
+  InternalAddToSelection(FSingletonNodeArray, 1, ForceInsert, false);
+  return FSelectionCount != Before;
 }
 
 void TBaseVxTree::InternalSetSelectedState(PVxNode Node, bool Selected) {
@@ -259,6 +278,43 @@ void TBaseVxTree::SelectRange(PVxNode StartNode, PVxNode EndNode, bool AddOnly) 
   if (Changed || FSelectionCount != Before) NoteChange(nullptr);
 }
 
+void TBaseVxTree::FlipVisibleRange(PVxNode StartNode, PVxNode EndNode) {
+  Assert(EndNode != nullptr, "EndNode must not be nil!");
+  PVxNode Start = StartNode;
+  if (Start && !IsFullyVisible(Start)) Start = PreviousVisibleNode(Start);
+  if (!Start) Start = FRoot->FirstChild;
+  if (!Start) return;
+  const int32_t D = CompareNodePositions(Start, EndNode);
+  if (D == 0) return;
+  PVxNode From = D < 0 ? Start : EndNode, To = D < 0 ? EndNode : Start;
+  PVxNode A = FRangeAnchor;
+  TNodeArray Added;
+  bool Removed = false;
+  // Removals only mark their entries; the list is packed once at the end.
+  ++FUpdateCount;
+  {
+    TCountRestorer Restore(FUpdateCount);
+    auto Flip = [&](PVxNode N) {
+      if (N == A) return;
+      if (N->Has(nsSelected)) {
+        InternalRemoveFromSelection(N, false);
+        Removed = true;
+      } else {
+        Added.push_back(N);
+      }
+    };
+    if (!A || CompareNodePositions(From, A) < 0) Flip(From);
+    for (PVxNode Run = NextVisibleNode(From); Run && Run != To; Run = NextVisibleNode(Run)) Flip(Run);
+    if (!A || CompareNodePositions(To, A) > 0) Flip(To);
+  }
+  PackSelection();
+  if (A && !A->Has(nsSelected)) Added.push_back(A);
+  const uint32_t Before = FSelectionCount;
+  if (!Added.empty()) InternalAddToSelection(Added.data(), static_cast<int32_t>(Added.size()), false, true);
+  if (FSelectionCount == Before && Removed) NoteChange(nullptr);
+  FRangeAnchor = A;
+}
+
 void TBaseVxTree::HandleClickSelection(PVxNode LastFocused, PVxNode NewNode, TShiftState Shift, bool DragPending) {
   const bool Ctrl = Shift.Contains(ssCtrl), ShiftKey = Shift.Contains(ssShift);
   if (Ctrl && ShiftKey) {
@@ -297,36 +353,57 @@ bool TBaseVxTree::IsRubberBandSelecting() const {
 bool TBaseVxTree::UpdateRubberBandSelection() {
   if (GetRootNodeCount() == 0) return false;
   const TRect NewRect = NormalizeRect(FNewSelRect), OldRect = NormalizeRect(FLastSelRect);
-  const int64_t Top = std::min(NewRect.top, OldRect.top), Bottom = std::max(NewRect.bottom, OldRect.bottom);
-  const TColumnIndex Main = MainColumn();
+  const TColumnIndex Main = FHeader->GetMainColumn();
+  TAlignment Alignment = FAlignment;
+  TBiDiMode BiDi = FBiDiMode;
   int32_t ColumnLeft = 0, ColumnRight = GetClientWidth();
   if (UsesColumns() && FHeader->GetColumns()->IsValidColumn(Main)) {
+    TVxTreeColumn* Col = FHeader->GetColumns()->Items(Main);
+    Alignment = Col->GetAlignment();
+    BiDi = Col->GetBiDiMode();
     FHeader->GetColumns()->GetColumnBounds(Main, ColumnLeft, ColumnRight);
   }
-  auto Inside = [&](PVxNode N, int64_t NodeTop, const TRect& R) {
-    const int64_t H = N->NodeHeight;
-    if (NodeTop + H <= R.top || NodeTop >= R.bottom) return false;
-    if (HasSelectionOption(toSimpleDrawSelection)) return true;
-    const int32_t L = ColumnLeft + ContentLeft(N, Main);
-    const int32_t W = NodeWidth(N, Main, Canvas());
-    const int32_t RR = W > ColumnRight - L ? ColumnRight : L + W;
-    return RR > R.left && L < R.right;
-  };
+  if (BiDi == bdLeftToRight) return CollectRubberBandNodes(Main, ColumnLeft, NewRect, OldRect, Alignment, ColumnRight);
+  return CollectRubberBandNodesRTL(Main, ColumnLeft, NewRect, OldRect, Alignment, ColumnRight);
+}
+
+int32_t TBaseVxTree::RubberBandCellEnd(PVxNode Node, TColumnIndex Column, int32_t ColumnRight, bool RTL) {
+  if (!HasAutoOption(toAutoSpanColumns) || !UsesColumns() || !FHeader->GetColumns()->IsValidColumn(Column))
+    return ColumnRight;
+  // The cell reaches over the empty columns that follow it in the writing direction.
+  TVxTreeColumns* Cols = FHeader->GetColumns();
+  int32_t Edge = ColumnRight;
+  for (TColumnIndex Next = RTL ? Cols->GetPreviousVisibleColumn(Column) : Cols->GetNextVisibleColumn(Column);
+       Next > NoColumn && FireOnGetCellIsEmpty(Node, Next);
+       Next = RTL ? Cols->GetPreviousVisibleColumn(Next) : Cols->GetNextVisibleColumn(Next)) {
+    int32_t L, R;
+    Cols->GetColumnBounds(Next, L, R);
+    Edge = RTL ? L : R;
+  }
+  return Edge;
+}
+
+bool TBaseVxTree::ApplyRubberBandNodes(const TRect& NewRect, const TRect& OldRect,
+                                       const std::function<bool(PVxNode, const TRect&)>& Overlaps) {
+  const int64_t Top = std::min(NewRect.top, OldRect.top), Bottom = std::max(NewRect.bottom, OldRect.bottom);
   TNodeArray Collected, Removed;
   int64_t NodeTop = 0;
   PVxNode Run = NodeAtPosition(0, Top, false, &NodeTop);
   const bool Toggle = FDrawSelShiftState.Contains(ssCtrl);
   while (Run && NodeTop < Bottom) {
     if (!Run->Has(nsInitialized)) InitializeNode(Run);
-    const bool InNew = Inside(Run, NodeTop, NewRect), InOld = Inside(Run, NodeTop, OldRect);
+    MeasureItemHeight(Canvas(), Run);
+    const int64_t H = Run->NodeHeight;
+    auto Inside = [&](const TRect& R) {
+      if (NodeTop + H <= R.top || NodeTop >= R.bottom || R.right <= R.left) return false;
+      return HasSelectionOption(toSimpleDrawSelection) || Overlaps(Run, R);
+    };
+    const bool InNew = Inside(NewRect), InOld = Inside(OldRect);
     if (InNew != InOld) {
-      if (Toggle) {
+      if (Toggle)
         (Run->Has(nsSelected) ? Removed : Collected).push_back(Run);
-      } else if (InNew) {
-        Collected.push_back(Run);
-      } else {
-        Removed.push_back(Run);
-      }
+      else
+        (InNew ? Collected : Removed).push_back(Run);
     }
     NodeTop += GetNodeHeight(Run);
     Run = NextVisibleNode(Run);
@@ -341,6 +418,50 @@ bool TBaseVxTree::UpdateRubberBandSelection() {
   InternalAddToSelection(Collected.data(), static_cast<int32_t>(Collected.size()), false, false);
   NoteChange(nullptr);
   return true;
+}
+
+bool TBaseVxTree::CollectRubberBandNodes(TColumnIndex MainColumn, int32_t ColumnLeft, const TRect& NewRect,
+                                         const TRect& OldRect, TAlignment Alignment, int32_t ColumnRight) {
+  return ApplyRubberBandNodes(NewRect, OldRect, [&](PVxNode N, const TRect& R) {
+    const int32_t Left = ColumnLeft + ContentLeft(N, MainColumn);
+    const int32_t Right = RubberBandCellEnd(N, MainColumn, ColumnRight, false);
+    const int32_t W = NodeWidth(N, MainColumn, Canvas());
+    int32_t L = Left, RR = Right;
+    if (W < Right - Left) {
+      switch (Alignment) {
+        case taRightJustify: L = Right - W; break;
+        case taCenter:
+          L = (Left + Right - W) / 2;
+          RR = L + W;
+          break;
+        default: RR = Left + W; break;
+      }
+    }
+    return RR > R.left && L < R.right;
+  });
+}
+
+bool TBaseVxTree::CollectRubberBandNodesRTL(TColumnIndex MainColumn, int32_t ColumnLeft, const TRect& NewRect,
+                                            const TRect& OldRect, TAlignment Alignment, int32_t ColumnRight) {
+  // Right to left the content starts at the column's right edge; left alignment there
+  // is the mirror of right alignment.
+  return ApplyRubberBandNodes(NewRect, OldRect, [&](PVxNode N, const TRect& R) {
+    const int32_t Right = ColumnRight - ContentLeft(N, MainColumn);
+    const int32_t Left = RubberBandCellEnd(N, MainColumn, ColumnLeft, true);
+    const int32_t W = NodeWidth(N, MainColumn, Canvas());
+    int32_t L = Left, RR = Right;
+    if (W < Right - Left) {
+      switch (Alignment) {
+        case taRightJustify: RR = Left + W; break;
+        case taCenter:
+          L = (Left + Right - W) / 2;
+          RR = L + W;
+          break;
+        default: L = Right - W; break;
+      }
+    }
+    return RR > R.left && L < R.right;
+  });
 }
 
 // ---------------------------------------------------------------------------------------

@@ -126,6 +126,57 @@ void TCustomVxStringTree::NotifyMainColumnChanged() {
   ClearWidthCaches();
 }
 
+TRect TCustomVxStringTree::InvalidateNodeRect(PVxNode Node) {
+  if (int32_t* W = CachedTextWidth(Node)) {
+    *W = 0;
+    Node->Exclude(nsHeightMeasured);
+  }
+  return TBaseVxTree::InvalidateNodeRect(Node);
+}
+
+int32_t TCustomVxStringTree::MultilineTextHeight(TCanvas* Canvas, PVxNode Node, TColumnIndex Column) {
+  if (!Node->Has(nsMultiline)) return static_cast<int32_t>(Node->NodeHeight);
+  TVxPaintInfo PI;
+  PI.Node = Node;
+  PI.Column = Column;
+  PI.CellRect = NodeDisplayRect(Node, Column, true, false);
+  TColumnIndex Next = NoColumn;
+  AdjustCellSpan(PI, Next);
+  TVxTreeColumn* C =
+      UsesColumns() && FHeader->GetColumns()->IsValidColumn(Column) ? FHeader->GetColumns()->Items(Column) : nullptr;
+  const TAlignment A = C ? C->GetAlignment() : FAlignment;
+  const bool RTL = (C ? C->GetBiDiMode() : FBiDiMode) != bdLeftToRight;
+  UINT Format = DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK;
+  Format |= A == taRightJustify ? DT_RIGHT : A == taCenter ? DT_CENTER : DT_LEFT;
+  if (RTL) Format |= DT_RIGHT | DT_RTLREADING;
+  const std::u16string Text = CellText(Node, Column);
+  RECT R = PI.CellRect;
+  Canvas->GetFont()->Assign(GetFont());
+  Canvas->TextWidth("");
+  DrawTextW(Canvas->GetHandle(), reinterpret_cast<LPCWSTR>(Text.c_str()), static_cast<int>(Text.size()), &R, Format);
+  return R.bottom - R.top;
+}
+
+void TCustomVxStringTree::HandleSetFont(TMessage& Message) {
+  TBaseVxTree::Dispatch(Message);
+  TCanvas* C = Canvas();
+  C->GetFont()->Assign(GetFont());
+  FEllipsisWidth = C->TextWidth("...");  // also selects the font into the canvas
+  TEXTMETRIC TM{};
+  GetTextMetrics(C->GetHandle(), &TM);
+  FTextHeight = TM.tmHeight;
+  FEllipsisWidth = C->TextWidth("...");
+  ClearWidthCaches();
+}
+
+void TCustomVxStringTree::Dispatch(TMessage& Message) {
+  if (Message.Msg == WM_SETFONT) {
+    HandleSetFont(Message);
+    return;
+  }
+  TBaseVxTree::Dispatch(Message);
+}
+
 void TCustomVxStringTree::ReinitNode(PVxNode Node, bool Recursive) {
   if (int32_t* W = CachedTextWidth(Node)) *W = 0;
   if (Node && Node != FRoot) Node->Exclude(nsHeightMeasured);

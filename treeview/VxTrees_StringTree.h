@@ -55,6 +55,9 @@ class TCustomVxStringTree : public TBaseVxTree {
   // The content of a clipboard format (CF_TEXT, CF_UNICODETEXT, "CSV", "Rich Text
   // Format", "HTML Format") as bytes with its terminating zero; empty when unknown.
   std::string ExportFormat(UINT Format, TVSTSourceKind Source);
+  // The text formats (plain and Unicode text, CSV, HTML, RTF) of the selected nodes; the
+  // tree's own formats and the application's through the base.
+  HRESULT RenderTreeData(const tagFORMATETC& FormatEtcIn, tagSTGMEDIUM& Medium, bool ForClipboard) override;
 
   // Overrides of the tree.
   int32_t NodeWidth(PVxNode Node, TColumnIndex Column, TCanvas* Canvas = nullptr) override;
@@ -68,6 +71,14 @@ class TCustomVxStringTree : public TBaseVxTree {
   TClass OptionsClass() override;
   void NotifyMainColumnChanged() override;
   void ReinitNode(PVxNode Node, bool Recursive) override;
+  // A repainted node measures its text again (its width and, multiline, its height).
+  TRect InvalidateNodeRect(PVxNode Node) override;
+  // The height of a multiline node's text wrapped in its cell; other nodes: their height.
+  int32_t MultilineTextHeight(TCanvas* Canvas, PVxNode Node, TColumnIndex Column);
+  // A new font: its text height and "..." width are measured and every width cache goes.
+  void HandleSetFont(TMessage& Message);
+  void Dispatch(TMessage& Message) override;
+  int32_t GetTextHeight() const { return FTextHeight; }
   void WriteNodeChunks(TStream* Stream, PVxNode Node) override;
   bool ReadStreamChunk(TStream* Stream, int32_t Version, PVxNode Node, int32_t ChunkType, int32_t ChunkSize) override;
   // A TStringEditLink when the application supplies no editor (VxTrees_Edit.cpp).
@@ -102,6 +113,7 @@ class TCustomVxStringTree : public TBaseVxTree {
   std::u16string FDefaultText = u"Node";
   int32_t FWidthOffset = 0;  // offset of the width cache in a node record
   int32_t FEllipsisWidth = 0;
+  int32_t FTextHeight = 0;
 };
 
 class TVxStringTree : public TCustomVxStringTree {

@@ -41,6 +41,35 @@ TEST_F(StringTree, MainColumnWidthIsCachedUntilInvalidated) {
   EXPECT_GT(Tree->NodeWidth(N, NoColumn), W);
 }
 
+// A repaint of one node or a new font measures the text again.
+TEST_F(StringTree, WidthCacheGoesWithARepaintAndANewFont) {
+  PVxNode N = Add(nullptr, u"abc"), M = Add(nullptr, u"de");
+  Tree->NodeWidth(N, NoColumn);
+  Tree->NodeWidth(M, NoColumn);
+  Texts[{N, NoColumn}] = u"abcdefghijk";
+  Texts[{M, NoColumn}] = u"defghijklmno";
+  const int32_t OldN = Tree->NodeWidth(N, NoColumn), OldM = Tree->NodeWidth(M, NoColumn);
+  Tree->InvalidateNodeRect(N);
+  EXPECT_GT(Tree->NodeWidth(N, NoColumn), OldN);
+  EXPECT_EQ(Tree->NodeWidth(M, NoColumn), OldM);  // still cached
+  TFont Big;
+  Big.SetSize(20);
+  Tree->SetFont(&Big);
+  Tree->Perform(WM_SETFONT, 0, 0);
+  EXPECT_GT(Tree->NodeWidth(M, NoColumn), OldM);
+  EXPECT_GT(Tree->GetTextHeight(), 20);
+}
+
+TEST_F(StringTree, MultilineTextHeightWrapsInTheCell) {
+  PVxNode N = Add(nullptr, u"one two three four five six seven eight nine ten eleven twelve thirteen fourteen");
+  PVxNode Single = Add(nullptr, u"one");
+  const int32_t Line = Tree->MultilineTextHeight(Tree->Canvas(), Single, NoColumn);
+  EXPECT_EQ(Line, static_cast<int32_t>(Single->NodeHeight));
+  Tree->SetMultiline(N, true);
+  const int32_t H = Tree->MultilineTextHeight(Tree->Canvas(), N, NoColumn);
+  EXPECT_GE(H, 2 * Tree->Canvas()->TextHeight("Wg"));
+}
+
 TEST_F(StringTree, SortingIsStableInBothDirections) {
   Add(nullptr, u"b");
   Add(nullptr, u"a");
