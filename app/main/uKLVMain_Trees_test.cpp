@@ -378,6 +378,85 @@ TEST_F(PanelTreesTest, AHiddenExplorerScansNothingUntilItShows) {
   EXPECT_GT(Main->CodeExplorerThread->ScanCount(), Scans);
 }
 
+// Out of sight (its panel closed, or behind another tab of its container) the explorer
+// scans nothing per edit; what reads its findings (completion, a Ctrl+link) asks for them
+// and gets those of the text as it is now, after which the edits are put off again; and
+// the panel brought to the front shows them.
+TEST_F(PanelTreesTest, AnUnseenExplorerScansOnlyWhenItsFindingsAreRead) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TfmKLVMain*)> Hide;
+  };
+  const TCase Cases[] = {
+      {"closed", [](TfmKLVMain* M) { M->ShowDockPanel(M->dpCodeExplorer, 0); }},
+      {"behind a tab",
+       [](TfmKLVMain* M) {
+         M->ShowDockPanel(M->dpCodeExplorer, 1);
+         M->ShowDockPanel(M->dpFilesList, 1);
+       }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Main = Run.Start();
+    C.Hide(Main);
+    PumpSome();
+    ASSERT_FALSE(Main->CodeExplorerSeen());
+    const auto Idle = [&] {
+      PumpSome();
+      for (int I = 0; I < 400 && !Main->CodeExplorerThread->Idle(); ++I) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      PumpSome();
+      return Main->CodeExplorerThread->Idle();
+    };
+    const auto Knows = [&](const std::string& Name) {
+      std::string Category, File, Additional;
+      int32_t Line = 0, Column = 0;
+      return Main->CodeExplorerModel.FindCodeExplorerEntry(Name + "()", Category, File, Additional, Line, Column) ||
+             Main->CodeExplorerModel.FindCodeExplorerEntry(Name, Category, File, Additional, Line, Column);
+    };
+    Main->OpenDocument(false, WriteFile("a.php", "<?php\nfunction greet($name) { return $name; }\n"), 0, true, "");
+    ASSERT_TRUE(Idle());
+    const int32_t Scans = Main->CodeExplorerThread->ScanCount();
+    TKlvEdit* Editor = Main->ActiveEditor()->seEditor;
+    Editor->SetFocus();
+    Editor->SetCaretXY(BufferCoord(1, 3));
+    Editor->SetSelText("function added() { return 1; }");
+    for (int I = 0; I < 3; ++I) {
+      test::KeyPress(VK_RETURN);
+      ASSERT_TRUE(Idle());
+    }
+    EXPECT_EQ(Main->CodeExplorerThread->ScanCount(), Scans) << "no scan for the edits while unseen";
+    EXPECT_FALSE(Knows("added"));
+
+    // Completion and the Ctrl+links ask here before they read the findings.
+    Main->RequestExplorerEntries();
+    for (int I = 0; I < 400 && !Knows("added"); ++I) {
+      Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(Knows("added")) << "the findings of the text as it is now";
+    EXPECT_TRUE(Knows("greet"));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Main->CodeExplorerThread->ScanCount(), Scans + 1);
+    EXPECT_FALSE(Main->CodeExplorerSeen());
+
+    Editor->SetSelText("function later() { return 2; }");
+    test::KeyPress(VK_RETURN);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Main->CodeExplorerThread->ScanCount(), Scans + 1) << "edits after the asked scan wait again";
+
+    Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+    EXPECT_TRUE(WaitFor("later")) << "the panel brought to the front shows the findings";
+    EXPECT_TRUE(Shown("added"));
+    Run.Free();
+    Main = nullptr;
+    test::ResetThreadWindows();
+    test::PumpMessages();
+  }
+}
+
 TEST_F(PanelTreesTest, OpenBranchesAndTheTopRowSurviveARebuild) {
   Main = Run.Start();
   StopWorker();
