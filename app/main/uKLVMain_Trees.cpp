@@ -406,7 +406,7 @@ void TfmKLVMain::TakeExplorerModel(klv::aids::TCodeExplorerModel&& Prepared, boo
   // the patch or the copy that follows closes those entries, as it closes every entry.
   if (!CodeExplorerFilling) CodeExplorerFillLevels.clear();
   if (!tlCodeExplorer || Destroying) return;
-  if (CodeExplorerSeen()) {
+  if (tlCodeExplorer->Showing()) {
     // The nodes of the replaced model live on in Prepared until this returns: the shown
     // tree, still pointing into them, is patched now or copied anew.
     if (!Patchable || !PatchCodeExplorerTree()) FillCodeExplorerTree();

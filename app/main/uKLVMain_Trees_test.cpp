@@ -67,6 +67,13 @@ class PanelTreesTest : public testing::Test {
     test::ResetThreadWindows();
     test::PumpMessages();
   }
+  // The program started with the code explorer's panel in front of the tabs it shares
+  // (behind one, its tree is not kept current).
+  TfmKLVMain* StartSeen() {
+    TfmKLVMain* M = Run.Start();
+    M->ShowDockPanel(M->dpCodeExplorer, 1);
+    return M;
+  }
   void PumpSome() {
     for (int I = 0; I < 5; ++I) Pump();
   }
@@ -93,7 +100,7 @@ class PanelTreesTest : public testing::Test {
   // The program started with CallsAndFunctions open, its tree of the categories alone (as a
   // big document's is) taken.
   void OpenCategoriesAlone() {
-    Main = Run.Start();
+    Main = StartSeen();
     Main->CodeExplorerThread->SetEntriesLaterFrom(100);
     Main->OpenDocument(false, WriteFile("page.php", CallsAndFunctions()), 0, true, "");
     ASSERT_TRUE(SettleAfter(0));
@@ -183,7 +190,7 @@ std::vector<TCodeExplRec> VariablesAndAFunction(const std::string& Key) {
 // The reference tree.
 
 TEST_F(PanelTreesTest, TheReferenceTreeWaitsForItsPanelAndIsBuiltOnceWhenItFirstShows) {
-  Main = Run.Start();
+  Main = StartSeen();
   ASSERT_NE(Main->tlManuals, nullptr);
   EXPECT_EQ(Main->tlManuals->GetParent()->GetName(), "dpManuals");
   EXPECT_EQ(Main->tlCodeExplorer->GetParent()->GetName(), "dpCodeExplorer");
@@ -215,11 +222,11 @@ TEST_F(PanelTreesTest, TheReferenceTreeWaitsForItsPanelAndIsBuiltOnceWhenItFirst
 }
 
 TEST_F(PanelTreesTest, APanelShownByTheStoredLayoutIsFilledAfterTheWindowFirstShows) {
-  Main = Run.Start();
+  Main = StartSeen();
   ShowManuals();
   Run.Stop();  // the layout is stored with the panel shown
   Trace.clear();
-  Main = Run.Start();
+  Main = StartSeen();
   PumpSome();
   ASSERT_NE(Main->ManualsTree, nullptr);
   EXPECT_EQ(Builds(), 1);
@@ -230,7 +237,7 @@ TEST_F(PanelTreesTest, APanelShownByTheStoredLayoutIsFilledAfterTheWindowFirstSh
 }
 
 TEST_F(PanelTreesTest, ADoubleClickOrCtrlEnterInsertsTheItemIntoTheActiveDocument) {
-  Main = Run.Start();
+  Main = StartSeen();
   ShowManuals();
   ASSERT_FALSE(ActiveKey().empty());
   TkdTreeListNode* Strlen = FindNode(Main->tlManuals, "strlen()");
@@ -260,7 +267,7 @@ TEST_F(PanelTreesTest, ADoubleClickOrCtrlEnterInsertsTheItemIntoTheActiveDocumen
 }
 
 TEST_F(PanelTreesTest, AnEntryDroppedFromAPanelTreeOnTheDocumentGoesInAsADoubleClickPutsIt) {
-  Main = Run.Start();
+  Main = StartSeen();
   ShowManuals();
   TfmEditor* Editor = Main->ActiveEditor();
   ASSERT_NE(Editor, nullptr);
@@ -286,7 +293,7 @@ TEST_F(PanelTreesTest, AnEntryDroppedFromAPanelTreeOnTheDocumentGoesInAsADoubleC
 }
 
 TEST_F(PanelTreesTest, ARightClickOnTheReferenceHidesTheExplorerCommandsAndThePopupActsOnThatTree) {
-  Main = Run.Start();
+  Main = StartSeen();
   ShowManuals();
   std::vector<std::string> Shown;
   Main->PopupManualMenu = [&](const std::vector<TAction*>& Items) { Shown = Names(Items); };
@@ -306,7 +313,7 @@ TEST_F(PanelTreesTest, ARightClickOnTheReferenceHidesTheExplorerCommandsAndThePo
 }
 
 TEST_F(PanelTreesTest, TheReferenceWindowAndTheLegendAreCommandsOfTheMainWindow) {
-  Main = Run.Start();
+  Main = StartSeen();
   EXPECT_EQ(Main->kdShowManuals->GetCaption(), Cp1251("Справо&чники..."));
   EXPECT_EQ(Main->kdLegend->GetCaption(), Cp1251("&Легенда..."));
   EXPECT_EQ(Main->FindComponent("kdShowManuals"), Main->kdShowManuals);
@@ -317,7 +324,7 @@ TEST_F(PanelTreesTest, TheReferenceWindowAndTheLegendAreCommandsOfTheMainWindow)
 // The code explorer.
 
 TEST_F(PanelTreesTest, TheWorkersFindingsReachTheExplorersTree) {
-  Main = Run.Start();
+  Main = StartSeen();
   const std::string Php = WriteFile("page.php", "<?php\nfunction greet($name) { return $name; }\n?>\n");
   Main->OpenDocument(false, Php, 0, true, "");
   // The scan runs on its worker; its findings reach the tree in its synchronized call.
@@ -332,7 +339,7 @@ TEST_F(PanelTreesTest, TheWorkersFindingsReachTheExplorersTree) {
 }
 
 TEST_F(PanelTreesTest, ActivatingAnotherDocumentScansItWithoutAKeyPressed) {
-  Main = Run.Start();
+  Main = StartSeen();
   const std::string A = WriteFile("a.php", "<?php\nfunction greet($name) { return $name; }\n?>\n");
   const std::string B = WriteFile("b.php", "<?php\nfunction shout($text) { return $text; }\n?>\n");
   Main->OpenDocument(false, A, 0, true, "");
@@ -344,7 +351,7 @@ TEST_F(PanelTreesTest, ActivatingAnotherDocumentScansItWithoutAKeyPressed) {
 }
 
 TEST_F(PanelTreesTest, AFileHandedOverAfterAJumpIntoAnotherShowsItsOwnFindings) {
-  Main = Run.Start();
+  Main = StartSeen();
   const std::string Php = WriteFile("a.php", "<?php\nfunction greet($name) { return $name; }\n?>\n");
   const std::string Html =
       WriteFile("b.html", "<html><!-- function commented() {} -->\n<script>function shown() {}</script></html>\n");
@@ -361,7 +368,7 @@ TEST_F(PanelTreesTest, AFileHandedOverAfterAJumpIntoAnotherShowsItsOwnFindings) 
 }
 
 TEST_F(PanelTreesTest, AHiddenExplorerScansNothingUntilItShows) {
-  Main = Run.Start();
+  Main = StartSeen();
   Main->ShowDockPanel(Main->dpCodeExplorer, 0);
   PumpSome();
   const int32_t Scans = Main->CodeExplorerThread->ScanCount();
@@ -397,7 +404,7 @@ TEST_F(PanelTreesTest, AnUnseenExplorerScansOnlyWhenItsFindingsAreRead) {
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    Main = Run.Start();
+    Main = StartSeen();
     C.Hide(Main);
     PumpSome();
     ASSERT_FALSE(Main->CodeExplorerSeen());
@@ -458,7 +465,7 @@ TEST_F(PanelTreesTest, AnUnseenExplorerScansOnlyWhenItsFindingsAreRead) {
 }
 
 TEST_F(PanelTreesTest, OpenBranchesAndTheTopRowSurviveARebuild) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Key = "doc.php";
   std::vector<TCodeExplRec> Entries = VariablesAndAFunction(Key);
@@ -494,7 +501,7 @@ TEST_F(PanelTreesTest, OpenBranchesAndTheTopRowSurviveARebuild) {
 // A Ctrl held over the text looks words up in the tree shown: a big tree's are found at the
 // first lookup once it is taken, with no table of words made first (in any case of letters).
 TEST_F(PanelTreesTest, ABigTreesWordsAreFoundAtTheFirstLookupOnceItIsTaken) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Key = "big.php";
   std::vector<TCodeExplRec> Entries;
@@ -513,7 +520,7 @@ TEST_F(PanelTreesTest, ABigTreesWordsAreFoundAtTheFirstLookupOnceItIsTaken) {
 }
 
 TEST_F(PanelTreesTest, AHiddenExplorerWaitsEmptyAndIsFilledWithItsStatesWhenShownAgain) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Key = "doc.php";
   std::vector<TCodeExplRec> Entries = VariablesAndAFunction(Key);
@@ -575,7 +582,7 @@ std::vector<TCodeExplRec> MixedFindings(const std::string& Key, int32_t Count) {
 // A new model patches the shown tree: whatever changed, the tree ends as a copy made anew
 // from the same start would leave it (nodes, order, kinds, open states, top row).
 TEST_F(PanelTreesTest, APatchedTreeEndsAsACopyMadeAnew) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Key = "doc.php";
   const std::vector<TCodeExplRec> Base = MixedFindings(Key, 30);
@@ -651,7 +658,7 @@ TEST_F(PanelTreesTest, APatchedTreeEndsAsACopyMadeAnew) {
 // built whole and copied anew shows it: every row's texts (lines and offsets among them),
 // kind and open state, an open entry's line nodes too.
 TEST_F(PanelTreesTest, ALineBreakAtTheTopMovesTheShownEntriesAsAWholeBuildShowsThem) {
-  Main = Run.Start();
+  Main = StartSeen();
   const std::string Text = CallsAndFunctions();
   Main->OpenDocument(false, WriteFile("page.php", Text), 0, true, "");
   ASSERT_TRUE(WaitFor("f149"));
@@ -683,7 +690,7 @@ TEST_F(PanelTreesTest, ALineBreakAtTheTopMovesTheShownEntriesAsAWholeBuildShowsT
 // a newer model or hiding the panel mid-copy drops the rest, and the tree ends as copies
 // made at once would have left it (nodes, order, kinds, open states, top row).
 TEST_F(PanelTreesTest, ABigModelIsCopiedInSlicesAndEndsAsACopyMadeAtOnce) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Key = "doc.php";
   const std::vector<TCodeExplRec> First = MixedFindings(Key, 30);
@@ -792,7 +799,7 @@ void ModelRows(const klv::aids::TExplorerNodes& Nodes, int32_t Level, std::vecto
 // of the categories and classes and closes the entries, as a copy made anew does, whether
 // the tree is patched or copied.
 TEST_F(PanelTreesTest, AnEntrysLineNodesAreMadeWhenItOpens) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Key = "doc.php";
   const std::vector<TCodeExplRec> Findings = MixedFindings(Key, 12);
@@ -873,7 +880,7 @@ std::vector<std::string> ShownRows(TkdTreeList* Tree) {
 // at a time while the tree shows; each entry the user left open opens again with its line
 // nodes. Expanding all adds them at once. Either way the tree then shows what the model holds.
 TEST_F(PanelTreesTest, AClosedCategorysEntriesComeWhenItOpensASliceAtATime) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Key = "doc.php";
   std::vector<TCodeExplRec> Entries;
@@ -944,7 +951,7 @@ TEST_F(PanelTreesTest, AClosedCategorysEntriesComeWhenItOpensASliceAtATime) {
 // before), however it opens: the tree then shows what a copy of the model shows by its
 // open states, and a copy made anew gives the same rows.
 TEST_F(PanelTreesTest, AClosedClassGainsItsMembersHoweverItOpens) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Key = "doc.php";
   std::vector<TCodeExplRec> Findings = MixedFindings(Key, 12);
@@ -1065,7 +1072,7 @@ TEST_F(PanelTreesTest, AClosedClassGainsItsMembersHoweverItOpens) {
 // or copied, the panel hidden), the tree ends as it would had all its line nodes come at
 // once (nodes, order, kinds, open states, top row).
 TEST_F(PanelTreesTest, ABigEntrysLineNodesComeInSlicesAndEndAsIfMadeAtOnce) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Key = "doc.php";
   std::vector<TCodeExplRec> Findings = MixedFindings(Key, 30);
@@ -1154,7 +1161,7 @@ TEST_F(PanelTreesTest, ABigEntrysLineNodesComeInSlicesAndEndAsIfMadeAtOnce) {
 }
 
 TEST_F(PanelTreesTest, ARebuildRightAfterTheProgramClickedIntoADocumentIsSkippedOnce) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   Rebuild({Entry(klv::aids::CatFunctions(), "a", 1, 1, "k")}, "k");
   Main->SkipCodeExplorerRefresh = true;
@@ -1168,7 +1175,7 @@ TEST_F(PanelTreesTest, ARebuildRightAfterTheProgramClickedIntoADocumentIsSkipped
 }
 
 TEST_F(PanelTreesTest, EnterAndADoubleClickGoToTheEntryAndCtrlEnterInsertsIt) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Doc = WriteFile("doc.php", "<?php\n\n// one\n$x = 1;  $name = 2;\n?>\n");
   const std::string Other = WriteFile("lib.php", "<?php\n\nfunction other() {}\n");
@@ -1218,7 +1225,7 @@ TEST_F(PanelTreesTest, EnterAndADoubleClickGoToTheEntryAndCtrlEnterInsertsIt) {
 }
 
 TEST_F(PanelTreesTest, ThePopupShowsTheFileAndAddressCommandsOnlyForOneNodeOfTheirKind) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Existing = WriteFile("inc.php", "x");
   Rebuild({Entry(klv::aids::CatFiles(), "inc.php", 1, 1, "k", Existing),
@@ -1263,7 +1270,7 @@ TEST_F(PanelTreesTest, ThePopupShowsTheFileAndAddressCommandsOnlyForOneNodeOfThe
 }
 
 TEST_F(PanelTreesTest, GoingToAFileThatIsNotThereSaysSoAndAFoundOneOpens) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Doc = WriteFile("doc.php", "<?php include 'inc.php'; ?>\n");
   const std::string Inc = WriteFile("inc.php", "included\n");
@@ -1284,7 +1291,7 @@ TEST_F(PanelTreesTest, GoingToAFileThatIsNotThereSaysSoAndAFoundOneOpens) {
 }
 
 TEST_F(PanelTreesTest, FailPathsColoursMissingFilesPicturesAndEntriesOfOtherDocuments) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Doc = WriteFile("doc.php", "x\n");
   const std::string Pic = WriteFile("a.png", "x");
