@@ -222,11 +222,11 @@ TEST_F(PanelTreesTest, TheReferenceTreeWaitsForItsPanelAndIsBuiltOnceWhenItFirst
 }
 
 TEST_F(PanelTreesTest, APanelShownByTheStoredLayoutIsFilledAfterTheWindowFirstShows) {
-  Main = StartSeen();
+  Main = Run.Start();
   ShowManuals();
   Run.Stop();  // the layout is stored with the panel shown
   Trace.clear();
-  Main = StartSeen();
+  Main = Run.Start();
   PumpSome();
   ASSERT_NE(Main->ManualsTree, nullptr);
   EXPECT_EQ(Builds(), 1);
