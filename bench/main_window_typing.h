@@ -106,9 +106,9 @@ inline void SettleMainWindow(TfmKLVMain* M, int32_t Want, double& MaxPassMs, std
 }
 
 // Opens File in M, settles, types ten letters at its end, settles, and again; then a line
-// break at its top; the edit control alone first. The code explorer's panel is shown, or with
-// KLV_BENCH_EXPLORER_HIDDEN=1 hidden (then no tree is waited for: a hidden panel's findings
-// wait until something asks for them).
+// break at its top; the edit control alone first. The code explorer's panel is in front, or
+// with KLV_BENCH_EXPLORER_HIDDEN=1 behind another tab (then no tree is waited for: a hidden
+// panel's findings wait until something asks for them).
 inline TTypingRun MeasureTyping(TfmKLVMain* M, const std::string& File) {
   using Clock = std::chrono::steady_clock;
   TTypingRun R;
@@ -130,8 +130,9 @@ inline TTypingRun MeasureTyping(TfmKLVMain* M, const std::string& File) {
     klv::editor::ReleaseSpareBlocks();
     malloc_trim(0);
   }
-  if (M->dpCodeExplorer && M->tlCodeExplorer->Showing() == Hidden) {
-    M->ShowDockPanel(M->dpCodeExplorer, Hidden ? 0 : 1);
+  if (M->dpCodeExplorer) {
+    // Hidden as it is by default: behind another tab of the container it shares.
+    M->ShowDockPanel(Hidden ? M->dpFilesList : M->dpCodeExplorer, 1);
     Application->ProcessMessages();
   }
   const int32_t TakeMore = Hidden ? 0 : 1;
