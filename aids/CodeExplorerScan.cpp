@@ -1834,13 +1834,14 @@ void TCodeExplorerThread::Wake() {
   SetEvent(FWakeEvent);
 }
 
-void TCodeExplorerThread::WantEntries(const std::string& DocumentKey) {
+bool TCodeExplorerThread::WantEntries(const std::string& DocumentKey) {
   {
     std::lock_guard<std::mutex> Lock(FEntriesMutex);
-    if (FEntriesFor == DocumentKey) return;
+    if (FEntriesFor == DocumentKey) return false;
     FEntriesFor = DocumentKey;
   }
   Wake();
+  return true;
 }
 
 bool TCodeExplorerThread::WantsEntries() {
