@@ -457,7 +457,7 @@ class TRun {
           // The window makes an entry's line nodes when it opens.
           if (Open && N.HasLineNodes()) N.MakeLineNodes(C.Partly ? size_t(1 + Counter % 2) : SIZE_MAX);
         } else {
-          N.Expanded = Open;
+          FWhole.SetExpanded(N, Open);  // a whole build keeps an opened entry's state too
         }
       }
       ClickNodes(N.Children, Shown, C, Counter);

@@ -276,6 +276,8 @@ TEST_F(CompletionTest, AScriptObjectsMembersFollowItsDot) {
       {"a started member of global", "global.parseI", true, {"parseInt()"}},
       {"an upper-case object", "Math.ro", true, {"round()"}},
   };
+  // (In front, the explorer scans each document as it opens, so the file's names are there.)
+  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
   int N = 0;
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
