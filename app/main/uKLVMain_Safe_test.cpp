@@ -1014,6 +1014,28 @@ TEST_F(SafeTest, TheSessionsEndAsksNothingWhenACopyFailsAndKeepsThePreviousOne) 
   EXPECT_EQ(Entries[0].DocumentKey, A);
 }
 
+// A private runtime folder and display for one test of the single-instance hand-off; the
+// environment is given back however the test ends.
+class TInstanceEnvironment {
+ public:
+  TInstanceEnvironment(const char* Folder, const char* Display) : FRuntime(Folder) {
+    chmod(FRuntime.Path().c_str(), 0700);
+    for (auto& [Name, Old] : FOld)
+      if (const char* V = std::getenv(Name)) Old = V;
+    setenv("XDG_RUNTIME_DIR", FRuntime.Path().c_str(), 1);
+    setenv("DISPLAY", Display, 1);
+  }
+  ~TInstanceEnvironment() {
+    for (const auto& [Name, Old] : FOld) Old ? setenv(Name, Old->c_str(), 1) : unsetenv(Name);
+  }
+  TInstanceEnvironment(const TInstanceEnvironment&) = delete;
+  TInstanceEnvironment& operator=(const TInstanceEnvironment&) = delete;
+
+ private:
+  klv::testing::TempFolder FRuntime;
+  std::pair<const char*, std::optional<std::string>> FOld[2] = {{"XDG_RUNTIME_DIR", {}}, {"DISPLAY", {}}};
+};
+
 // With the lock held by a copy that no longer listens (it hangs, or is shutting down), a
 // second copy gives up after five seconds and leaves its paths for the next start.
 TEST_F(SafeTest, WithNoLiveFirstCopyTheSecondQueuesItsPathsAndEnds) {
@@ -1158,13 +1180,7 @@ namespace {
 // thread, which sends the resolved path to the window; the file opens in the running copy.
 TEST_F(SafeTest, ASecondCopysMessageOpensItsFileInTheRunningCopy) {
   const std::string Blank = File("my page.html", "<p>");
-  klv::testing::TempFolder Runtime("safe-rt2");
-  chmod(Runtime.Path().c_str(), 0700);
-  const char* OldRuntime = std::getenv("XDG_RUNTIME_DIR");
-  const char* OldDisplay = std::getenv("DISPLAY");
-  const std::string SavedRuntime = OldRuntime ? OldRuntime : "", SavedDisplay = OldDisplay ? OldDisplay : "";
-  setenv("XDG_RUNTIME_DIR", Runtime.Path().c_str(), 1);
-  setenv("DISPLAY", ":74", 1);
+  const TInstanceEnvironment Environment("safe-rt2", ":74");
   ASSERT_TRUE(CheckSingleInstance()) << "this process is the first copy";
   {
     TFilesToOpen Listener(Main->Handle());
@@ -1187,8 +1203,6 @@ TEST_F(SafeTest, ASecondCopysMessageOpensItsFileInTheRunningCopy) {
     })) << "the second copy was not acknowledged";
     Second.join();
   }
-  OldRuntime ? setenv("XDG_RUNTIME_DIR", SavedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
-  OldDisplay ? setenv("DISPLAY", SavedDisplay.c_str(), 1) : unsetenv("DISPLAY");
 }
 
 // A running copy busy with its window (a message box up, a long task) answers a second
@@ -1196,13 +1210,7 @@ TEST_F(SafeTest, ASecondCopysMessageOpensItsFileInTheRunningCopy) {
 // opens the file when it next serves its messages.
 TEST_F(SafeTest, ASecondCopyIsAnsweredAtOnceWhileTheWindowIsBusy) {
   const std::string Page = File("busy.html", "<p>");
-  klv::testing::TempFolder Runtime("safe-rt3");
-  chmod(Runtime.Path().c_str(), 0700);
-  const char* OldRuntime = std::getenv("XDG_RUNTIME_DIR");
-  const char* OldDisplay = std::getenv("DISPLAY");
-  const std::string SavedRuntime = OldRuntime ? OldRuntime : "", SavedDisplay = OldDisplay ? OldDisplay : "";
-  setenv("XDG_RUNTIME_DIR", Runtime.Path().c_str(), 1);
-  setenv("DISPLAY", ":76", 1);
+  const TInstanceEnvironment Environment("safe-rt4", ":76");
   ASSERT_TRUE(CheckSingleInstance()) << "this process is the first copy";
   {
     TFilesToOpen Listener(Main->Handle());
@@ -1221,8 +1229,6 @@ TEST_F(SafeTest, ASecondCopyIsAnsweredAtOnceWhileTheWindowIsBusy) {
       return Main->FindEditorByName(Page) != nullptr;
     })) << "the handed file did not open once the window was free";
   }
-  OldRuntime ? setenv("XDG_RUNTIME_DIR", SavedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
-  OldDisplay ? setenv("DISPLAY", SavedDisplay.c_str(), 1) : unsetenv("DISPLAY");
 }
 
 }  // namespace
@@ -1424,13 +1430,7 @@ TEST_F(SafeTest, HandedOverFilesThatCannotBeOpenedAreSaidInOneMessageBox) {
   ASSERT_EQ(::mkfifo((Site + "/pipe.html").c_str(), 0600), 0);
   EXPECT_EQ(HandOffPaths(Site, {"a.html", "pipe.html"}), std::vector<std::string>{A}) << "a pipe is no file to open";
   EXPECT_EQ(HandOffPaths(Site, {"a.html", "pipe.html"}, true), std::vector<std::string>{Site + "/pipe.html"});
-  klv::testing::TempFolder Runtime("safe-rt3");
-  chmod(Runtime.Path().c_str(), 0700);
-  const char* OldRuntime = std::getenv("XDG_RUNTIME_DIR");
-  const char* OldDisplay = std::getenv("DISPLAY");
-  const std::string SavedRuntime = OldRuntime ? OldRuntime : "", SavedDisplay = OldDisplay ? OldDisplay : "";
-  setenv("XDG_RUNTIME_DIR", Runtime.Path().c_str(), 1);
-  setenv("DISPLAY", ":75", 1);
+  const TInstanceEnvironment Environment("safe-rt3", ":75");
   gBoxes.clear();
   test::SetMessageBoxAnswer(RecordBox);
   ASSERT_TRUE(CheckSingleInstance()) << "this process is the first copy";
@@ -1470,8 +1470,6 @@ TEST_F(SafeTest, HandedOverFilesThatCannotBeOpenedAreSaidInOneMessageBox) {
     ASSERT_EQ(gBoxes.size(), 1u);
     EXPECT_NE(gBoxes[0].find("??_gone.php"), std::string::npos) << "shown as a person reads it: " << gBoxes[0];
   }
-  OldRuntime ? setenv("XDG_RUNTIME_DIR", SavedRuntime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
-  OldDisplay ? setenv("DISPLAY", SavedDisplay.c_str(), 1) : unsetenv("DISPLAY");
 }
 
 }  // namespace
