@@ -149,7 +149,7 @@ wait_idle "$APP_PID"
 X xdotool mousemove 153 34 click 1
 wait_for 'menu_open' 50 || die "the View menu did not open"
 wait_idle "$APP_PID"
-X xdotool mousemove 170 247 click 1
+X xdotool mousemove 170 276 click 1
 DLG=$(dialog "Параметры приложения")
 [ -n "$DLG" ] || die "\"Параметры...\" showed no dialog"
 focus "$DLG"
