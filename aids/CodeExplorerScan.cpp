@@ -1834,14 +1834,13 @@ void TCodeExplorerThread::Wake() {
   SetEvent(FWakeEvent);
 }
 
-bool TCodeExplorerThread::WantEntries(const std::string& DocumentKey) {
+void TCodeExplorerThread::WantEntries(const std::string& DocumentKey) {
   {
     std::lock_guard<std::mutex> Lock(FEntriesMutex);
-    if (FEntriesFor == DocumentKey) return false;
+    if (FEntriesFor == DocumentKey) return;
     FEntriesFor = DocumentKey;
   }
   Wake();
-  return true;
 }
 
 bool TCodeExplorerThread::WantsEntries() {

@@ -509,8 +509,7 @@ class TCodeExplorerThread : public TThread {
   void SetEntriesLaterFrom(size_t Findings) { FEntriesLaterFrom = Findings; }
   // On the window thread: the tree of DocumentKey needs its entries (a category opened, a
   // word looked up). The worker builds them, and keeps building them for that document.
-  // True when this woke the worker (the first call for DocumentKey).
-  bool WantEntries(const std::string& DocumentKey);
+  void WantEntries(const std::string& DocumentKey);
   // The bytes each synchronized step of the document's copy takes (tests use a few).
   void SetCopyStepBytes(size_t Value) { FCopyStepBytes = Value > 0 ? Value : 1; }
   // The nodes each synchronized step of a patch's moves takes (tests use a few), and the

@@ -1110,14 +1110,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   const TKlvEditStringList* GetActiveDocument(std::string& Key) override;
   void TakeTree(klv::aids::TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>& Stopping) override;
   bool WantsScan() override;
-  // The explorer's tree can be seen: shown, and its panel not behind another tab.
-  bool CodeExplorerSeen() const;
   klv::aids::TCodeExplorerModel* ShownModel() override;
-  // A scan put off while the explorer's panel was hidden, to run when it shows or when its
-  // findings are read (RequestExplorerEntries).
+  // A scan put off while the explorer's panel was hidden, to run when it shows.
   bool CodeExplorerScanPutOff = false;
-  // The findings were asked for while the panel was hidden: the next scan runs all the same.
-  bool CodeExplorerFindingsAsked = false;
   // The same from findings, building the model here (tests and benchmarks give findings).
   void RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey, bool CollapseCats,
                    const std::atomic<bool>& Stopping);

@@ -117,8 +117,6 @@ TEST_F(CompletionTest, ABigDocumentsNamesFollowTheTypedWord) {
   const size_t Count = klv::aids::kCompletionExplorerNames + 1000;
   for (size_t I = 0; I < Count; ++I) Php += "$w" + std::to_string(I) + " = 1;\n";
   Php += "\n?>\n";
-  // (In front, the explorer scans the document as it opens.)
-  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
   TfmEditor* E = Open("big.php", Php);
   ASSERT_TRUE(E);
   ASSERT_TRUE(PumpUntil([&] { return Main->CodeExplorerModel.BuiltEntryCount() > Count; }, 20));

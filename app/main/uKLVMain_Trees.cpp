@@ -21,8 +21,6 @@
 #include "classlib/Dialogs.h"
 #include "classlib/ImageList.h"
 #include "classlib/SysUtils.h"
-#include "docking/kdDockControl.h"
-#include "docking/kdDockPanel.h"
 #include "platform/CodePages.h"
 #include "treelist/kdTL.h"
 #include "treelist/kdTLClms.h"
@@ -334,35 +332,14 @@ klv::aids::TCodeExplorerModel* TfmKLVMain::ShownModel() {
 }
 
 void TfmKLVMain::RequestExplorerEntries() {
-  if (!CodeExplorerThread || Destroying || ShutdownStarted) return;
-  // Out of sight the findings are not kept current: whoever reads them (completion, a
-  // Ctrl+link) asks for the scan put off since the last edit, and the tree built from it
-  // takes the model over, the panel still hidden.
-  bool Woken = false;
-  if (std::exchange(CodeExplorerScanPutOff, false)) {
-    CodeExplorerFindingsAsked = true;
-    CodeExplorerThread->Wake();
-    Woken = true;
-  }
-  if (CodeExplorerModel.WaitsForEntries() && CodeExplorerThread->WantEntries(CodeExplorerModel.DocumentKey()) && !Woken)
-    CodeExplorerFindingsAsked = true;
-}
-
-bool TfmKLVMain::CodeExplorerSeen() const {
-  if (!tlCodeExplorer || !tlCodeExplorer->Showing()) return false;
-  // A panel behind another tab of its container keeps its window shown, only covered.
-  for (TkdCustomDockControl* D = dpCodeExplorer; D; D = D->GetContainer())
-    if (auto* Tabs = dynamic_cast<TkdTabContainerDockSite*>(D->GetContainer()); Tabs && Tabs->GetActiveChild() != D)
-      return false;
-  return true;
+  if (CodeExplorerThread && !Destroying && !ShutdownStarted && CodeExplorerModel.WaitsForEntries())
+    CodeExplorerThread->WantEntries(CodeExplorerModel.DocumentKey());
 }
 
 bool TfmKLVMain::WantsScan() {
   // Nobody sees the findings of a hidden panel: the scan waits until it shows (its tree's
-  // painting asks for it) or until something reads them (RequestExplorerEntries). Asked
-  // for, one scan runs; the edits after it are put off again.
-  if (!tlCodeExplorer || Destroying || CodeExplorerSeen()) return true;
-  if (std::exchange(CodeExplorerFindingsAsked, false)) return true;
+  // painting asks for it).
+  if (!tlCodeExplorer || Destroying || tlCodeExplorer->Showing()) return true;
   CodeExplorerScanPutOff = true;
   return false;
 }
