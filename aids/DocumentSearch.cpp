@@ -53,8 +53,11 @@ std::string RememberSearchText(std::vector<std::string>& Items, const std::strin
     if (Items.size() > size_t(SearchHistoryItems)) Items.resize(size_t(SearchHistoryItems));
     return Text;
   }
+  // The text as typed replaces the entry of another case: it is what is searched for and
+  // written, never the entry's spelling.
+  *Known = Text;
   std::rotate(Items.begin(), Known, Known + 1);
-  return Items.front();
+  return Text;
 }
 
 TSearchDialogValues OpenSearchDialog(const TSearchState& State, TCustomKlvEdit* Editor, bool Replace, int32_t Page) {

@@ -253,7 +253,7 @@ TEST(SearchHistory, NewTextsGoOnTopUpToEightAndKnownOnesMoveUp) {
       {"a new text goes on top", {"b", "c"}, "a", {"a", "b", "c"}, "a"},
       {"an empty text changes nothing", {"b"}, "", {"b"}, ""},
       {"the ninth text pushes the oldest out", Eight, "new", {"new", "1", "2", "3", "4", "5", "6", "7"}, "new"},
-      {"a known text in another case moves up with its spelling", {"a", "Bee", "c"}, "BEE", {"Bee", "a", "c"}, "Bee"},
+      {"a known text typed in another case moves up as typed", {"a", "Bee", "c"}, "BEE", {"BEE", "a", "c"}, "BEE"},
       {"a stored history of ten is not cut by a known text",
        Ten,
        "10",
@@ -475,8 +475,8 @@ TEST(SearchDialog, OkStoresTheValuesAndTheHistoriesOfBothTexts) {
   AcceptSearchDialog(S, V, true);
   EXPECT_EQ(S.SearchText, "3");
   EXPECT_EQ(S.SearchTextHistory, "3\r\n1\r\n2\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10") << "ten lines stored back";
-  EXPECT_EQ(S.ReplaceText, "Old") << "the listed spelling";
-  EXPECT_EQ(S.ReplaceTextHistory, "Old");
+  EXPECT_EQ(S.ReplaceText, "OLD") << "as typed, not the listed spelling";
+  EXPECT_EQ(S.ReplaceTextHistory, "OLD");
   EXPECT_TRUE(S.Backwards && S.CaseSensitive && S.RegularExpression && S.SelectedOnly);
   EXPECT_TRUE(S.SearchFromCaret);
   EXPECT_EQ(S.FileMask, "*.htm");

@@ -242,9 +242,9 @@ TEST_F(SearchDialogs, ClosingWithOkKeepsTheTextsInTheirListsNewestFirst) {
   });
   EXPECT_EQ(R, mrOk);
   EXPECT_EQ(PickItems(D->peSearchText), (std::vector<std::string>{"fresh", "1", "2", "3", "4", "5", "6", "7"}));
-  // A known text moves up in its listed spelling; the list is not cut.
-  EXPECT_EQ(PickItems(D->peReplaceText), (std::vector<std::string>{"Old", "new"}));
-  EXPECT_EQ(D->GetReplaceText(), "Old");
+  // A known text typed in another case moves up as typed; the list is not cut.
+  EXPECT_EQ(PickItems(D->peReplaceText), (std::vector<std::string>{"OLD", "new"}));
+  EXPECT_EQ(D->GetReplaceText(), "OLD");
 
   // Cancelling changes no list.
   auto Other = Make<TfmSearch>();
