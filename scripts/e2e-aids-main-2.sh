@@ -203,14 +203,13 @@ if [ -z "${E2E_FIND_ONLY:-}" ]; then
       fail "the second replacement asked nothing"
     fi
   fi
-  # Typed in capitals over the histories ("bar", "baz"): what was typed is what is searched
-  # for and written, never the history's case.
+  # Typed in capitals over the histories ("bar", "baz"), the replacement reached with Tab:
+  # what was typed is what is searched for and written, never the history's case.
   to_line 1
   if open_dialog "Замена текста" ctrl+r; then
     X xdotool key End shift+Home
     X xdotool type --delay 50 'BAR'
-    X xdotool mousemove --window "$DWID" 218 135 click 1
-    X xdotool key End shift+Home
+    X xdotool key Tab End shift+Home
     X xdotool type --delay 50 'BAZ'
     return_presses_ok "Замена текста" "$DWID" 213 350
     if CDLG=$(dialog "Подтверждение замены") && [ -n "$CDLG" ]; then
@@ -218,7 +217,7 @@ if [ -z "${E2E_FIND_ONLY:-}" ]; then
       wait_for 'gone "Подтверждение замены"' 50 || fail "\"Да для всех\" did not close the confirmation"
       X xdotool key ctrl+s
       wait_for '[ "$(line_of "$DOC" 3)" = "// BAZ and BAZ and BAZ" ] && [ "$(line_of "$DOC" 5)" = "BAZ." ]' 50 &&
-        pass "the typed capitals were written, not the history's \"baz\"" ||
+        pass "the typed capitals were written, not the history's \"baz\", and Tab reached the replacement" ||
         fail "after the replacement in capitals: $(sed -n '3p;5p' "$DOC" | tr '\n' '|')"
     else
       fail "the replacement in capitals asked nothing"
