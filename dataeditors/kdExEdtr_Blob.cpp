@@ -1,6 +1,10 @@
 #include <algorithm>
 
+#include "classlib/Dialogs.h"
+#include "classlib/Jpeg.h"
 #include "classlib/Menus.h"
+#include "classlib/PngImage.h"
+#include "classlib/Scopes.h"
 #include "classlib/StdCtrls.h"
 #include "dataeditors/kdEdLib.h"
 #include "dataeditors/kdExEdtr.h"
@@ -42,16 +46,34 @@ class TkdBlobMemo : public TMemo {
 
  protected:
   void Dispatch(TMessage& Message) override {
+    if (Message.Msg == WM_CONTEXTMENU && FPopup->ShowContextMenu(Message.LParam)) {
+      Message.Result = 1;
+      return;
+    }
     TMemo::Dispatch(Message);
-    if (Message.Msg != WM_KILLFOCUS) return;
+    if (Message.Msg != WM_KILLFOCUS || FPopup->InModalState()) return;
     HWND To = reinterpret_cast<HWND>(Message.WParam);
     if (FPopup->HandleAllocated() && (To == FPopup->GetHandle() || IsChild(FPopup->GetHandle(), To))) return;
     if (FPopup->HandleAllocated() && IsWindowVisible(FPopup->GetHandle())) FPopup->ClosePopup();
+  }
+  void KeyPress(char& Key) override {
+    const TkdBlobPopupSettings& S = FPopup->GetSettings();
+    // Ctrl+Enter's line feed while OK is shown (that key closes with OK), and tabs the
+    // memo does not take, type nothing.
+    if ((Key == '\n' && !FPopup->GetReadOnly()) || (Key == '\t' && !S.WantTabs)) {
+      Key = 0;
+      return;
+    }
+    if (S.CharCase != TEditCharCase::ecNormal && static_cast<unsigned char>(Key) >= 32)
+      Key = ApplyCharCase(std::string(1, Key), S.CharCase)[0];
+    TMemo::KeyPress(Key);
   }
 
  private:
   TCustomkdBlobPopup* FPopup;
 };
+
+constexpr int32_t kBlobSelectionBar = 8;
 
 std::string WithoutAmpersand(std::string S) {
   S.erase(std::remove(S.begin(), S.end(), '&'), S.end());
@@ -96,6 +118,92 @@ TkdBlobPlacement PlaceBlobPopup(const TRect& E, const TRect& Work, int32_t W, in
 // ---------------------------------------------------------------------------------------
 // TCustomkdBlobPopup
 
+// The picture view: draws the picture fitted or at its size shifted by the popup's scroll
+// offsets, and scrolls; the keys stay with the popup.
+class TkdBlobPictureView : public TCustomControl {
+ public:
+  explicit TkdBlobPictureView(TCustomkdBlobPopup* Popup) : TCustomControl(Popup), FPopup(Popup) {}
+
+ protected:
+  void CreateParams(TCreateParams& Params) override {
+    TCustomControl::CreateParams(Params);
+    Params.Style |= WS_HSCROLL | WS_VSCROLL;
+  }
+  void Paint() override {
+    TCanvas* C = GetCanvas();
+    const TRect R = GetClientRect();
+    C->GetBrush()->SetColor(FPopup->GetColor());
+    C->FillRect(R);
+    TPicture* P = FPopup->FPicture.get();
+    if (!P || IsEmptyPicture(P)) return;
+    if (FPopup->FSettings.AutoSize) {
+      C->StretchDraw(GraphicEditPictureRect(R, P->GetWidth(), P->GetHeight(), true, false), P->GetGraphic());
+    } else {
+      const TPoint O = FPopup->FScrollOffset;
+      C->Draw(-O.x, -O.y, P->GetGraphic());
+    }
+  }
+  void Resize() override {
+    TCustomControl::Resize();
+    FPopup->UpdatePictureScrollBars();
+  }
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {
+    TCustomControl::MouseDown(Button, Shift, X, Y);
+    if (FPopup->HandleAllocated()) ::SetFocus(FPopup->GetHandle());
+  }
+  void Dispatch(TMessage& Message) override {
+    switch (Message.Msg) {
+      case WM_HSCROLL:
+      case WM_VSCROLL: Scroll(Message.Msg == WM_HSCROLL, LOWORD(Message.WParam)); return;
+      case WM_CONTEXTMENU:
+        if (FPopup->ShowContextMenu(Message.LParam)) {
+          Message.Result = 1;
+          return;
+        }
+        break;
+      default: break;
+    }
+    TCustomControl::Dispatch(Message);
+  }
+
+ private:
+  void Scroll(bool Horizontal, int32_t Code) {
+    TPicture* P = FPopup->FPicture.get();
+    if (!P || FPopup->FSettings.AutoSize) return;
+    const int32_t Client = Horizontal ? GetClientWidth() : GetClientHeight();
+    const int32_t Size = Horizontal ? P->GetWidth() : P->GetHeight();
+    const int32_t Line = GetSystemMetrics(Horizontal ? SM_CXVSCROLL : SM_CYHSCROLL);
+    const TPoint O = FPopup->FScrollOffset;
+    int32_t Pos = Horizontal ? O.x : O.y;
+    switch (Code) {
+      case SB_LINEUP: Pos -= Line; break;
+      case SB_LINEDOWN: Pos += Line; break;
+      case SB_PAGEUP: Pos -= Client; break;
+      case SB_PAGEDOWN: Pos += Client; break;
+      case SB_TOP: Pos = 0; break;
+      case SB_BOTTOM: Pos = Size; break;
+      case SB_THUMBTRACK:
+      case SB_THUMBPOSITION: {
+        SCROLLINFO Si{};
+        Si.cbSize = sizeof Si;
+        Si.fMask = SIF_TRACKPOS;
+        GetScrollInfo(GetHandle(), Horizontal ? SB_HORZ : SB_VERT, &Si);
+        Pos = Si.nTrackPos + 1;
+        // Whole steps of 4 while the end is more than a view away.
+        if (Size - Pos - Client >= Client) Pos &= ~3;
+        break;
+      }
+      default: return;
+    }
+    if (Horizontal)
+      FPopup->ScrollPictureTo(Pos, O.y);
+    else
+      FPopup->ScrollPictureTo(O.x, Pos);
+  }
+
+  TCustomkdBlobPopup* FPopup;
+};
+
 TCustomkdBlobPopup::TCustomkdBlobPopup(TComponent* AOwner) : TkdInplacePopupControl(AOwner) {
   FIsPopup = true;
   FMemo = new TkdBlobMemo(this);
@@ -104,14 +212,104 @@ TCustomkdBlobPopup::TCustomkdBlobPopup(TComponent* AOwner) : TkdInplacePopupCont
   FMemo->SetWantTabs(true);
   FMemo->OnKeyDown = MakeEvent(this, &TCustomkdBlobPopup::MemoKeyDown);
   FMemo->OnChange = MakeEvent(this, &TCustomkdBlobPopup::MemoChange);
+  FPictureView = new TkdBlobPictureView(this);
+  FPictureView->SetParent(this);
+  FPictureView->SetVisible(false);
   SetBounds(0, 0, 185, 89);
 }
 
 TCustomkdBlobPopup::~TCustomkdBlobPopup() = default;
 
 TPicture* TCustomkdBlobPopup::GetPicture() {
-  if (!FPicture) FPicture = std::make_unique<TPicture>();
+  if (!FPicture) {
+    FPicture = std::make_unique<TPicture>();
+    FPicture->OnChange = MakeEvent(this, &TCustomkdBlobPopup::PictureChanged);
+  }
   return FPicture.get();
+}
+
+void TCustomkdBlobPopup::SetSettings(const TkdBlobPopupSettings& Value) {
+  FSettings = Value;
+  FMemo->SetMaxLength(Value.MaxLength);
+  FMemo->SetWantReturns(Value.WantReturns);
+  FMemo->SetWantTabs(Value.WantTabs);
+  FMemo->SetWordWrap(Value.WordWrap);
+  FMemo->SetScrollBars(Value.ScrollBars);
+  LayoutContent();
+}
+
+void TCustomkdBlobPopup::LoadPictureValue(const TkdGraphicClassProvider& Provider, std::string_view Bytes) {
+  TPicture* P = GetPicture();
+  TScopedValue<bool> Internal(FInternalChange, true);
+  FScrollOffset = TPoint{0, 0};
+  try {
+    LoadPictureFromBytes(P, Provider, Bytes);
+  } catch (const EInvalidGraphic&) {
+    P->SetGraphic(nullptr);
+    throw;
+  }
+}
+
+void TCustomkdBlobPopup::PictureChanged(TObject*) {
+  // A forced transparency holds for every picture the popup gets.
+  if (FSettings.Transparency != gtDefault && !IsEmptyPicture(FPicture.get()) &&
+      FPicture->GetGraphic()->GetTransparent() != (FSettings.Transparency == gtTransparent))
+    FPicture->GetGraphic()->SetTransparent(FSettings.Transparency == gtTransparent);
+  UpdatePictureScrollBars();
+  if (FPictureView) FPictureView->Invalidate();
+  if (FInternalChange) return;
+  FModified = true;
+  Changed();
+}
+
+void TCustomkdBlobPopup::UpdatePictureScrollBars() {
+  if (!FPictureView || !FPictureView->HandleAllocated()) return;
+  const HWND H = FPictureView->GetHandle();
+  const bool Scrolls = FBlobKind == bekPict && !FSettings.AutoSize && FPicture && !IsEmptyPicture(FPicture.get());
+  const int32_t PW = Scrolls ? FPicture->GetWidth() : 0, PH = Scrolls ? FPicture->GetHeight() : 0;
+  // A bar shows only for a side the picture overflows; the other side's bar takes room.
+  const int32_t FullW = FPictureView->GetWidth(), FullH = FPictureView->GetHeight();
+  bool HBar = PW > FullW, VBar = PH > FullH;
+  HBar = HBar || (VBar && PW > FullW - GetSystemMetrics(SM_CXVSCROLL));
+  VBar = VBar || (HBar && PH > FullH - GetSystemMetrics(SM_CYHSCROLL));
+  ShowScrollBar(H, SB_HORZ, HBar);
+  ShowScrollBar(H, SB_VERT, VBar);
+  const int32_t CW = FPictureView->GetClientWidth(), CH = FPictureView->GetClientHeight();
+  FScrollOffset.x = std::max(0, std::min(FScrollOffset.x, PW - CW));
+  FScrollOffset.y = std::max(0, std::min(FScrollOffset.y, PH - CH));
+  SCROLLINFO Si{};
+  Si.cbSize = sizeof Si;
+  Si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  if (HBar) {
+    Si.nMax = PW - 1;
+    Si.nPage = static_cast<UINT>(CW);
+    Si.nPos = FScrollOffset.x;
+    SetScrollInfo(H, SB_HORZ, &Si, TRUE);
+  }
+  if (VBar) {
+    Si.nMax = PH - 1;
+    Si.nPage = static_cast<UINT>(CH);
+    Si.nPos = FScrollOffset.y;
+    SetScrollInfo(H, SB_VERT, &Si, TRUE);
+  }
+}
+
+void TCustomkdBlobPopup::ScrollPictureTo(int32_t X, int32_t Y) {
+  if (!FPicture || IsEmptyPicture(FPicture.get()) || FSettings.AutoSize) return;
+  const int32_t CW = FPictureView->GetClientWidth(), CH = FPictureView->GetClientHeight();
+  X = std::max(0, std::min(X, FPicture->GetWidth() - CW));
+  Y = std::max(0, std::min(Y, FPicture->GetHeight() - CH));
+  const int32_t DX = FScrollOffset.x - X, DY = FScrollOffset.y - Y;
+  if (DX == 0 && DY == 0) return;
+  FScrollOffset = TPoint{X, Y};
+  if (FPictureView->HandleAllocated()) {
+    // A short move scrolls what is shown; a longer one draws it all again.
+    if (std::abs(DX) < CW && std::abs(DY) < CH)
+      ScrollWindow(FPictureView->GetHandle(), DX, DY, nullptr, nullptr);
+    else
+      FPictureView->Invalidate();
+  }
+  UpdatePictureScrollBars();
 }
 
 std::string TCustomkdBlobPopup::GetMemoText() const { return FMemo->GetText(); }
@@ -134,6 +332,8 @@ void TCustomkdBlobPopup::SetReadOnly(bool Value) {
   FMemo->SetReadOnly(Value);
   Invalidate();
 }
+
+bool TCustomkdBlobPopup::OwnerCanModify() { return !FOwnerEdit || FOwnerEdit->CanModify(); }
 
 std::vector<int32_t> TCustomkdBlobPopup::ShownButtons() const {
   if (FReadOnly) return {2};
@@ -168,6 +368,7 @@ TSize TCustomkdBlobPopup::MinimumSize() {
 }
 
 void TCustomkdBlobPopup::PlaceAt(const TRect& EditRect, int32_t W, int32_t H) {
+  FScrollOffset = TPoint{0, 0};
   const TSize Min = MinimumSize();
   const TRect Work = GetMonitorWorkArea(TPoint{EditRect.left, EditRect.bottom});
   const TkdBlobPlacement P = PlaceBlobPopup(EditRect, Work, W, H, Min.cx, Min.cy);
@@ -210,10 +411,27 @@ TRect TCustomkdBlobPopup::ButtonRect(int32_t Button) {
 }
 
 void TCustomkdBlobPopup::LayoutContent() {
-  if (!FMemo) return;
-  const TRect C = ContentRect();
-  FMemo->SetVisible(FBlobKind == bekMemo);
-  if (FBlobKind == bekMemo) FMemo->SetBounds(C.left + 1, C.top + 1, std::max(0, Wd(C) - 2), std::max(0, Ht(C) - 2));
+  if (!FMemo || !FPictureView) return;
+  TRect C = ContentRect();
+  // The edge strip on the grip's side stays the popup's, so it can size it there too.
+  if (FSizeable) {
+    const int32_t Strip = GetSystemMetrics(SM_CXDLGFRAME);
+    if (FSizingCorner == 1 || FSizingCorner == 3)
+      C.right -= Strip;
+    else
+      C.left += Strip;
+  }
+  const bool Memo = FBlobKind == bekMemo;
+  FMemo->SetVisible(Memo);
+  FPictureView->SetVisible(!Memo);
+  if (Memo) {
+    // The selection bar: a strip left of the text where a click selects the line.
+    const int32_t Bar = FSettings.SelectionBar ? kBlobSelectionBar : 0;
+    FMemo->SetBounds(C.left + 1 + Bar, C.top + 1, std::max(0, Wd(C) - 2 - Bar), std::max(0, Ht(C) - 2));
+  } else {
+    FPictureView->SetBounds(C.left, C.top, std::max(0, Wd(C)), std::max(0, Ht(C)));
+    UpdatePictureScrollBars();
+  }
 }
 
 void TCustomkdBlobPopup::Resize() {
@@ -227,13 +445,9 @@ void TCustomkdBlobPopup::Paint() {
   HDC DC = C->GetHandle();
   const TRect Client = GetClientRect();
   const TRect Content = ContentRect();
-  // The content: the picture fitted from the top left (the memo paints itself).
+  // The content's background (the memo and the picture view paint themselves).
   C->GetBrush()->SetColor(GetColor());
   C->FillRect(Content);
-  if (FBlobKind == bekPict && FPicture && !IsEmptyPicture(FPicture.get())) {
-    const TRect P = GraphicEditPictureRect(Content, FPicture->GetWidth(), FPicture->GetHeight(), true, false);
-    C->StretchDraw(P, FPicture->GetGraphic());
-  }
   // The panel, a double line against the content, the buttons and the grip.
   TRect Panel = Client;
   if (FSizingCorner < 2)
@@ -242,15 +456,25 @@ void TCustomkdBlobPopup::Paint() {
     Panel.top = Content.bottom;
   C->GetBrush()->SetColor(clBtnFace);
   C->FillRect(Panel);
+  const bool SingleEdges = FPopupBorder == pbSingle || FPopupBorder == pbFlat;
   RECT Line = FSizingCorner < 2 ? RECT{Panel.left, Panel.bottom - 2, Panel.right, Panel.bottom}
                                 : RECT{Panel.left, Panel.top, Panel.right, Panel.top + 2};
-  DrawEdge(DC, &Line, EDGE_ETCHED, FSizingCorner < 2 ? BF_BOTTOM : BF_TOP);
+  DrawEdge(DC, &Line, SingleEdges ? BDR_SUNKENOUTER | BDR_RAISEDINNER : EDGE_ETCHED,
+           FSizingCorner < 2 ? BF_BOTTOM : BF_TOP);
   SetBkMode(DC, TRANSPARENT);
   HGDIOBJ OldFont = SelectObject(DC, GetFont()->GetHandle());
   for (int32_t B : ShownButtons()) {
     RECT R = ButtonRect(B);
     const bool Disabled = B == 0 && !GetModified();
-    DrawFrameControl(DC, &R, DFC_BUTTON, DFCS_BUTTONPUSH | (FPressedButton == B ? DFCS_PUSHED : 0));
+    const bool Pressed = FPressedButton == B;
+    if (SingleEdges) {
+      // A flat button: one raised edge, sunk while pressed.
+      FillRect(DC, &R, GetSysColorBrush(COLOR_BTNFACE));
+      RECT E = R;
+      DrawEdge(DC, &E, Pressed ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+    } else {
+      DrawFrameControl(DC, &R, DFC_BUTTON, DFCS_BUTTONPUSH | (Pressed ? DFCS_PUSHED : 0));
+    }
     SetTextColor(DC, GetSysColor(Disabled ? COLOR_BTNSHADOW : COLOR_BTNTEXT));
     const std::string S = Caption(B);
     DrawText(DC, S.c_str(), static_cast<int>(S.size()), &R, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -262,16 +486,50 @@ void TCustomkdBlobPopup::Paint() {
   }
 }
 
+bool TCustomkdBlobPopup::SizingEdgesAt(int32_t X, int32_t Y, int32_t& DX, int32_t& DY) {
+  DX = DY = 0;
+  if (!FSizeable || FPressedButton >= 0) return false;
+  const POINT P{X, Y};
+  const TRect C = GetClientRect();
+  const bool Right = FSizingCorner == 1 || FSizingCorner == 3, Bottom = FSizingCorner >= 2;
+  const TRect G = GripRect();
+  if (PtInRect(&G, P)) {
+    DX = Right ? 1 : -1;
+    DY = Bottom ? 1 : -1;
+    return true;
+  }
+  // The strips along the panel's outer edge and the grip's side; the side's wins.
+  const int32_t SX = GetSystemMetrics(SM_CXDLGFRAME), SY = GetSystemMetrics(SM_CYDLGFRAME);
+  if (Right ? X >= C.right - SX : X < C.left + SX)
+    DX = Right ? 1 : -1;
+  else if (Bottom ? Y >= C.bottom - SY : Y < C.top + SY)
+    DY = Bottom ? 1 : -1;
+  return DX != 0 || DY != 0;
+}
+
 void TCustomkdBlobPopup::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   TkdInplacePopupControl::MouseDown(Button, Shift, X, Y);
   if (Button != mbLeft) return;
   const POINT P{X, Y};
-  const TRect G = GripRect();
-  if (FSizeable && PtInRect(&G, P)) {
+  if (SizingEdgesAt(X, Y, FSizeDX, FSizeDY)) {
     FSizing = true;
     FSizeStart = ClientToScreen(TPoint{X, Y});
     FSizeBounds = TRect{GetLeft(), GetTop(), GetLeft() + GetWidth(), GetTop() + GetHeight()};
     SetCapture(GetHandle());
+    return;
+  }
+  // The selection bar: a click selects the line beside it.
+  if (FBlobKind == bekMemo && FSettings.SelectionBar && FMemo->HandleAllocated() && Y >= FMemo->GetTop() &&
+      Y < FMemo->GetTop() + FMemo->GetHeight() && X >= FMemo->GetLeft() - kBlobSelectionBar && X < FMemo->GetLeft()) {
+    const LPARAM At = MAKELPARAM(0, Y - FMemo->GetTop());
+    SendMessage(FMemo->GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, At);
+    SendMessage(FMemo->GetHandle(), WM_LBUTTONUP, 0, At);
+    const int32_t Line = FMemo->GetCaretPos().y;
+    TStrings* Lines = FMemo->GetLines();
+    int32_t Start = 0;
+    for (int32_t I = 0; I < Line && I < Lines->GetCount(); ++I) Start += static_cast<int32_t>(Lines->Get(I).size()) + 2;
+    FMemo->SetSelStart(Start);
+    FMemo->SetSelLength(Line < Lines->GetCount() ? static_cast<int32_t>(Lines->Get(Line).size()) : 0);
     return;
   }
   for (int32_t B : ShownButtons()) {
@@ -286,20 +544,21 @@ void TCustomkdBlobPopup::MouseDown(TMouseButton Button, TShiftState Shift, int32
 
 void TCustomkdBlobPopup::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   TkdInplacePopupControl::MouseMove(Shift, X, Y);
-  if (!FSizing) return;
+  if (!FSizing) {
+    int32_t DX = 0, DY = 0;
+    SizingEdgesAt(X, Y, DX, DY);
+    SetCursor(DX && DY ? (DX == DY ? crSizeNWSE : crSizeNESW) : DX ? crSizeWE : DY ? crSizeNS : crDefault);
+    return;
+  }
   const TPoint Now = ClientToScreen(TPoint{X, Y});
   const int32_t DX = Now.x - FSizeStart.x, DY = Now.y - FSizeStart.y;
   TRect B = FSizeBounds;
   const TSize Min = MinimumSize();
-  // The grip's corner follows the pointer; the opposite corner stays.
-  if (FSizingCorner == 1 || FSizingCorner == 3)
-    B.right = std::max(B.left + Min.cx, FSizeBounds.right + DX);
-  else
-    B.left = std::min(B.right - Min.cx, FSizeBounds.left + DX);
-  if (FSizingCorner >= 2)
-    B.bottom = std::max(B.top + Min.cy, FSizeBounds.bottom + DY);
-  else
-    B.top = std::min(B.bottom - Min.cy, FSizeBounds.top + DY);
+  // The moving edges follow the pointer; the opposite ones stay.
+  if (FSizeDX > 0) B.right = std::max(B.left + Min.cx, FSizeBounds.right + DX);
+  if (FSizeDX < 0) B.left = std::min(B.right - Min.cx, FSizeBounds.left + DX);
+  if (FSizeDY > 0) B.bottom = std::max(B.top + Min.cy, FSizeBounds.bottom + DY);
+  if (FSizeDY < 0) B.top = std::min(B.bottom - Min.cy, FSizeBounds.top + DY);
   SetBounds(B.left, B.top, Wd(B), Ht(B));
 }
 
@@ -321,39 +580,61 @@ void TCustomkdBlobPopup::MouseUp(TMouseButton Button, TShiftState Shift, int32_t
 
 bool TCustomkdBlobPopup::PopupKey(uint16_t& Key, TShiftState Shift) {
   const bool Alt = Shift.Contains(ssAlt), Ctrl = Shift.Contains(ssCtrl);
-  if ((Alt && (Key == VK_UP || Key == VK_DOWN)) || (Key == VK_F4 && !Alt && !Ctrl)) {
+  bool ByAccelerator = false;
+  if (Key == VK_TAB && !FSettings.WantTabs && !Alt && !Ctrl && FOwnerEdit && FOwnerEdit->IsInplace()) {
+    // The container's next (Shift: previous) column.
+    TkdInplaceEdit* Owner = FOwnerEdit;
+    ClosePopup();
+    Owner->NavigateContainer(Shift.Contains(ssShift));
+  } else if ((Alt && (Key == VK_UP || Key == VK_DOWN)) || (Key == VK_F4 && !Alt && !Ctrl)) {
     ClosePopup();
     SetModified(false);
   } else if (Key == VK_ESCAPE) {
     SetModified(false);
-    ClosePopupBy(1);
-  } else if (Key == VK_RETURN && (Ctrl || FBlobKind != bekMemo) && !FReadOnly) {
+    ClosePopupBy(FReadOnly ? 2 : 1);
+  } else if (Key == VK_RETURN && !Alt && (Ctrl || !FSettings.WantReturns || FBlobKind != bekMemo)) {
     ClosePopupBy(0);
   } else if (Alt && !Ctrl &&
              (IsAccel(static_cast<char>(Key), Caption(1)) || IsAccel(static_cast<char>(Key), Caption(2)))) {
     // The Cancel and Close buttons' letters: closed without saving.
     SetModified(false);
     ClosePopupBy(FReadOnly ? 2 : 1);
+    ByAccelerator = true;
   } else if (Alt && !Ctrl && !FReadOnly && IsAccel(static_cast<char>(Key), Caption(0))) {
     ClosePopupBy(0);  // OK's letter: saved
+    ByAccelerator = true;
   } else {
     return false;
   }
   // The character the key would type goes with it.
   MSG M;
-  if (FMemo->HandleAllocated()) PeekMessage(&M, FMemo->GetHandle(), WM_CHAR, WM_CHAR, PM_REMOVE);
+  if (FMemo->HandleAllocated()) PeekMessage(&M, FMemo->GetHandle(), WM_CHAR, WM_SYSCHAR, PM_REMOVE);
+  if (HandleAllocated()) PeekMessage(&M, GetHandle(), WM_CHAR, WM_SYSCHAR, PM_REMOVE);
   Key = 0;
+  // A button's letter also lets the window go; the next drop-down makes it again (the
+  // memo keeps its modified state).
+  if (ByAccelerator && HandleAllocated()) DestroyHandle();
   return true;
 }
 
 void TCustomkdBlobPopup::Dispatch(TMessage& Message) {
-  if (Message.Msg == WM_KILLFOCUS) {
-    // Focus going into the memo keeps the popup open.
-    HWND To = reinterpret_cast<HWND>(Message.WParam);
-    if (To && (To == GetHandle() || IsChild(GetHandle(), To))) {
-      TCustomControl::Dispatch(Message);
-      return;
+  switch (Message.Msg) {
+    case WM_KILLFOCUS: {
+      // Focus going into the memo, or to the popup's own dialog or menu, keeps it open.
+      HWND To = reinterpret_cast<HWND>(Message.WParam);
+      if (InModalState() || (To && (To == GetHandle() || IsChild(GetHandle(), To)))) {
+        TCustomControl::Dispatch(Message);
+        return;
+      }
+      break;
     }
+    case WM_CONTEXTMENU:
+      if (ShowContextMenu(Message.LParam)) {
+        Message.Result = 1;
+        return;
+      }
+      break;
+    default: break;
   }
   TkdInplacePopupControl::Dispatch(Message);
 }
@@ -363,15 +644,15 @@ void TCustomkdBlobPopup::MemoKeyDown(TObject*, uint16_t& Key, TShiftState Shift)
 void TCustomkdBlobPopup::KeyDown(uint16_t& Key, TShiftState Shift) {
   if (PopupKey(Key, Shift)) return;
   if (FBlobKind == bekPict) {
-    const bool Ctrl = Shift.Contains(ssCtrl) && !Shift.Contains(ssShift) && !Shift.Contains(ssAlt);
     const bool ShiftOnly = Shift.Contains(ssShift) && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt);
+    const bool CtrlOnly = Shift.Contains(ssCtrl) && !Shift.Contains(ssShift) && !Shift.Contains(ssAlt);
     const bool None = !Shift.Contains(ssShift) && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt);
     bool Used = true;
-    if ((Ctrl && Key == 'C') || (Ctrl && Key == VK_INSERT))
+    if (CtrlOnly && Key == VK_INSERT)
       PictureCommand(ptbCopy);
-    else if ((Ctrl && Key == 'V') || (ShiftOnly && Key == VK_INSERT))
+    else if (ShiftOnly && Key == VK_INSERT)
       PictureCommand(ptbPaste);
-    else if ((Ctrl && Key == 'X') || (ShiftOnly && Key == VK_DELETE))
+    else if (ShiftOnly && Key == VK_DELETE)
       PictureCommand(ptbCut);
     else if (None && Key == VK_DELETE)
       PictureCommand(ptbDelete);
@@ -385,21 +666,54 @@ void TCustomkdBlobPopup::KeyDown(uint16_t& Key, TShiftState Shift) {
   TkdInplacePopupControl::KeyDown(Key, Shift);
 }
 
+void TCustomkdBlobPopup::KeyPress(char& Key) {
+  if (FBlobKind == bekPict) {
+    // Ctrl+C, Ctrl+V and Ctrl+X arrive as these characters.
+    switch (Key) {
+      case 0x03: PictureCommand(ptbCopy); break;
+      case 0x16: PictureCommand(ptbPaste); break;
+      case 0x18: PictureCommand(ptbCut); break;
+      default: TkdInplacePopupControl::KeyPress(Key); return;
+    }
+    Key = 0;
+    return;
+  }
+  TkdInplacePopupControl::KeyPress(Key);
+}
+
+bool TCustomkdBlobPopup::QueryFileName(bool Save, const std::string& Filter, const std::string& Ext,
+                                       std::string& Name) {
+  if (OnQueryFileName) return OnQueryFileName(Save, Filter, Ext, Name);
+  std::unique_ptr<TOpenDialog> Dlg =
+      Save ? std::make_unique<TSaveDialog>(nullptr) : std::make_unique<TOpenDialog>(nullptr);
+  Dlg->SetFilter(Filter);
+  Dlg->SetDefaultExt(Ext);
+  Dlg->SetOptions(Dlg->GetOptions() + (Save ? ofOverwritePrompt : ofFileMustExist));
+  return Dlg->Execute() && !(Name = Dlg->GetFileName()).empty();
+}
+
+void TCustomkdBlobPopup::LoadPictureFromFile() { PictureCommand(ptbLoad); }
+
+void TCustomkdBlobPopup::SavePictureToFile() { PictureCommand(ptbSave); }
+
 void TCustomkdBlobPopup::PictureCommand(TkdPopupToolBarButton Command) {
+  if (FBlobKind != bekPict) return;
   TPicture* P = GetPicture();
   const bool Has = !IsEmptyPicture(P);
   bool Changes = false;
   switch (Command) {
-    case ptbCopy: PutPictureOnClipboard(P); break;
+    case ptbCopy:
+      if (Has) PutPictureOnClipboard(P);
+      break;
     case ptbCut:
-      PutPictureOnClipboard(P);
-      if (Has && !FReadOnly) {
+      if (Has) PutPictureOnClipboard(P);
+      if (Has && !FReadOnly && OwnerCanModify()) {
         P->SetGraphic(nullptr);
         Changes = true;
       }
       break;
     case ptbPaste:
-      if (!FReadOnly) Changes = GetPictureFromClipboard(P);
+      if (!FReadOnly && ClipboardMayHavePicture() && OwnerCanModify()) Changes = GetPictureFromClipboard(P);
       break;
     case ptbDelete:
       if (Has && !FReadOnly) {
@@ -407,6 +721,48 @@ void TCustomkdBlobPopup::PictureCommand(TkdPopupToolBarButton Command) {
         Changes = true;
       }
       break;
+    case ptbLoad: {
+      if (FReadOnly) break;
+      std::string Name;
+      bool Asked = false;
+      {
+        TScopedValue<int32_t> Modal(FModalDepth, FModalDepth + 1);
+        Asked = QueryFileName(false, FSettings.Filter.empty() ? kdPictureFileFilter() : FSettings.Filter,
+                              std::string(), Name);
+      }
+      if (HandleAllocated() && IsWindowVisible(GetHandle())) ::SetFocus(GetHandle());
+      if (!Asked || !OwnerCanModify()) break;
+      // A file that cannot be read closes the popup and its error is shown; the value
+      // stays as it was.
+      bool Loaded = false;
+      TScopeExit CloseOnFailure([&] {
+        if (!Loaded) ClosePopupBy(1);
+      });
+      TPicture Read;
+      Read.LoadFromFile(Name);
+      P->Assign(&Read);
+      Loaded = true;
+      Changes = true;
+      break;
+    }
+    case ptbSave: {
+      if (!Has) break;
+      TGraphic* G = P->GetGraphic();
+      const std::string Ext = dynamic_cast<TPngImage*>(G)    ? "png"
+                              : dynamic_cast<TJPEGImage*>(G) ? "jpg"
+                              : dynamic_cast<TIcon*>(G)      ? "ico"
+                                                             : "bmp";
+      const std::string Filter = !FSettings.Filter.empty() ? FSettings.Filter : "*." + Ext + "|*." + Ext;
+      std::string Name;
+      bool Asked = false;
+      {
+        TScopedValue<int32_t> Modal(FModalDepth, FModalDepth + 1);
+        Asked = QueryFileName(true, Filter, Ext, Name);
+      }
+      if (HandleAllocated() && IsWindowVisible(GetHandle())) ::SetFocus(GetHandle());
+      if (Asked) P->SaveToFile(Name);
+      break;
+    }
     default: break;
   }
   if (!Changes) return;
@@ -414,7 +770,92 @@ void TCustomkdBlobPopup::PictureCommand(TkdPopupToolBarButton Command) {
   Changed();
 }
 
-void TCustomkdBlobPopup::MemoChange(TObject*) { Changed(); }
+TPopupMenu* TCustomkdBlobPopup::ContextMenu() {
+  if (!FMenu) FMenu = std::make_unique<TPopupMenu>(nullptr);
+  TMenuItem* Items = FMenu->GetItems();
+  Items->Clear();
+  auto Add = [&](const std::string& Text, TShortCut Key, bool Enabled, std::function<void()> Run, int32_t Image) {
+    auto* It = new TMenuItem(FMenu.get());
+    It->SetCaption(Text);
+    It->SetShortCut(Key);
+    It->SetEnabled(Enabled);
+    if (Run) It->OnClick = [Run](TObject*) { Run(); };
+    It->SetImageIndex(Image);
+    Items->Add(It);
+  };
+  if (FBlobKind == bekPict) {
+    TkdExEdtrResources* Res = kdExEdtrResources();
+    auto Text = [Res](int32_t I) { return Res ? Res->CommandCaptions[I] : std::string(); };
+    auto Run = [this](TkdPopupToolBarButton B) { return [this, B] { PictureCommand(B); }; };
+    const bool Has = !IsEmptyPicture(GetPicture()), Editable = !FReadOnly;
+    Add(Text(0), ShortCut('X', TShiftState{ssCtrl}), Has && Editable, Run(ptbCut), 0);
+    Add(Text(1), ShortCut('C', TShiftState{ssCtrl}), Has, Run(ptbCopy), 1);
+    Add(Text(2), ShortCut('V', TShiftState{ssCtrl}), Editable && ClipboardMayHavePicture(), Run(ptbPaste), 2);
+    Add(Text(3), 0, Has && Editable, Run(ptbDelete), 3);
+    if (FSettings.ShowExPopupItems) {
+      Add("-", 0, true, nullptr, -1);
+      Add(Text(4), 0, Editable, Run(ptbLoad), 4);
+      Add(Text(5), 0, Has, Run(ptbSave), 5);
+    }
+    return FMenu.get();
+  }
+  TMemo* M = FMemo;
+  const int32_t Sel = M->GetSelLength();
+  const bool Editable = !FReadOnly;
+  Add("&Undo", 0, M->CanUndo(), [M] { M->Undo(); }, -1);
+  Add("-", 0, true, nullptr, -1);
+  Add("Cu&t", 0, Sel > 0 && Editable, [M] { M->CutToClipboard(); }, -1);
+  Add("&Copy", 0, Sel > 0, [M] { M->CopyToClipboard(); }, -1);
+  Add("&Paste", 0, Editable && IsClipboardFormatAvailable(CF_TEXT), [M] { M->PasteFromClipboard(); }, -1);
+  Add("&Delete", 0, Sel > 0 && Editable, [M] { M->ClearSelection(); }, -1);
+  Add("-", 0, true, nullptr, -1);
+  Add("Select &All", 0, Sel != static_cast<int32_t>(M->GetText().size()), [M] { M->SelectAll(); }, -1);
+  return FMenu.get();
+}
+
+bool TCustomkdBlobPopup::ShowContextMenu(LPARAM Where) {
+  if (FBlobKind == bekPict && !FSettings.ShowPicturePopup) return false;
+  for (TControl* C = this; C; C = C->GetParent())
+    if (C->GetPopupMenu()) return false;
+  if (ContextPopupHandled(Where)) return true;
+  int32_t X = GET_X_LPARAM(Where), Y = GET_Y_LPARAM(Where);
+  if (X == -1 && Y == -1) {
+    // From the keyboard: at the caret (the picture view's top left for pictures).
+    POINT Caret{0, 0};
+    HWND From = GetHandle();
+    if (FBlobKind == bekMemo && FMemo->HandleAllocated()) {
+      ::GetCaretPos(&Caret);
+      From = FMemo->GetHandle();
+    } else if (FPictureView->HandleAllocated()) {
+      From = FPictureView->GetHandle();
+    }
+    ::ClientToScreen(From, &Caret);
+    X = Caret.x;
+    Y = Caret.y;
+  }
+  TPopupMenu* Menu = ContextMenu();
+  TScopedValue<int32_t> Modal(FModalDepth, FModalDepth + 1);
+  Menu->Popup(X, Y);
+  return true;
+}
+
+void TCustomkdBlobPopup::MemoChange(TObject*) {
+  if (FInternalChange) return;
+  // The case holds for every change, typed, pasted or set.
+  if (FSettings.CharCase != TEditCharCase::ecNormal) {
+    const std::string Text = FMemo->GetText(), Cased = ApplyCharCase(Text, FSettings.CharCase);
+    if (Cased != Text) {
+      TScopedValue<bool> Internal(FInternalChange, true);
+      const int32_t Start = FMemo->GetSelStart(), Length = FMemo->GetSelLength();
+      const bool Modified = FMemo->GetModified();
+      FMemo->SetText(Cased);
+      FMemo->SetSelStart(Start);
+      FMemo->SetSelLength(Length);
+      FMemo->SetModified(Modified);
+    }
+  }
+  Changed();
+}
 
 void TCustomkdBlobPopup::Changed() {
   if (OnChanged) OnChanged(this);
@@ -443,8 +884,9 @@ void TCustomkdBlobPopup::SaveValue() {
 void TCustomkdBlobPopup::ShowPopup() {
   TkdInplacePopupControl::ShowPopup();
   FSaved = false;
+  LayoutContent();
   if (FBlobKind == bekMemo && FMemo->CanFocus()) FMemo->SetFocus();
-  if (FBlobKind != bekMemo) ::SetFocus(GetHandle());  // the picture view takes the keys
+  if (FBlobKind != bekMemo) ::SetFocus(GetHandle());  // the popup takes the picture's keys
 }
 
 // ---------------------------------------------------------------------------------------
@@ -481,6 +923,7 @@ Variant TkdInplaceBlobEdit::GetEditValue() {
     LoadPictureFromBytes(
         FTempPicture.get(),
         GraphicClassProvider ? GraphicClassProvider : TkdGraphicClassProvider([Class] { return Class; }), FBlobValue);
+    DoAssignPicture(FTempPicture.get());
     return klv::dataeditors::GraphicToVariant(FTempPicture->GetGraphic());
   }
   if (FBlobValue.empty()) return Variant::Null();
@@ -489,10 +932,25 @@ Variant TkdInplaceBlobEdit::GetEditValue() {
 
 void TkdInplaceBlobEdit::SetBlobValue(const std::string& Value) {
   if (FBlobValue == Value) return;
-  if (!CanModify()) return;
-  FBlobValue = Value;
-  Change();
+  if (FContainer && FContainer->IsInitializingEditor()) {
+    FBlobValue = Value;  // the container is loading it: no change to report
+  } else {
+    if (!CanModify()) return;
+    FBlobValue = Value;
+    Change();
+  }
   Invalidate();
+}
+
+void TkdInplaceBlobEdit::DoAssignPicture(TPicture* Picture) {
+  if (OnAssignPicture) OnAssignPicture(Picture);
+}
+
+void TkdInplaceBlobEdit::PopupSizeChanged() {
+  if (!FPopup) return;
+  FPopupWidth = FPopup->GetWidth();
+  FPopupHeight = FPopup->GetHeight();
+  if (OnPopupSizeChanged) OnPopupSizeChanged(this);
 }
 
 void TkdInplaceBlobEdit::SetBlobEditKind(TkdBlobEditKind Value) {
@@ -522,7 +980,11 @@ std::unique_ptr<TkdEditViewData> TkdInplaceBlobEdit::CreateViewData(bool PaintCo
 
 bool TkdInplaceBlobEdit::DrawContent(HDC DC, const TRect& R, bool PaintCopy, TkdEditViewData* ViewData) {
   auto* VD = dynamic_cast<TkdBlobEditViewData*>(ViewData);
-  if (!VD || VD->BlobPaintStyle != bpsIcon) return TkdInplaceDropDownEdit::DrawContent(DC, R, PaintCopy, ViewData);
+  if (!VD || VD->BlobPaintStyle != bpsIcon) {
+    // A text value breaks into lines at word ends.
+    if (VD) VD->DrawAlignment |= KDDT_WORDBREAK;
+    return TkdInplaceDropDownEdit::DrawContent(DC, R, PaintCopy, ViewData);
+  }
   if (!VD->Transparent) FillRect(DC, &R, VD->Brush);
   if (TCustomImageList* Images = VD->Images) {
     const int32_t I = BlobIconIndex(VD->BlobEditKind, VD->IsEmpty);
@@ -558,13 +1020,12 @@ void TkdInplaceBlobEdit::DropDown() {
   P->SetShadow(GetStyle()->GetShadow());
   P->SetSizeable(FSizeablePopup);
   P->SetAlwaysSaveText(FAlwaysSaveText);
+  P->SetSettings(FSettings);
+  P->OnQueryFileName = OnQueryFileName;
   if (FBlobEditKind == bekPict) {
-    try {
-      LoadPictureFromBytes(P->GetPicture(), GraphicClassProvider, FBlobValue);
-    } catch (const EInvalidGraphic&) {
-      P->GetPicture()->SetGraphic(nullptr);
-      throw;
-    }
+    const TGraphicClass Class = FGraphicClass;
+    P->LoadPictureValue(GraphicClassProvider ? GraphicClassProvider : TkdGraphicClassProvider([Class] { return Class; }),
+                        FBlobValue);
   } else {
     P->SetMemoText(FBlobValue);
   }
@@ -572,8 +1033,7 @@ void TkdInplaceBlobEdit::DropDown() {
   P->SetModified(false);
   P->OnSave = [this](TObject*) { SaveFromPopup(); };
   P->OnClosing = [this](TObject*) {
-    FPopupWidth = FPopup->GetWidth();
-    FPopupHeight = FPopup->GetHeight();
+    PopupSizeChanged();
     FPopupOpen = false;
     Invalidate();
   };
@@ -581,7 +1041,7 @@ void TkdInplaceBlobEdit::DropDown() {
   RECT WR;
   GetWindowRect(GetHandle(), &WR);
   int32_t W = FPopupWidth, H = FPopupHeight;
-  if (FBlobEditKind == bekPict && !IsEmptyPicture(P->GetPicture())) {
+  if (FBlobEditKind == bekPict && FSettings.AutoSize && !IsEmptyPicture(P->GetPicture())) {
     // Sized to the picture (scaled down to the screen when placed).
     W = P->GetPicture()->GetWidth() + 2;
     H = P->GetPicture()->GetHeight() + P->PanelHeight() + 2;

@@ -2,6 +2,7 @@
 #pragma once
 
 class TMemo;
+class TkdBlobPictureView;
 
 enum TkdBlobEditKind { bekMemo, bekPict, bekOle, bekBlob };
 enum TkdBlobPaintStyle { bpsDefault, bpsIcon, bpsText };
@@ -21,6 +22,26 @@ struct TkdBlobPlacement {
 TkdBlobPlacement PlaceBlobPopup(const TRect& EditRect, const TRect& Work, int32_t W, int32_t H, int32_t MinW,
                                 int32_t MinH);
 
+// What the popup's memo and picture view take from the editor when it drops down.
+struct TkdBlobPopupSettings {
+  TEditCharCase CharCase = TEditCharCase::ecNormal;
+  bool HideScrollBars = true;
+  int32_t MaxLength = 0;  // 0: no limit
+  bool OEMConvert = false;
+  TScrollStyle ScrollBars = ssNone;
+  bool SelectionBar = true;
+  bool WantReturns = true;
+  bool WantTabs = true;
+  bool WordWrap = true;
+  // Pictures: fitted into the popup (and the popup sized to the picture), or shown at
+  // their size with scroll bars.
+  bool AutoSize = true;
+  std::string Filter;  // of the open and save dialogs; empty: every picture kind
+  TkdGraphicEditTransparency Transparency = gtDefault;
+  bool ShowExPopupItems = true;  // Load and Save in the picture's context menu
+  bool ShowPicturePopup = true;  // the picture view has a context menu
+};
+
 class TkdBlobEditViewData : public TkdDropDownEditViewData {
   KLV_CLASS(TkdBlobEditViewData, TkdDropDownEditViewData)
  public:
@@ -36,6 +57,8 @@ class TkdBlobEditViewData : public TkdDropDownEditViewData {
 // the editor.
 class TCustomkdBlobPopup : public TkdInplacePopupControl {
   KLV_CLASS(TCustomkdBlobPopup, TkdInplacePopupControl)
+  friend class TkdBlobPictureView;
+
  public:
   explicit TCustomkdBlobPopup(TComponent* AOwner);
   ~TCustomkdBlobPopup() override;
@@ -77,8 +100,33 @@ class TCustomkdBlobPopup : public TkdInplacePopupControl {
   void SetMemoText(const std::string& Value);
   // The text kept when the popup closed.
   const std::string& GetEditedText() const { return FEditedText; }
+  const TkdBlobPopupSettings& GetSettings() const { return FSettings; }
+  void SetSettings(const TkdBlobPopupSettings& Value);
+  // The picture view: a child over the content area, scrolled by the offsets when the
+  // picture is shown at its own size.
+  TWinControl* GetPictureView() const { return FPictureView; }
+  TPoint GetScrollOffset() const { return FScrollOffset; }
+  void ScrollPictureTo(int32_t X, int32_t Y);
+  // The context menu for the state now (rebuilt at each request): the picture's commands
+  // or the memo's.
+  TPopupMenu* ContextMenu();
+  // Asks for a picture file and loads it, or saves the picture to one.
+  void LoadPictureFromFile();
+  void SavePictureToFile();
+  // Whether the editor this popup belongs to may change its value now.
+  bool OwnerCanModify();
+  // A context-menu request (LParam of WM_CONTEXTMENU) the popup answers with its own
+  // menu; false when another menu comes first or the picture has none.
+  bool ShowContextMenu(LPARAM Where);
+  // A dialog or a menu of the popup is up: losing the focus to it does not close.
+  bool InModalState() const { return FModalDepth > 0; }
+  // The picture from a value's bytes, not counted as a change; on bad bytes the picture
+  // is cleared and the error passes on.
+  void LoadPictureValue(const TkdGraphicClassProvider& Provider, std::string_view Bytes);
 
   TNotifyEvent OnSave, OnClosing, OnChanged;
+  // Answers the open and save dialogs instead of showing them (tests).
+  TkdPictureFileQuery OnQueryFileName;
 
  protected:
   void Dispatch(TMessage& Message) override;
@@ -88,9 +136,15 @@ class TCustomkdBlobPopup : public TkdInplacePopupControl {
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
   void MemoKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
-  // Cut, copy, paste or delete of the picture view.
+  void PictureChanged(TObject* Sender);
+  void UpdatePictureScrollBars();
+  // Where the pointer sizes the popup: -1, 0 or 1 for the moving edge of each axis.
+  bool SizingEdgesAt(int32_t X, int32_t Y, int32_t& DX, int32_t& DY);
+  // Cut, copy, paste, delete, load or save of the picture view.
   void PictureCommand(TkdPopupToolBarButton Command);
+  bool QueryFileName(bool Save, const std::string& Filter, const std::string& Ext, std::string& Name);
   void MemoChange(TObject* Sender);
   // True when the key closed the popup.
   bool PopupKey(uint16_t& Key, TShiftState Shift);
@@ -108,7 +162,15 @@ class TCustomkdBlobPopup : public TkdInplacePopupControl {
   std::string FEditedText;
   TMemo* FMemo = nullptr;  // owned as a component
   std::unique_ptr<TPicture> FPicture;
-  // Sizing by the grip: the pointer's screen point and the bounds when it started.
+  TkdBlobPopupSettings FSettings;
+  TCustomControl* FPictureView = nullptr;  // a TkdBlobPictureView, owned as a component
+  TPoint FScrollOffset{0, 0};
+  bool FInternalChange = false;
+  int32_t FModalDepth = 0;
+  std::unique_ptr<TPopupMenu> FMenu;
+  // Sizing by the grip or an edge strip: which edges move, the pointer's screen point and
+  // the bounds when it started.
+  int32_t FSizeDX = 0, FSizeDY = 0;
   bool FSizing = false;
   TPoint FSizeStart{0, 0};
   TRect FSizeBounds{0, 0, 0, 0};
@@ -155,7 +217,48 @@ class TkdInplaceBlobEdit : public TkdInplaceDropDownEdit {
   TCustomkdBlobPopup* GetPopup() const { return FPopup.get(); }
   bool IsPopupShown() const;
 
+  // The memo and picture settings the popup takes when it drops down.
+  TEditCharCase GetMemoCharCase() const { return FSettings.CharCase; }
+  void SetMemoCharCase(TEditCharCase Value) { FSettings.CharCase = Value; }
+  bool GetMemoHideScrollBars() const { return FSettings.HideScrollBars; }
+  void SetMemoHideScrollBars(bool Value) { FSettings.HideScrollBars = Value; }
+  int32_t GetMemoMaxLength() const { return FSettings.MaxLength; }
+  void SetMemoMaxLength(int32_t Value) { FSettings.MaxLength = std::max(Value, 0); }
+  bool GetMemoOEMConvert() const { return FSettings.OEMConvert; }
+  void SetMemoOEMConvert(bool Value) { FSettings.OEMConvert = Value; }
+  TScrollStyle GetMemoScrollBars() const { return FSettings.ScrollBars; }
+  void SetMemoScrollBars(TScrollStyle Value) { FSettings.ScrollBars = Value; }
+  bool GetMemoSelectionBar() const { return FSettings.SelectionBar; }
+  void SetMemoSelectionBar(bool Value) { FSettings.SelectionBar = Value; }
+  bool GetMemoWantReturns() const { return FSettings.WantReturns; }
+  void SetMemoWantReturns(bool Value) { FSettings.WantReturns = Value; }
+  bool GetMemoWantTabs() const { return FSettings.WantTabs; }
+  void SetMemoWantTabs(bool Value) { FSettings.WantTabs = Value; }
+  bool GetMemoWordWrap() const { return FSettings.WordWrap; }
+  void SetMemoWordWrap(bool Value) { FSettings.WordWrap = Value; }
+  bool GetPictureAutoSize() const { return FSettings.AutoSize; }
+  void SetPictureAutoSize(bool Value) { FSettings.AutoSize = Value; }
+  const std::string& GetPictureFilter() const { return FSettings.Filter; }
+  void SetPictureFilter(const std::string& Value) { FSettings.Filter = Value; }
+  TkdGraphicEditTransparency GetPictureTransparency() const { return FSettings.Transparency; }
+  void SetPictureTransparency(TkdGraphicEditTransparency Value) { FSettings.Transparency = Value; }
+  bool GetShowExPopupItems() const { return FSettings.ShowExPopupItems; }
+  void SetShowExPopupItems(bool Value) { FSettings.ShowExPopupItems = Value; }
+  bool GetShowPicturePopup() const { return FSettings.ShowPicturePopup; }
+  void SetShowPicturePopup(bool Value) { FSettings.ShowPicturePopup = Value; }
+  const TkdBlobPopupSettings& GetPopupSettings() const { return FSettings; }
+
+  // New operations: the picture-assigned hook's call and the popup's size taken.
+  virtual void DoAssignPicture(TPicture* Picture);
+  virtual void PopupSizeChanged();
+
   TkdGraphicClassProvider GraphicClassProvider;
+  // The container's hooks: the edit value's picture before it is read, and the popup's
+  // size after the user changed it (PopupWidth and PopupHeight hold it).
+  std::function<void(TPicture*)> OnAssignPicture;
+  TNotifyEvent OnPopupSizeChanged;
+  // Answers the popup's open and save dialogs instead of showing them (tests).
+  TkdPictureFileQuery OnQueryFileName;
 
  protected:
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
@@ -168,6 +271,7 @@ class TkdInplaceBlobEdit : public TkdInplaceDropDownEdit {
   bool FAlwaysSaveText = true;
   int32_t FPopupWidth = 200, FPopupHeight = 140;
   bool FSizeablePopup = true;
+  TkdBlobPopupSettings FSettings;
   TGraphicClass FGraphicClass = nullptr;
   std::unique_ptr<TCustomkdBlobPopup> FPopup;
   std::unique_ptr<TPicture> FTempPicture;

@@ -651,7 +651,23 @@ void TkdTreeListBlobColumn::InitEditor(TkdInplaceEdit* AEdit) {
   E->SetBlobPaintStyle(FBlobPaintStyle);
   E->SetPopupSize(FPopupWidth, FPopupHeight);
   E->SetSizeablePopup(FSizeablePopup);
+  E->SetMemoCharCase(FMemoCharCase);
+  E->SetMemoHideScrollBars(FMemoHideScrollBars);
+  E->SetMemoMaxLength(FMemoMaxLength);
+  E->SetMemoOEMConvert(FMemoOEMConvert);
+  E->SetMemoScrollBars(FMemoScrollBars);
+  E->SetMemoSelectionBar(FMemoSelectionBar);
+  E->SetMemoWantReturns(FMemoWantReturns);
+  E->SetMemoWantTabs(FMemoWantTabs);
+  E->SetMemoWordWrap(FMemoWordWrap);
+  E->SetPictureAutoSize(FPictureAutoSize);
+  E->SetPictureFilter(FPictureFilter);
+  E->SetPictureTransparency(FPictureTransparency);
+  E->SetShowExPopupItems(FShowExPopupItems);
+  E->SetShowPicturePopup(FShowPicturePopup);
   E->GraphicClassProvider = [this] { return GetFocusedGraphicClass(); };
+  E->OnAssignPicture = [this](TPicture* Picture) { DoAssignPicture(Picture); };
+  E->OnPopupSizeChanged = [this](TObject* Sender) { SavePopupSize(Sender); };
 }
 
 void TkdTreeListBlobColumn::LoadEditor(TkdTreeListNode* Node, TkdInplaceEdit* AEdit, Variant& Value) {
