@@ -727,8 +727,8 @@ void TCustomkdBlobPopup::PictureCommand(TkdPopupToolBarButton Command) {
       bool Asked = false;
       {
         TScopedValue<int32_t> Modal(FModalDepth, FModalDepth + 1);
-        Asked = QueryFileName(false, FSettings.Filter.empty() ? kdPictureFileFilter() : FSettings.Filter,
-                              std::string(), Name);
+        Asked = QueryFileName(false, FSettings.Filter.empty() ? kdPictureFileFilter() : FSettings.Filter, std::string(),
+                              Name);
       }
       if (HandleAllocated() && IsWindowVisible(GetHandle())) ::SetFocus(GetHandle());
       if (!Asked || !OwnerCanModify()) break;
@@ -802,14 +802,20 @@ TPopupMenu* TCustomkdBlobPopup::ContextMenu() {
   TMemo* M = FMemo;
   const int32_t Sel = M->GetSelLength();
   const bool Editable = !FReadOnly;
-  Add("&Undo", 0, M->CanUndo(), [M] { M->Undo(); }, -1);
+  Add(
+      "&Undo", 0, M->CanUndo(), [M] { M->Undo(); }, -1);
   Add("-", 0, true, nullptr, -1);
-  Add("Cu&t", 0, Sel > 0 && Editable, [M] { M->CutToClipboard(); }, -1);
-  Add("&Copy", 0, Sel > 0, [M] { M->CopyToClipboard(); }, -1);
-  Add("&Paste", 0, Editable && IsClipboardFormatAvailable(CF_TEXT), [M] { M->PasteFromClipboard(); }, -1);
-  Add("&Delete", 0, Sel > 0 && Editable, [M] { M->ClearSelection(); }, -1);
+  Add(
+      "Cu&t", 0, Sel > 0 && Editable, [M] { M->CutToClipboard(); }, -1);
+  Add(
+      "&Copy", 0, Sel > 0, [M] { M->CopyToClipboard(); }, -1);
+  Add(
+      "&Paste", 0, Editable && IsClipboardFormatAvailable(CF_TEXT), [M] { M->PasteFromClipboard(); }, -1);
+  Add(
+      "&Delete", 0, Sel > 0 && Editable, [M] { M->ClearSelection(); }, -1);
   Add("-", 0, true, nullptr, -1);
-  Add("Select &All", 0, Sel != static_cast<int32_t>(M->GetText().size()), [M] { M->SelectAll(); }, -1);
+  Add(
+      "Select &All", 0, Sel != static_cast<int32_t>(M->GetText().size()), [M] { M->SelectAll(); }, -1);
   return FMenu.get();
 }
 
@@ -1024,8 +1030,8 @@ void TkdInplaceBlobEdit::DropDown() {
   P->OnQueryFileName = OnQueryFileName;
   if (FBlobEditKind == bekPict) {
     const TGraphicClass Class = FGraphicClass;
-    P->LoadPictureValue(GraphicClassProvider ? GraphicClassProvider : TkdGraphicClassProvider([Class] { return Class; }),
-                        FBlobValue);
+    P->LoadPictureValue(
+        GraphicClassProvider ? GraphicClassProvider : TkdGraphicClassProvider([Class] { return Class; }), FBlobValue);
   } else {
     P->SetMemoText(FBlobValue);
   }

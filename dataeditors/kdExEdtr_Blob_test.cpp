@@ -2,7 +2,14 @@
 // memo edited and saved or cancelled, read-only and popup-less kinds.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
+#include "classlib/Clipbrd.h"
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/Menus.h"
+#include "dataeditors/kdCntner.h"
+#include "platform/TestSupport.h"
 #include "classlib/StdCtrls.h"
 #include "dataeditors/kdExEdtr.h"
 #include "dataeditors/kdExEdtr_TestUtil.h"
@@ -248,6 +255,368 @@ TEST_F(BlobEditTest, GripDragResizesFromItsCorner) {
   EXPECT_EQ(P->GetHeight(), H + 30);
   Key(VK_ESCAPE);
   EXPECT_EQ(Edit->GetPopupWidth(), W + 40);  // the size is remembered for the next opening
+}
+
+// A picture value of W x H in one colour.
+std::string SolidPicture(int32_t W, int32_t H, uint32_t Colour) {
+  std::vector<uint32_t> Px(static_cast<size_t>(W) * H, Colour);
+  TPicture Pic;
+  klv::classlib::SetBitmapPixels(Pic.GetBitmap(), W, H, Px.data());
+  return SavePictureToString(&Pic);
+}
+
+TEST_F(BlobEditTest, MemoSettingsShapeWhatIsTyped) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TkdBlobEdit*)> Set;
+    const char* Typed;
+    const char* Text;
+  } const Cases[] = {
+      {"no limit", [](TkdBlobEdit*) {}, "abcdef", "abcdef"},
+      {"MemoMaxLength 3", [](TkdBlobEdit* E) { E->SetMemoMaxLength(3); }, "abcdef", "abc"},
+      {"MemoCharCase upper", [](TkdBlobEdit* E) { E->SetMemoCharCase(TEditCharCase::ecUpperCase); }, "abC", "ABC"},
+      {"MemoCharCase lower", [](TkdBlobEdit* E) { E->SetMemoCharCase(TEditCharCase::ecLowerCase); }, "AbC", "abc"},
+      {"tabs typed", [](TkdBlobEdit*) {}, "a\tb", "a\tb"},
+      {"MemoWantTabs off", [](TkdBlobEdit* E) { E->SetMemoWantTabs(false); }, "a\tb", "ab"},
+  };
+  for (const TCase& C : Cases) {
+    TkdBlobEdit* E = new TkdBlobEdit(Form.get());
+    E->SetParent(Form.get());
+    E->SetBounds(10, 40, 121, 21);
+    C.Set(E);
+    E->SetFocus();
+    E->DropDown();
+    Pump();
+    ASSERT_TRUE(E->IsPopupShown()) << C.Name;
+    for (char Ch : std::string(C.Typed)) {
+      if (Ch == '\t')
+        Key(VK_TAB);
+      else
+        pt::TypeText(std::string(1, Ch));
+    }
+    Pump();
+    EXPECT_EQ(E->GetPopup()->GetMemoText(), C.Text) << C.Name;
+    Key(VK_ESCAPE);
+    delete E;
+  }
+}
+
+TEST_F(BlobEditTest, MemoSettingsReachTheMemo) {
+  Edit->SetMemoWordWrap(false);
+  Edit->SetMemoScrollBars(ssBoth);
+  Edit->SetMemoSelectionBar(false);
+  Edit->LoadValue(Variant("first line\r\nsecond"));
+  Edit->DropDown();
+  Pump();
+  TMemo* M = Edit->GetPopup()->GetMemo();
+  EXPECT_FALSE(M->GetWordWrap());
+  EXPECT_EQ(M->GetScrollBars(), ssBoth);
+  const TRect Content = Edit->GetPopup()->ContentRect();
+  const int32_t LeftWithoutBar = M->GetLeft() - Content.left;
+  Key(VK_ESCAPE);
+  // With the selection bar the text starts further in, and a click on the bar selects
+  // the line beside it.
+  Edit->SetMemoSelectionBar(true);
+  Edit->DropDown();
+  Pump();
+  EXPECT_EQ(M->GetLeft() - Content.left, LeftWithoutBar + 8);
+  Click(Edit->GetPopup(), M->GetLeft() - 4, M->GetTop() + 2);
+  Pump();
+  EXPECT_EQ(M->GetSelText(), "first line");
+  Key(VK_ESCAPE);
+}
+
+TEST_F(BlobEditTest, EnterWithoutWantReturnsClosesWithOK) {
+  struct TCase {
+    const char* Name;
+    bool WantReturns;
+    bool Open;
+    const char* Value;
+  } const Cases[] = {{"Enter types a line", true, true, "ab"}, {"Enter is OK", false, false, "abx"}};
+  for (const TCase& C : Cases) {
+    Edit->LoadValue(Variant("ab"));
+    Edit->SetMemoWantReturns(C.WantReturns);
+    Edit->DropDown();
+    Pump();
+    Key(VK_END);
+    pt::TypeText("x");
+    Key(VK_RETURN);
+    EXPECT_EQ(Edit->IsPopupShown(), C.Open) << C.Name;
+    if (C.Open) Key(VK_ESCAPE);
+    EXPECT_EQ(Edit->GetBlobValue(), C.Value) << C.Name;
+  }
+}
+
+TEST_F(BlobEditTest, ButtonLettersLetThePopupWindowGoAndReadOnlyClosesByItsLetter) {
+  Edit->LoadValue(Variant("text"));
+  Edit->SetReadOnly(true);
+  Edit->DropDown();
+  Pump();
+  ASSERT_EQ(Edit->GetPopup()->ShownButtons(), std::vector<int32_t>{2});
+  Key('C', VK_MENU);  // &Close
+  EXPECT_FALSE(Edit->IsPopupShown());
+  EXPECT_FALSE(Edit->GetPopup()->HandleAllocated());
+  EXPECT_EQ(Edit->GetBlobValue(), "text");
+  // The next drop-down makes the window again.
+  Edit->DropDown();
+  Pump();
+  EXPECT_TRUE(Edit->IsPopupShown());
+  Key(VK_ESCAPE);
+}
+
+TEST_F(BlobEditTest, PictureSettingsAndHooks) {
+  Edit->SetBlobEditKind(bekPict);
+  Edit->LoadValue(Variant(SolidPicture(300, 200, 0x00FF00)));
+  std::vector<int32_t> Assigned;
+  Edit->OnAssignPicture = [&](TPicture* P) { Assigned.push_back(P->GetWidth()); };
+  ASSERT_NE(klv::dataeditors::VariantToGraphic(Edit->GetEditValue()), nullptr);
+  EXPECT_EQ(Assigned, std::vector<int32_t>{300});  // the edit value's picture, before it is read
+  int32_t SizeTold = 0;
+  Edit->OnPopupSizeChanged = [&](TObject* Sender) {
+    EXPECT_EQ(Sender, Edit);
+    SizeTold = Edit->GetPopupWidth();
+  };
+  Edit->SetPictureTransparency(gtTransparent);
+  Edit->SetPictureAutoSize(false);
+  Edit->DropDown();
+  Pump();
+  TCustomkdBlobPopup* P = Edit->GetPopup();
+  EXPECT_TRUE(P->GetPicture()->GetGraphic()->GetTransparent());
+  // Not auto-sized: the popup keeps its 200 x 140 and the picture scrolls.
+  EXPECT_EQ(P->GetWidth(), 200);
+  EXPECT_EQ(P->GetHeight(), 140);
+  const HWND View = P->GetPictureView()->GetHandle();
+  EXPECT_NE(GetWindowLong(View, GWL_STYLE) & WS_HSCROLL, 0);
+  EXPECT_NE(GetWindowLong(View, GWL_STYLE) & WS_VSCROLL, 0);
+  const int32_t CW = P->GetPictureView()->GetClientWidth(), CH = P->GetPictureView()->GetClientHeight();
+  SendMessage(View, WM_HSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(P->GetScrollOffset().x, GetSystemMetrics(SM_CXVSCROLL));
+  SendMessage(View, WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_EQ(P->GetScrollOffset().y, CH);
+  SendMessage(View, WM_HSCROLL, SB_BOTTOM, 0);
+  SendMessage(View, WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(P->GetScrollOffset().x, 300 - CW);  // clamped to the picture's end
+  EXPECT_EQ(P->GetScrollOffset().y, 200 - CH);
+  Key(VK_ESCAPE);
+  EXPECT_EQ(SizeTold, 200);
+  // Auto-sized, the popup takes the picture's size and the picture does not scroll.
+  Edit->SetPictureAutoSize(true);
+  Edit->DropDown();
+  Pump();
+  EXPECT_GT(P->GetWidth(), 300);
+  SendMessage(View, WM_HSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(P->GetScrollOffset().x, 0);
+  Key(VK_ESCAPE);
+}
+
+TEST_F(BlobEditTest, UnscaledPictureIsDrawnShiftedByTheScrollOffsets) {
+  // Left half red, right half blue: scrolled right by the view's width, blue shows at
+  // the view's left edge.
+  const int32_t W = 600, H = 100;
+  std::vector<uint32_t> Px(static_cast<size_t>(W) * H);
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X) Px[static_cast<size_t>(Y) * W + X] = X < W / 2 ? 0xFF0000 : 0x0000FF;
+  TPicture Pic;
+  klv::classlib::SetBitmapPixels(Pic.GetBitmap(), W, H, Px.data());
+  Edit->SetBlobEditKind(bekPict);
+  Edit->SetPictureAutoSize(false);
+  Edit->LoadValue(Variant(SavePictureToString(&Pic)));
+  Edit->DropDown();
+  Pump();
+  TCustomkdBlobPopup* P = Edit->GetPopup();
+  TWinControl* View = P->GetPictureView();
+  auto PixelAt = [&](int32_t X, int32_t Y) {
+    TBitmap Shot;
+    Shot.SetSize(View->GetClientWidth(), View->GetClientHeight());
+    View->PaintTo(Shot.GetCanvas()->GetHandle(), 0, 0);
+    GdiFlush();
+    return Shot.ScanLine(Y)[X];
+  };
+  EXPECT_EQ(PixelAt(0, 0), 0xFF0000u);  // unscaled: the picture's own top left
+  EXPECT_EQ(PixelAt(View->GetClientWidth() - 1, 0), 0xFF0000u);
+  P->ScrollPictureTo(W / 2, 0);
+  EXPECT_EQ(PixelAt(0, 0), 0x0000FFu);
+  Key(VK_ESCAPE);
+}
+
+TEST_F(BlobEditTest, PictureContextMenuFollowsTheSettingsAndTheState) {
+  Edit->SetBlobEditKind(bekPict);
+  Edit->DropDown();
+  Pump();
+  TCustomkdBlobPopup* P = Edit->GetPopup();
+  auto Items = [&] {
+    std::string S;
+    TMenuItem* Root = P->ContextMenu()->GetItems();
+    for (int32_t I = 0; I < Root->GetCount(); ++I)
+      S += Root->GetItem(I)->IsLine() ? '-' : Root->GetItem(I)->GetEnabled() ? '1' : '0';
+    return S;
+  };
+  Clipboard()->SetAsText("no picture");
+  EXPECT_EQ(Items(), "0000-10");  // empty: only Load
+  EXPECT_EQ(P->ContextMenu()->GetItems()->GetItem(5)->GetCaption(), "&Load...");
+  Key(VK_ESCAPE);
+  Edit->LoadValue(Variant(SolidPicture(4, 4, 0x102030)));
+  Edit->SetShowExPopupItems(false);
+  Edit->DropDown();
+  Pump();
+  EXPECT_EQ(Items(), "1101");  // a picture, nothing to paste, no Load and Save
+  Key(VK_ESCAPE);
+  // Without ShowPicturePopup the request is left to others.
+  Edit->SetShowPicturePopup(false);
+  Edit->DropDown();
+  Pump();
+  EXPECT_FALSE(P->ShowContextMenu(MAKELPARAM(-1, -1)));
+  Key(VK_ESCAPE);
+}
+
+TEST_F(BlobEditTest, PictureLoadedFromAndSavedToAFile) {
+  klv::testing::TempFolder Dir("blob");
+  Edit->SetBlobEditKind(bekPict);
+  std::vector<std::string> Asked;
+  std::string Answer;
+  Edit->OnQueryFileName = [&](bool Save, const std::string& Filter, const std::string& Ext, std::string& Name) {
+    Asked.push_back(std::string(Save ? "save " : "open ") + Filter + " " + Ext);
+    Name = Answer;
+    return !Answer.empty();
+  };
+  Edit->SetPictureFilter("Bitmaps|*.bmp");
+  {
+    TPicture Pic;
+    std::vector<uint32_t> Px(5 * 3, 0xABCDEF);
+    klv::classlib::SetBitmapPixels(Pic.GetBitmap(), 5, 3, Px.data());
+    Pic.SaveToFile(Dir.Path() + "/in.bmp");
+  }
+  Edit->DropDown();
+  Pump();
+  TCustomkdBlobPopup* P = Edit->GetPopup();
+  Answer = Dir.Path() + "/in.bmp";
+  P->LoadPictureFromFile();
+  EXPECT_TRUE(Edit->IsPopupShown());
+  EXPECT_TRUE(P->GetModified());  // OK is enabled
+  Key(VK_RETURN);
+  TPicture Back;
+  LoadPictureFromVariant(&Back, nullptr, Variant(Edit->GetBlobValue()));
+  EXPECT_EQ(Back.GetWidth(), 5);
+  EXPECT_EQ(Back.GetBitmap()->ScanLine(2)[4], 0xABCDEFu);
+  // Saved to a file with the filter given.
+  Edit->DropDown();
+  Pump();
+  Answer = Dir.Path() + "/out.bmp";
+  P->SavePictureToFile();
+  TPicture Saved;
+  Saved.LoadFromFile(Answer);
+  EXPECT_EQ(Saved.GetHeight(), 3);
+  EXPECT_EQ(Asked, (std::vector<std::string>{"open Bitmaps|*.bmp ", "save Bitmaps|*.bmp bmp"}));
+  // A file that is not a picture: the error passes on, the popup closes, the value stays.
+  const std::string Before = Edit->GetBlobValue();
+  Answer = Dir.Path() + "/bad.bmp";
+  std::ofstream(Answer) << "not a picture";
+  EXPECT_THROW(P->LoadPictureFromFile(), EInvalidGraphic);
+  EXPECT_FALSE(Edit->IsPopupShown());
+  EXPECT_EQ(Edit->GetBlobValue(), Before);
+}
+
+TEST_F(BlobEditTest, EdgeStripsSizeOneWay) {
+  Edit->DropDown();
+  Pump();
+  TCustomkdBlobPopup* P = Edit->GetPopup();
+  ASSERT_EQ(P->GetSizingCorner(), 3);
+  const TRect C = P->GetClientRect();
+  const TRect Panel{C.left, C.bottom - P->PanelHeight(), C.right, C.bottom};
+  struct TCase {
+    const char* Name;
+    TPoint At;  // client point
+    int32_t DW, DH;
+  } const Cases[] = {
+      {"bottom strip: height only", {(Panel.left + Panel.right) / 2 - 40, C.bottom - 1}, 0, 20},
+      {"right strip: width only", {C.right - 1, (Panel.top + Panel.bottom) / 2}, 20, 0},
+      {"panel middle: nothing", {Panel.left + 30, (Panel.top + Panel.bottom) / 2}, 0, 0},
+  };
+  for (const TCase& K : Cases) {
+    const int32_t W = P->GetWidth(), H = P->GetHeight();
+    const TPoint From = P->ClientToScreen(K.At);
+    pt::MouseMove(From.x, From.y);
+    pt::MouseDown(From.x, From.y);
+    pt::MouseMove(From.x + 20, From.y + 20);
+    pt::MouseUp(From.x + 20, From.y + 20);
+    Pump();
+    EXPECT_EQ(P->GetWidth(), W + K.DW) << K.Name;
+    EXPECT_EQ(P->GetHeight(), H + K.DH) << K.Name;
+  }
+  Key(VK_ESCAPE);
+}
+
+TEST_F(BlobEditTest, FlatBordersDrawButtonsAsRaisedEdges) {
+  struct TCase {
+    const char* Name;
+    TkdPopupBorder Border;
+    int Corner;  // COLOR_ of the button's bottom-right pixel
+  } const Cases[] = {
+      {"single", pbSingle, COLOR_BTNSHADOW}, {"flat", pbFlat, COLOR_BTNSHADOW}, {"3D", pbFrame3D, COLOR_3DDKSHADOW}};
+  Edit->DropDown();
+  Pump();
+  TCustomkdBlobPopup* P = Edit->GetPopup();
+  for (const TCase& C : Cases) {
+    P->SetPopupBorder(C.Border);
+    TBitmap Shot;
+    Shot.SetSize(P->GetWidth(), P->GetHeight());
+    P->PaintTo(Shot.GetCanvas()->GetHandle(), 0, 0);
+    GdiFlush();
+    const TRect B = P->ButtonRect(1);  // Cancel; the shot holds the client area at its origin
+    auto Px = [&](int32_t X, int32_t Y) { return Shot.ScanLine(Y)[X]; };
+    EXPECT_EQ(Px(B.left, B.top), klv::classlib::RGBToPixel(GetSysColor(COLOR_BTNHIGHLIGHT))) << C.Name;
+    EXPECT_EQ(Px(B.right - 1, B.bottom - 1), klv::classlib::RGBToPixel(GetSysColor(C.Corner))) << C.Name;
+    // A flat button has no second, inner edge.
+    const bool Flat = C.Border != pbFrame3D;
+    EXPECT_EQ(Px(B.right - 2, B.bottom - 2) == klv::classlib::RGBToPixel(GetSysColor(COLOR_BTNFACE)), Flat) << C.Name;
+  }
+  Key(VK_ESCAPE);
+}
+
+TEST_F(BlobEditTest, TextPaintStyleWrapsTheValue) {
+  Edit->SetBlobPaintStyle(bpsText);
+  Edit->SetBounds(10, 10, 121, 60);
+  Edit->LoadValue(Variant("wide words wrapped here"));
+  auto VD = Edit->CreateViewData(true);
+  VD->Focused = false;
+  TBitmap Target;
+  Target.SetSize(60, 60);
+  HDC DC = Target.GetCanvas()->GetHandle();
+  ASSERT_TRUE(Edit->EditClass().DrawContent(DC, TRect{0, 0, 60, 60}, true, VD.get()));
+  GdiFlush();
+  // Ink in the second and third text rows: the words went on below the first line.
+  TEXTMETRICA TM{};
+  HGDIOBJ Old = SelectObject(DC, VD->Font);
+  GetTextMetrics(DC, &TM);
+  SelectObject(DC, Old);
+  const uint32_t Back = Target.ScanLine(0)[59];
+  auto RowHasInk = [&](int32_t Row) {
+    for (int32_t Y = Row * TM.tmHeight + 1; Y < (Row + 1) * TM.tmHeight + 1 && Y < 60; ++Y)
+      for (int32_t X = 0; X < 60; ++X)
+        if (Target.ScanLine(Y)[X] != Back) return true;
+    return false;
+  };
+  EXPECT_TRUE(RowHasInk(0));
+  EXPECT_TRUE(RowHasInk(1));
+  EXPECT_TRUE(RowHasInk(2));
+}
+
+TEST_F(BlobEditTest, BlobValueSetWhileTheContainerLoadsIsNotAChange) {
+  auto* Box = new TCustomkdContainer(Form.get());
+  Box->SetParent(Form.get());
+  auto* E = new TkdInplaceBlobEdit(Box);
+  E->SetParent(Box);
+  ASSERT_EQ(E->GetContainer(), Box);
+  int32_t Changes = 0;
+  E->OnChange = [&](TObject*) { ++Changes; };
+  // This container lets nothing be changed: outside loading the value is refused.
+  E->SetBlobValue("refused");
+  EXPECT_EQ(E->GetBlobValue(), "");
+  Box->BeginEditorInit();
+  E->SetBlobValue("loaded");
+  Box->EndEditorInit();
+  EXPECT_EQ(E->GetBlobValue(), "loaded");
+  EXPECT_EQ(Changes, 0);
 }
 
 }  // namespace
