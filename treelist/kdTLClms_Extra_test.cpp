@@ -825,6 +825,102 @@ TEST_F(ExtraColumnsTest, GraphicAndBlobValuesStayTheNodesBytes) {
   EXPECT_EQ(B->GetPopupHeight(), 123);
 }
 
+TEST_F(ExtraColumnsTest, BlobColumnHandsItsPopupSettingsAndHooksToTheEditor) {
+  auto* B = Column<TkdTreeListBlobColumn>();
+  B->SetMemoCharCase(TEditCharCase::ecUpperCase);
+  B->SetMemoHideScrollBars(false);
+  B->SetMemoMaxLength(12);
+  B->SetMemoOEMConvert(true);
+  B->SetMemoScrollBars(ssVertical);
+  B->SetMemoSelectionBar(true);
+  B->SetMemoWantReturns(false);
+  B->SetMemoWantTabs(false);
+  B->SetMemoWordWrap(false);
+  B->SetPictureAutoSize(false);
+  B->SetPictureFilter("PNG|*.png");
+  B->SetPictureTransparency(gtOpaque);
+  B->SetShowExPopupItems(true);
+  B->SetShowPicturePopup(true);
+  auto* E = Editor<TkdInplaceTreeListBlobEdit>();
+  B->InitEditor(E);
+  const TkdBlobPopupSettings& S = E->GetPopupSettings();
+  EXPECT_EQ(S.CharCase, TEditCharCase::ecUpperCase);
+  EXPECT_FALSE(S.HideScrollBars);
+  EXPECT_EQ(S.MaxLength, 12);
+  EXPECT_TRUE(S.OEMConvert);
+  EXPECT_EQ(S.ScrollBars, ssVertical);
+  EXPECT_TRUE(S.SelectionBar);
+  EXPECT_FALSE(S.WantReturns);
+  EXPECT_FALSE(S.WantTabs);
+  EXPECT_FALSE(S.WordWrap);
+  EXPECT_FALSE(S.AutoSize);
+  EXPECT_EQ(S.Filter, "PNG|*.png");
+  EXPECT_EQ(S.Transparency, gtOpaque);
+  EXPECT_TRUE(S.ShowExPopupItems);
+  EXPECT_TRUE(S.ShowPicturePopup);
+  // The column's own defaults differ from a standalone editor's: they are handed on too.
+  B->RestoreDefaults();
+  B->InitEditor(E);
+  EXPECT_FALSE(E->GetPopupSettings().ShowPicturePopup);
+  EXPECT_FALSE(E->GetPopupSettings().SelectionBar);
+  EXPECT_EQ(E->GetPopupSettings().ScrollBars, ssBoth);
+  // The picture-assigned hook reaches the column's event; the popup's new size its memory.
+  B->SetBlobEditKind(bekPict);
+  B->InitEditor(E);
+  int32_t Assigned = -1;
+  B->OnAssignPicture = [&](TObject* Sender, TPicture*& Picture) {
+    EXPECT_EQ(Sender, B);
+    Assigned = Picture ? Picture->GetWidth() : -1;
+  };
+  TkdTreeListNode* N = Tree->Add();
+  N->SetString(0, SmallBitmapBytes(0x00FF00));
+  Variant V;
+  B->LoadEditor(N, E, V);
+  E->GetEditValue();
+  EXPECT_EQ(Assigned, 3);
+  E->SetPopupSize(250, 160);
+  ASSERT_TRUE(E->OnPopupSizeChanged);
+  E->OnPopupSizeChanged(E);
+  EXPECT_EQ(B->GetPopupWidth(), 250);
+  EXPECT_EQ(B->GetPopupHeight(), 160);
+}
+
+TEST_F(ExtraColumnsTest, TabInTheBlobPopupClosesItAndMovesToTheNextColumn) {
+  Column<TkdTreeListMemoColumn>()->SetWidth(100);
+  auto* B = Column<TkdTreeListBlobColumn>();
+  B->SetWidth(100);
+  Column<TkdTreeListMemoColumn>()->SetWidth(100);
+  B->SetMemoWantTabs(false);
+  Tree->SetOptions(TkdTreeListOptions{aoEditing, aoTabThrough});
+  Tree->Add()->SetString(1, "text");
+  Form->Show();
+  Tree->SetFocus();
+  Tree->Items(0)->SetFocused(true);
+  struct TCase {
+    const char* Name;
+    bool Shift;
+    int32_t From, To;
+  } const Cases[] = {{"Tab: the next column", false, 1, 2}, {"Shift+Tab: the previous column", true, 1, 0}};
+  for (const TCase& C : Cases) {
+    Tree->SetFocusedColumn(C.From);
+    Tree->ShowEditor();
+    Pump();
+    auto* E = dynamic_cast<TkdInplaceBlobEdit*>(Tree->GetInplaceEditor());
+    ASSERT_NE(E, nullptr) << C.Name;
+    E->DropDown();
+    Pump();
+    ASSERT_TRUE(E->IsPopupShown()) << C.Name;
+    if (C.Shift) pt::KeyDown(VK_SHIFT);
+    pt::KeyPress(VK_TAB);
+    if (C.Shift) pt::KeyUp(VK_SHIFT);
+    Pump();
+    EXPECT_FALSE(E->IsPopupShown()) << C.Name;
+    EXPECT_EQ(Tree->GetFocusedColumn(), C.To) << C.Name;
+    EXPECT_EQ(E->GetPopup()->GetMemoText(), "text") << C.Name;  // a tab was not typed
+    Tree->HideEditor();
+  }
+}
+
 TEST_F(ExtraColumnsTest, ImageColumnShowsDescriptionsAndForgetsADestroyedList) {
   auto* C = Column<TkdTreeListImageColumn>();
   for (const char* V : {"a", "b"}) C->GetValues()->Add(V);
