@@ -9,6 +9,7 @@
 #include "dataeditors/kdEdLib.h"
 #include "dataeditors/kdExEdtr.h"
 #include "lookandfeel/kdCommon.h"
+#include "platform/win32_kernel.h"
 
 KLV_CLASS_IMPL(TkdBlobEditViewData)
 KLV_CLASS_IMPL(TCustomkdBlobPopup)
@@ -45,17 +46,6 @@ class TkdBlobMemo : public TMemo {
   explicit TkdBlobMemo(TCustomkdBlobPopup* Popup) : TMemo(Popup), FPopup(Popup) {}
 
  protected:
-  void Dispatch(TMessage& Message) override {
-    if (Message.Msg == WM_CONTEXTMENU && FPopup->ShowContextMenu(Message.LParam)) {
-      Message.Result = 1;
-      return;
-    }
-    TMemo::Dispatch(Message);
-    if (Message.Msg != WM_KILLFOCUS || FPopup->InModalState()) return;
-    HWND To = reinterpret_cast<HWND>(Message.WParam);
-    if (FPopup->HandleAllocated() && (To == FPopup->GetHandle() || IsChild(FPopup->GetHandle(), To))) return;
-    if (FPopup->HandleAllocated() && IsWindowVisible(FPopup->GetHandle())) FPopup->ClosePopup();
-  }
   void KeyPress(char& Key) override {
     const TkdBlobPopupSettings& S = FPopup->GetSettings();
     // Ctrl+Enter's line feed while OK is shown (that key closes with OK), and tabs the
@@ -66,12 +56,49 @@ class TkdBlobMemo : public TMemo {
     }
     if (S.CharCase != TEditCharCase::ecNormal && static_cast<unsigned char>(Key) >= 32)
       Key = ApplyCharCase(std::string(1, Key), S.CharCase)[0];
+    if (S.OEMConvert) Key = ThroughOemCodePage(Key);
     TMemo::KeyPress(Key);
+  }
+  void Dispatch(TMessage& Message) override;
+
+  // A typed character as it comes back from the OEM code page (one it lacks comes back
+  // as that code page's default character).
+  static char ThroughOemCodePage(char Key) {
+    if (static_cast<unsigned char>(Key) < 0x80) return Key;
+    WCHAR W = 0;
+    char Oem = 0;
+    if (MultiByteToWideChar(CP_ACP, 0, &Key, 1, &W, 1) != 1 ||
+        WideCharToMultiByte(CP_OEMCP, 0, &W, 1, &Oem, 1, nullptr, nullptr) != 1 ||
+        MultiByteToWideChar(CP_OEMCP, 0, &Oem, 1, &W, 1) != 1 ||
+        WideCharToMultiByte(CP_ACP, 0, &W, 1, &Key, 1, nullptr, nullptr) != 1)
+      return '?';
+    return Key;
   }
 
  private:
   TCustomkdBlobPopup* FPopup;
 };
+
+void TkdBlobMemo::Dispatch(TMessage& Message) {
+  if (Message.Msg == WM_CONTEXTMENU && FPopup->ShowContextMenu(Message.LParam)) {
+    Message.Result = 1;
+    return;
+  }
+  TMemo::Dispatch(Message);
+  // Scroll bars kept when not hidden: shown disabled while the text fits.
+  const TkdBlobPopupSettings& S = FPopup->GetSettings();
+  if (!S.HideScrollBars && HandleAllocated() && Message.Msg != WM_NCDESTROY) {
+    SCROLLINFO Keep{};
+    Keep.cbSize = sizeof Keep;
+    Keep.fMask = SIF_DISABLENOSCROLL;
+    if (S.ScrollBars == ssVertical || S.ScrollBars == ssBoth) SetScrollInfo(GetHandle(), SB_VERT, &Keep, FALSE);
+    if (S.ScrollBars == ssHorizontal || S.ScrollBars == ssBoth) SetScrollInfo(GetHandle(), SB_HORZ, &Keep, FALSE);
+  }
+  if (Message.Msg != WM_KILLFOCUS || FPopup->InModalState()) return;
+  HWND To = reinterpret_cast<HWND>(Message.WParam);
+  if (FPopup->HandleAllocated() && (To == FPopup->GetHandle() || IsChild(FPopup->GetHandle(), To))) return;
+  if (FPopup->HandleAllocated() && IsWindowVisible(FPopup->GetHandle())) FPopup->ClosePopup();
+}
 
 constexpr int32_t kBlobSelectionBar = 8;
 

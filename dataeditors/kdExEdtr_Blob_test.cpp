@@ -619,4 +619,44 @@ TEST_F(BlobEditTest, BlobValueSetWhileTheContainerLoadsIsNotAChange) {
   EXPECT_EQ(Changes, 0);
 }
 
+TEST_F(BlobEditTest, ScrollBarsShownDisabledUnlessHidden) {
+  struct TCase {
+    const char* Name;
+    bool Hide;
+    bool Shown;
+  } const Cases[] = {{"hidden while the text fits", true, false}, {"kept, disabled", false, true}};
+  for (const TCase& C : Cases) {
+    Edit->SetMemoScrollBars(ssVertical);
+    Edit->SetMemoHideScrollBars(C.Hide);
+    Edit->LoadValue(Variant("short"));
+    Edit->DropDown();
+    Pump();
+    const HWND M = Edit->GetPopup()->GetMemo()->GetHandle();
+    EXPECT_EQ((GetWindowLong(M, GWL_STYLE) & WS_VSCROLL) != 0, C.Shown) << C.Name;
+    Key(VK_ESCAPE);
+  }
+}
+
+TEST_F(BlobEditTest, OEMConvertKeepsOnlyWhatTheOemCodePageHolds) {
+  struct TCase {
+    const char* Name;
+    bool Convert;
+    const char* Typed;  // code page 1251
+    const char* Text;
+  } const Cases[] = {
+      {"off: as typed", false, "A\xC0\x80", "A\xC0\x80"},
+      {"on: Cyrillic letters stay, a letter the OEM page lacks does not", true, "A\xC0\x80", "A\xC0?"},
+  };
+  for (const TCase& C : Cases) {
+    Edit->SetMemoOEMConvert(C.Convert);
+    Edit->LoadValue(Variant(""));
+    Edit->DropDown();
+    Pump();
+    const HWND M = Edit->GetPopup()->GetMemo()->GetHandle();
+    for (char Ch : std::string(C.Typed)) SendMessage(M, WM_CHAR, static_cast<unsigned char>(Ch), 0);
+    EXPECT_EQ(Edit->GetPopup()->GetMemoText(), C.Text) << C.Name;
+    Key(VK_ESCAPE);
+  }
+}
+
 }  // namespace
