@@ -398,9 +398,29 @@ void TCustomkdBlobPopup::PlaceAt(const TRect& EditRect, int32_t W, int32_t H) {
   FScrollOffset = TPoint{0, 0};
   const TSize Min = MinimumSize();
   const TRect Work = GetMonitorWorkArea(TPoint{EditRect.left, EditRect.bottom});
+  FButtonPanelHeight = PanelHeight();
+  if (FBlobKind == bekPict && FSettings.AutoSize && FPicture && !IsEmptyPicture(FPicture.get())) {
+    // The picture's own size, scaled down with its proportions to the work area's width
+    // and then to the room above or below the editor; the frame and the panel around it.
+    HandleNeeded();  // the frame's size
+    const int32_t Strip = FSizeable ? GetSystemMetrics(SM_CXDLGFRAME) : 0;
+    const int32_t FrameW = GetWidth() - GetClientWidth() + Strip, FrameH = GetHeight() - GetClientHeight();
+    const int32_t Room = std::max(Work.bottom - EditRect.bottom, EditRect.top - Work.top);
+    const int32_t MaxW = std::max(1, Wd(Work) - FrameW), MaxH = std::max(1, Room - FrameH - FButtonPanelHeight);
+    double PW = FPicture->GetWidth(), PH = FPicture->GetHeight();
+    if (PW > MaxW) {
+      PH = PH * MaxW / PW;
+      PW = MaxW;
+    }
+    if (PH > MaxH) {
+      PW = PW * MaxH / PH;
+      PH = MaxH;
+    }
+    W = static_cast<int32_t>(PW) + FrameW;
+    H = static_cast<int32_t>(PH) + FrameH + FButtonPanelHeight;
+  }
   const TkdBlobPlacement P = PlaceBlobPopup(EditRect, Work, W, H, Min.cx, Min.cy);
   FSizingCorner = P.SizingCorner;
-  FButtonPanelHeight = PanelHeight();
   SetBounds(P.Bounds.left, P.Bounds.top, Wd(P.Bounds), Ht(P.Bounds));
   LayoutContent();
 }
@@ -1073,13 +1093,8 @@ void TkdInplaceBlobEdit::DropDown() {
   HandleNeeded();
   RECT WR;
   GetWindowRect(GetHandle(), &WR);
-  int32_t W = FPopupWidth, H = FPopupHeight;
-  if (FBlobEditKind == bekPict && FSettings.AutoSize && !IsEmptyPicture(P->GetPicture())) {
-    // Sized to the picture (scaled down to the screen when placed).
-    W = P->GetPicture()->GetWidth() + 2;
-    H = P->GetPicture()->GetHeight() + P->PanelHeight() + 2;
-  }
-  P->PlaceAt(TRect{WR.left, WR.top, WR.right, WR.bottom}, W, H);
+  // An auto-sized picture sizes the popup itself.
+  P->PlaceAt(TRect{WR.left, WR.top, WR.right, WR.bottom}, FPopupWidth, FPopupHeight);
   SetActivePopup(P);
   FPopupOpen = true;
   P->ShowPopup();

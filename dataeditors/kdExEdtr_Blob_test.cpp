@@ -659,4 +659,31 @@ TEST_F(BlobEditTest, OEMConvertKeepsOnlyWhatTheOemCodePageHolds) {
   }
 }
 
+TEST_F(BlobEditTest, AutoSizedPictureSizesThePopupKeepingItsProportions) {
+  const TRect Work = GetMonitorWorkArea(TPoint{0, 0});
+  struct TCase {
+    const char* Name;
+    int32_t W, H;
+    bool Scaled;
+  } const Cases[] = {{"fits: its own size", 300, 200, false}, {"wider than the screen: scaled down", 4000, 2000, true}};
+  Edit->SetBlobEditKind(bekPict);
+  for (const TCase& C : Cases) {
+    Edit->LoadValue(Variant(SolidPicture(C.W, C.H, 0x808000)));
+    Edit->DropDown();
+    Pump();
+    TCustomkdBlobPopup* P = Edit->GetPopup();
+    TWinControl* View = P->GetPictureView();
+    if (!C.Scaled) {
+      EXPECT_EQ(View->GetClientWidth(), C.W) << C.Name;
+      EXPECT_EQ(View->GetClientHeight(), C.H) << C.Name;
+    } else {
+      EXPECT_EQ(P->GetWidth(), Work.right - Work.left) << C.Name;
+      const double Ratio = static_cast<double>(View->GetClientWidth()) / View->GetClientHeight();
+      EXPECT_NEAR(Ratio, 2.0, 0.05) << C.Name;
+      EXPECT_LE(P->GetHeight(), Work.bottom - Work.top) << C.Name;
+    }
+    Key(VK_ESCAPE);
+  }
+}
+
 }  // namespace
