@@ -7,6 +7,8 @@
 
 #include "classlib/Clipbrd.h"
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/Dialogs.h"
+#include "classlib/Scopes.h"
 #include "classlib/Menus.h"
 #include "dataeditors/kdCntner.h"
 #include "platform/TestSupport.h"
@@ -684,6 +686,40 @@ TEST_F(BlobEditTest, AutoSizedPictureSizesThePopupKeepingItsProportions) {
     }
     Key(VK_ESCAPE);
   }
+}
+
+TEST_F(BlobEditTest, OpenDialogLeavesThePopupOpenAndLoadsThePicture) {
+  klv::testing::TempFolder Dir("blobdlg");
+  {
+    TPicture Pic;
+    std::vector<uint32_t> Px(7 * 2, 0x445566);
+    klv::classlib::SetBitmapPixels(Pic.GetBitmap(), 7, 2, Px.data());
+    Pic.SaveToFile(Dir.Path() + "/in.bmp");
+  }
+  Edit->SetBlobEditKind(bekPict);
+  Edit->DropDown();
+  Pump();
+  bool OpenDuringDialog = false;
+  TFileDialogForm::TestDriver = [&](TFileDialogForm& F) {
+    // The dialog takes the focus, as a shown one does.
+    F.Show();
+    F.edName->SetFocus();
+    Pump();
+    OpenDuringDialog = Edit->IsPopupShown();
+    F.edName->SetText(Dir.Path() + "/in.bmp");
+    F.SetModalResult(F.Accept() ? mrOk : mrCancel);
+  };
+  TScopeExit Reset([] { TFileDialogForm::TestDriver = nullptr; });
+  Edit->GetPopup()->LoadPictureFromFile();
+  Pump();
+  EXPECT_TRUE(OpenDuringDialog);
+  ASSERT_TRUE(Edit->IsPopupShown());  // shown again, with the keys
+  EXPECT_EQ(Edit->GetPopup()->GetPicture()->GetWidth(), 7);
+  Key(VK_RETURN);
+  EXPECT_FALSE(Edit->IsPopupShown());
+  TPicture Back;
+  LoadPictureFromVariant(&Back, nullptr, Variant(Edit->GetBlobValue()));
+  EXPECT_EQ(Back.GetBitmap()->ScanLine(1)[6], 0x445566u);
 }
 
 }  // namespace
