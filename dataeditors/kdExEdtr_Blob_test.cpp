@@ -722,4 +722,44 @@ TEST_F(BlobEditTest, OpenDialogLeavesThePopupOpenAndLoadsThePicture) {
   EXPECT_EQ(Back.GetBitmap()->ScanLine(1)[6], 0x445566u);
 }
 
+TEST_F(BlobEditTest, MemoContextMenuFollowsTheSelection) {
+  Clipboard()->SetAsText("clip");
+  struct TCase {
+    const char* Name;
+    bool ReadOnly;
+    std::function<void(TMemo*)> Select;
+    const char* Enabled;  // Undo, Cut, Copy, Paste, Delete, Select All
+  } const Cases[] = {
+      {"no selection", false, [](TMemo* M) { M->SetSelLength(0); }, "0-0010-1"},
+      {"a word selected", false,
+       [](TMemo* M) {
+         M->SetSelStart(0);
+         M->SetSelLength(3);
+       },
+       "0-1111-1"},
+      {"all selected", false, [](TMemo* M) { M->SelectAll(); }, "0-1111-0"},
+      {"read-only, a word selected", true,
+       [](TMemo* M) {
+         M->SetSelStart(0);
+         M->SetSelLength(3);
+       },
+       "0-0100-1"},
+  };
+  for (const TCase& C : Cases) {
+    Edit->SetReadOnly(C.ReadOnly);
+    Edit->LoadValue(Variant("one two"));
+    Edit->DropDown();
+    Pump();
+    TCustomkdBlobPopup* P = Edit->GetPopup();
+    C.Select(P->GetMemo());
+    std::string S;
+    TMenuItem* Root = P->ContextMenu()->GetItems();
+    for (int32_t I = 0; I < Root->GetCount(); ++I)
+      S += Root->GetItem(I)->IsLine() ? '-' : Root->GetItem(I)->GetEnabled() ? '1' : '0';
+    EXPECT_EQ(S, C.Enabled) << C.Name;
+    EXPECT_EQ(Root->GetItem(Root->GetCount() - 1)->GetCaption(), "Select &All") << C.Name;
+    Key(VK_ESCAPE);
+  }
+}
+
 }  // namespace
