@@ -655,8 +655,9 @@ bool TCustomkdBlobPopup::PopupKey(uint16_t& Key, TShiftState Shift) {
   }
   // The character the key would type goes with it.
   MSG M;
-  if (FMemo->HandleAllocated()) PeekMessage(&M, FMemo->GetHandle(), WM_CHAR, WM_SYSCHAR, PM_REMOVE);
-  if (HandleAllocated()) PeekMessage(&M, GetHandle(), WM_CHAR, WM_SYSCHAR, PM_REMOVE);
+  for (TWinControl* W : {static_cast<TWinControl*>(FMemo), static_cast<TWinControl*>(this)})
+    if (W->HandleAllocated())
+      for (UINT Char : {WM_CHAR, WM_SYSCHAR}) PeekMessage(&M, W->GetHandle(), Char, Char, PM_REMOVE);
   Key = 0;
   // A button's letter also lets the window go; the next drop-down makes it again (the
   // memo keeps its modified state).
