@@ -1125,6 +1125,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   bool CodeExplorerFindingsAsked = false;
   // A reader waits for the findings (the synchronized calls it serves may ask again).
   bool CodeExplorerFindingsWaited = false;
+  // Out of sight the worker scans after every edit all the same, as before scans were put
+  // off there (for the benchmarks' side-by-side figures).
+  bool CodeExplorerScansUnseen = false;
   // The same from findings, building the model here (tests and benchmarks give findings).
   void RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey, bool CollapseCats,
                    const std::atomic<bool>& Stopping);

@@ -379,7 +379,7 @@ bool TfmKLVMain::WantsScan() {
   // Nobody sees the findings of a panel out of sight: the scan waits until it shows (its
   // tree's painting asks for it) or until something reads them (RequestExplorerEntries).
   // Asked for, one scan runs; the edits after it are put off again.
-  if (!tlCodeExplorer || Destroying || CodeExplorerSeen()) return true;
+  if (!tlCodeExplorer || Destroying || CodeExplorerScansUnseen || CodeExplorerSeen()) return true;
   if (std::exchange(CodeExplorerFindingsAsked, false)) return true;
   CodeExplorerScanPutOff = true;
   return false;
