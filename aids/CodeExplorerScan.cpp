@@ -610,7 +610,8 @@ void TTextStore::Share(const TTextStore& From) {
     const char* Begin = From.FBlocks[I].get();
     FShared.push_back({Begin, Begin + From.FBlockSizes[I], From.FBlocks[I]});
   }
-  std::sort(FShared.begin(), FShared.end(), [](const TSharedBlock& A, const TSharedBlock& B) { return A.Begin < B.Begin; });
+  std::sort(FShared.begin(), FShared.end(),
+            [](const TSharedBlock& A, const TSharedBlock& B) { return A.Begin < B.Begin; });
 }
 
 TCompactText TTextStore::Lend(std::string_view Text) {
@@ -703,9 +704,9 @@ int32_t TCodeExplorerScanner::FindEntry(const std::string& Name, const std::stri
 uint32_t TCodeExplorerScanner::EntryFor(const TExplCategory& Category, std::string_view Name,
                                         std::string_view Additional, bool AdditionalIsOffset,
                                         bool AdditionalIsRelative) {
-  const uint32_t Hash = FieldsHash(Category, Name, Additional, AdditionalIsOffset, AdditionalIsRelative,
-                                   SharedHash(FCurrentClass, FHashedClass, FClassHash),
-                                   SharedHash(FCurrentFile, FHashedFile, FFileHash));
+  const uint32_t Hash =
+      FieldsHash(Category, Name, Additional, AdditionalIsOffset, AdditionalIsRelative,
+                 SharedHash(FCurrentClass, FHashedClass, FClassHash), SharedHash(FCurrentFile, FHashedFile, FFileHash));
   const uint32_t* Found = FLookup.Find(Hash, [&](uint32_t Slot) {
     const TCodeExplEntry& E = FTable[Slot - 1];
     return E.Category == Category && E.AdditionalIsOffset == AdditionalIsOffset &&
@@ -1527,8 +1528,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // then or now): taken over, moved, with the places they yield, copied before the places
   // are written over.
   struct TTailClass {
-    int32_t P;      // the class's place there
-    size_t First;   // its places in TailPlaces
+    int32_t P;     // the class's place there
+    size_t First;  // its places in TailPlaces
     uint32_t Places, Begin, Count;
   };
   std::vector<TTailClass> TailClasses;
@@ -1635,8 +1636,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     ClassPasses(Name, Bounds, 0);
     if (FTwinClass && Bar != std::string::npos) TwinReach = std::max<int64_t>(TwinReach, FClassEnd);
     EndSegment();
-    Members.push_back(
-        {C.P, Begin, uint32_t(MemberFinds.size() - CountBefore), FTwinClass ? 1u : 0u, Shared ? 1u : 0u});
+    Members.push_back({C.P, Begin, uint32_t(MemberFinds.size() - CountBefore), FTwinClass ? 1u : 0u, Shared ? 1u : 0u});
   }
   FKept.Members.swap(Members);
   FKept.MemberFinds.swap(MemberFinds);
@@ -1834,13 +1834,19 @@ void TCodeExplorerThread::Wake() {
   SetEvent(FWakeEvent);
 }
 
-void TCodeExplorerThread::WantEntries(const std::string& DocumentKey) {
+void TCodeExplorerThread::ScanNow() {
+  FUrgent = true;
+  Wake();
+}
+
+bool TCodeExplorerThread::WantEntries(const std::string& DocumentKey) {
   {
     std::lock_guard<std::mutex> Lock(FEntriesMutex);
-    if (FEntriesFor == DocumentKey) return;
+    if (FEntriesFor == DocumentKey) return false;
     FEntriesFor = DocumentKey;
   }
   Wake();
+  return true;
 }
 
 bool TCodeExplorerThread::WantsEntries() {
@@ -1951,6 +1957,7 @@ void TCodeExplorerThread::BeginTake() {
   FTakenAt = FWakes.load();
   FSkipped = !FStopping && FHost && !FHost->WantsScan();
   FRestart = false;
+  FUrgent = false;
   // The wakes so far are answered by this copy: one that came after the worker's quiet
   // spell, before this call, would otherwise leave the event set, and the worker would copy
   // and scan the same text once more (a hundred megabytes for nothing, while Idle said it
@@ -1990,7 +1997,7 @@ void TCodeExplorerThread::Execute() {
       ResetEvent(FWakeEvent);
       // Keys come faster than a big document scans: wait for them to pause, so that a
       // burst of them costs one scan (a stop ends the wait).
-      while (!Terminated() && !FStopping && WaitForSingleObject(FWakeEvent, FQuietMs) == WAIT_OBJECT_0) {}
+      while (!Terminated() && !FStopping && !FUrgent && WaitForSingleObject(FWakeEvent, FQuietMs) == WAIT_OBJECT_0) {}
       if (Terminated() || FStopping) break;
       const auto TText = std::chrono::steady_clock::now();
       const bool Taken = TakeActiveDocument();
@@ -2043,8 +2050,7 @@ void TCodeExplorerThread::Execute() {
                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T1).count(),
                      FScanner.Entries().size(), ScanMemory.c_str(), MemoryNote().c_str(),
                      FScanner.MemoryNote().c_str());
-      if (Trace && FPrepared)
-        std::fprintf(stderr, "explorer %s\n", FPrepared->MemoryNote().c_str());
+      if (Trace && FPrepared) std::fprintf(stderr, "explorer %s\n", FPrepared->MemoryNote().c_str());
       Synchronize(TThreadMethod(this, &TCodeExplorerThread::EmptyCall));
       if (!FRestart) break;
     }
@@ -2057,7 +2063,8 @@ void TCodeExplorerThread::Execute() {
     if (FRestart) {
       // A wake came after the last pass: its scan follows, this one's results are stale.
       // Pause; a wake or a stop during the pause is kept for the wait that follows.
-      if (WaitForSingleObject(FWakeEvent, 100) == WAIT_OBJECT_0) SetEvent(FWakeEvent);
+      // (Someone waiting for the findings: no pause.)
+      if (!FUrgent && WaitForSingleObject(FWakeEvent, 100) == WAIT_OBJECT_0) SetEvent(FWakeEvent);
     } else {
       if (FPrepared) {
         Synchronize(TThreadMethod(this, &TCodeExplorerThread::EmptyCall));

@@ -265,7 +265,7 @@ class TCodeExplorerScanner {
   // Where a class's members stand among the kept members' matches: a big document has
   // hundreds of thousands of classes, with a few members each.
   struct TMembers {
-    int32_t P = 0;  // the class's place
+    int32_t P = 0;       // the class's place
     uint32_t Begin = 0;  // the byte its run starts at in the members' list
     uint32_t Count : 30 = 0;
     uint32_t Twin : 1 = 0;  // found as one of two classes of a name (told apart from the other)
@@ -290,7 +290,7 @@ class TCodeExplorerScanner {
     std::vector<uint32_t> LineHashes;
     std::vector<TFoundList> Passes;
     std::vector<TMembers> Members;  // by place
-    TFoundList MemberFinds;  // a run for each class
+    TFoundList MemberFinds;         // a run for each class
   };
 
   void Pass(const std::string& Word, int64_t From, int64_t To = INT64_MAX);
@@ -415,14 +415,14 @@ class TCodeExplorerScanner {
 // single call holds the window long whatever the document's size: the lines joined by
 // CR LF, as their GetTextStr joins them.
 struct TTextCopy {
-  TTextPages Text;     // Size bytes, made by the worker before the parts are copied in
-  char* Into = nullptr;  // else the copy is written here (Text left empty)
+  TTextPages Text;            // Size bytes, made by the worker before the parts are copied in
+  char* Into = nullptr;       // else the copy is written here (Text left empty)
   int64_t Until = INT64_MAX;  // the copy ends once it is in up to here
-  std::string Key;     // the document's key; empty for no document
-  uint64_t Stamp = 0;  // the text's stamp when the copy began; 0 for no document
-  int64_t Size = 0;    // bytes of the whole text
-  int64_t At = 0;      // bytes copied so far
-  int32_t Line = 0;    // the line copied next, and how much of it is in
+  std::string Key;            // the document's key; empty for no document
+  uint64_t Stamp = 0;         // the text's stamp when the copy began; 0 for no document
+  int64_t Size = 0;           // bytes of the whole text
+  int64_t At = 0;             // bytes copied so far
+  int32_t Line = 0;           // the line copied next, and how much of it is in
   int32_t Offset = 0;
   bool Begun = false;
   bool TooLarge = false;  // the text is more than the scanner reads: an empty one instead
@@ -486,6 +486,8 @@ class TCodeExplorerThread : public TThread {
   // Flags a restart and wakes the worker; the scan starts once no wake has come for
   // QuietMs (what SetQuietMs gave, 200 by default).
   void Wake();
+  // The same without the quiet spell: someone waits for the findings of the text as it is.
+  void ScanNow();
   void SetQuietMs(uint32_t Value) { FQuietMs = Value; }
   // Asks the worker to end and wakes it.
   void Stop();
@@ -509,7 +511,8 @@ class TCodeExplorerThread : public TThread {
   void SetEntriesLaterFrom(size_t Findings) { FEntriesLaterFrom = Findings; }
   // On the window thread: the tree of DocumentKey needs its entries (a category opened, a
   // word looked up). The worker builds them, and keeps building them for that document.
-  void WantEntries(const std::string& DocumentKey);
+  // True when this woke the worker (the first call for DocumentKey).
+  bool WantEntries(const std::string& DocumentKey);
   // The bytes each synchronized step of the document's copy takes (tests use a few).
   void SetCopyStepBytes(size_t Value) { FCopyStepBytes = Value > 0 ? Value : 1; }
   // The nodes each synchronized step of a patch's moves takes (tests use a few), and the
@@ -562,6 +565,8 @@ class TCodeExplorerThread : public TThread {
   std::atomic<int32_t> FCopyStarts{0};
   double FCopyStepMaxMs = 0;
   std::atomic<bool> FRestart{false};
+  // A wake that skips the quiet spell (ScanNow), until the next copy begins.
+  std::atomic<bool> FUrgent{false};
   std::atomic<bool> FStopping{false};
   std::atomic<bool> FCollapseCats{false};
   std::atomic<int32_t> FScanCount{0};

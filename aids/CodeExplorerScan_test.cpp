@@ -56,35 +56,63 @@ std::string Scan(const std::string& Text) {
 }  // namespace
 
 TEST(CodeExplorerText, ExtractIdentifier) {
-  struct Case { const char* Text; bool AtOnce; const char* Want; };
+  struct Case {
+    const char* Text;
+    bool AtOnce;
+    const char* Want;
+  };
   const Case Cases[] = {
-      {"abc_1+x", true, "abc_1"}, {" abc", true, ""}, {"_x", true, "_x"}, {"1ab", true, ""},
-      {" \t\r\n name(", false, "name"}, {"  &name", false, ""}, {"  9lives", false, ""},
-      {"", false, ""}, {"   ", false, ""}, {"\xC0\xC1", false, ""},
+      {"abc_1+x", true, "abc_1"},
+      {" abc", true, ""},
+      {"_x", true, "_x"},
+      {"1ab", true, ""},
+      {" \t\r\n name(", false, "name"},
+      {"  &name", false, ""},
+      {"  9lives", false, ""},
+      {"", false, ""},
+      {"   ", false, ""},
+      {"\xC0\xC1", false, ""},
   };
   for (const auto& C : Cases) EXPECT_EQ(ExtractIdentifier(C.Text, C.AtOnce), C.Want) << C.Text;
 }
 
 TEST(CodeExplorerText, ContainsWord) {
-  struct Case { const char* Word; const char* Text; bool Want; };
+  struct Case {
+    const char* Word;
+    const char* Text;
+    bool Want;
+  };
   const Case Cases[] = {
-      {"var", "a var b", true},      {"var", "avar b", false},   {"var", "var", true},
-      {"var", "x.var", false},       {"var", "var-x", false},    {"var", "(var)", true},
+      {"var", "a var b", true},
+      {"var", "avar b", false},
+      {"var", "var", true},
+      {"var", "x.var", false},
+      {"var", "var-x", false},
+      {"var", "(var)", true},
       // Only the first occurrence of a line counts; then the text after the first one.
-      {"var", "vars var", true},     {"var", "vars\r\nvarx", false},
-      {"var", "vars\r\nx var", true}, {"$", "a $ b", true}, {"$", "a $b", false},        {"", "abc", false},
+      {"var", "vars var", true},
+      {"var", "vars\r\nvarx", false},
+      {"var", "vars\r\nx var", true},
+      {"$", "a $ b", true},
+      {"$", "a $b", false},
+      {"", "abc", false},
   };
   for (const auto& C : Cases) EXPECT_EQ(ContainsWord(C.Word, C.Text), C.Want) << C.Word << " in " << C.Text;
 }
 
 TEST(CodeExplorerText, ExtractClassBody) {
-  struct Case { const char* Text; bool Has; const char* Body; size_t Q; };
+  struct Case {
+    const char* Text;
+    bool Has;
+    const char* Body;
+    size_t Q;
+  };
   const Case Cases[] = {
       {" A { x }", true, "{ x }", 4},
       {" A extends B {a{b}c} d}", true, "{a{b}c}", 14},
       {" A {}", true, "{}", 4},
       {" A { x", false, "", 0},
-      {" A } {", false, "", 0},          // the walk stops at no later "}"
+      {" A } {", false, "", 0},               // the walk stops at no later "}"
       {" A function f() { }", false, "", 0},  // a scan word before the brace
       {" A var {}", false, "", 0},
       {" A $x {}", true, "{}", 7},  // "$x" is not "$" standing as a word
@@ -99,14 +127,17 @@ TEST(CodeExplorerText, ExtractClassBody) {
 }
 
 TEST(CodeExplorerText, ExtractSignature) {
-  struct Case { const char* Text; const char* Want; };
+  struct Case {
+    const char* Text;
+    const char* Want;
+  };
   const Case Cases[] = {
       {"function foo( $a,$b ) {", "function foo($a, $b)"},
       {"sub name {", "sub name()"},
       {"function foo ($a) {}", "function foo($a)"},
       {"function foo", ""},
       {"function foo(", ""},
-      {"function a.b() {}", ""},             // "." is not a head character
+      {"function a.b() {}", ""},  // "." is not a head character
       {"function my func x() {", "function my()"},
       {"function f($a,\r\n   $b) {", "function f($a, $b)"},
   };
@@ -114,7 +145,10 @@ TEST(CodeExplorerText, ExtractSignature) {
 }
 
 TEST(CodeExplorerScan, ScanWordRules) {
-  struct Case { const char* Text; const char* Want; };
+  struct Case {
+    const char* Text;
+    const char* Want;
+  };
   const Case Cases[] = {
       // Two "$" yield one variable; "$" before a blank or a digit none.
       {"$a = $$b; $ x $1", "Переменные|$a|0||1:1\nПеременные|$b|6||1:7\n"},
@@ -124,7 +158,9 @@ TEST(CodeExplorerScan, ScanWordRules) {
       // A keyword right after "$" belongs to the variable.
       {"$class Foo", "Переменные|$class|0||1:1\n"},
       {"function &f() {}", ""},
-      {"function Function", ""}, {"class CLASS", ""}, {"var VAR", ""},
+      {"function Function", ""},
+      {"class CLASS", ""},
+      {"var VAR", ""},
       {"function  foo( $a,$b ) {\r\n}",
        "Переменные|$a|15||1:16\nПеременные|$b|18||1:19\nФункции|foo()|function foo($a, $b)||1:1\n"},
       {"x\r\nsub name {", "Функции|name()|sub name()||2:1\n"},
@@ -325,8 +361,7 @@ TEST(CodeExplorerScan, MembersTwoTwinClassesReadAreListedOnce) {
   const TRow Rows[] = {
       {"nested", Nested, "$x|A|2:6 $y|A|4:7"},
       {"on one line", "class A { var $x; } class A { var $y; }", "$x|A|1:15 $y|A|1:35"},
-      {"far apart, then nested",
-       "class A {\r\n var $f;\r\n}\r\nclass A {\r\n var $g;\r\n}\r\n" + Nested,
+      {"far apart, then nested", "class A {\r\n var $f;\r\n}\r\nclass A {\r\n var $g;\r\n}\r\n" + Nested,
        "$f|A|2:6 $g|A|5:6 $x|A|8:6 $y|A|10:7"},
   };
   for (const TRow& Row : Rows) {
@@ -711,8 +746,7 @@ TEST(CodeExplorerScan, CommentsAndStringsYieldNoEntries) {
        "<?php\n/**\n * This function inserts a small gif, which is to say $none.\n */\nfunction real($a) {}\n?>",
        "$a real() "},
       {"php line comments", "a.php", "<?php // function no() {}\n# var $nor;\n$yes = 1; ?>", "$yes "},
-      {"php line comment ends with the block", "a.php", "<?php // note ?> <?php function after() {} ?>",
-       "after() "},
+      {"php line comment ends with the block", "a.php", "<?php // note ?> <?php function after() {} ?>", "after() "},
       {"php strings", "a.php", "<?php $s = 'function quoted() {}'; $t = \"class Named {}\"; ?>", "$s $t "},
       {"php escaped quote stays in the string", "a.php", "<?php $s = 'it\\'s function no()'; function yes() {} ?>",
        "$s yes() "},
@@ -726,8 +760,7 @@ TEST(CodeExplorerScan, CommentsAndStringsYieldNoEntries) {
       {"perl $# is no comment", "a.pl", "my $n = $#list; sub after {}", "$n after() "},
       {"css comment", "a.css", "/* href=\"no.png\" */ a { background: url(x.png) }", ""},
       {"a link in a printed string counts", "a.php", "<?php echo '<a href=\"page.html\">'; ?>", "\"page.html\" "},
-      {"a link in a comment does not", "a.php", "<?php // include 'old.php';\ninclude 'new.php'; ?>",
-       "\"new.php\" "},
+      {"a link in a comment does not", "a.php", "<?php // include 'old.php';\ninclude 'new.php'; ?>", "\"new.php\" "},
       {"unknown language: only markup comments", "doc", "it's $a and 'function b() {}'", "$a b() "},
   };
   for (const Row& R : Rows) EXPECT_EQ(Names(R.Text, R.Key), R.Want) << R.Name;
@@ -817,8 +850,7 @@ TEST(CodeExplorerScan, AScanAfterAnEditFindsWhatAWholeScanFinds) {
       {"everything deleted", [](std::string) { return std::string(); }},
       {"a class of an existing name added",
        [&](std::string T) { return T.insert(T.find("\r\n", Mid) + 2, "class holder300 { var $item300; }\r\n"); }},
-      {"a function name's signature closed later",
-       [](std::string T) { return T + "<?php function open("; }},
+      {"a function name's signature closed later", [](std::string T) { return T + "<?php function open("; }},
   };
   // Taken as a string, and copied as the worker copies (in parts of a block and more, and
   // of less than one).
@@ -863,8 +895,8 @@ TEST(CodeExplorerScan, ACopyLetsGoOfWhatTheRescanWillNotRead) {
       {"a variable typed at the end", [](std::string T) { return T + "$typedname"; }, "page.php", End, false},
       {"a letter in the middle", [&](std::string T) { return T.insert(Mid, "x"); }, "page.php", Mid, false},
       {"nothing changed", [](std::string T) { return T; }, "page.php", End, false},
-      {"a class of an early class's name added at the end", [](std::string T) { return T + kOneTwinMade; },
-       "page.php", End, false},
+      {"a class of an early class's name added at the end", [](std::string T) { return T + kOneTwinMade; }, "page.php",
+       End, false},
       {"classes of two early classes' names added at the end", [](std::string T) { return T + kTwoTwinsMade; },
        "page.php", End, true},
       {"the first byte changed", [](std::string T) { return "x" + T; }, "page.php", 0, false},
@@ -1023,7 +1055,8 @@ TEST(CodeExplorerScan, EditsOneAfterAnotherFindWhatAWholeScanFinds) {
     Again.ScanTaken(std::string(Now), "page.php");
     for (const Row& R : Rows) {
       R.Edit(Now);
-      ExpectRescanAsWhole(Again, Now, R.Name + std::string(", copied in parts of ") + std::to_string(Part), false, Part);
+      ExpectRescanAsWhole(Again, Now, R.Name + std::string(", copied in parts of ") + std::to_string(Part), false,
+                          Part);
     }
   }
 }
@@ -1046,9 +1079,8 @@ TEST(CodeExplorerScan, ARescanTellsTheFindingsAfterTheEditThatOnlyMoved) {
   const TRow Rows[] = {
       {"a letter in a name in the middle", [&](std::string T) { return T.insert(Mid + 3, "x"); }, true, 0, 1, 1},
       {"a line break in the middle", [&](std::string T) { return T.insert(Mid, "\r\n"); }, true, 1, 2, 1},
-      {"a line removed in the middle",
-       [&](std::string T) { return T.erase(Mid, T.find("\r\n", Mid) + 2 - Mid); }, true, -1,
-       -int64_t(Base.find("\r\n", Mid) + 2 - Mid), 0},
+      {"a line removed in the middle", [&](std::string T) { return T.erase(Mid, T.find("\r\n", Mid) + 2 - Mid); }, true,
+       -1, -int64_t(Base.find("\r\n", Mid) + 2 - Mid), 0},
       {"a word replaced by one as long", [&](std::string T) { return T.replace(Mid + 1, 5, "VALUE"); }, false, 0, 0, 0},
       {"a variable typed at the end", [](std::string T) { return T + "$typedname"; }, false, 0, 0, 0},
       {"nothing changed", [](std::string T) { return T; }, false, 0, 0, 0},
@@ -1070,11 +1102,13 @@ TEST(CodeExplorerScan, ARescanTellsTheFindingsAfterTheEditThatOnlyMoved) {
     size_t Moved = 0;
     for (const TCodeExplRec& E : Before)
       if (E.Line >= Shift.FromLine - Shift.Lines)
-        Was += E.Name.str() + "|" + E.Additional.str() + "|" + std::to_string(E.Line) + ":" + std::to_string(E.Column) + "\n";
+        Was += E.Name.str() + "|" + E.Additional.str() + "|" + std::to_string(E.Line) + ":" + std::to_string(E.Column) +
+               "\n";
     for (size_t I = 0; I < After.size(); ++I)
       if (After.Moved(I)) {
         const TCodeExplRec E = After.Was(I);
-        Found += E.Name.str() + "|" + E.Additional.str() + "|" + std::to_string(E.Line) + ":" + std::to_string(E.Column) + "\n";
+        Found += E.Name.str() + "|" + E.Additional.str() + "|" + std::to_string(E.Line) + ":" +
+                 std::to_string(E.Column) + "\n";
         ++Moved;
       }
     EXPECT_GT(Moved, 1000u) << R.Name;
@@ -1191,6 +1225,31 @@ TEST_F(CodeExplorerThreadTest, ABurstOfWakesCostsOneScanAndEqualFindingsNoTree) 
   T->Wake();
   ASSERT_TRUE(Settles(T, [&] { return Host.Rebuilds >= 2; }));
   EXPECT_EQ(Host.LastCount, 3);
+  T->ShutDown();
+  TObject::Free(T);
+}
+
+// Someone waiting for the findings (ScanNow) gets them without the quiet spell, even a
+// wake already waiting out its spell; a plain wake still waits for it.
+TEST_F(CodeExplorerThreadTest, AScanAskedForNowSkipsTheQuietSpell) {
+  TTakingHost Host;
+  Host.DocText = "$a $b";
+  auto* T = new TCodeExplorerThread(&Host, false);
+  // Longer than the wait below: only a skipped spell scans in time.
+  T->SetQuietMs(60000);
+  T->Wake();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(T->ScanCount(), 0) << "a plain wake waits for the quiet spell";
+  T->ScanNow();
+  EXPECT_TRUE(Settles(T, [&] { return Host.Rebuilds >= 1; }));
+  EXPECT_EQ(T->ScanCount(), 1);
+  EXPECT_EQ(Host.LastCount, 2);
+  // The next plain wake waits for its spell again.
+  Host.DocText = "$a $b $c";
+  T->Wake();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Application->ProcessMessages();
+  EXPECT_EQ(T->ScanCount(), 1);
   T->ShutDown();
   TObject::Free(T);
 }
@@ -1348,7 +1407,10 @@ TEST(CodeExplorerScan, EditsThatGrowOrShrinkEarlyPassesFindWhatAWholeScanFinds) 
       {"a second class after the included file",
        [](std::string& T) { T += "class Tail2 { var $u1; var $u2; }\r\n$after = 1;\r\n"; }},
       {"the classes at the end taken away",
-       [](std::string& T) { T.erase(T.rfind("class Tail")); T.erase(T.rfind("class Tail")); }},
+       [](std::string& T) {
+         T.erase(T.rfind("class Tail"));
+         T.erase(T.rfind("class Tail"));
+       }},
       {"fewer variables at the end", [](std::string& T) { T.erase(T.rfind("$a1")); }},
       {"a variable in the middle, many findings after it",
        [](std::string& T) { T.insert(T.find("\r\n", T.size() / 2) + 2, "<?php $middle = $m2; ?>\r\n"); }},
@@ -1502,10 +1564,10 @@ TEST(CodeExplorerScan, EntriesLostAndFoundAgainUnderAnotherKindReadAsAWholeScan)
   };
   const Row Rows[] = {
       {"a variable's only finding dropped", [&](std::string& T) { Replace(T, "var solo;", ""); }, "", "|solo|"},
-      {"the same name back as a class", [](std::string& T) { T += "class solo { var $inner; }\r\n"; },
-       "Классы|solo|", "Переменные|solo|"},
-      {"a member's class renamed", [&](std::string& T) { Replace(T, "class Alpha", "class Beta"); },
-       "|Beta|page.php|", "|Alpha|"},
+      {"the same name back as a class", [](std::string& T) { T += "class solo { var $inner; }\r\n"; }, "Классы|solo|",
+       "Переменные|solo|"},
+      {"a member's class renamed", [&](std::string& T) { Replace(T, "class Alpha", "class Beta"); }, "|Beta|page.php|",
+       "|Alpha|"},
       {"the variable back as it was", [&](std::string& T) { Replace(T, "class Beta", "var solo; class Beta"); },
        "Переменные|solo|", ""},
       {"the member moved to the first class",
@@ -1518,8 +1580,8 @@ TEST(CodeExplorerScan, EntriesLostAndFoundAgainUnderAnotherKindReadAsAWholeScan)
       {"a function of the class's name", [](std::string& T) { T += "function solo() {}\r\n"; },
        "Функции|solo()|function solo()||page.php|", ""},
       {"everything after the kept text deleted", [&](std::string& T) { T.resize(Head.size()); }, "", "solo"},
-      {"all of it back", [&](std::string& T) { T += "var solo; class Alpha { var $member; }\r\n"; },
-       "|Alpha|page.php|", ""},
+      {"all of it back", [&](std::string& T) { T += "var solo; class Alpha { var $member; }\r\n"; }, "|Alpha|page.php|",
+       ""},
   };
   for (const size_t Part : {size_t{0}, size_t{4096}}) {
     std::string Text = Head + "var solo; class Alpha { var $member; function solo() {} }\r\n";
@@ -1613,7 +1675,8 @@ TEST(CodeExplorerScan, AFinalLineBreakTakenAwayOrAddedFindsWhatAWholeScanFinds) 
     for (int I = 0; I < 20; ++I) {
       Base += "<?php" + Break;
       for (int J = 0; J < 5; ++J) Base += "$a0 = 0;" + Break;
-      Base += "function compute" + std::to_string(I) + "($arg, $x = 'a') {" + Break + "  return $arg + 1;" + Break + "}" + Break;
+      Base += "function compute" + std::to_string(I) + "($arg, $x = 'a') {" + Break + "  return $arg + 1;" + Break +
+              "}" + Break;
     }
     // The end as the middle: the lines left at the end after the cut are the same as those
     // that ended the page.

@@ -30,6 +30,8 @@
 // worker's, for the ten letters), entries. Then the code explorer's model alone after the
 // ten letters, built whole or from the tree before them (BM_ExplorerModelAfterTyping/1,
 // /4, /spare:0 and /spare:1). A filter given skips the gigabyte that follows.
+// KLV_BENCH_EXPLORER_HIDDEN=1 types with the code explorer behind another tab (as by
+// default) instead of in front.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

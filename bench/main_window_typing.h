@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -105,10 +106,13 @@ inline void SettleMainWindow(TfmKLVMain* M, int32_t Want, double& MaxPassMs, std
 }
 
 // Opens File in M, settles, types ten letters at its end, settles, and again; then a line
-// break at its top; the edit control alone first. The code explorer's panel is shown (a hidden one scans nothing).
+// break at its top; the edit control alone first. The code explorer's panel is in front, or
+// with KLV_BENCH_EXPLORER_HIDDEN=1 behind another tab (then no tree is waited for: a hidden
+// panel's findings wait until something asks for them).
 inline TTypingRun MeasureTyping(TfmKLVMain* M, const std::string& File) {
   using Clock = std::chrono::steady_clock;
   TTypingRun R;
+  const bool Hidden = std::getenv("KLV_BENCH_EXPLORER_HIDDEN") != nullptr;
   {
     Application->ProcessMessages();
     ResetPeak();
@@ -126,17 +130,19 @@ inline TTypingRun MeasureTyping(TfmKLVMain* M, const std::string& File) {
     klv::editor::ReleaseSpareBlocks();
     malloc_trim(0);
   }
-  if (M->dpCodeExplorer && !M->tlCodeExplorer->Showing()) {
-    M->ShowDockPanel(M->dpCodeExplorer, 1);
+  if (M->dpCodeExplorer) {
+    // Hidden as it is by default: behind another tab of the container it shares.
+    M->ShowDockPanel(Hidden ? M->dpFilesList : M->dpCodeExplorer, 1);
     Application->ProcessMessages();
   }
+  const int32_t TakeMore = Hidden ? 0 : 1;
   ResetPeak();
   const long Before = StatusKb("VmRSS:");
   const int32_t Takes = M->CodeExplorerTakes;
   const double C0 = CpuSeconds();
   const auto W0 = Clock::now();
   TfmEditor* E = M->OpenDocument(false, File, 0, true, "");
-  SettleMainWindow(M, Takes + 1, R.MaxPassMs, R.MaxPassWhat);
+  SettleMainWindow(M, Takes + TakeMore, R.MaxPassMs, R.MaxPassWhat);
   R.OpenCpu = CpuSeconds() - C0;
   R.OpenWall = std::chrono::duration<double>(Clock::now() - W0).count();
   const auto Settled = [&] { R.SettledMb = std::max(R.SettledMb, double(StatusKb("VmRSS:") - Before) / 1024); };
@@ -148,7 +154,7 @@ inline TTypingRun MeasureTyping(TfmKLVMain* M, const std::string& File) {
     const double C = CpuSeconds();
     const auto W = Clock::now();
     Keys();
-    SettleMainWindow(M, Now + 1, R.MaxPassMs, R.MaxPassWhat);
+    SettleMainWindow(M, Now + TakeMore, R.MaxPassMs, R.MaxPassWhat);
     Cpu = CpuSeconds() - C;
     Wall = std::chrono::duration<double>(Clock::now() - W).count();
   };

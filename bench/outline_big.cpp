@@ -20,7 +20,8 @@
 // the message and control that took it (0: only what the worker synchronized). KLV_BENCH_SIZES picks
 // sizes ("1,4,40,100" by default); KLV_BENCH_SLICE sets the nodes the tree takes per step
 // of its copy (0: the whole copy in one step, as before it was sliced); KLV_BENCH_NO_AUTOSAVE
-// stops the auto-save timer; KLV_BENCH_MIDDLE types the letters at the start of the middle line. With KLV_BENCH_EXPAND the file is opened once more, settled, and
+// stops the auto-save timer; KLV_BENCH_EXPLORER_HIDDEN=1 leaves the code explorer behind another
+// tab (as by default) instead of in front; KLV_BENCH_MIDDLE types the letters at the start of the middle line. With KLV_BENCH_EXPAND the file is opened once more, settled, and
 // the entry of the most occurrences opened in the tree: a second line gives their number,
 // first_ms (the opening, with its first rows), fill_s (until the last line node) and
 // max_pass_ms (the longest single message meanwhile).

@@ -300,7 +300,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   bool ProgramFolderWritable = false;
   bool StartupComplete = false;
   bool ShutdownStarted = false;
-  bool Destroying = false;  // the window is being freed: no handler acts any more
+  bool Destroying = false;             // the window is being freed: no handler acts any more
   LANGID FormerInterfaceLanguage = 0;  // the system texts' language before this window made it Russian
   int32_t WindowNameCounter = 1;
   int32_t UntitledCounter = 1;
@@ -401,10 +401,16 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   int32_t CodeExplorerFillSlice = 4096;
   int32_t CodeExplorerSliceMs = 20;  // and no slice runs longer
   void FillExplorerLines(TkdTreeListNode* Node, const klv::aids::TExplorerNode& Model);
-  // A big document's tree shows its categories only until something needs their entries
-  // (a category opened, a word looked up, completion): then the worker builds them, and
-  // they show once its tree is taken.
+  // Whatever reads the explorer's findings (completion, a Ctrl+link) calls this first. Out
+  // of sight the findings are not kept current: the scan put off since the last edit runs
+  // now, and this returns once its findings are the model's. A big document's tree shows
+  // its categories only until something needs their entries (a category opened, a word
+  // looked up, completion): then the worker builds them, and they show once its tree is
+  // taken.
   void RequestExplorerEntries();
+  // The findings of the active document's text as it is now, the scan not waited for
+  // while the panel shows (its quiet spell then brings them): false when the worker ended.
+  bool BringExplorerFindingsUpToDate();
   void AddExplorerRun(TkdTreeListNode* Parent, const klv::aids::TExplorerNodes& Nodes, size_t First, size_t Count);
   TTimer* tmCodeExplorerFill = nullptr;
   void ContinueCodeExplorerFill();
@@ -412,7 +418,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void tmCodeExplorerFillTimer(TObject* Sender);
   TWndMethod CodeExplorerTreeNextWndProc;
   void tlCodeExplorerWindowProc(TMessage& Message);
-  void RepaintCodeExplorer();   // its colours follow the options
+  void RepaintCodeExplorer();  // its colours follow the options
   // The reference tree is built the first time its panel shows (or, shown by the stored
   // layout, from a message posted while the window first shows), so the start does not
   // wait for it; built once. 0 not asked, 1 posted, 2 built.
@@ -469,7 +475,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   std::function<void(const std::vector<TAction*>& Shown)> PopupManualMenu;
   // Opens the document of an explorer entry when needed and puts the caret there.
   void GoToExplorerEntry(int32_t Line, const std::string& FileName, int32_t Column);
-  std::string TreesActiveDocumentKey() const;    // empty without a document
+  std::string TreesActiveDocumentKey() const;     // empty without a document
   void TreesInsertText(const std::string& Text);  // into the active document, the caret after it
   void DockPanelAutoHideChanged(TkdCustomDockControl* Sender);
   void kdDockSiteBottomLayoutChanged(TkdCustomDockControl* Sender);
@@ -721,7 +727,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void lbFilesListDrawItem(TObject* Sender, int32_t Index, TRect Rect);
   bool IsDocumentMarkedModified(const std::string& Key) const;  // the list's image of the key is 1
   bool SkipCodeExplorerRefresh = false;  // set by ClickEditControl: the next key release wakes nothing
-  std::string SkipCodeExplorerKey;        // the document the put-off refresh is for
+  std::string SkipCodeExplorerKey;       // the document the put-off refresh is for
   uint16_t LastEditorKey = 0;            // the latest key pressed in any edit control
   TShiftState LastEditorShift;
   // Highlighter by extension and the "Highlighters" key.
@@ -854,7 +860,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   TAction* kdCopyAsHTML = nullptr;
   TAction* kdCopyAsRTF = nullptr;
   TAction* kdCopyAsTex = nullptr;
-  TkdBarSubItem* miSelectedText = nullptr;  // "Выделенный текст"
+  TkdBarSubItem* miSelectedText = nullptr;                      // "Выделенный текст"
   klv::aids::TCodePageConvertor* FCodePageConvertor = nullptr;  // owned by the window
   TKlvExporterHTML* KlvExporterHTML = nullptr;                  // the copy commands' exporters
   TKlvExporterRTF* KlvExporterRTF = nullptr;
@@ -899,8 +905,8 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
     int32_t Line = 0, Col = 0;
   } PendingTagBlank;
   // ---- The description panel (uKLVMain_Description.cpp) ----
-  TAction* kdWhatText = nullptr;  // "&Вывести подсказку", F1
-  TPanel* pnHintStrip = nullptr;  // the strip above meHintDesc
+  TAction* kdWhatText = nullptr;       // "&Вывести подсказку", F1
+  TPanel* pnHintStrip = nullptr;       // the strip above meHintDesc
   TSpeedButton* sbShowDesc = nullptr;  // the describe command's picture
   TSpeedButton* sbDescCnt = nullptr;   // the number of matches; above 1 it opens pmDesc
   TLabel* lnHintRazdel = nullptr;
@@ -935,8 +941,8 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   TColor ExecuteColorDialog(TColor Color);
 
   // ---- Search, replace, go-to and find in files (uKLVMain_Search.cpp) ----
-  TkdBarSubItem* miSearch = nullptr;  // "П&оиск", between "&Правка" and "&Вид"
-  TAction* kdFind = nullptr;          // Tag 0: the search dialog's text page
+  TkdBarSubItem* miSearch = nullptr;   // "П&оиск", between "&Правка" and "&Вид"
+  TAction* kdFind = nullptr;           // Tag 0: the search dialog's text page
   TAction* kdSearchInFiles = nullptr;  // Tag 1: its page "Поиск в файлах" (kdFindInFiles toggles the panel)
   TAction* kdReplace = nullptr;
   TAction* kdFindNext = nullptr;   // Tag 0
@@ -976,8 +982,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   TForm* FindInFilesWaitWindow() const;
   // The result list's item values, parallel to its lines.
   std::string FindResultValue(int32_t Index) const;
-  void GoToPosition(int32_t Line, const std::string& FileName, int32_t Column, int32_t AbsolutePosition,
-                    bool Activate);
+  void GoToPosition(int32_t Line, const std::string& FileName, int32_t Column, int32_t AbsolutePosition, bool Activate);
   // A result line is drawn in four pieces: the file with its line number up to "): " (grey),
   // the line's text before the match, the match (bold) and the rest, as its item value
   // "(P)L-C" places the match (at 1-based P, L long; 1 and 0 when not numbers).
@@ -1008,7 +1013,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   TAction* kdIndent = nullptr;
   TAction* kdUnIndent = nullptr;
   TkdBarSubItem* miMacros = nullptr;
-  TkdBarSubItem* kdSetMarkerMenu = nullptr;  // "Установить метку"
+  TkdBarSubItem* kdSetMarkerMenu = nullptr;   // "Установить метку"
   TkdBarSubItem* kdGoToMarkerMenu = nullptr;  // "Перейти к метке"
   TkdBarSubItem* kdBlockIndent = nullptr;     // "Выделенный текст"
   TkdBarPopupMenu* pmMarks = nullptr;
@@ -1061,9 +1066,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   TAction* kdPrint = nullptr;
   TAction* kdPreview = nullptr;
   TKlvEditPrint* KlvEditPrint = nullptr;  // the one printer object; holds the page setup
-  bool Colontituls = true;                 // a header and a footer on every page
-  std::string PrintPdfFile;                // the PDF file chosen last (the program's path text)
-  TfmPreview* PreviewWindow = nullptr;     // while the print preview is shown
+  bool Colontituls = true;                // a header and a footer on every page
+  std::string PrintPdfFile;               // the PDF file chosen last (the program's path text)
+  TfmPreview* PreviewWindow = nullptr;    // while the print preview is shown
   // How many devices the printer list offers (tests put none in its place).
   std::function<int32_t()> PrinterCount;
   void BuildPrintCommands();
@@ -1110,9 +1115,19 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   const TKlvEditStringList* GetActiveDocument(std::string& Key) override;
   void TakeTree(klv::aids::TCodeExplorerModel& Prepared, bool CollapseCats, const std::atomic<bool>& Stopping) override;
   bool WantsScan() override;
+  // The explorer's tree can be seen: shown, and its panel not behind another tab.
+  bool CodeExplorerSeen() const;
   klv::aids::TCodeExplorerModel* ShownModel() override;
-  // A scan put off while the explorer's panel was hidden, to run when it shows.
+  // A scan put off while the explorer's panel was out of sight, to run when it shows or
+  // when its findings are read (RequestExplorerEntries).
   bool CodeExplorerScanPutOff = false;
+  // The findings were asked for while out of sight: the next scan runs all the same.
+  bool CodeExplorerFindingsAsked = false;
+  // A reader waits for the findings (the synchronized calls it serves may ask again).
+  bool CodeExplorerFindingsWaited = false;
+  // Out of sight the worker scans after every edit all the same, as before scans were put
+  // off there (for the benchmarks' side-by-side figures).
+  bool CodeExplorerScansUnseen = false;
   // The same from findings, building the model here (tests and benchmarks give findings).
   void RebuildTree(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey, bool CollapseCats,
                    const std::atomic<bool>& Stopping);
@@ -1179,18 +1194,18 @@ std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vect
 void TellFilesNotOpened(const std::vector<std::string>& Paths,
                         const std::string& Heading = {});  // uKLVMain_Instance.cpp
 // A regular file this process may read: one that OpenDocument can open without a word.
-bool CanOpenFile(const std::string& Path);  // uKLVMain_Instance.cpp
-bool IsReadOnlyFile(const std::string& Path);                                 // uKLVMain_Documents.cpp
-std::string UntitledCaption(int32_t Number);                                  // uKLVMain_Documents.cpp
+bool CanOpenFile(const std::string& Path);     // uKLVMain_Instance.cpp
+bool IsReadOnlyFile(const std::string& Path);  // uKLVMain_Documents.cpp
+std::string UntitledCaption(int32_t Number);   // uKLVMain_Documents.cpp
 // What a row of the open-documents list shows of a key: the file name, and the folder
 // (empty for an untitled document).
-std::string FilesListRowName(const std::string& Key, std::string& Folder);    // uKLVMain_Documents.cpp
-std::string AutoSaveFolder();                                                 // uKLVMain_AutoSave.cpp
-std::string AutoSaveName(const std::string& Key);                             // uKLVMain_AutoSave.cpp
+std::string FilesListRowName(const std::string& Key, std::string& Folder);  // uKLVMain_Documents.cpp
+std::string AutoSaveFolder();                                               // uKLVMain_AutoSave.cpp
+std::string AutoSaveName(const std::string& Key);                           // uKLVMain_AutoSave.cpp
 std::string DocumentNameFromAutoSave(const std::string& Copy);
 // Tests: the auto-save copies' owner, as if another run of the program ("" for this one).
 void SetAutoSaveOwnerForTests(const std::string& Owner);  // uKLVMain_AutoSave.cpp
-std::string WorkingSetsFolder();               // uKLVMain_WorkSets.cpp
-void ListWorkingSets(TStrings* List);          // uKLVMain_WorkSets.cpp
-bool IsValidSetName(const std::string& Name);  // uKLVMain_WorkSets.cpp
-std::string LastWorkingSetFile();              // uKLVMain_WorkSets.cpp
+std::string WorkingSetsFolder();                          // uKLVMain_WorkSets.cpp
+void ListWorkingSets(TStrings* List);                     // uKLVMain_WorkSets.cpp
+bool IsValidSetName(const std::string& Name);             // uKLVMain_WorkSets.cpp
+std::string LastWorkingSetFile();                         // uKLVMain_WorkSets.cpp

@@ -3,6 +3,7 @@
 // and tidies around it, the parameter hint follows "(" and an inserted function, and both
 // proposals follow the active document.
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "aids/CompletionContext.h"
@@ -117,6 +118,8 @@ TEST_F(CompletionTest, ABigDocumentsNamesFollowTheTypedWord) {
   const size_t Count = klv::aids::kCompletionExplorerNames + 1000;
   for (size_t I = 0; I < Count; ++I) Php += "$w" + std::to_string(I) + " = 1;\n";
   Php += "\n?>\n";
+  // (In front, the explorer scans the document as it opens.)
+  Main->ShowDockPanel(Main->dpCodeExplorer, 1);
   TfmEditor* E = Open("big.php", Php);
   ASSERT_TRUE(E);
   ASSERT_TRUE(PumpUntil([&] { return Main->CodeExplorerModel.BuiltEntryCount() > Count; }, 20));
@@ -140,6 +143,47 @@ TEST_F(CompletionTest, ABigDocumentsNamesFollowTheTypedWord) {
   ASSERT_GT(Main->KlvCP->GetForm()->GetShownList()->GetCount(), 0);
   EXPECT_NE(Main->KlvCP->GetForm()->GetShownList()->Get(0).find("$w0"), std::string::npos) << "the first in order";
   Press(VK_ESCAPE);
+}
+
+// Out of sight (its panel closed, or behind another tab as by default) the code explorer
+// scans nothing per edit; the popup opened right after typing still lists the names the
+// document holds now, those just typed among them.
+TEST_F(CompletionTest, ThePopupListsTheNamesJustTypedWhileTheExplorerIsOutOfSight) {
+  struct Case {
+    const char* Name;
+    std::function<void()> Hide;
+  } Cases[] = {
+      {"closed", [&] { Main->ShowDockPanel(Main->dpCodeExplorer, 0); }},
+      {"behind another tab",
+       [&] {
+         Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+         Main->ShowDockPanel(Main->dpFilesList, 1);
+       }},
+  };
+  int32_t N = 0;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    C.Hide();
+    Pump();
+    ASSERT_FALSE(Main->CodeExplorerSeen());
+    TfmEditor* E = Open("vars" + std::to_string(++N) + ".php", "<?php\n$alpha = 1;\n\n");
+    ASSERT_TRUE(E);
+    ASSERT_TRUE(PumpUntil([&] { return Main->CodeExplorerThread->Idle(); }));
+    const int32_t Scans = Main->CodeExplorerThread->ScanCount();
+    E->seEditor->SetCaretXY(BufferCoord(1, 3));
+    Type("$fresh = 2;");
+    Press(VK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return Main->CodeExplorerThread->Idle(); }));
+    EXPECT_EQ(Main->CodeExplorerThread->ScanCount(), Scans) << "no scan for the edits";
+    Type("$");
+    Press(VK_SPACE, true);
+    ASSERT_TRUE(PopupShown());
+    TStringList* Inserts = Main->KlvCP->GetInsertList();
+    EXPECT_GE(Inserts->IndexOf("$fresh"), 0) << "typed just before";
+    EXPECT_GE(Inserts->IndexOf("$alpha"), 0) << "there when the document opened";
+    Press(VK_ESCAPE);
+    E->seEditor->SetModified(false);
+  }
 }
 
 TEST_F(CompletionTest, AnInsertedFunctionGetsItsParenthesesAndOpensTheParameterHint) {

@@ -20,7 +20,11 @@
 #include "app/main/uKLVMain.h"
 #include "classlib/Dialogs.h"
 #include "classlib/ImageList.h"
+#include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
+#include "classlib/Threads.h"
+#include "docking/kdDockControl.h"
+#include "docking/kdDockPanel.h"
 #include "platform/CodePages.h"
 #include "treelist/kdTL.h"
 #include "treelist/kdTLClms.h"
@@ -332,14 +336,51 @@ klv::aids::TCodeExplorerModel* TfmKLVMain::ShownModel() {
 }
 
 void TfmKLVMain::RequestExplorerEntries() {
-  if (CodeExplorerThread && !Destroying && !ShutdownStarted && CodeExplorerModel.WaitsForEntries())
-    CodeExplorerThread->WantEntries(CodeExplorerModel.DocumentKey());
+  if (!CodeExplorerThread || Destroying || ShutdownStarted) return;
+  if (!BringExplorerFindingsUpToDate()) return;
+  // (Out of sight, the scan this wakes is one asked for, not put off.)
+  if (CodeExplorerModel.WaitsForEntries() && CodeExplorerThread->WantEntries(CodeExplorerModel.DocumentKey()) &&
+      !CodeExplorerSeen())
+    CodeExplorerFindingsAsked = true;
+}
+
+bool TfmKLVMain::BringExplorerFindingsUpToDate() {
+  klv::aids::TCodeExplorerThread* Worker = CodeExplorerThread.get();
+  if (!Worker || Destroying || ShutdownStarted || Worker->GetStopping() || Worker->GetFinished()) return false;
+  // In sight the worker keeps them current by itself; a reader inside the wait below (a
+  // tree taken asks for its entries) takes what there is.
+  if (CodeExplorerSeen() || CodeExplorerFindingsWaited) return true;
+  // Nothing put off and nothing on its way: they are current.
+  if (!CodeExplorerScanPutOff && Worker->Idle()) return true;
+  TScopedValue<bool> Waiting(CodeExplorerFindingsWaited, true);
+  CodeExplorerScanPutOff = false;
+  CodeExplorerFindingsAsked = true;
+  Worker->ScanNow();
+  // The worker copies the text and hands its tree over in calls it synchronizes: they are
+  // served here, and nothing else (no key, no click), so the text stays the one scanned.
+  while (!Worker->Idle()) {
+    if (Destroying || Worker->GetStopping() || Worker->GetFinished()) return false;
+    klv::classlib::CheckSynchronize(10);
+  }
+  CodeExplorerFindingsAsked = false;
+  return true;
+}
+
+bool TfmKLVMain::CodeExplorerSeen() const {
+  if (!tlCodeExplorer || !tlCodeExplorer->Showing()) return false;
+  // A panel behind another tab of its container keeps its window shown, only covered.
+  for (TkdCustomDockControl* D = dpCodeExplorer; D; D = D->GetContainer())
+    if (auto* Tabs = dynamic_cast<TkdTabContainerDockSite*>(D->GetContainer()); Tabs && Tabs->GetActiveChild() != D)
+      return false;
+  return true;
 }
 
 bool TfmKLVMain::WantsScan() {
-  // Nobody sees the findings of a hidden panel: the scan waits until it shows (its tree's
-  // painting asks for it).
-  if (!tlCodeExplorer || Destroying || tlCodeExplorer->Showing()) return true;
+  // Nobody sees the findings of a panel out of sight: the scan waits until it shows (its
+  // tree's painting asks for it) or until something reads them (RequestExplorerEntries).
+  // Asked for, one scan runs; the edits after it are put off again.
+  if (!tlCodeExplorer || Destroying || CodeExplorerScansUnseen || CodeExplorerSeen()) return true;
+  if (std::exchange(CodeExplorerFindingsAsked, false)) return true;
   CodeExplorerScanPutOff = true;
   return false;
 }

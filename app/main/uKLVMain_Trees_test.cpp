@@ -67,6 +67,13 @@ class PanelTreesTest : public testing::Test {
     test::ResetThreadWindows();
     test::PumpMessages();
   }
+  // The program started with the code explorer's panel in front of the tabs it shares
+  // (behind one, its tree is not kept current).
+  TfmKLVMain* StartSeen() {
+    TfmKLVMain* M = Run.Start();
+    M->ShowDockPanel(M->dpCodeExplorer, 1);
+    return M;
+  }
   void PumpSome() {
     for (int I = 0; I < 5; ++I) Pump();
   }
@@ -93,7 +100,7 @@ class PanelTreesTest : public testing::Test {
   // The program started with CallsAndFunctions open, its tree of the categories alone (as a
   // big document's is) taken.
   void OpenCategoriesAlone() {
-    Main = Run.Start();
+    Main = StartSeen();
     Main->CodeExplorerThread->SetEntriesLaterFrom(100);
     Main->OpenDocument(false, WriteFile("page.php", CallsAndFunctions()), 0, true, "");
     ASSERT_TRUE(SettleAfter(0));
@@ -183,7 +190,7 @@ std::vector<TCodeExplRec> VariablesAndAFunction(const std::string& Key) {
 // The reference tree.
 
 TEST_F(PanelTreesTest, TheReferenceTreeWaitsForItsPanelAndIsBuiltOnceWhenItFirstShows) {
-  Main = Run.Start();
+  Main = StartSeen();
   ASSERT_NE(Main->tlManuals, nullptr);
   EXPECT_EQ(Main->tlManuals->GetParent()->GetName(), "dpManuals");
   EXPECT_EQ(Main->tlCodeExplorer->GetParent()->GetName(), "dpCodeExplorer");
@@ -230,7 +237,7 @@ TEST_F(PanelTreesTest, APanelShownByTheStoredLayoutIsFilledAfterTheWindowFirstSh
 }
 
 TEST_F(PanelTreesTest, ADoubleClickOrCtrlEnterInsertsTheItemIntoTheActiveDocument) {
-  Main = Run.Start();
+  Main = StartSeen();
   ShowManuals();
   ASSERT_FALSE(ActiveKey().empty());
   TkdTreeListNode* Strlen = FindNode(Main->tlManuals, "strlen()");
@@ -260,7 +267,7 @@ TEST_F(PanelTreesTest, ADoubleClickOrCtrlEnterInsertsTheItemIntoTheActiveDocumen
 }
 
 TEST_F(PanelTreesTest, AnEntryDroppedFromAPanelTreeOnTheDocumentGoesInAsADoubleClickPutsIt) {
-  Main = Run.Start();
+  Main = StartSeen();
   ShowManuals();
   TfmEditor* Editor = Main->ActiveEditor();
   ASSERT_NE(Editor, nullptr);
@@ -286,7 +293,7 @@ TEST_F(PanelTreesTest, AnEntryDroppedFromAPanelTreeOnTheDocumentGoesInAsADoubleC
 }
 
 TEST_F(PanelTreesTest, ARightClickOnTheReferenceHidesTheExplorerCommandsAndThePopupActsOnThatTree) {
-  Main = Run.Start();
+  Main = StartSeen();
   ShowManuals();
   std::vector<std::string> Shown;
   Main->PopupManualMenu = [&](const std::vector<TAction*>& Items) { Shown = Names(Items); };
@@ -306,7 +313,7 @@ TEST_F(PanelTreesTest, ARightClickOnTheReferenceHidesTheExplorerCommandsAndThePo
 }
 
 TEST_F(PanelTreesTest, TheReferenceWindowAndTheLegendAreCommandsOfTheMainWindow) {
-  Main = Run.Start();
+  Main = StartSeen();
   EXPECT_EQ(Main->kdShowManuals->GetCaption(), Cp1251("Справо&чники..."));
   EXPECT_EQ(Main->kdLegend->GetCaption(), Cp1251("&Легенда..."));
   EXPECT_EQ(Main->FindComponent("kdShowManuals"), Main->kdShowManuals);
@@ -317,7 +324,7 @@ TEST_F(PanelTreesTest, TheReferenceWindowAndTheLegendAreCommandsOfTheMainWindow)
 // The code explorer.
 
 TEST_F(PanelTreesTest, TheWorkersFindingsReachTheExplorersTree) {
-  Main = Run.Start();
+  Main = StartSeen();
   const std::string Php = WriteFile("page.php", "<?php\nfunction greet($name) { return $name; }\n?>\n");
   Main->OpenDocument(false, Php, 0, true, "");
   // The scan runs on its worker; its findings reach the tree in its synchronized call.
@@ -332,7 +339,7 @@ TEST_F(PanelTreesTest, TheWorkersFindingsReachTheExplorersTree) {
 }
 
 TEST_F(PanelTreesTest, ActivatingAnotherDocumentScansItWithoutAKeyPressed) {
-  Main = Run.Start();
+  Main = StartSeen();
   const std::string A = WriteFile("a.php", "<?php\nfunction greet($name) { return $name; }\n?>\n");
   const std::string B = WriteFile("b.php", "<?php\nfunction shout($text) { return $text; }\n?>\n");
   Main->OpenDocument(false, A, 0, true, "");
@@ -344,7 +351,7 @@ TEST_F(PanelTreesTest, ActivatingAnotherDocumentScansItWithoutAKeyPressed) {
 }
 
 TEST_F(PanelTreesTest, AFileHandedOverAfterAJumpIntoAnotherShowsItsOwnFindings) {
-  Main = Run.Start();
+  Main = StartSeen();
   const std::string Php = WriteFile("a.php", "<?php\nfunction greet($name) { return $name; }\n?>\n");
   const std::string Html =
       WriteFile("b.html", "<html><!-- function commented() {} -->\n<script>function shown() {}</script></html>\n");
@@ -361,7 +368,7 @@ TEST_F(PanelTreesTest, AFileHandedOverAfterAJumpIntoAnotherShowsItsOwnFindings) 
 }
 
 TEST_F(PanelTreesTest, AHiddenExplorerScansNothingUntilItShows) {
-  Main = Run.Start();
+  Main = StartSeen();
   Main->ShowDockPanel(Main->dpCodeExplorer, 0);
   PumpSome();
   const int32_t Scans = Main->CodeExplorerThread->ScanCount();
@@ -378,8 +385,85 @@ TEST_F(PanelTreesTest, AHiddenExplorerScansNothingUntilItShows) {
   EXPECT_GT(Main->CodeExplorerThread->ScanCount(), Scans);
 }
 
+// Out of sight (its panel closed, or behind another tab of its container) the explorer
+// scans nothing per edit; what reads its findings (completion, a Ctrl+link) asks for them
+// and gets those of the text as it is now, after which the edits are put off again; and
+// the panel brought to the front shows them.
+TEST_F(PanelTreesTest, AnUnseenExplorerScansOnlyWhenItsFindingsAreRead) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TfmKLVMain*)> Hide;
+  };
+  const TCase Cases[] = {
+      {"closed", [](TfmKLVMain* M) { M->ShowDockPanel(M->dpCodeExplorer, 0); }},
+      {"behind a tab",
+       [](TfmKLVMain* M) {
+         M->ShowDockPanel(M->dpCodeExplorer, 1);
+         M->ShowDockPanel(M->dpFilesList, 1);
+       }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Main = StartSeen();
+    C.Hide(Main);
+    PumpSome();
+    ASSERT_FALSE(Main->CodeExplorerSeen());
+    const auto Idle = [&] {
+      PumpSome();
+      for (int I = 0; I < 400 && !Main->CodeExplorerThread->Idle(); ++I) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      PumpSome();
+      return Main->CodeExplorerThread->Idle();
+    };
+    const auto Knows = [&](const std::string& Name) {
+      std::string Category, File, Additional;
+      int32_t Line = 0, Column = 0;
+      return Main->CodeExplorerModel.FindCodeExplorerEntry(Name + "()", Category, File, Additional, Line, Column) ||
+             Main->CodeExplorerModel.FindCodeExplorerEntry(Name, Category, File, Additional, Line, Column);
+    };
+    Main->OpenDocument(false, WriteFile("a.php", "<?php\nfunction greet($name) { return $name; }\n"), 0, true, "");
+    ASSERT_TRUE(Idle());
+    const int32_t Scans = Main->CodeExplorerThread->ScanCount();
+    TKlvEdit* Editor = Main->ActiveEditor()->seEditor;
+    Editor->SetFocus();
+    Editor->SetCaretXY(BufferCoord(1, 3));
+    Editor->SetSelText("function added() { return 1; }");
+    for (int I = 0; I < 3; ++I) {
+      test::KeyPress(VK_RETURN);
+      ASSERT_TRUE(Idle());
+    }
+    EXPECT_EQ(Main->CodeExplorerThread->ScanCount(), Scans) << "no scan for the edits while unseen";
+    EXPECT_FALSE(Knows("added"));
+
+    // Completion and the Ctrl+links ask here before they read the findings, and read them
+    // as soon as it returns.
+    Main->RequestExplorerEntries();
+    EXPECT_TRUE(Knows("added")) << "the findings of the text as it is now";
+    EXPECT_TRUE(Knows("greet"));
+    EXPECT_TRUE(Main->CodeExplorerThread->Idle());
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Main->CodeExplorerThread->ScanCount(), Scans + 1);
+    EXPECT_FALSE(Main->CodeExplorerSeen());
+
+    Editor->SetSelText("function later() { return 2; }");
+    test::KeyPress(VK_RETURN);
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Main->CodeExplorerThread->ScanCount(), Scans + 1) << "edits after the asked scan wait again";
+
+    Main->ShowDockPanel(Main->dpCodeExplorer, 1);
+    EXPECT_TRUE(WaitFor("later")) << "the panel brought to the front shows the findings";
+    EXPECT_TRUE(Shown("added"));
+    Run.Free();
+    Main = nullptr;
+    test::ResetThreadWindows();
+    test::PumpMessages();
+  }
+}
+
 TEST_F(PanelTreesTest, OpenBranchesAndTheTopRowSurviveARebuild) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Key = "doc.php";
   std::vector<TCodeExplRec> Entries = VariablesAndAFunction(Key);
@@ -415,7 +499,7 @@ TEST_F(PanelTreesTest, OpenBranchesAndTheTopRowSurviveARebuild) {
 // A Ctrl held over the text looks words up in the tree shown: a big tree's are found at the
 // first lookup once it is taken, with no table of words made first (in any case of letters).
 TEST_F(PanelTreesTest, ABigTreesWordsAreFoundAtTheFirstLookupOnceItIsTaken) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Key = "big.php";
   std::vector<TCodeExplRec> Entries;
@@ -434,7 +518,7 @@ TEST_F(PanelTreesTest, ABigTreesWordsAreFoundAtTheFirstLookupOnceItIsTaken) {
 }
 
 TEST_F(PanelTreesTest, AHiddenExplorerWaitsEmptyAndIsFilledWithItsStatesWhenShownAgain) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Key = "doc.php";
   std::vector<TCodeExplRec> Entries = VariablesAndAFunction(Key);
@@ -472,8 +556,8 @@ TEST_F(PanelTreesTest, AHiddenExplorerWaitsEmptyAndIsFilledWithItsStatesWhenShow
 std::vector<std::string> TreeRows(TkdTreeList* Tree) {
   std::vector<std::string> Rows;
   Tree->ForEachNode([&](TkdTreeListNode* N) {
-    std::string Row = std::to_string(N->GetLevel()) + "|" + std::to_string(N->GetStateIndex()) + "|" +
-                      (N->GetExpanded() ? "+" : "-");
+    std::string Row =
+        std::to_string(N->GetLevel()) + "|" + std::to_string(N->GetStateIndex()) + "|" + (N->GetExpanded() ? "+" : "-");
     for (int32_t V = 0; V < 5; ++V) Row += "|" + N->GetString(V);
     Rows.push_back(std::move(Row));
   });
@@ -496,7 +580,7 @@ std::vector<TCodeExplRec> MixedFindings(const std::string& Key, int32_t Count) {
 // A new model patches the shown tree: whatever changed, the tree ends as a copy made anew
 // from the same start would leave it (nodes, order, kinds, open states, top row).
 TEST_F(PanelTreesTest, APatchedTreeEndsAsACopyMadeAnew) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Key = "doc.php";
   const std::vector<TCodeExplRec> Base = MixedFindings(Key, 30);
@@ -518,26 +602,32 @@ TEST_F(PanelTreesTest, APatchedTreeEndsAsACopyMadeAnew) {
          E.push_back(Entry(klv::aids::CatFunctions(), "g15a", 901, 1, Key));
          return E;
        }},
-      {"a class and its member gone", [&] {
+      {"a class and its member gone",
+       [&] {
          auto E = Base;
-         E.erase(std::remove_if(E.begin(), E.end(), [](const TCodeExplRec& R) { return R.Name == "C7" || R.ClassName == "C7"; }),
+         E.erase(std::remove_if(E.begin(), E.end(),
+                                [](const TCodeExplRec& R) { return R.Name == "C7" || R.ClassName == "C7"; }),
                  E.end());
          return E;
        }},
-      {"every line moved down", [&] {
+      {"every line moved down",
+       [&] {
          auto E = Base;
          for (auto& R : E) ++R.Line;
          return E;
        }},
-      {"a name's letter case changed", [&] {
+      {"a name's letter case changed",
+       [&] {
          auto E = Base;
          for (auto& R : E)
            if (R.Name == "g3") R.Name = "G3";
          return E;
        }},
-      {"a category emptied", [&] {
+      {"a category emptied",
+       [&] {
          auto E = Base;
-         E.erase(std::remove_if(E.begin(), E.end(), [](const TCodeExplRec& R) { return R.Category == klv::aids::CatFiles(); }),
+         E.erase(std::remove_if(E.begin(), E.end(),
+                                [](const TCodeExplRec& R) { return R.Category == klv::aids::CatFiles(); }),
                  E.end());
          return E;
        }},
@@ -572,7 +662,7 @@ TEST_F(PanelTreesTest, APatchedTreeEndsAsACopyMadeAnew) {
 // built whole and copied anew shows it: every row's texts (lines and offsets among them),
 // kind and open state, an open entry's line nodes too.
 TEST_F(PanelTreesTest, ALineBreakAtTheTopMovesTheShownEntriesAsAWholeBuildShowsThem) {
-  Main = Run.Start();
+  Main = StartSeen();
   const std::string Text = CallsAndFunctions();
   Main->OpenDocument(false, WriteFile("page.php", Text), 0, true, "");
   ASSERT_TRUE(WaitFor("f149"));
@@ -604,7 +694,7 @@ TEST_F(PanelTreesTest, ALineBreakAtTheTopMovesTheShownEntriesAsAWholeBuildShowsT
 // a newer model or hiding the panel mid-copy drops the rest, and the tree ends as copies
 // made at once would have left it (nodes, order, kinds, open states, top row).
 TEST_F(PanelTreesTest, ABigModelIsCopiedInSlicesAndEndsAsACopyMadeAtOnce) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Key = "doc.php";
   const std::vector<TCodeExplRec> First = MixedFindings(Key, 30);
@@ -713,7 +803,7 @@ void ModelRows(const klv::aids::TExplorerNodes& Nodes, int32_t Level, std::vecto
 // of the categories, the classes and the entries, as a copy made anew does, whether the
 // tree is patched or copied.
 TEST_F(PanelTreesTest, AnEntrysLineNodesAreMadeWhenItOpens) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Key = "doc.php";
   const std::vector<TCodeExplRec> Findings = MixedFindings(Key, 12);
@@ -766,8 +856,7 @@ TEST_F(PanelTreesTest, AnEntrysLineNodesAreMadeWhenItOpens) {
 
 // The rows a copy of the model shows by its open states: each model node, before its
 // children when it is open, in the model's order.
-void ModelShownRows(const klv::aids::TExplorerNodes& Nodes, int32_t Level,
-                    std::vector<std::string>& Rows) {
+void ModelShownRows(const klv::aids::TExplorerNodes& Nodes, int32_t Level, std::vector<std::string>& Rows) {
   for (const auto& N : Nodes) {
     N->MakeLineNodes();
     const bool Open = N->Expanded && !N->Children.empty();
@@ -783,8 +872,8 @@ std::vector<std::string> ShownRows(TkdTreeList* Tree) {
   std::vector<std::string> Rows;
   for (int32_t I = 0; I < Tree->GetAbsoluteCount(); ++I) {
     TkdTreeListNode* N = Tree->GetAbsoluteNode(I);
-    std::string Row = std::to_string(N->GetLevel()) + "|" + std::to_string(N->GetStateIndex()) + "|" +
-                      (N->GetExpanded() ? "+" : "-");
+    std::string Row =
+        std::to_string(N->GetLevel()) + "|" + std::to_string(N->GetStateIndex()) + "|" + (N->GetExpanded() ? "+" : "-");
     for (int32_t V = 0; V < 5; ++V) Row += "|" + N->GetString(V);
     Rows.push_back(std::move(Row));
   }
@@ -796,7 +885,7 @@ std::vector<std::string> ShownRows(TkdTreeList* Tree) {
 // at a time while the tree shows; each entry the user left open opens again with its line
 // nodes. Expanding all adds them at once. Either way the tree then shows what the model holds.
 TEST_F(PanelTreesTest, AClosedCategorysEntriesComeWhenItOpensASliceAtATime) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Key = "doc.php";
   std::vector<TCodeExplRec> Entries;
@@ -867,7 +956,7 @@ TEST_F(PanelTreesTest, AClosedCategorysEntriesComeWhenItOpensASliceAtATime) {
 // before), however it opens: the tree then shows what a copy of the model shows by its
 // open states, and a copy made anew gives the same rows.
 TEST_F(PanelTreesTest, AClosedClassGainsItsMembersHoweverItOpens) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Key = "doc.php";
   std::vector<TCodeExplRec> Findings = MixedFindings(Key, 12);
@@ -988,7 +1077,7 @@ TEST_F(PanelTreesTest, AClosedClassGainsItsMembersHoweverItOpens) {
 // or copied, the panel hidden), the tree ends as it would had all its line nodes come at
 // once (nodes, order, kinds, open states, top row).
 TEST_F(PanelTreesTest, ABigEntrysLineNodesComeInSlicesAndEndAsIfMadeAtOnce) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Key = "doc.php";
   std::vector<TCodeExplRec> Findings = MixedFindings(Key, 30);
@@ -1081,7 +1170,7 @@ TEST_F(PanelTreesTest, ABigEntrysLineNodesComeInSlicesAndEndAsIfMadeAtOnce) {
 }
 
 TEST_F(PanelTreesTest, ARebuildRightAfterTheProgramClickedIntoADocumentIsSkippedOnce) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   Rebuild({Entry(klv::aids::CatFunctions(), "a", 1, 1, "k")}, "k");
   Main->SkipCodeExplorerRefresh = true;
@@ -1095,7 +1184,7 @@ TEST_F(PanelTreesTest, ARebuildRightAfterTheProgramClickedIntoADocumentIsSkipped
 }
 
 TEST_F(PanelTreesTest, EnterAndADoubleClickGoToTheEntryAndCtrlEnterInsertsIt) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Doc = WriteFile("doc.php", "<?php\n\n// one\n$x = 1;  $name = 2;\n?>\n");
   const std::string Other = WriteFile("lib.php", "<?php\n\nfunction other() {}\n");
@@ -1145,7 +1234,7 @@ TEST_F(PanelTreesTest, EnterAndADoubleClickGoToTheEntryAndCtrlEnterInsertsIt) {
 }
 
 TEST_F(PanelTreesTest, ThePopupShowsTheFileAndAddressCommandsOnlyForOneNodeOfTheirKind) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Existing = WriteFile("inc.php", "x");
   Rebuild({Entry(klv::aids::CatFiles(), "inc.php", 1, 1, "k", Existing),
@@ -1190,7 +1279,7 @@ TEST_F(PanelTreesTest, ThePopupShowsTheFileAndAddressCommandsOnlyForOneNodeOfThe
 }
 
 TEST_F(PanelTreesTest, GoingToAFileThatIsNotThereSaysSoAndAFoundOneOpens) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Doc = WriteFile("doc.php", "<?php include 'inc.php'; ?>\n");
   const std::string Inc = WriteFile("inc.php", "included\n");
@@ -1211,7 +1300,7 @@ TEST_F(PanelTreesTest, GoingToAFileThatIsNotThereSaysSoAndAFoundOneOpens) {
 }
 
 TEST_F(PanelTreesTest, FailPathsColoursMissingFilesPicturesAndEntriesOfOtherDocuments) {
-  Main = Run.Start();
+  Main = StartSeen();
   StopWorker();
   const std::string Doc = WriteFile("doc.php", "x\n");
   const std::string Pic = WriteFile("a.png", "x");

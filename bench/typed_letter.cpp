@@ -1,0 +1,126 @@
+// The background work one typed letter costs in a big PHP document, in the real main
+// window on the headless backend: the document opened and settled, then letters typed at
+// its end one at a time, each settled (its worker's scan and tree, if any, done) before
+// the next; then a word typed and settled, and its undo (one Ctrl+Z) settled.
+//
+// BM_TypedLetter/mb:M/explorer:E, M of 4 and 40 megabytes of distinct names; E the code
+// explorer's panel: 0 behind another tab (as by default: the scan put off), 1 behind another
+// tab but scanning after every edit as before scans were put off there, 2 in front.
+// Counters: cpu_per_letter_s (CPU of the whole process, window thread and workers, per
+// letter), wall_per_letter_s (wall time to settle, the worker's quiet spell and the settle's
+// own 300 ms included), undo_cpu_s (the undo of the typed word), scans (the worker's, over
+// the letters). The 40 MB cases run only when a filter names them.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/document/uEditor.h"
+#include "app/main/MainWindowTestUtil.h"
+#include "app/main/uKLVMain.h"
+#include "bench/headless_bench.h"
+#include "bench/main_window_typing.h"
+#include "platform/TestSupport.h"
+#include "platform/user_testing.h"
+
+namespace {
+
+namespace pt = klv::platform::test;
+using klv::bench::CpuSeconds;
+
+constexpr int kLetters = 5;
+
+void TypedLetter(benchmark::State& State) {
+  const int Mb = int(State.range(0));
+  const int Explorer = int(State.range(1));
+  klv::testing::TempFolder Files("bench-typed-letter");
+  const std::string File = klv::bench::MakeOutlinePhp(Files.Path(), Mb, true);
+  TfmKLVMain* M = klv::app::testutil::StartMainWindow();
+  while (M->EditorCount() > 0) M->Editors(0)->Close();
+  Application->ProcessMessages();
+  M->ShowDockPanel(M->dpCodeExplorer, 1);
+  if (Explorer < 2) M->ShowDockPanel(M->dpFilesList, 1);
+  M->CodeExplorerScansUnseen = Explorer == 1;
+  Application->ProcessMessages();
+  double MaxPassMs = 0;
+  std::string MaxPassWhat;
+  const auto Settle = [&] { klv::bench::SettleMainWindow(M, M->CodeExplorerTakes, MaxPassMs, MaxPassWhat); };
+  TfmEditor* E = M->OpenDocument(false, File, 0, true, "");
+  Settle();
+  if (!E) {
+    State.SkipWithError("the document did not open");
+    klv::app::testutil::StopMainWindow(M);
+    return;
+  }
+  E->seEditor->SetFocus();
+  E->seEditor->SetCaretXY(TBufferCoord{1, E->seEditor->GetLines()->GetCount()});
+  // (Each letter lengthens a variable's name: the findings change every time.)
+  pt::TypeText("$v");
+  Settle();
+  double Cpu = 0, Wall = 0, UndoCpu = 0;
+  int32_t Letters = 0;
+  const int32_t Scans = M->CodeExplorerThread ? M->CodeExplorerThread->ScanCount() : 0;
+  for (auto _ : State) {
+    for (int I = 0; I < kLetters; ++I) {
+      const double C0 = CpuSeconds();
+      const auto W0 = std::chrono::steady_clock::now();
+      pt::TypeText(std::string(1, char('a' + I)));
+      Settle();
+      Cpu += CpuSeconds() - C0;
+      Wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - W0).count();
+      ++Letters;
+    }
+  }
+  const int32_t LetterScans = (M->CodeExplorerThread ? M->CodeExplorerThread->ScanCount() : 0) - Scans;
+  pt::TypeText(" $word");
+  Settle();
+  {
+    const double C0 = CpuSeconds();
+    pt::KeyDown(VK_CONTROL);
+    pt::KeyPress('Z');
+    pt::KeyUp(VK_CONTROL);
+    Settle();
+    UndoCpu = CpuSeconds() - C0;
+  }
+  State.counters["cpu_per_letter_s"] = Cpu / std::max(Letters, 1);
+  State.counters["wall_per_letter_s"] = Wall / std::max(Letters, 1);
+  State.counters["undo_cpu_s"] = UndoCpu;
+  State.counters["scans"] = LetterScans;
+  E->seEditor->SetModified(false);
+  E->Close();
+  Application->ProcessMessages();
+  klv::app::testutil::StopMainWindow(M);
+}
+BENCHMARK(TypedLetter)
+    ->Name("BM_TypedLetter")
+    ->ArgNames({"mb", "explorer"})
+    ->ArgsProduct({{4, 40}, {0, 1, 2}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+bool NamesACase(int argc, char** argv) {
+  for (int I = 1; I < argc; ++I)
+    if (std::string(argv[I]).rfind("--benchmark_filter", 0) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  klv::testing::TempFolder Dir("bench-typed-letter-home");
+  // The run's own settings and data folder.
+  setenv("XDG_CONFIG_HOME", (Dir.Path() + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (Dir.Path() + "/data").c_str(), 1);
+  klv::bench::StartHeadless();
+  klv::testing::TempFolder Program("bench-typed-letter-program");
+  SetProgramFolderForTests(Program.Path());
+  std::vector<char*> Args(argv, argv + argc);
+  std::string Default = "--benchmark_filter=mb:4/";
+  if (!NamesACase(argc, argv)) Args.push_back(Default.data());
+  int Count = int(Args.size());
+  const bool Ok = klv::bench::RunBenchmarks(Count, Args.data());
+  SetProgramFolderForTests("");
+  return Ok ? 0 : 1;
+}
