@@ -481,6 +481,47 @@ TEST_F(HintPaint, TheApplicationShowsATooltipExactlyOverTheNode) {
   Application->CancelHint();
 }
 
+TEST_F(HintPaint, AnEmptyNodeHintIsNotShown) {
+  Tree->OnGetHint = [](TBaseVxTree*, PVxNode, TColumnIndex, TVSTTextType, std::u16string& S) { S.clear(); };
+  const TPoint P = Tree->ClientToScreen(TPoint{10, 5});
+  pt::MouseMove(P.x, P.y);
+  klv::classlib::testutil::Pump();
+  pt::AdvanceClock(Application->GetHintPause() + 10);
+  klv::classlib::testutil::Pump();
+  Tree->OnGetHint = nullptr;
+  THintWindow* W = Application->GetHintWindow();
+  EXPECT_FALSE(W && W->HandleAllocated() && IsWindowVisible(W->Handle()));
+}
+
+TEST_F(HintPaint, ATooltipTakesTheFontTheTextIsPaintedIn) {
+  Tree->SetHintMode(hmTooltip);
+  Tree->OnPaintText = [](TBaseVxTree*, TCanvas* C, PVxNode, TColumnIndex, TVSTTextType) {
+    C->GetFont()->SetStyle(TFontStyles{fsBold});
+  };
+  ASSERT_TRUE(Ask({100, RowH + 5}));
+  auto* W = NewWindow();
+  W->CalcHintRectData(300, " ", Data());
+  Tree->OnPaintText = nullptr;
+  EXPECT_TRUE(W->GetFont()->GetStyle().Contains(fsBold));
+  EXPECT_EQ(W->GetFont()->GetName(), Tree->GetFont()->GetName());
+  // A classic hint keeps the hint font.
+  Tree->SetHintMode(hmHint);
+  ASSERT_TRUE(Ask({10, 5}));
+  W->CalcHintRectData(300, " ", Data());
+  EXPECT_FALSE(W->GetFont()->GetStyle().Contains(fsBold));
+}
+
+// A hint shown while another one fades in takes over: the other one's animation is told
+// to stop.
+TEST_F(HintPaint, AHintShownDuringAnAnimationStopsThatAnimation) {
+  Tree->ChangeTreeStates({tsAnimating}, {});
+  auto* W = Show();
+  EXPECT_TRUE(IsWindowVisible(W->Handle()));
+  EXPECT_FALSE(Tree->HasState(tsAnimating));
+  EXPECT_TRUE(Tree->HasState(tsHintAnimationStop));
+  EXPECT_FALSE(W->AnimationStep(10, 1, nullptr));
+}
+
 // ---------------------------------------------------------------------------------------
 // The draw tree
 
