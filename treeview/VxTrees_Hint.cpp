@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/CodePages.h"
+#include "platform/ScreenOverlay.h"
 #include "treeview/VxTrees_HintWindow.h"
 #include "treeview/VxTrees_Internal.h"
 #include "treeview/VxTrees_StringTree.h"
@@ -305,20 +306,19 @@ TRect TVxTreeHintWindow::CalcHintRectData(int32_t MaxWidth, const std::string& A
 
 void TVxTreeHintWindow::ActivateHint(const TRect& R, const std::string& AHint) { ActivateHintData(R, AHint, nullptr); }
 
-void TVxTreeHintWindow::CaptureBackground(const TRect& ScreenRect, bool Whole) {
-  const int32_t W = RectWidth(ScreenRect), H = RectHeight(ScreenRect), S = ShadowSize();
+void TVxTreeHintWindow::CaptureBackground(const TRect& ScreenRect) {
+  const int32_t W = RectWidth(ScreenRect), H = RectHeight(ScreenRect);
   TCanvas* C = FBackground->GetCanvas();
   C->GetBrush()->SetColor(clInfoBk);
   C->FillRect(TRect{0, 0, W, H});
-  HDC Screen = GetDC(nullptr);
+  std::vector<COLORREF> Pixels;
+  if (!klv::platform::ReadScreenRect(ScreenRect, Pixels)) return;
+  HDC DC = C->GetHandle();
   for (int32_t Y = 0; Y < H; ++Y)
-    for (int32_t X = 0; X < W; ++X) {
-      // Without an animation only the shadow's strips show what lies below.
-      if (!Whole && X < W - S && Y < H - S) continue;
-      const COLORREF P = GetPixel(Screen, ScreenRect.left + X, ScreenRect.top + Y);
-      if (P != CLR_INVALID) SetPixel(C->GetHandle(), X, Y, P);
-    }
-  ReleaseDC(nullptr, Screen);
+    for (int32_t X = 0; X < W; ++X)
+      if (const COLORREF P = Pixels[static_cast<size_t>(Y) * static_cast<size_t>(W) + static_cast<size_t>(X)];
+          P != CLR_INVALID)
+        SetPixel(DC, X, Y, P);
 }
 
 void TVxTreeHintWindow::ActivateHintData(const TRect& Rect, const std::string& AHint, void* AData) {
@@ -354,7 +354,7 @@ void TVxTreeHintWindow::ActivateHintData(const TRect& Rect, const std::string& A
   for (auto* B : {FBackground.get(), FDrawBuffer.get(), FTarget.get()}) B->SetSize(RectWidth(R), RectHeight(R));
   Tree->Update();
   const THintAnimationType Animation = Tree->EffectiveHintAnimation();
-  CaptureBackground(R, Animation != hatNone);
+  CaptureBackground(R);
   ComposeHint();
   SetWindowPos(Handle(), HWND_TOPMOST, R.left, R.top, RectWidth(R), RectHeight(R), SWP_NOACTIVATE | SWP_SHOWWINDOW);
   FVisible = true;

@@ -405,7 +405,6 @@ TEST_F(HintPaint, AClassicHintIsFramedOnInfoColourWithAShadowOverTheScreen) {
 }
 
 TEST_F(HintPaint, FadeAndSlideStepsShowTheBackgroundBehindThePartlyShownHint) {
-  // An animated hint saw the whole screen below it before it showed.
   auto* W = Show(hatFade);
   const int32_t H = W->GetHeight();
   const COLORREF Bk = Rgb(clInfoBk);
