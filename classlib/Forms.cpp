@@ -1156,7 +1156,9 @@ void TApplication::HintMouseMessage(TControl* Control, TMessage& Message) {
   if (Control) Control->FreeNotification(this);
   FMouseHint = Control ? GetLongHint(Control->GetHint()) : std::string();
   SetHint(FMouseHint);
-  const bool HasHint = Control && FShowHint && Control->GetShowHint() && !GetShortHint(Control->GetHint()).empty();
+  // A control that shows hints is asked even without a hint text of its own: it may supply
+  // one for the place under the mouse (a tree's node hints).
+  const bool HasHint = Control && FShowHint && Control->GetShowHint();
   int32_t Pause = FHintActive ? FHintShortPause : FHintPause;
   if (Control) Control->Perform(CM_HINTSHOWPAUSE, FHintActive, reinterpret_cast<LPARAM>(&Pause));
   if (FHintActive) HideHint();

@@ -47,7 +47,6 @@ void TBaseVxTree::HandleHintShow(TMessage& Message) {
     if (GetCapture() || !GetShowHint() || IsDragging() || HasState(tsRubberBandPending) ||
         HasState(tsRubberBandActive) || HasState(tsAutoScrolling) || FHeader->HasPendingOperation() || !Allowed)
       return false;
-    Message.Result = 0;
     // The hint window computes the real text.
     Info->HintStr = " ";
     TVxTreeColumns* Columns = FHeader->GetColumns();

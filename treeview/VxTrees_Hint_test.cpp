@@ -480,6 +480,27 @@ TEST_F(HintPaint, TheApplicationShowsATooltipExactlyOverTheNode) {
   Application->CancelHint();
 }
 
+// The tree has no hint text of its own; its node hints come from OnGetHint.
+TEST_F(HintPaint, ANodeHintShowsWithoutAHintOfTheTreeTwoPixelsBelowTheRow) {
+  Tree->SetHint("");
+  Tree->OnGetHint = [](TBaseVxTree*, PVxNode, TColumnIndex, TVSTTextType, std::u16string& S) { S = u"About Alpha"; };
+  const TPoint P = Tree->ClientToScreen(TPoint{10, 5});
+  pt::MouseMove(P.x, P.y);
+  klv::classlib::testutil::Pump();
+  pt::AdvanceClock(Application->GetHintPause() + 10);
+  klv::classlib::testutil::Pump();
+  Tree->OnGetHint = nullptr;
+  auto* W = dynamic_cast<TVxTreeHintWindow*>(Application->GetHintWindow());
+  ASSERT_NE(W, nullptr);
+  ASSERT_TRUE(W->HandleAllocated());
+  EXPECT_TRUE(IsWindowVisible(W->Handle()));
+  EXPECT_EQ(W->GetHintData().HintText, u"About Alpha");
+  RECT R{};
+  GetWindowRect(W->Handle(), &R);
+  EXPECT_EQ(R.top, Tree->ClientToScreen(TPoint{0, RowH + 2}).y);
+  Application->CancelHint();
+}
+
 TEST_F(HintPaint, AnEmptyNodeHintIsNotShown) {
   Tree->OnGetHint = [](TBaseVxTree*, PVxNode, TColumnIndex, TVSTTextType, std::u16string& S) { S.clear(); };
   const TPoint P = Tree->ClientToScreen(TPoint{10, 5});
