@@ -19,10 +19,10 @@ std::u16string TBaseVxTree::NodeTooltip(PVxNode Node, TColumnIndex Column) {
 }
 
 namespace {
-bool PointIn(const TRect& R, const TPoint& P) {
+bool HintPointIn(const TRect& R, const TPoint& P) {
   return P.x >= R.left && P.x < R.right && P.y >= R.top && P.y < R.bottom;
 }
-bool EmptyRect(const TRect& R) { return R.right <= R.left || R.bottom <= R.top; }
+bool HintRectEmpty(const TRect& R) { return R.right <= R.left || R.bottom <= R.top; }
 }  // namespace
 
 void TBaseVxTree::HandleHintShow(TMessage& Message) {
@@ -30,7 +30,7 @@ void TBaseVxTree::HandleHintShow(TMessage& Message) {
   Message.Result = 1;
   if (!Info) return;
   // The hint shown last stays while the mouse is inside its rectangle.
-  if (PointIn(FLastHintRect, Info->CursorPos)) return;
+  if (HintPointIn(FLastHintRect, Info->CursorPos)) return;
 
   THitInfo Hit;
   HitTestAt(Info->CursorPos.x, Info->CursorPos.y, Hit);
@@ -85,7 +85,7 @@ void TBaseVxTree::HandleHintShow(TMessage& Message) {
       if (auto* DrawTree = dynamic_cast<TCustomVxDrawTree*>(this)) {
         TRect R{0, 0, 0, 0};
         DrawTree->FireOnHintSizeQuery(Hit.HitNode, Hit.HitColumn, R);
-        if (EmptyRect(R)) return false;
+        if (HintRectEmpty(R)) return false;
         FHintData.HintRect = R;
       }
       // The cell, with the empty columns its text may span.
@@ -108,8 +108,8 @@ void TBaseVxTree::HandleHintShow(TMessage& Message) {
           CursorRect = NodeDisplayRect(Hit.HitNode, Hit.HitColumn, true, false);
         } else {
           CursorRect = NodeDisplayRect(Hit.HitNode, Hit.HitColumn, true, true);
-          const bool Inside =
-              PointIn(CursorRect, Info->CursorPos) && Info->CursorPos.x >= CellLeft && Info->CursorPos.x < CellRight;
+          const bool Inside = HintPointIn(CursorRect, Info->CursorPos) && Info->CursorPos.x >= CellLeft &&
+                              Info->CursorPos.x < CellRight;
           const bool SticksOut = CursorRect.right > std::min<int32_t>(CellRight, GetClientWidth()) ||
                                  CursorRect.left < std::max<int32_t>(CellLeft, 0);
           if (!Inside || !SticksOut) return false;
@@ -171,7 +171,7 @@ std::unique_ptr<TBitmap> NewHintBitmap() {
   B->SetPixelFormat(pf32bit);
   return B;
 }
-void ShadeRect(HDC DC, const TRect& R, int32_t Alpha) { BlendBitmaps(nullptr, DC, R, TPoint{0, 0}, 3, Alpha, 0); }
+void ShadeHintRect(HDC DC, const TRect& R, int32_t Alpha) { BlendBitmaps(nullptr, DC, R, TPoint{0, 0}, 3, Alpha, 0); }
 }  // namespace
 
 void CastHintShadow(HDC DC, int32_t W, int32_t H) {
@@ -179,14 +179,14 @@ void CastHintShadow(HDC DC, int32_t W, int32_t H) {
   constexpr int32_t Alphas[] = {5, 10, 20, 35, 50};
   TRect Bottom{S, H - S, W, H};
   for (int32_t A : Alphas) {
-    ShadeRect(DC, Bottom, A);
+    ShadeHintRect(DC, Bottom, A);
     ++Bottom.left;
     --Bottom.right;
     --Bottom.bottom;
   }
   TRect Right{W - S, S, W, H - S};
   for (int32_t A : Alphas) {
-    ShadeRect(DC, Right, A);
+    ShadeHintRect(DC, Right, A);
     ++Right.top;
     --Right.right;
   }
@@ -335,7 +335,7 @@ void TVxTreeHintWindow::ActivateHintData(const TRect& Rect, const std::string& A
       if (Stop && Tree) Tree->ChangeTreeStates({tsHintAnimationStop}, {});
     }
   } StopAtEnd{Tree, StopOther};
-  if (!Tree || EmptyRect(Rect)) {
+  if (!Tree || HintRectEmpty(Rect)) {
     if (Application) Application->CancelHint();
     return;
   }

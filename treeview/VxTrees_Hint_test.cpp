@@ -19,8 +19,8 @@ using klv::classlib::testutil::RectText;
 
 namespace {
 
-constexpr int RowH = 18;
-std::string PointText(const TPoint& P) { return std::to_string(P.x) + "," + std::to_string(P.y); }
+constexpr int HintRowH = 18;
+std::string HintPointText(const TPoint& P) { return std::to_string(P.x) + "," + std::to_string(P.y); }
 
 class HintTest : public StringTreeTest {
  public:
@@ -87,8 +87,8 @@ const THintCase HintCases[] = {
        EXPECT_EQ(T.Info.HintWindowClass, TVxTreeHintWindow::StaticClass());
        EXPECT_EQ(T.Info.HintData, T.Data());
        EXPECT_EQ(T.Data()->Node, T.A);
-       EXPECT_EQ(RectText(T.Info.CursorRect), RectText(TRect{0, 0, 300, RowH}));
-       EXPECT_EQ(PointText(T.Info.HintPos), PointText(T.Tree->ClientToScreen(TPoint{10, RowH + 2})));
+       EXPECT_EQ(RectText(T.Info.CursorRect), RectText(TRect{0, 0, 300, HintRowH}));
+       EXPECT_EQ(HintPointText(T.Info.HintPos), HintPointText(T.Tree->ClientToScreen(TPoint{10, HintRowH + 2})));
        EXPECT_EQ(RectText(T.Tree->GetLastHintRect()), RectText(T.Info.CursorRect));
      }},
     {"MouseCaptured", [](HintTest& T) { SetCapture(T.Tree->Handle()); }, {10, 5}, false, nullptr},
@@ -132,16 +132,16 @@ const THintCase HintCases[] = {
     {"TooltipWhenTheTextFits", [](HintTest& T) { T.Tree->SetHintMode(hmTooltip); }, {10, 5}, false, nullptr},
     {"TooltipWhenTheTextSticksOut",
      [](HintTest& T) { T.Tree->SetHintMode(hmTooltip); },
-     {100, RowH + 5},
+     {100, HintRowH + 5},
      true,
      [](HintTest& T) {
        const TRect Text = T.Tree->NodeDisplayRect(T.B, NoColumn, true, true);
        EXPECT_GT(Text.right, 300);
        EXPECT_EQ(RectText(T.Info.CursorRect), RectText(Text));
-       EXPECT_EQ(PointText(T.Info.HintPos), PointText(T.Tree->ClientToScreen(TPoint{Text.left, Text.top})));
+       EXPECT_EQ(HintPointText(T.Info.HintPos), HintPointText(T.Tree->ClientToScreen(TPoint{Text.left, Text.top})));
        EXPECT_EQ(T.Data()->Node, T.B);
      }},
-    {"TooltipLeftOfTheText", [](HintTest& T) { T.Tree->SetHintMode(hmTooltip); }, {1, RowH + 5}, false, nullptr},
+    {"TooltipLeftOfTheText", [](HintTest& T) { T.Tree->SetHintMode(hmTooltip); }, {1, HintRowH + 5}, false, nullptr},
     {"HintBelowTheNodes", [](HintTest&) {}, {10, 150}, false, nullptr},
     {"HintAndDefaultBelowTheNodes",
      [](HintTest& T) { T.Tree->SetHintMode(hmHintAndDefault); },
@@ -200,7 +200,7 @@ TEST_F(HintTest, TheLastHintStaysWhileTheMouseIsInItsRectangle) {
   const TRect Last = Tree->GetLastHintRect();
   EXPECT_FALSE(Ask({200, 10})) << "still over the row of the hint shown";
   EXPECT_EQ(RectText(Tree->GetLastHintRect()), RectText(Last));
-  EXPECT_TRUE(Ask({10, RowH + 5})) << "the next row asks again";
+  EXPECT_TRUE(Ask({10, HintRowH + 5})) << "the next row asks again";
   EXPECT_EQ(Data()->Node, B);
 }
 
@@ -258,7 +258,7 @@ TEST_F(HintTest, F1OpensTheApplicationsHelpForTheNodesContext) {
 
 TEST_F(HintTest, ATooltipCoversTheNodesTextWithItsFrameAndShadow) {
   Tree->SetHintMode(hmTooltip);
-  ASSERT_TRUE(Ask({100, RowH + 5}));
+  ASSERT_TRUE(Ask({100, HintRowH + 5}));
   auto* W = NewWindow();
   const TRect Text = Tree->NodeDisplayRect(B, NoColumn, true, true);
   MMXAvailable = true;
@@ -310,7 +310,7 @@ TEST_F(HintTest, AMultilineNodeWhoseTextIsVisibleGetsNoTooltip) {
   Tree->GetHeader()->GetColumns()->AddColumn()->SetWidth(80);
   ASSERT_TRUE(Ask({10, 5}));
   const TRect Wrapped = W->CalcHintRectData(300, " ", Data());
-  EXPECT_GT(RectHeight(Wrapped), 2 * RowH);
+  EXPECT_GT(RectHeight(Wrapped), 2 * HintRowH);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -359,13 +359,13 @@ TEST(HintShadow, DarkensTheStripsBelowAndRightStepByStep) {
 }
 
 // The screen below the hints shows this colour (0x00BBGGRR).
-constexpr COLORREF ScreenColour = 0x00C08040;
+constexpr COLORREF HintScreenColour = 0x00C08040;
 
 class HintPaint : public HintTest {
  public:
   void SetUp() override {
     HintTest::SetUp();
-    pt::SetScreenImage(400, 300, std::vector<COLORREF>(400 * 300, ScreenColour));
+    pt::SetScreenImage(400, 300, std::vector<COLORREF>(400 * 300, HintScreenColour));
   }
   void TearDown() override {
     pt::SetScreenImage(0, 0, {});
@@ -463,7 +463,7 @@ TEST_F(HintPaint, KeysAndFrameMovesLeaveAShownHintOpen) {
 TEST_F(HintPaint, TheApplicationShowsATooltipExactlyOverTheNode) {
   Tree->SetHintMode(hmTooltip);
   MMXAvailable = true;
-  const TPoint P = Tree->ClientToScreen(TPoint{100, RowH + 5});
+  const TPoint P = Tree->ClientToScreen(TPoint{100, HintRowH + 5});
   pt::MouseMove(P.x, P.y);
   klv::classlib::testutil::Pump();
   pt::AdvanceClock(20);
@@ -497,7 +497,7 @@ TEST_F(HintPaint, ANodeHintShowsWithoutAHintOfTheTreeTwoPixelsBelowTheRow) {
   EXPECT_EQ(W->GetHintData().HintText, u"About Alpha");
   RECT R{};
   GetWindowRect(W->Handle(), &R);
-  EXPECT_EQ(R.top, Tree->ClientToScreen(TPoint{0, RowH + 2}).y);
+  EXPECT_EQ(R.top, Tree->ClientToScreen(TPoint{0, HintRowH + 2}).y);
   Application->CancelHint();
 }
 
@@ -518,7 +518,7 @@ TEST_F(HintPaint, ATooltipTakesTheFontTheTextIsPaintedIn) {
   Tree->OnPaintText = [](TBaseVxTree*, TCanvas* C, PVxNode, TColumnIndex, TVSTTextType) {
     C->GetFont()->SetStyle(TFontStyles{fsBold});
   };
-  ASSERT_TRUE(Ask({100, RowH + 5}));
+  ASSERT_TRUE(Ask({100, HintRowH + 5}));
   auto* W = NewWindow();
   W->CalcHintRectData(300, " ", Data());
   Tree->OnPaintText = nullptr;

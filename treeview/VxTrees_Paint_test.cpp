@@ -377,71 +377,71 @@ struct TBlendCase {
   COLORREF Expected;  // the image's pixel
 };
 
-constexpr COLORREF Blue = RGB(0, 0, 255);
+constexpr COLORREF BlendBlue = RGB(0, 0, 255);
 // Half of blue and white, of blue and the highlight colour.
-constexpr COLORREF BlueOnWhite = RGB(127, 127, 255);
-COLORREF BlueOnHighlight() {
+constexpr COLORREF BlendBlueOnWhite = RGB(127, 127, 255);
+COLORREF BlendBlueOnHighlight() {
   const COLORREF H = GetSysColor(COLOR_HIGHLIGHT);
   return RGB(GetRValue(H) / 2, GetGValue(H) / 2, (255 + GetBValue(H)) / 2);
 }
 
-void Options(TreePaint& T, TVxPaintOptions P) { T.Tree->GetTreeOptions()->SetPaintOptions(P); }
+void BlendOptions(TreePaint& T, TVxPaintOptions P) { T.Tree->GetTreeOptions()->SetPaintOptions(P); }
 
 const TBlendCase BlendCases[] = {
     {"PlainImage",
      [](TreePaint& T, PVxNode, bool&) {
-       Options(T, {toShowRoot, toUseBlendedImages});
+       BlendOptions(T, {toShowRoot, toUseBlendedImages});
      },
-     Blue},
+     BlendBlue},
     {"GhostedBlendsWithTheTreeColour",
      [](TreePaint& T, PVxNode, bool& G) {
-       Options(T, {toShowRoot, toUseBlendedImages});
+       BlendOptions(T, {toShowRoot, toUseBlendedImages});
        G = true;
      },
-     BlueOnWhite},
+     BlendBlueOnWhite},
     {"GhostedWithoutBlendedImages",
      [](TreePaint& T, PVxNode, bool& G) {
-       Options(T, {toShowRoot});
+       BlendOptions(T, {toShowRoot});
        G = true;
      },
-     Blue},
+     BlendBlue},
     {"CutNodeBlends",
      [](TreePaint& T, PVxNode Node, bool&) {
-       Options(T, {toShowRoot, toUseBlendedImages});
+       BlendOptions(T, {toShowRoot, toUseBlendedImages});
        T.Tree->SetSelected(Node, true);
        T.Tree->MarkSelectionCutOrCopy();
        T.Tree->ChangeTreeStates({tsCutPending}, {});
        T.Tree->SetSelected(Node, false);
      },
-     BlueOnWhite},
+     BlendBlueOnWhite},
     {"SelectedBlendsWithTheHighlight",
      [](TreePaint& T, PVxNode Node, bool&) {
-       Options(T, {toShowRoot, toUseBlendedImages});
+       BlendOptions(T, {toShowRoot, toUseBlendedImages});
        T.Tree->SetSelected(Node, true);
      },
      0},
     {"SelectedWithFullRowSelectIsNotBlended",
      [](TreePaint& T, PVxNode Node, bool&) {
-       Options(T, {toShowRoot, toUseBlendedImages});
+       BlendOptions(T, {toShowRoot, toUseBlendedImages});
        auto* O = T.Tree->GetTreeOptions();
        O->SetSelectionOptions(O->GetSelectionOptions() + TVxSelectionOptions{toFullRowSelect});
        T.Tree->SetSelected(Node, true);
      },
-     Blue},
+     BlendBlue},
     {"UnfocusedTreeIsNotBlended",
      [](TreePaint& T, PVxNode, bool& G) {
-       Options(T, {toShowRoot, toUseBlendedImages});
+       BlendOptions(T, {toShowRoot, toUseBlendedImages});
        G = true;
        StringTreeTest::Unfocus();
      },
-     Blue},
+     BlendBlue},
     {"UnfocusedTreeGhostedIfUnfocused",
      [](TreePaint& T, PVxNode, bool& G) {
-       Options(T, {toShowRoot, toUseBlendedImages, toGhostedIfUnfocused});
+       BlendOptions(T, {toShowRoot, toUseBlendedImages, toGhostedIfUnfocused});
        G = true;
        StringTreeTest::Unfocus();
      },
-     BlueOnWhite},
+     BlendBlueOnWhite},
 };
 
 class TreeBlendedImages : public TreePaint, public ::testing::WithParamInterface<TBlendCase> {};
@@ -454,7 +454,7 @@ TEST_P(TreeBlendedImages, ImagePixel) {
   TBitmap Picture;
   Picture.SetPixelFormat(pf32bit);
   Picture.SetSize(16, 16);
-  Picture.GetCanvas()->GetBrush()->SetColor(TColor(Blue));
+  Picture.GetCanvas()->GetBrush()->SetColor(TColor(BlendBlue));
   Picture.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
   Images.Add(&Picture, nullptr);
   Tree->SetImages(&Images);
@@ -468,7 +468,7 @@ TEST_P(TreeBlendedImages, ImagePixel) {
     }
   };
   auto Bm = Render();
-  const COLORREF Expected = C.Expected ? C.Expected : BlueOnHighlight();
+  const COLORREF Expected = C.Expected ? C.Expected : BlendBlueOnHighlight();
   EXPECT_EQ(Px(*Bm, 22, 2 * RowH + 9), Expected);
   EXPECT_EQ(Px(*Bm, 37, 2 * RowH + 9), Expected);
   Tree->OnGetImageIndex = nullptr;
