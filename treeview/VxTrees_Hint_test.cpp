@@ -59,6 +59,22 @@ class HintTest : public StringTreeTest {
     Columns->Items(1)->SetHint(u"Second");
     Tree->GetHeader()->SetOptions(TVxHeaderOptions{hoVisible, hoShowHint});
   }
+  // A's text in the first column (100 wide) is longer than the column; the second column
+  // is empty for A, so with toAutoSpanColumns the text may run into it.
+  void LongTextInFirstColumn(bool Span) {
+    AddHeaderColumns();
+    Texts[{A, 0}] = u"Alpha with a longer name";
+    Texts[{A, 1}] = u"";
+    Tree->ClearWidthCaches();
+    Tree->SetHintMode(hmTooltip);
+    if (Span) {
+      auto* O = Tree->GetTreeOptions();
+      O->SetAutoOptions(O->GetAutoOptions() + TVxAutoOptions{toAutoSpanColumns});
+    }
+    const TRect Text = Tree->NodeDisplayRect(A, 0, true, true);
+    EXPECT_GT(Text.right, 100);
+    EXPECT_LT(Text.right, 250);
+  }
   TVxHintData* Data() { return const_cast<TVxHintData*>(&Tree->GetHintData()); }
   TVxTreeHintWindow* NewWindow() { return new TVxTreeHintWindow(Form.get()); }
 
@@ -142,6 +158,12 @@ const THintCase HintCases[] = {
        EXPECT_EQ(T.Data()->Node, T.B);
      }},
     {"TooltipLeftOfTheText", [](HintTest& T) { T.Tree->SetHintMode(hmTooltip); }, {1, HintRowH + 5}, false, nullptr},
+    {"TooltipForTextLongerThanItsColumn", [](HintTest& T) { T.LongTextInFirstColumn(false); }, {30, 5}, true, nullptr},
+    {"TooltipForTextSpanningEmptyNeighbours",
+     [](HintTest& T) { T.LongTextInFirstColumn(true); },
+     {30, 5},
+     false,
+     nullptr},
     {"HintBelowTheNodes", [](HintTest&) {}, {10, 150}, false, nullptr},
     {"HintAndDefaultBelowTheNodes",
      [](HintTest& T) { T.Tree->SetHintMode(hmHintAndDefault); },
