@@ -305,19 +305,20 @@ TRect TVxTreeHintWindow::CalcHintRectData(int32_t MaxWidth, const std::string& A
 
 void TVxTreeHintWindow::ActivateHint(const TRect& R, const std::string& AHint) { ActivateHintData(R, AHint, nullptr); }
 
-void TVxTreeHintWindow::CaptureBackground(const TRect& ScreenRect) {
+bool TVxTreeHintWindow::CaptureBackground(const TRect& ScreenRect) {
   const int32_t W = RectWidth(ScreenRect), H = RectHeight(ScreenRect);
   TCanvas* C = FBackground->GetCanvas();
   C->GetBrush()->SetColor(clInfoBk);
   C->FillRect(TRect{0, 0, W, H});
   std::vector<COLORREF> Pixels;
-  if (!klv::platform::ReadScreenRect(ScreenRect, Pixels)) return;
+  if (!klv::platform::ReadScreenRect(ScreenRect, Pixels)) return false;
   HDC DC = C->GetHandle();
   for (int32_t Y = 0; Y < H; ++Y)
     for (int32_t X = 0; X < W; ++X)
       if (const COLORREF P = Pixels[static_cast<size_t>(Y) * static_cast<size_t>(W) + static_cast<size_t>(X)];
           P != CLR_INVALID)
         SetPixel(DC, X, Y, P);
+  return true;
 }
 
 void TVxTreeHintWindow::ActivateHintData(const TRect& Rect, const std::string& AHint, void* AData) {
@@ -353,7 +354,12 @@ void TVxTreeHintWindow::ActivateHintData(const TRect& Rect, const std::string& A
   for (auto* B : {FBackground.get(), FDrawBuffer.get(), FTarget.get()}) B->SetSize(RectWidth(R), RectHeight(R));
   Tree->Update();
   const THintAnimationType Animation = Tree->EffectiveHintAnimation();
-  CaptureBackground(R);
+  // Where the screen cannot be read the shadow would darken the hint's colour instead of
+  // what lies below: the window then leaves its strips out.
+  const int32_t S = ShadowSize();
+  const bool ScreenRead = CaptureBackground(R);
+  SetWindowRgn(Handle(), ScreenRead || S == 0 ? nullptr : CreateRectRgn(0, 0, RectWidth(R) - S, RectHeight(R) - S),
+               FALSE);
   ComposeHint();
   SetWindowPos(Handle(), HWND_TOPMOST, R.left, R.top, RectWidth(R), RectHeight(R), SWP_NOACTIVATE | SWP_SHOWWINDOW);
   FVisible = true;

@@ -45,7 +45,8 @@ class TVxTreeHintWindow : public THintWindow {
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void PaintHintTo(HDC DC, int32_t Step, int32_t StepSize);
   void ComposeHint();
-  void CaptureBackground(const TRect& ScreenRect);
+  // Reads the screen below the window; false when the display gives none.
+  bool CaptureBackground(const TRect& ScreenRect);
   void Hidden();
   bool IsTooltip() const;
 

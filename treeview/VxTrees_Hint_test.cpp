@@ -352,6 +352,23 @@ TEST_F(HintTest, AHintNearTheDesktopsCornerIsMovedToStayVisible) {
   EXPECT_TRUE(IsWindowVisible(W->Handle()));
 }
 
+TEST_F(HintTest, WhereTheScreenCannotBeReadTheShadowIsLeftOut) {
+  MMXAvailable = true;
+  ASSERT_TRUE(Ask({10, 5}));
+  auto* W = NewWindow();
+  const TRect Size = W->CalcHintRectData(300, " ", Data());
+  W->ActivateHintData(Bounds(40, 40, RectWidth(Size), RectHeight(Size)), " ", Data());
+  std::vector<RECT> Shape;
+  ASSERT_TRUE(pt::NativeShape(W->Handle(), &Shape));
+  ASSERT_EQ(Shape.size(), 1u);
+  EXPECT_EQ(RectText(Shape[0]), RectText(TRect{0, 0, RectWidth(Size) - 5, RectHeight(Size) - 5}));
+  // A screen that can be read keeps the whole window, shadow and all.
+  pt::SetScreenImage(400, 300, std::vector<COLORREF>(400 * 300, RGB(1, 2, 3)));
+  W->ActivateHintData(Bounds(40, 40, RectWidth(Size), RectHeight(Size)), " ", Data());
+  pt::SetScreenImage(0, 0, {});
+  EXPECT_FALSE(pt::NativeShape(W->Handle(), &Shape));
+}
+
 TEST(HintShadow, DarkensTheStripsBelowAndRightStepByStep) {
   TBitmap B;
   B.SetPixelFormat(pf32bit);
