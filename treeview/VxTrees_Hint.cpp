@@ -360,10 +360,10 @@ void TVxTreeHintWindow::ActivateHintData(const TRect& Rect, const std::string& A
   const bool ScreenRead = CaptureBackground(R);
   SetWindowRgn(Handle(), ScreenRead || S == 0 ? nullptr : CreateRectRgn(0, 0, RectWidth(R) - S, RectHeight(R) - S),
                FALSE);
-  ComposeHint();
   SetWindowPos(Handle(), HWND_TOPMOST, R.left, R.top, RectWidth(R), RectHeight(R), SWP_NOACTIVATE | SWP_SHOWWINDOW);
   FVisible = true;
   UpdateBounds();
+  ComposeHint();
   TBaseVxTree::TAnimateCallback Step(this, &TVxTreeHintWindow::AnimationStep);
   switch (Animation) {
     case hatFade:
