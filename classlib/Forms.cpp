@@ -852,6 +852,17 @@ void THintWindow::ActivateHint(const TRect& R, const std::string& AHint) {
   Invalidate();
 }
 
+bool THintWindow::ClosesHint(const MSG& Msg) {
+  switch (Msg.message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: return true;
+    default: return false;
+  }
+}
+
 void THintWindow::ReleaseHandle() {
   FVisible = false;
   DestroyHandle();
@@ -974,12 +985,12 @@ bool TApplication::ProcessMessage(MSG& Msg) {
         HintMouseMessage(C ? C : W, M);
       }
       break;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: CancelHint(); break;
-    default: break;
+    default: {
+      // A hint that shows decides itself which messages close it.
+      const bool Shown = FHintWindow && FHintWindow->HandleAllocated() && IsWindowVisible(FHintWindow->GetHandle());
+      if (Shown ? FHintWindow->IsHintMsg(Msg) : THintWindow::ClosesHint(Msg)) CancelHint();
+      break;
+    }
   }
   if (Msg.hwnd == nullptr && Msg.message == kWakeMessage) {
     klv::classlib::CheckSynchronize(0);
@@ -1145,7 +1156,9 @@ void TApplication::HintMouseMessage(TControl* Control, TMessage& Message) {
   if (Control) Control->FreeNotification(this);
   FMouseHint = Control ? GetLongHint(Control->GetHint()) : std::string();
   SetHint(FMouseHint);
-  const bool HasHint = Control && FShowHint && Control->GetShowHint() && !GetShortHint(Control->GetHint()).empty();
+  // A control that shows hints is asked even without a hint text of its own: it may supply
+  // one for the place under the mouse (a tree's node hints).
+  const bool HasHint = Control && FShowHint && Control->GetShowHint();
   int32_t Pause = FHintActive ? FHintShortPause : FHintPause;
   if (Control) Control->Perform(CM_HINTSHOWPAUSE, FHintActive, reinterpret_cast<LPARAM>(&Pause));
   if (FHintActive) HideHint();
@@ -1195,7 +1208,9 @@ void TApplication::ActivateHint(const TPoint& CursorPos) {
   }
   FHintWindow->SetColor(Info.HintColor);
   TRect R = FHintWindow->CalcHintRectData(std::min<int32_t>(Info.HintMaxWidth, 300), Info.HintStr, Info.HintData);
-  R = Bounds(Info.HintPos.x, Info.HintPos.y, RectWidth(R), RectHeight(R));
+  // The rectangle's origin places the window relative to the hint position (a tooltip's
+  // frame lies one pixel outside the text it repeats).
+  R = Bounds(Info.HintPos.x + R.left, Info.HintPos.y + R.top, RectWidth(R), RectHeight(R));
   FHintWindow->ActivateHintData(R, Info.HintStr, Info.HintData);
   FHintControl = C;
   C->FreeNotification(this);

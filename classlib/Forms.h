@@ -198,6 +198,9 @@ class THintWindow : public TCustomControl {
     return CalcHintRect(MaxWidth, AHint);
   }
   void ReleaseHandle();
+  // Whether a message that arrives while the hint shows closes it (presses and keys do).
+  virtual bool IsHintMsg(const MSG& Msg) { return ClosesHint(Msg); }
+  static bool ClosesHint(const MSG& Msg);
 
  protected:
   void CreateParams(TCreateParams& Params) override;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/Region.h"
 #include "platform/win32_types.h"
@@ -44,5 +45,11 @@ void ResetScreenOverlay();
 using ScreenPixelReader = bool (*)(POINT screenPt, COLORREF& color);
 void SetScreenPixelReader(ScreenPixelReader reader);
 bool ReadScreenPixel(POINT screenPt, COLORREF& color);
+// A block of the screen at once (row by row, CLR_INVALID where no pixel can be read): one
+// request to the display instead of one per pixel. Without a block reader it reads pixel by
+// pixel.
+using ScreenRectReader = bool (*)(RECT screenRect, std::vector<COLORREF>& colors);
+void SetScreenRectReader(ScreenRectReader reader);
+bool ReadScreenRect(RECT screenRect, std::vector<COLORREF>& colors);
 
 }  // namespace klv::platform

@@ -3,6 +3,7 @@
 // region through the display backend when the DC is released.
 #include "platform/ScreenOverlay.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -121,6 +122,22 @@ void SetScreenPixelReader(ScreenPixelReader reader) { g_pixelReader.store(reader
 bool ReadScreenPixel(POINT screenPt, COLORREF& color) {
   ScreenPixelReader reader = g_pixelReader.load();
   return reader && reader(screenPt, color);
+}
+
+namespace {
+std::atomic<ScreenRectReader> g_rectReader{nullptr};
+}  // namespace
+
+void SetScreenRectReader(ScreenRectReader reader) { g_rectReader.store(reader); }
+
+bool ReadScreenRect(RECT r, std::vector<COLORREF>& colors) {
+  if (ScreenRectReader reader = g_rectReader.load()) return reader(r, colors);
+  colors.assign(size_t(std::max<LONG>(r.right - r.left, 0)) * size_t(std::max<LONG>(r.bottom - r.top, 0)), CLR_INVALID);
+  bool any = false;
+  size_t i = 0;
+  for (LONG y = r.top; y < r.bottom; ++y)
+    for (LONG x = r.left; x < r.right; ++x, ++i) any |= ReadScreenPixel(POINT{x, y}, colors[i]);
+  return any;
 }
 
 }  // namespace klv::platform

@@ -1,5 +1,6 @@
 // The display backend: chosen once, at first use (x11 when DISPLAY is set, headless
 // otherwise or when KLV_BACKEND says so), or installed by a test.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,7 +24,18 @@ std::unique_ptr<Backend> g_backend;
 bool ReadDisplayPixel(POINT screenPt, COLORREF& color) { return GetBackend().ReadScreenPixel(screenPt, color); }
 // The desktop's DC reads its pixels from whichever display is chosen.
 [[maybe_unused]] const bool g_pixelReaderSet = (SetScreenPixelReader(&ReadDisplayPixel), true);
+bool ReadDisplayRect(RECT r, std::vector<COLORREF>& colors) { return GetBackend().ReadScreenRect(r, colors); }
+[[maybe_unused]] const bool g_rectReaderSet = (SetScreenRectReader(&ReadDisplayRect), true);
 }  // namespace
+
+bool Backend::ReadScreenRect(RECT r, std::vector<COLORREF>& colors) {
+  colors.assign(size_t(std::max<LONG>(r.right - r.left, 0)) * size_t(std::max<LONG>(r.bottom - r.top, 0)), CLR_INVALID);
+  bool any = false;
+  size_t i = 0;
+  for (LONG y = r.top; y < r.bottom; ++y)
+    for (LONG x = r.left; x < r.right; ++x, ++i) any |= ReadScreenPixel(POINT{x, y}, colors[i]);
+  return any;
+}
 
 Backend& GetBackend() {
   std::lock_guard<std::mutex> lk(g_backendMutex);

@@ -505,6 +505,17 @@ enum TVxDragType { dtOLE, dtVCL };
 enum TVxDragImageKind { diComplete, diMainColumnOnly, diNoImage };
 enum THintAnimationType { hatNone, hatFade, hatSlide, hatSystemDefault };
 enum TVxHintMode { hmDefault, hmHint, hmHintAndDefault, hmTooltip };
+// What a tree hands its hint window (TVxTreeHintWindow) for one showing.
+struct TVxHintData {
+  TBaseVxTree* Tree = nullptr;
+  PVxNode Node = nullptr;  // nil: a hint of the tree itself
+  TColumnIndex Column = -1;
+  TRect HintRect{0, 0, 0, 0};  // draw trees: the hint's rectangle as their event gave it
+  std::u16string DefaultHint;  // shown instead of the node's text when not empty
+  std::u16string HintText;
+  TBiDiMode BiDiMode = bdLeftToRight;
+  TAlignment Alignment = taLeftJustify;
+};
 enum TVxButtonStyle { bsRectangle, bsTriangle };
 enum TVxButtonFillMode { fmTreeColor, fmWindowColor, fmShaded, fmTransparent };
 enum TCheckImageKind {
@@ -1005,6 +1016,11 @@ class TBaseVxTree : public TCustomControl {
   void SetHintAnimation(THintAnimationType Value) { FHintAnimation = Value; }
   TVxHintMode GetHintMode() const { return FHintMode; }
   void SetHintMode(TVxHintMode Value) { FHintMode = Value; }
+  // The rectangle (client coordinates) in which the hint shown last stays; its window
+  // empties it when it hides.
+  const TRect& GetLastHintRect() const { return FLastHintRect; }
+  void ClearLastHintRect() { FLastHintRect = TRect{0, 0, 0, 0}; }
+  const TVxHintData& GetHintData() const { return FHintData; }
   TCursor GetHotCursor() const { return FHotCursor; }
   void SetHotCursor(TCursor Value) { FHotCursor = Value; }
   TCustomImageList* GetImages() const { return FImages; }
@@ -1566,6 +1582,7 @@ class TBaseVxTree : public TCustomControl {
   uint32_t FStartIndex = 0;
   bool FCacheClosed = false;  // the last entry is the closing {last node, its bottom}
   TRect FLastHintRect{0, 0, 0, 0};
+  TVxHintData FHintData;
   std::atomic<HWND> FValidationWindow{nullptr};
 
   // Settings.

@@ -350,9 +350,9 @@ void TBaseVxTree::ShowHelpFor(PVxNode Node) {
     for (TWinControl* P = GetParent(); P && Context == 0; P = P->GetParent())
       if (auto* T = dynamic_cast<TBaseVxTree*>(P)) Context = T->GetHelpContext();
   }
-  // The application's help viewer comes with the application shell; the tree keeps
-  // the context it asked for.
-  if (Context != 0) FLastHelpContext = Context;
+  if (Context == 0) return;
+  FLastHelpContext = Context;
+  if (Application) Application->HelpContext(static_cast<uint32_t>(Context));
 }
 
 void TBaseVxTree::HandleKeyUp(TMessage& Message) {

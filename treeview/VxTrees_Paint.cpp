@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "classlib/ImageList.h"
+#include "platform/win32_imagelist.h"
 #include "platform/win32_kernel.h"
 #include "treeview/VxTrees_Internal.h"
 
@@ -347,8 +348,9 @@ void TBaseVxTree::PrepareBitmaps(bool NeedButtons, bool NeedLines) {
           C->Polygon({TPoint{2, 0}, TPoint{6, 4}, TPoint{2, 8}});
         else
           C->Polygon({TPoint{0, 2}, TPoint{8, 2}, TPoint{4, 6}});
+      } else if (FButtonFillMode == fmShaded) {
+        B->LoadFromResourceName(nullptr, Plus ? "VX_XPBUTTONPLUS" : "VX_XPBUTTONMINUS");
       } else {
-        // Shaded buttons draw like tree-colour ones here (no bitmap resources of their own).
         TColor Fill = GetColor();
         if (FButtonFillMode == fmWindowColor) Fill = clWindow;
         if (FButtonFillMode == fmTransparent) Fill = clFuchsia;
@@ -445,8 +447,26 @@ void TBaseVxTree::DrawNodeImage(TVxPaintInfo& PaintInfo, TVxImageKind Which, boo
     PaintInfo.Canvas->GetFont()->SetColor(GetFont()->GetColor());
     return;
   }
-  Images->Draw(PaintInfo.Canvas, I.X, I.Y, I.Index, dsTransparent, itImage, true);
-  if (Overlay >= 0) Images->DrawOverlay(PaintInfo.Canvas, I.X, I.Y, I.Index, Overlay, true);
+  // Ghosted images, the images of cut nodes and (where the selection does not already
+  // mark the whole row) of selected nodes show half blended.
+  const bool Cut = Node->Has(nsCutOrCopy) && HasState(tsCutPending);
+  const bool Active = Focused() || HasPaintOption(toGhostedIfUnfocused);
+  const bool SelectedImage =
+      Node->Has(nsSelected) && !HasSelectionOption(toFullRowSelect) && !HasMiscOption(toGridExtensions);
+  UINT Style = ILD_TRANSPARENT;
+  COLORREF BlendColor = CLR_NONE;
+  if (Active && HasPaintOption(toUseBlendedImages) && (I.Ghosted || SelectedImage || Cut)) {
+    Style |= ILD_BLEND50;
+    BlendColor = Node->Has(nsSelected) && !I.Ghosted ? CLR_DEFAULT : ColorToRGB(GetColor());
+  }
+  if (Images->GetImageType() == itMask) Style |= ILD_MASK;
+  const TColor Back = Images->GetBkColor();
+  const COLORREF BackRef = Back == clNone ? CLR_NONE : Back == clDefault ? CLR_DEFAULT : ColorToRGB(Back);
+  HDC DC = PaintInfo.Canvas->GetHandle();
+  ImageList_DrawEx(Images->GetHandle(), I.Index, DC, I.X, I.Y, 0, 0, BackRef, BlendColor, Style);
+  if (Overlay >= 0)
+    ImageList_DrawEx(Images->GetHandle(), Overlay, DC, I.X, I.Y, 0, 0, CLR_NONE, BlendColor,
+                     ILD_TRANSPARENT | (Style & ILD_BLEND50));
 }
 
 void TBaseVxTree::DrawExpandButton(TCanvas* Canvas, PVxNode Node, const TRect& R, int32_t ButtonX, int32_t ButtonY,

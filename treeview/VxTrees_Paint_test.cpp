@@ -367,3 +367,136 @@ TEST_F(TreePaint, PictureWithHeaderColumnsAndOptions) {
   if (const char* Path = std::getenv("KLV_TREE_PNG")) klv::platform::WritePng(Pic.GetHandle(), Path);
 }
 }  // namespace
+
+namespace {
+// A node's image drawn half blended: ghosted images, cut nodes and selected nodes under
+// toUseBlendedImages. The image is pure blue, the tree white; B's image lies at x 22 .. 37.
+struct TBlendCase {
+  const char* Name;
+  std::function<void(TreePaint&, PVxNode Node, bool& Ghosted)> Arrange;
+  COLORREF Expected;  // the image's pixel
+};
+
+constexpr COLORREF BlendBlue = RGB(0, 0, 255);
+// Half of blue and white, of blue and the highlight colour.
+constexpr COLORREF BlendBlueOnWhite = RGB(127, 127, 255);
+COLORREF BlendBlueOnHighlight() {
+  const COLORREF H = GetSysColor(COLOR_HIGHLIGHT);
+  return RGB(GetRValue(H) / 2, GetGValue(H) / 2, (255 + GetBValue(H)) / 2);
+}
+
+void BlendOptions(TreePaint& T, TVxPaintOptions P) { T.Tree->GetTreeOptions()->SetPaintOptions(P); }
+
+const TBlendCase BlendCases[] = {
+    {"PlainImage",
+     [](TreePaint& T, PVxNode, bool&) {
+       BlendOptions(T, {toShowRoot, toUseBlendedImages});
+     },
+     BlendBlue},
+    {"GhostedBlendsWithTheTreeColour",
+     [](TreePaint& T, PVxNode, bool& G) {
+       BlendOptions(T, {toShowRoot, toUseBlendedImages});
+       G = true;
+     },
+     BlendBlueOnWhite},
+    {"GhostedWithoutBlendedImages",
+     [](TreePaint& T, PVxNode, bool& G) {
+       BlendOptions(T, {toShowRoot});
+       G = true;
+     },
+     BlendBlue},
+    {"CutNodeBlends",
+     [](TreePaint& T, PVxNode Node, bool&) {
+       BlendOptions(T, {toShowRoot, toUseBlendedImages});
+       T.Tree->SetSelected(Node, true);
+       T.Tree->MarkSelectionCutOrCopy();
+       T.Tree->ChangeTreeStates({tsCutPending}, {});
+       T.Tree->SetSelected(Node, false);
+     },
+     BlendBlueOnWhite},
+    {"SelectedBlendsWithTheHighlight",
+     [](TreePaint& T, PVxNode Node, bool&) {
+       BlendOptions(T, {toShowRoot, toUseBlendedImages});
+       T.Tree->SetSelected(Node, true);
+     },
+     0},
+    {"SelectedWithFullRowSelectIsNotBlended",
+     [](TreePaint& T, PVxNode Node, bool&) {
+       BlendOptions(T, {toShowRoot, toUseBlendedImages});
+       auto* O = T.Tree->GetTreeOptions();
+       O->SetSelectionOptions(O->GetSelectionOptions() + TVxSelectionOptions{toFullRowSelect});
+       T.Tree->SetSelected(Node, true);
+     },
+     BlendBlue},
+    {"UnfocusedTreeIsNotBlended",
+     [](TreePaint& T, PVxNode, bool& G) {
+       BlendOptions(T, {toShowRoot, toUseBlendedImages});
+       G = true;
+       StringTreeTest::Unfocus();
+     },
+     BlendBlue},
+    {"UnfocusedTreeGhostedIfUnfocused",
+     [](TreePaint& T, PVxNode, bool& G) {
+       BlendOptions(T, {toShowRoot, toUseBlendedImages, toGhostedIfUnfocused});
+       G = true;
+       StringTreeTest::Unfocus();
+     },
+     BlendBlueOnWhite},
+};
+
+class TreeBlendedImages : public TreePaint, public ::testing::WithParamInterface<TBlendCase> {};
+
+TEST_P(TreeBlendedImages, ImagePixel) {
+  const TBlendCase& C = GetParam();
+  TImageList Images(nullptr);
+  Images.SetWidth(16);
+  Images.SetHeight(16);
+  TBitmap Picture;
+  Picture.SetPixelFormat(pf32bit);
+  Picture.SetSize(16, 16);
+  Picture.GetCanvas()->GetBrush()->SetColor(TColor(BlendBlue));
+  Picture.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
+  Images.Add(&Picture, nullptr);
+  Tree->SetImages(&Images);
+  Tree->SetFocus();
+  bool Ghosted = false;
+  C.Arrange(*this, B, Ghosted);
+  Tree->OnGetImageIndex = [&](TBaseVxTree*, PVxNode N, TVxImageKind K, TColumnIndex, bool& G, int32_t& I) {
+    if (N == B && (K == ikNormal || K == ikSelected)) {
+      I = 0;
+      G = Ghosted;
+    }
+  };
+  auto Bm = Render();
+  const COLORREF Expected = C.Expected ? C.Expected : BlendBlueOnHighlight();
+  EXPECT_EQ(Px(*Bm, 22, 2 * RowH + 9), Expected);
+  EXPECT_EQ(Px(*Bm, 37, 2 * RowH + 9), Expected);
+  Tree->OnGetImageIndex = nullptr;
+  Tree->SetImages(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TreeBlendedImages, ::testing::ValuesIn(BlendCases),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
+// Shaded buttons come from their own pictures: white inside, grey frame, black strokes,
+// whatever the tree's and the font's colours.
+TEST_F(TreePaint, ShadedButtonsUseTheirOwnPictures) {
+  Tree->SetColor(clYellow);
+  Tree->GetFont()->SetColor(clRed);
+  Paint({toShowRoot, toShowButtons});
+  Tree->SetButtonFillMode(fmShaded);
+  auto Bm = Render();
+  // A (expanded) shows minus at x 4 .. 12 in row 0 (y 5 .. 13), B (collapsed) plus in row 2.
+  for (int Row : {0, 2}) {
+    const int Y0 = Row * RowH + 5;
+    EXPECT_EQ(Px(*Bm, 4, Y0 + 4), RGB(0x80, 0x80, 0x80)) << Row << ": frame";
+    EXPECT_EQ(Px(*Bm, 5, Y0 + 1), RGB(0xFF, 0xFF, 0xFF)) << Row << ": inside";
+    EXPECT_EQ(Px(*Bm, 7, Y0 + 4), RGB(0, 0, 0)) << Row << ": horizontal stroke";
+  }
+  EXPECT_EQ(Px(*Bm, 8, 5 + 2), RGB(0xFF, 0xFF, 0xFF)) << "minus has no vertical stroke";
+  EXPECT_EQ(Px(*Bm, 8, 2 * RowH + 5 + 2), RGB(0, 0, 0)) << "plus has one";
+  Tree->SetButtonFillMode(fmTreeColor);
+  auto Plain = Render();
+  EXPECT_EQ(Px(*Plain, 5, 5 + 1), RGBOf(clYellow)) << "tree-colour buttons are filled with the tree's colour";
+}
+}  // namespace

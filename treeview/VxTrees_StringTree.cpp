@@ -545,3 +545,26 @@ void TCustomVxStringTree::SortByText(PVxNode Node, TColumnIndex Column, TSortDir
     Invalidate();
   }
 }
+
+// ---------------------------------------------------------------------------------------
+// TCustomVxDrawTree
+
+KLV_CLASS_IMPL(TCustomVxDrawTree)
+
+void TCustomVxDrawTree::PaintNodeContent(TVxPaintInfo& PaintInfo) {
+  if (OnNodePaint) OnNodePaint(this, PaintInfo);
+}
+
+int32_t TCustomVxDrawTree::NodeWidth(PVxNode Node, TColumnIndex Column, TCanvas* Canvas) {
+  int32_t Width = 2 * GetTextMargin();
+  if (OnNodeWidthQuery) OnNodeWidthQuery(this, Canvas ? Canvas : this->Canvas(), Node, Column, Width);
+  return Width;
+}
+
+void TCustomVxDrawTree::FireOnHintSizeQuery(PVxNode Node, TColumnIndex Column, TRect& R) {
+  if (OnHintSizeQuery) OnHintSizeQuery(this, Node, Column, R);
+}
+
+void TCustomVxDrawTree::FireOnHintPaint(TCanvas* Canvas, PVxNode Node, const TRect& R, TColumnIndex Column) {
+  if (OnHintPaint) OnHintPaint(this, Canvas, Node, R, Column);
+}

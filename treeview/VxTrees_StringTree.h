@@ -123,6 +123,33 @@ class TVxStringTree : public TCustomVxStringTree {
   TClass OptionsClass() override;
 };
 
+// The tree whose cells the application paints itself: OnNodePaint draws a cell's content,
+// OnNodeWidthQuery tells how wide it is, and a node's hint is sized and painted by
+// OnHintSizeQuery and OnHintPaint (a hint shows only when its size is not empty).
+using TVDTDrawNodeEvent = TDelegate<void(TBaseVxTree* Sender, const TVxPaintInfo& PaintInfo)>;
+using TVDTGetNodeWidthEvent =
+    TDelegate<void(TBaseVxTree* Sender, TCanvas* HintCanvas, PVxNode Node, TColumnIndex Column, int32_t& NodeWidth)>;
+using TVDTGetHintSizeEvent = TDelegate<void(TBaseVxTree* Sender, PVxNode Node, TColumnIndex Column, TRect& R)>;
+using TVDTDrawHintEvent =
+    TDelegate<void(TBaseVxTree* Sender, TCanvas* HintCanvas, PVxNode Node, const TRect& R, TColumnIndex Column)>;
+
+class TCustomVxDrawTree : public TBaseVxTree {
+  KLV_CLASS(TCustomVxDrawTree, TBaseVxTree)
+ public:
+  explicit TCustomVxDrawTree(TComponent* AOwner) : TBaseVxTree(AOwner) {}
+
+  void PaintNodeContent(TVxPaintInfo& PaintInfo) override;
+  // 2 x TextMargin, then what OnNodeWidthQuery says (the tree's canvas when none is given).
+  int32_t NodeWidth(PVxNode Node, TColumnIndex Column, TCanvas* Canvas = nullptr) override;
+  virtual void FireOnHintSizeQuery(PVxNode Node, TColumnIndex Column, TRect& R);
+  virtual void FireOnHintPaint(TCanvas* Canvas, PVxNode Node, const TRect& R, TColumnIndex Column);
+
+  TVDTDrawNodeEvent OnNodePaint;
+  TVDTGetNodeWidthEvent OnNodeWidthQuery;
+  TVDTGetHintSizeEvent OnHintSizeQuery;
+  TVDTDrawHintEvent OnHintPaint;
+};
+
 // The "HTML Format" frame of the clipboard around an HTML text (UTF-8).
 void WrapHTMLClipboard(std::string& HTML);
 // UTF-8 of a UTF-16 text; a lone surrogate is dropped.

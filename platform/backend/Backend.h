@@ -195,6 +195,9 @@ class Backend {
     (void)color;
     return false;
   }
+  // The screen's pixels in r, row by row (CLR_INVALID where none can be read); false when
+  // the display gives none. Backends that can read a block at once override it.
+  virtual bool ReadScreenRect(RECT r, std::vector<COLORREF>& colors);
 
   // The native clipboard (X CLIPBOARD) as UTF-8 text with CR LF line breaks (a backend
   // converts to the native system's breaks). SetClipboardText makes this process the

@@ -1404,6 +1404,30 @@ bool X11Backend::ReadScreenPixel(POINT pt, COLORREF& color) {
   return true;
 }
 
+bool X11Backend::ReadScreenRect(RECT r, std::vector<COLORREF>& colors) {
+  const LONG w = std::max<LONG>(r.right - r.left, 0), h = std::max<LONG>(r.bottom - r.top, 0);
+  colors.assign(size_t(w) * size_t(h), CLR_INVALID);
+  // The part on the screen, in one request.
+  const LONG x0 = std::max<LONG>(r.left, 0), y0 = std::max<LONG>(r.top, 0);
+  const LONG x1 = std::min<LONG>(r.right, DisplayWidth(dpy_, screen_));
+  const LONG y1 = std::min<LONG>(r.bottom, DisplayHeight(dpy_, screen_));
+  if (x1 <= x0 || y1 <= y0) return false;
+  XImage* img = XGetImage(dpy_, root_, int(x0), int(y0), unsigned(x1 - x0), unsigned(y1 - y0), AllPlanes, ZPixmap);
+  if (!img) return false;
+  std::vector<XColor> xcs(size_t(x1 - x0) * size_t(y1 - y0));
+  size_t i = 0;
+  for (LONG y = y0; y < y1; ++y)
+    for (LONG x = x0; x < x1; ++x) xcs[i++].pixel = XGetPixel(img, int(x - x0), int(y - y0));
+  XDestroyImage(img);
+  XQueryColors(dpy_, DefaultColormap(dpy_, screen_), xcs.data(), int(xcs.size()));
+  i = 0;
+  for (LONG y = y0; y < y1; ++y)
+    for (LONG x = x0; x < x1; ++x, ++i)
+      colors[size_t(y - r.top) * size_t(w) + size_t(x - r.left)] =
+          RGB(BYTE(xcs[i].red >> 8), BYTE(xcs[i].green >> 8), BYTE(xcs[i].blue >> 8));
+  return true;
+}
+
 void X11Backend::Beep(unsigned type) {
   (void)type;
   XBell(dpy_, 0);

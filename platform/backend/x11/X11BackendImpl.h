@@ -102,6 +102,7 @@ class X11Backend final : public Backend {
   void SetCursorPos(POINT screenPt) override;
   void GrabPointer(HWND hwnd) override;
   bool ReadScreenPixel(POINT screenPt, COLORREF& color) override;
+  bool ReadScreenRect(RECT r, std::vector<COLORREF>& colors) override;
   bool SetClipboardText(const std::string& utf8) override;
   bool SetClipboardContent(const std::string* utf8, std::vector<ClipboardItem> items) override;
   ClipboardRead ReadClipboardBytes(const std::string& mime, std::string& bytes) override;

@@ -24,6 +24,7 @@
 #include "platform/Surface.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/x11/X11Backend.h"
+#include "platform/win32_gdi.h"
 #include "platform/backend/x11/X11Keys.h"
 #include "platform/backend/x11/x11_test_peer.h"
 #include "platform/backend/x11/x11_test_server.h"
@@ -837,6 +838,28 @@ TEST_F(X11BackendTest, ServerTimeIsTheDisplaysClock) {
 }
 
 }  // namespace
+
+// A block of the screen is read at once; what lies off the screen reads as no colour.
+TEST_F(X11BackendTest, ScreenBlocksAreReadWithTheirOffScreenPartsInvalid) {
+  Window other = XCreateSimpleWindow(peer_, DefaultRootWindow(peer_), 40, 50, 60, 40, 0, 0, 0xAB12CD);
+  XSetWindowAttributes attrs{};
+  attrs.override_redirect = True;
+  XChangeWindowAttributes(peer_, other, CWOverrideRedirect, &attrs);
+  XMapRaised(peer_, other);
+  XSync(peer_, False);
+  std::vector<COLORREF> block;
+  const RECT r{-2, 60, 45, 62};  // 47 x 2: two columns off the screen, the window from x 40
+  EXPECT_TRUE(WaitFor([&] { return backend_->ReadScreenRect(r, block) && block[44] == RGB(0xAB, 0x12, 0xCD); },
+                      [&] { Pump(1); }));
+  ASSERT_EQ(block.size(), 47u * 2u);
+  EXPECT_EQ(block[0], CLR_INVALID);
+  EXPECT_EQ(block[1], CLR_INVALID);
+  EXPECT_EQ(block[47 + 46], RGB(0xAB, 0x12, 0xCD)) << "second row, x 44";
+  EXPECT_EQ(block[47 + 42], RGB(0xAB, 0x12, 0xCD)) << "second row, x 40: the window's left edge";
+  EXPECT_FALSE(backend_->ReadScreenRect(RECT{-20, -20, -10, -10}, block)) << "wholly off the screen";
+  XDestroyWindow(peer_, other);
+  XSync(peer_, False);
+}
 
 // A colour is picked from whatever another program shows on the screen, and while our
 // window holds the pointer grab no other program can take the pointer.
