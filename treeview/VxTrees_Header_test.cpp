@@ -269,3 +269,230 @@ TEST_F(HeaderMouse, NotResizableColumnIsNotTracked) {
 }
 
 }  // namespace
+
+namespace {
+
+// The band's mouse beyond plain clicks: hot tracking, the split cursor, other buttons,
+// double clicks and reordering by dragging a caption. The tree stands at the form's
+// client origin without a border, so its band is the window's top 17 rows.
+class HeaderBand : public Header {
+ public:
+  void SetUp() override {
+    Header::SetUp();
+    AddColumns(3, 60);
+    H()->SetOptions(H()->GetOptions() + TVxHeaderOptions{hoVisible});
+    Tree->OnHeaderClick = [this](TVxHeader*, TColumnIndex C, TMouseButton B, TShiftState S, int32_t X, int32_t Y) {
+      Log.push_back("click " + std::to_string(C) + Button(B) + (S.Contains(ssDouble) ? " double" : "") +
+                    (S.Contains(ssShift) ? " shift" : "") + " @" + std::to_string(X) + "," + std::to_string(Y));
+    };
+    Tree->OnHeaderDblClick = [this](TVxHeader*, TColumnIndex C, TMouseButton B, TShiftState S, int32_t, int32_t) {
+      Log.push_back("dblclick " + std::to_string(C) + Button(B) + (S.Contains(ssDouble) ? " double" : ""));
+    };
+    Tree->OnHeaderMouseDown = [this](TVxHeader*, TMouseButton B, TShiftState, int32_t X, int32_t Y) {
+      Log.push_back("down" + Button(B) + " @" + std::to_string(X) + "," + std::to_string(Y));
+    };
+    Tree->OnHeaderMouseUp = [this](TVxHeader*, TMouseButton B, TShiftState, int32_t, int32_t) {
+      Log.push_back("up" + Button(B));
+    };
+    Tree->OnHeaderDragged = [this](TVxHeader*, TColumnIndex C, int32_t Old) {
+      Log.push_back("dragged " + std::to_string(C) + " from " + std::to_string(Old));
+    };
+    Tree->OnHeaderDraggedOut = [this](TVxHeader*, TColumnIndex C, const TPoint&) {
+      Log.push_back("dragged out " + std::to_string(C));
+    };
+  }
+  static std::string Button(TMouseButton B) { return B == mbLeft ? " left" : B == mbRight ? " right" : " middle"; }
+  // A screen point given in client coordinates (the band lies at -17 .. -1).
+  LPARAM ScreenAt(int X, int Y) {
+    const TPoint P = Tree->ClientToScreen(TPoint{X, Y});
+    return MAKELPARAM(P.x, P.y);
+  }
+  static LPARAM Client(int X, int Y) { return MAKELPARAM(static_cast<uint16_t>(X), static_cast<uint16_t>(Y)); }
+  void MoveCursorTo(int X, int Y) {
+    const TPoint P = Tree->ClientToScreen(TPoint{X, Y});
+    SetCursorPos(P.x, P.y);
+  }
+  std::vector<std::string> Log;
+};
+
+TEST_F(HeaderBand, SplitCursorOverAResizeZoneOnly) {
+  struct {
+    const char* Name;
+    int X;
+    bool Split;
+  } Cases[] = {
+      {"2 left of the first edge", 58, true},
+      {"4 right of the first edge", 64, true},
+      {"3 left of the first edge", 57, false},
+      {"5 right of the first edge", 65, false},
+      {"on a caption", 90, false},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    MoveCursorTo(C.X, -8);
+    ::SetCursor(nullptr);
+    Tree->Perform(WM_SETCURSOR, reinterpret_cast<WPARAM>(Tree->GetHandle()), HTBORDER);
+    EXPECT_EQ(GetCursor() == TVxHeader::HeaderSplitCursor(), C.Split);
+  }
+  ASSERT_NE(TVxHeader::HeaderSplitCursor(), nullptr);
+  EXPECT_EQ(::Screen->GetCursors(TVxHeader::crHeaderSplit), TVxHeader::HeaderSplitCursor());
+  // The application may show its own cursor there.
+  HCURSOR Own = LoadCursor(nullptr, IDC_HAND);
+  Tree->OnGetHeaderCursor = [&](TVxHeader*, HCURSOR& Cursor) { Cursor = Own; };
+  MoveCursorTo(90, -8);
+  Tree->Perform(WM_SETCURSOR, reinterpret_cast<WPARAM>(Tree->GetHandle()), HTBORDER);
+  EXPECT_EQ(GetCursor(), Own);
+}
+
+TEST_F(HeaderBand, HotColumnFollowsTheMouseAndGoesWhenItLeaves) {
+  H()->SetOptions(H()->GetOptions() + TVxHeaderOptions{hoHotTrack});
+  std::vector<std::string> Moves;
+  Tree->OnHeaderMouseMove = [&](TVxHeader*, TShiftState, int32_t X, int32_t Y) {
+    Moves.push_back(std::to_string(X) + "," + std::to_string(Y));
+  };
+  MoveCursorTo(130, -8);
+  Tree->Perform(WM_NCMOUSEMOVE, HTBORDER, ScreenAt(130, -8));
+  EXPECT_EQ(Cols()->GetHoverIndex(), 2);
+  EXPECT_EQ(Moves, (std::vector<std::string>{"130,9"}));
+  // Still in the band: the check of timer 3 keeps it.
+  Tree->Perform(WM_TIMER, HeaderTimer, 0);
+  EXPECT_EQ(Cols()->GetHoverIndex(), 2);
+  // Out of the band (in the client area): nothing stays hot.
+  MoveCursorTo(130, 40);
+  Tree->Perform(WM_TIMER, HeaderTimer, 0);
+  EXPECT_EQ(Cols()->GetHoverIndex(), NoColumn);
+}
+
+TEST_F(HeaderBand, ButtonsFireTheirEventsInOrder) {
+  // Without hoDrag a press only marks the column; the click comes with the release.
+  H()->SetOptions(H()->GetOptions() - TVxHeaderOptions{hoDrag});
+  struct {
+    const char* Name;
+    UINT Down, Up;
+    std::vector<std::string> Expected;
+  } Cases[] = {
+      {"left", WM_NCLBUTTONDOWN, WM_NCLBUTTONUP, {"down left @70,9", "click 1 left @70,9", "up left"}},
+      {"right", WM_NCRBUTTONDOWN, WM_NCRBUTTONUP, {"down right @70,9", "click 1 right @70,9", "up right"}},
+      {"middle", WM_NCMBUTTONDOWN, WM_NCMBUTTONUP, {"down middle @70,9", "click 1 middle @70,9", "up middle"}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Log.clear();
+    Tree->Perform(C.Down, HTBORDER, ScreenAt(70, -8));
+    Tree->Perform(C.Up, HTBORDER, ScreenAt(70, -8));
+    EXPECT_EQ(Log, C.Expected);
+    EXPECT_EQ(Cols()->GetDownIndex(), NoColumn);
+    EXPECT_EQ(Cols()->GetClickIndex(), 1);
+  }
+}
+
+TEST_F(HeaderBand, ShiftStateReachesHeaderEvents) {
+  BYTE Keys[256] = {};
+  Keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(Keys);
+  Tree->Perform(WM_NCRBUTTONUP, HTBORDER, ScreenAt(10, -8));
+  Keys[VK_SHIFT] = 0;
+  SetKeyboardState(Keys);
+  EXPECT_EQ(Log, (std::vector<std::string>{"click 0 right shift @10,9", "up right"}));
+}
+
+TEST_F(HeaderBand, DoubleClickOnACaptionFiresDblClick) {
+  Tree->Perform(WM_NCLBUTTONDBLCLK, HTBORDER, ScreenAt(130, -8));
+  EXPECT_EQ(Log, (std::vector<std::string>{"click 2 left double @130,9", "dblclick 2 left double"}));
+}
+
+TEST_F(HeaderBand, DoubleClickOnAnEdgeFitsTheColumnToItsWidestCell) {
+  H()->SetOptions(H()->GetOptions() + TVxHeaderOptions{hoDblClickResize});
+  PVxNode N = Add(nullptr, u"x");
+  Texts[{N, 0}] = u"A rather long text in the first column";
+  const int32_t Widest = Tree->WidestCellInColumn(0);
+  ASSERT_GT(Widest, 60);
+  Tree->Perform(WM_NCLBUTTONDBLCLK, HTBORDER, ScreenAt(61, -8));
+  EXPECT_EQ(Cols()->Items(0)->GetWidth(), Widest);
+  EXPECT_EQ(Cols()->Items(0)->GetLastWidth(), 60);
+  // Reverting goes back to the width before.
+  Cols()->Items(0)->RevertWidth();
+  EXPECT_EQ(Cols()->Items(0)->GetWidth(), 60);
+  // Without the option the same double click is a double click on the column.
+  H()->SetOptions(H()->GetOptions() - TVxHeaderOptions{hoDblClickResize});
+  Tree->Perform(WM_NCLBUTTONDBLCLK, HTBORDER, ScreenAt(61, -8));
+  EXPECT_EQ(Cols()->Items(0)->GetWidth(), 60);
+}
+
+// Presses the caption of column 0 and drags it to X (client coordinates, in the band).
+struct TColumnDrag {
+  HeaderBand* T;
+  void Press(int X) { T->Tree->Perform(WM_NCLBUTTONDOWN, HTBORDER, T->ScreenAt(X, -8)); }
+  void Move(int X, int Y = -8) { T->Tree->Perform(WM_MOUSEMOVE, MK_LBUTTON, HeaderBand::Client(X, Y)); }
+  void Release(int X, int Y = -8) { T->Tree->Perform(WM_LBUTTONUP, 0, HeaderBand::Client(X, Y)); }
+};
+
+TEST_F(HeaderBand, DraggingACaptionReordersTheColumns) {
+  struct {
+    const char* Name;
+    int DropX;
+    std::vector<TColumnIndex> Positions;
+    std::string Event;
+  } Cases[] = {
+      {"right half of the last column", 160, {1, 2, 0}, "dragged 0 from 0"},
+      {"left half of the last column", 125, {1, 0, 2}, "dragged 0 from 0"},
+      {"left half of the middle column", 65, {0, 1, 2}, "dragged 0 from 0"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    for (TColumnIndex I = 0; I < 3; ++I) Cols()->Items(I)->SetPosition(static_cast<TColumnPosition>(I));
+    Log.clear();
+    TColumnDrag D{this};
+    D.Press(20);
+    D.Move(C.DropX);
+    EXPECT_TRUE(H()->IsDraggingColumn());
+    EXPECT_EQ(Cols()->GetDragIndex(), 0);
+    EXPECT_EQ(Cols()->GetDownIndex(), NoColumn);
+    D.Release(C.DropX);
+    EXPECT_FALSE(H()->HasPendingOperation());
+    EXPECT_EQ(Cols()->PositionArray(), C.Positions);
+    EXPECT_EQ(Log, (std::vector<std::string>{"down left @20,9", C.Event, "up left"}));
+  }
+}
+
+TEST_F(HeaderBand, ColumnDragEndsWithoutMovingWhenCancelledOrDroppedOutside) {
+  TColumnDrag D{this};
+  // Released outside the tree's window: dragged out.
+  D.Press(20);
+  D.Move(160);
+  EXPECT_EQ(Cols()->GetDropTarget(), 2);
+  EXPECT_FALSE(Cols()->GetDropBefore());
+  D.Release(160, 400);
+  EXPECT_EQ(Cols()->PositionArray(), (std::vector<TColumnIndex>{0, 1, 2}));
+  EXPECT_EQ(Log, (std::vector<std::string>{"down left @20,9", "dragged out 0", "up left"}));
+  // Escape ends it.
+  Log.clear();
+  D.Press(20);
+  D.Move(160);
+  Tree->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(H()->HasPendingOperation());
+  EXPECT_EQ(Cols()->GetDropTarget(), NoColumn);
+  D.Release(160);
+  EXPECT_EQ(Cols()->PositionArray(), (std::vector<TColumnIndex>{0, 1, 2}));
+  // The application may refuse the drag: the press stays a click.
+  Log.clear();
+  Tree->OnHeaderDragging = [](TVxHeader*, TColumnIndex, bool& Allowed) { Allowed = false; };
+  D.Press(20);
+  D.Move(160);
+  EXPECT_FALSE(H()->IsDraggingColumn());
+  D.Release(20);
+  EXPECT_EQ(Cols()->PositionArray(), (std::vector<TColumnIndex>{0, 1, 2}));
+  EXPECT_EQ(Log, (std::vector<std::string>{"down left @20,9", "click 0 left @20,9", "up left"}));
+}
+
+TEST_F(HeaderBand, SmallMoveDoesNotStartADrag) {
+  TColumnDrag D{this};
+  D.Press(20);
+  D.Move(21);
+  EXPECT_FALSE(H()->IsDraggingColumn());
+  EXPECT_EQ(Cols()->GetDownIndex(), 0);
+  D.Release(21);
+  EXPECT_EQ(Log, (std::vector<std::string>{"down left @20,9", "click 0 left @21,9", "up left"}));
+}
+
+}  // namespace

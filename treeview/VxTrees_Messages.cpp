@@ -100,6 +100,7 @@ void TBaseVxTree::Resize() {
   TStateScope Sizing(this, tsSizing);
   ComputeHeaderRect();
   FHeader->RecalculateLayout();
+  FHeader->DistributeSpring();
   RefreshScrollBars(true);
   // Without columns the text rectangle follows the client width.
   if (HasState(tsEditorActive) && !UsesColumns()) PositionEditor();
@@ -113,7 +114,8 @@ void TBaseVxTree::HandleSize(TMessage& Message) {
 void TBaseVxTree::Paint() { PaintClientArea(); }
 
 void TBaseVxTree::WndProc(TMessage& Message) {
-  if (FHeader->HasPendingOperation() && FHeader->HandleHeaderMessage(Message)) return;
+  // The header sees every message first (and consumes what its band's mouse handling
+  // owns, above all while a header operation holds the mouse).
   if (FHeader->HandleHeaderMessage(Message)) return;
   if ((Message.Msg == WM_NCLBUTTONDOWN || Message.Msg == WM_NCRBUTTONDOWN || Message.Msg == WM_NCMBUTTONDOWN) &&
       !Focused() && CanFocus())
