@@ -496,3 +496,201 @@ TEST_F(HeaderBand, SmallMoveDoesNotStartADrag) {
 }
 
 }  // namespace
+
+namespace {
+
+using HeaderLayout = Header;
+
+TEST_F(HeaderLayout, FitAutoSizeColumnNeverResizesAColumnLeftOfTheOneResized) {
+  AddColumns(3);
+  H()->SetAutoSizeIndex(0);
+  H()->SetOptions(H()->GetOptions() + TVxHeaderOptions{hoAutoResize});
+  ASSERT_EQ(Cols()->Items(0)->GetWidth(), 200);
+  // Widening column 1 takes the width from column 2, right of it.
+  Cols()->Items(1)->SetWidth(80);
+  EXPECT_EQ(Cols()->Items(0)->GetWidth(), 200);
+  EXPECT_EQ(Cols()->Items(2)->GetWidth(), 20);
+  // A new column refits the auto-size column.
+  Cols()->AddColumn();
+  EXPECT_EQ(Cols()->Items(0)->GetWidth(), 300 - 80 - 20 - 50);
+}
+
+TEST_F(HeaderLayout, MovingInTheCollectionKeepsDisplayPositions) {
+  AddColumns(3);
+  Cols()->Items(0)->SetIndex(2);
+  // Collection order C1, C2, C0; on screen still C0, C1, C2.
+  EXPECT_EQ(Cols()->Items(2)->GetText(), u"C0");
+  EXPECT_EQ(Cols()->PositionArray(), (std::vector<TColumnIndex>{2, 0, 1}));
+  EXPECT_EQ(Cols()->Items(2)->GetPosition(), 0u);
+  EXPECT_EQ(Cols()->Items(0)->GetLeft(), 50);
+  Cols()->Items(2)->SetIndex(0);
+  EXPECT_EQ(Cols()->PositionArray(), (std::vector<TColumnIndex>{0, 1, 2}));
+}
+
+TEST_F(HeaderLayout, SpringColumnsShareWidthChangesOfTheBand) {
+  AddColumns(3);
+  for (TColumnIndex I : {0, 2})
+    Cols()->Items(I)->SetOptions(Cols()->Items(I)->GetOptions() + TVxColumnOptions{coAutoSpring});
+  H()->SetOptions(H()->GetOptions() + TVxHeaderOptions{hoVisible, hoAutoSpring});
+  H()->DistributeSpring();  // the band's width is known from here on
+  struct {
+    const char* Name;
+    int TreeWidth;
+    int32_t W0, W1, W2;
+  } Steps[] = {
+      {"3 pixels wider: 1 each, half a pixel owed", 303, 51, 50, 51},
+      {"1 more: the halves make a pixel each", 304, 52, 50, 52},
+      {"4 narrower", 300, 50, 50, 50},
+  };
+  for (const auto& S : Steps) {
+    SCOPED_TRACE(S.Name);
+    Tree->SetBounds(0, 0, S.TreeWidth, 200);
+    EXPECT_EQ(Cols()->Items(0)->GetWidth(), S.W0);
+    EXPECT_EQ(Cols()->Items(1)->GetWidth(), S.W1);
+    EXPECT_EQ(Cols()->Items(2)->GetWidth(), S.W2);
+  }
+}
+
+TEST_F(HeaderLayout, ColumnsFollowTheTreesBiDiModeWhileParentBiDiMode) {
+  AddColumns(2);
+  Cols()->Items(1)->SetBiDiMode(bdRightToLeftReadingOnly);  // its own mode: no longer follows
+  ASSERT_FALSE(Cols()->Items(1)->GetOptions().Contains(coParentBidiMode));
+  Tree->SetBiDiModeOverride(bdRightToLeft);
+  EXPECT_EQ(Cols()->Items(0)->GetBiDiMode(), bdRightToLeft);
+  EXPECT_EQ(Cols()->Items(1)->GetBiDiMode(), bdRightToLeftReadingOnly);
+  EXPECT_EQ(Cols()->AddColumn()->GetBiDiMode(), bdRightToLeft);
+}
+
+TEST_F(HeaderLayout, ParentFontFollowsTheTreesFont) {
+  Tree->GetFont()->SetName("Courier New");
+  EXPECT_NE(H()->GetFont()->GetName(), "Courier New");
+  H()->SetParentFont(true);
+  EXPECT_EQ(H()->GetFont()->GetName(), "Courier New");
+  Tree->GetFont()->SetSize(17);
+  EXPECT_EQ(H()->GetFont()->GetSize(), 17);
+  // A font of its own ends following.
+  TFont Own;
+  Own.SetSize(9);
+  H()->SetFont(&Own);
+  EXPECT_FALSE(H()->GetParentFont());
+  Tree->GetFont()->SetSize(20);
+  EXPECT_EQ(H()->GetFont()->GetSize(), 9);
+}
+
+// Positions inside a 100 x 40 cell at (10, 5) with 16 x 16 images.
+TEST_F(HeaderLayout, CellLayoutPlacesImageSortGlyphAndCaption) {
+  TCustomImageList Images(16, 16);
+  H()->SetImages(&Images);
+  AddColumns(1);
+  TVxTreeColumn* C = Cols()->Items(0);
+  TBitmap B;
+  B.SetSize(10, 10);
+  B.GetCanvas()->GetFont()->Assign(H()->GetFont());
+  B.GetCanvas()->TextWidth("");
+  HDC DC = B.GetCanvas()->GetHandle();
+  SIZE S{0, 0};
+  GetTextExtentPoint32W(DC, u"C0", 2, &S);
+  const int32_t TW = S.cx + 2, TH = S.cy;
+  const TRect Cell{10, 5, 110, 45};
+  struct {
+    const char* Name;
+    bool Text, Image, Glyph;
+    TAlignment Align;
+    TVxHeaderColumnLayout Layout;
+    TBiDiMode BiDi;
+    TPoint ImagePos, GlyphPos;
+    int32_t CaptionLeft, CaptionTop;  // -1: not checked
+  } Cases[] = {
+      {"sort glyph alone is centred",
+       false,
+       false,
+       true,
+       taLeftJustify,
+       blGlyphLeft,
+       bdLeftToRight,
+       {0, 0},
+       {52, 17},
+       -1,
+       -1},
+      {"image alone at the margin",
+       false,
+       true,
+       false,
+       taLeftJustify,
+       blGlyphLeft,
+       bdLeftToRight,
+       {14, 17},
+       {0, 0},
+       -1,
+       -1},
+      {"image then glyph", false, true, true, taLeftJustify, blGlyphLeft, bdLeftToRight, {14, 17}, {34, 17}, -1, -1},
+      {"image right-aligned", false, true, false, taRightJustify, blGlyphLeft, bdLeftToRight, {90, 17}, {0, 0}, -1, -1},
+      {"right-to-left mirrors: glyph left of the image",
+       false,
+       true,
+       true,
+       taLeftJustify,
+       blGlyphLeft,
+       bdRightToLeft,
+       {90, 17},
+       {70, 17},
+       -1,
+       -1},
+      {"image left of the caption",
+       true,
+       true,
+       false,
+       taLeftJustify,
+       blGlyphLeft,
+       bdLeftToRight,
+       {14, 17},
+       {0, 0},
+       34,
+       5 + (40 - TH) / 2},
+      {"image right of the caption",
+       true,
+       true,
+       false,
+       taLeftJustify,
+       blGlyphRight,
+       bdLeftToRight,
+       {14 + TW + 4, 17},
+       {0, 0},
+       14,
+       -1},
+      {"image above the caption",
+       true,
+       true,
+       false,
+       taLeftJustify,
+       blGlyphTop,
+       bdLeftToRight,
+       {std::max(14, 10 + 42), 5 + (40 - (16 + 4 + TH)) / 2},
+       {0, 0},
+       14,
+       5 + (40 - (16 + 4 + TH)) / 2 + 20},
+  };
+  for (const auto& K : Cases) {
+    SCOPED_TRACE(K.Name);
+    C->SetText(K.Text ? u"C0" : u"");
+    C->SetAlignment(K.Align);
+    C->SetLayout(K.Layout);
+    C->SetBiDiMode(K.BiDi);
+    TPoint ImagePos{0, 0}, GlyphPos{0, 0};
+    TRect Caption{0, 0, 0, 0};
+    C->LayoutCell(DC, Cell, K.Image, K.Glyph, ImagePos, GlyphPos, Caption);
+    if (K.Image) {
+      EXPECT_EQ(ImagePos.x, K.ImagePos.x);
+      EXPECT_EQ(ImagePos.y, K.ImagePos.y);
+    }
+    if (K.Glyph) {
+      EXPECT_EQ(GlyphPos.x, K.GlyphPos.x);
+      EXPECT_EQ(GlyphPos.y, K.GlyphPos.y);
+    }
+    if (K.CaptionLeft >= 0) EXPECT_EQ(Caption.left, K.CaptionLeft);
+    if (K.CaptionTop >= 0) EXPECT_EQ(Caption.top, K.CaptionTop);
+  }
+  H()->SetImages(nullptr);
+}
+
+}  // namespace

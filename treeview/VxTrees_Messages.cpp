@@ -87,8 +87,17 @@ TRect TBaseVxTree::BorderInsets() {
 
 void TBaseVxTree::ComputeHeaderRect() {
   const TRect B = BorderInsets();
-  TRect R{B.left + FBorderWidth, B.top + FBorderWidth, GetWidth() - B.right - FBorderWidth,
-          GetHeight() - B.bottom - FBorderWidth};
+  // The window's own size: while it is being resized the control's bounds follow only
+  // after the size message.
+  int32_t Width = GetWidth(), Height = GetHeight();
+  if (HandleAllocated()) {
+    RECT W;
+    GetWindowRect(GetHandle(), &W);
+    Width = W.right - W.left;
+    Height = W.bottom - W.top;
+  }
+  TRect R{B.left + FBorderWidth, B.top + FBorderWidth, Width - B.right - FBorderWidth,
+          Height - B.bottom - FBorderWidth};
   R.bottom = FHeader->GetOptions().Contains(hoVisible) ? R.top + FHeader->GetHeight() : R.top;
   if (R.right < R.left || R.bottom < R.top) R = TRect{0, 0, 0, 0};
   FHeader->HeaderRect() = R;
