@@ -694,3 +694,163 @@ TEST_F(HeaderLayout, CellLayoutPlacesImageSortGlyphAndCaption) {
 }
 
 }  // namespace
+
+namespace {
+
+// The band painted into a bitmap as the window shows it (300 x 17, columns of 60).
+class HeaderPainting : public HeaderBand {
+ public:
+  std::unique_ptr<TBitmap> Paint() {
+    auto B = std::make_unique<TBitmap>();
+    B->SetPixelFormat(pf32bit);
+    B->SetSize(300, 17);
+    H()->PaintHeader(B->GetCanvas()->GetHandle(), TRect{0, 0, 300, 17}, 0);
+    return B;
+  }
+  void Hover(int X) {
+    MoveCursorTo(X, -8);
+    Tree->Perform(WM_NCMOUSEMOVE, HTBORDER, ScreenAt(X, -8));
+  }
+  static int Reddish(TBitmap& B, const TRect& R) {
+    int N = 0;
+    for (int Y = R.top; Y < R.bottom; ++Y)
+      for (int X = R.left; X < R.right; ++X) {
+        const COLORREF P = Px(B, X, Y);
+        if (GetRValue(P) > 150 && GetGValue(P) < 100 && GetBValue(P) < 100) ++N;
+      }
+    return N;
+  }
+};
+
+TEST_F(HeaderPainting, XPCellsShowNormalHotAndPressedStates) {
+  H()->SetStyle(hsXPStyle);
+  H()->SetOptions(H()->GetOptions() + TVxHeaderOptions{hoHotTrack});
+  Hover(90);                                                     // column 1 hot
+  Tree->Perform(WM_NCLBUTTONDOWN, HTBORDER, ScreenAt(150, -8));  // column 2 pressed
+  auto B = Paint();
+  struct {
+    const char* Name;
+    int X, Y;
+    COLORREF Color;
+  } Pixels[] = {
+      {"normal fill", 30, 3, RGB(235, 234, 219)},
+      {"normal shade, last row", 30, 16, RGB(203, 199, 184)},
+      {"normal shade, first row", 30, 14, RGB(224, 222, 207)},
+      {"divider, dark line", 58, 8, RGB(199, 197, 178)},
+      {"divider, light line", 59, 8, RGB(255, 255, 255)},
+      {"hot fill", 90, 3, RGB(250, 248, 243)},
+      {"pressed fill", 170, 8, RGB(222, 223, 216)},
+      {"pressed outer line", 120, 8, RGB(165, 165, 151)},
+      {"pressed second line", 121, 8, RGB(193, 194, 184)},
+      {"band right of the columns", 250, 3, RGB(235, 234, 219)},
+  };
+  for (const auto& P : Pixels) {
+    SCOPED_TRACE(P.Name);
+    EXPECT_EQ(Px(*B, P.X, P.Y), P.Color);
+  }
+  Tree->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+TEST_F(HeaderPainting, ButtonCellsShowPressedAndHotCaption) {
+  H()->SetOptions(H()->GetOptions() + TVxHeaderOptions{hoHotTrack});
+  Tree->GetColors()->SetIndexedColor(TVxColors::HeaderHotColorIndex, clRed);
+  auto Normal = Paint();
+  EXPECT_EQ(Px(*Normal, 60, 8), RGBOf(clBtnHighlight));  // raised edge of column 1
+  EXPECT_EQ(Reddish(*Normal, TRect{62, 2, 118, 15}), 0);
+  Hover(90);
+  auto Hot = Paint();
+  EXPECT_GT(Reddish(*Hot, TRect{62, 2, 118, 15}), 5);
+  EXPECT_EQ(Reddish(*Hot, TRect{2, 2, 58, 15}), 0);
+  // Pressed: a flat frame, and the content moves one pixel right and down.
+  Tree->Perform(WM_NCLBUTTONDOWN, HTBORDER, ScreenAt(90, -8));
+  auto Pressed = Paint();
+  EXPECT_EQ(Px(*Pressed, 60, 8), RGBOf(clBtnShadow));
+  Tree->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+TEST_F(HeaderPainting, DropMarkImageAndSortGlyph) {
+  // Sort glyph: only on the sort column, right of its caption.
+  const TRect GlyphArea{30, 2, 58, 15};
+  auto Before = Paint();
+  H()->SetOptions(H()->GetOptions() + TVxHeaderOptions{hoShowSortGlyphs});
+  H()->SetSortColumn(0);
+  auto Sorted = Paint();
+  EXPECT_EQ(Count(*Before, GlyphArea, clBtnShadow), 0);
+  EXPECT_GT(Count(*Sorted, GlyphArea, clBtnShadow), 10);
+  // Column images with hoShowImages.
+  TCustomImageList Images(16, 16);
+  TBitmap Red;
+  Red.SetSize(16, 16);
+  Red.GetCanvas()->GetBrush()->SetColor(clRed);
+  Red.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
+  Images.Add(&Red, nullptr);
+  H()->SetImages(&Images);
+  Cols()->Items(2)->SetImageIndex(0);
+  EXPECT_EQ(Count(*Paint(), TRect{120, 0, 180, 17}, clRed), 0);
+  H()->SetOptions(H()->GetOptions() + TVxHeaderOptions{hoShowImages});
+  EXPECT_GT(Count(*Paint(), TRect{124, 0, 142, 17}, clRed), 100);
+  H()->SetImages(nullptr);
+  // The drop mark at the left edge of the target while a caption is dragged onto its
+  // left half.
+  Tree->Perform(WM_NCLBUTTONDOWN, HTBORDER, ScreenAt(20, -8));
+  Tree->Perform(WM_MOUSEMOVE, MK_LBUTTON, Client(125, -8));
+  ASSERT_EQ(Cols()->GetDropTarget(), 2);
+  auto Dragging = Paint();
+  EXPECT_EQ(Px(*Dragging, 124, 8), RGBOf(clBtnShadow));
+  Tree->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_NE(Px(*Paint(), 124, 8), RGBOf(clBtnShadow));
+}
+
+TEST_F(HeaderPainting, OwnerDrawGetsTheRealStates) {
+  H()->SetOptions(H()->GetOptions() + TVxHeaderOptions{hoOwnerDraw, hoHotTrack});
+  Cols()->Items(1)->SetStyle(vsOwnerDraw);
+  std::vector<std::string> Calls;
+  Tree->OnHeaderDraw = [&](TVxHeader*, TCanvas* C, TVxTreeColumn* Col, const TRect& R, bool Hot, bool Pressed,
+                           TVxDropMarkMode Mark) {
+    Calls.push_back(std::to_string(Col->GetIndex()) + (Hot ? " hot" : "") + (Pressed ? " pressed" : "") +
+                    (Mark == dmkBefore  ? " before"
+                     : Mark == dmkAfter ? " after"
+                                        : "") +
+                    " " + std::to_string(R.left) + ".." + std::to_string(R.right));
+    C->GetBrush()->SetColor(clLime);
+    C->FillRect(R);
+  };
+  Hover(90);
+  auto B = Paint();
+  EXPECT_EQ(Px(*B, 90, 8), RGBOf(clLime));
+  Tree->Perform(WM_NCLBUTTONDOWN, HTBORDER, ScreenAt(90, -8));
+  Paint();
+  Tree->Perform(WM_LBUTTONUP, 0, Client(90, -8));
+  // A caption dragged onto the right half of column 1.
+  Tree->Perform(WM_NCLBUTTONDOWN, HTBORDER, ScreenAt(20, -8));
+  Tree->Perform(WM_MOUSEMOVE, MK_LBUTTON, Client(100, -8));
+  Paint();
+  Tree->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(Calls, (std::vector<std::string>{"1 hot 60..120", "1 hot pressed 60..120", "1 after 60..120"}));
+}
+
+TEST_F(HeaderPainting, AdvancedDrawingPaintsTheClaimedElements) {
+  H()->SetOptions(H()->GetOptions() + TVxHeaderOptions{hoOwnerDraw});
+  std::vector<std::string> Calls;
+  Tree->OnHeaderDrawQueryElements = [](TVxHeader*, THeaderPaintInfo& PI, uint32_t& Elements) {
+    if (!PI.Column)
+      Elements = peBackground;
+    else if (PI.Column->GetIndex() == 0)
+      Elements = peText;
+  };
+  Tree->OnAdvancedHeaderDraw = [&](TVxHeader*, THeaderPaintInfo& PI, uint32_t Elements) {
+    Calls.push_back((PI.Column ? std::to_string(PI.Column->GetIndex()) : std::string("band")) + " " +
+                    std::to_string(Elements));
+    if (!PI.Column) {
+      PI.Canvas->GetBrush()->SetColor(clAqua);
+      PI.Canvas->FillRect(PI.CellRect);
+    }
+  };
+  auto B = Paint();
+  EXPECT_EQ(Calls, (std::vector<std::string>{"band " + std::to_string(peBackground), "0 " + std::to_string(peText)}));
+  EXPECT_EQ(Px(*B, 250, 8), RGBOf(clAqua));
+  EXPECT_EQ(Dark(*B, TRect{2, 2, 58, 15}), 0);  // column 0's caption left to the event
+  EXPECT_GT(Dark(*B, TRect{62, 2, 118, 15}), 5);
+}
+
+}  // namespace
