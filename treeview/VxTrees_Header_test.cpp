@@ -1,7 +1,9 @@
 // Header columns (positions, limits), the header stream and the band's painting.
+#include "classlib/Menus.h"
 #include "classlib/Streams.h"
 #include "treeview/VxTrees_StringTreeTestUtil.h"
 
+using klv::classlib::testutil::TOwned;
 using klv::treeview::testutil::StringTreeTest;
 
 namespace {
@@ -851,6 +853,80 @@ TEST_F(HeaderPainting, AdvancedDrawingPaintsTheClaimedElements) {
   EXPECT_EQ(Px(*B, 250, 8), RGBOf(clAqua));
   EXPECT_EQ(Dark(*B, TRect{2, 2, 58, 15}), 0);  // column 0's caption left to the event
   EXPECT_GT(Dark(*B, TRect{62, 2, 118, 15}), 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HeaderBand, RightClickShowsTheHeadersPopupMenu) {
+  TOwned<TPopupMenu> Menu(new TPopupMenu(nullptr));
+  int Shown = 0;
+  Menu->OnPopup = [&](TObject*) { ++Shown; };
+  H()->SetPopupMenu(Menu.get());
+  H()->SetOptions(H()->GetOptions() + TVxHeaderOptions{hoHotTrack});
+  MoveCursorTo(90, -8);
+  Tree->Perform(WM_NCMOUSEMOVE, HTBORDER, ScreenAt(90, -8));
+  ASSERT_EQ(Cols()->GetHoverIndex(), 1);
+  Tree->Perform(WM_NCRBUTTONUP, HTBORDER, ScreenAt(90, -8));
+  EXPECT_EQ(Shown, 1);
+  EXPECT_EQ(Menu->GetPopupComponent(), Tree);
+  EXPECT_EQ(Cols()->GetHoverIndex(), NoColumn);
+  EXPECT_EQ(Log, (std::vector<std::string>{"click 1 right @90,9", "up right"}));
+  // Below the band the tree's own menu handling applies.
+  Tree->Perform(WM_NCRBUTTONUP, HTBORDER, ScreenAt(90, 40));
+  EXPECT_EQ(Shown, 1);
+  H()->SetPopupMenu(nullptr);
+}
+
+TEST_F(HeaderBand, MovesOverTheBandReachTheHintSystemWithShowHint) {
+  Tree->SetHint("Columns|Drag a caption to reorder the columns");
+  struct {
+    const char* Name;
+    bool ShowHint;
+    std::string Hint;
+  } Cases[] = {
+      {"without hoShowHint", false, ""},
+      {"with hoShowHint", true, "Drag a caption to reorder the columns"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TMessage None{WM_MOUSEMOVE, 0, 0, 0};
+    Application->HintMouseMessage(nullptr, None);
+    TVxHeaderOptions O = H()->GetOptions();
+    if (C.ShowHint)
+      O.Include(hoShowHint);
+    else
+      O.Exclude(hoShowHint);
+    H()->SetOptions(O);
+    Tree->Perform(WM_NCMOUSEMOVE, HTBORDER, ScreenAt(90, -8));
+    EXPECT_EQ(Application->GetHint(), C.Hint);
+  }
+  Application->CancelHint();
+}
+
+TEST_F(HeaderBand, HidingAColumnUpdatesTheHorizontalRange) {
+  for (TColumnIndex I = 0; I < 3; ++I) Cols()->Items(I)->SetWidth(200);
+  const int64_t Wide = Tree->GetRangeX();
+  ASSERT_GE(Wide, 600);
+  Cols()->Items(1)->SetOptions(Cols()->Items(1)->GetOptions() - TVxColumnOptions{coVisible});
+  EXPECT_EQ(Tree->GetRangeX(), Wide - 200);
+}
+
+TEST_F(HeaderBand, AutoFitColumnsAnimatedFitsEachResizableColumn) {
+  PVxNode N = Add(nullptr, u"x");
+  Texts[{N, 0}] = u"A rather long text in the first column";
+  Texts[{N, 2}] = u"Another long text, in the last column";
+  Cols()->Items(1)->SetOptions(Cols()->Items(1)->GetOptions() - TVxColumnOptions{coResizable});
+  const int32_t W0 = Tree->WidestCellInColumn(0), W2 = Tree->WidestCellInColumn(2);
+  ASSERT_GT(W0, 60);
+  H()->AutoFitColumns(true);
+  EXPECT_EQ(Cols()->Items(0)->GetWidth(), W0);
+  EXPECT_EQ(Cols()->Items(1)->GetWidth(), 60);
+  EXPECT_EQ(Cols()->Items(2)->GetWidth(), W2);
+  H()->RestoreColumns();
+  EXPECT_EQ(Cols()->Items(0)->GetWidth(), 60);
+  EXPECT_EQ(Cols()->Items(2)->GetWidth(), 60);
 }
 
 }  // namespace
