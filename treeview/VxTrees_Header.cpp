@@ -7,6 +7,7 @@
 #include "classlib/ImageList.h"
 #include "classlib/Streams.h"
 #include "platform/win32_kernel.h"
+#include "treeview/VxTrees_HeaderDrag.h"
 #include "treeview/VxTrees_Internal.h"
 
 KLV_CLASS_IMPL(TVxTreeColumn)

@@ -10,6 +10,7 @@
 #include "platform/win32_gdi.h"
 #include "platform/win32_kernel.h"
 #include "platform/win32_user.h"
+#include "treeview/VxTrees_HeaderDrag.h"
 #include "treeview/VxTrees_Internal.h"
 
 namespace {
@@ -216,11 +217,30 @@ bool TVxHeader::HitResizeZone(const TPoint& P) {
   return false;
 }
 
-void TVxHeader::BeginColumnDrag(const TPoint&) {
+void TVxHeader::BeginColumnDrag(const TPoint& ScreenPoint) {
   FColumns->FDropTarget = NoColumn;
   const TPoint Start = FOwner->ScreenToClient(FDragStart);
   FColumns->FDragIndex = FColumns->ColumnAtPoint(TPoint{Start.x, Start.y + FHeight}, true);
   FMouseState = hsDragging;
+  TVxTreeColumn* Column = FColumns->Items(FColumns->FDragIndex);
+  if (!Column) return;
+  // The dragged cell alone, drawn as the band draws it.
+  auto Picture = std::make_unique<TBitmap>();
+  Picture->SetPixelFormat(pf32bit);
+  Picture->SetSize(Column->GetWidth(), FHeight);
+  Picture->GetCanvas()->GetBrush()->SetColor(clBtnFace);
+  Picture->GetCanvas()->FillRect(TRect{0, 0, Column->GetWidth(), FHeight});
+  const TRect Saved = FHeaderRect;
+  FHeaderRect = TRect{0, 0, Column->GetWidth(), FHeight};
+  FColumns->DrawHeader(Picture->GetCanvas()->GetHandle(), FHeaderRect, -Column->GetLeft());
+  FHeaderRect = Saved;
+  // The cell's place on the screen: the band lies above the client area.
+  const TPoint CellTopLeft =
+      FOwner->ClientToScreen(TPoint{Column->GetLeft() + static_cast<int32_t>(FOwner->GetOffsetX()), -FHeight});
+  if (!FDragImage) FDragImage = std::make_unique<TColumnDragPicture>();
+  FDragImage->Prepare(std::move(Picture), CellTopLeft, FDragStart, FOptions.Contains(hoRestrictDrag));
+  FDragImage->Show();
+  FDragImage->MoveTo(ScreenPoint);
 }
 
 void TVxHeader::TrackColumnDrag(const TPoint& ScreenPoint) {
@@ -248,7 +268,12 @@ void TVxHeader::TrackColumnDrag(const TPoint& ScreenPoint) {
   }
 }
 
+void TVxHeader::MoveDragImage(const TPoint& ScreenPoint) {
+  if (FDragImage) FDragImage->MoveTo(ScreenPoint);
+}
+
 void TVxHeader::DropColumn(const TPoint& ScreenPoint) {
+  if (FDragImage) FDragImage->Hide();
   TVxTreeColumns& C = *FColumns;
   const TColumnIndex Dragged = C.FDragIndex;
   RECT W;
@@ -274,6 +299,7 @@ void TVxHeader::DropColumn(const TPoint& ScreenPoint) {
 }
 
 void TVxHeader::EndColumnDrag() {
+  if (FDragImage) FDragImage->Hide();
   FMouseState = hsNone;
   FColumns->FDropTarget = NoColumn;
   FColumns->FDragIndex = NoColumn;
@@ -313,9 +339,13 @@ void TVxHeader::HeaderMouseMove(TMessage& Message) {
       FColumns->InvalidateColumn(OldDown);
       BeginColumnDrag(S);
       TrackColumnDrag(S);
+      MoveDragImage(S);
       break;
     }
-    case hsDragging: TrackColumnDrag(FOwner->ClientToScreen(P)); break;
+    case hsDragging:
+      TrackColumnDrag(FOwner->ClientToScreen(P));
+      MoveDragImage(FOwner->ClientToScreen(P));
+      break;
     default: break;
   }
 }

@@ -1,6 +1,7 @@
 // Header columns (positions, limits), the header stream and the band's painting.
 #include "classlib/Menus.h"
 #include "classlib/Streams.h"
+#include "treeview/VxTrees_HeaderDrag.h"
 #include "treeview/VxTrees_StringTreeTestUtil.h"
 
 using klv::classlib::testutil::TOwned;
@@ -927,6 +928,52 @@ TEST_F(HeaderBand, AutoFitColumnsAnimatedFitsEachResizableColumn) {
   H()->RestoreColumns();
   EXPECT_EQ(Cols()->Items(0)->GetWidth(), 60);
   EXPECT_EQ(Cols()->Items(2)->GetWidth(), 60);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HeaderBand, DraggedCaptionShowsAPictureThatFollowsTheMouse) {
+  struct {
+    const char* Name;
+    bool Restricted;
+    int DY;  // how far the picture moves when the mouse goes 30 pixels down
+  } Cases[] = {
+      {"free", false, 30},
+      {"hoRestrictDrag: horizontally only", true, 0},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TVxHeaderOptions O = H()->GetOptions();
+    if (C.Restricted)
+      O.Include(hoRestrictDrag);
+    else
+      O.Exclude(hoRestrictDrag);
+    H()->SetOptions(O);
+    Tree->Perform(WM_NCLBUTTONDOWN, HTBORDER, ScreenAt(80, -8));  // column 1, 20 into it
+    Tree->Perform(WM_MOUSEMOVE, MK_LBUTTON, Client(150, -8));
+    TColumnDragPicture* Picture = H()->GetDragImage();
+    ASSERT_NE(Picture, nullptr);
+    ASSERT_NE(Picture->Handle(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(Picture->Handle()));
+    // The cell's picture: column 1's caption on the button face.
+    ASSERT_EQ(Picture->Picture()->GetWidth(), 60);
+    EXPECT_GT(Dark(*Picture->Picture(), TRect{2, 2, 58, 15}), 5);
+    EXPECT_EQ(Px(*Picture->Picture(), 40, 3), RGBOf(clBtnFace));
+    // It keeps the offset to the mouse that the press had: 70 to the right.
+    RECT R;
+    GetWindowRect(Picture->Handle(), &R);
+    const TPoint Cell = Tree->ClientToScreen(TPoint{60, -17});
+    EXPECT_EQ(R.left, Cell.x + 70);
+    EXPECT_EQ(R.top, Cell.y);
+    Tree->Perform(WM_MOUSEMOVE, MK_LBUTTON, Client(150, 22));
+    GetWindowRect(Picture->Handle(), &R);
+    EXPECT_EQ(R.top, Cell.y + C.DY);
+    Tree->Perform(WM_LBUTTONUP, 0, Client(150, -8));
+    EXPECT_EQ(Picture->Handle(), nullptr);
+    Cols()->Items(1)->SetPosition(1);
+  }
 }
 
 }  // namespace
