@@ -330,7 +330,7 @@ void TVxTreeColumns::DrawHeader(HDC DC, const TRect& R, int32_t HorizontalOffset
     const TRect Cell{X, R.top, X + Column->GetWidth(), R.bottom};
     X = Cell.right;
     if (Cell.right <= R.left) continue;
-    if (Cell.left > R.right) break;
+    if (Cell.left >= R.right) break;
     const TVxColumnOptions CO = Column->GetOptions();
 
     PaintInfo = THeaderPaintInfo{};
