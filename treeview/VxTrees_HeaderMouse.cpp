@@ -360,6 +360,10 @@ bool TVxHeader::HandleHeaderMessage(TMessage& Message) {
         Invalidate();
       }
       return false;
+    case CM_COLORCHANGED:
+      // Columns that take the tree's colour follow it.
+      for (int32_t I = 0; I < FColumns->Count(); ++I) FColumns->Items(I)->TakeParentColor();
+      return false;
     case CM_FONTCHANGED:
       // The tree's font changed: a header that follows it takes it again.
       if (FParentFont) FFont->Assign(FOwner->GetFont());

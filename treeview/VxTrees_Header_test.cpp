@@ -564,6 +564,14 @@ TEST_F(HeaderLayout, ColumnsFollowTheTreesBiDiModeWhileParentBiDiMode) {
   EXPECT_EQ(Cols()->AddColumn()->GetBiDiMode(), bdRightToLeft);
 }
 
+TEST_F(HeaderLayout, ColumnsFollowTheTreesColorWhileParentColor) {
+  AddColumns(2);
+  Cols()->Items(1)->SetColor(clYellow);  // its own colour: no longer follows
+  Tree->SetColor(clAqua);
+  EXPECT_EQ(Cols()->Items(0)->GetColor(), clAqua);
+  EXPECT_EQ(Cols()->Items(1)->GetColor(), clYellow);
+}
+
 TEST_F(HeaderLayout, ParentFontFollowsTheTreesFont) {
   Tree->GetFont()->SetName("Courier New");
   EXPECT_NE(H()->GetFont()->GetName(), "Courier New");
@@ -752,6 +760,41 @@ TEST_F(HeaderPainting, XPCellsShowNormalHotAndPressedStates) {
     EXPECT_EQ(Px(*B, P.X, P.Y), P.Color);
   }
   Tree->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+// The edges of column 1 (60 .. 120) by style and state, as the system's edge drawing
+// colours them: the left edge shows the top-left colour of the outer layer drawn, the
+// right edge (the divider) the bottom-right one.
+TEST_F(HeaderPainting, EdgesFollowTheStyleAndState) {
+  H()->SetOptions(H()->GetOptions() + TVxHeaderOptions{hoHotTrack});
+  enum TState { Normal, Hot, Pressed };
+  struct {
+    const char* Name;
+    TVxHeaderStyle Style;
+    TState State;
+    COLORREF Left, Right;
+  } Cases[] = {
+      {"thick, normal", hsThickButtons, Normal, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_3DDKSHADOW)},
+      {"thick, pressed: flat", hsThickButtons, Pressed, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNSHADOW)},
+      {"flat, normal", hsFlatButtons, Normal, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW)},
+      {"flat, pressed: sunken", hsFlatButtons, Pressed, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT)},
+      {"plates, normal: soft", hsPlates, Normal, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_BTNSHADOW)},
+      {"plates, hot", hsPlates, Hot, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW)},
+      {"plates, pressed: sunken", hsPlates, Pressed, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT)},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    H()->SetStyle(C.Style);
+    MoveCursorTo(250, 40);
+    Tree->Perform(WM_TIMER, HeaderTimer, 0);  // nothing hot
+    if (C.State == Hot) Hover(90);
+    if (C.State == Pressed) Tree->Perform(WM_NCLBUTTONDOWN, HTBORDER, ScreenAt(90, -8));
+    auto B = Paint();
+    Tree->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+    Tree->Perform(WM_LBUTTONUP, 0, Client(250, 40));
+    EXPECT_EQ(Px(*B, 60, 8), C.Left);
+    EXPECT_EQ(Px(*B, 119, 8), C.Right);
+  }
 }
 
 TEST_F(HeaderPainting, ButtonCellsShowPressedAndHotCaption) {
