@@ -957,6 +957,25 @@ TEST_F(HeaderBand, HidingAColumnUpdatesTheHorizontalRange) {
   EXPECT_EQ(Tree->GetRangeX(), Wide - 200);
 }
 
+TEST_F(HeaderBand, WidthsChangedInAnUpdateReachTheRangeWhenItEnds) {
+  const int64_t Before = Tree->GetRangeX();
+  Cols()->BeginUpdate();
+  for (TColumnIndex I = 0; I < 3; ++I) Cols()->Items(I)->SetWidth(200);
+  EXPECT_EQ(Tree->GetRangeX(), Before);
+  Cols()->EndUpdate();
+  EXPECT_EQ(Tree->GetRangeX(), 600);
+}
+
+TEST_F(HeaderBand, CursorStaysWhileAHeaderOperationRuns) {
+  Tree->Perform(WM_NCLBUTTONDOWN, HTBORDER, ScreenAt(61, -8));  // a resize starts
+  HCURSOR Asked = nullptr;
+  Tree->OnGetHeaderCursor = [&](TVxHeader*, HCURSOR& Cursor) { Asked = Cursor; };
+  MoveCursorTo(90, 40);
+  EXPECT_EQ(Tree->Perform(WM_SETCURSOR, reinterpret_cast<WPARAM>(Tree->GetHandle()), HTCLIENT), 1);
+  EXPECT_EQ(Asked, nullptr);
+  Tree->Perform(WM_LBUTTONUP, 0, Client(90, 40));
+}
+
 TEST_F(HeaderBand, AutoFitColumnsAnimatedFitsEachResizableColumn) {
   PVxNode N = Add(nullptr, u"x");
   Texts[{N, 0}] = u"A rather long text in the first column";
