@@ -651,8 +651,22 @@ bool TVxHeader::PointInHeader(const TPoint& P) const {
 }
 void TVxHeader::Invalidate(TVxTreeColumn* Column, bool ExpandToBorder) {
   if (!FOptions.Contains(hoVisible) || !FOwner || !FOwner->HandleAllocated()) return;
-  RedrawWindow(FOwner->GetHandle(), nullptr, nullptr,
-               RDW_FRAME | RDW_INVALIDATE | RDW_VALIDATE | RDW_NOINTERNALPAINT | RDW_NOERASE | RDW_NOCHILDREN);
+  // The cell (or the whole band) in window coordinates, then in client coordinates, where
+  // the band lies above 0: only the frame is redrawn, the client area stays valid. (A
+  // validation in the same call would take the frame's pending paint back.)
+  TRect R = FHeaderRect;
+  if (Column) {
+    R = Column->HeaderCellRect();
+    OffsetRect(&R, static_cast<int>(FOwner->GetOffsetX()), 0);
+    if (ExpandToBorder) R.right = FHeaderRect.right;
+  }
+  const TPoint Origin = FOwner->ClientToScreen(TPoint{0, 0});
+  RECT W;
+  GetWindowRect(FOwner->GetHandle(), &W);
+  OffsetRect(&R, W.left - Origin.x, W.top - Origin.y);
+  RECT Area = R;
+  RedrawWindow(FOwner->GetHandle(), &Area, nullptr,
+               RDW_FRAME | RDW_INVALIDATE | RDW_NOINTERNALPAINT | RDW_NOERASE | RDW_NOCHILDREN);
 }
 void TVxHeader::RecalculateLayout() {
   FColumns->LayOutColumns();

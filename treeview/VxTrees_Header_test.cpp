@@ -477,6 +477,13 @@ TEST_F(HeaderBand, ColumnDragEndsWithoutMovingWhenCancelledOrDroppedOutside) {
   EXPECT_EQ(Cols()->GetDropTarget(), NoColumn);
   D.Release(160);
   EXPECT_EQ(Cols()->PositionArray(), (std::vector<TColumnIndex>{0, 1, 2}));
+  // So does losing the focus.
+  D.Press(20);
+  D.Move(160);
+  Tree->Perform(WM_KILLFOCUS, 0, 0);
+  EXPECT_FALSE(H()->HasPendingOperation());
+  D.Release(160);
+  EXPECT_EQ(Cols()->PositionArray(), (std::vector<TColumnIndex>{0, 1, 2}));
   // The application may refuse the drag: the press stays a click.
   Log.clear();
   Tree->OnHeaderDragging = [](TVxHeader*, TColumnIndex, bool& Allowed) { Allowed = false; };
@@ -873,6 +880,43 @@ TEST_F(HeaderPainting, OwnerDrawGetsTheRealStates) {
   Paint();
   Tree->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_EQ(Calls, (std::vector<std::string>{"1 hot 60..120", "1 hot pressed 60..120", "1 after 60..120"}));
+}
+
+TEST_F(HeaderPainting, LongCaptionIsShortenedToItsBounds) {
+  TBitmap B;
+  B.SetPixelFormat(pf32bit);
+  B.SetSize(200, 17);
+  B.GetCanvas()->GetBrush()->SetColor(clWhite);
+  B.GetCanvas()->FillRect(TRect{0, 0, 200, 17});
+  B.GetCanvas()->GetFont()->Assign(H()->GetFont());
+  B.GetCanvas()->TextWidth("");
+  Cols()->DrawCaption(B.GetCanvas()->GetHandle(), u"A caption much wider than its cell", TRect{0, 0, 60, 17}, true,
+                      false, DT_NOPREFIX);
+  EXPECT_GT(Dark(B, TRect{0, 0, 60, 17}), 10);
+  EXPECT_EQ(Dark(B, TRect{60, 0, 200, 17}), 0);
+}
+
+TEST_F(HeaderPainting, BandIsRepaintedWhenItsFontChanges) {
+  H()->SetOptions(H()->GetOptions() + TVxHeaderOptions{hoOwnerDraw});
+  Cols()->Items(0)->SetStyle(vsOwnerDraw);
+  int Paints = 0;
+  Tree->OnHeaderDraw = [&](TVxHeader*, TCanvas*, TVxTreeColumn*, const TRect&, bool, bool, TVxDropMarkMode) {
+    ++Paints;
+  };
+  klv::classlib::testutil::Pump();
+  Paints = 0;
+  klv::classlib::testutil::Pump();
+  ASSERT_EQ(Paints, 0);
+  H()->GetFont()->SetSize(H()->GetFont()->GetSize() + 3);
+  klv::classlib::testutil::Pump();
+  EXPECT_GE(Paints, 1);
+  // So is a cell whose state changes: here the hot column.
+  H()->SetOptions(H()->GetOptions() + TVxHeaderOptions{hoHotTrack});
+  klv::classlib::testutil::Pump();
+  Paints = 0;
+  Hover(20);
+  klv::classlib::testutil::Pump();
+  EXPECT_GE(Paints, 1);
 }
 
 TEST_F(HeaderPainting, AdvancedDrawingPaintsTheClaimedElements) {
