@@ -757,6 +757,7 @@ TEST_F(HeaderPainting, XPCellsShowNormalHotAndPressedStates) {
       {"divider, dark line", 58, 8, RGB(199, 197, 178)},
       {"divider, light line", 59, 8, RGB(255, 255, 255)},
       {"hot fill", 90, 3, RGB(250, 248, 243)},
+      {"hot underline", 90, 15, GetSysColor(COLOR_BTNSHADOW)},
       {"pressed fill", 170, 8, RGB(222, 223, 216)},
       {"pressed outer line", 120, 8, RGB(165, 165, 151)},
       {"pressed second line", 121, 8, RGB(193, 194, 184)},
@@ -880,6 +881,19 @@ TEST_F(HeaderPainting, OwnerDrawGetsTheRealStates) {
   Paint();
   Tree->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_EQ(Calls, (std::vector<std::string>{"1 hot 60..120", "1 hot pressed 60..120", "1 after 60..120"}));
+}
+
+TEST_F(HeaderPainting, RightToLeftBandMakesRoomForTheScrollBarAtTheLeft) {
+  Tree->SetBiDiModeOverride(bdRightToLeft);
+  Tree->HandleNeeded();
+  const int32_t Bar = GetSystemMetrics(SM_CXVSCROLL);
+  auto Few = Paint();
+  EXPECT_EQ(Px(*Few, 0, 8), RGBOf(clBtnHighlight));  // column 0's raised left edge
+  for (int I = 0; I < 40; ++I) Add(nullptr, u"row");
+  ASSERT_GT(Tree->GetRangeY(), Tree->GetClientHeight());
+  auto Many = Paint();
+  EXPECT_NE(Px(*Many, 0, 8), RGBOf(clBtnHighlight));
+  EXPECT_EQ(Px(*Many, Bar, 8), RGBOf(clBtnHighlight));
 }
 
 TEST_F(HeaderPainting, LongCaptionIsShortenedToItsBounds) {
