@@ -31,7 +31,7 @@ bool OnSplitShape(int X, int Y) {
   return false;
 }
 
-TPoint LParamPoint(LPARAM L) { return TPoint{GET_X_LPARAM(L), GET_Y_LPARAM(L)}; }
+TPoint HeaderMessagePoint(LPARAM L) { return TPoint{GET_X_LPARAM(L), GET_Y_LPARAM(L)}; }
 
 }  // namespace
 
@@ -315,7 +315,7 @@ void TVxHeader::ResetTracking() {
 }
 
 void TVxHeader::HeaderMouseMove(TMessage& Message) {
-  const TPoint P = LParamPoint(Message.LParam);
+  const TPoint P = HeaderMessagePoint(Message.LParam);
   switch (FMouseState) {
     case hsTrackPending:
       FOwner->KillTreeTimer(HeaderTimer);
@@ -399,7 +399,7 @@ bool TVxHeader::HandleHeaderMessage(TMessage& Message) {
       return true;
     }
     case WM_NCMOUSEMOVE: {
-      const TPoint P = FOwner->ScreenToClient(LParamPoint(Message.LParam));
+      const TPoint P = FOwner->ScreenToClient(HeaderMessagePoint(Message.LParam));
       FOwner->FireOnHeaderMouseMove(CurrentShiftState(), P.x, P.y + FHeight);
       if (!InBand(P)) return false;
       const bool HotChanged = FColumns->HoverColumnAt(P);
@@ -431,7 +431,7 @@ bool TVxHeader::HandleHeaderMessage(TMessage& Message) {
       FOwner->KillTreeTimer(ScrollTimer);
       FOwner->KillTreeTimer(EditTimer);
       FOwner->ChangeTreeStates({}, {tsAutoScrollPending, tsAutoScrolling, tsEditStartPending});
-      FDragStart = LParamPoint(Message.LParam);
+      FDragStart = HeaderMessagePoint(Message.LParam);
       const TPoint P = FOwner->ScreenToClient(FDragStart);
       if (!InBand(P)) return false;
       FOwner->FireOnHeaderMouseDown(mbLeft, CurrentShiftState(), P.x, P.y + FHeight);
@@ -456,8 +456,8 @@ bool TVxHeader::HandleHeaderMessage(TMessage& Message) {
     case WM_LBUTTONUP: {
       Application_CancelHint();
       const bool HadState = FMouseState != hsNone;
-      const TPoint Screen_ = Message.Msg == WM_NCLBUTTONUP ? LParamPoint(Message.LParam)
-                                                           : FOwner->ClientToScreen(LParamPoint(Message.LParam));
+      const TPoint Screen_ = Message.Msg == WM_NCLBUTTONUP ? HeaderMessagePoint(Message.LParam)
+                                                           : FOwner->ClientToScreen(HeaderMessagePoint(Message.LParam));
       if (HadState) {
         if (GetCapture() == FOwner->GetHandle()) ReleaseCapture();
         if (FMouseState == hsDragging) DropColumn(Screen_);
@@ -467,7 +467,7 @@ bool TVxHeader::HandleHeaderMessage(TMessage& Message) {
         FColumns->ClickColumnAt(P, mbLeft, false, false);
         FOwner->FireOnHeaderMouseUp(mbLeft, CurrentShiftState(), P.x, P.y + FHeight);
       } else {
-        const TPoint P = LParamPoint(Message.LParam);
+        const TPoint P = HeaderMessagePoint(Message.LParam);
         if (FColumns->FDownIndex >= 0) FColumns->ClickColumnAt(P, mbLeft, false, false);
         if (HadState) FOwner->FireOnHeaderMouseUp(mbLeft, KeysToShiftState(Message.WParam), P.x, P.y + FHeight);
       }
@@ -479,7 +479,7 @@ bool TVxHeader::HandleHeaderMessage(TMessage& Message) {
     case WM_NCLBUTTONDBLCLK:
     case WM_NCRBUTTONDBLCLK:
     case WM_NCMBUTTONDBLCLK: {
-      const TPoint P = FOwner->ScreenToClient(LParamPoint(Message.LParam));
+      const TPoint P = FOwner->ScreenToClient(HeaderMessagePoint(Message.LParam));
       if (!InBand(P)) return false;
       const TMouseButton Button = Message.Msg == WM_NCLBUTTONDBLCLK   ? mbLeft
                                   : Message.Msg == WM_NCRBUTTONDBLCLK ? mbRight
@@ -501,7 +501,7 @@ bool TVxHeader::HandleHeaderMessage(TMessage& Message) {
     }
     case WM_NCRBUTTONDOWN:
     case WM_NCMBUTTONDOWN: {
-      const TPoint P = FOwner->ScreenToClient(LParamPoint(Message.LParam));
+      const TPoint P = FOwner->ScreenToClient(HeaderMessagePoint(Message.LParam));
       if (!InBand(P)) return false;
       FOwner->FireOnHeaderMouseDown(Message.Msg == WM_NCRBUTTONDOWN ? mbRight : mbMiddle, CurrentShiftState(), P.x,
                                     P.y + FHeight);
@@ -510,7 +510,7 @@ bool TVxHeader::HandleHeaderMessage(TMessage& Message) {
     case WM_NCRBUTTONUP: {
       if (Designing) return false;
       Application_CancelHint();
-      const TPoint S = LParamPoint(Message.LParam);
+      const TPoint S = HeaderMessagePoint(Message.LParam);
       const TPoint P = FOwner->ScreenToClient(S);
       if (!InBand(P)) return false;
       FColumns->ClickColumnAt(P, mbRight, true, false);
@@ -528,7 +528,7 @@ bool TVxHeader::HandleHeaderMessage(TMessage& Message) {
       return true;
     }
     case WM_NCMBUTTONUP: {
-      const TPoint P = FOwner->ScreenToClient(LParamPoint(Message.LParam));
+      const TPoint P = FOwner->ScreenToClient(HeaderMessagePoint(Message.LParam));
       if (!InBand(P)) return false;
       FColumns->ClickColumnAt(P, mbMiddle, true, false);
       FOwner->FireOnHeaderMouseUp(mbMiddle, CurrentShiftState(), P.x, P.y + FHeight);

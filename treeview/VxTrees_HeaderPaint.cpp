@@ -35,14 +35,14 @@ THeaderEdge HeaderEdgeFor(TVxHeaderStyle Style, bool Pressed, bool Hot, bool Sho
   }
 }
 
-void FillSolid(HDC DC, const TRect& R, COLORREF Color) {
+void FillHeaderArea(HDC DC, const TRect& R, COLORREF Color) {
   HBRUSH Brush = CreateSolidBrush(Color);
   RECT W = R;
   FillRect(DC, &W, Brush);
   DeleteObject(Brush);
 }
 
-void PenLine(HDC DC, COLORREF Color, std::initializer_list<TPoint> Points) {
+void HeaderLine(HDC DC, COLORREF Color, std::initializer_list<TPoint> Points) {
   HPEN Pen = CreatePen(PS_SOLID, 1, Color);
   HGDIOBJ Old = SelectObject(DC, Pen);
   bool First = true;
@@ -238,19 +238,19 @@ void TVxTreeColumns::DrawCaption(HDC DC, const std::u16string& Caption, TRect Bo
 
 void TVxTreeColumns::DrawXPCell(HDC DC, const TRect& B, bool Hot, bool Pressed, bool ShowDivider) {
   const COLORREF Fill = Pressed ? RGB(222, 223, 216) : Hot ? RGB(250, 248, 243) : RGB(235, 234, 219);
-  FillSolid(DC, B, Fill);
+  FillHeaderArea(DC, B, Fill);
   if (!Hot && !Pressed && ShowDivider) {
-    PenLine(DC, RGB(199, 197, 178), {TPoint{B.right - 2, B.top + 3}, TPoint{B.right - 2, B.bottom - 5}});
-    PenLine(DC, RGB(255, 255, 255), {TPoint{B.right - 1, B.top + 3}, TPoint{B.right - 1, B.bottom - 5}});
+    HeaderLine(DC, RGB(199, 197, 178), {TPoint{B.right - 2, B.top + 3}, TPoint{B.right - 2, B.bottom - 5}});
+    HeaderLine(DC, RGB(255, 255, 255), {TPoint{B.right - 1, B.top + 3}, TPoint{B.right - 1, B.bottom - 5}});
   }
   if (Pressed) {
-    PenLine(DC, RGB(165, 165, 151),
-            {TPoint{B.left, B.top}, TPoint{B.left, B.bottom - 1}, TPoint{B.right - 1, B.bottom - 1},
-             TPoint{B.right - 1, B.top - 1}});
-    PenLine(DC, RGB(193, 194, 184),
-            {TPoint{B.left + 1, B.bottom - 2}, TPoint{B.left + 1, B.top}, TPoint{B.right - 1, B.top}});
-    PenLine(DC, RGB(208, 209, 201),
-            {TPoint{B.left + 2, B.bottom - 2}, TPoint{B.left + 2, B.top + 1}, TPoint{B.right - 1, B.top + 1}});
+    HeaderLine(DC, RGB(165, 165, 151),
+               {TPoint{B.left, B.top}, TPoint{B.left, B.bottom - 1}, TPoint{B.right - 1, B.bottom - 1},
+                TPoint{B.right - 1, B.top - 1}});
+    HeaderLine(DC, RGB(193, 194, 184),
+               {TPoint{B.left + 1, B.bottom - 2}, TPoint{B.left + 1, B.top}, TPoint{B.right - 1, B.top}});
+    HeaderLine(DC, RGB(208, 209, 201),
+               {TPoint{B.left + 2, B.bottom - 2}, TPoint{B.left + 2, B.top + 1}, TPoint{B.right - 1, B.top + 1}});
   } else if (Hot) {
     if (!UtilityImages) return;
     TCanvas C;
@@ -273,9 +273,9 @@ void TVxTreeColumns::DrawXPCell(HDC DC, const TRect& B, bool Hot, bool Pressed, 
     C.SetHandle(nullptr);
   } else {
     // A three-step shade from the fill colour down to (203, 199, 184).
-    PenLine(DC, RGB(224, 222, 207), {TPoint{B.left, B.bottom - 3}, TPoint{B.right, B.bottom - 3}});
-    PenLine(DC, RGB(213, 210, 195), {TPoint{B.left, B.bottom - 2}, TPoint{B.right, B.bottom - 2}});
-    PenLine(DC, RGB(203, 199, 184), {TPoint{B.left, B.bottom - 1}, TPoint{B.right, B.bottom - 1}});
+    HeaderLine(DC, RGB(224, 222, 207), {TPoint{B.left, B.bottom - 3}, TPoint{B.right, B.bottom - 3}});
+    HeaderLine(DC, RGB(213, 210, 195), {TPoint{B.left, B.bottom - 2}, TPoint{B.right, B.bottom - 2}});
+    HeaderLine(DC, RGB(203, 199, 184), {TPoint{B.left, B.bottom - 1}, TPoint{B.right, B.bottom - 1}});
   }
 }
 
@@ -320,7 +320,7 @@ void TVxTreeColumns::DrawHeader(HDC DC, const TRect& R, int32_t HorizontalOffset
   } else if (Style == hsXPStyle) {
     DrawXPCell(BDC, HR.right > HR.left ? HR : R, false, false, false);
   } else {
-    FillSolid(BDC, R, ColorToRGB(H->GetBackground()));
+    FillHeaderArea(BDC, R, ColorToRGB(H->GetBackground()));
   }
 
   int32_t X = R.left + HorizontalOffset;
