@@ -268,6 +268,10 @@ class TApplication : public TComponent {
   void SetHintColor(TColor Value) { FHintColor = Value; }
   void CancelHint();
   void HideHint();
+  // The mouse moved over Control: starts, moves or ends its hint. The message loop passes
+  // client-area moves itself; a control passes moves over its non-client parts (a tree's
+  // header band) when they should show hints.
+  void HintMouseMessage(TControl* Control, TMessage& Message);
   THintWindow* GetHintWindow() const { return FHintWindow; }
   // The class of hint window used when a control does not choose another.
   TClass GetHintWindowClass() const { return FHintWindowClass; }
@@ -300,7 +304,6 @@ class TApplication : public TComponent {
   bool FAppActive = false;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void AppWndProc(TMessage& Message);
-  void HintMouseMessage(TControl* Control, TMessage& Message);
   // The hint of the control under the mouse may change while the mouse rests on it (a
   // bar's selected button): after each message the application's hint follows it.
   void FollowMouseHint();

@@ -512,6 +512,7 @@ void TBaseVxTree::SetTextMargin(int32_t Value) {
 void TBaseVxTree::SetBiDiModeOverride(TBiDiMode Value) {
   if (Value == FBiDiMode) return;
   FBiDiMode = Value;
+  for (int32_t I = 0; I < FHeader->GetColumns()->Count(); ++I) FHeader->GetColumns()->Items(I)->TakeParentBiDiMode();
   if (HandleAllocated()) RecreateWnd();
 }
 

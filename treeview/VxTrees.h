@@ -539,7 +539,7 @@ enum TVxDrawSelectionMode { smDottedRectangle, smBlendedRectangle };
 enum TVxImageKind { ikNormal, ikSelected, ikState, ikOverlay };
 enum TDropMode { dmNowhere, dmAbove, dmOnNode, dmBelow };
 enum TItemEraseAction { eaColor, eaDefault, eaNone };
-enum TVxDropMarkMode { dmmNone, dmmLeft, dmmRight };
+enum TVxDropMarkMode { dmkNone, dmkBefore, dmkAfter };
 // TDragState (enter, leave, move) is the class library's, shared with control dragging.
 
 // Scroll flags of SetScrollOffset.

@@ -21,6 +21,7 @@ class TBaseVxTree;
 class TVxHeader;
 class TVxTreeColumns;
 class TCustomImageList;
+class TColumnDragPicture;
 
 // A signed column index: -1 no column (or a tree without header columns), -2 invalid.
 using TColumnIndex = int32_t;
@@ -111,6 +112,18 @@ class TVxTreeColumn : public TCollectionItem {
   int32_t GetLastWidth() const { return FLastWidth; }
   // Left edge in the column area (without the scroll offset).
   int32_t GetLeft() const { return FLeft; }
+  // The cell of this column in the band (window coordinates, without the scroll offset).
+  TRect HeaderCellRect() const;
+  // Back to the width before the last change, animated.
+  void RevertWidth();
+  // Follow the tree's BiDiMode / Color while coParentBidiMode / coParentColor is set.
+  void TakeParentBiDiMode();
+  void TakeParentColor();
+  // Places image, sort glyph and caption inside Client (the cell less 2 pixels each side).
+  virtual void LayoutCell(HDC DC, const TRect& Client, bool ShowImage, bool ShowSortGlyph, TPoint& ImagePos,
+                          TPoint& SortGlyphPos, TRect& CaptionRect);
+  // A move in the collection keeps every column at its display position.
+  void SetIndex(int32_t Value) override;
   bool IsRightToLeft() const { return FBiDiMode != bdLeftToRight; }
   bool SameAs(const TVxTreeColumn* Other) const;
   TVxTreeColumns* Owner() const;
@@ -176,6 +189,34 @@ class TVxTreeColumns : public TCollection {
   // column is a click on it (OnColumnClick, OnColumnDblClick).
   TColumnIndex GetClickIndex() const { return FClickIndex; }
   void SetClickIndex(TColumnIndex Value) { FClickIndex = Value; }
+  // The column under P (header coordinates: the band's top is 0); Relative walks from the
+  // tree's horizontal scroll offset. -2 when none.
+  TColumnIndex ColumnAtPoint(const TPoint& P, bool Relative = true) const;
+  // The tracked indexes of the band's mouse handling; P in client coordinates (the band
+  // lies above 0). RetrackIndex moves TrackedIndex to the column under P and repaints
+  // both cells; true when it changed.
+  bool RetrackIndex(const TPoint& P, TColumnIndex& TrackedIndex);
+  bool HoverColumnAt(const TPoint& P) { return RetrackIndex(P, FHoverIndex); }
+  TColumnIndex PressColumnAt(const TPoint& P);
+  void ClickColumnAt(const TPoint& P, TMouseButton Button, bool Force, bool DoubleClick);
+  TColumnIndex GetHoverIndex() const { return FHoverIndex; }
+  TColumnIndex GetDownIndex() const { return FDownIndex; }
+  TColumnIndex GetTrackIndex() const { return FTrackIndex; }
+  TColumnIndex GetDropTarget() const { return FDropTarget; }
+  TColumnIndex GetDragIndex() const { return FDragIndex; }
+  bool GetDropBefore() const { return FDropBefore; }
+  // Sizes the header's auto-size column to what the others leave; with CurrentIndex >= 0
+  // (a column being resized) never a column left of it.
+  void FitAutoSizeColumn(TColumnIndex CurrentIndex, bool Force);
+  // Resizes in 32 steps, scrolling what lies right of the column, then sets the width.
+  void ResizeAnimated(TColumnIndex Column, int32_t NewWidth);
+  // A column moved from OldIndex to NewIndex in the collection (-1: removed).
+  void RemapPositions(TColumnIndex OldIndex, TColumnIndex NewIndex);
+  // Paints the part R of the band (window coordinates of the band) into DC with the
+  // column area shifted by HorizontalOffset.
+  virtual void DrawHeader(HDC DC, const TRect& R, int32_t HorizontalOffset);
+  void DrawCaption(HDC DC, const std::u16string& Caption, TRect Bounds, bool Enabled, bool Hot, UINT DrawFormat);
+  void DrawXPCell(HDC DC, const TRect& Bounds, bool Hot, bool Pressed, bool ShowDivider);
   // Fills the position array from the columns' Position values (after loading) and lays
   // the columns out.
   void RebuildPositions();
@@ -190,8 +231,15 @@ class TVxTreeColumns : public TCollection {
   void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
   void SizePositionArray();
   TVxHeader* FHeader;
+  void InvalidateColumn(TColumnIndex Column);
   std::vector<TColumnIndex> FPositionToIndex;
   TColumnIndex FClickIndex = NoColumn;
+  TColumnIndex FHoverIndex = NoColumn;
+  TColumnIndex FDownIndex = NoColumn;
+  TColumnIndex FTrackIndex = NoColumn;
+  TColumnIndex FDropTarget = NoColumn;
+  TColumnIndex FDragIndex = NoColumn;
+  bool FDropBefore = false;
   bool FClearing = false;
 };
 
@@ -220,7 +268,16 @@ class TVxHeader : public TPersistent {
   TColor GetBackground() const { return FBackground; }
   void SetBackground(TColor Value);
   void SetAutoSizeIndex(TColumnIndex Value);
-  void SetImages(TCustomImageList* Value) { FImages = Value; }
+  void SetImages(TCustomImageList* Value);
+  void SetFont(TFont* Value);
+  bool GetParentFont() const { return FParentFont; }
+  void SetParentFont(bool Value);
+  void SetPopupMenu(TComponent* Value) { FPopupMenu = Value; }
+  // The band is repainted whenever its font changes.
+  void HeaderFontChanged(TObject* Sender);
+  // Spreads a change of the band's width over the coAutoSpring columns (hoAutoSpring).
+  void DistributeSpring();
+  static TShiftState CurrentShiftState();
   // The header stream (columns, positions and the header's settings). Reading checks
   // every count and length against what the stream still holds and applies nothing
   // unless the whole header was read; a malformed stream raises EVxTreeError
@@ -235,9 +292,13 @@ class TVxHeader : public TPersistent {
   // still lay out columns).
   bool UseColumns() const;
   // A drag, resize or pressed column of the header is in progress.
-  bool HasPendingOperation() const { return FPendingOperation; }
+  bool HasPendingOperation() const { return FMouseState != hsNone; }
   // A column's edge is being dragged.
   bool IsTrackingColumnWidth() const { return FMouseState == hsTracking; }
+  bool IsDraggingColumn() const { return FMouseState == hsDragging; }
+  // The picture of the dragged caption (a window that follows the mouse); nil while no
+  // caption is dragged.
+  TColumnDragPicture* GetDragImage() const { return FDragImage.get(); }
   // The band's rectangle in window coordinates (set by the tree's ComputeHeaderRect).
   TRect& HeaderRect() { return FHeaderRect; }
   bool PointInHeader(const TPoint& P) const;
@@ -253,7 +314,10 @@ class TVxHeader : public TPersistent {
   // Scales the header's font and height (toAutoChangeScale).
   void ApplyScale(int32_t M, int32_t D);
   // Paints the band into DC (window coordinates), with the horizontal offset.
-  void PaintHeader(HDC DC, const TRect& R, int32_t HOffset);
+  void PaintHeader(HDC DC, const TRect& R, int32_t HOffset) { FColumns->DrawHeader(DC, R, HOffset); }
+  // The cursor shown over a column's resize zone (screen cursor 100), drawn by the program.
+  static HCURSOR HeaderSplitCursor();
+  static constexpr int32_t crHeaderSplit = 100;
 
  protected:
   friend class TVxTreeColumns;
@@ -271,12 +335,21 @@ class TVxHeader : public TPersistent {
   TColor FBackground = clBtnFace;
   TVxHeaderStyle FStyle = hsThickButtons;
   TRect FHeaderRect{0, 0, 0, 0};
-  bool FPendingOperation = false;
-  // Mouse handling of the band: a pressed column, a column edge being dragged.
+  bool FParentFont = false;
+  int32_t FSpringWidth = 0;
+  // Mouse handling of the band: a column edge or a caption being dragged.
   bool HitResizeZone(const TPoint& ClientPoint);
-  void EndHeaderOperation();
-  enum { hsNone, hsTrackPending, hsTracking, hsPressed } FMouseState = hsNone;
-  TColumnIndex FDownIndex = NoColumn;
-  TColumnIndex FTrackIndex = NoColumn;
+  bool InBand(const TPoint& ClientPoint) const;
+  void HeaderMouseMove(TMessage& Message);
+  void BeginColumnDrag(const TPoint& ScreenPoint);
+  void TrackColumnDrag(const TPoint& ScreenPoint);
+  void MoveDragImage(const TPoint& ScreenPoint);
+  void DropColumn(const TPoint& ScreenPoint);
+  void EndColumnDrag();
+  void ResetTracking();
+  enum { hsNone, hsDragPending, hsDragging, hsTrackPending, hsTracking } FMouseState = hsNone;
+  std::unique_ptr<TColumnDragPicture> FDragImage;
+  TPoint FDragStart{0, 0};
+  TPoint FTrackStart{0, 0};
   int32_t FTrackLeft = 0;
 };

@@ -7,6 +7,7 @@
 #include "classlib/ImageList.h"
 #include "classlib/Streams.h"
 #include "platform/win32_kernel.h"
+#include "treeview/VxTrees_HeaderDrag.h"
 #include "treeview/VxTrees_Internal.h"
 
 KLV_CLASS_IMPL(TVxTreeColumn)
@@ -27,13 +28,49 @@ void RepaintTree(TVxTreeColumns* C) {
 // ---------------------------------------------------------------------------------------
 TVxTreeColumn::TVxTreeColumn(TCollection* ACollection) : TCollectionItem(ACollection) {
   if (ACollection) FPosition = static_cast<TColumnPosition>(ACollection->Count() - 1);
-  if (TVxTreeColumns* C = Owner(); C && C->Header() && C->Header()->Treeview()) {
-    FBiDiMode = C->Header()->Treeview()->GetBiDiMode();
-    FColor = C->Header()->Treeview()->GetColor();
-  }
+  TakeParentBiDiMode();
+  TakeParentColor();
 }
 TVxTreeColumn::~TVxTreeColumn() {}
 TVxTreeColumns* TVxTreeColumn::Owner() const { return static_cast<TVxTreeColumns*>(GetCollection()); }
+
+namespace {
+TBaseVxTree* TreeOf(const TVxTreeColumns* C) { return C && C->Header() ? C->Header()->Treeview() : nullptr; }
+}  // namespace
+
+void TVxTreeColumn::TakeParentBiDiMode() {
+  TBaseVxTree* T = TreeOf(Owner());
+  if (!T || !FOptions.Contains(coParentBidiMode) || FBiDiMode == T->GetBiDiMode()) return;
+  FBiDiMode = T->GetBiDiMode();
+  Notify();
+}
+void TVxTreeColumn::TakeParentColor() {
+  TBaseVxTree* T = TreeOf(Owner());
+  if (!T || !FOptions.Contains(coParentColor) || FColor == T->GetColor()) return;
+  FColor = T->GetColor();
+  Notify();
+}
+
+TRect TVxTreeColumn::HeaderCellRect() const {
+  TVxTreeColumns* C = Owner();
+  TRect R = C && C->Header() ? C->Header()->HeaderRect() : TRect{0, 0, 0, 0};
+  R.left += FLeft;
+  R.right = R.left + FWidth;
+  return R;
+}
+
+void TVxTreeColumn::RevertWidth() {
+  if (TVxTreeColumns* C = Owner())
+    C->ResizeAnimated(GetIndex(), FLastWidth);
+  else
+    SetWidth(FLastWidth);
+}
+
+void TVxTreeColumn::SetIndex(int32_t Value) {
+  TVxTreeColumns* C = Owner();
+  if (C && Value != GetIndex() && Value >= 0 && Value < C->Count()) C->RemapPositions(GetIndex(), Value);
+  TCollectionItem::SetIndex(Value);
+}
 void TVxTreeColumn::Notify() { Changed(false); }
 
 void TVxTreeColumn::SetText(const std::u16string& Value) {
@@ -113,7 +150,7 @@ void TVxTreeColumn::SetWidth(int32_t Value) {
     if (C) C->LayOutColumns();
   }
   if (!C || TreeLoading(C) || C->UpdateCount() > 0) return;
-  if (H && H->GetOptions().Contains(hoAutoResize)) H->FitAutoSizeColumn();
+  if (H && H->GetOptions().Contains(hoAutoResize)) C->FitAutoSizeColumn(GetIndex(), false);
   if (H && H->Treeview()) H->Treeview()->ColumnResized(GetIndex());
 }
 
@@ -129,7 +166,9 @@ void TVxTreeColumn::SetOptions(TVxColumnOptions Value) {
   if (!Old.Contains(coAutoSpring) && Value.Contains(coAutoSpring)) FSpringRest = 0;
   Notify();
   if (C && VisibleChanged) C->LayOutColumns();
-  if (C && !TreeLoading(C) && C->UpdateCount() == 0) RepaintTree(C);
+  if (!C || TreeLoading(C) || C->UpdateCount() > 0) return;
+  if ((!Old.Contains(coParentColor) && Value.Contains(coParentColor)) || VisibleChanged) RepaintTree(C);
+  if (VisibleChanged && T && T->HandleAllocated()) T->UpdateHorizontalScrollBar(false);
 }
 
 void TVxTreeColumn::SetPosition(TColumnPosition Value) {
@@ -242,6 +281,7 @@ void TVxTreeColumns::ClearColumns() {
     bool& F;
     ~TReset() { F = false; }
   } Reset{FClearing};
+  FHoverIndex = FDownIndex = FTrackIndex = FClickIndex = NoColumn;
   if (FHeader) {
     FHeader->FAutoSizeIndex = NoColumn;
     FHeader->FMainColumn = NoColumn;
@@ -283,6 +323,56 @@ void TVxTreeColumns::Update(TCollectionItem* Item) {
   SizePositionArray();
   LayOutColumns();
   if (FHeader && GetCount() > 0 && FHeader->FMainColumn < 0) FHeader->FMainColumn = 0;
+  TBaseVxTree* T = TreeOf(this);
+  if (!T || TreeLoading(this)) return;
+  if (FHeader->GetOptions().Contains(hoAutoResize)) FitAutoSizeColumn(InvalidColumn, false);
+  if (Item) {
+    FHeader->Invalidate(static_cast<TVxTreeColumn*>(Item));
+  } else if (T->HandleAllocated()) {
+    T->UpdateHorizontalScrollBar(false);
+    FHeader->Invalidate();
+    T->Invalidate();
+  }
+}
+
+void TVxTreeColumns::RemapPositions(TColumnIndex OldIndex, TColumnIndex NewIndex) {
+  if (NewIndex < 0) {
+    auto It = std::find(FPositionToIndex.begin(), FPositionToIndex.end(), OldIndex);
+    if (It != FPositionToIndex.end()) FPositionToIndex.erase(It);
+    for (auto& E : FPositionToIndex)
+      if (E > OldIndex) --E;
+    return;
+  }
+  for (auto& E : FPositionToIndex) {
+    if (E == OldIndex)
+      E = NewIndex;
+    else if (OldIndex > NewIndex && E >= NewIndex && E < OldIndex)
+      ++E;
+    else if (OldIndex < NewIndex && E > OldIndex && E <= NewIndex)
+      --E;
+  }
+}
+
+void TVxTreeColumns::FitAutoSizeColumn(TColumnIndex CurrentIndex, bool Force) {
+  const int32_t N = Count();
+  TBaseVxTree* T = TreeOf(this);
+  if (N == 0 || !T) return;
+  TColumnIndex Target = IsValidColumn(FHeader->GetAutoSizeIndex()) ? FHeader->GetAutoSizeIndex() : N - 1;
+  // Resizing a column never resizes one to its left.
+  if (IsValidColumn(CurrentIndex) && Items(CurrentIndex)->GetPosition() >= Items(Target)->GetPosition()) {
+    Target = GetNextVisibleColumn(CurrentIndex);
+    if (Target < 0) return;
+  }
+  int32_t Available = T->HandleAllocated() ? T->GetClientWidth() : T->GetWidth();
+  for (int32_t I = 0; I < N; ++I)
+    if (I != Target && Items(I)->GetOptions().Contains(coVisible)) Available -= Items(I)->GetWidth();
+  TVxTreeColumn* C = Items(Target);
+  const int32_t W = std::max(C->GetMinWidth(), std::min(C->GetMaxWidth(), Available));
+  if (Force || W != C->FWidth) {
+    C->FWidth = W;
+    LayOutColumns();
+    T->ColumnResized(Target);
+  }
 }
 
 void TVxTreeColumns::Notify(TCollectionItem* Item, TCollectionNotification Action) {
@@ -292,13 +382,14 @@ void TVxTreeColumns::Notify(TCollectionItem* Item, TCollectionNotification Actio
   if (It != FPositionToIndex.end()) FPositionToIndex.erase(It);
   for (auto& E : FPositionToIndex)
     if (E > Old) --E;
-  if (!FHeader) return;
   auto Follow = [&](TColumnIndex& I) {
     if (I == Old)
       I = NoColumn;
     else if (I > Old)
       --I;
   };
+  for (TColumnIndex* I : {&FHoverIndex, &FDownIndex, &FTrackIndex, &FClickIndex}) Follow(*I);
+  if (!FHeader) return;
   Follow(FHeader->FAutoSizeIndex);
   Follow(FHeader->FSortColumn);
   if (FHeader->FMainColumn == Old)
@@ -414,7 +505,9 @@ int32_t TVxTreeColumns::TotalWidth() const {
 
 // ---------------------------------------------------------------------------------------
 TVxHeader::TVxHeader(TBaseVxTree* AOwner)
-    : FOwner(AOwner), FColumns(std::make_unique<TVxTreeColumns>(this)), FFont(std::make_unique<TFont>()) {}
+    : FOwner(AOwner), FColumns(std::make_unique<TVxTreeColumns>(this)), FFont(std::make_unique<TFont>()) {
+  FFont->OnChange = [this](TObject* Sender) { HeaderFontChanged(Sender); };
+}
 TVxHeader::~TVxHeader() {}
 
 void TVxHeader::Assign(TPersistent* Source) {
@@ -502,105 +595,78 @@ void TVxHeader::SetAutoSizeIndex(TColumnIndex Value) {
   FAutoSizeIndex = Value;
   if (FOptions.Contains(hoAutoResize)) FitAutoSizeColumn();
 }
+void TVxHeader::SetImages(TCustomImageList* Value) {
+  if (Value == FImages) return;
+  FImages = Value;
+  if (FOwner && !FOwner->GetComponentState().Contains(csLoading)) Invalidate();
+}
+void TVxHeader::SetFont(TFont* Value) {
+  FFont->Assign(Value);
+  FParentFont = false;
+}
+void TVxHeader::SetParentFont(bool Value) {
+  if (Value == FParentFont) return;
+  FParentFont = Value;
+  if (FParentFont && FOwner) FFont->Assign(FOwner->GetFont());
+}
+void TVxHeader::HeaderFontChanged(TObject*) { Invalidate(); }
+
+TShiftState TVxHeader::CurrentShiftState() {
+  TShiftState S;
+  if (GetKeyState(VK_SHIFT) < 0) S.Include(ssShift);
+  if (GetKeyState(VK_CONTROL) < 0) S.Include(ssCtrl);
+  if (GetKeyState(VK_MENU) < 0) S.Include(ssAlt);
+  return S;
+}
+
+void TVxHeader::DistributeSpring() {
+  const int32_t Width = FHeaderRect.right - FHeaderRect.left;
+  if (FOptions.Contains(hoAutoSpring) && FSpringWidth != 0) {
+    const float Delta = static_cast<float>(Width - FSpringWidth);
+    const int32_t Sign = Delta >= 0 ? 1 : -1;
+    int32_t Springs = 0;
+    for (int32_t I = 0; I < FColumns->Count(); ++I)
+      if (FColumns->Items(I)->GetOptions().Contains(coAutoSpring)) ++Springs;
+    if (Delta != 0 && Springs > 0) {
+      const float Share = std::abs(Delta) / static_cast<float>(Springs);
+      float Remaining = std::abs(Delta);
+      for (int32_t I = 0; I < FColumns->Count(); ++I) {
+        TVxTreeColumn* C = FColumns->Items(I);
+        if (!C->GetOptions().Contains(coAutoSpring)) continue;
+        const float Part = C->FSpringRest + Share;
+        const int32_t Whole = static_cast<int32_t>(Part);
+        if (Part >= 1) C->SetWidth(C->GetWidth() + Sign * Whole);
+        C->FSpringRest = Part - static_cast<float>(Whole);
+        Remaining -= Share;
+        if (Remaining < 0) break;
+      }
+    }
+  }
+  FSpringWidth = Width;
+}
 bool TVxHeader::UseColumns() const { return FColumns->Count() > 0; }
 bool TVxHeader::PointInHeader(const TPoint& P) const {
   return FOptions.Contains(hoVisible) && P.x >= FHeaderRect.left && P.x < FHeaderRect.right && P.y >= FHeaderRect.top &&
          P.y < FHeaderRect.bottom;
 }
-bool TVxHeader::HitResizeZone(const TPoint& P) {
-  FTrackIndex = NoColumn;
-  if (!FOwner || FColumns->Count() == 0) return false;
-  int32_t X = static_cast<int32_t>(FOwner->GetOffsetX()) + FColumns->TotalWidth();
-  const auto& Positions = FColumns->PositionArray();
-  for (auto It = Positions.rbegin(); It != Positions.rend(); ++It) {
-    TVxTreeColumn* C = FColumns->Items(*It);
-    if (!C || !C->GetOptions().Contains(coVisible)) continue;
-    if (X - 3 < P.x && P.x < X + 5) {
-      if (!C->GetOptions().Contains(coResizable)) return false;
-      FTrackIndex = *It;
-      FTrackLeft = X - C->GetWidth();
-      return true;
-    }
-    X -= C->GetWidth();
-  }
-  return false;
-}
-
-void TVxHeader::EndHeaderOperation() {
-  if (FMouseState != hsNone && FOwner && FOwner->HandleAllocated() && GetCapture() == FOwner->GetHandle())
-    ReleaseCapture();
-  FMouseState = hsNone;
-  FPendingOperation = false;
-  FDownIndex = NoColumn;
-  Invalidate();
-}
-
-// The band's mouse handling: pressing and clicking a column, dragging a column's right
-// edge to resize it. Points of non-client messages are screen points; the band lies
-// above the client area, so its client Y is negative.
-bool TVxHeader::HandleHeaderMessage(TMessage& Message) {
-  if (!FOwner || !FOwner->HandleAllocated() || !FOptions.Contains(hoVisible)) return false;
-  auto ClientOf = [&](LPARAM L) { return FOwner->ScreenToClient(TPoint{GET_X_LPARAM(L), GET_Y_LPARAM(L)}); };
-  auto ColumnAt = [&](const TPoint& P) {
-    return FColumns->ColumnFromPosition(P.x - static_cast<int32_t>(FOwner->GetOffsetX()));
-  };
-  switch (Message.Msg) {
-    case WM_NCLBUTTONDOWN: {
-      const TPoint P = ClientOf(Message.LParam);
-      if (P.y >= 0 || P.y < -FHeight) return false;
-      FOwner->FireOnHeaderMouseDown(mbLeft, TShiftState(), P.x, P.y + FHeight);
-      if (FOptions.Contains(hoColumnResize) && HitResizeZone(P)) {
-        FMouseState = hsTrackPending;
-      } else {
-        const TColumnIndex C = ColumnAt(P);
-        TVxTreeColumn* Col = FColumns->Items(C);
-        if (!Col || !Col->GetOptions().Contains(coAllowClick) || !Col->GetOptions().Contains(coEnabled)) return true;
-        FDownIndex = C;
-        FMouseState = hsPressed;
-      }
-      FPendingOperation = true;
-      SetCapture(FOwner->GetHandle());
-      Invalidate();
-      return true;
-    }
-    case WM_MOUSEMOVE: {
-      if (FMouseState != hsTrackPending && FMouseState != hsTracking) return FMouseState == hsPressed;
-      FMouseState = hsTracking;
-      if (TVxTreeColumn* C = FColumns->Items(FTrackIndex)) C->SetWidth(GET_X_LPARAM(Message.LParam) - FTrackLeft);
-      FOwner->Invalidate();
-      Invalidate();
-      return true;
-    }
-    case WM_LBUTTONUP:
-    case WM_NCLBUTTONUP: {
-      if (FMouseState == hsNone) return false;
-      const TPoint P = Message.Msg == WM_LBUTTONUP ? TPoint{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)}
-                                                   : ClientOf(Message.LParam);
-      const bool Pressed = FMouseState == hsPressed;
-      const TColumnIndex Down = FDownIndex;
-      EndHeaderOperation();
-      if (Pressed && P.y < 0 && P.y >= -FHeight && ColumnAt(P) == Down) {
-        FOwner->FireOnHeaderClick(Down, mbLeft, TShiftState(), P.x, P.y + FHeight);
-        FOwner->FireOnColumnClick(Down, TShiftState());
-      }
-      FOwner->FireOnHeaderMouseUp(mbLeft, TShiftState(), P.x, P.y + FHeight);
-      return true;
-    }
-    case WM_KEYDOWN:
-      if (Message.WParam != VK_ESCAPE || FMouseState == hsNone) return false;
-      EndHeaderOperation();
-      return true;
-    case WM_KILLFOCUS:
-    case WM_CANCELMODE:
-      if (FMouseState != hsNone) EndHeaderOperation();
-      return false;
-    default: return false;
-  }
-}
 void TVxHeader::Invalidate(TVxTreeColumn* Column, bool ExpandToBorder) {
   if (!FOptions.Contains(hoVisible) || !FOwner || !FOwner->HandleAllocated()) return;
-  RedrawWindow(FOwner->GetHandle(), nullptr, nullptr,
-               RDW_FRAME | RDW_INVALIDATE | RDW_VALIDATE | RDW_NOINTERNALPAINT | RDW_NOERASE | RDW_NOCHILDREN);
+  // The cell (or the whole band) in window coordinates, then in client coordinates, where
+  // the band lies above 0: only the frame is redrawn, the client area stays valid. (A
+  // validation in the same call would take the frame's pending paint back.)
+  TRect R = FHeaderRect;
+  if (Column) {
+    R = Column->HeaderCellRect();
+    OffsetRect(&R, static_cast<int>(FOwner->GetOffsetX()), 0);
+    if (ExpandToBorder) R.right = FHeaderRect.right;
+  }
+  const TPoint Origin = FOwner->ClientToScreen(TPoint{0, 0});
+  RECT W;
+  GetWindowRect(FOwner->GetHandle(), &W);
+  OffsetRect(&R, W.left - Origin.x, W.top - Origin.y);
+  RECT Area = R;
+  RedrawWindow(FOwner->GetHandle(), &Area, nullptr,
+               RDW_FRAME | RDW_INVALIDATE | RDW_NOINTERNALPAINT | RDW_NOERASE | RDW_NOCHILDREN);
 }
 void TVxHeader::RecalculateLayout() {
   FColumns->LayOutColumns();
@@ -617,39 +683,6 @@ void TVxHeader::ClampMainColumn() {
     FMainColumn = std::min(std::max(FMainColumn, 0), FColumns->Count() - 1);
 }
 
-void TVxHeader::FitAutoSizeColumn() {
-  const int32_t N = FColumns->Count();
-  if (N == 0 || !FOwner) return;
-  TColumnIndex Target = FColumns->IsValidColumn(FAutoSizeIndex) ? FAutoSizeIndex : N - 1;
-  int32_t Available = FOwner->HandleAllocated() ? FOwner->GetClientWidth() : FOwner->GetWidth();
-  for (int32_t I = 0; I < N; ++I)
-    if (I != Target && FColumns->Items(I)->GetOptions().Contains(coVisible))
-      Available -= FColumns->Items(I)->GetWidth();
-  TVxTreeColumn* C = FColumns->Items(Target);
-  const int32_t W = std::max(C->GetMinWidth(), std::min(C->GetMaxWidth(), Available));
-  if (W != C->FWidth) {
-    C->FWidth = W;
-    FColumns->LayOutColumns();
-    FOwner->ColumnResized(Target);
-  }
-}
-
-void TVxHeader::AutoFitColumns(bool Animated) {
-  if (!FOwner) return;
-  for (TColumnIndex I : std::vector<TColumnIndex>(FColumns->PositionArray())) {
-    TVxTreeColumn* C = FColumns->Items(I);
-    if (C && C->GetOptions().Contains(coResizable) && C->GetOptions().Contains(coVisible))
-      C->SetWidth(FOwner->WidestCellInColumn(I));
-  }
-}
-void TVxHeader::RestoreColumns() {
-  const auto Positions = FColumns->PositionArray();
-  for (auto It = Positions.rbegin(); It != Positions.rend(); ++It) {
-    TVxTreeColumn* C = FColumns->Items(*It);
-    if (C && C->GetOptions().Contains(coResizable) && C->GetOptions().Contains(coVisible))
-      C->SetWidth(C->GetLastWidth());
-  }
-}
 void TVxHeader::ApplyScale(int32_t M, int32_t D) {
   if (D != 0) FFont->SetSize(MulDiv(FFont->GetSize(), M, D));
 }
@@ -876,83 +909,4 @@ void TVxHeader::ReadFromStream(TStream* Stream) {
     RecalculateLayout();
     FOwner->Invalidate();
   }
-}
-
-// ---------------------------------------------------------------------------------------
-// Painting of the band (classic styles; visual styles report none on this platform).
-
-void TVxHeader::PaintHeader(HDC DC, const TRect& R, int32_t HOffset) {
-  const int32_t W = R.right - R.left, H = R.bottom - R.top;
-  if (W <= 0 || H <= 0) return;
-  TBitmap B;
-  B.SetPixelFormat(pf32bit);
-  B.SetSize(W, H);
-  TCanvas* C = B.GetCanvas();
-  C->GetBrush()->SetColor(FBackground);
-  C->FillRect(TRect{0, 0, W, H});
-  HDC BDC = C->GetHandle();
-  int32_t Right = 0;
-  for (TColumnIndex I : FColumns->PositionArray()) {
-    TVxTreeColumn* Col = FColumns->Items(I);
-    if (!Col || !Col->GetOptions().Contains(coVisible)) continue;
-    TRect Cell{Col->GetLeft() + HOffset, 0, Col->GetLeft() + HOffset + Col->GetWidth(), H};
-    Right = Cell.right;
-    if (Cell.right <= 0 || Cell.left >= W) continue;
-    THeaderPaintInfo PI;
-    PI.TargetCanvas = C;
-    PI.Column = Col;
-    PI.PaintRectangle = Cell;
-    PI.IsEnabled = Col->GetOptions().Contains(coEnabled);
-    PI.ShowSortGlyph = FOptions.Contains(hoShowSortGlyphs) && I == FSortColumn;
-    if (FOptions.Contains(hoOwnerDraw) && Col->GetStyle() == vsOwnerDraw && FOwner) {
-      FOwner->FireOnHeaderDraw(C, Col, Cell, false, false, dmmNone);
-      continue;
-    }
-    C->GetBrush()->SetColor(clBtnFace);
-    C->FillRect(Cell);
-    RECT E = Cell;
-    switch (FStyle) {
-      case hsThickButtons: DrawEdge(BDC, &E, EDGE_RAISED, BF_RECT | BF_SOFT); break;
-      case hsFlatButtons: DrawEdge(BDC, &E, BDR_RAISEDINNER, BF_RECT); break;
-      default: DrawEdge(BDC, &E, BDR_RAISEDINNER, BF_RECT | BF_FLAT); break;
-    }
-    TRect Text{Cell.left + Col->GetMargin(), Cell.top + 2, Cell.right - Col->GetMargin(), Cell.bottom - 2};
-    if (PI.ShowSortGlyph) {
-      // A small triangle at the right: up for ascending, down for descending.
-      const int32_t X = Text.right - 8, Y = (Cell.top + Cell.bottom) / 2;
-      C->GetPen()->SetColor(clBtnShadow);
-      C->GetBrush()->SetColor(clBtnShadow);
-      if (FSortDirection == sdAscending)
-        C->Polygon({TPoint{X, Y + 2}, TPoint{X + 8, Y + 2}, TPoint{X + 4, Y - 2}});
-      else
-        C->Polygon({TPoint{X, Y - 2}, TPoint{X + 8, Y - 2}, TPoint{X + 4, Y + 2}});
-      Text.right = X - Col->GetSpacing();
-    }
-    if (!Col->GetText().empty() && Text.right > Text.left) {
-      C->GetFont()->Assign(FFont.get());
-      C->TextWidth("");
-      SetBkMode(BDC, TRANSPARENT);
-      UINT Format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
-      TAlignment A = Col->GetAlignment();
-      if (Col->IsRightToLeft()) {
-        Format |= DT_RTLREADING;
-        if (A == taLeftJustify) A = taRightJustify;
-      }
-      Format |= A == taRightJustify ? DT_RIGHT : A == taCenter ? DT_CENTER : DT_LEFT;
-      RECT TR = Text;
-      if (PI.IsEnabled) {
-        SetTextColor(BDC, ColorToRGB(FFont->GetColor()));
-        DrawTextW(BDC, Col->GetText().data(), static_cast<int>(Col->GetText().size()), &TR, Format);
-      } else {
-        RECT Shifted = TR;
-        OffsetRect(&Shifted, 1, 1);
-        SetTextColor(BDC, ColorToRGB(clBtnHighlight));
-        DrawTextW(BDC, Col->GetText().data(), static_cast<int>(Col->GetText().size()), &Shifted, Format);
-        SetTextColor(BDC, ColorToRGB(clBtnShadow));
-        DrawTextW(BDC, Col->GetText().data(), static_cast<int>(Col->GetText().size()), &TR, Format);
-      }
-    }
-  }
-  (void)Right;
-  BitBlt(DC, R.left, R.top, W, H, BDC, 0, 0, SRCCOPY);
 }

@@ -87,8 +87,17 @@ TRect TBaseVxTree::BorderInsets() {
 
 void TBaseVxTree::ComputeHeaderRect() {
   const TRect B = BorderInsets();
-  TRect R{B.left + FBorderWidth, B.top + FBorderWidth, GetWidth() - B.right - FBorderWidth,
-          GetHeight() - B.bottom - FBorderWidth};
+  // The window's own size: while it is being resized the control's bounds follow only
+  // after the size message.
+  int32_t Width = GetWidth(), Height = GetHeight();
+  if (HandleAllocated()) {
+    RECT W;
+    GetWindowRect(GetHandle(), &W);
+    Width = W.right - W.left;
+    Height = W.bottom - W.top;
+  }
+  TRect R{B.left + FBorderWidth, B.top + FBorderWidth, Width - B.right - FBorderWidth,
+          Height - B.bottom - FBorderWidth};
   R.bottom = FHeader->GetOptions().Contains(hoVisible) ? R.top + FHeader->GetHeight() : R.top;
   if (R.right < R.left || R.bottom < R.top) R = TRect{0, 0, 0, 0};
   FHeader->HeaderRect() = R;
@@ -100,6 +109,7 @@ void TBaseVxTree::Resize() {
   TStateScope Sizing(this, tsSizing);
   ComputeHeaderRect();
   FHeader->RecalculateLayout();
+  FHeader->DistributeSpring();
   RefreshScrollBars(true);
   // Without columns the text rectangle follows the client width.
   if (HasState(tsEditorActive) && !UsesColumns()) PositionEditor();
@@ -113,7 +123,8 @@ void TBaseVxTree::HandleSize(TMessage& Message) {
 void TBaseVxTree::Paint() { PaintClientArea(); }
 
 void TBaseVxTree::WndProc(TMessage& Message) {
-  if (FHeader->HasPendingOperation() && FHeader->HandleHeaderMessage(Message)) return;
+  // The header sees every message first (and consumes what its band's mouse handling
+  // owns, above all while a header operation holds the mouse).
   if (FHeader->HandleHeaderMessage(Message)) return;
   if ((Message.Msg == WM_NCLBUTTONDOWN || Message.Msg == WM_NCRBUTTONDOWN || Message.Msg == WM_NCMBUTTONDOWN) &&
       !Focused() && CanFocus())

@@ -51,28 +51,29 @@ struct TVxPaintInfo {
   TVxCellImage Images[4];
 };
 
-// Header painting: the parts of one header cell.
+// Header painting: the parts of a header cell that OnHeaderDrawQueryElements can claim
+// for OnAdvancedHeaderDraw.
 enum THeaderPaintElement : uint32_t {
-  hpeBackground = 1,
-  hpeDropMark = 2,
-  hpeHeaderGlyph = 4,
-  hpeSortGlyph = 8,
-  hpeText = 16
+  peBackground = 1u << 0,
+  peDropMark = 1u << 1,
+  peImage = 1u << 2,
+  peSortGlyph = 1u << 3,
+  peText = 1u << 4
 };
 
 class TVxTreeColumn;
 struct THeaderPaintInfo {
-  TCanvas* TargetCanvas = nullptr;
-  TVxTreeColumn* Column = nullptr;  // nil for the band right of the last column
-  TRect PaintRectangle{0, 0, 0, 0};
-  TRect TextRectangle{0, 0, 0, 0};
-  bool IsHoverIndex = false;
-  bool IsDownIndex = false;
-  bool IsEnabled = true;
-  bool ShowHeaderGlyph = false;
+  TCanvas* Canvas = nullptr;
+  TVxTreeColumn* Column = nullptr;  // nil while the band's background is drawn
+  TRect CellRect{0, 0, 0, 0};
+  TRect CaptionRect{0, 0, 0, 0};
+  bool Hot = false;
+  bool Pressed = false;
+  bool Enabled = false;
+  bool ShowImage = false;
   bool ShowSortGlyph = false;
-  bool ShowRightBorder = true;
-  int32_t DropMark = 0;  // TVxDropMarkMode
-  TPoint GlyphPos{0, 0};
+  bool ShowDivider = false;  // the cell's right border
+  int32_t DropMark = 0;      // TVxDropMarkMode
+  TPoint ImagePos{0, 0};
   TPoint SortGlyphPos{0, 0};
 };
