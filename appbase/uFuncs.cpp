@@ -273,7 +273,9 @@ bool FileIsWriteProtected(std::string_view Path) {
   auto N = Native(Path);
   struct stat St {};
   if (!N || stat(N->c_str(), &St) != 0 || S_ISDIR(St.st_mode)) return false;
-  if (access(N->c_str(), W_OK) != 0) return true;
+  // A file nobody may write is read-only even for root, who may write anything: saving it
+  // is refused as well, so it opens read-only.
+  if ((St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(N->c_str(), W_OK) != 0) return true;
   struct statvfs Vfs {};
   if (statvfs(N->c_str(), &Vfs) == 0 && (Vfs.f_flag & ST_RDONLY)) return true;
   return IsCDROMDrive(Path);

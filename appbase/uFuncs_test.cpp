@@ -208,7 +208,9 @@ TEST_F(FilesOnDisk, ReadOnlyMeansNoWritePermissionNeverALeadingDot) {
   std::filesystem::permissions(Locked, std::filesystem::perms::owner_read);
   EXPECT_FALSE(FileIsWriteProtected(Plain));
   EXPECT_FALSE(FileIsWriteProtected(Hidden));
-  if (::geteuid() != 0) EXPECT_TRUE(FileIsWriteProtected(Locked));  // root may write anything
+  // Root may write anything, yet a file without a write permission is read-only for it too
+  // (its save would be refused).
+  EXPECT_TRUE(FileIsWriteProtected(Locked));
   EXPECT_FALSE(FileIsWriteProtected((Dir / "missing.html").string()));
   EXPECT_FALSE(FileIsWriteProtected(Dir.string()));  // a folder is no document
 }

@@ -170,9 +170,9 @@ TEST_F(DocsTest, AFileThatCannotBeReadLeavesNoWindow) {
 
 TEST_F(DocsTest, ReadOnlyMeansNoWritePermissionNotADot) {
   const std::string Plain = Make("a.html"), Dotted = Make(".hidden.css"), Locked = Make("locked.js");
-  ::chmod(Locked.c_str(), 0444);
+  ::chmod(Locked.c_str(), 0444);  // read-only for root too: its save would be refused
   for (const auto& [Name, ReadOnly] :
-       std::vector<std::pair<std::string, bool>>{{Plain, false}, {Dotted, false}, {Locked, ::geteuid() != 0}}) {
+       std::vector<std::pair<std::string, bool>>{{Plain, false}, {Dotted, false}, {Locked, true}}) {
     TfmEditor* E = Main->OpenDocument(false, Name, 0, true, "");
     ASSERT_NE(E, nullptr) << Name;
     EXPECT_EQ(E->seEditor->GetReadOnly(), ReadOnly) << Name;

@@ -12,6 +12,7 @@
 #include "app/dialogs/uFilesRestore.h"
 #include "app/document/uEditor.h"
 #include "app/main/AppTestUtil.h"
+#include "app/main/MainRunTestUtil.h"
 #include "app/main/uKLVMain.h"
 #include "app/services/AutoSaveStore.h"
 #include "classlib/AppEvnts.h"
@@ -22,81 +23,20 @@
 
 namespace line_ends_app_test {
 
-namespace fs = std::filesystem;
-namespace test = klv::platform::test;
 using klv::app::testutil::Pump;
 
-class LineEndsTest : public testing::Test {
+class LineEndsTest : public klv::app::testutil::MainRunTest {
  protected:
-  klv::testing::PrivateRegistry Registry{"ends-reg"};
-  klv::testing::TempFolder Dir{"ends"};
-  TfmKLVMain* Main = nullptr;
-  int Runs = 0;
+  LineEndsTest() : MainRunTest("ends", "ends-run-") {}
 
-  void SetUp() override {
-    fs::create_directories(Dir.Path() + "/prog/KLV_Main");
-    fs::create_directories(Dir.Path() + "/site");
-    SetProgramFolderForTests(Dir.Path() + "/prog/");
-    test::SetMessageBoxAnswer([](const char*, const char*, UINT) { return IDNO; });
-    StartMain();
-  }
   void TearDown() override {
     TFileDialogForm::TestDriver = nullptr;
     if (Main) Main->DeleteAutoSaveFiles();
-    StopMain();
-    test::SetMessageBoxAnswer(nullptr);
-    SetAutoSaveOwnerForTests("");
-    SetProgramFolderForTests("");
-    test::ResetThreadWindows();
-    Pump();
-  }
-  // Each start is another run of the program, as after the first showing.
-  void StartMain() {
-    SetAutoSaveOwnerForTests("ends-run-" + std::to_string(++Runs) + " 1 1 :0");
-    Main = new TfmKLVMain(Application);
-    Application->SetMainForm(Main);
-    Main->OnShow = nullptr;
-    Main->ProgramFolderWritable = true;
-    Main->StartupComplete = true;
-    Main->Show();
-    Pump();
-  }
-  // Gone without a word, as a killed program: the copies stay.
-  void StopMain() {
-    if (!Main) return;
-    Main->StartupComplete = false;
-    for (int32_t I = Main->EditorCount() - 1; I >= 0; --I)
-      if (TfmEditor* E = Main->Editors(I)) E->seEditor->SetModified(false);
-    Application->SetMainForm(nullptr);
-    TObject::Free(Main);
-    Main = nullptr;
-    Pump();
-  }
-  std::string File(const std::string& Name, const std::string& Bytes) {
-    const std::string P = Dir.Path() + "/site/" + Name;
-    std::ofstream(P, std::ios::binary) << Bytes;
-    return P;
-  }
-  static std::string CopyText(const std::string& Key) {
-    TAutoSaveHeader H;
-    std::string Text, Why;
-    const std::string Bytes = klv::testing::ReadFileBytes(*klv::platform::NativePath(AutoSaveName(Key)));
-    return ParseAutoSaveCopy(Bytes, H, Text, Why) == TAutoSaveCopyState::acsDamaged ? "<damaged: " + Why + ">" : Text;
+    MainRunTest::TearDown();
   }
   static void Cmd(TfmEditor* E, TKlvEditorCommand C, char Ch = '\0') { E->seEditor->CommandProcessor(C, Ch, nullptr); }
   static void Keys(TfmEditor* E, const std::string& Text) {
     for (char Ch : Text) Ch == '\n' ? Cmd(E, ecLineBreak) : Cmd(E, ecChar, Ch);
-  }
-  // Closes the restore notice as the user would, while the restore runs.
-  void Restore() {
-    TApplicationEvents Watch{nullptr};
-    Watch.OnIdle = [](TObject*, bool& Done) {
-      Done = false;
-      for (int32_t I = 0; I < Screen->GetFormCount(); ++I)
-        if (auto* Notice = dynamic_cast<TfmFilesRestore*>(Screen->GetForms(I)); Notice && Notice->GetVisible())
-          Notice->SetModalResult(mrOk);
-    };
-    Main->RestoreAfterCrash();
   }
   TfmEditor* Recovered() const {
     for (int32_t I = 0; I < Main->EditorCount(); ++I)

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "app/main/AppTestUtil.h"
+#include "app/main/MainRunTestUtil.h"
 #include "app/services/AutoSaveStore.h"
 #include "app/document/uEditor.h"
 #include "app/main/uConsts.h"
@@ -46,57 +47,10 @@ namespace test = klv::platform::test;
 
 using klv::app::testutil::Pump;
 
-class SafeTest : public testing::Test {
+class SafeTest : public klv::app::testutil::MainRunTest {
  protected:
-  klv::testing::PrivateRegistry Registry{"safe-reg"};
-  klv::testing::TempFolder Dir{"safe"};
-  TfmKLVMain* Main = nullptr;
+  SafeTest() : MainRunTest("safe", "run-") {}
 
-  void SetUp() override {
-    fs::create_directories(Dir.Path() + "/prog/KLV_Main");
-    fs::create_directories(Dir.Path() + "/site");
-    SetProgramFolderForTests(Dir.Path() + "/prog/");
-    test::SetMessageBoxAnswer([](const char*, const char*, UINT) { return IDNO; });
-    StartMain();
-  }
-  void TearDown() override {
-    StopMain();
-    test::SetMessageBoxAnswer(nullptr);
-    SetAutoSaveOwnerForTests("");
-    SetProgramFolderForTests("");
-    test::ResetThreadWindows();
-    Pump();
-  }
-  // A main window as after its first showing, without the settings and reference data.
-  // Each start is another run of the program: the copies of the one before belong to an
-  // owner that no longer runs.
-  int Runs = 0;
-  void StartMain() {
-    SetAutoSaveOwnerForTests("run-" + std::to_string(++Runs) + " 1 1 :0");
-    Main = new TfmKLVMain(Application);
-    Application->SetMainForm(Main);
-    Main->OnShow = nullptr;  // its first-show handler would open documents of its own
-    Main->ProgramFolderWritable = true;
-    Main->StartupComplete = true;
-    Main->Show();
-    Pump();
-  }
-  // Gone without a word, as a killed program: no shut-down, nothing deleted.
-  void StopMain() {
-    if (!Main) return;
-    Main->StartupComplete = false;  // closing asks nothing
-    for (int32_t I = Main->EditorCount() - 1; I >= 0; --I)
-      if (TfmEditor* E = Main->Editors(I)) E->seEditor->SetModified(false);
-    Application->SetMainForm(nullptr);
-    TObject::Free(Main);
-    Main = nullptr;
-    Pump();
-  }
-  std::string File(const std::string& Name, const std::string& Text) {
-    const std::string P = Dir.Path() + "/site/" + Name;
-    std::ofstream(P, std::ios::binary) << Text;
-    return P;
-  }
   void Type(TfmEditor* E, const std::string& Text) {
     E->seEditor->SetSelStart(0);
     E->seEditor->SetSelText(Text);
@@ -110,13 +64,6 @@ class SafeTest : public testing::Test {
     if (Ed) Type(Ed, Typed);
     Main->AutoSaveDocuments();
     return P;
-  }
-  // The text of a document's copy, read through its proof.
-  std::string CopyText(const std::string& Key) {
-    TAutoSaveHeader H;
-    std::string Text, Why;
-    const std::string Bytes = klv::testing::ReadFileBytes(*klv::platform::NativePath(AutoSaveName(Key)));
-    return ParseAutoSaveCopy(Bytes, H, Text, Why) == TAutoSaveCopyState::acsDamaged ? "<damaged: " + Why + ">" : Text;
   }
 };
 
