@@ -841,4 +841,33 @@ TEST_F(BlobEditTest, MemoContextMenuRedoesWhatUndoTookBack) {
   EXPECT_EQ(Edit->GetBlobValue(), "one two");
 }
 
+TEST_F(BlobEditTest, HorizontalScrollBarShowsBelowTheTextAndScrollsByThePointer) {
+  Edit->SetMemoScrollBars(ssBoth);
+  Edit->SetMemoWordWrap(false);
+  Edit->SetMemoHideScrollBars(false);
+  Edit->LoadValue(Variant(std::string(300, 'w')));
+  Edit->DropDown();
+  Pump();
+  TCustomkdMemo* M = Edit->GetPopup()->GetMemo();
+  const HWND H = M->GetHandle();
+  SendMessage(H, EM_SETSEL, 0, 0);
+  RECT Window, Client;
+  GetWindowRect(H, &Window);
+  GetClientRect(H, &Client);
+  // Room for both bars is taken from the client area.
+  EXPECT_LE(Client.right, Window.right - Window.left - GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_LE(Client.bottom, Window.bottom - Window.top - GetSystemMetrics(SM_CYHSCROLL));
+  // Just below the client area, near its right end: the horizontal bar's track right of
+  // the thumb. A press there pages right.
+  const TPoint Track = M->ClientToScreen(
+      TPoint{Client.right - GetSystemMetrics(SM_CXHSCROLL) - 4, Client.bottom + GetSystemMetrics(SM_CYHSCROLL) / 2});
+  EXPECT_EQ(SendMessage(H, WM_NCHITTEST, 0, MAKELPARAM(Track.x, Track.y)), HTHSCROLL);
+  ASSERT_EQ(GetScrollPos(H, SB_HORZ), 0);
+  pt::MouseClick(Track.x, Track.y);
+  Pump();
+  EXPECT_GT(GetScrollPos(H, SB_HORZ), 0);
+  EXPECT_LT(static_cast<SHORT>(LOWORD(SendMessage(H, EM_POSFROMCHAR, 0, 0))), 0);  // the line's start left the view
+  Key(VK_ESCAPE);
+}
+
 }  // namespace
