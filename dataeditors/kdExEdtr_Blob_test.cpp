@@ -870,4 +870,34 @@ TEST_F(BlobEditTest, HorizontalScrollBarShowsBelowTheTextAndScrollsByThePointer)
   Key(VK_ESCAPE);
 }
 
+TEST_F(BlobEditTest, MemoCharCaseHoldsForTheValueShownAndPastedText) {
+  struct TCase {
+    const char* Name;
+    TEditCharCase CharCase;
+    const char* Shown;
+    const char* AfterPaste;
+  } const Cases[] = {
+      {"normal", TEditCharCase::ecNormal, "Value", "ValueMore"},
+      {"upper", TEditCharCase::ecUpperCase, "VALUE", "VALUEMORE"},
+      {"lower", TEditCharCase::ecLowerCase, "value", "valuemore"},
+  };
+  for (const TCase& C : Cases) {
+    Edit->SetMemoCharCase(C.CharCase);
+    Edit->LoadValue(Variant("Value"));
+    Edit->DropDown();
+    Pump();
+    TCustomkdBlobPopup* P = Edit->GetPopup();
+    EXPECT_EQ(P->GetMemoText(), C.Shown) << C.Name;
+    EXPECT_FALSE(P->GetModified()) << C.Name;  // showing the value changes nothing
+    Clipboard()->SetAsText("More");
+    TCustomkdMemo* M = P->GetMemo();
+    M->SetSelStart(static_cast<int32_t>(M->GetText().size()));
+    M->PasteFromClipboard();
+    Pump();
+    EXPECT_EQ(P->GetMemoText(), C.AfterPaste) << C.Name;
+    Key(VK_ESCAPE);
+    EXPECT_EQ(Edit->GetBlobValue(), "Value") << C.Name;  // cancelled: the value as it was
+  }
+}
+
 }  // namespace
