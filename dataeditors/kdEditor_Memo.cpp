@@ -222,6 +222,21 @@ void TkdInplaceMemoEdit::Dispatch(TMessage& Message) {
         return;
       }
       break;
+    case WM_NCCALCSIZE: {
+      // The scroll bars lie inside the border, beside the client area.
+      TkdInplaceTextEdit::Dispatch(Message);
+      RECT* R = reinterpret_cast<RECT*>(Message.LParam);
+      const LONG Style = HandleAllocated() ? GetWindowLong(GetHandle(), GWL_STYLE) : 0;
+      if (Style & WS_VSCROLL) R->right = std::max(R->left, R->right - GetSystemMetrics(SM_CXVSCROLL));
+      if (Style & WS_HSCROLL) R->bottom = std::max(R->top, R->bottom - GetSystemMetrics(SM_CYHSCROLL));
+      return;
+    }
+    case WM_NCPAINT:
+      // The window's own painting draws the scroll bars; the border is painted over it.
+      if (HandleAllocated() && (GetWindowLong(GetHandle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)))
+        DefaultHandler(Message);
+      TkdInplaceTextEdit::Dispatch(Message);
+      return;
     default: break;
   }
   TkdInplaceTextEdit::Dispatch(Message);

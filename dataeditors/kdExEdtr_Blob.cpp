@@ -10,6 +10,7 @@
 #include "dataeditors/kdExEdtr.h"
 #include "lookandfeel/kdCommon.h"
 #include "platform/win32_kernel.h"
+#include "platform/win32_richedit.h"
 
 KLV_CLASS_IMPL(TkdBlobEditViewData)
 KLV_CLASS_IMPL(TCustomkdBlobPopup)
@@ -39,13 +40,27 @@ std::string Caption(int32_t Button) {
   }
 }
 
-// The popup's memo: losing the focus to anything outside the popup closes it (which saves
-// with AlwaysSaveText, as any close but Cancel does).
-class TkdBlobMemo : public TMemo {
+std::string WithoutAmpersand(std::string S) {
+  S.erase(std::remove(S.begin(), S.end(), '&'), S.end());
+  return S;
+}
+}  // namespace
+
+// The popup's memo: the memo editor's text control, borderless inside the popup. The
+// popup's keys come first (Escape closes instead of reverting the text); losing the focus
+// to anything outside the popup closes it (which saves with AlwaysSaveText, as any close
+// but Cancel does).
+class TkdBlobMemo : public TCustomkdMemo {
  public:
-  explicit TkdBlobMemo(TCustomkdBlobPopup* Popup) : TMemo(Popup), FPopup(Popup) {}
+  explicit TkdBlobMemo(TCustomkdBlobPopup* Popup) : TCustomkdMemo(Popup), FPopup(Popup) {
+    GetStyle()->SetBorderStyle(xbsNone);
+  }
 
  protected:
+  void KeyDown(uint16_t& Key, TShiftState Shift) override {
+    if (FPopup->PopupKey(Key, Shift)) return;
+    TCustomkdMemo::KeyDown(Key, Shift);
+  }
   void KeyPress(char& Key) override {
     const TkdBlobPopupSettings& S = FPopup->GetSettings();
     // Ctrl+Enter's line feed while OK is shown (that key closes with OK), and tabs the
@@ -54,10 +69,10 @@ class TkdBlobMemo : public TMemo {
       Key = 0;
       return;
     }
-    if (S.CharCase != TEditCharCase::ecNormal && static_cast<unsigned char>(Key) >= 32)
-      Key = ApplyCharCase(std::string(1, Key), S.CharCase)[0];
-    if (S.OEMConvert) Key = ThroughOemCodePage(Key);
-    TMemo::KeyPress(Key);
+    // The rich edit keeps ES_OEMCONVERT as a style only: the typed character makes the
+    // round trip through the OEM code page here.
+    if (GetOEMConvert()) Key = ThroughOemCodePage(Key);
+    TCustomkdMemo::KeyPress(Key);
   }
   void Dispatch(TMessage& Message) override;
 
@@ -84,29 +99,12 @@ void TkdBlobMemo::Dispatch(TMessage& Message) {
     Message.Result = 1;
     return;
   }
-  TMemo::Dispatch(Message);
-  // Scroll bars kept when not hidden: shown disabled while the text fits.
-  const TkdBlobPopupSettings& S = FPopup->GetSettings();
-  if (!S.HideScrollBars && HandleAllocated() && Message.Msg != WM_NCDESTROY) {
-    SCROLLINFO Keep{};
-    Keep.cbSize = sizeof Keep;
-    Keep.fMask = SIF_DISABLENOSCROLL;
-    if (S.ScrollBars == ssVertical || S.ScrollBars == ssBoth) SetScrollInfo(GetHandle(), SB_VERT, &Keep, FALSE);
-    if (S.ScrollBars == ssHorizontal || S.ScrollBars == ssBoth) SetScrollInfo(GetHandle(), SB_HORZ, &Keep, FALSE);
-  }
+  TCustomkdMemo::Dispatch(Message);
   if (Message.Msg != WM_KILLFOCUS || FPopup->InModalState()) return;
   HWND To = reinterpret_cast<HWND>(Message.WParam);
   if (FPopup->HandleAllocated() && (To == FPopup->GetHandle() || IsChild(FPopup->GetHandle(), To))) return;
   if (FPopup->HandleAllocated() && IsWindowVisible(FPopup->GetHandle())) FPopup->ClosePopup();
 }
-
-constexpr int32_t kBlobSelectionBar = 8;
-
-std::string WithoutAmpersand(std::string S) {
-  S.erase(std::remove(S.begin(), S.end(), '&'), S.end());
-  return S;
-}
-}  // namespace
 
 int32_t BlobIconIndex(TkdBlobEditKind Kind, bool Empty) {
   int32_t I = 1;
@@ -237,7 +235,7 @@ TCustomkdBlobPopup::TCustomkdBlobPopup(TComponent* AOwner) : TkdInplacePopupCont
   FMemo->SetParent(this);
   FMemo->SetWantReturns(true);
   FMemo->SetWantTabs(true);
-  FMemo->OnKeyDown = MakeEvent(this, &TCustomkdBlobPopup::MemoKeyDown);
+  FMemo->SetSelectionBar(true);
   FMemo->OnChange = MakeEvent(this, &TCustomkdBlobPopup::MemoChange);
   FPictureView = new TkdBlobPictureView(this);
   FPictureView->SetParent(this);
@@ -257,11 +255,17 @@ TPicture* TCustomkdBlobPopup::GetPicture() {
 
 void TCustomkdBlobPopup::SetSettings(const TkdBlobPopupSettings& Value) {
   FSettings = Value;
+  // Each setting the memo keeps in its window style re-creates the window only when it
+  // changes (text and modified state survive).
+  FMemo->SetCharCase(Value.CharCase);
+  FMemo->SetHideScrollBars(Value.HideScrollBars);
   FMemo->SetMaxLength(Value.MaxLength);
+  FMemo->SetOEMConvert(Value.OEMConvert);
+  FMemo->SetScrollBars(Value.ScrollBars);
+  FMemo->SetSelectionBar(Value.SelectionBar);
   FMemo->SetWantReturns(Value.WantReturns);
   FMemo->SetWantTabs(Value.WantTabs);
   FMemo->SetWordWrap(Value.WordWrap);
-  FMemo->SetScrollBars(Value.ScrollBars);
   LayoutContent();
 }
 
@@ -472,9 +476,8 @@ void TCustomkdBlobPopup::LayoutContent() {
   FMemo->SetVisible(Memo);
   FPictureView->SetVisible(!Memo);
   if (Memo) {
-    // The selection bar: a strip left of the text where a click selects the line.
-    const int32_t Bar = FSettings.SelectionBar ? kBlobSelectionBar : 0;
-    FMemo->SetBounds(C.left + 1 + Bar, C.top + 1, std::max(0, Wd(C) - 2 - Bar), std::max(0, Ht(C) - 2));
+    // The memo insets its text by 1 (8 more on the left with its selection bar).
+    FMemo->SetBounds(C.left, C.top, std::max(0, Wd(C)), std::max(0, Ht(C)));
   } else {
     FPictureView->SetBounds(C.left, C.top, std::max(0, Wd(C)), std::max(0, Ht(C)));
     UpdatePictureScrollBars();
@@ -563,20 +566,6 @@ void TCustomkdBlobPopup::MouseDown(TMouseButton Button, TShiftState Shift, int32
     FSizeStart = ClientToScreen(TPoint{X, Y});
     FSizeBounds = TRect{GetLeft(), GetTop(), GetLeft() + GetWidth(), GetTop() + GetHeight()};
     SetCapture(GetHandle());
-    return;
-  }
-  // The selection bar: a click selects the line beside it.
-  if (FBlobKind == bekMemo && FSettings.SelectionBar && FMemo->HandleAllocated() && Y >= FMemo->GetTop() &&
-      Y < FMemo->GetTop() + FMemo->GetHeight() && X >= FMemo->GetLeft() - kBlobSelectionBar && X < FMemo->GetLeft()) {
-    const LPARAM At = MAKELPARAM(0, Y - FMemo->GetTop());
-    SendMessage(FMemo->GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, At);
-    SendMessage(FMemo->GetHandle(), WM_LBUTTONUP, 0, At);
-    const int32_t Line = FMemo->GetCaretPos().y;
-    TStrings* Lines = FMemo->GetLines();
-    int32_t Start = 0;
-    for (int32_t I = 0; I < Line && I < Lines->GetCount(); ++I) Start += static_cast<int32_t>(Lines->Get(I).size()) + 2;
-    FMemo->SetSelStart(Start);
-    FMemo->SetSelLength(Line < Lines->GetCount() ? static_cast<int32_t>(Lines->Get(Line).size()) : 0);
     return;
   }
   for (int32_t B : ShownButtons()) {
@@ -686,8 +675,6 @@ void TCustomkdBlobPopup::Dispatch(TMessage& Message) {
   }
   TkdInplacePopupControl::Dispatch(Message);
 }
-
-void TCustomkdBlobPopup::MemoKeyDown(TObject*, uint16_t& Key, TShiftState Shift) { PopupKey(Key, Shift); }
 
 void TCustomkdBlobPopup::KeyDown(uint16_t& Key, TShiftState Shift) {
   if (PopupKey(Key, Shift)) return;
@@ -847,18 +834,22 @@ TPopupMenu* TCustomkdBlobPopup::ContextMenu() {
     }
     return FMenu.get();
   }
-  TMemo* M = FMemo;
+  TCustomkdMemo* M = FMemo;
+  const HWND H = M->HandleAllocated() ? M->GetHandle() : nullptr;
+  const auto Can = [H](UINT Msg) { return H && SendMessage(H, Msg, 0, 0) != 0; };
   const int32_t Sel = M->GetSelLength();
   const bool Editable = !FReadOnly;
   Add(
-      "&Undo", 0, M->CanUndo(), [M] { M->Undo(); }, -1);
+      "&Undo", 0, Can(EM_CANUNDO), [M] { M->Undo(); }, -1);
+  Add(
+      "&Redo", 0, Can(EM_CANREDO), [M] { M->Redo(); }, -1);
   Add("-", 0, true, nullptr, -1);
   Add(
       "Cu&t", 0, Sel > 0 && Editable, [M] { M->CutToClipboard(); }, -1);
   Add(
       "&Copy", 0, Sel > 0, [M] { M->CopyToClipboard(); }, -1);
   Add(
-      "&Paste", 0, Editable && IsClipboardFormatAvailable(CF_TEXT), [M] { M->PasteFromClipboard(); }, -1);
+      "&Paste", 0, Editable && Can(EM_CANPASTE), [M] { M->PasteFromClipboard(); }, -1);
   Add(
       "&Delete", 0, Sel > 0 && Editable, [M] { M->ClearSelection(); }, -1);
   Add("-", 0, true, nullptr, -1);
@@ -894,21 +885,8 @@ bool TCustomkdBlobPopup::ShowContextMenu(LPARAM Where) {
 }
 
 void TCustomkdBlobPopup::MemoChange(TObject*) {
-  if (FInternalChange) return;
-  // The case holds for every change, typed, pasted or set.
-  if (FSettings.CharCase != TEditCharCase::ecNormal) {
-    const std::string Text = FMemo->GetText(), Cased = ApplyCharCase(Text, FSettings.CharCase);
-    if (Cased != Text) {
-      TScopedValue<bool> Internal(FInternalChange, true);
-      const int32_t Start = FMemo->GetSelStart(), Length = FMemo->GetSelLength();
-      const bool Modified = FMemo->GetModified();
-      FMemo->SetText(Cased);
-      FMemo->SetSelStart(Start);
-      FMemo->SetSelLength(Length);
-      FMemo->SetModified(Modified);
-    }
-  }
-  Changed();
+  // The memo keeps its case itself, typed, pasted or set.
+  if (!FInternalChange) Changed();
 }
 
 void TCustomkdBlobPopup::Changed() {
@@ -938,6 +916,9 @@ void TCustomkdBlobPopup::SaveValue() {
 void TCustomkdBlobPopup::ShowPopup() {
   TkdInplacePopupControl::ShowPopup();
   FSaved = false;
+  // The memo takes the popup's look (the editor's colour and font).
+  FMemo->SetColor(GetColor());
+  FMemo->GetFont()->Assign(GetFont());
   LayoutContent();
   if (FBlobKind == bekMemo && FMemo->CanFocus()) FMemo->SetFocus();
   if (FBlobKind != bekMemo) ::SetFocus(GetHandle());  // the popup takes the picture's keys

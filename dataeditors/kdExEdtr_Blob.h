@@ -1,8 +1,8 @@
 // The blob editor and the blob popup. Included by kdExEdtr.h.
 #pragma once
 
-class TMemo;
 class TkdBlobPictureView;
+class TkdBlobMemo;
 
 enum TkdBlobEditKind { bekMemo, bekPict, bekOle, bekBlob };
 enum TkdBlobPaintStyle { bpsDefault, bpsIcon, bpsText };
@@ -58,6 +58,7 @@ class TkdBlobEditViewData : public TkdDropDownEditViewData {
 class TCustomkdBlobPopup : public TkdInplacePopupControl {
   KLV_CLASS(TCustomkdBlobPopup, TkdInplacePopupControl)
   friend class TkdBlobPictureView;
+  friend class TkdBlobMemo;
 
  public:
   explicit TCustomkdBlobPopup(TComponent* AOwner);
@@ -94,7 +95,8 @@ class TCustomkdBlobPopup : public TkdInplacePopupControl {
   void SetSizeable(bool Value) { FSizeable = Value; }
   int32_t GetSizingCorner() const { return FSizingCorner; }
   bool GetSaved() const { return FSaved; }
-  TMemo* GetMemo() const { return FMemo; }
+  // The memo: the memo editor's own text control (a plain-text rich edit).
+  TCustomkdMemo* GetMemo() const { return FMemo; }
   TPicture* GetPicture();
   std::string GetMemoText() const;
   void SetMemoText(const std::string& Value);
@@ -137,7 +139,6 @@ class TCustomkdBlobPopup : public TkdInplacePopupControl {
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
-  void MemoKeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift);
   void PictureChanged(TObject* Sender);
   void UpdatePictureScrollBars();
   // Where the pointer sizes the popup: -1, 0 or 1 for the moving edge of each axis.
@@ -160,7 +161,7 @@ class TCustomkdBlobPopup : public TkdInplacePopupControl {
   bool FSaved = false;
   bool FModified = false;
   std::string FEditedText;
-  TMemo* FMemo = nullptr;  // owned as a component
+  TCustomkdMemo* FMemo = nullptr;  // a TkdBlobMemo, owned as a component
   std::unique_ptr<TPicture> FPicture;
   TkdBlobPopupSettings FSettings;
   TCustomControl* FPictureView = nullptr;  // a TkdBlobPictureView, owned as a component

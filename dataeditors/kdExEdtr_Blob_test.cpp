@@ -15,6 +15,7 @@
 #include "classlib/StdCtrls.h"
 #include "dataeditors/kdExEdtr.h"
 #include "dataeditors/kdExEdtr_TestUtil.h"
+#include "platform/win32_richedit.h"
 
 namespace {
 
@@ -310,21 +311,26 @@ TEST_F(BlobEditTest, MemoSettingsReachTheMemo) {
   Edit->LoadValue(Variant("first line\r\nsecond"));
   Edit->DropDown();
   Pump();
-  TMemo* M = Edit->GetPopup()->GetMemo();
+  TCustomkdMemo* M = Edit->GetPopup()->GetMemo();
   EXPECT_FALSE(M->GetWordWrap());
   EXPECT_EQ(M->GetScrollBars(), ssBoth);
-  const TRect Content = Edit->GetPopup()->ContentRect();
-  const int32_t LeftWithoutBar = M->GetLeft() - Content.left;
+  // The text's left edge: the memo's formatting rectangle.
+  const auto TextLeft = [M] {
+    RECT R{};
+    SendMessage(M->GetHandle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&R));
+    return R.left;
+  };
+  const int32_t LeftWithoutBar = TextLeft();
   Key(VK_ESCAPE);
   // With the selection bar the text starts further in, and a click on the bar selects
   // the line beside it.
   Edit->SetMemoSelectionBar(true);
   Edit->DropDown();
   Pump();
-  EXPECT_EQ(M->GetLeft() - Content.left, LeftWithoutBar + 8);
-  Click(Edit->GetPopup(), M->GetLeft() - 4, M->GetTop() + 2);
+  EXPECT_EQ(TextLeft(), LeftWithoutBar + 8);
+  Click(M, TextLeft() - 4, 4);
   Pump();
-  EXPECT_EQ(M->GetSelText(), "first line");
+  EXPECT_EQ(M->GetSelText(), "first line\r\n");  // the whole line, its break with it
   Key(VK_ESCAPE);
 }
 
@@ -727,23 +733,23 @@ TEST_F(BlobEditTest, MemoContextMenuFollowsTheSelection) {
   struct TCase {
     const char* Name;
     bool ReadOnly;
-    std::function<void(TMemo*)> Select;
-    const char* Enabled;  // Undo, Cut, Copy, Paste, Delete, Select All
+    std::function<void(TCustomkdMemo*)> Select;
+    const char* Enabled;  // Undo, Redo, Cut, Copy, Paste, Delete, Select All
   } const Cases[] = {
-      {"no selection", false, [](TMemo* M) { M->SetSelLength(0); }, "0-0010-1"},
+      {"no selection", false, [](TCustomkdMemo* M) { M->SetSelLength(0); }, "00-0010-1"},
       {"a word selected", false,
-       [](TMemo* M) {
+       [](TCustomkdMemo* M) {
          M->SetSelStart(0);
          M->SetSelLength(3);
        },
-       "0-1111-1"},
-      {"all selected", false, [](TMemo* M) { M->SelectAll(); }, "0-1111-0"},
+       "00-1111-1"},
+      {"all selected", false, [](TCustomkdMemo* M) { M->SelectAll(); }, "00-1111-0"},
       {"read-only, a word selected", true,
-       [](TMemo* M) {
+       [](TCustomkdMemo* M) {
          M->SetSelStart(0);
          M->SetSelLength(3);
        },
-       "0-0100-1"},
+       "00-0100-1"},
   };
   for (const TCase& C : Cases) {
     Edit->SetReadOnly(C.ReadOnly);
@@ -759,6 +765,138 @@ TEST_F(BlobEditTest, MemoContextMenuFollowsTheSelection) {
     EXPECT_EQ(S, C.Enabled) << C.Name;
     EXPECT_EQ(Root->GetItem(Root->GetCount() - 1)->GetCaption(), "Select &All") << C.Name;
     Key(VK_ESCAPE);
+  }
+}
+
+TEST_F(BlobEditTest, HorizontalScrollBarMovesALongLine) {
+  struct TCase {
+    const char* Name;
+    TScrollStyle ScrollBars;
+    bool WordWrap;
+    bool HideScrollBars;
+    bool Scrolls;  // the bar ranges over the line and moves the text
+  } const Cases[] = {
+      {"ssHorizontal, no wrap", ssHorizontal, false, true, true},
+      {"ssBoth, no wrap, bars kept", ssBoth, false, false, true},
+      {"ssBoth, wrapped: nothing to scroll", ssBoth, true, true, false},
+  };
+  const std::string Long(300, 'w');
+  for (const TCase& C : Cases) {
+    Edit->SetMemoScrollBars(C.ScrollBars);
+    Edit->SetMemoWordWrap(C.WordWrap);
+    Edit->SetMemoHideScrollBars(C.HideScrollBars);
+    Edit->LoadValue(Variant(Long + "\r\nshort"));
+    Edit->DropDown();
+    Pump();
+    const HWND M = Edit->GetPopup()->GetMemo()->GetHandle();
+    SendMessage(M, EM_SETSEL, 0, 0);  // the caret at the start: the view at the left
+    SCROLLINFO Before{};
+    Before.cbSize = sizeof Before;
+    Before.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(M, SB_HORZ, &Before)) << C.Name;
+    const LRESULT StartBefore = SendMessage(M, EM_POSFROMCHAR, 0, 0);
+    SendMessage(M, WM_HSCROLL, SB_PAGERIGHT, 0);
+    SCROLLINFO After = Before;
+    ASSERT_TRUE(GetScrollInfo(M, SB_HORZ, &After)) << C.Name;
+    const int32_t Moved =
+        static_cast<SHORT>(LOWORD(StartBefore)) - static_cast<SHORT>(LOWORD(SendMessage(M, EM_POSFROMCHAR, 0, 0)));
+    if (C.Scrolls) {
+      EXPECT_GT(Before.nMax, static_cast<int>(Before.nPage)) << C.Name;
+      EXPECT_EQ(Before.nPos, 0) << C.Name;
+      EXPECT_GT(After.nPos, 0) << C.Name;
+      EXPECT_EQ(Moved, After.nPos) << C.Name;  // the line's start left the view by as much
+    } else {
+      EXPECT_EQ(After.nPos, 0) << C.Name;
+      EXPECT_EQ(Moved, 0) << C.Name;
+    }
+    Key(VK_ESCAPE);
+  }
+}
+
+TEST_F(BlobEditTest, MemoContextMenuRedoesWhatUndoTookBack) {
+  Edit->LoadValue(Variant("one"));
+  Edit->DropDown();
+  Pump();
+  TCustomkdBlobPopup* P = Edit->GetPopup();
+  pt::KeyPress(VK_END);
+  pt::TypeText(" two");
+  Pump();
+  ASSERT_EQ(P->GetMemoText(), "one two");
+  const auto Item = [P](const char* Caption) -> TMenuItem* {
+    TMenuItem* Root = P->ContextMenu()->GetItems();
+    for (int32_t I = 0; I < Root->GetCount(); ++I)
+      if (Root->GetItem(I)->GetCaption() == Caption) return Root->GetItem(I);
+    return nullptr;
+  };
+  ASSERT_NE(Item("&Redo"), nullptr);
+  EXPECT_FALSE(Item("&Redo")->GetEnabled());  // nothing undone yet
+  Item("&Undo")->Click();
+  EXPECT_EQ(P->GetMemoText(), "one");
+  EXPECT_TRUE(Item("&Redo")->GetEnabled());
+  Item("&Redo")->Click();
+  EXPECT_EQ(P->GetMemoText(), "one two");
+  EXPECT_FALSE(Item("&Redo")->GetEnabled());
+  // The redone text is what OK saves.
+  Key(VK_RETURN, VK_CONTROL);
+  EXPECT_EQ(Edit->GetBlobValue(), "one two");
+}
+
+TEST_F(BlobEditTest, HorizontalScrollBarShowsBelowTheTextAndScrollsByThePointer) {
+  Edit->SetMemoScrollBars(ssBoth);
+  Edit->SetMemoWordWrap(false);
+  Edit->SetMemoHideScrollBars(false);
+  Edit->LoadValue(Variant(std::string(300, 'w')));
+  Edit->DropDown();
+  Pump();
+  TCustomkdMemo* M = Edit->GetPopup()->GetMemo();
+  const HWND H = M->GetHandle();
+  SendMessage(H, EM_SETSEL, 0, 0);
+  RECT Window, Client;
+  GetWindowRect(H, &Window);
+  GetClientRect(H, &Client);
+  // Room for both bars is taken from the client area.
+  EXPECT_LE(Client.right, Window.right - Window.left - GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_LE(Client.bottom, Window.bottom - Window.top - GetSystemMetrics(SM_CYHSCROLL));
+  // Just below the client area, near its right end: the horizontal bar's track right of
+  // the thumb. A press there pages right.
+  const TPoint Track = M->ClientToScreen(
+      TPoint{Client.right - GetSystemMetrics(SM_CXHSCROLL) - 4, Client.bottom + GetSystemMetrics(SM_CYHSCROLL) / 2});
+  EXPECT_EQ(SendMessage(H, WM_NCHITTEST, 0, MAKELPARAM(Track.x, Track.y)), HTHSCROLL);
+  ASSERT_EQ(GetScrollPos(H, SB_HORZ), 0);
+  pt::MouseClick(Track.x, Track.y);
+  Pump();
+  EXPECT_GT(GetScrollPos(H, SB_HORZ), 0);
+  EXPECT_LT(static_cast<SHORT>(LOWORD(SendMessage(H, EM_POSFROMCHAR, 0, 0))), 0);  // the line's start left the view
+  Key(VK_ESCAPE);
+}
+
+TEST_F(BlobEditTest, MemoCharCaseHoldsForTheValueShownAndPastedText) {
+  struct TCase {
+    const char* Name;
+    TEditCharCase CharCase;
+    const char* Shown;
+    const char* AfterPaste;
+  } const Cases[] = {
+      {"normal", TEditCharCase::ecNormal, "Value", "ValueMore"},
+      {"upper", TEditCharCase::ecUpperCase, "VALUE", "VALUEMORE"},
+      {"lower", TEditCharCase::ecLowerCase, "value", "valuemore"},
+  };
+  for (const TCase& C : Cases) {
+    Edit->SetMemoCharCase(C.CharCase);
+    Edit->LoadValue(Variant("Value"));
+    Edit->DropDown();
+    Pump();
+    TCustomkdBlobPopup* P = Edit->GetPopup();
+    EXPECT_EQ(P->GetMemoText(), C.Shown) << C.Name;
+    EXPECT_FALSE(P->GetModified()) << C.Name;  // showing the value changes nothing
+    Clipboard()->SetAsText("More");
+    TCustomkdMemo* M = P->GetMemo();
+    M->SetSelStart(static_cast<int32_t>(M->GetText().size()));
+    M->PasteFromClipboard();
+    Pump();
+    EXPECT_EQ(P->GetMemoText(), C.AfterPaste) << C.Name;
+    Key(VK_ESCAPE);
+    EXPECT_EQ(Edit->GetBlobValue(), "Value") << C.Name;  // cancelled: the value as it was
   }
 }
 
