@@ -176,6 +176,8 @@ class TkdBarSubMenuControl : public TCustomkdBarControl {
   bool SelectNext(bool Forward);
   void DescribeMenu(HDC DC, TkdBarPaintWindow& W);
   bool TiesToParentMenu() const;
+  // A drop-down list stops being the open sub-menu of the menu its button lies in.
+  void LeaveDropDownOwnersMenu();
   POINT ClientToWindow(POINT P) const;
   // Frame animation (kdBarMenuEffects.cpp).
   void PrepareAnimation();

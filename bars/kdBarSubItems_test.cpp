@@ -717,6 +717,80 @@ TEST_F(SubItemTest, ASubmenuFilledAndTrimmedByItsOnPopupOpens) {
   EXPECT_EQ(None->GetVisible(), ivNever);
 }
 
+// A drop-down button in a menu (a "View" menu's list of highlighters): its list, opened by
+// Right or by a press on the button's arrow, stays open while the mouse goes onto it, and a
+// click on one of its entries runs that entry and closes every menu of the chain.
+TEST_F(SubItemTest, ADropDownButtonsListOpenedFromAMenuTakesAMouseClick) {
+  MainMenu();
+  auto* List = new TkdBarPopupMenu(Form.get());
+  Cmd(List->ItemLinks(), "HTML");
+  Cmd(List->ItemLinks(), "JScript");
+  TkdBarButton* Highlighter = Button("&Highlighter");
+  Highlighter->SetButtonStyle(bsDropDown);
+  Highlighter->SetDropDownMenu(List);
+  File->ItemLinks()->Add()->SetItem(Highlighter);  // after New, Open and Recent
+  // The cursor onto the button's row, at its caption or at its arrow.
+  auto Hover = [&](TkdBarSubMenuControl* M, bool AtArrow) {
+    TkdBarItemControl* View = File->ItemLinks()->GetItem(3)->GetControl();
+    const RECT R = M->GetItemScreenRect(View);
+    const POINT A{AtArrow ? R.right - 3 : R.left + 40, (R.top + R.bottom) / 2};
+    pt::MouseMove(A.x, A.y);
+    pt::PumpMessages();
+    EXPECT_EQ(M->GetSelectedControl(), View) << "the row is not selected under the mouse";
+    return A;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(TkdBarSubMenuControl*)> open;
+  } cases[] = {
+      {"right_on_the_row_under_the_mouse",
+       [&](TkdBarSubMenuControl* M) {
+         Hover(M, false);
+         KeyTo(M, VK_RIGHT);
+       }},
+      {"press_on_its_arrow",
+       [&](TkdBarSubMenuControl* M) {
+         const POINT A = Hover(M, true);
+         pt::MouseClick(A.x, A.y);
+         pt::PumpMessages();
+       }},
+  };
+  for (const Case& C : cases) {
+    SCOPED_TRACE(C.name);
+    Log.clear();
+    const POINT F = Center(MenuBar(), Menu->ItemLinks()->GetItem(0));
+    pt::MouseMove(F.x, F.y);
+    pt::MouseClick(F.x, F.y);
+    pt::PumpMessages();
+    TkdBarSubMenuControl* M = Open(File);
+    ASSERT_NE(M, nullptr);
+    C.open(M);
+    TkdBarSubMenuControl* L = List->GetSubMenuControl();
+    ASSERT_NE(L, nullptr) << "the list did not open";
+    // Onto the list: first its edge beside the button, then the entry.
+    const POINT J = Center(L, List->ItemLinks()->GetItem(1));
+    RECT W{};
+    GetWindowRect(L->GetHandle(), &W);
+    pt::MouseMove(W.left + 2, J.y);
+    pt::PumpMessages();
+    pt::MouseMove(J.x, J.y);
+    pt::PumpMessages();
+    pt::AdvanceClock(1000);  // hover timers of the menu underneath run out
+    pt::PumpMessages();
+    ASSERT_EQ(List->GetSubMenuControl(), L) << "the list closed under the mouse";
+    ASSERT_NE(Open(File), nullptr) << "the menu under the list closed";
+    pt::MouseClick(J.x, J.y);
+    pt::PumpMessages();
+    EXPECT_EQ(Log, std::vector<std::string>{"click JScript"});
+    EXPECT_EQ(List->GetSubMenuControl(), nullptr);
+    EXPECT_EQ(Open(File), nullptr);
+    EXPECT_EQ(TCustomkdBarControl::ActiveBarControl(), nullptr);
+    // The cursor leaves the menu bar's way before the next case.
+    pt::MouseMove(700, 500);
+    pt::PumpMessages();
+  }
+}
+
 }  // namespace
 
 namespace {
