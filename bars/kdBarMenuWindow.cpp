@@ -162,8 +162,14 @@ void TkdBarSubMenuControl::DestroyWnd() {
   WaitForAnimation();
   StopScroll(false);
   StopDelayTimer();
-  if (FChildMenu && IsLiveBarControl(FChildMenu) && !FChildMenu->IsClosing() && FChildMenu->HandleAllocated())
-    FChildMenu->DestroyHandle();
+  if (FChildMenu && IsLiveBarControl(FChildMenu) && !FChildMenu->IsClosing() && FChildMenu->HandleAllocated()) {
+    // A button's list belongs to no sub-item that would free it: it goes whole, so that
+    // the button can open it again.
+    if (FChildMenu->DropDownOwner)
+      FChildMenu->Close();
+    else
+      FChildMenu->DestroyHandle();
+  }
   if (FShadow) FShadow->SetVisible(false);
   if (!FReopening) {
     SetActive(false);

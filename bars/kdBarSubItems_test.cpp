@@ -791,6 +791,48 @@ TEST_F(SubItemTest, ADropDownButtonsListOpenedFromAMenuTakesAMouseClick) {
   }
 }
 
+// The chain closed while the list is open (a click elsewhere, or by the program) takes the
+// list with it, and the list opens again afterwards.
+TEST_F(SubItemTest, AMenuClosingWithItsButtonsListOpenClosesTheListToo) {
+  MainMenu();
+  auto* List = new TkdBarPopupMenu(Form.get());
+  Cmd(List->ItemLinks(), "HTML");
+  TkdBarButton* Highlighter = Button("&Highlighter");
+  Highlighter->SetButtonStyle(bsDropDown);
+  Highlighter->SetDropDownMenu(List);
+  File->ItemLinks()->Add()->SetItem(Highlighter);
+  struct Case {
+    const char* name;
+    std::function<void()> close;
+  } cases[] = {
+      {"click_outside_the_menus",
+       [&] {
+         RECT R{};
+         GetWindowRect(Form->GetHandle(), &R);
+         const POINT Away{R.right - 10, R.bottom - 10};
+         pt::MouseMove(Away.x, Away.y);
+         pt::MouseClick(Away.x, Away.y);
+       }},
+      {"chain_closed", [&] { MenuBar()->CloseAll(); }},
+  };
+  for (const Case& C : cases) {
+    SCOPED_TRACE(C.name);
+    for (int Round = 0; Round < 2; ++Round) {
+      MenuBar()->EnterKeyboardMode(Menu->ItemLinks()->GetItem(0)->GetControl());
+      KeyTo(MenuBar(), VK_DOWN);
+      ASSERT_NE(Open(File), nullptr);
+      for (int I = 0; I < 3; ++I) KeyTo(Open(File), VK_DOWN);  // from New to the button
+      KeyTo(Open(File), VK_RIGHT);
+      ASSERT_NE(List->GetSubMenuControl(), nullptr) << "round " << Round << ": the list did not open";
+      C.close();
+      pt::PumpMessages();
+      EXPECT_EQ(Open(File), nullptr);
+      EXPECT_EQ(List->GetSubMenuControl(), nullptr) << "round " << Round << ": the list stayed";
+      EXPECT_EQ(TCustomkdBarControl::ActiveBarControl(), nullptr);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
