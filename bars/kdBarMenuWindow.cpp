@@ -86,6 +86,7 @@ TkdBarSubMenuControl::~TkdBarSubMenuControl() {
   if (FParentBarControl && IsLiveBarControl(FParentBarControl))
     if (auto* Parent = dynamic_cast<TkdBarSubMenuControl*>(FParentBarControl); Parent && Parent->FChildMenu == this)
       Parent->FChildMenu = nullptr;
+  LeaveDropDownOwnersMenu();
   if (HandleAllocated()) DestroyHandle();
   if (FItemLinks && FItemLinks->GetBarControl() == this) FItemLinks->SetBarControl(nullptr);
   if (FNonRecentBrush) DeleteObject(FNonRecentBrush);
@@ -104,6 +105,12 @@ TkdBarControl* TkdBarSubMenuControl::RootToolbarControl() const {
     if (!W || !IsLiveBarControl(W)) return nullptr;
   }
   return dynamic_cast<TkdBarControl*>(const_cast<TCustomkdBarControl*>(W));
+}
+
+void TkdBarSubMenuControl::LeaveDropDownOwnersMenu() {
+  if (!DropDownOwner || !IsLiveBarControl(DropDownOwner->Parent())) return;
+  if (auto* Menu = dynamic_cast<TkdBarSubMenuControl*>(DropDownOwner->Parent()); Menu && Menu->FChildMenu == this)
+    Menu->FChildMenu = nullptr;
 }
 
 void TkdBarSubMenuControl::Close() {
@@ -155,11 +162,18 @@ void TkdBarSubMenuControl::DestroyWnd() {
   WaitForAnimation();
   StopScroll(false);
   StopDelayTimer();
-  if (FChildMenu && IsLiveBarControl(FChildMenu) && !FChildMenu->IsClosing() && FChildMenu->HandleAllocated())
-    FChildMenu->DestroyHandle();
+  if (FChildMenu && IsLiveBarControl(FChildMenu) && !FChildMenu->IsClosing() && FChildMenu->HandleAllocated()) {
+    // A button's list belongs to no sub-item that would free it: it goes whole, so that
+    // the button can open it again.
+    if (FChildMenu->DropDownOwner)
+      FChildMenu->Close();
+    else
+      FChildMenu->DestroyHandle();
+  }
   if (FShadow) FShadow->SetVisible(false);
   if (!FReopening) {
     SetActive(false);
+    LeaveDropDownOwnersMenu();
     if (DropDownOwner && IsLiveBarControl(DropDownOwner->Parent())) {
       TkdBarButtonControl* Owner = DropDownOwner;
       TCustomkdBarControl* OwnerWindow = Owner->Parent();

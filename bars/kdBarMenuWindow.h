@@ -96,6 +96,8 @@ class TkdBarSubMenuControl : public TCustomkdBarControl {
   bool CanScrollDown() const;
   // Items from TopIndex that got a rectangle in the last layout.
   int32_t GetFitCount() const { return FFitCount; }
+  // Width of the arrow part of a drop-down button's row (from the painter's menu metrics).
+  int32_t GetMenuArrowWidth() const { return FMenuArrowWidth; }
   bool IsScrolling() const { return FScrollTimer != 0; }
 
   // ---- Personalized menus
@@ -176,6 +178,8 @@ class TkdBarSubMenuControl : public TCustomkdBarControl {
   bool SelectNext(bool Forward);
   void DescribeMenu(HDC DC, TkdBarPaintWindow& W);
   bool TiesToParentMenu() const;
+  // A drop-down list stops being the open sub-menu of the menu its button lies in.
+  void LeaveDropDownOwnersMenu();
   POINT ClientToWindow(POINT P) const;
   // Frame animation (kdBarMenuEffects.cpp).
   void PrepareAnimation();

@@ -15,6 +15,7 @@
 #include "bars/kdBarHints.h"
 #include "bars/kdBarMenuEffects.h"
 #include "bars/kdBarMenuOwner.h"
+#include "bars/kdBarPopupMenu.h"
 #include "bars/kdBarSubItems.h"
 #include "bars/kdBarViews.h"
 #include "classlib/ShortCuts.h"
@@ -344,6 +345,59 @@ TEST_F(MenuWindowTest, RepaintingMakesNoLastingGdiObjects) {
   EXPECT_EQ(pt::LiveGdiObjectCount(), Before);
 }
 
+// ---- a drop-down button's row -----------------------------------------------------------------
+
+class DropDownRowTest : public MenuWindowTest, public ::testing::WithParamInterface<TkdBarManagerStyle> {};
+
+// A drop-down button in a menu shows that it opens a list: its row ends in an arrow part
+// with a right-pointing arrow in the text colour, as wide as the menu's arrow part, where a
+// plain command's row shows nothing.
+TEST_P(DropDownRowTest, ADropDownButtonsRowEndsInARightArrow) {
+  Manager->SetStyle(GetParam());
+  auto* List = new TkdBarPopupMenu(Form.get());
+  List->ItemLinks()->Add()->SetItem(Button("HTML"));
+  Add("Plain command");
+  TkdBarButton* Drop = Add("Highlighter");
+  Drop->SetButtonStyle(bsDropDown);
+  Drop->SetDropDownMenu(List);
+  pt::MouseMove(700, 500);  // no row under the mouse
+  pt::PumpMessages();
+  TkdBarSubMenuControl* M = Open(100, 100);
+  ASSERT_TRUE(M->HandleAllocated());
+  const HWND H = M->GetHandle();
+  const int ArrowWidth = M->GetMenuArrowWidth();
+  ASSERT_GT(ArrowWidth, 4);
+  // Pixels near the text colour, column by column, in the last ArrowWidth pixels of a row.
+  auto ArrowColumns = [&](int Row) {
+    const RECT R = Links->GetItem(Row)->ItemRect;
+    const uint32_t Text = GetSysColor(COLOR_BTNTEXT);
+    const uint32_t TextPixel = uint32_t(GetRValue(Text)) << 16 | uint32_t(GetGValue(Text)) << 8 | GetBValue(Text);
+    std::vector<int> Columns;
+    for (int X = R.right - ArrowWidth; X < R.right; ++X) {
+      int N = 0;
+      for (int Y = R.top; Y < R.bottom; ++Y)
+        if (ColourDistance(pt::ClientPixel(H, X, Y), TextPixel) < 60) ++N;
+      if (N > 0) Columns.push_back(N);
+    }
+    return Columns;
+  };
+  EXPECT_TRUE(ArrowColumns(0).empty()) << "a plain command shows no arrow";
+  const std::vector<int> Arrow = ArrowColumns(1);
+  ASSERT_GE(Arrow.size(), 2u) << "the drop-down button's row shows no arrow";
+  EXPECT_GT(Arrow.front(), Arrow.back()) << "the arrow points right: tall at its base, a point at its tip";
+  for (size_t I = 1; I < Arrow.size(); ++I) EXPECT_LE(Arrow[I], Arrow[I - 1]) << "column " << I;
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, DropDownRowTest, ::testing::Values(bmsStandard, bmsFlat, bmsXP, bmsOffice11),
+                         [](const auto& Info) {
+                           switch (Info.param) {
+                             case bmsStandard: return std::string("Standard");
+                             case bmsFlat: return std::string("Flat");
+                             case bmsXP: return std::string("XP");
+                             default: return std::string("Office11");
+                           }
+                         });
+
 // ---- captions in the menu's font ------------------------------------------------------------
 
 struct CaptionFontCase {
@@ -457,8 +511,8 @@ TEST_F(MenuWindowTest, EachEntryShowsItsKeyInOneColumnAtTheRight) {
   pt::PumpMessages();
   Links->DestroyBarControl();
 
-  Links->GetItem(0)->GetItem()->SetShortCut(0x4000 | 'O');               // Ctrl+O
-  Links->GetItem(1)->GetItem()->SetShortCut(0x4000 | 0x2000 | VK_F12);   // Ctrl+Shift+F12
+  Links->GetItem(0)->GetItem()->SetShortCut(0x4000 | 'O');              // Ctrl+O
+  Links->GetItem(1)->GetItem()->SetShortCut(0x4000 | 0x2000 | VK_F12);  // Ctrl+Shift+F12
   TkdBarSubMenuControl* M = Open(100, 100);
   ASSERT_TRUE(M->HandleAllocated());
   EXPECT_GT(M->GetWidth(), PlainWidth) << "the menu makes room for the keys";

@@ -181,6 +181,11 @@ void TkdBarPopupMenu::DropDownFrom(TkdBarButtonControl* View, bool ByMouse) {
     PopupEx(R.right, R.top, R.right - R.left, 0, ByMouse, &R);
   else
     PopupEx(R.left, R.bottom, 0, R.bottom - R.top, ByMouse, &R);
+  // A menu the button lies in holds the list as its open sub-menu: the mouse leaving that
+  // menu for the list keeps the button selected and the list open.
+  if (auto* ParentMenu = dynamic_cast<TkdBarSubMenuControl*>(W); ParentMenu && IsLiveBarControl(ParentMenu))
+    if (TkdBarSubMenuControl* Menu = GetSubMenuControl(); Menu && Menu->DropDownOwner == View)
+      ParentMenu->SetChildMenu(Menu);
 }
 
 void TkdBarPopupMenu::PopupAt(int32_t X, int32_t Y) {

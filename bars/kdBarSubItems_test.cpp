@@ -717,6 +717,122 @@ TEST_F(SubItemTest, ASubmenuFilledAndTrimmedByItsOnPopupOpens) {
   EXPECT_EQ(None->GetVisible(), ivNever);
 }
 
+// A drop-down button in a menu (a "View" menu's list of highlighters): its list, opened by
+// Right or by a press on the button's arrow, stays open while the mouse goes onto it, and a
+// click on one of its entries runs that entry and closes every menu of the chain.
+TEST_F(SubItemTest, ADropDownButtonsListOpenedFromAMenuTakesAMouseClick) {
+  MainMenu();
+  auto* List = new TkdBarPopupMenu(Form.get());
+  Cmd(List->ItemLinks(), "HTML");
+  Cmd(List->ItemLinks(), "JScript");
+  TkdBarButton* Highlighter = Button("&Highlighter");
+  Highlighter->SetButtonStyle(bsDropDown);
+  Highlighter->SetDropDownMenu(List);
+  File->ItemLinks()->Add()->SetItem(Highlighter);  // after New, Open and Recent
+  // The cursor onto the button's row, at its caption or at its arrow.
+  auto Hover = [&](TkdBarSubMenuControl* M, bool AtArrow) {
+    TkdBarItemControl* View = File->ItemLinks()->GetItem(3)->GetControl();
+    const RECT R = M->GetItemScreenRect(View);
+    const POINT A{AtArrow ? R.right - 3 : R.left + 40, (R.top + R.bottom) / 2};
+    pt::MouseMove(A.x, A.y);
+    pt::PumpMessages();
+    EXPECT_EQ(M->GetSelectedControl(), View) << "the row is not selected under the mouse";
+    return A;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(TkdBarSubMenuControl*)> open;
+  } cases[] = {
+      {"right_on_the_row_under_the_mouse",
+       [&](TkdBarSubMenuControl* M) {
+         Hover(M, false);
+         KeyTo(M, VK_RIGHT);
+       }},
+      {"press_on_its_arrow",
+       [&](TkdBarSubMenuControl* M) {
+         const POINT A = Hover(M, true);
+         pt::MouseClick(A.x, A.y);
+         pt::PumpMessages();
+       }},
+  };
+  for (const Case& C : cases) {
+    SCOPED_TRACE(C.name);
+    Log.clear();
+    const POINT F = Center(MenuBar(), Menu->ItemLinks()->GetItem(0));
+    pt::MouseMove(F.x, F.y);
+    pt::MouseClick(F.x, F.y);
+    pt::PumpMessages();
+    TkdBarSubMenuControl* M = Open(File);
+    ASSERT_NE(M, nullptr);
+    C.open(M);
+    TkdBarSubMenuControl* L = List->GetSubMenuControl();
+    ASSERT_NE(L, nullptr) << "the list did not open";
+    // Onto the list: first its edge beside the button, then the entry.
+    const POINT J = Center(L, List->ItemLinks()->GetItem(1));
+    RECT W{};
+    GetWindowRect(L->GetHandle(), &W);
+    pt::MouseMove(W.left + 2, J.y);
+    pt::PumpMessages();
+    pt::MouseMove(J.x, J.y);
+    pt::PumpMessages();
+    pt::AdvanceClock(1000);  // hover timers of the menu underneath run out
+    pt::PumpMessages();
+    ASSERT_EQ(List->GetSubMenuControl(), L) << "the list closed under the mouse";
+    ASSERT_NE(Open(File), nullptr) << "the menu under the list closed";
+    pt::MouseClick(J.x, J.y);
+    pt::PumpMessages();
+    EXPECT_EQ(Log, std::vector<std::string>{"click JScript"});
+    EXPECT_EQ(List->GetSubMenuControl(), nullptr);
+    EXPECT_EQ(Open(File), nullptr);
+    EXPECT_EQ(TCustomkdBarControl::ActiveBarControl(), nullptr);
+    // The cursor leaves the menu bar's way before the next case.
+    pt::MouseMove(700, 500);
+    pt::PumpMessages();
+  }
+}
+
+// The chain closed while the list is open (a click elsewhere, or by the program) takes the
+// list with it, and the list opens again afterwards.
+TEST_F(SubItemTest, AMenuClosingWithItsButtonsListOpenClosesTheListToo) {
+  MainMenu();
+  auto* List = new TkdBarPopupMenu(Form.get());
+  Cmd(List->ItemLinks(), "HTML");
+  TkdBarButton* Highlighter = Button("&Highlighter");
+  Highlighter->SetButtonStyle(bsDropDown);
+  Highlighter->SetDropDownMenu(List);
+  File->ItemLinks()->Add()->SetItem(Highlighter);
+  struct Case {
+    const char* name;
+    std::function<void()> close;
+  } cases[] = {
+      {"click_outside_the_menus",
+       [&] {
+         RECT R{};
+         GetWindowRect(Form->GetHandle(), &R);
+         const POINT Away{R.right - 10, R.bottom - 10};
+         pt::MouseMove(Away.x, Away.y);
+         pt::MouseClick(Away.x, Away.y);
+       }},
+      {"chain_closed", [&] { MenuBar()->CloseAll(); }},
+  };
+  for (const Case& C : cases) {
+    SCOPED_TRACE(C.name);
+    for (int Round = 0; Round < 2; ++Round) {
+      MenuBar()->EnterKeyboardMode(Menu->ItemLinks()->GetItem(0)->GetControl());
+      KeyTo(MenuBar(), VK_DOWN);
+      ASSERT_NE(Open(File), nullptr);
+      for (int I = 0; I < 3; ++I) KeyTo(Open(File), VK_DOWN);  // from New to the button
+      KeyTo(Open(File), VK_RIGHT);
+      ASSERT_NE(List->GetSubMenuControl(), nullptr) << "round " << Round << ": the list did not open";
+      C.close();
+      pt::PumpMessages();
+      EXPECT_EQ(Open(File), nullptr);
+      EXPECT_EQ(List->GetSubMenuControl(), nullptr) << "round " << Round << ": the list stayed";
+      EXPECT_EQ(TCustomkdBarControl::ActiveBarControl(), nullptr);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -170,8 +170,7 @@ void TkdBarItemControl::Click() {
   if (WasExecuting && SelfAlive.Alive() && Original->GetControl() == this) {
     try {
       SetExecuting(false);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
   }
 }
 
@@ -216,6 +215,8 @@ bool TkdBarButtonControl::ClosesMenusOnClick() const {
 }
 
 int32_t TkdBarButtonControl::GetArrowWidth() const {
+  if (auto* Menu = dynamic_cast<TkdBarSubMenuControl*>(FParent); Menu && Menu->GetMenuArrowWidth() > 0)
+    return Menu->GetMenuArrowWidth();
   TkdBarManager* M = GetBarManager();
   return M ? M->ArrowWidth() : 11;
 }
@@ -365,7 +366,8 @@ int32_t TkdBarButtonControl::GetWidth() {
   auto* Bar = dynamic_cast<TkdBarControl*>(FParent);
   bool Swapped = Bar && Bar->IsVertical() && (Bar->Rotates() ? ShowsCaption() : true);
   int32_t W = Swapped ? GetThickness() : GetLength();
-  if (Bar && Button() && Button()->GetButtonStyle() == bsDropDown && !(Bar->IsVertical() && Swapped)) W += GetArrowWidth();
+  if (Bar && Button() && Button()->GetButtonStyle() == bsDropDown && !(Bar->IsVertical() && Swapped))
+    W += GetArrowWidth();
   return W;
 }
 
@@ -440,6 +442,34 @@ void TkdBarButtonControl::CloseUp() {
   Repaint();
 }
 
+// A drop-down button's row in a menu ends in its arrow part, a right arrow as a sub-menu's
+// row shows: a press there opens the list, and it shows that the row has one.
+void TkdBarButtonControl::PaintMenuArrowPart(HDC DC, const RECT& Row) {
+  TkdBarButton* B = Button();
+  TkdBarManager* M = GetBarManager();
+  TkdBarItemControlPainterClass Painter = M ? M->PainterClass() : nullptr;
+  if (!B || B->GetButtonStyle() != bsDropDown || !Painter || !FParent) return;
+  RECT Arrow = Row;
+  Arrow.left = std::max(Row.left, Row.right - GetArrowWidth());
+  if (Arrow.right <= Arrow.left) return;
+  TkdBarPaintWindow W;
+  FParent->Describe(DC, W);
+  TkdBarPaintView V;
+  V.Window = &W;
+  V.Layout = vlMenu;
+  V.Enabled = GetEnabled();
+  V.Hot = IsHot();
+  V.Down = B->GetDown();
+  V.DroppedDown = FDroppedDown;
+  V.ButtonStyle = bsDropDown;
+  V.NonRecent = NonRecent;
+  int ArrowColour = COLOR_BTNTEXT;
+  HBRUSH FaceBrush = W.BkBrush;
+  Painter->GetDropButtonColors(V, ArrowColour, FaceBrush);
+  Painter->DrawButtonArrowPart(V, DC, Arrow, FaceBrush, ArrowColour, V.Hot, false, FDroppedDown, FDroppedDown,
+                               V.Enabled && B->GetDropDownEnabled());
+}
+
 bool TkdBarButtonControl::IsCaptionHighlighted(bool Pressed) const {
   TkdBarManager* M = GetBarManager();
   TkdBarItemControlPainterClass Painter = M ? M->PainterClass() : nullptr;
@@ -457,6 +487,7 @@ void TkdBarButtonControl::Paint(HDC DC, const RECT& R0, int32_t PaintType) {
   if (PaintType == vlMenu) {
     PaintButtonView(this, DC, R0, PaintType);
     PaintMenuShortCut(this, DC, R0);
+    PaintMenuArrowPart(DC, R0);
     return;
   }
   TkdBarManager* M = GetBarManager();

@@ -202,4 +202,7 @@ class TkdBarButtonControl : public TkdBarItemControl {
  protected:
   bool FOpenedByMouse = false;
   bool FDroppedDown = false;
+
+ private:
+  void PaintMenuArrowPart(HDC DC, const RECT& Row);
 };

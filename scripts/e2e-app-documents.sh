@@ -14,7 +14,8 @@
 #   on "Отменить" for the text, whose words are all black; "JScript" chosen from it colours
 #   the keyword "function" and moves the check to "JScript"; "Отменить" takes the colour away.
 #   The same list opens from the main menu: Right on "Вид"'s "Подсветка синтаксиса...", and
-#   "JScript" chosen there by the keys colours the keyword again.
+#   "JScript" chosen there by the keys colours the keyword again; chosen there by the mouse
+#   (the list staying open as the mouse goes onto it) too.
 # The window is all one X window: what it shows is read from screen grabs (xwd) at places of
 # the maximized 1024x768 window. Every wait is for a condition with a deadline. Exits 77
 # (skipped) when a tool is missing.
@@ -162,17 +163,25 @@ if open_list; then
     fail "after \"Отменить\" the keyword still has $(count "${LINE1[@]}" $KEYWORD) pixels of its colour"
 fi
 # The same list from the main menu: "Вид" opened, its "Подсветка синтаксиса..." under the mouse,
-# Right opens the list beside it (the rightmost menu shown), and the keys choose in it.
+# Right opens the list beside it (the rightmost menu shown).
 VIEW_MENU=(169 34)
 VIEW_HIGHLIGHTERS=260  # the entry's middle below the menu's top
-X xdotool mousemove "${VIEW_MENU[@]}" click 1
 VIEW=()
-wait_for 'read -r -a VIEW < <(menu_rect); [ "${#VIEW[@]}" = 4 ]' 50 || die "\"Вид\" did not open"
-X xdotool mousemove $((VIEW[0] + 60)) $((VIEW[1] + VIEW_HIGHLIGHTERS))
-wait_idle "$APP_PID"
-X xdotool key Right
-if wait_for 'read -r -a MENU < <(popup_rects 60 150 | sort -n | tail -n 1); [ "${#MENU[@]}" = 4 ] && [ "${MENU[0]}" -gt "${VIEW[0]}" ]' 50; then
+view_list() {
+  X xdotool mousemove "${VIEW_MENU[@]}" click 1
+  wait_for 'read -r -a VIEW < <(menu_rect); [ "${#VIEW[@]}" = 4 ]' 50 || die "\"Вид\" did not open"
+  X xdotool mousemove $((VIEW[0] + 60)) $((VIEW[1] + VIEW_HIGHLIGHTERS))
   wait_idle "$APP_PID"
+  X xdotool key Right
+  if wait_for 'read -r -a MENU < <(popup_rects 60 150 | sort -n | tail -n 1); [ "${#MENU[@]}" = 4 ] && [ "${MENU[0]}" -gt "${VIEW[0]}" ]' 50; then
+    wait_idle "$APP_PID"
+    return 0
+  fi
+  fail "Right on the View menu's \"Подсветка синтаксиса...\" opened no list beside it"
+  X xdotool key Escape Escape
+  return 1
+}
+if view_list; then
   checked none && pass "Right on the View menu's entry opened the list, its check on \"Отменить\"" ||
     fail "the list opened from the View menu has no check on \"Отменить\""
   # By the keys: the list opens with no item selected, JScript is its eighth.
@@ -181,9 +190,32 @@ if wait_for 'read -r -a MENU < <(popup_rects 60 150 | sort -n | tail -n 1); [ "$
   X xdotool mousemove 600 300
   wait_for keyword_coloured 50 && pass "\"JScript\" chosen from the View menu's list colours the keyword" ||
     fail "after \"JScript\" from the View menu the keyword has $(count "${LINE1[@]}" $KEYWORD) pixels of its colour"
-else
-  fail "Right on the View menu's \"Подсветка синтаксиса...\" opened no list beside it"
-  X xdotool key Escape Escape
+fi
+# Back to no highlighter from the toolbar's list, then JScript from the View menu's list by
+# the mouse: the list stays open as the mouse leaves the View menu for it, and takes the click.
+if open_list; then
+  choose none
+  wait_for '! keyword_coloured' 50 || fail "\"Отменить\" left the keyword coloured"
+fi
+if view_list; then
+  # Onto the list by its edge beside the entry, then down to "JScript".
+  X xdotool mousemove $((MENU[0] + 3)) $((VIEW[1] + VIEW_HIGHLIGHTERS))
+  wait_idle "$APP_PID"
+  X xdotool mousemove $((MENU[0] + 40)) $((MENU[1] + $(item_y JScript)))
+  wait_idle "$APP_PID"
+  if [ -n "$(popup_rects 60 150 | awk -v l="${MENU[0]}" '$1 == l')" ]; then
+    pass "the View menu's list stays open with the mouse on it"
+    X xdotool click 1
+    wait_for '[ -z "$(menu_rect)" ]' 50 || fail "the menus stayed after a click on \"JScript\""
+    X xdotool mousemove 600 300
+    wait_for keyword_coloured 50 && pass "\"JScript\" clicked in the View menu's list colours the keyword" ||
+      fail "after a click on \"JScript\" in the View menu's list the keyword has $(count "${LINE1[@]}" $KEYWORD) pixels of its colour"
+  else
+    fail "the View menu's list closed when the mouse went onto it"
+    X xdotool key Escape Escape Escape
+    X xdotool mousemove 600 300
+  fi
+  wait_idle "$APP_PID"
 fi
 cmp -s "$SITE/code.txt" <(printf 'function f() { return 1; }\n') || fail "choosing a highlighter changed code.txt"
 
