@@ -1,6 +1,6 @@
 // Block edits of a whole document and their undo, with the multi-language highlighter
 // attached as the program attaches it to HTML documents (and without, beside it), over
-// generated HTML of 1, 10 and 100 MB on the headless backend; each edit and its undo is
+// generated HTML of 1, 10, 40 (select all, delete) and 100 MB on the headless backend; each edit and its undo is
 // timed apart and repainted, and the text must come back byte for byte:
 //  - select all, delete, undo;
 //  - the whole text pasted into an empty document (the paste primitive), undo;
@@ -94,7 +94,7 @@ void BM_DeleteAllUndo(benchmark::State& State) {
   });
 }
 BENCHMARK(BM_DeleteAllUndo)
-    ->ArgsProduct({{1, 10, 100}, {1, 0}})
+    ->ArgsProduct({{1, 10, 40, 100}, {1, 0}})
     ->ArgNames({"MB", "highlighter"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -454,13 +454,22 @@ std::unique_ptr<TKlvUndoLineImage> TCustomKlvEdit::ApplyLineImage(TKlvUndoLineIm
   // aside the same way. Only while a load still reports its lines is it copied back.
   if (Image.Whole) {
     const int32_t Before = FLines->GetCount();
+    const uint64_t Scanned = ScannedEpoch();
     TScoped<bool> Off(FJournalOff, true);
     if (FLines->ExchangeLines(*Image.Whole)) {
       const int32_t After = FLines->GetCount();
       if (After > Before) DoLinesInserted(Before + 1, After - Before);
       if (Before > After) DoLinesDeleted(After + 1, Before - After);
+      // The text comes back with the ranges its scan stored before it went: when that scan
+      // had finished, under the same highlighter, nothing of it waits for a scan again.
+      if (FHighlighter && Image.WholeScanned != 0 && Image.WholeScanned == FScanEpoch) {
+        FScanQueue.Clear();
+        FProvFrom = FProvTo = 0;
+        ScanKick();
+      }
       Inverse->NewCount = After;
       Inverse->Whole = std::move(Image.Whole);
+      Inverse->WholeScanned = Scanned;
       return Inverse;
     }
     Image.Old.AppendLines(*Image.Whole, 0, Image.Whole->GetCount());

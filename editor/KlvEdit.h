@@ -805,6 +805,11 @@ class TCustomKlvEdit : public TCustomControl {
   // Lines FProvFrom..FProvTo-1 hold provisional ranges scanned from a fresh start at
   // FProvFrom, far behind the scanned part.
   int32_t FProvFrom = 0, FProvTo = 0;
+  // Counts the scans of the whole text begun afresh (a highlighter attached or changed):
+  // ranges stored under another count are another highlighter's.
+  uint64_t FScanEpoch = 0;
+  // FScanEpoch when every stored range is what a scan from the start gives, else 0.
+  uint64_t ScannedEpoch() const;
   // While ranges are stored, the buffer's change notices are not the text's changes.
   int32_t FScanWriting = 0;
   // The lines being painted (1-based): their change needs no further repaint.

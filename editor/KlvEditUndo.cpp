@@ -414,6 +414,7 @@ TKlvUndoLineImage::TKlvUndoLineImage(const TKlvUndoLineImage& I)
       CaretAfter(I.CaretAfter),
       BlockBeginAfter(I.BlockBeginAfter),
       BlockEndAfter(I.BlockEndAfter) {
+  // (WholeScanned stays 0: the copy may serve another control, of another highlighter.)
   if (!I.Whole) return;
   Whole.reset(new TKlvEditStringList());
   Whole->SetTabWidth(I.Whole->GetTabWidth());
@@ -447,13 +448,16 @@ void TKlvLineJournal::PutBackWindow(TKlvEditStringList& Lines) const {
   }
 }
 
-void TKlvLineJournal::KeepWhole(std::unique_ptr<TKlvEditStringList, TKlvLinesDeleter> Old, int32_t NewCount) {
+void TKlvLineJournal::KeepWhole(std::unique_ptr<TKlvEditStringList, TKlvLinesDeleter> Old, int32_t NewCount,
+                                uint64_t Scanned) {
   // Changes earlier in the edit: the text before it is the one already set aside whole,
   // or Old once their window has been put back in it.
   if (FActive && FImage.Whole) {
     FImage.NewCount = NewCount;
     return;
   }
+  // Lines put back from the window carry the ranges of the text after the earlier changes.
+  FImage.WholeScanned = FActive ? 0 : Scanned;
   if (FActive) PutBackWindow(*Old);
   // Later changes of the edit fall inside the window, which covers the whole text: they
   // only move its end (see BeforeChange).

@@ -166,6 +166,10 @@ struct TKlvUndoLineImage {
   // instead of in Old (which stays empty): First is 0 and the NewCount lines are the whole
   // text after the change. Undo exchanges the two lists' lines, copying none.
   std::unique_ptr<TKlvEditStringList, TKlvLinesDeleter> Whole;
+  // Whole's stored highlighter ranges are every one what a scan from its start gives, for
+  // the control's scan of this number (0: not known to be): a text that comes back as it
+  // went needs no scan again.
+  uint64_t WholeScanned = 0;
 
   TKlvUndoLineImage() = default;
   TKlvUndoLineImage(const TKlvUndoLineImage& I);  // a whole text is copied line by line
@@ -193,7 +197,7 @@ class TKlvLineJournal {
   // are Old (see TKlvUndoLineImage::Whole); only where CanKeepWhole. After earlier changes
   // of the edit, the lines they replaced are put back in Old first (or Old is dropped
   // when the text before the edit was set aside whole already).
-  void KeepWhole(std::unique_ptr<TKlvEditStringList, TKlvLinesDeleter> Old, int32_t NewCount);
+  void KeepWhole(std::unique_ptr<TKlvEditStringList, TKlvLinesDeleter> Old, int32_t NewCount, uint64_t Scanned = 0);
   // No change yet, or earlier changes whose lines cost little to put back (at most
   // kWholeAfterLines before and after them together).
   bool CanKeepWhole() const;

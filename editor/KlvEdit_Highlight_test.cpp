@@ -47,8 +47,8 @@ class TMiniKlv : public TKlvCustomHighlighter {
     }
   }
   bool IsEndOfLine() const override { return FPos >= int32_t(FLine.size()); }
-  TKlvRange GetRange() const override { return FInComment ? 1 : 0; }
-  void SetRange(TKlvRange Value) override { FInComment = Value == 1; }
+  TKlvRange GetRange() const override { return FInComment ? CommentRange : 0; }
+  void SetRange(TKlvRange Value) override { FInComment = Value == CommentRange; }
   void ResetRange() override { FInComment = false; }
   std::string GetTokenText() const override { return std::string(FLine.substr(size_t(FPos), size_t(FEnd - FPos))); }
   TKlvHighlighterAttributes* GetTokenAttribute() const override { return FAttr; }
@@ -65,6 +65,9 @@ class TMiniKlv : public TKlvCustomHighlighter {
     Scan();
   }
   int Scans = 0;
+  // The range inside a comment: another value makes a highlighter whose stored ranges
+  // mean nothing to this one.
+  TKlvRange CommentRange = 1;
   TKlvHighlighterAttributes *Comment, *Str, *Ident, *Space, *Symbol;
 
  private:
@@ -226,6 +229,71 @@ TEST_F(KlvEditHighlightTest, BlocksOfLinesWaitForTheScanAndLeaveTheRangesOfAFull
     EXPECT_EQ(Edit->GetAllText(), Pasted);
     Edited("redo of the paste");
   }
+}
+
+// Select all and delete keeps the text aside whole; its undo brings it back with the ranges
+// its scan stored, which need no scan again when that scan had finished and the highlighter
+// is the same. Otherwise the text waits for its scan as any block of lines does.
+TEST_F(KlvEditHighlightTest, TheUndoOfDeletingAllRescansOnlyWhatWasNotScanned) {
+  std::string Text;
+  for (int I = 0; I < 400; ++I) Text += I % 7 == 0 ? "a /* open\r\n" : I % 7 == 3 ? "shut */ b\r\n" : "x \"s\" y\r\n";
+  TMiniKlv* Other = new TMiniKlv(Form.get());
+  Other->CommentRange = 2;
+  enum TBefore { bScanned, bScanWaiting, bHighlighterChanged };
+  struct TCase {
+    const char* Name;
+    TBefore Before;
+    bool ScansAfterUndo;
+  } Cases[] = {
+      {"scanned to the end before the delete", bScanned, false},
+      {"a scan still waiting at the delete", bScanWaiting, true},
+      {"another highlighter attached while the text was aside", bHighlighterChanged, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Edit->SetHighlighter(Hl);
+    Edit->GetLines()->SetText(Text);
+    Edit->FinishScan();
+    Edit->ClearUndo();
+    if (C.Before == bScanWaiting) {
+      // Lines pasted at the top that open a comment: every line below waits for its range.
+      Edit->SetCaretXY(BufferCoord(1, 2));
+      Edit->SetSelText("/* pasted\r\nlines\r\n");
+      ASSERT_TRUE(Edit->GetScanPending());
+    }
+    const std::string Before = Edit->GetAllText();
+    Edit->SelectAll();
+    Edit->SetSelText("");
+    Edit->FinishScan();
+    TMiniKlv* Now = Hl;
+    if (C.Before == bHighlighterChanged) {
+      Edit->SetHighlighter(Other);
+      Edit->FinishScan();
+      Now = Other;
+    }
+    Now->Scans = 0;
+    Edit->Undo();
+    ASSERT_EQ(Edit->GetAllText(), Before);
+    EXPECT_EQ(Edit->GetScanPending(), C.ScansAfterUndo);
+    Edit->FinishScan();
+    if (C.ScansAfterUndo)
+      EXPECT_GE(Now->Scans, Edit->GetLines()->GetCount() / 2);
+    else
+      EXPECT_LE(Now->Scans, 2);  // at most the caret's line, for what stands at the caret
+    ExpectRangesOfAFullScan(Edit, Now, "undo");
+    // Redo and undo again: the empty document and the text each come back as they went.
+    Edit->Redo();
+    EXPECT_EQ(Edit->GetAllText(), "");
+    Edit->FinishScan();
+    Now->Scans = 0;
+    Edit->Undo();
+    EXPECT_EQ(Edit->GetAllText(), Before);
+    EXPECT_FALSE(Edit->GetScanPending());
+    Edit->FinishScan();
+    EXPECT_LE(Now->Scans, 2);
+    ExpectRangesOfAFullScan(Edit, Now, "undo again");
+  }
+  Edit->SetHighlighter(Hl);
 }
 
 // A replace-all writes many lines at once and scans them once at its end; its undo and

@@ -30,6 +30,7 @@ int64_t NowNs() {
 }  // namespace
 
 void TCustomKlvEdit::ScanRanges() {
+  ++FScanEpoch;
   FScanQueue.Clear();
   FProvFrom = FProvTo = 0;
   if (!FHighlighter || FLines->GetCount() == 0) {
@@ -41,6 +42,10 @@ void TCustomKlvEdit::ScanRanges() {
   // big one as far as this short step goes, the rest in the background.
   ScanQueued(INT32_MAX, NowNs() + int64_t(kAttachStepMs * 1e6));
   ScanKick();
+}
+
+uint64_t TCustomKlvEdit::ScannedEpoch() const {
+  return FHighlighter && FScanQueue.Empty() && FProvFrom == FProvTo ? FScanEpoch : 0;
 }
 
 void TCustomKlvEdit::EndScanBatch() {

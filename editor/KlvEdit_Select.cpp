@@ -280,8 +280,9 @@ bool TCustomKlvEdit::DeleteWholeText() {
   Lines->Add("");
   Lines->PutRange(0, FLines->GetRange(0));
   if (TObject* O = FLines->GetObject(0)) Lines->PutObject(0, O);
+  const uint64_t Scanned = ScannedEpoch();
   if (!FLines->ExchangeLines(*Lines)) return false;
-  FJournal.KeepWhole(std::move(Lines), 1);
+  FJournal.KeepWhole(std::move(Lines), 1, Scanned);
   DoLinesDeleted(1, Count - 1);
   return true;
 }
