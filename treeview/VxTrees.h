@@ -1216,6 +1216,33 @@ class TBaseVxTree : public TCustomControl {
   void FinishDrag();
   // Registers (true) or revokes (false) the window as a drop target.
   void DropTargetChanged(bool Accept);
+  // Drag image and drag manager. The image follows the mouse while this tree's nodes are
+  // dragged; the manager is the tree's drop target and drop source (made on first use,
+  // unless OnCreateDragManager gives another one).
+  TVxDragImage* GetDragImage();
+  IVxDragManager* AcquireDragManager();
+  // Whether the tree is registered as a drop target (toAcceptOLEDrop with a window).
+  bool IsDropTargetRegistered() const { return FDropTargetRegistered; }
+  // The image of the dragged nodes, DragWidth x DragHeight centred on HotSpot (client).
+  void PrepareDragImage(const TPoint& HotSpot, IDataObject* DataObject);
+  // Runs a drag of the selection from the screen point StartPoint until Button is released
+  // (see RunTreeDrag): an open edit ends, a focused unselected node is selected first,
+  // OnStartDrag and OnEndDrag fire around it and the image follows the mouse. The effect.
+  uint32_t StartOleDrag(const TPoint& StartPoint, TMouseButton Button = mbLeft);
+
+ private:
+  // Frees them where their types are known (the drag and drop unit).
+  struct TDragPartsDeleter {
+    void operator()(TVxDragImage* Image) const;
+    void operator()(IVxDragManager* Manager) const;
+  };
+  std::unique_ptr<TVxDragImage, TDragPartsDeleter> FDragImage;
+  std::unique_ptr<IVxDragManager, TDragPartsDeleter> FOwnDragManager;
+  IVxDragManager* FDragManager = nullptr;
+  bool FDropTargetRegistered = false;
+  friend class TVxDragManager;
+
+ public:
   void EndWheelPanning();
   void StartWheelPanning(const TPoint& Position);
   // The marker of wheel panning: its window shows Picture where it is not fuchsia.

@@ -11,6 +11,7 @@
 #include "platform/TextDrop.h"
 #include "platform/win32_kernel.h"
 #include "treeview/VxTrees_Internal.h"
+#include "treeview/VxTrees_DragImage.h"
 #include "treeview/VxTrees_StringTree.h"
 
 namespace {
@@ -36,6 +37,28 @@ IDataObject* gDragData = nullptr;
 // The tree the running drag is over (its drop-target operations are active).
 TBaseVxTree* gDragOver = nullptr;
 }  // namespace
+
+namespace {
+// The program's own drag manager of a tree (a manager an application supplied has no
+// drop-target operations here: the tree's own are called then).
+TVxDragManager* ManagerOf(TBaseVxTree* Tree) { return dynamic_cast<TVxDragManager*>(Tree->AcquireDragManager()); }
+void EnterTarget(TBaseVxTree* Tree, IDataObject* Data, uint32_t Keys, const TPoint& P, uint32_t& Effect) {
+  if (auto* M = ManagerOf(Tree))
+    M->DragEnter(Data, Keys, P, Effect);
+  else
+    Tree->HandleOleDragEnter(Keys, P, Effect);
+}
+void LeaveTarget(TBaseVxTree* Tree) {
+  if (auto* M = ManagerOf(Tree))
+    M->DragLeave();
+  else
+    Tree->HandleOleDragLeave();
+}
+}  // namespace
+
+// The drag loop of StartOleDrag: from the start until the drop or the cancel.
+uint32_t RunDragLoop(TBaseVxTree* Tree, IDataObject& Data, const TNodeArray& Nodes, const TPoint& Start,
+                     TMouseButton Button);
 
 void FillTreeData(TBaseVxTree* Tree, const TNodeArray& Nodes, IDataObject& Data) {
   TMemoryStream S;
@@ -109,6 +132,7 @@ void AcceptTextDrops(TBaseVxTree* Tree) {
       Tree->GetHandle(), [Tree, Entered](TextDropStep Step, POINT Screen, const std::string& Utf8) {
         const TPoint P{Screen.x, Screen.y};
         uint32_t Effect = DROPEFFECT_COPY;
+        if (!Tree->IsDropTargetRegistered()) return false;
         if (Step == TextDropStep::Leave) {
           if (*Entered) Tree->HandleOleDragLeave();
           *Entered = false;
@@ -129,6 +153,114 @@ void AcceptTextDrops(TBaseVxTree* Tree) {
         Effect = DROPEFFECT_COPY;
         return Tree->HandleOleDrop(&Data, 0, P, Effect) == 0 && Effect != DROPEFFECT_NONE;
       });
+}
+
+// ---------------------------------------------------------------------------------------
+// The drag manager and the drag image of a tree.
+
+void TBaseVxTree::TDragPartsDeleter::operator()(TVxDragImage* Image) const { delete Image; }
+void TBaseVxTree::TDragPartsDeleter::operator()(IVxDragManager* Manager) const { delete Manager; }
+
+TVxDragManager::~TVxDragManager() {
+  if (FTree && FTree->FDragManager == this) FTree->FDragManager = nullptr;
+}
+
+HRESULT TVxDragManager::DragEnter(IDataObject* DataObject, uint32_t KeyState, const TPoint& Pt, uint32_t& Effect) {
+  FDataObject = DataObject;
+  FTargetActive = true;
+  FSourceTree = TreeFromDataObject(DataObject);
+  return FTree->HandleOleDragEnter(KeyState, Pt, Effect);
+}
+
+HRESULT TVxDragManager::DragOver(uint32_t KeyState, const TPoint& Pt, uint32_t& Effect) {
+  return FTree->HandleOleDragOver(FSourceTree, KeyState, dsDragMove, Pt, Effect);
+}
+
+HRESULT TVxDragManager::DragLeave() {
+  FTree->HandleOleDragLeave();
+  FTargetActive = false;
+  FSourceTree = nullptr;
+  FDataObject = nullptr;
+  return S_OK;
+}
+
+HRESULT TVxDragManager::Drop(IDataObject* DataObject, uint32_t KeyState, const TPoint& Pt, uint32_t& Effect) {
+  const HRESULT R = FTree->HandleOleDrop(DataObject, KeyState, Pt, Effect);
+  FTargetActive = false;
+  FSourceTree = nullptr;
+  FDataObject = nullptr;
+  return R;
+}
+
+HRESULT TVxDragManager::QueryContinueDrag(bool EscapePressed, uint32_t KeyState) {
+  const bool Left = KeyState & MK_LBUTTON, Right = KeyState & MK_RBUTTON;
+  if (EscapePressed || (Left && Right)) return DRAGDROP_S_CANCEL;
+  if (!Left && !Right) return DRAGDROP_S_DROP;
+  return S_OK;
+}
+
+HRESULT TVxDragManager::GiveFeedback(uint32_t) { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+IDataObject* TVxDragManager::CurrentDataObject() {
+  if (FDataObject) return FDataObject;
+  IDataObject* Made = nullptr;
+  FTree->FireOnCreateDataObject(Made);
+  if (Made) return Made;
+  // The tree's own data: its selection as the tree formats and, from a string tree, texts.
+  FOwnData = std::make_unique<IDataObject>();
+  FillTreeData(FTree, FTree->SortedSelection(true), *FOwnData);
+  FTree->AddDragFormats(*FOwnData);
+  return FOwnData.get();
+}
+
+TVxDragImage* TBaseVxTree::GetDragImage() {
+  if (!FDragImage) FDragImage.reset(new TVxDragImage(this));
+  return FDragImage.get();
+}
+
+IVxDragManager* TBaseVxTree::AcquireDragManager() {
+  if (!FDragManager) {
+    IVxDragManager* Given = nullptr;
+    FireOnCreateDragManager(Given);
+    if (Given) {
+      FDragManager = Given;
+    } else {
+      FOwnDragManager.reset(new TVxDragManager(this));
+      FDragManager = FOwnDragManager.get();
+    }
+  }
+  return FDragManager;
+}
+
+void TBaseVxTree::PrepareDragImage(const TPoint& HotSpot, IDataObject* DataObject) {
+  if (!DragImageWanted() || FDragWidth <= 0 || FDragHeight <= 0) return;
+  // DragWidth x DragHeight centred on the hot spot, in tree coordinates; what lies left of
+  // or above the tree's origin is cut off.
+  TRect R{static_cast<LONG>(HotSpot.x - FOffsetX - FDragWidth / 2),
+          static_cast<LONG>(HotSpot.y - FOffsetY - FDragHeight / 2), 0, 0};
+  R.right = R.left + FDragWidth;
+  R.bottom = R.top + FDragHeight;
+  if (R.left < 0) R.left = 0;
+  if (R.top < 0) R.top = 0;
+  if (R.right <= R.left || R.bottom <= R.top) return;
+  TBitmap Picture;
+  Picture.SetPixelFormat(pf32bit);
+  Picture.SetSize(R.right - R.left, R.bottom - R.top);
+  TCanvas* C = Picture.GetCanvas();
+  C->GetBrush()->SetColor(GetColor());
+  C->FillRect(TRect{0, 0, R.right - R.left, R.bottom - R.top});
+  uint32_t Passes = ppSelection | ppSelectedOnly;
+  if (FDragImageKind == diMainColumnOnly) Passes |= ppMainColumnOnly;
+  PaintTreeArea(C, R, TPoint{0, 0}, Passes);
+  const TPoint Origin =
+      ClientToScreen(TPoint{static_cast<int32_t>(R.left + FOffsetX), static_cast<int32_t>(R.top + FOffsetY)});
+  TVxDragImage* Image = GetDragImage();
+  Image->SetKeyColor(GetColor());
+  Image->SetConstantAlpha(200);
+  Image->SetRadialFade(true);
+  Image->SetPreBias(0);
+  Image->SetPostBias(0);
+  Image->PrepareImage(Picture.GetHandle(), Origin, DataObject, ClientToScreen(HotSpot));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -214,7 +346,13 @@ void TBaseVxTree::DoAutoScrollStep() {
     ChangeTreeStates({}, {tsAutoScrolling, tsAutoScrollPending});
   }
 }
-void TBaseVxTree::DropTargetChanged(bool Accept) {}
+// There is no system registry of drop targets: the program's drag loop takes only a
+// registered tree as its target (TargetTreeAt), and other programs' text reaches a tree
+// through AcceptTextDrops, which asks the same.
+void TBaseVxTree::DropTargetChanged(bool Accept) {
+  FDropTargetRegistered = Accept && HandleAllocated();
+  if (FDropTargetRegistered) AcquireDragManager();
+}
 
 void TBaseVxTree::FinishDrag() { ChangeTreeStates({}, {tsOwnDragObject, tsLibDragging, tsLibDragPending}); }
 
@@ -240,9 +378,11 @@ HRESULT TBaseVxTree::HandleOleDragOver(TObject* Source, uint32_t KeyState, TDrag
   HitTestAt(P.x, P.y, Hit);
   PVxNode Node = Hit.HitNode;
   TDropMode Mode = dmNowhere;
+  const bool OnLabel = Hit.HitPositions.Contains(hpOnItemLabel) || Hit.HitPositions.Contains(hpOnNormalIcon) ||
+                       Hit.HitPositions.Contains(hpOnStateIcon);
+  // A report lists rows of cells: only the main column's label or images take a drop.
+  if (HasMiscOption(toReportMode) && (!OnLabel || Hit.HitColumn != FHeader->GetMainColumn())) Node = nullptr;
   if (Node) {
-    const bool OnLabel = Hit.HitPositions.Contains(hpOnItemLabel) || Hit.HitPositions.Contains(hpOnNormalIcon) ||
-                         Hit.HitPositions.Contains(hpOnStateIcon);
     if (OnLabel || !HasPaintOption(toShowDropmark)) {
       Mode = dmOnNode;
     } else {
@@ -258,6 +398,8 @@ HRESULT TBaseVxTree::HandleOleDragOver(TObject* Source, uint32_t KeyState, TDrag
         HandleAllocated())
       SetTimer(GetHandle(), ExpandTimer, FAutoExpandDelay, nullptr);
   }
+  // A new target with no focused column gets the main column.
+  if (Node && Node != FDropTargetNode && FFocusedColumn == NoColumn) FFocusedColumn = FHeader->GetMainColumn();
   if (Node != FDropTargetNode || Mode != FLastDropMode) {
     FDropTargetNode = Node;
     FLastDropMode = Mode;
@@ -266,6 +408,8 @@ HRESULT TBaseVxTree::HandleOleDragOver(TObject* Source, uint32_t KeyState, TDrag
   int32_t E = ProposeDropEffect(Source, ShiftOf(KeyState), P, static_cast<int32_t>(Effect));
   if (!FireOnDragOver(Source, ShiftOf(KeyState), DragState, P, Mode, E)) E = DROPEFFECT_NONE;
   Effect = static_cast<uint32_t>(E);
+  // The tree scrolls under the drag (its auto-scroll timer moves it while the mouse rests).
+  if (HasState(tsAutoScrolling)) Effect |= DROPEFFECT_SCROLL;
   return 0;
 }
 
@@ -311,11 +455,41 @@ HRESULT TBaseVxTree::HandleOleDrop(IDataObject* DataObject, uint32_t KeyState, c
 // The source's drag loop.
 
 uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start, TMouseButton Button) {
-  if (Tree->GetSelectedCount() == 0 || gDragSource) return DROPEFFECT_NONE;
+  return Tree->StartOleDrag(Start, Button);
+}
+
+uint32_t TBaseVxTree::StartOleDrag(const TPoint& StartPoint, TMouseButton Button) {
+  if (gDragSource) return DROPEFFECT_NONE;
+  if (HasState(tsEditorActive)) AbortEditing();
+  SetHotNode(nullptr);
+  if (FFocusedNode && !FFocusedNode->Has(nsSelected)) {
+    AddNodeToSelection(FFocusedNode);
+    InvalidateNodeRect(FFocusedNode);
+  }
+  if (HandleAllocated()) UpdateWindow(GetHandle());
+  if (GetSelectedCount() == 0) return DROPEFFECT_NONE;
+  TDragObject* DragObject = nullptr;
+  DoStartDrag(DragObject);
   IDataObject Data;
-  const TNodeArray Nodes = Tree->SortedSelection(true);
-  FillTreeData(Tree, Nodes, Data);
-  Tree->AddDragFormats(Data);
+  const TNodeArray Nodes = SortedSelection(true);
+  FillTreeData(this, Nodes, Data);
+  AddDragFormats(Data);
+  PrepareDragImage(ScreenToClient(StartPoint), &Data);
+  FLastDropMode = dmOnNode;
+  GetDragImage()->ShowImage();
+  const uint32_t Result = RunDragLoop(this, Data, Nodes, StartPoint, Button);
+  if (FDragManager) FDragManager->ReleaseHelperTarget();
+  POINT Cursor{0, 0};
+  GetCursorPos(&Cursor);
+  const TPoint Client = ScreenToClient(TPoint{Cursor.x, Cursor.y});
+  DoEndDrag(this, Client.x, Client.y);
+  if (FDragImage) FDragImage->FinishDrag();
+  return Result;
+}
+
+uint32_t RunDragLoop(TBaseVxTree* Tree, IDataObject& Data, const TNodeArray& Nodes, const TPoint& Start,
+                     TMouseButton Button) {
+  (void)Start;
   gDragSource = Tree;
   gDragData = &Data;
   struct TEnd {
@@ -335,7 +509,8 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start, TMouseButton Button
   TBaseVxTree* Over = nullptr;
   uint32_t Result = DROPEFFECT_NONE;
   auto TreeAt = [](const TPoint& P) -> TBaseVxTree* {
-    return dynamic_cast<TBaseVxTree*>(TWinControl::FindControl(WindowFromPoint(POINT{P.x, P.y})));
+    auto* T = dynamic_cast<TBaseVxTree*>(TWinControl::FindControl(WindowFromPoint(POINT{P.x, P.y})));
+    return T && T->IsDropTargetRegistered() ? T : nullptr;
   };
   // Outside the program's windows the drag is offered to other programs.
   bool Foreign = false;
@@ -360,6 +535,8 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start, TMouseButton Button
         POINT Screen{GET_X_LPARAM(Msg.lParam), GET_Y_LPARAM(Msg.lParam)};
         ClientToScreen(Msg.hwnd, &Screen);
         const TPoint P{Screen.x, Screen.y};
+        // The image moves first: the window under the pointer is then the one below it.
+        if (TVxDragImage* Image = Tree->GetDragImage(); Image->WouldMove(P)) Image->MoveTo(P, false);
         const bool Outside = OutsideProgram(P);
         TBaseVxTree* T = Outside ? nullptr : TreeAt(P);
         // The keys held ask another program for an effect: Ctrl+Shift link, Ctrl copy, Shift move.
@@ -376,14 +553,27 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start, TMouseButton Button
         uint32_t Effect = Allowed;
         const uint32_t Keys = static_cast<uint32_t>(Msg.wParam) | ButtonKey;
         if (T != Over) {
-          if (Over) Over->HandleOleDragLeave();
+          if (Over) LeaveTarget(Over);
           Over = T;
-          if (Over) Over->HandleOleDragEnter(Keys, P, Effect);
+          if (Over) EnterTarget(Over, &Data, Keys, P, Effect);
         } else if (Over) {
-          Over->HandleOleDragOver(Tree, Keys, dsDragMove, P, Effect);
+          if (auto* M = ManagerOf(Over))
+            M->DragOver(Keys, P, Effect);
+          else
+            Over->HandleOleDragOver(Tree, Keys, dsDragMove, P, Effect);
         }
         break;
       }
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+        // Both buttons down cancel the drag.
+        if (TVxDragManager::QueryContinueDrag(false, static_cast<uint32_t>(Msg.wParam) | ButtonKey) ==
+            DRAGDROP_S_CANCEL) {
+          if (Over) LeaveTarget(Over);
+          Over = nullptr;
+          Done = true;
+        }
+        break;
       case WM_LBUTTONUP:
       case WM_RBUTTONUP: {
         // The other button's release goes to its window as usual.
@@ -401,15 +591,17 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start, TMouseButton Button
         TBaseVxTree* T = Outside ? nullptr : TreeAt(P);
         if (T && T != Over) {
           uint32_t E = Allowed;
-          if (Over) Over->HandleOleDragLeave();
+          if (Over) LeaveTarget(Over);
           Over = T;
-          Over->HandleOleDragEnter(Keys, P, E);
+          EnterTarget(Over, &Data, Keys, P, E);
         }
         // The drop may ask what to do with a menu, which needs the mouse.
         ReleaseCapture();
         if (Over) {
           uint32_t Effect = Allowed;
-          if (Over->HandleOleDrop(&Data, Keys, P, Effect) == 0) Result = Effect;
+          auto* M = ManagerOf(Over);
+          if ((M ? M->Drop(&Data, Keys, P, Effect) : Over->HandleOleDrop(&Data, Keys, P, Effect)) == 0)
+            Result = Effect & ~DROPEFFECT_SCROLL;
         } else if (Foreign && Outside) {
           // Other programs take what they take themselves; nothing here is removed after it.
           if (klv::platform::ForeignDragDrop(POINT{P.x, P.y})) Result = DROPEFFECT_COPY;
@@ -419,8 +611,8 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start, TMouseButton Button
         break;
       }
       case WM_KEYDOWN:
-        if (Msg.wParam == VK_ESCAPE) {
-          if (Over) Over->HandleOleDragLeave();
+        if (TVxDragManager::QueryContinueDrag(Msg.wParam == VK_ESCAPE, ButtonKey) == DRAGDROP_S_CANCEL) {
+          if (Over) LeaveTarget(Over);
           Done = true;
         }
         break;
