@@ -381,7 +381,7 @@ HRESULT TBaseVxTree::HandleOleDragOver(TObject* Source, uint32_t KeyState, TDrag
   const bool OnLabel = Hit.HitPositions.Contains(hpOnItemLabel) || Hit.HitPositions.Contains(hpOnNormalIcon) ||
                        Hit.HitPositions.Contains(hpOnStateIcon);
   // A report lists rows of cells: only the main column's label or images take a drop.
-  if (HasMiscOption(toReportMode) && (!OnLabel || Hit.HitColumn != FHeader->GetMainColumn())) Node = nullptr;
+  if (HasMiscOption(toReportMode) && (!OnLabel || Hit.HitColumn != MainColumn())) Node = nullptr;
   if (Node) {
     if (OnLabel || !HasPaintOption(toShowDropmark)) {
       Mode = dmOnNode;
@@ -399,7 +399,7 @@ HRESULT TBaseVxTree::HandleOleDragOver(TObject* Source, uint32_t KeyState, TDrag
       SetTimer(GetHandle(), ExpandTimer, FAutoExpandDelay, nullptr);
   }
   // A new target with no focused column gets the main column.
-  if (Node && Node != FDropTargetNode && FFocusedColumn == NoColumn) FFocusedColumn = FHeader->GetMainColumn();
+  if (Node && Node != FDropTargetNode && FFocusedColumn == NoColumn) FFocusedColumn = MainColumn();
   if (Node != FDropTargetNode || Mode != FLastDropMode) {
     FDropTargetNode = Node;
     FLastDropMode = Mode;

@@ -1,5 +1,6 @@
 // Drag and drop of nodes between trees of the program, with injected mouse input.
 #include "treeview/VxTrees_DragDrop.h"
+#include "treeview/VxTrees_DragImage.h"
 #include "platform/CodePages.h"
 #include "platform/TextDrop.h"
 #include "treeview/VxTrees_StringTreeTestUtil.h"
@@ -369,6 +370,140 @@ TEST_F(TreeDrag, TextFromAnotherProgramGoesToTheDropPath) {
   // Outside the registered tree nothing takes it.
   const TPoint Off = Tree->ClientToScreen(TPoint{30, 60});
   EXPECT_FALSE(klv::platform::TextDropAt(POINT{Off.x, Off.y}, &Text));
+}
+
+// While the nodes travel their picture follows the pointer: a faded image of the dragged
+// node under the mouse, in a window of its own that the drop target does not see.
+TEST_F(TreeDrag, TheDraggedNodesShowTheirImageUnderThePointer) {
+  Tree->SetSelected(A, true);
+  Tree->SetDragWidth(120);
+  Tree->SetDragHeight(40);
+  bool Shown = false, UnderPointer = false;
+  int Darker = 0;
+  Other->OnDragOver = [&](TBaseVxTree*, TObject*, TShiftState, TDragState State, const TPoint& Pt, TDropMode, int32_t&,
+                          bool& Accept) {
+    Accept = true;
+    if (State == dsDragLeave) return;
+    TVxDragImage* Image = Tree->GetDragImage();
+    Shown = Image->IsShown();
+    const TRect R = Image->ScreenRect();
+    const TPoint S = Other->ClientToScreen(Pt);
+    UnderPointer = S.x >= R.left && S.x < R.right && S.y >= R.top && S.y < R.bottom;
+    // The node's text (dark pixels) shows through the image left of the pointer, where
+    // the tree below is empty.
+    Darker = 0;
+    for (int X = 0; X < R.right - R.left; ++X)
+      for (int Y = 0; Y < R.bottom - R.top; ++Y)
+        if ((pt::WindowPixel(Image->GetWindow(), X, Y) & 0xFF) < 0xA0) ++Darker;
+  };
+  const TPoint Over = Other->ClientToScreen(TPoint{100, 80});
+  pt::MouseMove(Over.x, Over.y);
+  pt::MouseUp(Over.x, Over.y);
+  RunTreeDrag(Tree, Tree->ClientToScreen(TPoint{30, 9}));
+  EXPECT_TRUE(Shown);
+  EXPECT_TRUE(UnderPointer);
+  EXPECT_GT(Darker, 10);
+  EXPECT_FALSE(Tree->GetDragImage()->IsShown()) << "gone after the drop";
+  EXPECT_EQ(Tree->GetDragImage()->GetWindow(), nullptr);
+}
+
+// The drag's start and end: an open edit ends, a focused node that is not selected is
+// selected and dragged, and OnStartDrag and OnEndDrag fire around the drag.
+TEST_F(TreeDrag, StartSelectsTheFocusedNodeAndTellsStartAndEnd) {
+  Tree->SetFocusedNode(B);
+  Tree->ClearSelection();
+  std::string Events;
+  Tree->OnStartDrag = [&](TObject*, TDragObject*&) { Events += "start;"; };
+  Tree->OnEndDrag = [&](TObject* Sender, TObject* Target, int32_t, int32_t) {
+    Events += Target == Sender ? "end;" : "end elsewhere;";
+  };
+  Other->OnDragDrop = [&](TBaseVxTree* T, TObject*, IDataObject* D, const TFormatArray&, TShiftState, const TPoint&,
+                          int32_t&, TDropMode) {
+    Events += "drop;";
+    InsertFromDataObject(T, D, nullptr, amAddChildLast);
+  };
+  const TPoint Over = Other->ClientToScreen(TPoint{30, 60});
+  pt::MouseMove(Over.x, Over.y);
+  pt::MouseUp(Over.x, Over.y);
+  RunTreeDrag(Tree, Tree->ClientToScreen(TPoint{30, 27}));
+  EXPECT_EQ(Events, "start;drop;end;");
+  EXPECT_TRUE(Tree->GetSelected(B));
+  EXPECT_EQ(Shape(Other, &OtherTexts), "x,beta");
+}
+
+// Both buttons down cancel the drag.
+TEST_F(TreeDrag, TheOtherButtonPressedCancels) {
+  Tree->SetSelected(A, true);
+  const TPoint Over = Other->ClientToScreen(TPoint{30, 9});
+  pt::MouseMove(Over.x, Over.y);
+  pt::MouseDown(Over.x, Over.y, 3);
+  pt::MouseUp(Over.x, Over.y);
+  EXPECT_EQ(RunTreeDrag(Tree, Tree->ClientToScreen(TPoint{30, 9})), DROPEFFECT_NONE);
+  pt::MouseUp(Over.x, Over.y, 3);
+  pt::PumpMessages();
+  EXPECT_EQ(Shape(Other, &OtherTexts), "x");
+  EXPECT_EQ(Other->GetDropTargetNode(), nullptr);
+}
+
+// Where in a row the target takes a drop: in a report only the main column's label.
+TEST_F(TreeDrag, ReportModeTakesDropsOnlyOnTheMainColumnsLabel) {
+  struct Row {
+    const char* Name;
+    bool Report;
+    int X;  // client x over node "x" (its text ends before 40)
+    bool Target;
+  };
+  for (const Row& R :
+       {Row{"tree, on the label", false, 22, true}, Row{"tree, right of the label", false, 120, true},
+        Row{"report, on the label", true, 22, true}, Row{"report, right of the label", true, 120, false}}) {
+    SCOPED_TRACE(R.Name);
+    TVxMiscOptions O = Other->MiscOptions();
+    if (R.Report)
+      O.Include(toReportMode);
+    else
+      O.Exclude(toReportMode);
+    Other->GetTreeOptions()->SetMiscOptions(O);
+    uint32_t Effect = DROPEFFECT_COPY;
+    Other->HandleOleDragEnter(MK_LBUTTON, Other->ClientToScreen(TPoint{R.X, 9}), Effect);
+    EXPECT_EQ(Other->GetDropTargetNode() == X, R.Target);
+    Other->HandleOleDragLeave();
+  }
+}
+
+// A new drop target with no focused column gets the main column.
+TEST_F(TreeDrag, ANewDropTargetFocusesTheMainColumn) {
+  TVxHeader* H = Other->GetHeader();
+  for (int I = 0; I < 2; ++I) H->GetColumns()->AddColumn()->SetWidth(70);
+  H->SetOptions(H->GetOptions() + TVxHeaderOptions{hoVisible});
+  H->SetMainColumn(1);
+  Other->SetFocusedColumn(NoColumn);
+  ASSERT_EQ(Other->GetFocusedColumn(), NoColumn);
+  uint32_t Effect = DROPEFFECT_COPY;
+  Other->HandleOleDragEnter(MK_LBUTTON, Other->ClientToScreen(TPoint{90, 9}), Effect);
+  EXPECT_EQ(Other->GetFocusedColumn(), 1);
+  Other->HandleOleDragLeave();
+}
+
+// Only a tree that accepts drops (toAcceptOLEDrop) is a drop target; the option can be
+// taken away and given back.
+TEST_F(TreeDrag, OnlyATreeThatAcceptsDropsTakesThem) {
+  Tree->SetSelected(A, true);
+  for (bool Accept : {false, true}) {
+    SCOPED_TRACE(Accept ? "accepting" : "not accepting");
+    TVxMiscOptions O = Other->MiscOptions();
+    if (Accept)
+      O.Include(toAcceptOLEDrop);
+    else
+      O.Exclude(toAcceptOLEDrop);
+    Other->GetTreeOptions()->SetMiscOptions(O);
+    EXPECT_EQ(Other->IsDropTargetRegistered(), Accept);
+    DroppedFrom = nullptr;
+    const TPoint Over = Other->ClientToScreen(TPoint{30, 60});
+    pt::MouseMove(Over.x, Over.y);
+    pt::MouseUp(Over.x, Over.y);
+    RunTreeDrag(Tree, Tree->ClientToScreen(TPoint{30, 9}));
+    EXPECT_EQ(DroppedFrom != nullptr, Accept);
+  }
 }
 
 }  // namespace
