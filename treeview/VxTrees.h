@@ -501,7 +501,7 @@ class TScrollBarOptions : public TPersistent {
 // Other settings' enumerations.
 enum TVxDragOperation { doCopy, doMove, doLink };
 using TDragOperations = TSet<TVxDragOperation>;
-enum TVxDragType { dtOLE, dtVCL };
+enum TVxDragType { dtOLE, dtLib };
 enum TVxDragImageKind { diComplete, diMainColumnOnly, diNoImage };
 enum THintAnimationType { hatNone, hatFade, hatSlide, hatSystemDefault };
 enum TVxHintMode { hmDefault, hmHint, hmHintAndDefault, hmTooltip };
@@ -1229,6 +1229,20 @@ class TBaseVxTree : public TCustomControl {
   // (see RunTreeDrag): an open edit ends, a focused unselected node is selected first,
   // OnStartDrag and OnEndDrag fire around it and the image follows the mouse. The effect.
   uint32_t StartOleDrag(const TPoint& StartPoint, TMouseButton Button = mbLeft);
+  // Starts a drag of the selection by DragType: the class library's drag (dtLib) at once or
+  // past Threshold pixels, or the tree's own drag (dtOLE), which waits for the mouse to
+  // move past Threshold unless Immediate (Threshold < 0: the system's drag threshold).
+  void StartNodeDrag(bool Immediate, int32_t Threshold);
+  int32_t GetDragThreshold() const { return FDragThreshold; }
+  // The class library's drags over the tree (as its drop target) and from it (as source).
+  void DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) override;
+  void DragDrop(TObject* Source, int32_t X, int32_t Y) override;
+  void DoStartDrag(TDragObject*& DragObject) override;
+  void DoEndDrag(TObject* Target, int32_t X, int32_t Y) override;
+  // The steps of a class-library drag's start, end and cancel on the source tree.
+  void HandleLibStartDrag(TDragObject*& DragObject);
+  void FinishLibDrag(TObject* Target, int32_t X, int32_t Y);
+  void HandleLibDragCanceled(int32_t X, int32_t Y);
 
  private:
   // Frees them where their types are known (the drag and drop unit).
@@ -1240,6 +1254,10 @@ class TBaseVxTree : public TCustomControl {
   std::unique_ptr<IVxDragManager, TDragPartsDeleter> FOwnDragManager;
   IVxDragManager* FDragManager = nullptr;
   bool FDropTargetRegistered = false;
+  int32_t FDragThreshold = 4;
+  // A class-library drag over the tree: its drop target and effect for the drop.
+  PVxNode FLibDropTarget = nullptr;
+  int32_t FLibDropEffect = 0;
   friend class TVxDragManager;
 
  public:

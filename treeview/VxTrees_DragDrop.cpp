@@ -354,7 +354,113 @@ void TBaseVxTree::DropTargetChanged(bool Accept) {
   if (FDropTargetRegistered) AcquireDragManager();
 }
 
-void TBaseVxTree::FinishDrag() { ChangeTreeStates({}, {tsOwnDragObject, tsLibDragging, tsLibDragPending}); }
+// The class library's drag loop takes the button release: the tree hears of it here.
+void TBaseVxTree::FinishDrag() {
+  if (HandleAllocated()) {
+    POINT P{0, 0};
+    GetCursorPos(&P);
+    ::ScreenToClient(GetHandle(), &P);
+    const UINT Release = HasState(tsRightButtonDown)    ? WM_RBUTTONUP
+                         : HasState(tsMiddleButtonDown) ? WM_MBUTTONUP
+                                                        : WM_LBUTTONUP;
+    SendMessage(GetHandle(), Release, 0, MAKELPARAM(P.x, P.y));
+  }
+  ChangeTreeStates({}, {tsOwnDragObject, tsLibDragging, tsLibDragPending});
+}
+
+void TBaseVxTree::StartNodeDrag(bool Immediate, int32_t Threshold) {
+  if (GetDragType() != dtOLE) {
+    ChangeTreeStates({tsLibDragPending}, {});
+    BeginDrag(Immediate, Threshold);
+    return;
+  }
+  if (HasState(tsOLEDragging) || HasState(tsOLEDragPending)) return;
+  FDragThreshold = Threshold < 0 ? GetSystemMetrics(SM_CXDRAG) : Threshold;
+  if (Immediate) {
+    StartOleDrag(ClientToScreen(FLastClickPos), FDragButton);
+    return;
+  }
+  ChangeTreeStates({tsOLEDragPending}, {});
+  if (HandleAllocated()) SetCapture(GetHandle());
+}
+
+namespace {
+// The keys and buttons held now as a drag's key state.
+uint32_t KeyStateNow() {
+  uint32_t K = 0;
+  if (GetKeyState(VK_SHIFT) < 0) K |= MK_SHIFT;
+  if (GetKeyState(VK_CONTROL) < 0) K |= MK_CONTROL;
+  if (GetKeyState(VK_LBUTTON) < 0) K |= MK_LBUTTON;
+  if (GetKeyState(VK_RBUTTON) < 0) K |= MK_RBUTTON;
+  if (GetKeyState(VK_MBUTTON) < 0) K |= MK_MBUTTON;
+  return K;
+}
+}  // namespace
+
+void TBaseVxTree::DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) {
+  TDragObject* Drag = DragObjectInProgress();
+  if (dynamic_cast<TDragDockObject*>(Drag)) {
+    TCustomControl::DragOver(Source, X, Y, State, Accept);
+    return;
+  }
+  // The source tree's drag became real once the mouse left the threshold.
+  if (auto* Control = dynamic_cast<TDragControlObject*>(Drag))
+    if (auto* From = dynamic_cast<TBaseVxTree*>(Control->Control); From && From->HasState(tsLibDragPending))
+      From->ChangeTreeStates({tsLibDragging}, {tsClearSelectionOnRelease, tsEditStartPending, tsLibDragPending});
+  if (State == dsDragEnter) ChangeTreeStates({tsLibDragging}, {});
+  if (State == dsDragLeave) ChangeTreeStates({}, {tsLibDragging});
+  if (State == dsDragMove) CheckAutoScroll(X, Y);
+  uint32_t Effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  HandleOleDragOver(Source, KeyStateNow(), State, ClientToScreen(TPoint{X, Y}), Effect);
+  FLibDropTarget = FDropTargetNode;
+  FLibDropEffect = static_cast<int32_t>(Effect & ~DROPEFFECT_SCROLL);
+  Accept = FLibDropEffect != DROPEFFECT_NONE;
+  if (State == dsDragLeave) {
+    StopDropTargetTimers();
+    if (FDropTargetNode) InvalidateNodeRect(FDropTargetNode);
+    FDropTargetNode = FLibDropTarget = nullptr;
+  }
+}
+
+void TBaseVxTree::DragDrop(TObject* Source, int32_t X, int32_t Y) {
+  if (dynamic_cast<TDragDockObject*>(DragObjectInProgress())) {
+    TCustomControl::DragDrop(Source, X, Y);
+    return;
+  }
+  StopDropTargetTimers();
+  if (FDropTargetNode) InvalidateNodeRect(FDropTargetNode);
+  FDropTargetNode = FLibDropTarget;
+  int32_t Effect = FLibDropEffect;
+  FireOnDragDrop(Source, nullptr, TFormatArray(), ShiftOf(KeyStateNow()), TPoint{X, Y}, Effect, FLastDropMode);
+  if (FDropTargetNode) InvalidateNodeRect(FDropTargetNode);
+  FDropTargetNode = FLibDropTarget = nullptr;
+  ChangeTreeStates({}, {tsLibDragging});
+}
+
+void TBaseVxTree::DoStartDrag(TDragObject*& DragObject) { HandleLibStartDrag(DragObject); }
+// Only the class library's drags come here (the tree's own drag fires the events itself).
+void TBaseVxTree::DoEndDrag(TObject* Target, int32_t X, int32_t Y) {
+  if (Target)
+    FinishLibDrag(Target, X, Y);
+  else
+    HandleLibDragCanceled(X, Y);
+}
+
+void TBaseVxTree::HandleLibStartDrag(TDragObject*& DragObject) {
+  TCustomControl::DoStartDrag(DragObject);
+  if (DragObject && HasState(tsLibDragPending)) ChangeTreeStates({tsOwnDragObject}, {});
+}
+
+void TBaseVxTree::FinishLibDrag(TObject* Target, int32_t X, int32_t Y) {
+  TCustomControl::DoEndDrag(Target, X, Y);
+  FinishDrag();
+}
+
+// The class library ends a cancelled drag like any other, with no target.
+void TBaseVxTree::HandleLibDragCanceled(int32_t X, int32_t Y) {
+  TCustomControl::DoEndDrag(nullptr, X, Y);
+  FinishDrag();
+}
 
 int32_t TBaseVxTree::ProposeDropEffect(TObject* Source, TShiftState Shift, const TPoint& Pt, int32_t Allowed) {
   const int32_t Default = Source == this ? ((Allowed & DROPEFFECT_MOVE) ? DROPEFFECT_MOVE : Allowed)
@@ -468,8 +574,10 @@ uint32_t TBaseVxTree::StartOleDrag(const TPoint& StartPoint, TMouseButton Button
   }
   if (HandleAllocated()) UpdateWindow(GetHandle());
   if (GetSelectedCount() == 0) return DROPEFFECT_NONE;
+  // OnStartDrag and OnEndDrag fire around this drag too; the class library's drag steps
+  // (its drag object, the release it takes) have no part in it.
   TDragObject* DragObject = nullptr;
-  DoStartDrag(DragObject);
+  TCustomControl::DoStartDrag(DragObject);
   IDataObject Data;
   const TNodeArray Nodes = SortedSelection(true);
   FillTreeData(this, Nodes, Data);
@@ -482,7 +590,7 @@ uint32_t TBaseVxTree::StartOleDrag(const TPoint& StartPoint, TMouseButton Button
   POINT Cursor{0, 0};
   GetCursorPos(&Cursor);
   const TPoint Client = ScreenToClient(TPoint{Cursor.x, Cursor.y});
-  DoEndDrag(this, Client.x, Client.y);
+  TCustomControl::DoEndDrag(this, Client.x, Client.y);
   if (FDragImage) FDragImage->FinishDrag();
   return Result;
 }

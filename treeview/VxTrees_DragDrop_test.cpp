@@ -506,4 +506,78 @@ TEST_F(TreeDrag, OnlyATreeThatAcceptsDropsTakesThem) {
   }
 }
 
+// The class library's own drag (DragType dtLib): the tree starts it past the threshold,
+// the other tree takes it as a drop of the tree itself (no data), and the source hears of
+// the end and of the release the drag loop took.
+TEST_F(TreeDrag, TheClassLibrarysDragCarriesTheTreeItself) {
+  struct Row {
+    const char* Name;
+    bool Escape;
+    bool Dropped;
+  };
+  Tree->SetDragType(dtLib);
+  Tree->SetDragMode(dmAutomatic);
+  TObject* Ended = nullptr;
+  bool EndHeard = false;
+  Tree->OnEndDrag = [&](TObject*, TObject* Target, int32_t, int32_t) {
+    EndHeard = true;
+    Ended = Target;
+  };
+  bool DataGiven = true;
+  Other->OnDragDrop = [&](TBaseVxTree* T, TObject* Source, IDataObject* D, const TFormatArray&, TShiftState,
+                          const TPoint&, int32_t&, TDropMode) {
+    DroppedFrom = Source;
+    DropTarget = T->GetDropTargetNode();
+    DataGiven = D != nullptr;
+  };
+  for (const Row& R : {Row{"dropped on the other tree's node", false, true}, Row{"Escape", true, false}}) {
+    SCOPED_TRACE(R.Name);
+    DroppedFrom = nullptr;
+    DropTarget = nullptr;
+    EndHeard = false;
+    Ended = nullptr;
+    pt::AdvanceClock(2000);
+    const TPoint Press = Tree->ClientToScreen(TPoint{30, 9});
+    const TPoint Over = Other->ClientToScreen(TPoint{12, 9});
+    pt::MouseDown(Press.x, Press.y);
+    pt::MouseMove(Press.x + 20, Press.y);
+    pt::MouseMove(Over.x, Over.y);
+    if (R.Escape) pt::KeyPress(VK_ESCAPE);
+    pt::MouseUp(Over.x, Over.y);
+    pt::PumpMessages();
+    EXPECT_EQ(DroppedFrom, R.Dropped ? Tree : nullptr);
+    EXPECT_EQ(DropTarget, R.Dropped ? X : nullptr);
+    EXPECT_FALSE(DataGiven);
+    EXPECT_TRUE(EndHeard);
+    EXPECT_EQ(Ended, R.Dropped ? static_cast<TObject*>(Other) : nullptr);
+    for (TVxTreeState S : {tsLibDragging, tsLibDragPending, tsOwnDragObject, tsLeftButtonDown})
+      EXPECT_FALSE(Tree->HasState(S)) << int(S);
+    EXPECT_FALSE(Other->HasState(tsLibDragging));
+    EXPECT_EQ(Other->GetDropTargetNode(), nullptr);
+  }
+}
+
+// The tree's own drag waits for the threshold StartNodeDrag was given, or starts at once.
+TEST_F(TreeDrag, StartNodeDragTakesItsThreshold) {
+  Tree->SetSelected(A, true);
+  Tree->StartNodeDrag(false, 30);
+  EXPECT_EQ(Tree->GetDragThreshold(), 30);
+  EXPECT_TRUE(Tree->HasState(tsOLEDragPending));
+  Tree->StartNodeDrag(true, 2);  // a drag is pending: nothing changes
+  EXPECT_EQ(Tree->GetDragThreshold(), 30);
+  ReleaseCapture();
+  Tree->ChangeTreeStates({}, {tsOLEDragPending});
+  Tree->StartNodeDrag(false, -1);
+  EXPECT_EQ(Tree->GetDragThreshold(), GetSystemMetrics(SM_CXDRAG));
+  ReleaseCapture();
+  Tree->ChangeTreeStates({}, {tsOLEDragPending});
+  // At once: the drag runs from the last click to the release waiting in the queue.
+  const TPoint Over = Other->ClientToScreen(TPoint{30, 60});
+  pt::MouseMove(Over.x, Over.y);
+  pt::MouseUp(Over.x, Over.y);
+  Tree->StartNodeDrag(true, -1);
+  EXPECT_EQ(DroppedFrom, Tree);
+  EXPECT_FALSE(Tree->HasState(tsOLEDragging));
+}
+
 }  // namespace
