@@ -1210,7 +1210,6 @@ class TBaseVxTree : public TCustomControl {
   void RecordPendingChange(PVxNode Node, TChangeReason Reason, bool Structure);
   void MarkSelectionCutOrCopy();
   void UnmarkCutOrCopy();
-  void RedrawAroundDragImage();
   void UpdateHotNode(int32_t X, int32_t Y);
   void SetHotNode(PVxNode Node);
   void FinishDrag();
@@ -1225,6 +1224,9 @@ class TBaseVxTree : public TCustomControl {
   bool IsDropTargetRegistered() const { return FDropTargetRegistered; }
   // The image of the dragged nodes, DragWidth x DragHeight centred on HotSpot (client).
   void PrepareDragImage(const TPoint& HotSpot, IDataObject* DataObject);
+  // Repaints TreeRect (client coordinates) under SourceTree's shown drag image, whose saved
+  // background then takes the new pixels (shown again with ReshowDragImage).
+  void RedrawAroundDragImage(TBaseVxTree* SourceTree, const TRect& TreeRect, bool UpdateNCArea, bool ReshowDragImage);
   // Runs a drag of the selection from the screen point StartPoint until Button is released
   // (see RunTreeDrag): an open edit ends, a focused unselected node is selected first,
   // OnStartDrag and OnEndDrag fire around it and the image follows the mouse. The effect.

@@ -311,7 +311,20 @@ void TBaseVxTree::CheckAutoScroll(int32_t X, int32_t Y) {
   }
 }
 
-void TBaseVxTree::RedrawAroundDragImage() { Invalidate(); }
+// The image is a window above the tree, so the tree paints as always; only the image's
+// copy of what lies under it must follow.
+void TBaseVxTree::RedrawAroundDragImage(TBaseVxTree* SourceTree, const TRect& TreeRect, bool UpdateNCArea,
+                                        bool ReshowDragImage) {
+  if (!HandleAllocated()) return;
+  RECT R{}, Client{0, 0, GetClientWidth(), GetClientHeight()};
+  if (!IntersectRect(&R, &TreeRect, &Client)) return;
+  InvalidateRect(GetHandle(), &R, FALSE);
+  if (UpdateNCArea) RedrawWindow(GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOERASE);
+  UpdateWindow(GetHandle());
+  if (SourceTree && SourceTree->FDragImage && SourceTree->FDragImage->IsShown())
+    SourceTree->FDragImage->RefreshBackground(this, TRect{R.left, R.top, R.right, R.bottom}, nullptr, UpdateNCArea,
+                                              ReshowDragImage);
+}
 
 void TBaseVxTree::DoAutoScrollStep() {
   const bool Panning = HasState(tsPanning) || HasState(tsPanningUnmoved);
@@ -509,7 +522,10 @@ HRESULT TBaseVxTree::HandleOleDragOver(TObject* Source, uint32_t KeyState, TDrag
   if (Node != FDropTargetNode || Mode != FLastDropMode) {
     FDropTargetNode = Node;
     FLastDropMode = Mode;
-    Invalidate();
+    if (auto* SourceTree = dynamic_cast<TBaseVxTree*>(Source))
+      RedrawAroundDragImage(SourceTree, TRect{0, 0, GetClientWidth(), GetClientHeight()}, false, true);
+    else
+      Invalidate();
   }
   int32_t E = ProposeDropEffect(Source, ShiftOf(KeyState), P, static_cast<int32_t>(Effect));
   if (!FireOnDragOver(Source, ShiftOf(KeyState), DragState, P, Mode, E)) E = DROPEFFECT_NONE;

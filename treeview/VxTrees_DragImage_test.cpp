@@ -184,6 +184,31 @@ TEST_F(DragImageOnScreen, WithACompositorTheWindowCarriesTheAlpha) {
   EXPECT_LT(pt::WindowAlpha(W, 39, 29), 20) << "corner";
 }
 
+// The tree repaints its drop target under the image: the image's copy of the background
+// takes the new pixels, so the highlight shows through it.
+TEST_F(DragImageOnScreen, ARepaintUnderTheImageReachesItsBackground) {
+  pt::SetCompositing(false);
+  Tree->OnDragOver = [](TBaseVxTree*, TObject*, TShiftState, TDragState, const TPoint&, TDropMode, int32_t&,
+                        bool& Accept) { Accept = true; };
+  PVxNode First = Tree->FirstNode();
+  Tree->SetSelected(First, true);
+  const TRect Row = Tree->NodeDisplayRect(First, NoColumn, false);
+  const TPoint Middle{(Row.left + Row.right) / 2, (Row.top + Row.bottom) / 2};
+  Tree->SetDragWidth(100);
+  Tree->SetDragHeight(40);
+  Tree->PrepareDragImage(Middle, nullptr);
+  TVxDragImage* Image = Tree->GetDragImage();
+  Image->ShowImage();
+  ASSERT_TRUE(Image->IsShown());
+  Tree->SetSelected(First, false);
+  pt::PumpMessages();
+  uint32_t Effect = DROPEFFECT_COPY;
+  Tree->HandleOleDragOver(Tree, MK_LBUTTON, dsDragEnter, Tree->ClientToScreen(Middle), Effect);
+  ASSERT_EQ(Tree->GetDropTargetNode(), First);
+  ExpectBackgroundIsScreen(*Image, "after the drop target was painted");
+  Tree->HandleOleDragLeave();
+}
+
 TEST(DragManagerAnswers, QueryContinueDrag) {
   struct Case {
     const char* Name;
