@@ -205,12 +205,12 @@ focus "$WID"
 wait_idle "$APP_PID"
 # The rows end at 95 + 17 x 8; below them the tree is empty. A press there and a drag up and
 # right draws the selection rectangle from the press to the mouse while the button is held
-# (its frame alone is over 300 pixels), and nothing of it stays after the release.
+# (its dotted frame alone changes about 200 pixels), and nothing of it stays after the release.
 grab_screen before_band
 X xdotool mousemove 40 430 mousedown 1
 X xdotool mousemove 70 410 mousemove 120 370 mousemove 150 340
 wait_idle "$APP_PID"
-wait_for '[ "$(changed_now before_band 40 340 111 91)" -ge 300 ]' 50 &&
+wait_for '[ "$(changed_now before_band 40 340 111 91)" -ge 150 ]' 50 &&
   pass "the selection rectangle shows while selecting with the mouse" ||
   fail "no selection rectangle while selecting: $(changed_now before_band 40 340 111 91) pixels changed"
 X xdotool mouseup 1
@@ -224,11 +224,17 @@ wait_for '[ "$(changed_now before_band 40 340 111 91)" -le 5 ]' 50 && pass "the 
 read -r PX PY < <(row_point 5) || fail "proj is not shown"
 grab_screen before_drag
 X xdotool mousemove "$PX" "$PY" mousedown 1
-X xdotool mousemove "$((PX + 6))" "$((PY + 6))" mousemove 90 380 mousemove 100 400
 wait_idle "$APP_PID"
+# One move at a time: the display merges moves that queue up, and the drag starts with the
+# first one past the threshold and follows the later ones.
+for at in "$((PX + 6)) $((PY + 6))" "90 380" "100 400"; do
+  X xdotool mousemove ${at% *} ${at#* }
+  wait_idle "$APP_PID"
+done
 wait_for '[ "$(changed_now before_drag 60 390 80 20)" -ge 30 ]' 50 &&
   pass "the dragged row's image shows under the pointer" ||
-  fail "no image under the drag: $(changed_now before_drag 60 390 80 20) pixels changed near the pointer"
+  fail "no image under the drag: $(changed_now before_drag 60 390 80 20) pixels changed near the pointer;" \
+    "$(changed_now before_drag 0 0 1024 768) on the screen"
 X xdotool key Escape
 X xdotool mouseup 1
 wait_idle "$APP_PID"
