@@ -1257,6 +1257,7 @@ class TBaseVxTree : public TCustomControl {
   IVxDragManager* FDragManager = nullptr;
   bool FDropTargetRegistered = false;
   int32_t FDragThreshold = 4;
+  TObject* DragSourceNow();
   // A class-library drag over the tree: its drop target and effect for the drop.
   PVxNode FLibDropTarget = nullptr;
   int32_t FLibDropEffect = 0;

@@ -485,9 +485,16 @@ int32_t TBaseVxTree::ProposeDropEffect(TObject* Source, TShiftState Shift, const
   return Default;
 }
 
+// The tree the dragged data come from: the drag manager's while it is the drop target,
+// else the tree whose drag runs now (none for other programs' drags).
+TObject* TBaseVxTree::DragSourceNow() {
+  if (FDragManager && FDragManager->TargetActive() && FDragManager->SourceTree()) return FDragManager->SourceTree();
+  return gDragSource;
+}
+
 HRESULT TBaseVxTree::HandleOleDragEnter(uint32_t KeyState, const TPoint& Pt, uint32_t& Effect) {
   gDragOver = this;
-  return HandleOleDragOver(gDragSource, KeyState, dsDragEnter, Pt, Effect);
+  return HandleOleDragOver(DragSourceNow(), KeyState, dsDragEnter, Pt, Effect);
 }
 
 HRESULT TBaseVxTree::HandleOleDragOver(TObject* Source, uint32_t KeyState, TDragState DragState, const TPoint& Pt,
@@ -552,7 +559,8 @@ void TBaseVxTree::HandleOleDragLeave() {
 }
 
 HRESULT TBaseVxTree::HandleOleDrop(IDataObject* DataObject, uint32_t KeyState, const TPoint& Pt, uint32_t& Effect) {
-  HandleOleDragOver(gDragSource, KeyState, dsDragMove, Pt, Effect);
+  TObject* Source = DragSourceNow();
+  HandleOleDragOver(Source, KeyState, dsDragMove, Pt, Effect);
   StopDropTargetTimers();
   if (!(Effect & (DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK))) {
     FDropTargetNode = nullptr;
@@ -565,7 +573,7 @@ HRESULT TBaseVxTree::HandleOleDrop(IDataObject* DataObject, uint32_t KeyState, c
   int32_t E = static_cast<int32_t>(Effect);
   const TDropMode Mode = FLastDropMode;
   const TPoint P = ScreenToClient(Pt);
-  FireOnDragDrop(gDragSource, DataObject, Formats, ShiftOf(KeyState), P, E, Mode);
+  FireOnDragDrop(Source, DataObject, Formats, ShiftOf(KeyState), P, E, Mode);
   Effect = static_cast<uint32_t>(E);
   FDropTargetNode = nullptr;
   FLastDropMode = dmNowhere;
@@ -594,10 +602,16 @@ uint32_t TBaseVxTree::StartOleDrag(const TPoint& StartPoint, TMouseButton Button
   // (its drag object, the release it takes) have no part in it.
   TDragObject* DragObject = nullptr;
   TCustomControl::DoStartDrag(DragObject);
-  IDataObject Data;
+  // The application's data object when it makes one (it keeps it), else the tree's own.
+  IDataObject* Given = nullptr;
+  FireOnCreateDataObject(Given);
+  IDataObject Own;
   const TNodeArray Nodes = SortedSelection(true);
-  FillTreeData(this, Nodes, Data);
-  AddDragFormats(Data);
+  if (!Given) {
+    FillTreeData(this, Nodes, Own);
+    AddDragFormats(Own);
+  }
+  IDataObject& Data = Given ? *Given : Own;
   PrepareDragImage(ScreenToClient(StartPoint), &Data);
   FLastDropMode = dmOnNode;
   GetDragImage()->ShowImage();

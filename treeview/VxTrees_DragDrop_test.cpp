@@ -580,4 +580,66 @@ TEST_F(TreeDrag, StartNodeDragTakesItsThreshold) {
   EXPECT_FALSE(Tree->HasState(tsOLEDragging));
 }
 
+// The drag manager forwards the drop-target calls to its tree and tells which tree of the
+// program the data come from while the drag is over it.
+TEST_F(TreeDrag, TheDragManagerForwardsAndTellsTheSource) {
+  auto* M = dynamic_cast<TVxDragManager*>(Other->AcquireDragManager());
+  ASSERT_NE(M, nullptr);
+  EXPECT_EQ(Other->AcquireDragManager(), M) << "one per tree";
+  Tree->SetSelected(A, true);
+  IDataObject Data;
+  FillTreeData(Tree, Tree->SortedSelection(true), Data);
+  const TPoint OnX = Other->ClientToScreen(TPoint{22, 9});  // on x's label
+  uint32_t Effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  EXPECT_EQ(M->DragEnter(&Data, MK_LBUTTON, OnX, Effect), S_OK);
+  EXPECT_TRUE(M->TargetActive());
+  EXPECT_EQ(M->SourceTree(), Tree);
+  EXPECT_EQ(M->CurrentDataObject(), &Data);
+  EXPECT_EQ(Other->GetDropTargetNode(), X);
+  EXPECT_EQ(Effect, uint32_t(DROPEFFECT_COPY));  // from another tree: a copy
+  EXPECT_EQ(M->DragLeave(), S_OK);
+  EXPECT_FALSE(M->TargetActive());
+  EXPECT_EQ(M->SourceTree(), nullptr);
+  EXPECT_EQ(Other->GetDropTargetNode(), nullptr);
+  // Entered again and dropped: the drop reaches OnDragDrop with the manager's source.
+  Effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  M->DragEnter(&Data, MK_LBUTTON, OnX, Effect);
+  Effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  EXPECT_EQ(M->Drop(&Data, 0, OnX, Effect), S_OK);
+  EXPECT_EQ(DroppedFrom, Tree);
+  EXPECT_EQ(Shape(Other, &OtherTexts), "x,-alpha");
+  EXPECT_FALSE(M->TargetActive());
+  // Outside a drop the current data are the tree's selection.
+  Other->SetSelected(X, true);
+  IDataObject* Current = M->CurrentDataObject();
+  ASSERT_NE(Current, nullptr);
+  EXPECT_EQ(TreeFromDataObject(Current), Other);
+}
+
+// An application may give the drag manager and the dragged data.
+TEST_F(TreeDrag, TheApplicationMayGiveTheManagerAndTheData) {
+  struct TOwnManager : IVxDragManager {
+    void ReleaseHelperTarget() override {}
+    IDataObject* CurrentDataObject() override { return nullptr; }
+    TBaseVxTree* SourceTree() override { return nullptr; }
+    bool HasDropHelper() override { return false; }
+    bool TargetActive() override { return false; }
+  } Own;
+  TVxStringTree* Third = new TVxStringTree(Form.get());
+  Third->OnCreateDragManager = [&](TBaseVxTree*, IVxDragManager*& Manager) { Manager = &Own; };
+  EXPECT_EQ(Third->AcquireDragManager(), &Own);
+  IDataObject Given;
+  Given.Formats[CF_TEXT] = std::string("given\0", 6);
+  Tree->OnCreateDataObject = [&](TBaseVxTree*, IDataObject*& D) { D = &Given; };
+  IDataObject* Dropped = nullptr;
+  Other->OnDragDrop = [&](TBaseVxTree*, TObject*, IDataObject* D, const TFormatArray&, TShiftState, const TPoint&,
+                          int32_t&, TDropMode) { Dropped = D; };
+  Tree->SetSelected(A, true);
+  const TPoint Over = Other->ClientToScreen(TPoint{30, 60});
+  pt::MouseMove(Over.x, Over.y);
+  pt::MouseUp(Over.x, Over.y);
+  RunTreeDrag(Tree, Tree->ClientToScreen(TPoint{30, 9}));
+  EXPECT_EQ(Dropped, &Given);
+}
+
 }  // namespace
