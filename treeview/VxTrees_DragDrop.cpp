@@ -494,7 +494,12 @@ TObject* TBaseVxTree::DragSourceNow() {
 
 HRESULT TBaseVxTree::HandleOleDragEnter(uint32_t KeyState, const TPoint& Pt, uint32_t& Effect) {
   gDragOver = this;
-  return HandleOleDragOver(DragSourceNow(), KeyState, dsDragEnter, Pt, Effect);
+  TObject* Source = DragSourceNow();
+  const HRESULT R = HandleOleDragOver(Source, KeyState, dsDragEnter, Pt, Effect);
+  // Over a tree the dragged nodes' image shows (no system service draws one here).
+  if (auto* SourceTree = dynamic_cast<TBaseVxTree*>(Source); SourceTree && SourceTree->FDragImage)
+    SourceTree->FDragImage->ShowImage();
+  return R;
 }
 
 HRESULT TBaseVxTree::HandleOleDragOver(TObject* Source, uint32_t KeyState, TDragState DragState, const TPoint& Pt,
@@ -550,6 +555,8 @@ void TBaseVxTree::StopDropTargetTimers() {
 }
 
 void TBaseVxTree::HandleOleDragLeave() {
+  if (auto* SourceTree = dynamic_cast<TBaseVxTree*>(DragSourceNow()); SourceTree && SourceTree->FDragImage)
+    SourceTree->FDragImage->HideImage();
   StopDropTargetTimers();
   int32_t E = DROPEFFECT_NONE;
   FDropTargetNode = nullptr;
@@ -614,7 +621,6 @@ uint32_t TBaseVxTree::StartOleDrag(const TPoint& StartPoint, TMouseButton Button
   IDataObject& Data = Given ? *Given : Own;
   PrepareDragImage(ScreenToClient(StartPoint), &Data);
   FLastDropMode = dmOnNode;
-  GetDragImage()->ShowImage();
   const uint32_t Result = RunDragLoop(this, Data, Nodes, StartPoint, Button);
   if (FDragManager) FDragManager->ReleaseHelperTarget();
   POINT Cursor{0, 0};
@@ -674,7 +680,7 @@ uint32_t RunDragLoop(TBaseVxTree* Tree, IDataObject& Data, const TNodeArray& Nod
         ClientToScreen(Msg.hwnd, &Screen);
         const TPoint P{Screen.x, Screen.y};
         // The image moves first: the window under the pointer is then the one below it.
-        if (TVxDragImage* Image = Tree->GetDragImage(); Image->WouldMove(P)) Image->MoveTo(P, false);
+        Tree->GetDragImage()->MoveTo(P, false);
         const bool Outside = OutsideProgram(P);
         TBaseVxTree* T = Outside ? nullptr : TreeAt(P);
         // The keys held ask another program for an effect: Ctrl+Shift link, Ctrl copy, Shift move.

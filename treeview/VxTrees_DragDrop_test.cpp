@@ -642,4 +642,28 @@ TEST_F(TreeDrag, TheApplicationMayGiveTheManagerAndTheData) {
   EXPECT_EQ(Dropped, &Given);
 }
 
+// The image shows while the drag is over a tree and goes when it leaves for elsewhere.
+TEST_F(TreeDrag, TheImageShowsOverTreesOnly) {
+  Tree->SetSelected(A, true);
+  std::string Seen;  // per drag-over call of the other tree: its state and whether the image showed
+  Other->OnDragOver = [&](TBaseVxTree*, TObject*, TShiftState, TDragState State, const TPoint&, TDropMode, int32_t&,
+                          bool& Accept) {
+    Accept = true;
+    Seen += State == dsDragLeave ? "leave:" : State == dsDragEnter ? "enter:" : "move:";
+    Seen += Tree->GetDragImage()->IsShown() ? "shown " : "hidden ";
+  };
+  Other->OnDragDrop = [](TBaseVxTree*, TObject*, IDataObject*, const TFormatArray&, TShiftState, const TPoint&,
+                         int32_t&, TDropMode) {};
+  const TPoint OnOther = Other->ClientToScreen(TPoint{30, 60});
+  const TPoint Outside{500, 400};  // beyond the form: no tree there
+  pt::MouseMove(OnOther.x, OnOther.y);
+  pt::MouseMove(Outside.x, Outside.y);
+  pt::MouseMove(OnOther.x, OnOther.y + 1);
+  pt::MouseMove(OnOther.x, OnOther.y + 2);
+  pt::MouseUp(OnOther.x, OnOther.y + 2);
+  RunTreeDrag(Tree, Tree->ClientToScreen(TPoint{30, 9}));
+  // Shown once over a tree (after its enter was told), hidden at the leave, shown again.
+  EXPECT_EQ(Seen, "enter:hidden leave:hidden enter:hidden move:shown move:shown ");
+}
+
 }  // namespace

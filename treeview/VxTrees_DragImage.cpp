@@ -295,6 +295,10 @@ bool TVxDragImage::MoveTo(const TPoint& P, bool ForceRepaint) {
     Present();
     return true;
   }
+  // Hidden (the drag is over no tree), it keeps its place beside the pointer, so that it
+  // shows there again.
+  FImagePosition.x -= DX;
+  FImagePosition.y -= DY;
   FLastPosition = P;
   return true;
 }

@@ -137,6 +137,12 @@ TEST_F(DragImageOnScreen, FollowsTheMouseKeepingTheBackgroundRight) {
   Image->HideImage();
   EXPECT_EQ(Image->ScreenRect().right, 0);
   EXPECT_FALSE(IsWindowVisible(Image->GetWindow()));
+  // Hidden, it keeps its place beside the pointer and shows there again.
+  EXPECT_TRUE(Image->MoveTo(TPoint{60, 30}, false));
+  Image->ShowImage();
+  EXPECT_EQ(Image->GetImagePosition().x, 40);
+  EXPECT_EQ(Image->GetImagePosition().y, 15);
+  ExpectBackgroundIsScreen(*Image, "shown again");
 }
 
 TEST_F(DragImageOnScreen, AnAxisLimitKeepsTheImageStill) {
