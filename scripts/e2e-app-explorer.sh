@@ -245,6 +245,11 @@ wait_for '[ "$(changed_now before_drag 60 390 80 20)" -le 5 ]' 50 && pass "the i
 # Panning needs a tree taller than its panel: proj opened on 40 more files. A middle click
 # shows the panning marker at the click, a second one ends panning and takes it away.
 for i in $(seq -w 1 40); do : >"$HOME/proj/f$i.txt"; done
+# proj is still the focused row after the drag: a click on it now would be a slow second
+# click (a rename). Home is clicked first.
+click_row 1
+wait_idle "$APP_PID"
+e2e_pause 1
 open_row 5 27 || fail "proj did not open on its files: $(row_count) rows"
 wait_idle "$APP_PID"
 grab_screen before_pan
