@@ -17,7 +17,9 @@
 # after a new start Home still shows them. The rename of the open a.html in the tree is the
 # program's own doing: no question about it comes up later (the program is activated again
 # when the options close), which would hold the window. Every wait is for a condition with a
-# deadline. E2E_STACKS=1 prints the program's stacks at a failed check. Exits 77 (skipped)
+# deadline. At the end what the mouse shows is read off screen grabs: the selection rectangle
+# while selecting, the image under a drag (cancelled by Escape) and the panning marker of a
+# middle click. E2E_STACKS=1 prints the program's stacks at a failed check. Exits 77 (skipped)
 # when a tool is missing.
 set -uo pipefail
 
@@ -179,6 +181,87 @@ wait_idle "$APP_PID"
 wait_for '[ "$(row_count)" = 4 ]' 100 || die "after the restart the explorer shows $(row_count) rows"
 open_row 1 8 && pass "hidden files are still shown after a restart: Home lists its hidden folders" ||
   fail "hidden files were not kept: Home opens on $(($(row_count) - 4)) rows"
+
+# ---- what the mouse shows: the selection rectangle, the drag image, the panning marker ----------
+# Read off grabs of the whole screen (the drag image and the panning marker are windows of
+# their own above the main window): the pixels of a box that differ from a grab before.
+grab_screen() { X xwd -silent -root -out "$WORK/$1.xwd"; }
+# changed BEFORE AFTER X Y W H: how many pixels of the box differ between the two grabs.
+changed() {
+  python3 - "$E2E_HERE/xwd-text.py" "$WORK/$1.xwd" "$WORK/$2.xwd" "$3" "$4" "$5" "$6" <<'PY'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("xwdtext", sys.argv[1])
+xt = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(xt)
+a = xt.Pixels(xt.xp.XwdImage(sys.argv[2]))
+b = xt.Pixels(xt.xp.XwdImage(sys.argv[3]))
+x, y, w, h = map(int, sys.argv[4:8])
+print(sum(a.pixel(i, j) != b.pixel(i, j) for j in range(y, y + h) for i in range(x, x + w)))
+PY
+}
+# changed_now BEFORE X Y W H: the same against a fresh grab.
+changed_now() { grab_screen now && changed "$1" now "$2" "$3" "$4" "$5"; }
+focus "$WID"
+wait_idle "$APP_PID"
+# The rows end at 95 + 17 x 8; below them the tree is empty. A press there and a drag up and
+# right draws the selection rectangle from the press to the mouse while the button is held
+# (its dotted frame alone changes about 200 pixels), and nothing of it stays after the release.
+grab_screen before_band
+X xdotool mousemove 40 430 mousedown 1
+X xdotool mousemove 70 410 mousemove 120 370 mousemove 150 340
+wait_idle "$APP_PID"
+wait_for '[ "$(changed_now before_band 40 340 111 91)" -ge 150 ]' 50 &&
+  pass "the selection rectangle shows while selecting with the mouse" ||
+  fail "no selection rectangle while selecting: $(changed_now before_band 40 340 111 91) pixels changed"
+X xdotool mouseup 1
+wait_idle "$APP_PID"
+wait_for '[ "$(changed_now before_band 40 340 111 91)" -le 5 ]' 50 && pass "the rectangle goes with the release" ||
+  fail "the rectangle stays after the release"
+
+# A press on proj's name and a move with the button held drag it: its picture, faded at the
+# edges, follows the pointer over the empty part of the tree. Escape cancels the drag, the
+# picture goes and proj stays where it is.
+read -r PX PY < <(row_point 5) || fail "proj is not shown"
+grab_screen before_drag
+X xdotool mousemove "$PX" "$PY" mousedown 1
+wait_idle "$APP_PID"
+# One move at a time: the display merges moves that queue up, and the drag starts with the
+# first one past the threshold and follows the later ones.
+for at in "$((PX + 6)) $((PY + 6))" "90 380" "100 400"; do
+  X xdotool mousemove ${at% *} ${at#* }
+  wait_idle "$APP_PID"
+done
+wait_for '[ "$(changed_now before_drag 60 390 80 20)" -ge 30 ]' 50 &&
+  pass "the dragged row's image shows under the pointer" ||
+  fail "no image under the drag: $(changed_now before_drag 60 390 80 20) pixels changed near the pointer;" \
+    "$(changed_now before_drag 0 0 1024 768) on the screen"
+X xdotool key Escape
+X xdotool mouseup 1
+wait_idle "$APP_PID"
+wait_for '[ "$(changed_now before_drag 60 390 80 20)" -le 5 ]' 50 && pass "the image goes when the drag ends" ||
+  fail "the drag image stays after the drag"
+[ -d "$HOME/proj" ] && [ -f "$HOME/proj/c.html" ] || fail "the cancelled drag moved proj"
+
+# Panning needs a tree taller than its panel: proj opened on 40 more files. A middle click
+# shows the panning marker at the click, a second one ends panning and takes it away.
+for i in $(seq -w 1 40); do : >"$HOME/proj/f$i.txt"; done
+# proj is still the focused row after the drag: a click on it now would be a slow second
+# click (a rename). Home is clicked first.
+click_row 1
+wait_idle "$APP_PID"
+e2e_pause 1
+open_row 5 27 || fail "proj did not open on its files: $(row_count) rows"
+wait_idle "$APP_PID"
+grab_screen before_pan
+X xdotool mousemove 100 300 click 2
+wait_idle "$APP_PID"
+wait_for '[ "$(changed_now before_pan 84 284 32 32)" -ge 40 ]' 50 && pass "a middle click shows the panning marker" ||
+  fail "no panning marker: $(changed_now before_pan 84 284 32 32) pixels changed"
+X xdotool click 2
+wait_idle "$APP_PID"
+wait_for '[ "$(changed_now before_pan 84 284 32 32)" -le 5 ]' 50 && pass "a second middle click ends panning" ||
+  fail "the panning marker stays"
+
 focus "$WID"
 wait_idle "$APP_PID"
 close_and_wait "$WID" "$APP_PID"

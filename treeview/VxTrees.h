@@ -501,7 +501,7 @@ class TScrollBarOptions : public TPersistent {
 // Other settings' enumerations.
 enum TVxDragOperation { doCopy, doMove, doLink };
 using TDragOperations = TSet<TVxDragOperation>;
-enum TVxDragType { dtOLE, dtVCL };
+enum TVxDragType { dtOLE, dtLib };
 enum TVxDragImageKind { diComplete, diMainColumnOnly, diNoImage };
 enum THintAnimationType { hatNone, hatFade, hatSlide, hatSystemDefault };
 enum TVxHintMode { hmDefault, hmHint, hmHintAndDefault, hmTooltip };
@@ -1226,12 +1226,60 @@ class TBaseVxTree : public TCustomControl {
   void RecordPendingChange(PVxNode Node, TChangeReason Reason, bool Structure);
   void MarkSelectionCutOrCopy();
   void UnmarkCutOrCopy();
-  void RedrawAroundDragImage();
   void UpdateHotNode(int32_t X, int32_t Y);
   void SetHotNode(PVxNode Node);
   void FinishDrag();
   // Registers (true) or revokes (false) the window as a drop target.
   void DropTargetChanged(bool Accept);
+  // Drag image and drag manager. The image follows the mouse while this tree's nodes are
+  // dragged; the manager is the tree's drop target and drop source (made on first use,
+  // unless OnCreateDragManager gives another one).
+  TVxDragImage* GetDragImage();
+  IVxDragManager* AcquireDragManager();
+  // Whether the tree is registered as a drop target (toAcceptOLEDrop with a window).
+  bool IsDropTargetRegistered() const { return FDropTargetRegistered; }
+  // The image of the dragged nodes, DragWidth x DragHeight centred on HotSpot (client).
+  void PrepareDragImage(const TPoint& HotSpot, IDataObject* DataObject);
+  // Repaints TreeRect (client coordinates) under SourceTree's shown drag image, whose saved
+  // background then takes the new pixels (shown again with ReshowDragImage).
+  void RedrawAroundDragImage(TBaseVxTree* SourceTree, const TRect& TreeRect, bool UpdateNCArea, bool ReshowDragImage);
+  // Runs a drag of the selection from the screen point StartPoint until Button is released
+  // (see RunTreeDrag): an open edit ends, a focused unselected node is selected first,
+  // OnStartDrag and OnEndDrag fire around it and the image follows the mouse. The effect.
+  uint32_t StartOleDrag(const TPoint& StartPoint, TMouseButton Button = mbLeft);
+  // Starts a drag of the selection by DragType: the class library's drag (dtLib) at once or
+  // past Threshold pixels, or the tree's own drag (dtOLE), which waits for the mouse to
+  // move past Threshold unless Immediate (Threshold < 0: the system's drag threshold).
+  void StartNodeDrag(bool Immediate, int32_t Threshold);
+  int32_t GetDragThreshold() const { return FDragThreshold; }
+  // The class library's drags over the tree (as its drop target) and from it (as source).
+  void DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) override;
+  void DragDrop(TObject* Source, int32_t X, int32_t Y) override;
+  void DoStartDrag(TDragObject*& DragObject) override;
+  void DoEndDrag(TObject* Target, int32_t X, int32_t Y) override;
+  // The steps of a class-library drag's start, end and cancel on the source tree.
+  void HandleLibStartDrag(TDragObject*& DragObject);
+  void FinishLibDrag(TObject* Target, int32_t X, int32_t Y);
+  void HandleLibDragCanceled(int32_t X, int32_t Y);
+
+ private:
+  // Frees them where their types are known (the drag and drop unit).
+  struct TDragPartsDeleter {
+    void operator()(TVxDragImage* Image) const;
+    void operator()(IVxDragManager* Manager) const;
+  };
+  std::unique_ptr<TVxDragImage, TDragPartsDeleter> FDragImage;
+  std::unique_ptr<IVxDragManager, TDragPartsDeleter> FOwnDragManager;
+  IVxDragManager* FDragManager = nullptr;
+  bool FDropTargetRegistered = false;
+  int32_t FDragThreshold = 4;
+  TObject* DragSourceNow();
+  // A class-library drag over the tree: its drop target and effect for the drop.
+  PVxNode FLibDropTarget = nullptr;
+  int32_t FLibDropEffect = 0;
+  friend class TVxDragManager;
+
+ public:
   void EndWheelPanning();
   void StartWheelPanning(const TPoint& Position);
   // The marker of wheel panning: its window shows Picture where it is not fuchsia.

@@ -11,6 +11,7 @@
 #include "platform/TextDrop.h"
 #include "platform/win32_kernel.h"
 #include "treeview/VxTrees_Internal.h"
+#include "treeview/VxTrees_DragImage.h"
 #include "treeview/VxTrees_StringTree.h"
 
 namespace {
@@ -36,6 +37,28 @@ IDataObject* gDragData = nullptr;
 // The tree the running drag is over (its drop-target operations are active).
 TBaseVxTree* gDragOver = nullptr;
 }  // namespace
+
+namespace {
+// The program's own drag manager of a tree (a manager an application supplied has no
+// drop-target operations here: the tree's own are called then).
+TVxDragManager* ManagerOf(TBaseVxTree* Tree) { return dynamic_cast<TVxDragManager*>(Tree->AcquireDragManager()); }
+void EnterTarget(TBaseVxTree* Tree, IDataObject* Data, uint32_t Keys, const TPoint& P, uint32_t& Effect) {
+  if (auto* M = ManagerOf(Tree))
+    M->DragEnter(Data, Keys, P, Effect);
+  else
+    Tree->HandleOleDragEnter(Keys, P, Effect);
+}
+void LeaveTarget(TBaseVxTree* Tree) {
+  if (auto* M = ManagerOf(Tree))
+    M->DragLeave();
+  else
+    Tree->HandleOleDragLeave();
+}
+}  // namespace
+
+// The drag loop of StartOleDrag: from the start until the drop or the cancel.
+uint32_t RunDragLoop(TBaseVxTree* Tree, IDataObject& Data, const TNodeArray& Nodes, const TPoint& Start,
+                     TMouseButton Button);
 
 void FillTreeData(TBaseVxTree* Tree, const TNodeArray& Nodes, IDataObject& Data) {
   TMemoryStream S;
@@ -109,6 +132,7 @@ void AcceptTextDrops(TBaseVxTree* Tree) {
       Tree->GetHandle(), [Tree, Entered](TextDropStep Step, POINT Screen, const std::string& Utf8) {
         const TPoint P{Screen.x, Screen.y};
         uint32_t Effect = DROPEFFECT_COPY;
+        if (!Tree->IsDropTargetRegistered()) return false;
         if (Step == TextDropStep::Leave) {
           if (*Entered) Tree->HandleOleDragLeave();
           *Entered = false;
@@ -129,6 +153,114 @@ void AcceptTextDrops(TBaseVxTree* Tree) {
         Effect = DROPEFFECT_COPY;
         return Tree->HandleOleDrop(&Data, 0, P, Effect) == 0 && Effect != DROPEFFECT_NONE;
       });
+}
+
+// ---------------------------------------------------------------------------------------
+// The drag manager and the drag image of a tree.
+
+void TBaseVxTree::TDragPartsDeleter::operator()(TVxDragImage* Image) const { delete Image; }
+void TBaseVxTree::TDragPartsDeleter::operator()(IVxDragManager* Manager) const { delete Manager; }
+
+TVxDragManager::~TVxDragManager() {
+  if (FTree && FTree->FDragManager == this) FTree->FDragManager = nullptr;
+}
+
+HRESULT TVxDragManager::DragEnter(IDataObject* DataObject, uint32_t KeyState, const TPoint& Pt, uint32_t& Effect) {
+  FDataObject = DataObject;
+  FTargetActive = true;
+  FSourceTree = TreeFromDataObject(DataObject);
+  return FTree->HandleOleDragEnter(KeyState, Pt, Effect);
+}
+
+HRESULT TVxDragManager::DragOver(uint32_t KeyState, const TPoint& Pt, uint32_t& Effect) {
+  return FTree->HandleOleDragOver(FSourceTree, KeyState, dsDragMove, Pt, Effect);
+}
+
+HRESULT TVxDragManager::DragLeave() {
+  FTree->HandleOleDragLeave();
+  FTargetActive = false;
+  FSourceTree = nullptr;
+  FDataObject = nullptr;
+  return S_OK;
+}
+
+HRESULT TVxDragManager::Drop(IDataObject* DataObject, uint32_t KeyState, const TPoint& Pt, uint32_t& Effect) {
+  const HRESULT R = FTree->HandleOleDrop(DataObject, KeyState, Pt, Effect);
+  FTargetActive = false;
+  FSourceTree = nullptr;
+  FDataObject = nullptr;
+  return R;
+}
+
+HRESULT TVxDragManager::QueryContinueDrag(bool EscapePressed, uint32_t KeyState) {
+  const bool Left = KeyState & MK_LBUTTON, Right = KeyState & MK_RBUTTON;
+  if (EscapePressed || (Left && Right)) return DRAGDROP_S_CANCEL;
+  if (!Left && !Right) return DRAGDROP_S_DROP;
+  return S_OK;
+}
+
+HRESULT TVxDragManager::GiveFeedback(uint32_t) { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+IDataObject* TVxDragManager::CurrentDataObject() {
+  if (FDataObject) return FDataObject;
+  IDataObject* Made = nullptr;
+  FTree->FireOnCreateDataObject(Made);
+  if (Made) return Made;
+  // The tree's own data: its selection as the tree formats and, from a string tree, texts.
+  FOwnData = std::make_unique<IDataObject>();
+  FillTreeData(FTree, FTree->SortedSelection(true), *FOwnData);
+  FTree->AddDragFormats(*FOwnData);
+  return FOwnData.get();
+}
+
+TVxDragImage* TBaseVxTree::GetDragImage() {
+  if (!FDragImage) FDragImage.reset(new TVxDragImage(this));
+  return FDragImage.get();
+}
+
+IVxDragManager* TBaseVxTree::AcquireDragManager() {
+  if (!FDragManager) {
+    IVxDragManager* Given = nullptr;
+    FireOnCreateDragManager(Given);
+    if (Given) {
+      FDragManager = Given;
+    } else {
+      FOwnDragManager.reset(new TVxDragManager(this));
+      FDragManager = FOwnDragManager.get();
+    }
+  }
+  return FDragManager;
+}
+
+void TBaseVxTree::PrepareDragImage(const TPoint& HotSpot, IDataObject* DataObject) {
+  if (!DragImageWanted() || FDragWidth <= 0 || FDragHeight <= 0) return;
+  // DragWidth x DragHeight centred on the hot spot, in tree coordinates; what lies left of
+  // or above the tree's origin is cut off.
+  TRect R{static_cast<LONG>(HotSpot.x - FOffsetX - FDragWidth / 2),
+          static_cast<LONG>(HotSpot.y - FOffsetY - FDragHeight / 2), 0, 0};
+  R.right = R.left + FDragWidth;
+  R.bottom = R.top + FDragHeight;
+  if (R.left < 0) R.left = 0;
+  if (R.top < 0) R.top = 0;
+  if (R.right <= R.left || R.bottom <= R.top) return;
+  TBitmap Picture;
+  Picture.SetPixelFormat(pf32bit);
+  Picture.SetSize(R.right - R.left, R.bottom - R.top);
+  TCanvas* C = Picture.GetCanvas();
+  C->GetBrush()->SetColor(GetColor());
+  C->FillRect(TRect{0, 0, R.right - R.left, R.bottom - R.top});
+  uint32_t Passes = ppSelection | ppSelectedOnly;
+  if (FDragImageKind == diMainColumnOnly) Passes |= ppMainColumnOnly;
+  PaintTreeArea(C, R, TPoint{0, 0}, Passes);
+  const TPoint Origin =
+      ClientToScreen(TPoint{static_cast<int32_t>(R.left + FOffsetX), static_cast<int32_t>(R.top + FOffsetY)});
+  TVxDragImage* Image = GetDragImage();
+  Image->SetKeyColor(GetColor());
+  Image->SetConstantAlpha(200);
+  Image->SetRadialFade(true);
+  Image->SetPreBias(0);
+  Image->SetPostBias(0);
+  Image->PrepareImage(Picture.GetHandle(), Origin, DataObject, ClientToScreen(HotSpot));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -179,7 +311,20 @@ void TBaseVxTree::CheckAutoScroll(int32_t X, int32_t Y) {
   }
 }
 
-void TBaseVxTree::RedrawAroundDragImage() { Invalidate(); }
+// The image is a window above the tree, so the tree paints as always; only the image's
+// copy of what lies under it must follow.
+void TBaseVxTree::RedrawAroundDragImage(TBaseVxTree* SourceTree, const TRect& TreeRect, bool UpdateNCArea,
+                                        bool ReshowDragImage) {
+  if (!HandleAllocated()) return;
+  RECT R{}, Client{0, 0, GetClientWidth(), GetClientHeight()};
+  if (!IntersectRect(&R, &TreeRect, &Client)) return;
+  InvalidateRect(GetHandle(), &R, FALSE);
+  if (UpdateNCArea) RedrawWindow(GetHandle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOERASE);
+  UpdateWindow(GetHandle());
+  if (SourceTree && SourceTree->FDragImage && SourceTree->FDragImage->IsShown())
+    SourceTree->FDragImage->RefreshBackground(this, TRect{R.left, R.top, R.right, R.bottom}, nullptr, UpdateNCArea,
+                                              ReshowDragImage);
+}
 
 void TBaseVxTree::DoAutoScrollStep() {
   const bool Panning = HasState(tsPanning) || HasState(tsPanningUnmoved);
@@ -214,9 +359,121 @@ void TBaseVxTree::DoAutoScrollStep() {
     ChangeTreeStates({}, {tsAutoScrolling, tsAutoScrollPending});
   }
 }
-void TBaseVxTree::DropTargetChanged(bool Accept) {}
+// There is no system registry of drop targets: the program's drag loop takes only a
+// registered tree as its target (TargetTreeAt), and other programs' text reaches a tree
+// through AcceptTextDrops, which asks the same.
+void TBaseVxTree::DropTargetChanged(bool Accept) {
+  FDropTargetRegistered = Accept && HandleAllocated();
+  if (FDropTargetRegistered) AcquireDragManager();
+}
 
-void TBaseVxTree::FinishDrag() { ChangeTreeStates({}, {tsOwnDragObject, tsLibDragging, tsLibDragPending}); }
+// The class library's drag loop takes the button release: the tree hears of it here.
+void TBaseVxTree::FinishDrag() {
+  if (HandleAllocated()) {
+    POINT P{0, 0};
+    GetCursorPos(&P);
+    ::ScreenToClient(GetHandle(), &P);
+    const UINT Release = HasState(tsRightButtonDown)    ? WM_RBUTTONUP
+                         : HasState(tsMiddleButtonDown) ? WM_MBUTTONUP
+                                                        : WM_LBUTTONUP;
+    SendMessage(GetHandle(), Release, 0, MAKELPARAM(P.x, P.y));
+  }
+  ChangeTreeStates({}, {tsOwnDragObject, tsLibDragging, tsLibDragPending});
+}
+
+void TBaseVxTree::StartNodeDrag(bool Immediate, int32_t Threshold) {
+  if (GetDragType() != dtOLE) {
+    ChangeTreeStates({tsLibDragPending}, {});
+    BeginDrag(Immediate, Threshold);
+    return;
+  }
+  if (HasState(tsOLEDragging) || HasState(tsOLEDragPending)) return;
+  FDragThreshold = Threshold < 0 ? GetSystemMetrics(SM_CXDRAG) : Threshold;
+  if (Immediate) {
+    StartOleDrag(ClientToScreen(FLastClickPos), FDragButton);
+    return;
+  }
+  ChangeTreeStates({tsOLEDragPending}, {});
+  if (HandleAllocated()) SetCapture(GetHandle());
+}
+
+namespace {
+// The keys and buttons held now as a drag's key state.
+uint32_t KeyStateNow() {
+  uint32_t K = 0;
+  if (GetKeyState(VK_SHIFT) < 0) K |= MK_SHIFT;
+  if (GetKeyState(VK_CONTROL) < 0) K |= MK_CONTROL;
+  if (GetKeyState(VK_LBUTTON) < 0) K |= MK_LBUTTON;
+  if (GetKeyState(VK_RBUTTON) < 0) K |= MK_RBUTTON;
+  if (GetKeyState(VK_MBUTTON) < 0) K |= MK_MBUTTON;
+  return K;
+}
+}  // namespace
+
+void TBaseVxTree::DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) {
+  TDragObject* Drag = DragObjectInProgress();
+  if (dynamic_cast<TDragDockObject*>(Drag)) {
+    TCustomControl::DragOver(Source, X, Y, State, Accept);
+    return;
+  }
+  // The source tree's drag became real once the mouse left the threshold.
+  if (auto* Control = dynamic_cast<TDragControlObject*>(Drag))
+    if (auto* From = dynamic_cast<TBaseVxTree*>(Control->Control); From && From->HasState(tsLibDragPending))
+      From->ChangeTreeStates({tsLibDragging}, {tsClearSelectionOnRelease, tsEditStartPending, tsLibDragPending});
+  if (State == dsDragEnter) ChangeTreeStates({tsLibDragging}, {});
+  if (State == dsDragLeave) ChangeTreeStates({}, {tsLibDragging});
+  if (State == dsDragMove) CheckAutoScroll(X, Y);
+  uint32_t Effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  HandleOleDragOver(Source, KeyStateNow(), State, ClientToScreen(TPoint{X, Y}), Effect);
+  FLibDropTarget = FDropTargetNode;
+  FLibDropEffect = static_cast<int32_t>(Effect & ~DROPEFFECT_SCROLL);
+  Accept = FLibDropEffect != DROPEFFECT_NONE;
+  if (State == dsDragLeave) {
+    StopDropTargetTimers();
+    if (FDropTargetNode) InvalidateNodeRect(FDropTargetNode);
+    FDropTargetNode = FLibDropTarget = nullptr;
+  }
+}
+
+void TBaseVxTree::DragDrop(TObject* Source, int32_t X, int32_t Y) {
+  if (dynamic_cast<TDragDockObject*>(DragObjectInProgress())) {
+    TCustomControl::DragDrop(Source, X, Y);
+    return;
+  }
+  StopDropTargetTimers();
+  if (FDropTargetNode) InvalidateNodeRect(FDropTargetNode);
+  FDropTargetNode = FLibDropTarget;
+  int32_t Effect = FLibDropEffect;
+  FireOnDragDrop(Source, nullptr, TFormatArray(), ShiftOf(KeyStateNow()), TPoint{X, Y}, Effect, FLastDropMode);
+  if (FDropTargetNode) InvalidateNodeRect(FDropTargetNode);
+  FDropTargetNode = FLibDropTarget = nullptr;
+  ChangeTreeStates({}, {tsLibDragging});
+}
+
+void TBaseVxTree::DoStartDrag(TDragObject*& DragObject) { HandleLibStartDrag(DragObject); }
+// Only the class library's drags come here (the tree's own drag fires the events itself).
+void TBaseVxTree::DoEndDrag(TObject* Target, int32_t X, int32_t Y) {
+  if (Target)
+    FinishLibDrag(Target, X, Y);
+  else
+    HandleLibDragCanceled(X, Y);
+}
+
+void TBaseVxTree::HandleLibStartDrag(TDragObject*& DragObject) {
+  TCustomControl::DoStartDrag(DragObject);
+  if (DragObject && HasState(tsLibDragPending)) ChangeTreeStates({tsOwnDragObject}, {});
+}
+
+void TBaseVxTree::FinishLibDrag(TObject* Target, int32_t X, int32_t Y) {
+  TCustomControl::DoEndDrag(Target, X, Y);
+  FinishDrag();
+}
+
+// The class library ends a cancelled drag like any other, with no target.
+void TBaseVxTree::HandleLibDragCanceled(int32_t X, int32_t Y) {
+  TCustomControl::DoEndDrag(nullptr, X, Y);
+  FinishDrag();
+}
 
 int32_t TBaseVxTree::ProposeDropEffect(TObject* Source, TShiftState Shift, const TPoint& Pt, int32_t Allowed) {
   const int32_t Default = Source == this ? ((Allowed & DROPEFFECT_MOVE) ? DROPEFFECT_MOVE : Allowed)
@@ -228,9 +485,21 @@ int32_t TBaseVxTree::ProposeDropEffect(TObject* Source, TShiftState Shift, const
   return Default;
 }
 
+// The tree the dragged data come from: the drag manager's while it is the drop target,
+// else the tree whose drag runs now (none for other programs' drags).
+TObject* TBaseVxTree::DragSourceNow() {
+  if (FDragManager && FDragManager->TargetActive() && FDragManager->SourceTree()) return FDragManager->SourceTree();
+  return gDragSource;
+}
+
 HRESULT TBaseVxTree::HandleOleDragEnter(uint32_t KeyState, const TPoint& Pt, uint32_t& Effect) {
   gDragOver = this;
-  return HandleOleDragOver(gDragSource, KeyState, dsDragEnter, Pt, Effect);
+  TObject* Source = DragSourceNow();
+  const HRESULT R = HandleOleDragOver(Source, KeyState, dsDragEnter, Pt, Effect);
+  // Over a tree the dragged nodes' image shows (no system service draws one here).
+  if (auto* SourceTree = dynamic_cast<TBaseVxTree*>(Source); SourceTree && SourceTree->FDragImage)
+    SourceTree->FDragImage->ShowImage();
+  return R;
 }
 
 HRESULT TBaseVxTree::HandleOleDragOver(TObject* Source, uint32_t KeyState, TDragState DragState, const TPoint& Pt,
@@ -240,9 +509,11 @@ HRESULT TBaseVxTree::HandleOleDragOver(TObject* Source, uint32_t KeyState, TDrag
   HitTestAt(P.x, P.y, Hit);
   PVxNode Node = Hit.HitNode;
   TDropMode Mode = dmNowhere;
+  const bool OnLabel = Hit.HitPositions.Contains(hpOnItemLabel) || Hit.HitPositions.Contains(hpOnNormalIcon) ||
+                       Hit.HitPositions.Contains(hpOnStateIcon);
+  // A report lists rows of cells: only the main column's label or images take a drop.
+  if (HasMiscOption(toReportMode) && (!OnLabel || Hit.HitColumn != MainColumn())) Node = nullptr;
   if (Node) {
-    const bool OnLabel = Hit.HitPositions.Contains(hpOnItemLabel) || Hit.HitPositions.Contains(hpOnNormalIcon) ||
-                         Hit.HitPositions.Contains(hpOnStateIcon);
     if (OnLabel || !HasPaintOption(toShowDropmark)) {
       Mode = dmOnNode;
     } else {
@@ -258,14 +529,21 @@ HRESULT TBaseVxTree::HandleOleDragOver(TObject* Source, uint32_t KeyState, TDrag
         HandleAllocated())
       SetTimer(GetHandle(), ExpandTimer, FAutoExpandDelay, nullptr);
   }
+  // A new target with no focused column gets the main column.
+  if (Node && Node != FDropTargetNode && FFocusedColumn == NoColumn) FFocusedColumn = MainColumn();
   if (Node != FDropTargetNode || Mode != FLastDropMode) {
     FDropTargetNode = Node;
     FLastDropMode = Mode;
-    Invalidate();
+    if (auto* SourceTree = dynamic_cast<TBaseVxTree*>(Source))
+      RedrawAroundDragImage(SourceTree, TRect{0, 0, GetClientWidth(), GetClientHeight()}, false, true);
+    else
+      Invalidate();
   }
   int32_t E = ProposeDropEffect(Source, ShiftOf(KeyState), P, static_cast<int32_t>(Effect));
   if (!FireOnDragOver(Source, ShiftOf(KeyState), DragState, P, Mode, E)) E = DROPEFFECT_NONE;
   Effect = static_cast<uint32_t>(E);
+  // The tree scrolls under the drag (its auto-scroll timer moves it while the mouse rests).
+  if (HasState(tsAutoScrolling)) Effect |= DROPEFFECT_SCROLL;
   return 0;
 }
 
@@ -277,6 +555,8 @@ void TBaseVxTree::StopDropTargetTimers() {
 }
 
 void TBaseVxTree::HandleOleDragLeave() {
+  if (auto* SourceTree = dynamic_cast<TBaseVxTree*>(DragSourceNow()); SourceTree && SourceTree->FDragImage)
+    SourceTree->FDragImage->HideImage();
   StopDropTargetTimers();
   int32_t E = DROPEFFECT_NONE;
   FDropTargetNode = nullptr;
@@ -286,7 +566,8 @@ void TBaseVxTree::HandleOleDragLeave() {
 }
 
 HRESULT TBaseVxTree::HandleOleDrop(IDataObject* DataObject, uint32_t KeyState, const TPoint& Pt, uint32_t& Effect) {
-  HandleOleDragOver(gDragSource, KeyState, dsDragMove, Pt, Effect);
+  TObject* Source = DragSourceNow();
+  HandleOleDragOver(Source, KeyState, dsDragMove, Pt, Effect);
   StopDropTargetTimers();
   if (!(Effect & (DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK))) {
     FDropTargetNode = nullptr;
@@ -299,7 +580,7 @@ HRESULT TBaseVxTree::HandleOleDrop(IDataObject* DataObject, uint32_t KeyState, c
   int32_t E = static_cast<int32_t>(Effect);
   const TDropMode Mode = FLastDropMode;
   const TPoint P = ScreenToClient(Pt);
-  FireOnDragDrop(gDragSource, DataObject, Formats, ShiftOf(KeyState), P, E, Mode);
+  FireOnDragDrop(Source, DataObject, Formats, ShiftOf(KeyState), P, E, Mode);
   Effect = static_cast<uint32_t>(E);
   FDropTargetNode = nullptr;
   FLastDropMode = dmNowhere;
@@ -311,11 +592,48 @@ HRESULT TBaseVxTree::HandleOleDrop(IDataObject* DataObject, uint32_t KeyState, c
 // The source's drag loop.
 
 uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start, TMouseButton Button) {
-  if (Tree->GetSelectedCount() == 0 || gDragSource) return DROPEFFECT_NONE;
-  IDataObject Data;
-  const TNodeArray Nodes = Tree->SortedSelection(true);
-  FillTreeData(Tree, Nodes, Data);
-  Tree->AddDragFormats(Data);
+  return Tree->StartOleDrag(Start, Button);
+}
+
+uint32_t TBaseVxTree::StartOleDrag(const TPoint& StartPoint, TMouseButton Button) {
+  if (gDragSource) return DROPEFFECT_NONE;
+  if (HasState(tsEditorActive)) AbortEditing();
+  SetHotNode(nullptr);
+  if (FFocusedNode && !FFocusedNode->Has(nsSelected)) {
+    AddNodeToSelection(FFocusedNode);
+    InvalidateNodeRect(FFocusedNode);
+  }
+  if (HandleAllocated()) UpdateWindow(GetHandle());
+  if (GetSelectedCount() == 0) return DROPEFFECT_NONE;
+  // OnStartDrag and OnEndDrag fire around this drag too; the class library's drag steps
+  // (its drag object, the release it takes) have no part in it.
+  TDragObject* DragObject = nullptr;
+  TCustomControl::DoStartDrag(DragObject);
+  // The application's data object when it makes one (it keeps it), else the tree's own.
+  IDataObject* Given = nullptr;
+  FireOnCreateDataObject(Given);
+  IDataObject Own;
+  const TNodeArray Nodes = SortedSelection(true);
+  if (!Given) {
+    FillTreeData(this, Nodes, Own);
+    AddDragFormats(Own);
+  }
+  IDataObject& Data = Given ? *Given : Own;
+  PrepareDragImage(ScreenToClient(StartPoint), &Data);
+  FLastDropMode = dmOnNode;
+  const uint32_t Result = RunDragLoop(this, Data, Nodes, StartPoint, Button);
+  if (FDragManager) FDragManager->ReleaseHelperTarget();
+  POINT Cursor{0, 0};
+  GetCursorPos(&Cursor);
+  const TPoint Client = ScreenToClient(TPoint{Cursor.x, Cursor.y});
+  TCustomControl::DoEndDrag(this, Client.x, Client.y);
+  if (FDragImage) FDragImage->FinishDrag();
+  return Result;
+}
+
+uint32_t RunDragLoop(TBaseVxTree* Tree, IDataObject& Data, const TNodeArray& Nodes, const TPoint& Start,
+                     TMouseButton Button) {
+  (void)Start;
   gDragSource = Tree;
   gDragData = &Data;
   struct TEnd {
@@ -335,7 +653,8 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start, TMouseButton Button
   TBaseVxTree* Over = nullptr;
   uint32_t Result = DROPEFFECT_NONE;
   auto TreeAt = [](const TPoint& P) -> TBaseVxTree* {
-    return dynamic_cast<TBaseVxTree*>(TWinControl::FindControl(WindowFromPoint(POINT{P.x, P.y})));
+    auto* T = dynamic_cast<TBaseVxTree*>(TWinControl::FindControl(WindowFromPoint(POINT{P.x, P.y})));
+    return T && T->IsDropTargetRegistered() ? T : nullptr;
   };
   // Outside the program's windows the drag is offered to other programs.
   bool Foreign = false;
@@ -360,6 +679,8 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start, TMouseButton Button
         POINT Screen{GET_X_LPARAM(Msg.lParam), GET_Y_LPARAM(Msg.lParam)};
         ClientToScreen(Msg.hwnd, &Screen);
         const TPoint P{Screen.x, Screen.y};
+        // The image moves first: the window under the pointer is then the one below it.
+        Tree->GetDragImage()->MoveTo(P, false);
         const bool Outside = OutsideProgram(P);
         TBaseVxTree* T = Outside ? nullptr : TreeAt(P);
         // The keys held ask another program for an effect: Ctrl+Shift link, Ctrl copy, Shift move.
@@ -376,14 +697,27 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start, TMouseButton Button
         uint32_t Effect = Allowed;
         const uint32_t Keys = static_cast<uint32_t>(Msg.wParam) | ButtonKey;
         if (T != Over) {
-          if (Over) Over->HandleOleDragLeave();
+          if (Over) LeaveTarget(Over);
           Over = T;
-          if (Over) Over->HandleOleDragEnter(Keys, P, Effect);
+          if (Over) EnterTarget(Over, &Data, Keys, P, Effect);
         } else if (Over) {
-          Over->HandleOleDragOver(Tree, Keys, dsDragMove, P, Effect);
+          if (auto* M = ManagerOf(Over))
+            M->DragOver(Keys, P, Effect);
+          else
+            Over->HandleOleDragOver(Tree, Keys, dsDragMove, P, Effect);
         }
         break;
       }
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+        // Both buttons down cancel the drag.
+        if (TVxDragManager::QueryContinueDrag(false, static_cast<uint32_t>(Msg.wParam) | ButtonKey) ==
+            DRAGDROP_S_CANCEL) {
+          if (Over) LeaveTarget(Over);
+          Over = nullptr;
+          Done = true;
+        }
+        break;
       case WM_LBUTTONUP:
       case WM_RBUTTONUP: {
         // The other button's release goes to its window as usual.
@@ -401,15 +735,17 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start, TMouseButton Button
         TBaseVxTree* T = Outside ? nullptr : TreeAt(P);
         if (T && T != Over) {
           uint32_t E = Allowed;
-          if (Over) Over->HandleOleDragLeave();
+          if (Over) LeaveTarget(Over);
           Over = T;
-          Over->HandleOleDragEnter(Keys, P, E);
+          EnterTarget(Over, &Data, Keys, P, E);
         }
         // The drop may ask what to do with a menu, which needs the mouse.
         ReleaseCapture();
         if (Over) {
           uint32_t Effect = Allowed;
-          if (Over->HandleOleDrop(&Data, Keys, P, Effect) == 0) Result = Effect;
+          auto* M = ManagerOf(Over);
+          if ((M ? M->Drop(&Data, Keys, P, Effect) : Over->HandleOleDrop(&Data, Keys, P, Effect)) == 0)
+            Result = Effect & ~DROPEFFECT_SCROLL;
         } else if (Foreign && Outside) {
           // Other programs take what they take themselves; nothing here is removed after it.
           if (klv::platform::ForeignDragDrop(POINT{P.x, P.y})) Result = DROPEFFECT_COPY;
@@ -419,8 +755,8 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start, TMouseButton Button
         break;
       }
       case WM_KEYDOWN:
-        if (Msg.wParam == VK_ESCAPE) {
-          if (Over) Over->HandleOleDragLeave();
+        if (TVxDragManager::QueryContinueDrag(Msg.wParam == VK_ESCAPE, ButtonKey) == DRAGDROP_S_CANCEL) {
+          if (Over) LeaveTarget(Over);
           Done = true;
         }
         break;

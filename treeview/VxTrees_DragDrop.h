@@ -27,3 +27,52 @@ uint32_t RunTreeDrag(TBaseVxTree* Tree, const TPoint& Start, TMouseButton Button
 // Text dropped on Tree by other programs goes to its drop path (OnDragOver, OnDragDrop)
 // as a data object with CF_UNICODETEXT and CF_TEXT and no source.
 void AcceptTextDrops(TBaseVxTree* Tree);
+
+// The answers of a drop source (QueryContinueDrag, GiveFeedback) and the effect bit that
+// says the target scrolled under the drag.
+constexpr HRESULT DRAGDROP_S_DROP = 0x00040100, DRAGDROP_S_CANCEL = 0x00040101,
+                  DRAGDROP_S_USEDEFAULTCURSORS = 0x00040102;
+constexpr uint32_t DROPEFFECT_SCROLL = 0x80000000u;
+
+// What a tree's drag and drop asks of its drag manager (the program's own, or one that
+// OnCreateDragManager supplies).
+struct IVxDragManager {
+  virtual ~IVxDragManager() = default;
+  // Ends the system feedback over the tree (there is none here: nothing to end).
+  virtual void ReleaseHelperTarget() = 0;
+  virtual IDataObject* CurrentDataObject() = 0;
+  virtual TBaseVxTree* SourceTree() = 0;
+  virtual bool HasDropHelper() = 0;
+  virtual bool TargetActive() = 0;
+};
+
+// A tree's drop target and drop source: the drag loop calls it as the drag enters, moves
+// over, leaves or drops on the tree, and asks it whether the drag goes on. There is no
+// OLE: these are the operations of its drop-target and drop-source interfaces, called in
+// the program and for drags of other programs (XDND) through the tree's text drop path.
+class TVxDragManager : public IVxDragManager {
+ public:
+  explicit TVxDragManager(TBaseVxTree* Tree) : FTree(Tree) {}
+  ~TVxDragManager() override;
+
+  HRESULT DragEnter(IDataObject* DataObject, uint32_t KeyState, const TPoint& Pt, uint32_t& Effect);
+  HRESULT DragOver(uint32_t KeyState, const TPoint& Pt, uint32_t& Effect);
+  HRESULT DragLeave();
+  HRESULT Drop(IDataObject* DataObject, uint32_t KeyState, const TPoint& Pt, uint32_t& Effect);
+  // Cancel on Escape or with both the left and the right button down; drop when neither is down.
+  static HRESULT QueryContinueDrag(bool EscapePressed, uint32_t KeyState);
+  static HRESULT GiveFeedback(uint32_t Effect);
+
+  void ReleaseHelperTarget() override {}
+  IDataObject* CurrentDataObject() override;
+  TBaseVxTree* SourceTree() override { return FSourceTree; }
+  bool HasDropHelper() override { return false; }
+  bool TargetActive() override { return FTargetActive; }
+
+ private:
+  TBaseVxTree* FTree;
+  TBaseVxTree* FSourceTree = nullptr;
+  bool FTargetActive = false;
+  IDataObject* FDataObject = nullptr;
+  std::unique_ptr<IDataObject> FOwnData;
+};

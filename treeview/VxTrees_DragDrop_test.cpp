@@ -1,5 +1,6 @@
 // Drag and drop of nodes between trees of the program, with injected mouse input.
 #include "treeview/VxTrees_DragDrop.h"
+#include "treeview/VxTrees_DragImage.h"
 #include "platform/CodePages.h"
 #include "platform/TextDrop.h"
 #include "treeview/VxTrees_StringTreeTestUtil.h"
@@ -369,6 +370,300 @@ TEST_F(TreeDrag, TextFromAnotherProgramGoesToTheDropPath) {
   // Outside the registered tree nothing takes it.
   const TPoint Off = Tree->ClientToScreen(TPoint{30, 60});
   EXPECT_FALSE(klv::platform::TextDropAt(POINT{Off.x, Off.y}, &Text));
+}
+
+// While the nodes travel their picture follows the pointer: a faded image of the dragged
+// node under the mouse, in a window of its own that the drop target does not see.
+TEST_F(TreeDrag, TheDraggedNodesShowTheirImageUnderThePointer) {
+  Tree->SetSelected(A, true);
+  Tree->SetDragWidth(120);
+  Tree->SetDragHeight(40);
+  bool Shown = false, UnderPointer = false;
+  int Darker = 0;
+  Other->OnDragOver = [&](TBaseVxTree*, TObject*, TShiftState, TDragState State, const TPoint& Pt, TDropMode, int32_t&,
+                          bool& Accept) {
+    Accept = true;
+    if (State == dsDragLeave) return;
+    TVxDragImage* Image = Tree->GetDragImage();
+    Shown = Image->IsShown();
+    const TRect R = Image->ScreenRect();
+    const TPoint S = Other->ClientToScreen(Pt);
+    UnderPointer = S.x >= R.left && S.x < R.right && S.y >= R.top && S.y < R.bottom;
+    // The node's text (dark pixels) shows through the image left of the pointer, where
+    // the tree below is empty.
+    Darker = 0;
+    for (int X = 0; X < R.right - R.left; ++X)
+      for (int Y = 0; Y < R.bottom - R.top; ++Y)
+        if ((pt::WindowPixel(Image->GetWindow(), X, Y) & 0xFF) < 0xA0) ++Darker;
+  };
+  const TPoint Over = Other->ClientToScreen(TPoint{100, 80});
+  pt::MouseMove(Over.x, Over.y);
+  pt::MouseUp(Over.x, Over.y);
+  RunTreeDrag(Tree, Tree->ClientToScreen(TPoint{30, 9}));
+  EXPECT_TRUE(Shown);
+  EXPECT_TRUE(UnderPointer);
+  EXPECT_GT(Darker, 10);
+  EXPECT_FALSE(Tree->GetDragImage()->IsShown()) << "gone after the drop";
+  EXPECT_EQ(Tree->GetDragImage()->GetWindow(), nullptr);
+}
+
+// The drag's start and end: an open edit ends, a focused node that is not selected is
+// selected and dragged, and OnStartDrag and OnEndDrag fire around the drag.
+TEST_F(TreeDrag, StartSelectsTheFocusedNodeAndTellsStartAndEnd) {
+  Tree->SetFocusedNode(B);
+  Tree->ClearSelection();
+  std::string Events;
+  Tree->OnStartDrag = [&](TObject*, TDragObject*&) { Events += "start;"; };
+  Tree->OnEndDrag = [&](TObject* Sender, TObject* Target, int32_t, int32_t) {
+    Events += Target == Sender ? "end;" : "end elsewhere;";
+  };
+  Other->OnDragDrop = [&](TBaseVxTree* T, TObject*, IDataObject* D, const TFormatArray&, TShiftState, const TPoint&,
+                          int32_t&, TDropMode) {
+    Events += "drop;";
+    InsertFromDataObject(T, D, nullptr, amAddChildLast);
+  };
+  const TPoint Over = Other->ClientToScreen(TPoint{30, 60});
+  pt::MouseMove(Over.x, Over.y);
+  pt::MouseUp(Over.x, Over.y);
+  RunTreeDrag(Tree, Tree->ClientToScreen(TPoint{30, 27}));
+  EXPECT_EQ(Events, "start;drop;end;");
+  EXPECT_TRUE(Tree->GetSelected(B));
+  EXPECT_EQ(Shape(Other, &OtherTexts), "x,beta");
+}
+
+// Both buttons down cancel the drag.
+TEST_F(TreeDrag, TheOtherButtonPressedCancels) {
+  Tree->SetSelected(A, true);
+  const TPoint Over = Other->ClientToScreen(TPoint{30, 9});
+  pt::MouseMove(Over.x, Over.y);
+  pt::MouseDown(Over.x, Over.y, 3);
+  pt::MouseUp(Over.x, Over.y);
+  EXPECT_EQ(RunTreeDrag(Tree, Tree->ClientToScreen(TPoint{30, 9})), DROPEFFECT_NONE);
+  pt::MouseUp(Over.x, Over.y, 3);
+  pt::PumpMessages();
+  EXPECT_EQ(Shape(Other, &OtherTexts), "x");
+  EXPECT_EQ(Other->GetDropTargetNode(), nullptr);
+}
+
+// Where in a row the target takes a drop: in a report only the main column's label.
+TEST_F(TreeDrag, ReportModeTakesDropsOnlyOnTheMainColumnsLabel) {
+  struct Row {
+    const char* Name;
+    bool Report;
+    int X;  // client x over node "x" (its text ends before 40)
+    bool Target;
+  };
+  for (const Row& R :
+       {Row{"tree, on the label", false, 22, true}, Row{"tree, right of the label", false, 120, true},
+        Row{"report, on the label", true, 22, true}, Row{"report, right of the label", true, 120, false}}) {
+    SCOPED_TRACE(R.Name);
+    TVxMiscOptions O = Other->MiscOptions();
+    if (R.Report)
+      O.Include(toReportMode);
+    else
+      O.Exclude(toReportMode);
+    Other->GetTreeOptions()->SetMiscOptions(O);
+    uint32_t Effect = DROPEFFECT_COPY;
+    Other->HandleOleDragEnter(MK_LBUTTON, Other->ClientToScreen(TPoint{R.X, 9}), Effect);
+    EXPECT_EQ(Other->GetDropTargetNode() == X, R.Target);
+    Other->HandleOleDragLeave();
+  }
+}
+
+// A new drop target with no focused column gets the main column.
+TEST_F(TreeDrag, ANewDropTargetFocusesTheMainColumn) {
+  TVxHeader* H = Other->GetHeader();
+  for (int I = 0; I < 2; ++I) H->GetColumns()->AddColumn()->SetWidth(70);
+  H->SetOptions(H->GetOptions() + TVxHeaderOptions{hoVisible});
+  H->SetMainColumn(1);
+  Other->SetFocusedColumn(NoColumn);
+  ASSERT_EQ(Other->GetFocusedColumn(), NoColumn);
+  uint32_t Effect = DROPEFFECT_COPY;
+  Other->HandleOleDragEnter(MK_LBUTTON, Other->ClientToScreen(TPoint{90, 9}), Effect);
+  EXPECT_EQ(Other->GetFocusedColumn(), 1);
+  Other->HandleOleDragLeave();
+}
+
+// Only a tree that accepts drops (toAcceptOLEDrop) is a drop target; the option can be
+// taken away and given back.
+TEST_F(TreeDrag, OnlyATreeThatAcceptsDropsTakesThem) {
+  Tree->SetSelected(A, true);
+  for (bool Accept : {false, true}) {
+    SCOPED_TRACE(Accept ? "accepting" : "not accepting");
+    TVxMiscOptions O = Other->MiscOptions();
+    if (Accept)
+      O.Include(toAcceptOLEDrop);
+    else
+      O.Exclude(toAcceptOLEDrop);
+    Other->GetTreeOptions()->SetMiscOptions(O);
+    EXPECT_EQ(Other->IsDropTargetRegistered(), Accept);
+    DroppedFrom = nullptr;
+    const TPoint Over = Other->ClientToScreen(TPoint{30, 60});
+    pt::MouseMove(Over.x, Over.y);
+    pt::MouseUp(Over.x, Over.y);
+    RunTreeDrag(Tree, Tree->ClientToScreen(TPoint{30, 9}));
+    EXPECT_EQ(DroppedFrom != nullptr, Accept);
+  }
+}
+
+// The class library's own drag (DragType dtLib): the tree starts it past the threshold,
+// the other tree takes it as a drop of the tree itself (no data), and the source hears of
+// the end and of the release the drag loop took.
+TEST_F(TreeDrag, TheClassLibrarysDragCarriesTheTreeItself) {
+  struct Row {
+    const char* Name;
+    bool Escape;
+    bool Dropped;
+  };
+  Tree->SetDragType(dtLib);
+  Tree->SetDragMode(dmAutomatic);
+  TObject* Ended = nullptr;
+  bool EndHeard = false;
+  Tree->OnEndDrag = [&](TObject*, TObject* Target, int32_t, int32_t) {
+    EndHeard = true;
+    Ended = Target;
+  };
+  bool DataGiven = true;
+  Other->OnDragDrop = [&](TBaseVxTree* T, TObject* Source, IDataObject* D, const TFormatArray&, TShiftState,
+                          const TPoint&, int32_t&, TDropMode) {
+    DroppedFrom = Source;
+    DropTarget = T->GetDropTargetNode();
+    DataGiven = D != nullptr;
+  };
+  for (const Row& R : {Row{"dropped on the other tree's node", false, true}, Row{"Escape", true, false}}) {
+    SCOPED_TRACE(R.Name);
+    DroppedFrom = nullptr;
+    DropTarget = nullptr;
+    EndHeard = false;
+    Ended = nullptr;
+    pt::AdvanceClock(2000);
+    const TPoint Press = Tree->ClientToScreen(TPoint{30, 9});
+    const TPoint Over = Other->ClientToScreen(TPoint{12, 9});
+    pt::MouseDown(Press.x, Press.y);
+    pt::MouseMove(Press.x + 20, Press.y);
+    pt::MouseMove(Over.x, Over.y);
+    if (R.Escape) pt::KeyPress(VK_ESCAPE);
+    pt::MouseUp(Over.x, Over.y);
+    pt::PumpMessages();
+    EXPECT_EQ(DroppedFrom, R.Dropped ? Tree : nullptr);
+    EXPECT_EQ(DropTarget, R.Dropped ? X : nullptr);
+    EXPECT_FALSE(DataGiven);
+    EXPECT_TRUE(EndHeard);
+    EXPECT_EQ(Ended, R.Dropped ? static_cast<TObject*>(Other) : nullptr);
+    for (TVxTreeState S : {tsLibDragging, tsLibDragPending, tsOwnDragObject, tsLeftButtonDown})
+      EXPECT_FALSE(Tree->HasState(S)) << int(S);
+    EXPECT_FALSE(Other->HasState(tsLibDragging));
+    EXPECT_EQ(Other->GetDropTargetNode(), nullptr);
+  }
+}
+
+// The tree's own drag waits for the threshold StartNodeDrag was given, or starts at once.
+TEST_F(TreeDrag, StartNodeDragTakesItsThreshold) {
+  Tree->SetSelected(A, true);
+  Tree->StartNodeDrag(false, 30);
+  EXPECT_EQ(Tree->GetDragThreshold(), 30);
+  EXPECT_TRUE(Tree->HasState(tsOLEDragPending));
+  Tree->StartNodeDrag(true, 2);  // a drag is pending: nothing changes
+  EXPECT_EQ(Tree->GetDragThreshold(), 30);
+  ReleaseCapture();
+  Tree->ChangeTreeStates({}, {tsOLEDragPending});
+  Tree->StartNodeDrag(false, -1);
+  EXPECT_EQ(Tree->GetDragThreshold(), GetSystemMetrics(SM_CXDRAG));
+  ReleaseCapture();
+  Tree->ChangeTreeStates({}, {tsOLEDragPending});
+  // At once: the drag runs from the last click to the release waiting in the queue.
+  const TPoint Over = Other->ClientToScreen(TPoint{30, 60});
+  pt::MouseMove(Over.x, Over.y);
+  pt::MouseUp(Over.x, Over.y);
+  Tree->StartNodeDrag(true, -1);
+  EXPECT_EQ(DroppedFrom, Tree);
+  EXPECT_FALSE(Tree->HasState(tsOLEDragging));
+}
+
+// The drag manager forwards the drop-target calls to its tree and tells which tree of the
+// program the data come from while the drag is over it.
+TEST_F(TreeDrag, TheDragManagerForwardsAndTellsTheSource) {
+  auto* M = dynamic_cast<TVxDragManager*>(Other->AcquireDragManager());
+  ASSERT_NE(M, nullptr);
+  EXPECT_EQ(Other->AcquireDragManager(), M) << "one per tree";
+  Tree->SetSelected(A, true);
+  IDataObject Data;
+  FillTreeData(Tree, Tree->SortedSelection(true), Data);
+  const TPoint OnX = Other->ClientToScreen(TPoint{22, 9});  // on x's label
+  uint32_t Effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  EXPECT_EQ(M->DragEnter(&Data, MK_LBUTTON, OnX, Effect), S_OK);
+  EXPECT_TRUE(M->TargetActive());
+  EXPECT_EQ(M->SourceTree(), Tree);
+  EXPECT_EQ(M->CurrentDataObject(), &Data);
+  EXPECT_EQ(Other->GetDropTargetNode(), X);
+  EXPECT_EQ(Effect, uint32_t(DROPEFFECT_COPY));  // from another tree: a copy
+  EXPECT_EQ(M->DragLeave(), S_OK);
+  EXPECT_FALSE(M->TargetActive());
+  EXPECT_EQ(M->SourceTree(), nullptr);
+  EXPECT_EQ(Other->GetDropTargetNode(), nullptr);
+  // Entered again and dropped: the drop reaches OnDragDrop with the manager's source.
+  Effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  M->DragEnter(&Data, MK_LBUTTON, OnX, Effect);
+  Effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  EXPECT_EQ(M->Drop(&Data, 0, OnX, Effect), S_OK);
+  EXPECT_EQ(DroppedFrom, Tree);
+  EXPECT_EQ(Shape(Other, &OtherTexts), "x,-alpha");
+  EXPECT_FALSE(M->TargetActive());
+  // Outside a drop the current data are the tree's selection.
+  Other->SetSelected(X, true);
+  IDataObject* Current = M->CurrentDataObject();
+  ASSERT_NE(Current, nullptr);
+  EXPECT_EQ(TreeFromDataObject(Current), Other);
+}
+
+// An application may give the drag manager and the dragged data.
+TEST_F(TreeDrag, TheApplicationMayGiveTheManagerAndTheData) {
+  struct TOwnManager : IVxDragManager {
+    void ReleaseHelperTarget() override {}
+    IDataObject* CurrentDataObject() override { return nullptr; }
+    TBaseVxTree* SourceTree() override { return nullptr; }
+    bool HasDropHelper() override { return false; }
+    bool TargetActive() override { return false; }
+  } Own;
+  TVxStringTree* Third = new TVxStringTree(Form.get());
+  Third->OnCreateDragManager = [&](TBaseVxTree*, IVxDragManager*& Manager) { Manager = &Own; };
+  EXPECT_EQ(Third->AcquireDragManager(), &Own);
+  IDataObject Given;
+  Given.Formats[CF_TEXT] = std::string("given\0", 6);
+  Tree->OnCreateDataObject = [&](TBaseVxTree*, IDataObject*& D) { D = &Given; };
+  IDataObject* Dropped = nullptr;
+  Other->OnDragDrop = [&](TBaseVxTree*, TObject*, IDataObject* D, const TFormatArray&, TShiftState, const TPoint&,
+                          int32_t&, TDropMode) { Dropped = D; };
+  Tree->SetSelected(A, true);
+  const TPoint Over = Other->ClientToScreen(TPoint{30, 60});
+  pt::MouseMove(Over.x, Over.y);
+  pt::MouseUp(Over.x, Over.y);
+  RunTreeDrag(Tree, Tree->ClientToScreen(TPoint{30, 9}));
+  EXPECT_EQ(Dropped, &Given);
+}
+
+// The image shows while the drag is over a tree and goes when it leaves for elsewhere.
+TEST_F(TreeDrag, TheImageShowsOverTreesOnly) {
+  Tree->SetSelected(A, true);
+  std::string Seen;  // per drag-over call of the other tree: its state and whether the image showed
+  Other->OnDragOver = [&](TBaseVxTree*, TObject*, TShiftState, TDragState State, const TPoint&, TDropMode, int32_t&,
+                          bool& Accept) {
+    Accept = true;
+    Seen += State == dsDragLeave ? "leave:" : State == dsDragEnter ? "enter:" : "move:";
+    Seen += Tree->GetDragImage()->IsShown() ? "shown " : "hidden ";
+  };
+  Other->OnDragDrop = [](TBaseVxTree*, TObject*, IDataObject*, const TFormatArray&, TShiftState, const TPoint&,
+                         int32_t&, TDropMode) {};
+  const TPoint OnOther = Other->ClientToScreen(TPoint{30, 60});
+  const TPoint Outside{500, 400};  // beyond the form: no tree there
+  pt::MouseMove(OnOther.x, OnOther.y);
+  pt::MouseMove(Outside.x, Outside.y);
+  pt::MouseMove(OnOther.x, OnOther.y + 1);
+  pt::MouseMove(OnOther.x, OnOther.y + 2);
+  pt::MouseUp(OnOther.x, OnOther.y + 2);
+  RunTreeDrag(Tree, Tree->ClientToScreen(TPoint{30, 9}));
+  // Shown once over a tree (after its enter was told), hidden at the leave, shown again.
+  EXPECT_EQ(Seen, "enter:hidden leave:hidden enter:hidden move:shown move:shown ");
 }
 
 }  // namespace

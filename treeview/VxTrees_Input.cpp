@@ -608,12 +608,10 @@ void TBaseVxTree::HandleMouseDown(TMessage& Message, THitInfo& Hit) {
     FireOnFocusChanged(FFocusedNode, FFocusedColumn);
     if (!Watch.Alive()) return;
   }
-  if (AutoDrag && AnyHit && HasState(tsLeftButtonDown) && GetDragType() == dtOLE && !HasState(tsOLEDragging) &&
-      !HasState(tsOLEDragPending)) {
+  if (AutoDrag && AnyHit && HasState(tsLeftButtonDown) && !HasState(tsOLEDragging) && !HasState(tsOLEDragPending)) {
     // The drag starts when the mouse moves past the system drag threshold with the button down.
     FDragButton = mbLeft;
-    ChangeTreeStates({tsOLEDragPending}, {});
-    if (HandleAllocated()) SetCapture(GetHandle());
+    StartNodeDrag(false, -1);
   }
 }
 
@@ -722,7 +720,7 @@ void TBaseVxTree::TrackMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     ChangeTreeStates({}, {tsOLEDragPending});
   } else if (HasState(tsOLEDragPending)) {
     const int32_t DX = std::abs(X - FLastClickPos.x), DY = std::abs(Y - FLastClickPos.y);
-    if (DX >= TX || DY >= TY) {
+    if (DX >= GetDragThreshold() || DY >= GetDragThreshold()) {
       RunTreeDrag(this, ClientToScreen(FLastClickPos), FDragButton);
       FRightReleaseEndsDrag = RightDrag && GetKeyState(VK_RBUTTON) < 0;
       // The drag loop took the button release.
