@@ -43,6 +43,8 @@ TTextSearcher::TTextSearcher(const TFindOptions& Options) : FOptions(Options) {
   FEngine->SetPattern(Options.Text);
   FWholeBuffer = !Options.RegularExpression && Options.Text.find_first_of("\r\n") == std::string::npos;
   FLiteral = FWholeBuffer && Options.CaseSensitive && !Options.WholeWords;
+  FAsciiLiteral = FLiteral && std::all_of(Options.Text.begin(), Options.Text.end(),
+                                          [](char C) { return static_cast<unsigned char>(C) < 0x80 && C != '?'; });
 }
 
 TTextSearcher::~TTextSearcher() = default;
@@ -97,6 +99,10 @@ size_t AfterBreak(std::string_view Text, size_t At) {
 }
 
 }  // namespace
+
+bool TTextSearcher::MayHold(std::string_view Text) const {
+  return !FAsciiLiteral || FindLiteral(Text, 0, FOptions.Text) != std::string_view::npos;
+}
 
 void TTextSearcher::Search(std::string_view Text, const std::string& File, const std::string& NativePath,
                            std::vector<TFindHit>& Hits) {
@@ -269,6 +275,7 @@ TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& Nat
   // of it would cost an allocation and a copy of every block of every file.
   std::string Decoded;
   auto SearchLines = [&](std::string_view Text) {
+    if (!Searcher.MayHold(Text)) return;
     using klv::platform::TTextFileEncoding;
     const TTextFileEncoding Encoding = klv::platform::DetectTextFileEncoding(Text);
     if (Encoding != TTextFileEncoding::Bytes) {
@@ -321,8 +328,8 @@ void AppendNumber(std::string& To, int64_t N) {
 }
 }  // namespace
 
-void FormFindResult(const TFindHit& Hit, const std::function<std::string(const std::string&)>& Fit,
-                    std::string& Text, std::string* Value) {
+void FormFindResult(const TFindHit& Hit, const std::function<std::string(const std::string&)>& Fit, std::string& Text,
+                    std::string* Value) {
   // Each hit of a large search passes here on the window thread: the line and the value are
   // formed together, from one prefix, without passing through temporary texts.
   Text.clear();

@@ -63,12 +63,18 @@ class TTextSearcher {
   // Appends every occurrence in Text to Hits with File and NativePath as given.
   void Search(std::string_view Text, const std::string& File, const std::string& NativePath,
               std::vector<TFindHit>& Hits);
+  // False only when Text surely holds no occurrence, whether it is searched as its bytes or
+  // decoded from UTF-8 first: the search text is matched as its bytes and is ASCII other
+  // than the decoding's '?', so it stands in the decoded text exactly where it stands in
+  // the bytes. A block without it is then neither checked for UTF-8 nor decoded.
+  bool MayHold(std::string_view Text) const;
 
  private:
   TFindOptions FOptions;
   std::unique_ptr<TKlvEditSearchCustom> FEngine;
-  bool FWholeBuffer = false;  // a plain text without line breaks is found in the whole buffer at once
-  bool FLiteral = false;      // and, matched case sensitively in part of words too, as its bytes
+  bool FWholeBuffer = false;   // a plain text without line breaks is found in the whole buffer at once
+  bool FLiteral = false;       // and, matched case sensitively in part of words too, as its bytes
+  bool FAsciiLiteral = false;  // and ASCII without '?': found in UTF-8 bytes where it is found decoded
 };
 
 // The first place at or after From where Pattern's bytes stand in Text; npos when none.
@@ -126,8 +132,8 @@ std::string FindResultLine(const TFindHit& Hit, const std::function<std::string(
 std::string FindItemValue(const TFindHit& Hit);
 // Both at once, into texts the caller keeps (the result list's way: one prefix formed per
 // hit); Value may be null.
-void FormFindResult(const TFindHit& Hit, const std::function<std::string(const std::string&)>& Fit,
-                    std::string& Text, std::string* Value);
+void FormFindResult(const TFindHit& Hit, const std::function<std::string(const std::string&)>& Fit, std::string& Text,
+                    std::string* Value);
 // Going to a result: the file is the text before the "(" that opens the line number (the
 // last "(" before the first "): "), the line the number between, the column the number
 // after the value's "-". False when the text holds no "): ".

@@ -97,7 +97,8 @@ TEST(FindInFiles, BytesFoundDirectlyWhereTheEngineFindsThem) {
       {"overlapping runs", "aa", "aaaaa b aaa"},
       {"one byte", "x", "x..x...............x"},
       {"at the end", "needle", std::string(40, '.') + "needle"},
-      {"across each step", "abc", [] {
+      {"across each step", "abc",
+       [] {
          std::string T;
          for (int I = 0; I < 64; ++I) T += std::string(size_t(I % 17), '-') + "abc";
          return T;
@@ -286,7 +287,8 @@ TEST(FindInFiles, SearchInBlocksFindsWhatTheWholeTextHolds) {
   } Rows[] = {
       {"matches on every line", Plain("needle"), "a needle\nneedle b\n\nxx needle needle\nneedle"},
       {"CR LF and lone CR breaks", Plain("ab"), "x ab\r\nab\rz\r\n\r\nabab\r"},
-      {"a line longer than the blocks", Plain("needle"), std::string(50, 'x') + "needle" + std::string(30, 'y') + "\nneedle"},
+      {"a line longer than the blocks", Plain("needle"),
+       std::string(50, 'x') + "needle" + std::string(30, 'y') + "\nneedle"},
       {"empty lines and a final break", Regex("^$"), "a\n\nb\r\n\r\n\n"},
       {"anchored expression", Regex("^n[a-z]+"), "needle\n xneedle\nnext\r\nno"},
       {"no final break", Plain("e"), "e\ne"},
@@ -363,8 +365,7 @@ TEST(FindInFiles, StopIsAskedAfterEachBlock) {
   O.Text = "needle";
   int Asked = 0;
   TFileSearched Result{};
-  const std::vector<Found> Got =
-      FoundInBlocks(O, P.string(), 4096, &Result, [&] { return ++Asked == 1; });
+  const std::vector<Found> Got = FoundInBlocks(O, P.string(), 4096, &Result, [&] { return ++Asked == 1; });
   EXPECT_EQ(Result, TFileSearched::Stopped);
   EXPECT_EQ(Asked, 1);
   ASSERT_FALSE(Got.empty());
@@ -419,8 +420,12 @@ TEST_F(FindOnDisk, FolderWalkedInOrderBinaryFilesLeftOutNamesShownInWindows1251)
   std::vector<std::string> Files;
   for (const auto& H : Hits) Files.push_back(H.File() + ":" + std::to_string(H.Line));
   const std::string D = Cp1251(std::string_view(Dir.string())) + "/";
-  EXPECT_EQ(Files, (std::vector<std::string>{D + "b.php:1", D + "sub.d/c.php:2", D + "z/late.php:1",
-                                             D + Cp1251("д.php:1"), D + "\x98" "E4\x98" "B8\x98" "AD.php:1"}));
+  EXPECT_EQ(Files,
+            (std::vector<std::string>{D + "b.php:1", D + "sub.d/c.php:2", D + "z/late.php:1", D + Cp1251("д.php:1"),
+                                      D + "\x98"
+                                          "E4\x98"
+                                          "B8\x98"
+                                          "AD.php:1"}));
   ASSERT_EQ(Hits.size(), 5u);
   EXPECT_EQ(Hits[4].NativePath(), (Dir / "\xe4\xb8\xad.php").string());  // opened by its real name
   EXPECT_EQ(Hits[2].Column, 40002);
@@ -446,7 +451,8 @@ TEST_F(FindOnDisk, WhatIsNotARegularFileIsLeftOutWithoutWaiting) {
     Done = true;
   });
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!Done && std::chrono::steady_clock::now() < Deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (!Done && std::chrono::steady_clock::now() < Deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const bool Waited = !Done;
   if (Waited) ::close(::open(Fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets a waiting open go on
   Search.join();
@@ -461,7 +467,9 @@ TEST_F(FindOnDisk, WhatIsNotARegularFileIsLeftOutWithoutWaiting) {
 // Windows-1251 file is found as before.
 TEST_F(FindOnDisk, RussianIsFoundInUtf8FilesAsInTheirDocuments) {
   Make("utf8.php", "<?php\n$a = 'Файл'; // Сохранить\n");
-  Make("bom.php", "\xEF\xBB\xBF" "Сохранить\n");
+  Make("bom.php",
+       "\xEF\xBB\xBF"
+       "Сохранить\n");
   Make("cp1251.php", Cp1251("x Сохранить\n"));
   TFindOptions O;
   O.Text = Cp1251("Сохранить");
@@ -484,6 +492,53 @@ TEST_F(FindOnDisk, RussianIsFoundInUtf8FilesAsInTheirDocuments) {
     EXPECT_EQ(Hits[I].Line, Want[I].Line);
     EXPECT_EQ(Hits[I].Column, Want[I].Column);
     EXPECT_EQ(Hits[I].LineText, Want[I].LineText);
+  }
+}
+
+// An ASCII search text in a UTF-8 file: a block whose bytes do not hold it is passed over
+// undecoded, and one that does is decoded as before, so columns and lines are the
+// document's. A '?' in the search text also matches a character Windows-1251 lacks (the
+// decoding's '?'), which the file's bytes do not show.
+TEST_F(FindOnDisk, AsciiSearchTextsInUtf8FilesAsInTheirDocuments) {
+  struct Row {
+    const char* Name;
+    std::string Text;
+    bool CaseSensitive;
+    std::string Content;
+    std::vector<Found> Want;
+  } const Rows[] = {
+      {"after Russian: the decoded column",
+       "needle",
+       true,
+       "<?php\n// Файл needle\n",
+       {{2, 9, 6, Cp1251("// Файл needle")}}},
+      {"a character Windows-1251 lacks matched by '?'", "a?b", true, "x a\xe4\xb8\xad" "b\n", {{1, 3, 3, "x a?b"}}},
+      {"case ignored",
+       "NEEDLE",
+       false,
+       "Файл\nneedle Needle\n",
+       {{2, 1, 6, "needle Needle"}, {2, 8, 6, "needle Needle"}}},
+      {"not in the bytes", "needle", true, "Файл\nnothing here\n", {}},
+      {"with the mark",
+       "needle",
+       true,
+       "\xEF\xBB\xBF"
+       "Файл needle",
+       {{1, 6, 6, Cp1251("Файл needle")}}},
+  };
+  int N = 0;
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const std::string Name = "f" + std::to_string(N++) + ".php";
+    Make(Name, R.Content);
+    TFindSource S;
+    S.Folder = Dir.string();
+    S.Mask = Name;
+    std::vector<Found> Got;
+    FindInFilesNow(Plain(R.Text, R.CaseSensitive), S, [&](std::vector<TFindHit>&& B) {
+      for (const auto& H : B) Got.push_back({H.Line, H.Column, H.Length, H.LineText});
+    });
+    EXPECT_EQ(Got, R.Want);
   }
 }
 
