@@ -163,14 +163,16 @@ TSearchedFile::~TSearchedFile() {
   if (FFd >= 0) ::close(FFd);
 }
 
-bool TSearchedFile::Open(const std::string& NativePath) {
+bool TSearchedFile::Open(const std::string& NativePath) { return OpenIn(AT_FDCWD, NativePath.c_str()); }
+
+bool TSearchedFile::OpenIn(int FolderFd, const char* Name) {
   if (FFd >= 0) ::close(std::exchange(FFd, -1));
   FSizeHint = 0;
   FRead = 0;
   FAtEnd = false;
   // Without O_NONBLOCK a FIFO's open waits for a writer that may never come; the type is
   // known only once it is open.
-  const int Fd = ::open(NativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int Fd = ::openat(FolderFd, Name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (Fd < 0) return false;
   struct stat St {};
   if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
@@ -263,6 +265,13 @@ TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& Nat
   Buffer.clear();
   TSearchedFile F;
   if (!F.Open(NativePath)) return TFileSearched::NotRead;
+  return SearchOpenFileInBlocks(Searcher, F, NativePath, File, Buffer, Hits, Stop, BlockBytes);
+}
+
+TFileSearched SearchOpenFileInBlocks(TTextSearcher& Searcher, TSearchedFile& F, const std::string& NativePath,
+                                     const std::string& File, std::string& Buffer, std::vector<TFindHit>& Hits,
+                                     const std::function<bool()>& Stop, size_t BlockBytes) {
+  Buffer.clear();
   BlockBytes = std::max<size_t>(BlockBytes, 1);
   int32_t LinesBefore = 0;  // lines searched in the blocks before
   bool Probed = false, End = false;
@@ -295,7 +304,9 @@ TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& Nat
       if (LooksBinary(Buffer)) return TFileSearched::Binary;
       Probed = true;
     }
-    if (End) break;
+    // A file read whole by now (most of a tree's) is searched at once, without being cut
+    // at its last whole line and its lines counted first.
+    if (End || F.AtEnd()) break;
     // Bytes without a line break end no line: a line longer than many blocks is looked
     // through once, not again with every block.
     const bool NewBreak = std::memchr(Buffer.data() + Unscanned, '\n', Buffer.size() - Unscanned) ||
@@ -409,6 +420,41 @@ bool ListSource(const TFindSource& Source, std::vector<TListed>& Files, const st
       Stop);
 }
 
+// The folder of the files being searched, kept open while its files are searched one
+// after another: each file is then opened by its name in it, not its whole path looked up
+// again folder by folder (that lookup was a large part of each small file's cost).
+class TFolderHandle {
+ public:
+  TFolderHandle() = default;
+  TFolderHandle(const TFolderHandle&) = delete;
+  TFolderHandle& operator=(const TFolderHandle&) = delete;
+  ~TFolderHandle() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  bool Open(TSearchedFile& F, const std::string& NativePath) {
+    const size_t Slash = NativePath.rfind('/');
+    if (Slash == std::string::npos || Slash + 1 == NativePath.size()) return F.Open(NativePath);
+    const std::string_view Folder(NativePath.data(), Slash);
+    if (FFd < 0 || Folder != FFolder) {
+      if (FFd >= 0) ::close(std::exchange(FFd, -1));
+      FFolder.assign(Folder);
+      FFd = ::open(Slash == 0 ? "/" : FFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    return FFd >= 0 ? F.OpenIn(FFd, NativePath.c_str() + Slash + 1) : F.Open(NativePath);
+  }
+
+ private:
+  int FFd = -1;
+  std::string FFolder;
+};
+
+TFileSearched SearchListed(TTextSearcher& Searcher, TFolderHandle& Folder, const TListed& L, std::string& Buffer,
+                           std::vector<TFindHit>& Hits, const std::function<bool()>& Stop) {
+  TSearchedFile F;
+  if (!Folder.Open(F, L.Native)) return TFileSearched::NotRead;
+  return SearchOpenFileInBlocks(Searcher, F, L.Native, L.Shown, Buffer, Hits, Stop);
+}
+
 }  // namespace
 
 size_t FindInFilesNow(const TFindOptions& Options, const TFindSource& Source, const TFindSink& Sink,
@@ -433,9 +479,10 @@ size_t FindInFilesNow(const TFindOptions& Options, const TFindSource& Source, co
   std::vector<TListed> Files;
   if (!ListSource(Source, Files, Stop)) return Count;
   std::string Buffer;
+  TFolderHandle Folder;
   for (const TListed& F : Files) {
     if (Stop && Stop()) break;
-    SearchFileInBlocks(Searcher, F.Native, F.Shown, Buffer, Hits, Stop);
+    SearchListed(Searcher, Folder, F, Buffer, Hits, Stop);
     Hand();
   }
   return Count;
@@ -516,10 +563,11 @@ void TFindInFilesThread::Execute() {
       if (ListSource(FSource, Files, Stop)) {
         FTotal = int32_t(Files.size());
         std::string Buffer;
+        TFolderHandle Folder;
         for (const TListed& F : Files) {
           if (Stop()) break;
           FCurrent = F.Shown;
-          SearchFileInBlocks(Searcher, F.Native, F.Shown, Buffer, FPending, Stop);
+          SearchListed(Searcher, Folder, F, Buffer, FPending, Stop);
           ++FDone;
           Flush(false);
         }

@@ -89,12 +89,17 @@ class TSearchedFile {
   TSearchedFile(const TSearchedFile&) = delete;
   TSearchedFile& operator=(const TSearchedFile&) = delete;
   ~TSearchedFile();
-  // False when it cannot be read (gone, a folder, a FIFO or device, no permission).
+  // False when it cannot be read (gone, a folder, a FIFO or device, no permission). With
+  // a folder's handle, Name is looked up in that folder alone (a tree's files are opened by
+  // their names, not their whole paths again).
   bool Open(const std::string& NativePath);
+  bool OpenIn(int FolderFd, const char* Name);
   // The size the file gave when opened (0 for the system's status files, which still hold text).
   size_t SizeHint() const { return FSizeHint; }
   // Appends up to Bytes bytes to Buffer; the count appended, 0 at the end of the file.
   size_t ReadBlock(std::string& Buffer, size_t Bytes);
+  // The end was seen: the next ReadBlock gives nothing.
+  bool AtEnd() const { return FAtEnd; }
 
  private:
   int FFd = -1;
@@ -122,6 +127,10 @@ enum class TFileSearched {
 TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& NativePath, const std::string& File,
                                  std::string& Buffer, std::vector<TFindHit>& Hits,
                                  const std::function<bool()>& Stop = {}, size_t BlockBytes = kSearchBlockBytes);
+// The same for a file opened already (F.Open or F.OpenIn), NativePath being its path.
+TFileSearched SearchOpenFileInBlocks(TTextSearcher& Searcher, TSearchedFile& F, const std::string& NativePath,
+                                     const std::string& File, std::string& Buffer, std::vector<TFindHit>& Hits,
+                                     const std::function<bool()>& Stop = {}, size_t BlockBytes = kSearchBlockBytes);
 
 // The result list's text of a hit: the file, "(", the line, "): " and the line's text;
 // when that is longer than 256 characters the line's text is replaced by Fit of it (the

@@ -512,7 +512,12 @@ TEST_F(FindOnDisk, AsciiSearchTextsInUtf8FilesAsInTheirDocuments) {
        true,
        "<?php\n// Файл needle\n",
        {{2, 9, 6, Cp1251("// Файл needle")}}},
-      {"a character Windows-1251 lacks matched by '?'", "a?b", true, "x a\xe4\xb8\xad" "b\n", {{1, 3, 3, "x a?b"}}},
+      {"a character Windows-1251 lacks matched by '?'",
+       "a?b",
+       true,
+       "x a\xe4\xb8\xad"
+       "b\n",
+       {{1, 3, 3, "x a?b"}}},
       {"case ignored",
        "NEEDLE",
        false,
@@ -540,6 +545,55 @@ TEST_F(FindOnDisk, AsciiSearchTextsInUtf8FilesAsInTheirDocuments) {
     });
     EXPECT_EQ(Got, R.Want);
   }
+}
+
+// A file that changes between its opening (when its size is taken) and its reading is
+// searched as it then stands, to its real end: grown past its size, cut short, or removed
+// (still read through its open handle).
+TEST_F(FindOnDisk, AFileChangedAfterItWasOpenedIsSearchedAsItStands) {
+  const std::string Start = "needle one\n" + std::string(100, '.') + "\nneedle two\n";
+  const std::string Grown = std::string(200000, 'g') + "\nthree needle\n";  // past the size, past a read
+  struct Row {
+    const char* Name;
+    std::function<void(const fs::path&)> Change;
+    std::vector<int32_t> Lines;
+  } const Rows[] = {
+      {"grown", [&](const fs::path& P) { std::ofstream(P, std::ios::binary | std::ios::app) << Grown; }, {1, 3, 5}},
+      {"cut short", [](const fs::path& P) { fs::resize_file(P, 20); }, {1}},
+      {"removed", [](const fs::path& P) { fs::remove(P); }, {1, 3}},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Make("f.txt", Start);
+    TSearchedFile F;
+    ASSERT_TRUE(F.Open((Dir / "f.txt").string()));
+    R.Change(Dir / "f.txt");
+    TTextSearcher S(Plain("needle", true));
+    std::string Buffer;
+    std::vector<TFindHit> Hits;
+    EXPECT_EQ(SearchOpenFileInBlocks(S, F, (Dir / "f.txt").string(), "f", Buffer, Hits), TFileSearched::Searched);
+    std::vector<int32_t> Lines;
+    for (const auto& H : Hits) Lines.push_back(H.Line);
+    EXPECT_EQ(Lines, R.Lines);
+  }
+  // Files listed, then one removed and one grown before their turn: the removed one is
+  // passed over, the grown one searched whole.
+  Make("a.txt", "needle\n");
+  Make("b.txt", "needle\n");
+  Make("c.txt", "needle\n");
+  fs::remove(Dir / "f.txt");
+  TFindSource Src;
+  Src.Folder = Dir.string();
+  std::vector<std::string> Found;
+  FindInFilesNow(Plain("needle", true), Src, [&](std::vector<TFindHit>&& B) {
+    for (const auto& H : B)
+      Found.push_back(fs::path(H.NativePath()).filename().string() + ":" + std::to_string(H.Line));
+    if (Found.size() == 1) {
+      fs::remove(Dir / "b.txt");
+      std::ofstream(Dir / "c.txt", std::ios::binary | std::ios::app) << Grown;
+    }
+  });
+  EXPECT_EQ(Found, (std::vector<std::string>{"a.txt:1", "c.txt:1", "c.txt:3"}));
 }
 
 TEST(FindInFiles, BinaryProbe) {
