@@ -122,7 +122,20 @@ void TTextSearcher::Search(std::string_view Text, const std::string& File, const
     // only the lines that hold matches are looked for.
     size_t LineStart = 0, LineEnd = NextBreak(Text, 0);
     int32_t Line = 1;
+    int HasCr = -1;  // whether Text holds a CR: looked at when a match first needs it
     auto AddAt = [&](size_t Pos, int32_t Length) {
+      if (Pos >= LineEnd && LineEnd < Text.size()) {
+        if (HasCr < 0) HasCr = std::memchr(Text.data(), '\r', Text.size()) != nullptr;
+        if (!HasCr) {
+          // Lines end at LF alone (most text): the breaks passed are counted in one pass and
+          // the match's line found around it, not every line before it walked one by one.
+          const char* P = Text.data();
+          Line += int32_t(std::count(P + LineEnd, P + Pos, '\n'));
+          LineStart = size_t(static_cast<const char*>(::memrchr(P + LineEnd, '\n', Pos - LineEnd)) - P) + 1;
+          const void* Lf = std::memchr(P + Pos, '\n', Text.size() - Pos);
+          LineEnd = Lf ? size_t(static_cast<const char*>(Lf) - P) : Text.size();
+        }
+      }
       while (Pos >= LineEnd && LineEnd < Text.size()) {
         LineStart = AfterBreak(Text, LineEnd);
         LineEnd = NextBreak(Text, LineStart);

@@ -81,6 +81,43 @@ TEST(FindInFiles, OccurrencesAsTheEditControlFindsThem) {
   for (const auto& C : Cases) EXPECT_EQ(Occurrences(C.Options, C.Text), C.Want) << C.Name;
 }
 
+// Lines of matches found in the whole buffer: LF-only text has its lines counted between
+// matches at once, text with CRs is walked line by line; both give each match's line,
+// column and line text as the lines split one by one give them.
+TEST(FindInFiles, MatchesFoundInTheWholeBufferGetTheirLines) {
+  std::string Long;
+  for (int I = 0; I < 500; ++I) Long += (I % 97 == 0 ? "a needle here" : "nothing") + std::string(I % 3, '\n') + "\n";
+  struct Row {
+    const char* Name;
+    TFindOptions Options;
+    std::string Text;
+  } const Rows[] = {
+      {"matches many lines apart", Plain("needle", true), Long},
+      {"the same, case ignored", Plain("NEEDLE"), Long},
+      {"several on a line, empty lines between", Plain("ab", true), "ab ab\n\n\nxab\n\nab"},
+      {"first and last line, no final break", Plain("q", true), "q\nx\nq"},
+      {"a final break", Plain("q", true), "x\nq\n"},
+      {"CR LF lines", Plain("needle", true), "needle\r\n\r\nx\r\nneedle needle\r\n"},
+      {"lone CRs and LFs mixed", Plain("ab", true), "ab\rx\n\rab\r\nab\n"},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    // Lines split one by one (CR LF, CR or LF), the text found in each.
+    std::vector<Found> Want;
+    int32_t Line = 1;
+    for (size_t Start = 0;;) {
+      const size_t End = std::min(R.Text.find_first_of("\r\n", Start), R.Text.size());
+      const std::string L = R.Text.substr(Start, End - Start);
+      for (const Found& F : Occurrences(R.Options, L)) Want.push_back({Line, F.Column, F.Length, L});
+      if (End == R.Text.size()) break;
+      Start = End + (R.Text.compare(End, 2, "\r\n") == 0 ? 2 : 1);
+      ++Line;
+    }
+    ASSERT_FALSE(Want.empty());
+    EXPECT_EQ(Occurrences(R.Options, R.Text), Want);
+  }
+}
+
 // A case-sensitive text is found by its bytes directly: the same places as the edit
 // control's engine finds, left to right and not overlapping, on both sides of every
 // sixteen-byte step, at the text's very end and with bytes above 127.
