@@ -80,6 +80,21 @@ namespace {
 
 inline bool IsBreak(char C) { return C == '\r' || C == '\n'; }
 
+// The LFs in [P, End): sixteen bytes at a time (the compiler leaves a byte-wise count a
+// byte loop, which was the largest cost of a search with many matches).
+size_t CountLf(const char* P, const char* End) {
+  size_t Count = 0;
+#if defined(__SSE2__)
+  const __m128i Lf = _mm_set1_epi8('\n');
+  for (; End - P >= 16; P += 16) {
+    const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    Count += size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(A, Lf)))));
+  }
+#endif
+  for (; P < End; ++P) Count += *P == '\n';
+  return Count;
+}
+
 // The offset of the next line break at or after From (Text.size() when none).
 size_t NextBreak(std::string_view Text, size_t From) {
   const char* P = Text.data();
@@ -130,7 +145,7 @@ void TTextSearcher::Search(std::string_view Text, const std::string& File, const
           // Lines end at LF alone (most text): the breaks passed are counted in one pass and
           // the match's line found around it, not every line before it walked one by one.
           const char* P = Text.data();
-          Line += int32_t(std::count(P + LineEnd, P + Pos, '\n'));
+          Line += int32_t(CountLf(P + LineEnd, P + Pos));
           LineStart = size_t(static_cast<const char*>(::memrchr(P + LineEnd, '\n', Pos - LineEnd)) - P) + 1;
           const void* Lf = std::memchr(P + Pos, '\n', Text.size() - Pos);
           LineEnd = Lf ? size_t(static_cast<const char*>(Lf) - P) : Text.size();
@@ -264,7 +279,7 @@ size_t LastWholeLineStart(std::string_view Text) {
 // The line breaks in Text (CR LF one). Text without a CR, the most common, has its LFs
 // counted in one pass, not looked for line by line.
 int32_t CountBreaks(std::string_view Text) {
-  if (!std::memchr(Text.data(), '\r', Text.size())) return int32_t(std::count(Text.begin(), Text.end(), '\n'));
+  if (!std::memchr(Text.data(), '\r', Text.size())) return int32_t(CountLf(Text.data(), Text.data() + Text.size()));
   int32_t Count = 0;
   for (size_t I = NextBreak(Text, 0); I < Text.size(); I = NextBreak(Text, AfterBreak(Text, I))) ++Count;
   return Count;
