@@ -121,15 +121,55 @@ bool TTextSearcher::MayHold(std::string_view Text) const {
 
 void TTextSearcher::Search(std::string_view Text, const std::string& File, const std::string& NativePath,
                            std::vector<TFindHit>& Hits) {
+  SearchIn(Text, false, File, NativePath, Hits);
+}
+
+bool TTextSearcher::SearchUtf8(std::string_view Text, const std::string& File, const std::string& NativePath,
+                               std::vector<TFindHit>& Hits) {
+  if (!FAsciiLiteral) return false;
+  SearchIn(Text, true, File, NativePath, Hits);
+  return true;
+}
+
+namespace {
+inline bool StartsChar(char C) { return (static_cast<unsigned char>(C) & 0xC0) != 0x80; }
+}  // namespace
+
+void TTextSearcher::SearchIn(std::string_view Text, bool Utf8, const std::string& File, const std::string& NativePath,
+                             std::vector<TFindHit>& Hits) {
   std::shared_ptr<const TFindSourceFile> Source;
+  // UTF-8 text: the line of the last hit decoded (its first kHitLineBytes characters), and
+  // how far into it the characters were counted, so that many hits on one long line cost
+  // one pass over it.
+  const char* DecodedOf = nullptr;
+  std::string DecodedLine;
+  size_t CountedBytes = 0, CountedChars = 0;
   auto Add = [&](int32_t Line, std::string_view LineText, int32_t Column, int32_t Length) {
     if (!Source) Source = std::make_shared<const TFindSourceFile>(TFindSourceFile{File, NativePath});
     TFindHit H;
     H.Source = Source;
     H.Line = Line;
-    H.Column = Column;
     H.Length = Length;
-    H.LineText.assign(LineText.substr(0, kHitLineBytes));
+    if (Utf8) {
+      // Each character of well-formed UTF-8 is one byte of Windows-1251 (or its '?'): the
+      // column is the characters before the hit, the line the decoded characters.
+      if (DecodedOf != LineText.data()) {
+        DecodedOf = LineText.data();
+        size_t Bytes = 0, Chars = 0;
+        for (; Bytes < LineText.size(); ++Bytes)
+          if (StartsChar(LineText[Bytes]) && Chars++ == kHitLineBytes) break;
+        DecodedLine =
+            klv::platform::Utf8ToCodePageCounted(klv::platform::kCodePage1251, LineText.substr(0, Bytes)).Text;
+        CountedBytes = CountedChars = 0;
+      }
+      const size_t Before = size_t(Column - 1);
+      for (; CountedBytes < Before; ++CountedBytes) CountedChars += StartsChar(LineText[CountedBytes]);
+      H.Column = int32_t(CountedChars + 1);
+      H.LineText = DecodedLine;
+    } else {
+      H.Column = Column;
+      H.LineText.assign(LineText.substr(0, kHitLineBytes));
+    }
     Hits.push_back(std::move(H));
   };
   if (FWholeBuffer) {
@@ -317,6 +357,12 @@ TFileSearched SearchOpenFileInBlocks(TTextSearcher& Searcher, TSearchedFile& F, 
     const TTextFileEncoding Encoding = klv::platform::DetectTextFileEncoding(Text);
     if (Encoding != TTextFileEncoding::Bytes) {
       if (Encoding == TTextFileEncoding::Utf8Bom) Text.remove_prefix(klv::platform::kUtf8Bom.size());
+      const size_t First = Hits.size();
+      // An ASCII text is found in the bytes; only the lines of its hits are decoded.
+      if (Searcher.SearchUtf8(Text, File, NativePath, Hits)) {
+        for (size_t I = First; I < Hits.size(); ++I) Hits[I].Line += LinesBefore;
+        return;
+      }
       Decoded = klv::platform::Utf8ToCodePageCounted(klv::platform::kCodePage1251, Text).Text;
       Text = Decoded;
     }

@@ -68,8 +68,15 @@ class TTextSearcher {
   // than the decoding's '?', so it stands in the decoded text exactly where it stands in
   // the bytes. A block without it is then neither checked for UTF-8 nor decoded.
   bool MayHold(std::string_view Text) const;
+  // Text being well-formed UTF-8 (the mark left out): when the search text is ASCII as
+  // MayHold says, appends the hits of Text decoded into Windows-1251, found in its bytes
+  // with only their lines decoded, and is true; false (nothing done) for any other search.
+  bool SearchUtf8(std::string_view Text, const std::string& File, const std::string& NativePath,
+                  std::vector<TFindHit>& Hits);
 
  private:
+  void SearchIn(std::string_view Text, bool Utf8, const std::string& File, const std::string& NativePath,
+                std::vector<TFindHit>& Hits);
   TFindOptions FOptions;
   std::unique_ptr<TKlvEditSearchCustom> FEngine;
   bool FWholeBuffer = false;   // a plain text without line breaks is found in the whole buffer at once

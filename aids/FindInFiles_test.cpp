@@ -537,6 +537,11 @@ TEST_F(FindOnDisk, RussianIsFoundInUtf8FilesAsInTheirDocuments) {
 // document's. A '?' in the search text also matches a character Windows-1251 lacks (the
 // decoding's '?'), which the file's bytes do not show.
 TEST_F(FindOnDisk, AsciiSearchTextsInUtf8FilesAsInTheirDocuments) {
+  auto Zhe = [](size_t N) {
+    std::string T;
+    for (size_t I = 0; I < N; ++I) T += "ж";
+    return T;
+  };
   struct Row {
     const char* Name;
     std::string Text;
@@ -567,6 +572,16 @@ TEST_F(FindOnDisk, AsciiSearchTextsInUtf8FilesAsInTheirDocuments) {
        "\xEF\xBB\xBF"
        "Файл needle",
        {{1, 6, 6, Cp1251("Файл needle")}}},
+      {"a long Russian line: its first characters kept, each hit's column counted",
+       "needle",
+       true,
+       Zhe(2000) + " needle x needle\nneedle",
+       {{1, 2002, 6, Cp1251(Zhe(1024))}, {1, 2011, 6, Cp1251(Zhe(1024))}, {2, 1, 6, "needle"}}},
+      {"a character Windows-1251 lacks before the hit",
+       "needle",
+       true,
+       "\xe4\xb8\xad needle\n",
+       {{1, 3, 6, "? needle"}}},
   };
   int N = 0;
   for (const Row& R : Rows) {
