@@ -81,7 +81,8 @@ export LC_ALL=C
 # A literal found often, one found everywhere, and one found nowhere (the whole tree is
 # read and scanned for nothing: the engine's reading and scanning alone).
 ROUNDS=${KLV_FIND_ROUNDS:-5}
-for LIT in klvNeedle 'class="' klvNowhere; do
+# KLV_FIND_LITERAL=text: one more literal (a tree made elsewhere has its own common words).
+for LIT in klvNeedle 'class="' klvNowhere ${KLV_FIND_LITERAL:+"$KLV_FIND_LITERAL"}; do
   # Turn about, one run of each per round, so that the machine's load falls on both alike;
   # the best of each is compared.
   best_grep=999999
