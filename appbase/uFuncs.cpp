@@ -316,24 +316,33 @@ struct TWalk {
   bool Folder(const std::string& Native, const std::string& Relative, bool Exact) {
     // The entries' types come with their names: only folders (for their identity) and
     // links or entries of an unknown type are looked at, a regular file never (a tree of
-    // tens of thousands of files paid a status call for each). The directory's own handle
-    // names them, so no whole path is looked up again.
+    // tens of thousands of files paid a status call for each). The folder's own handle
+    // names them, so no whole path is looked up again; it is closed before the subfolders
+    // are walked, so a deep tree holds no handle per level.
     struct TEntry {
       std::string Name;
-      unsigned char Type;
+      bool IsFolder = false;
+      struct stat St {};
       bool operator<(const TEntry& O) const { return Name < O.Name; }
     };
     std::vector<TEntry> Entries;
-    DIR* D = ::opendir(Native.empty() ? "/" : Native.c_str());
-    if (!D) return true;
-    TScopeExit CloseDir([D] { ::closedir(D); });
-    while (const dirent* E = ::readdir(D)) {
-      const std::string_view Name = E->d_name;
-      if (Name == "." || Name == "..") continue;
-      Entries.push_back({std::string(Name), E->d_type});
+    {
+      DIR* D = ::opendir(Native.empty() ? "/" : Native.c_str());
+      if (!D) return true;
+      TScopeExit CloseDir([D] { ::closedir(D); });
+      while (const dirent* E = ::readdir(D)) {
+        const std::string_view Name = E->d_name;
+        if (Name == "." || Name == "..") continue;
+        TEntry Entry;
+        Entry.Name = Name;
+        if (E->d_type == DT_DIR || E->d_type == DT_LNK || E->d_type == DT_UNKNOWN) {
+          if (::fstatat(::dirfd(D), E->d_name, &Entry.St, 0) != 0) continue;  // a dangling link, or gone meanwhile
+          Entry.IsFolder = S_ISDIR(Entry.St.st_mode);
+        }
+        Entries.push_back(std::move(Entry));
+      }
     }
     std::sort(Entries.begin(), Entries.end());
-    const int DirFd = ::dirfd(D);
     TWalkedFile F;
     F.Exact = Exact;
     for (const TEntry& E : Entries) {
@@ -341,14 +350,8 @@ struct TWalk {
       F.Native.assign(Native).append(1, '/').append(E.Name);
       const std::string Shown = klv::platform::FileNameTo1251(E.Name);
       F.Relative.assign(Relative).append(Shown);
-      bool IsFolder = E.Type == DT_DIR;
-      struct stat St {};
-      if (E.Type == DT_DIR || E.Type == DT_LNK || E.Type == DT_UNKNOWN) {
-        if (::fstatat(DirFd, E.Name.c_str(), &St, 0) != 0) continue;  // a dangling link, or gone meanwhile
-        IsFolder = S_ISDIR(St.st_mode);
-      }
-      if (IsFolder) {
-        if (Subfolders && !SeenBefore(St) && !Folder(F.Native, F.Relative + "/", F.Exact)) return false;
+      if (E.IsFolder) {
+        if (Subfolders && !SeenBefore(E.St) && !Folder(F.Native, F.Relative + "/", F.Exact)) return false;
       } else if (MatchesMask(Shown, Mask)) {
         if (!Visit(F)) return false;
       }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "classlib/SysUtils.h"
@@ -330,6 +331,28 @@ TEST_F(FilesOnDisk, WalkTellsFilesFromFoldersThroughLinks) {
   }));
   // "real" is met second through its link, already walked: not again.
   EXPECT_EQ(Seen, (std::vector<std::string>{"a.php", "d-link.php/r.php", "dir.php/in.php", "f-link.php"}));
+}
+
+// A tree deeper than the handles the process may hold open is walked whole: no folder's
+// handle is kept while its subfolders are walked.
+TEST_F(FilesOnDisk, ADeepTreeIsWalkedWithFewHandles) {
+  std::string Rel;
+  for (int I = 0; I < 200; ++I) Rel += "d/";
+  Make(Rel + "deep.php");
+  Make("top.php");
+  rlimit Old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &Old), 0);
+  rlimit Low = Old;
+  Low.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &Low), 0);
+  std::vector<std::string> Seen;
+  const bool Walked = WalkFiles(Dir.string(), "*.php", true, [&](const TWalkedFile& F) {
+    Seen.push_back(F.Relative);
+    return true;
+  });
+  ::setrlimit(RLIMIT_NOFILE, &Old);
+  EXPECT_TRUE(Walked);
+  EXPECT_EQ(Seen, (std::vector<std::string>{Rel + "deep.php", "top.php"}));
 }
 
 TEST_F(FilesOnDisk, DriveKindsOfALocalFolder) {
