@@ -43,6 +43,8 @@ TTextSearcher::TTextSearcher(const TFindOptions& Options) : FOptions(Options) {
   FEngine->SetPattern(Options.Text);
   FWholeBuffer = !Options.RegularExpression && Options.Text.find_first_of("\r\n") == std::string::npos;
   FLiteral = FWholeBuffer && Options.CaseSensitive && !Options.WholeWords;
+  FAsciiLiteral = FLiteral && std::all_of(Options.Text.begin(), Options.Text.end(),
+                                          [](char C) { return static_cast<unsigned char>(C) < 0x80 && C != '?'; });
 }
 
 TTextSearcher::~TTextSearcher() = default;
@@ -78,6 +80,21 @@ namespace {
 
 inline bool IsBreak(char C) { return C == '\r' || C == '\n'; }
 
+// The LFs in [P, End): sixteen bytes at a time (the compiler leaves a byte-wise count a
+// byte loop, which was the largest cost of a search with many matches).
+size_t CountLf(const char* P, const char* End) {
+  size_t Count = 0;
+#if defined(__SSE2__)
+  const __m128i Lf = _mm_set1_epi8('\n');
+  for (; End - P >= 16; P += 16) {
+    const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    Count += size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(A, Lf)))));
+  }
+#endif
+  for (; P < End; ++P) Count += *P == '\n';
+  return Count;
+}
+
 // The offset of the next line break at or after From (Text.size() when none).
 size_t NextBreak(std::string_view Text, size_t From) {
   const char* P = Text.data();
@@ -98,17 +115,61 @@ size_t AfterBreak(std::string_view Text, size_t At) {
 
 }  // namespace
 
+bool TTextSearcher::MayHold(std::string_view Text) const {
+  return !FAsciiLiteral || FindLiteral(Text, 0, FOptions.Text) != std::string_view::npos;
+}
+
 void TTextSearcher::Search(std::string_view Text, const std::string& File, const std::string& NativePath,
                            std::vector<TFindHit>& Hits) {
+  SearchIn(Text, false, File, NativePath, Hits);
+}
+
+bool TTextSearcher::SearchUtf8(std::string_view Text, const std::string& File, const std::string& NativePath,
+                               std::vector<TFindHit>& Hits) {
+  if (!FAsciiLiteral) return false;
+  SearchIn(Text, true, File, NativePath, Hits);
+  return true;
+}
+
+namespace {
+inline bool StartsChar(char C) { return (static_cast<unsigned char>(C) & 0xC0) != 0x80; }
+}  // namespace
+
+void TTextSearcher::SearchIn(std::string_view Text, bool Utf8, const std::string& File, const std::string& NativePath,
+                             std::vector<TFindHit>& Hits) {
   std::shared_ptr<const TFindSourceFile> Source;
+  // UTF-8 text: the line of the last hit decoded (its first kHitLineBytes characters), and
+  // how far into it the characters were counted, so that many hits on one long line cost
+  // one pass over it.
+  const char* DecodedOf = nullptr;
+  std::string DecodedLine;
+  size_t CountedBytes = 0, CountedChars = 0;
   auto Add = [&](int32_t Line, std::string_view LineText, int32_t Column, int32_t Length) {
     if (!Source) Source = std::make_shared<const TFindSourceFile>(TFindSourceFile{File, NativePath});
     TFindHit H;
     H.Source = Source;
     H.Line = Line;
-    H.Column = Column;
     H.Length = Length;
-    H.LineText.assign(LineText.substr(0, kHitLineBytes));
+    if (Utf8) {
+      // Each character of well-formed UTF-8 is one byte of Windows-1251 (or its '?'): the
+      // column is the characters before the hit, the line the decoded characters.
+      if (DecodedOf != LineText.data()) {
+        DecodedOf = LineText.data();
+        size_t Bytes = 0, Chars = 0;
+        for (; Bytes < LineText.size(); ++Bytes)
+          if (StartsChar(LineText[Bytes]) && Chars++ == kHitLineBytes) break;
+        DecodedLine =
+            klv::platform::Utf8ToCodePageCounted(klv::platform::kCodePage1251, LineText.substr(0, Bytes)).Text;
+        CountedBytes = CountedChars = 0;
+      }
+      const size_t Before = size_t(Column - 1);
+      for (; CountedBytes < Before; ++CountedBytes) CountedChars += StartsChar(LineText[CountedBytes]);
+      H.Column = int32_t(CountedChars + 1);
+      H.LineText = DecodedLine;
+    } else {
+      H.Column = Column;
+      H.LineText.assign(LineText.substr(0, kHitLineBytes));
+    }
     Hits.push_back(std::move(H));
   };
   if (FWholeBuffer) {
@@ -116,7 +177,20 @@ void TTextSearcher::Search(std::string_view Text, const std::string& File, const
     // only the lines that hold matches are looked for.
     size_t LineStart = 0, LineEnd = NextBreak(Text, 0);
     int32_t Line = 1;
+    int HasCr = -1;  // whether Text holds a CR: looked at when a match first needs it
     auto AddAt = [&](size_t Pos, int32_t Length) {
+      if (Pos >= LineEnd && LineEnd < Text.size()) {
+        if (HasCr < 0) HasCr = std::memchr(Text.data(), '\r', Text.size()) != nullptr;
+        if (!HasCr) {
+          // Lines end at LF alone (most text): the breaks passed are counted in one pass and
+          // the match's line found around it, not every line before it walked one by one.
+          const char* P = Text.data();
+          Line += int32_t(CountLf(P + LineEnd, P + Pos));
+          LineStart = size_t(static_cast<const char*>(::memrchr(P + LineEnd, '\n', Pos - LineEnd)) - P) + 1;
+          const void* Lf = std::memchr(P + Pos, '\n', Text.size() - Pos);
+          LineEnd = Lf ? size_t(static_cast<const char*>(Lf) - P) : Text.size();
+        }
+      }
       while (Pos >= LineEnd && LineEnd < Text.size()) {
         LineStart = AfterBreak(Text, LineEnd);
         LineEnd = NextBreak(Text, LineStart);
@@ -157,14 +231,16 @@ TSearchedFile::~TSearchedFile() {
   if (FFd >= 0) ::close(FFd);
 }
 
-bool TSearchedFile::Open(const std::string& NativePath) {
+bool TSearchedFile::Open(const std::string& NativePath) { return OpenIn(AT_FDCWD, NativePath.c_str()); }
+
+bool TSearchedFile::OpenIn(int FolderFd, const char* Name) {
   if (FFd >= 0) ::close(std::exchange(FFd, -1));
   FSizeHint = 0;
   FRead = 0;
   FAtEnd = false;
   // Without O_NONBLOCK a FIFO's open waits for a writer that may never come; the type is
   // known only once it is open.
-  const int Fd = ::open(NativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int Fd = ::openat(FolderFd, Name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (Fd < 0) return false;
   struct stat St {};
   if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
@@ -243,7 +319,7 @@ size_t LastWholeLineStart(std::string_view Text) {
 // The line breaks in Text (CR LF one). Text without a CR, the most common, has its LFs
 // counted in one pass, not looked for line by line.
 int32_t CountBreaks(std::string_view Text) {
-  if (!std::memchr(Text.data(), '\r', Text.size())) return int32_t(std::count(Text.begin(), Text.end(), '\n'));
+  if (!std::memchr(Text.data(), '\r', Text.size())) return int32_t(CountLf(Text.data(), Text.data() + Text.size()));
   int32_t Count = 0;
   for (size_t I = NextBreak(Text, 0); I < Text.size(); I = NextBreak(Text, AfterBreak(Text, I))) ++Count;
   return Count;
@@ -257,6 +333,13 @@ TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& Nat
   Buffer.clear();
   TSearchedFile F;
   if (!F.Open(NativePath)) return TFileSearched::NotRead;
+  return SearchOpenFileInBlocks(Searcher, F, NativePath, File, Buffer, Hits, Stop, BlockBytes);
+}
+
+TFileSearched SearchOpenFileInBlocks(TTextSearcher& Searcher, TSearchedFile& F, const std::string& NativePath,
+                                     const std::string& File, std::string& Buffer, std::vector<TFindHit>& Hits,
+                                     const std::function<bool()>& Stop, size_t BlockBytes) {
+  Buffer.clear();
   BlockBytes = std::max<size_t>(BlockBytes, 1);
   int32_t LinesBefore = 0;  // lines searched in the blocks before
   bool Probed = false, End = false;
@@ -269,10 +352,17 @@ TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& Nat
   // of it would cost an allocation and a copy of every block of every file.
   std::string Decoded;
   auto SearchLines = [&](std::string_view Text) {
+    if (!Searcher.MayHold(Text)) return;
     using klv::platform::TTextFileEncoding;
     const TTextFileEncoding Encoding = klv::platform::DetectTextFileEncoding(Text);
     if (Encoding != TTextFileEncoding::Bytes) {
       if (Encoding == TTextFileEncoding::Utf8Bom) Text.remove_prefix(klv::platform::kUtf8Bom.size());
+      const size_t First = Hits.size();
+      // An ASCII text is found in the bytes; only the lines of its hits are decoded.
+      if (Searcher.SearchUtf8(Text, File, NativePath, Hits)) {
+        for (size_t I = First; I < Hits.size(); ++I) Hits[I].Line += LinesBefore;
+        return;
+      }
       Decoded = klv::platform::Utf8ToCodePageCounted(klv::platform::kCodePage1251, Text).Text;
       Text = Decoded;
     }
@@ -288,7 +378,9 @@ TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& Nat
       if (LooksBinary(Buffer)) return TFileSearched::Binary;
       Probed = true;
     }
-    if (End) break;
+    // A file read whole by now (most of a tree's) is searched at once, without being cut
+    // at its last whole line and its lines counted first.
+    if (End || F.AtEnd()) break;
     // Bytes without a line break end no line: a line longer than many blocks is looked
     // through once, not again with every block.
     const bool NewBreak = std::memchr(Buffer.data() + Unscanned, '\n', Buffer.size() - Unscanned) ||
@@ -321,8 +413,8 @@ void AppendNumber(std::string& To, int64_t N) {
 }
 }  // namespace
 
-void FormFindResult(const TFindHit& Hit, const std::function<std::string(const std::string&)>& Fit,
-                    std::string& Text, std::string* Value) {
+void FormFindResult(const TFindHit& Hit, const std::function<std::string(const std::string&)>& Fit, std::string& Text,
+                    std::string* Value) {
   // Each hit of a large search passes here on the window thread: the line and the value are
   // formed together, from one prefix, without passing through temporary texts.
   Text.clear();
@@ -402,6 +494,41 @@ bool ListSource(const TFindSource& Source, std::vector<TListed>& Files, const st
       Stop);
 }
 
+// The folder of the files being searched, kept open while its files are searched one
+// after another: each file is then opened by its name in it, not its whole path looked up
+// again folder by folder (that lookup was a large part of each small file's cost).
+class TFolderHandle {
+ public:
+  TFolderHandle() = default;
+  TFolderHandle(const TFolderHandle&) = delete;
+  TFolderHandle& operator=(const TFolderHandle&) = delete;
+  ~TFolderHandle() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  bool Open(TSearchedFile& F, const std::string& NativePath) {
+    const size_t Slash = NativePath.rfind('/');
+    if (Slash == std::string::npos || Slash + 1 == NativePath.size()) return F.Open(NativePath);
+    const std::string_view Folder(NativePath.data(), Slash);
+    if (FFd < 0 || Folder != FFolder) {
+      if (FFd >= 0) ::close(std::exchange(FFd, -1));
+      FFolder.assign(Folder);
+      FFd = ::open(Slash == 0 ? "/" : FFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    return FFd >= 0 ? F.OpenIn(FFd, NativePath.c_str() + Slash + 1) : F.Open(NativePath);
+  }
+
+ private:
+  int FFd = -1;
+  std::string FFolder;
+};
+
+TFileSearched SearchListed(TTextSearcher& Searcher, TFolderHandle& Folder, const TListed& L, std::string& Buffer,
+                           std::vector<TFindHit>& Hits, const std::function<bool()>& Stop) {
+  TSearchedFile F;
+  if (!Folder.Open(F, L.Native)) return TFileSearched::NotRead;
+  return SearchOpenFileInBlocks(Searcher, F, L.Native, L.Shown, Buffer, Hits, Stop);
+}
+
 }  // namespace
 
 size_t FindInFilesNow(const TFindOptions& Options, const TFindSource& Source, const TFindSink& Sink,
@@ -426,9 +553,10 @@ size_t FindInFilesNow(const TFindOptions& Options, const TFindSource& Source, co
   std::vector<TListed> Files;
   if (!ListSource(Source, Files, Stop)) return Count;
   std::string Buffer;
+  TFolderHandle Folder;
   for (const TListed& F : Files) {
     if (Stop && Stop()) break;
-    SearchFileInBlocks(Searcher, F.Native, F.Shown, Buffer, Hits, Stop);
+    SearchListed(Searcher, Folder, F, Buffer, Hits, Stop);
     Hand();
   }
   return Count;
@@ -509,10 +637,11 @@ void TFindInFilesThread::Execute() {
       if (ListSource(FSource, Files, Stop)) {
         FTotal = int32_t(Files.size());
         std::string Buffer;
+        TFolderHandle Folder;
         for (const TListed& F : Files) {
           if (Stop()) break;
           FCurrent = F.Shown;
-          SearchFileInBlocks(Searcher, F.Native, F.Shown, Buffer, FPending, Stop);
+          SearchListed(Searcher, Folder, F, Buffer, FPending, Stop);
           ++FDone;
           Flush(false);
         }

@@ -63,12 +63,25 @@ class TTextSearcher {
   // Appends every occurrence in Text to Hits with File and NativePath as given.
   void Search(std::string_view Text, const std::string& File, const std::string& NativePath,
               std::vector<TFindHit>& Hits);
+  // False only when Text surely holds no occurrence, whether it is searched as its bytes or
+  // decoded from UTF-8 first: the search text is matched as its bytes and is ASCII other
+  // than the decoding's '?', so it stands in the decoded text exactly where it stands in
+  // the bytes. A block without it is then neither checked for UTF-8 nor decoded.
+  bool MayHold(std::string_view Text) const;
+  // Text being well-formed UTF-8 (the mark left out): when the search text is ASCII as
+  // MayHold says, appends the hits of Text decoded into Windows-1251, found in its bytes
+  // with only their lines decoded, and is true; false (nothing done) for any other search.
+  bool SearchUtf8(std::string_view Text, const std::string& File, const std::string& NativePath,
+                  std::vector<TFindHit>& Hits);
 
  private:
+  void SearchIn(std::string_view Text, bool Utf8, const std::string& File, const std::string& NativePath,
+                std::vector<TFindHit>& Hits);
   TFindOptions FOptions;
   std::unique_ptr<TKlvEditSearchCustom> FEngine;
-  bool FWholeBuffer = false;  // a plain text without line breaks is found in the whole buffer at once
-  bool FLiteral = false;      // and, matched case sensitively in part of words too, as its bytes
+  bool FWholeBuffer = false;   // a plain text without line breaks is found in the whole buffer at once
+  bool FLiteral = false;       // and, matched case sensitively in part of words too, as its bytes
+  bool FAsciiLiteral = false;  // and ASCII without '?': found in UTF-8 bytes where it is found decoded
 };
 
 // The first place at or after From where Pattern's bytes stand in Text; npos when none.
@@ -83,12 +96,17 @@ class TSearchedFile {
   TSearchedFile(const TSearchedFile&) = delete;
   TSearchedFile& operator=(const TSearchedFile&) = delete;
   ~TSearchedFile();
-  // False when it cannot be read (gone, a folder, a FIFO or device, no permission).
+  // False when it cannot be read (gone, a folder, a FIFO or device, no permission). With
+  // a folder's handle, Name is looked up in that folder alone (a tree's files are opened by
+  // their names, not their whole paths again).
   bool Open(const std::string& NativePath);
+  bool OpenIn(int FolderFd, const char* Name);
   // The size the file gave when opened (0 for the system's status files, which still hold text).
   size_t SizeHint() const { return FSizeHint; }
   // Appends up to Bytes bytes to Buffer; the count appended, 0 at the end of the file.
   size_t ReadBlock(std::string& Buffer, size_t Bytes);
+  // The end was seen: the next ReadBlock gives nothing.
+  bool AtEnd() const { return FAtEnd; }
 
  private:
   int FFd = -1;
@@ -116,6 +134,10 @@ enum class TFileSearched {
 TFileSearched SearchFileInBlocks(TTextSearcher& Searcher, const std::string& NativePath, const std::string& File,
                                  std::string& Buffer, std::vector<TFindHit>& Hits,
                                  const std::function<bool()>& Stop = {}, size_t BlockBytes = kSearchBlockBytes);
+// The same for a file opened already (F.Open or F.OpenIn), NativePath being its path.
+TFileSearched SearchOpenFileInBlocks(TTextSearcher& Searcher, TSearchedFile& F, const std::string& NativePath,
+                                     const std::string& File, std::string& Buffer, std::vector<TFindHit>& Hits,
+                                     const std::function<bool()>& Stop = {}, size_t BlockBytes = kSearchBlockBytes);
 
 // The result list's text of a hit: the file, "(", the line, "): " and the line's text;
 // when that is longer than 256 characters the line's text is replaced by Fit of it (the
@@ -126,8 +148,8 @@ std::string FindResultLine(const TFindHit& Hit, const std::function<std::string(
 std::string FindItemValue(const TFindHit& Hit);
 // Both at once, into texts the caller keeps (the result list's way: one prefix formed per
 // hit); Value may be null.
-void FormFindResult(const TFindHit& Hit, const std::function<std::string(const std::string&)>& Fit,
-                    std::string& Text, std::string* Value);
+void FormFindResult(const TFindHit& Hit, const std::function<std::string(const std::string&)>& Fit, std::string& Text,
+                    std::string* Value);
 // Going to a result: the file is the text before the "(" that opens the line number (the
 // last "(" before the first "): "), the line the number between, the column the number
 // after the value's "-". False when the text holds no "): ".

@@ -81,6 +81,43 @@ TEST(FindInFiles, OccurrencesAsTheEditControlFindsThem) {
   for (const auto& C : Cases) EXPECT_EQ(Occurrences(C.Options, C.Text), C.Want) << C.Name;
 }
 
+// Lines of matches found in the whole buffer: LF-only text has its lines counted between
+// matches at once, text with CRs is walked line by line; both give each match's line,
+// column and line text as the lines split one by one give them.
+TEST(FindInFiles, MatchesFoundInTheWholeBufferGetTheirLines) {
+  std::string Long;
+  for (int I = 0; I < 500; ++I) Long += (I % 97 == 0 ? "a needle here" : "nothing") + std::string(I % 3, '\n') + "\n";
+  struct Row {
+    const char* Name;
+    TFindOptions Options;
+    std::string Text;
+  } const Rows[] = {
+      {"matches many lines apart", Plain("needle", true), Long},
+      {"the same, case ignored", Plain("NEEDLE"), Long},
+      {"several on a line, empty lines between", Plain("ab", true), "ab ab\n\n\nxab\n\nab"},
+      {"first and last line, no final break", Plain("q", true), "q\nx\nq"},
+      {"a final break", Plain("q", true), "x\nq\n"},
+      {"CR LF lines", Plain("needle", true), "needle\r\n\r\nx\r\nneedle needle\r\n"},
+      {"lone CRs and LFs mixed", Plain("ab", true), "ab\rx\n\rab\r\nab\n"},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    // Lines split one by one (CR LF, CR or LF), the text found in each.
+    std::vector<Found> Want;
+    int32_t Line = 1;
+    for (size_t Start = 0;;) {
+      const size_t End = std::min(R.Text.find_first_of("\r\n", Start), R.Text.size());
+      const std::string L = R.Text.substr(Start, End - Start);
+      for (const Found& F : Occurrences(R.Options, L)) Want.push_back({Line, F.Column, F.Length, L});
+      if (End == R.Text.size()) break;
+      Start = End + (R.Text.compare(End, 2, "\r\n") == 0 ? 2 : 1);
+      ++Line;
+    }
+    ASSERT_FALSE(Want.empty());
+    EXPECT_EQ(Occurrences(R.Options, R.Text), Want);
+  }
+}
+
 // A case-sensitive text is found by its bytes directly: the same places as the edit
 // control's engine finds, left to right and not overlapping, on both sides of every
 // sixteen-byte step, at the text's very end and with bytes above 127.
@@ -97,7 +134,8 @@ TEST(FindInFiles, BytesFoundDirectlyWhereTheEngineFindsThem) {
       {"overlapping runs", "aa", "aaaaa b aaa"},
       {"one byte", "x", "x..x...............x"},
       {"at the end", "needle", std::string(40, '.') + "needle"},
-      {"across each step", "abc", [] {
+      {"across each step", "abc",
+       [] {
          std::string T;
          for (int I = 0; I < 64; ++I) T += std::string(size_t(I % 17), '-') + "abc";
          return T;
@@ -286,7 +324,8 @@ TEST(FindInFiles, SearchInBlocksFindsWhatTheWholeTextHolds) {
   } Rows[] = {
       {"matches on every line", Plain("needle"), "a needle\nneedle b\n\nxx needle needle\nneedle"},
       {"CR LF and lone CR breaks", Plain("ab"), "x ab\r\nab\rz\r\n\r\nabab\r"},
-      {"a line longer than the blocks", Plain("needle"), std::string(50, 'x') + "needle" + std::string(30, 'y') + "\nneedle"},
+      {"a line longer than the blocks", Plain("needle"),
+       std::string(50, 'x') + "needle" + std::string(30, 'y') + "\nneedle"},
       {"empty lines and a final break", Regex("^$"), "a\n\nb\r\n\r\n\n"},
       {"anchored expression", Regex("^n[a-z]+"), "needle\n xneedle\nnext\r\nno"},
       {"no final break", Plain("e"), "e\ne"},
@@ -363,8 +402,7 @@ TEST(FindInFiles, StopIsAskedAfterEachBlock) {
   O.Text = "needle";
   int Asked = 0;
   TFileSearched Result{};
-  const std::vector<Found> Got =
-      FoundInBlocks(O, P.string(), 4096, &Result, [&] { return ++Asked == 1; });
+  const std::vector<Found> Got = FoundInBlocks(O, P.string(), 4096, &Result, [&] { return ++Asked == 1; });
   EXPECT_EQ(Result, TFileSearched::Stopped);
   EXPECT_EQ(Asked, 1);
   ASSERT_FALSE(Got.empty());
@@ -419,8 +457,12 @@ TEST_F(FindOnDisk, FolderWalkedInOrderBinaryFilesLeftOutNamesShownInWindows1251)
   std::vector<std::string> Files;
   for (const auto& H : Hits) Files.push_back(H.File() + ":" + std::to_string(H.Line));
   const std::string D = Cp1251(std::string_view(Dir.string())) + "/";
-  EXPECT_EQ(Files, (std::vector<std::string>{D + "b.php:1", D + "sub.d/c.php:2", D + "z/late.php:1",
-                                             D + Cp1251("д.php:1"), D + "\x98" "E4\x98" "B8\x98" "AD.php:1"}));
+  EXPECT_EQ(Files,
+            (std::vector<std::string>{D + "b.php:1", D + "sub.d/c.php:2", D + "z/late.php:1", D + Cp1251("д.php:1"),
+                                      D + "\x98"
+                                          "E4\x98"
+                                          "B8\x98"
+                                          "AD.php:1"}));
   ASSERT_EQ(Hits.size(), 5u);
   EXPECT_EQ(Hits[4].NativePath(), (Dir / "\xe4\xb8\xad.php").string());  // opened by its real name
   EXPECT_EQ(Hits[2].Column, 40002);
@@ -446,7 +488,8 @@ TEST_F(FindOnDisk, WhatIsNotARegularFileIsLeftOutWithoutWaiting) {
     Done = true;
   });
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!Done && std::chrono::steady_clock::now() < Deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (!Done && std::chrono::steady_clock::now() < Deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const bool Waited = !Done;
   if (Waited) ::close(::open(Fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets a waiting open go on
   Search.join();
@@ -461,7 +504,9 @@ TEST_F(FindOnDisk, WhatIsNotARegularFileIsLeftOutWithoutWaiting) {
 // Windows-1251 file is found as before.
 TEST_F(FindOnDisk, RussianIsFoundInUtf8FilesAsInTheirDocuments) {
   Make("utf8.php", "<?php\n$a = 'Файл'; // Сохранить\n");
-  Make("bom.php", "\xEF\xBB\xBF" "Сохранить\n");
+  Make("bom.php",
+       "\xEF\xBB\xBF"
+       "Сохранить\n");
   Make("cp1251.php", Cp1251("x Сохранить\n"));
   TFindOptions O;
   O.Text = Cp1251("Сохранить");
@@ -485,6 +530,122 @@ TEST_F(FindOnDisk, RussianIsFoundInUtf8FilesAsInTheirDocuments) {
     EXPECT_EQ(Hits[I].Column, Want[I].Column);
     EXPECT_EQ(Hits[I].LineText, Want[I].LineText);
   }
+}
+
+// An ASCII search text in a UTF-8 file: a block whose bytes do not hold it is passed over
+// undecoded, and one that does is decoded as before, so columns and lines are the
+// document's. A '?' in the search text also matches a character Windows-1251 lacks (the
+// decoding's '?'), which the file's bytes do not show.
+TEST_F(FindOnDisk, AsciiSearchTextsInUtf8FilesAsInTheirDocuments) {
+  auto Zhe = [](size_t N) {
+    std::string T;
+    for (size_t I = 0; I < N; ++I) T += "ж";
+    return T;
+  };
+  struct Row {
+    const char* Name;
+    std::string Text;
+    bool CaseSensitive;
+    std::string Content;
+    std::vector<Found> Want;
+  } const Rows[] = {
+      {"after Russian: the decoded column",
+       "needle",
+       true,
+       "<?php\n// Файл needle\n",
+       {{2, 9, 6, Cp1251("// Файл needle")}}},
+      {"a character Windows-1251 lacks matched by '?'",
+       "a?b",
+       true,
+       "x a\xe4\xb8\xad"
+       "b\n",
+       {{1, 3, 3, "x a?b"}}},
+      {"case ignored",
+       "NEEDLE",
+       false,
+       "Файл\nneedle Needle\n",
+       {{2, 1, 6, "needle Needle"}, {2, 8, 6, "needle Needle"}}},
+      {"not in the bytes", "needle", true, "Файл\nnothing here\n", {}},
+      {"with the mark",
+       "needle",
+       true,
+       "\xEF\xBB\xBF"
+       "Файл needle",
+       {{1, 6, 6, Cp1251("Файл needle")}}},
+      {"a long Russian line: its first characters kept, each hit's column counted",
+       "needle",
+       true,
+       Zhe(2000) + " needle x needle\nneedle",
+       {{1, 2002, 6, Cp1251(Zhe(1024))}, {1, 2011, 6, Cp1251(Zhe(1024))}, {2, 1, 6, "needle"}}},
+      {"a character Windows-1251 lacks before the hit",
+       "needle",
+       true,
+       "\xe4\xb8\xad needle\n",
+       {{1, 3, 6, "? needle"}}},
+  };
+  int N = 0;
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const std::string Name = "f" + std::to_string(N++) + ".php";
+    Make(Name, R.Content);
+    TFindSource S;
+    S.Folder = Dir.string();
+    S.Mask = Name;
+    std::vector<Found> Got;
+    FindInFilesNow(Plain(R.Text, R.CaseSensitive), S, [&](std::vector<TFindHit>&& B) {
+      for (const auto& H : B) Got.push_back({H.Line, H.Column, H.Length, H.LineText});
+    });
+    EXPECT_EQ(Got, R.Want);
+  }
+}
+
+// A file that changes between its opening (when its size is taken) and its reading is
+// searched as it then stands, to its real end: grown past its size, cut short, or removed
+// (still read through its open handle).
+TEST_F(FindOnDisk, AFileChangedAfterItWasOpenedIsSearchedAsItStands) {
+  const std::string Start = "needle one\n" + std::string(100, '.') + "\nneedle two\n";
+  const std::string Grown = std::string(200000, 'g') + "\nthree needle\n";  // past the size, past a read
+  struct Row {
+    const char* Name;
+    std::function<void(const fs::path&)> Change;
+    std::vector<int32_t> Lines;
+  } const Rows[] = {
+      {"grown", [&](const fs::path& P) { std::ofstream(P, std::ios::binary | std::ios::app) << Grown; }, {1, 3, 5}},
+      {"cut short", [](const fs::path& P) { fs::resize_file(P, 20); }, {1}},
+      {"removed", [](const fs::path& P) { fs::remove(P); }, {1, 3}},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Make("f.txt", Start);
+    TSearchedFile F;
+    ASSERT_TRUE(F.Open((Dir / "f.txt").string()));
+    R.Change(Dir / "f.txt");
+    TTextSearcher S(Plain("needle", true));
+    std::string Buffer;
+    std::vector<TFindHit> Hits;
+    EXPECT_EQ(SearchOpenFileInBlocks(S, F, (Dir / "f.txt").string(), "f", Buffer, Hits), TFileSearched::Searched);
+    std::vector<int32_t> Lines;
+    for (const auto& H : Hits) Lines.push_back(H.Line);
+    EXPECT_EQ(Lines, R.Lines);
+  }
+  // Files listed, then one removed and one grown before their turn: the removed one is
+  // passed over, the grown one searched whole.
+  Make("a.txt", "needle\n");
+  Make("b.txt", "needle\n");
+  Make("c.txt", "needle\n");
+  fs::remove(Dir / "f.txt");
+  TFindSource Src;
+  Src.Folder = Dir.string();
+  std::vector<std::string> Found;
+  FindInFilesNow(Plain("needle", true), Src, [&](std::vector<TFindHit>&& B) {
+    for (const auto& H : B)
+      Found.push_back(fs::path(H.NativePath()).filename().string() + ":" + std::to_string(H.Line));
+    if (Found.size() == 1) {
+      fs::remove(Dir / "b.txt");
+      std::ofstream(Dir / "c.txt", std::ios::binary | std::ios::app) << Grown;
+    }
+  });
+  EXPECT_EQ(Found, (std::vector<std::string>{"a.txt:1", "c.txt:1", "c.txt:3"}));
 }
 
 TEST(FindInFiles, BinaryProbe) {

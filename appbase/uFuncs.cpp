@@ -1,5 +1,6 @@
 #include "appbase/uFuncs.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <system_error>
 
+#include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
 #include "platform/CodePages.h"
 #include "platform/win32_kernel.h"
@@ -314,22 +316,44 @@ struct TWalk {
 
   // False when the walk was stopped.
   bool Folder(const std::string& Native, const std::string& Relative, bool Exact) {
-    std::vector<std::string> Names;
-    std::error_code Ec;
-    for (std::filesystem::directory_iterator It(Native, Ec), End; !Ec && It != End; It.increment(Ec))
-      Names.push_back(It->path().filename().string());
-    std::sort(Names.begin(), Names.end());
-    for (const std::string& Name : Names) {
-      if (Stop && Stop()) return false;
-      TWalkedFile F;
-      F.Native = Native + "/" + Name;
-      const std::string Shown = klv::platform::FileNameTo1251(Name);
-      F.Relative = Relative + Shown;
-      F.Exact = Exact;
+    // The entries' types come with their names: only folders (for their identity) and
+    // links or entries of an unknown type are looked at, a regular file never (a tree of
+    // tens of thousands of files paid a status call for each). The folder's own handle
+    // names them, so no whole path is looked up again; it is closed before the subfolders
+    // are walked, so a deep tree holds no handle per level.
+    struct TEntry {
+      std::string Name;
+      bool IsFolder = false;
       struct stat St {};
-      if (::stat(F.Native.c_str(), &St) != 0) continue;  // a dangling link, or gone meanwhile
-      if (S_ISDIR(St.st_mode)) {
-        if (Subfolders && !SeenBefore(St) && !Folder(F.Native, F.Relative + "/", F.Exact)) return false;
+      bool operator<(const TEntry& O) const { return Name < O.Name; }
+    };
+    std::vector<TEntry> Entries;
+    {
+      DIR* D = ::opendir(Native.empty() ? "/" : Native.c_str());
+      if (!D) return true;
+      TScopeExit CloseDir([D] { ::closedir(D); });
+      while (const dirent* E = ::readdir(D)) {
+        const std::string_view Name = E->d_name;
+        if (Name == "." || Name == "..") continue;
+        TEntry Entry;
+        Entry.Name = Name;
+        if (E->d_type == DT_DIR || E->d_type == DT_LNK || E->d_type == DT_UNKNOWN) {
+          if (::fstatat(::dirfd(D), E->d_name, &Entry.St, 0) != 0) continue;  // a dangling link, or gone meanwhile
+          Entry.IsFolder = S_ISDIR(Entry.St.st_mode);
+        }
+        Entries.push_back(std::move(Entry));
+      }
+    }
+    std::sort(Entries.begin(), Entries.end());
+    TWalkedFile F;
+    F.Exact = Exact;
+    for (const TEntry& E : Entries) {
+      if (Stop && Stop()) return false;
+      F.Native.assign(Native).append(1, '/').append(E.Name);
+      const std::string Shown = klv::platform::FileNameTo1251(E.Name);
+      F.Relative.assign(Relative).append(Shown);
+      if (E.IsFolder) {
+        if (Subfolders && !SeenBefore(E.St) && !Folder(F.Native, F.Relative + "/", F.Exact)) return false;
       } else if (MatchesMask(Shown, Mask)) {
         if (!Visit(F)) return false;
       }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "classlib/SysUtils.h"
@@ -98,7 +99,8 @@ TEST(ResolveRelativePath, MustExistFindsAFileInAFolderWithARussianName) {
   { std::ofstream(Site / "inc" / "a.inc") << "x"; }
   const std::string Base = *klv::platform::PathFromNative((Site / "page.php").string());
   ASSERT_NE(Base.find(Cp1251("сайт")), std::string::npos);
-  EXPECT_EQ(ResolveRelativePath(Base, "inc/a.inc", true), *klv::platform::PathFromNative((Site / "inc" / "a.inc").string()));
+  EXPECT_EQ(ResolveRelativePath(Base, "inc/a.inc", true),
+            *klv::platform::PathFromNative((Site / "inc" / "a.inc").string()));
   EXPECT_EQ(ResolveRelativePath(Base, "inc/missing.inc", true), "");
   std::filesystem::remove_all(Dir);
 }
@@ -296,7 +298,10 @@ TEST_F(FilesOnDisk, WalkInNameOrderIntoEveryFolderFollowingEachLinkOnce) {
   }));
   // The CJK name in its escaped form, which names the file.
   EXPECT_EQ(Seen, (std::vector<std::string>{"B.php", "a.php", "b/x.php", "lib.inc/y.php", Cp1251("док.php"),
-                                            "\x98" "E4\x98" "B8\x98" "AD.php"}));
+                                            "\x98"
+                                            "E4\x98"
+                                            "B8\x98"
+                                            "AD.php"}));
   EXPECT_EQ(Exact, (std::vector<bool>{true, true, true, true, true, true}));
 
   // ListFiles lists every file; a Visit that says no stops the walk.
@@ -308,6 +313,48 @@ TEST_F(FilesOnDisk, WalkInNameOrderIntoEveryFolderFollowingEachLinkOnce) {
   EXPECT_EQ(Visited, 2);
   // Not a folder: nothing.
   EXPECT_TRUE(WalkFiles((Dir / "a.php").string(), "*", true, [&](const TWalkedFile&) { return false; }));
+}
+
+// The walk takes each entry's type from its folder's listing: a link is still followed to
+// what it names (a file visited, a folder walked), a dangling link is left out, and a
+// folder whose name matches the mask is walked, never handed over as a file.
+TEST_F(FilesOnDisk, WalkTellsFilesFromFoldersThroughLinks) {
+  Make("a.php");
+  Make("dir.php/in.php");
+  std::filesystem::create_symlink(Dir / "a.php", Dir / "f-link.php");
+  std::filesystem::create_symlink(Dir / "gone.php", Dir / "dangling.php");
+  std::filesystem::create_directories(Dir / "real");
+  Make("real/r.php");
+  std::filesystem::create_directory_symlink(Dir / "real", Dir / "d-link.php");
+  std::vector<std::string> Seen;
+  EXPECT_TRUE(WalkFiles(Dir.string(), "*.php", true, [&](const TWalkedFile& F) {
+    Seen.push_back(F.Relative);
+    return true;
+  }));
+  // "real" is met second through its link, already walked: not again.
+  EXPECT_EQ(Seen, (std::vector<std::string>{"a.php", "d-link.php/r.php", "dir.php/in.php", "f-link.php"}));
+}
+
+// A tree deeper than the handles the process may hold open is walked whole: no folder's
+// handle is kept while its subfolders are walked.
+TEST_F(FilesOnDisk, ADeepTreeIsWalkedWithFewHandles) {
+  std::string Rel;
+  for (int I = 0; I < 200; ++I) Rel += "d/";
+  Make(Rel + "deep.php");
+  Make("top.php");
+  rlimit Old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &Old), 0);
+  rlimit Low = Old;
+  Low.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &Low), 0);
+  std::vector<std::string> Seen;
+  const bool Walked = WalkFiles(Dir.string(), "*.php", true, [&](const TWalkedFile& F) {
+    Seen.push_back(F.Relative);
+    return true;
+  });
+  ::setrlimit(RLIMIT_NOFILE, &Old);
+  EXPECT_TRUE(Walked);
+  EXPECT_EQ(Seen, (std::vector<std::string>{Rel + "deep.php", "top.php"}));
 }
 
 TEST_F(FilesOnDisk, DriveKindsOfALocalFolder) {

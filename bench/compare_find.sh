@@ -4,7 +4,9 @@
 # text in Windows-1251, one in fifty binary (a NUL near its start), in nested folders. Both
 # search literals case sensitively (one of them in no file); the match counts must be
 # equal. Prints the best of five runs of each, made in turn, and the ratio (goal: at most
-# 3 x grep).
+# 1.2 x grep), and for the literal found nowhere each file's cost (the tree's time over its
+# files). KLV_FIND_BEFORE=path/to/another/find_in_files (an earlier build) is run in the same
+# rounds, its time and ratio printed beside.
 # Given the main window's benchmark too, it then lists the often found literal's tens of
 # thousands of results through the main window beside the engine alone, on the same tree
 # (goal: at most 1.2 x the engine). The tree is made under /tmp and deleted afterwards.
@@ -73,17 +75,27 @@ for i, b in enumerate(big):
 PY
 [ $MAKE = no ] || [ -z "${KLV_FIND_TREE:-}" ] || : >"$TREE/done"
 BYTES=$(du -sb "$TREE" | cut -f1)
+FILES=$(find "$TREE" -type f | wc -l)
 echo "tree: $FILES files, $((BYTES / 1048576)) MB"
 export LC_ALL=C
 # A literal found often, one found everywhere, and one found nowhere (the whole tree is
 # read and scanned for nothing: the engine's reading and scanning alone).
 ROUNDS=${KLV_FIND_ROUNDS:-5}
-for LIT in klvNeedle 'class="' klvNowhere; do
+# KLV_FIND_LITERAL=text: one more literal (a tree made elsewhere has its own common words).
+for LIT in klvNeedle 'class="' klvNowhere ${KLV_FIND_LITERAL:+"$KLV_FIND_LITERAL"}; do
   # Turn about, one run of each per round, so that the machine's load falls on both alike;
   # the best of each is compared.
   best_grep=999999
   best_ours=999999
+  best_before=999999
   for _ in $(seq "$ROUNDS"); do
+    if [ -n "${KLV_FIND_BEFORE:-}" ]; then
+      BEFORE=$("$KLV_FIND_BEFORE" "$TREE" "$LIT" 1)
+      BEFORE_COUNT=${BEFORE#matches=}
+      BEFORE_COUNT=${BEFORE_COUNT%% *}
+      ms=$(python3 -c "print(int(float('${BEFORE##*seconds=}') * 1000))")
+      ((ms < best_before)) && best_before=$ms
+    fi
     t0=$(date +%s%N)
     GREP_COUNT=$( (grep -rFoI -- "$LIT" "$TREE" || [ $? = 1 ]) | wc -l)  # 1: no match
     t1=$(date +%s%N)
@@ -97,8 +109,14 @@ for LIT in klvNeedle 'class="' klvNowhere; do
     ((ms < best_ours)) && best_ours=$ms
   done
   RATIO=$(python3 -c "print('%.2f' % ($best_ours / max($best_grep, 1)))")
-  echo "literal '$LIT': find_in_files matches=$OUR_COUNT ${best_ours} ms, grep -rFoI matches=$GREP_COUNT ${best_grep} ms, ratio=$RATIO"
+  echo "literal '$LIT': find_in_files matches=$OUR_COUNT ${best_ours} ms, grep -rFoI matches=$GREP_COUNT ${best_grep} ms, ratio=$RATIO (goal: at most 1.2)"
   [ "$OUR_COUNT" = "$GREP_COUNT" ] || { echo "match counts differ"; exit 1; }
+  if [ -n "${KLV_FIND_BEFORE:-}" ]; then
+    echo "  before: matches=$BEFORE_COUNT ${best_before} ms, ratio=$(python3 -c "print('%.2f' % ($best_before / max($best_grep, 1)))")"
+  fi
+  if [ "$LIT" = klvNowhere ]; then
+    python3 -c "print('per file: find_in_files %.1f us, grep %.1f us' % ($best_ours * 1000 / $FILES, $best_grep * 1000 / $FILES))"
+  fi
 done
 
 if [ -n "$WINDOW" ]; then
