@@ -2,7 +2,13 @@
 // buttons of the drop-down, button and spin editors over their styles and states.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/ExtCtrls.h"
+#include "classlib/Forms.h"
 #include "dataeditors/kdEditor.h"
 
 namespace {
@@ -147,6 +153,57 @@ TEST(kdStandaloneEditors, TheSixClassesAreFormControlsAsTheDialogsSetThem) {
   }
   EXPECT_EQ(Edits[0]->GetWidth(), 121);
   EXPECT_EQ(Edits[0]->GetHeight(), 21);
+}
+
+// Dragged as a dock client, each editor docks into the site it is dropped on, with its
+// OnStartDock and OnEndDock around the drag, and floats in a window of its own when undocked,
+// still holding its text.
+TEST(kdStandaloneEditors, EachDocksThroughADockDragAndFloatsWhenUndocked) {
+  TOwned<TForm> Form = PlainForm(600, 400, 0, 0);
+  Form->Show();
+  Pump();
+  const std::vector<std::function<TkdInplaceEdit*(TComponent*)>> Makers = {
+      [](TComponent* O) { return new TkdEdit(O); },       [](TComponent* O) { return new TkdMaskEdit(O); },
+      [](TComponent* O) { return new TkdButtonEdit(O); }, [](TComponent* O) { return new TkdSpinEdit(O); },
+      [](TComponent* O) { return new TkdPickEdit(O); },   [](TComponent* O) { return new TkdMemo(O); }};
+  for (const auto& Make : Makers) {
+    auto* Site = new TPanel(Form.get());
+    Site->SetParent(Form.get());
+    Site->SetBounds(300, 10, 250, 200);
+    Site->SetDockSite(true);
+    TkdInplaceEdit* E = Make(Form.get());
+    SCOPED_TRACE(E->ClassName());
+    E->SetParent(Form.get());
+    E->SetBounds(10, 300, 121, 21);
+    E->SetDragKind(dkDock);
+    const bool HasText = !dynamic_cast<TkdMemo*>(E) && !dynamic_cast<TkdSpinEdit*>(E);
+    if (HasText) E->SetText("kept");
+    std::vector<std::string> Heard;
+    E->OnStartDock = [&](TObject* Sender, TDragDockObject*&) { Heard.push_back(Sender == E ? "start" : "?"); };
+    E->OnEndDock = [&](TObject*, TObject* Target, int32_t, int32_t) {
+      Heard.push_back(Target == Site ? "end on the site" : Target ? "end elsewhere" : "end floating");
+    };
+    Pump();
+    const TPoint From = ScreenPoint(E, 5, 5), Into = ScreenPoint(Site, 100, 100);
+    pt::MouseMove(From.x, From.y);
+    pt::MouseMove(From.x + 20, From.y);
+    pt::MouseMove(Into.x, Into.y);
+    pt::MouseUp(Into.x, Into.y);
+    E->BeginDrag(true);
+    Pump();
+    EXPECT_EQ(Heard, (std::vector<std::string>{"start", "end on the site"}));
+    EXPECT_EQ(E->GetHostDockSite(), Site);
+    EXPECT_EQ(E->GetParent(), Site);
+    ASSERT_TRUE(E->ManualDock(nullptr));
+    Pump();
+    auto* Float = dynamic_cast<TCustomForm*>(E->GetHostDockSite());
+    ASSERT_NE(Float, nullptr);
+    EXPECT_TRUE(IsWindowVisible(E->GetHandle()));
+    if (HasText) EXPECT_EQ(E->GetText(), "kept");
+    TObject::Free(E);
+    TObject::Free(Site);
+    Pump();
+  }
 }
 
 // ---------------------------------------------------------------------------------------
