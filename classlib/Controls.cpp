@@ -882,6 +882,7 @@ TWinControl::~TWinControl() {
     HWND H = FHandle;
     RemoveProp(H, kControlProp);
     FHandle = nullptr;
+    FTakenImc = nullptr;
     DestroyWindow(H);
   }
 }
@@ -977,6 +978,7 @@ void TWinControl::DestroyWindowHandle() {
   HWND H = FHandle;
   DestroyWindow(H);
   FHandle = nullptr;
+  FTakenImc = nullptr;  // a new window has a context of its own
 }
 
 void TWinControl::DestroyWnd() { DestroyWindowHandle(); }
@@ -1315,6 +1317,7 @@ void TWinControl::DoExit() { OnExit(this); }
 
 void TWinControl::WMSetFocus(TMessage& Message) {
   DefaultHandler(Message);
+  ApplyImeMode();
   if (TCustomForm* Form = ::GetParentForm(this); Form && Form != this) {
     Form->SetFocusedControl(this);
   } else if (gFocusSink) {
@@ -1323,6 +1326,29 @@ void TWinControl::WMSetFocus(TMessage& Message) {
 }
 
 void TWinControl::WMKillFocus(TMessage& Message) { DefaultHandler(Message); }
+
+void TWinControl::SetImeMode(TImeMode Value) {
+  if (FImeMode == Value) return;
+  FImeMode = Value;
+  if (FHandle && ::GetFocus() == FHandle) ApplyImeMode();
+}
+
+void TWinControl::ApplyImeMode() {
+  if (!FHandle) return;
+  if (FImeMode == imDisable) {
+    if (HIMC Had = ImmAssociateContext(FHandle, nullptr)) FTakenImc = Had;
+    return;
+  }
+  if (FTakenImc) {
+    ImmAssociateContext(FHandle, FTakenImc);
+    FTakenImc = nullptr;
+  }
+  if (FImeMode == imDontCare) return;
+  HIMC Imc = ImmGetContext(FHandle);
+  if (!Imc) return;
+  ImmSetOpenStatus(Imc, FImeMode == imClose ? FALSE : TRUE);
+  ImmReleaseContext(FHandle, Imc);
+}
 
 // ---------------------------------------------------------------------------------------
 // Keyboard

@@ -10,6 +10,7 @@
 #include "classlib/ExtCtrls.h"
 #include "classlib/Forms.h"
 #include "dataeditors/kdEditor.h"
+#include "platform/win32_imm.h"
 
 namespace {
 
@@ -204,6 +205,60 @@ TEST(kdStandaloneEditors, EachDocksThroughADockDragAndFloatsWhenUndocked) {
     TObject::Free(Site);
     Pump();
   }
+}
+
+// ImeMode reaches the editor's input context when it takes the focus and when set while it
+// has it: closed, open, taken away (no context), or left as it was; ImeName is kept.
+TEST(kdStandaloneEditors, ImeModeReachesTheInputContextOfTheFocusedEditor) {
+  TOwned<TForm> Form = PlainForm(400, 200, 0, 0);
+  auto* E = new TkdEdit(Form.get());
+  E->SetParent(Form.get());
+  auto* Other = new TkdMaskEdit(Form.get());
+  Other->SetParent(Form.get());
+  Other->SetTop(40);
+  Form->Show();
+  Other->SetFocus();
+  Pump();
+  struct TCase {
+    const char* Name;
+    TImeMode Mode;
+    bool HasContext, Open;
+  } const Cases[] = {{"closed", imClose, true, false},
+                     {"open", imOpen, true, true},
+                     {"taken away", imDisable, false, false},
+                     {"an input mode opens it", imHira, true, true},
+                     {"closed, then left as it was", imDontCare, true, false}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Mode == imDontCare) {
+      E->SetImeMode(imClose);
+      E->SetFocus();
+      Other->SetFocus();
+      Pump();
+    }
+    // Set before the focus comes: applied when it does.
+    E->SetImeMode(C.Mode);
+    E->SetFocus();
+    Pump();
+    HIMC Imc = ImmGetContext(E->GetHandle());
+    EXPECT_EQ(Imc != nullptr, C.HasContext);
+    if (Imc) EXPECT_EQ(ImmGetOpenStatus(Imc) != FALSE, C.Open);
+    Other->SetFocus();
+    Pump();
+    HIMC OtherImc = ImmGetContext(Other->GetHandle());
+    EXPECT_TRUE(OtherImc && ImmGetOpenStatus(OtherImc)) << "the other editor's context is its own";
+  }
+  // Set while focused: at once; and a context taken away comes back.
+  E->SetFocus();
+  E->SetImeMode(imClose);
+  EXPECT_FALSE(ImmGetOpenStatus(ImmGetContext(E->GetHandle())));
+  E->SetImeMode(imDisable);
+  EXPECT_EQ(ImmGetContext(E->GetHandle()), nullptr);
+  E->SetImeMode(imOpen);
+  ASSERT_NE(ImmGetContext(E->GetHandle()), nullptr);
+  EXPECT_TRUE(ImmGetOpenStatus(ImmGetContext(E->GetHandle())));
+  E->SetImeName("Pinyin");
+  EXPECT_EQ(E->GetImeName(), "Pinyin");
 }
 
 // ---------------------------------------------------------------------------------------
