@@ -603,6 +603,7 @@ bool TkdInplaceGraphicEdit::DrawContent(HDC DC, const TRect& R, bool PaintCopy, 
       SetBkMode(DC, OldMode);
       SelectObject(DC, OldFont);
     }
+    if (VD->Selected && VD->SelectionShadow) DrawCheckerPattern(DC, R, VD->SelectionShadowColor);
     return true;
   }
   TRect Inner = Area;
@@ -629,6 +630,7 @@ bool TkdInplaceGraphicEdit::DrawContent(HDC DC, const TRect& R, bool PaintCopy, 
   Canvas.StretchDraw(Pic, P->GetGraphic());
   Canvas.SetHandle(nullptr);
   RestoreDC(DC, Saved);
+  if (VD->Selected && VD->SelectionShadow) DrawCheckerPattern(DC, R, VD->SelectionShadowColor);
   return true;
 }
 

@@ -60,6 +60,10 @@ class TkdGraphicEditViewData : public TkdEditViewData {
   bool QuickDraw = false;
   bool Stretch = false;
   TBitmap* TempBitmap = nullptr;
+  // A selected cell drawn with a halftone of this colour over it (the picture shows
+  // through) instead of a filled selection.
+  bool SelectionShadow = false;
+  TColor SelectionShadowColor = clHighlight;
 };
 
 // How the graphic editor offers its commands: a popup menu, or a floating toolbar of the

@@ -278,6 +278,46 @@ TEST_F(GraphicEditTest, SaveAndLoadThroughTheFileQuery) {
   EXPECT_EQ(E->GetPicture()->GetWidth(), 3);
 }
 
+// A selected cell with the selection shadow: every other pixel (the checkerboard's black
+// cells) in the shadow colour, the picture showing between; unselected or without the
+// shadow, the picture alone.
+TEST_F(GraphicEditTest, ASelectedCellWithTheSelectionShadowIsHalftoned) {
+  TkdGraphicEdit* E = Edits[0];
+  E->LoadValue(Variant(Solid(40, 40, 0x00FF00)));
+  struct TCase {
+    const char* Name;
+    bool Selected, Shadow, Halftoned;
+  } const Cases[] = {{"selected with the shadow", true, true, true},
+                     {"not selected", false, true, false},
+                     {"selected without the shadow", true, false, false}};
+  for (const TCase& C : Cases) {
+    auto VD = E->CreateViewData(true);
+    VD->Focused = false;
+    VD->Selected = C.Selected;
+    auto* G = dynamic_cast<TkdGraphicEditViewData*>(VD.get());
+    ASSERT_NE(G, nullptr);
+    G->SelectionShadow = C.Shadow;
+    G->SelectionShadowColor = clBlue;
+    TBitmap Target;
+    Target.SetSize(40, 40);
+    ASSERT_TRUE(E->EditClass().DrawContent(Target.GetCanvas()->GetHandle(), TRect{0, 0, 40, 40}, true, VD.get()));
+    GdiFlush();
+    int Blue = 0, Green = 0;
+    for (int Y = 10; Y < 30; ++Y)
+      for (int X = 10; X < 30; ++X) {
+        const uint32_t P = Target.ScanLine(Y)[X] & 0xFFFFFF;
+        Blue += P == 0x0000FF;
+        Green += P == 0x00FF00;
+      }
+    EXPECT_EQ(Blue, C.Halftoned ? 200 : 0) << C.Name;
+    EXPECT_EQ(Green, C.Halftoned ? 200 : 400) << C.Name;
+    if (C.Halftoned) {
+      EXPECT_EQ(Target.ScanLine(10)[10] & 0xFFFFFF, 0x0000FFu) << "both even: shadow";
+      EXPECT_EQ(Target.ScanLine(10)[11] & 0xFFFFFF, 0x00FF00u) << "odd beside even: picture";
+    }
+  }
+}
+
 TEST_F(GraphicEditTest, StretchedPictureIsDrawnAtTheTopOverTheBackground) {
   TkdGraphicEdit* E = Edits[0];
   E->LoadValue(Variant(Solid(200, 100, 0xFF0000)));
