@@ -603,7 +603,7 @@ bool TkdInplaceGraphicEdit::DrawContent(HDC DC, const TRect& R, bool PaintCopy, 
       SetBkMode(DC, OldMode);
       SelectObject(DC, OldFont);
     }
-    if (VD->Selected && VD->SelectionShadow) DrawCheckerPattern(DC, R, VD->SelectionShadowColor);
+    if (VD->SelectionShadow) DrawCheckerPattern(DC, R, VD->SelectionShadowColor);
     return true;
   }
   TRect Inner = Area;
@@ -630,7 +630,7 @@ bool TkdInplaceGraphicEdit::DrawContent(HDC DC, const TRect& R, bool PaintCopy, 
   Canvas.StretchDraw(Pic, P->GetGraphic());
   Canvas.SetHandle(nullptr);
   RestoreDC(DC, Saved);
-  if (VD->Selected && VD->SelectionShadow) DrawCheckerPattern(DC, R, VD->SelectionShadowColor);
+  if (VD->SelectionShadow) DrawCheckerPattern(DC, R, VD->SelectionShadowColor);
   return true;
 }
 

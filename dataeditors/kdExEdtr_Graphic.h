@@ -60,8 +60,8 @@ class TkdGraphicEditViewData : public TkdEditViewData {
   bool QuickDraw = false;
   bool Stretch = false;
   TBitmap* TempBitmap = nullptr;
-  // A selected cell drawn with a halftone of this colour over it (the picture shows
-  // through) instead of a filled selection.
+  // Set by a container for a selected cell: a halftone of the colour over the cell (the
+  // picture shows through) instead of a filled selection.
   bool SelectionShadow = false;
   TColor SelectionShadowColor = clHighlight;
 };

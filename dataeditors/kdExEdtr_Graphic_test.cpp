@@ -278,22 +278,18 @@ TEST_F(GraphicEditTest, SaveAndLoadThroughTheFileQuery) {
   EXPECT_EQ(E->GetPicture()->GetWidth(), 3);
 }
 
-// A selected cell with the selection shadow: every other pixel (the checkerboard's black
-// cells) in the shadow colour, the picture showing between; unselected or without the
-// shadow, the picture alone.
-TEST_F(GraphicEditTest, ASelectedCellWithTheSelectionShadowIsHalftoned) {
+// A cell given the selection shadow: every other pixel (the checkerboard's black cells) in
+// the shadow colour, the picture showing between; without it the picture alone.
+TEST_F(GraphicEditTest, ACellWithTheSelectionShadowIsHalftoned) {
   TkdGraphicEdit* E = Edits[0];
   E->LoadValue(Variant(Solid(40, 40, 0x00FF00)));
   struct TCase {
     const char* Name;
-    bool Selected, Shadow, Halftoned;
-  } const Cases[] = {{"selected with the shadow", true, true, true},
-                     {"not selected", false, true, false},
-                     {"selected without the shadow", true, false, false}};
+    bool Shadow;
+  } const Cases[] = {{"with the shadow", true}, {"without it", false}};
   for (const TCase& C : Cases) {
     auto VD = E->CreateViewData(true);
     VD->Focused = false;
-    VD->Selected = C.Selected;
     auto* G = dynamic_cast<TkdGraphicEditViewData*>(VD.get());
     ASSERT_NE(G, nullptr);
     G->SelectionShadow = C.Shadow;
@@ -309,9 +305,9 @@ TEST_F(GraphicEditTest, ASelectedCellWithTheSelectionShadowIsHalftoned) {
         Blue += P == 0x0000FF;
         Green += P == 0x00FF00;
       }
-    EXPECT_EQ(Blue, C.Halftoned ? 200 : 0) << C.Name;
-    EXPECT_EQ(Green, C.Halftoned ? 200 : 400) << C.Name;
-    if (C.Halftoned) {
+    EXPECT_EQ(Blue, C.Shadow ? 200 : 0) << C.Name;
+    EXPECT_EQ(Green, C.Shadow ? 200 : 400) << C.Name;
+    if (C.Shadow) {
       EXPECT_EQ(Target.ScanLine(10)[10] & 0xFFFFFF, 0x0000FFu) << "both even: shadow";
       EXPECT_EQ(Target.ScanLine(10)[11] & 0xFFFFFF, 0x00FF00u) << "odd beside even: picture";
     }
