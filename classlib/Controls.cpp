@@ -1017,6 +1017,7 @@ void TWinControl::InsertControl(TControl* AControl) {
   if (auto* W = dynamic_cast<TWinControl*>(AControl)) FTabList.push_back(W);
   AControl->Perform(CM_PARENTFONTCHANGED, 0, 0);
   AControl->Perform(CM_PARENTCOLORCHANGED, 0, 0);
+  if (auto* W = dynamic_cast<TWinControl*>(AControl); W && W->FParentCtl3D) W->ApplyCtl3D(FCtl3D);
   if (AControl->FParentShowHint) AControl->FShowHint = FShowHint;
   AControl->UpdateAnchorRules();
   if (auto* W = dynamic_cast<TWinControl*>(AControl)) {
@@ -1326,6 +1327,24 @@ void TWinControl::WMSetFocus(TMessage& Message) {
 }
 
 void TWinControl::WMKillFocus(TMessage& Message) { DefaultHandler(Message); }
+
+void TWinControl::SetCtl3D(bool Value) {
+  FParentCtl3D = false;
+  ApplyCtl3D(Value);
+}
+
+void TWinControl::SetParentCtl3D(bool Value) {
+  FParentCtl3D = Value;
+  if (Value && FParent) ApplyCtl3D(FParent->FCtl3D);
+}
+
+void TWinControl::ApplyCtl3D(bool Value) {
+  if (FCtl3D == Value) return;
+  FCtl3D = Value;
+  Ctl3DChanged();
+  for (TControl* C : FControls)
+    if (auto* W = dynamic_cast<TWinControl*>(C); W && W->FParentCtl3D) W->ApplyCtl3D(Value);
+}
 
 void TWinControl::SetImeMode(TImeMode Value) {
   if (FImeMode == Value) return;

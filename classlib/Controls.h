@@ -537,6 +537,14 @@ class TWinControl : public TControl {
   ~TWinControl() override;
   void BeforeDestruction() override;
 
+  // The sunken 3-D look of the controls that draw one (a list box's frame; without it a
+  // single line). ParentCtl3D (on at first) takes the parent's and follows its changes;
+  // setting Ctl3D turns it off.
+  bool GetCtl3D() const { return FCtl3D; }
+  void SetCtl3D(bool Value);
+  bool GetParentCtl3D() const { return FParentCtl3D; }
+  void SetParentCtl3D(bool Value);
+
   // The input method while the control has the focus (applied on focus and when set while
   // focused). ImeName names the input method wanted; the display's input method serves
   // every window, so it is kept for the window descriptions only.
@@ -690,6 +698,9 @@ class TWinControl : public TControl {
   void WMKillFocus(TMessage& Message);
   // Tells the input context what ImeMode asks.
   void ApplyImeMode();
+  // The 3-D look changed; a control that draws it shows the new one.
+  virtual void Ctl3DChanged() {}
+  void ApplyCtl3D(bool Value);
   void WMKeyDown(TMessage& Message);
   void WMEraseBkgnd(TMessage& Message);
   void WMSetCursor(TMessage& Message);
@@ -702,6 +713,8 @@ class TWinControl : public TControl {
   virtual LRESULT DialogCode() { return 0; }
 
   HWND FHandle = nullptr;
+  bool FCtl3D = true;
+  bool FParentCtl3D = true;
   TImeMode FImeMode = imDontCare;
   std::string FImeName;
   HIMC FTakenImc = nullptr;  // the context taken away for imDisable, given back otherwise

@@ -393,6 +393,7 @@ class TListBox : public TCustomControl {
   bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) override;
   void Resize() override;
   LRESULT DialogCode() override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+  void Ctl3DChanged() override;
   virtual void DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State);
   // Whether the focused item gets the dotted focus rectangle after it is drawn.
   virtual bool DrawsItemFocusRect() const { return true; }

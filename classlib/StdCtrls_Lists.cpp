@@ -210,7 +210,15 @@ int32_t TListBox::GetRowHeight(int32_t Index) const {
 void TListBox::CreateParams(TCreateParams& Params) {
   TCustomControl::CreateParams(Params);
   Params.Style |= MultiColumn() ? WS_HSCROLL : WS_VSCROLL;
-  Params.ExStyle |= WS_EX_CLIENTEDGE;
+  // A sunken frame in the 3-D look, a single line without it.
+  if (GetCtl3D())
+    Params.ExStyle |= WS_EX_CLIENTEDGE;
+  else
+    Params.Style |= WS_BORDER;
+}
+
+void TListBox::Ctl3DChanged() {
+  if (FHandle) RecreateWnd();
 }
 
 void TListBox::CreateWindowDone() {

@@ -429,6 +429,45 @@ TEST_F(ImageListBoxTest, TabWidthPlacesTheTabStopsOfTheText) {
   }
 }
 
+// Ctl3D: a sunken frame, or without it a single line; ParentCtl3D follows the parent's
+// until Ctl3D is set on the list itself.
+TEST_F(ImageListBoxTest, Ctl3DFramesItSunkenOrWithALineAndFollowsTheParent) {
+  auto* Panel = new TPanel(Form.get());
+  Panel->SetParent(Form.get());
+  Panel->SetBounds(0, 0, 280, 280);
+  List->SetParent(Panel);
+  Form->Show();
+  Pump();
+  auto Sunken = [&] {
+    const LONG Ex = GetWindowLong(List->Handle(), GWL_EXSTYLE), St = GetWindowLong(List->Handle(), GWL_STYLE);
+    EXPECT_NE(((Ex & WS_EX_CLIENTEDGE) != 0), ((St & WS_BORDER) != 0)) << "one frame or the other";
+    return (Ex & WS_EX_CLIENTEDGE) != 0;
+  };
+  EXPECT_TRUE(List->GetCtl3D());
+  EXPECT_TRUE(List->GetParentCtl3D());
+  EXPECT_TRUE(Sunken());
+  const int32_t SunkenWidth = List->GetClientWidth();
+  const struct {
+    const char* Name;
+    std::function<void()> Act;
+    bool Ctl3D, ParentCtl3D;
+  } Steps[] = {
+      {"the parent's look taken", [&] { Panel->SetCtl3D(false); }, false, true},
+      {"set on the list", [&] { List->SetCtl3D(true); }, true, false},
+      {"the parent's changes no longer followed", [&] { Panel->SetCtl3D(true), Panel->SetCtl3D(false); }, true, false},
+      {"following the parent again", [&] { List->SetParentCtl3D(true); }, false, true},
+  };
+  for (const auto& S : Steps) {
+    S.Act();
+    Pump();
+    EXPECT_EQ(List->GetCtl3D(), S.Ctl3D) << S.Name;
+    EXPECT_EQ(List->GetParentCtl3D(), S.ParentCtl3D) << S.Name;
+    EXPECT_EQ(Sunken(), S.Ctl3D) << S.Name;
+    // The single line takes a pixel a side, the sunken frame two.
+    EXPECT_EQ(List->GetClientWidth(), S.Ctl3D ? SunkenWidth : SunkenWidth + 2) << S.Name;
+  }
+}
+
 // Dragged as a dock client, the list docks into the site it is dropped on, its
 // OnStartDock and OnEndDock around the drag.
 TEST_F(ImageListBoxTest, ADockDragDocksItWithItsEvents) {
