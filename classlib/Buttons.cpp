@@ -95,6 +95,12 @@ void TSpeedButton::Dispatch(TMessage& Message) {
   TGraphicControl::Dispatch(Message);
 }
 
+void TSpeedButton::SetMargin(int32_t Value) {
+  if (FMargin == Value) return;
+  FMargin = Value;
+  Invalidate();
+}
+
 void TSpeedButton::Paint() {
   TCanvas* C = GetCanvas();
   RECT R{0, 0, FWidth, FHeight};
@@ -107,6 +113,22 @@ void TSpeedButton::Paint() {
   else if (!FFlat || (FMouseInside && GetEnabled()))
     DrawEdge(DC, &R, FFlat ? BDR_RAISEDINNER : EDGE_RAISED, BF_RECT);
   const int32_t Shift = Pressed ? 1 : 0;
+  if (FMargin >= 0) {
+    // Glyph and caption side by side from the margin.
+    int32_t X = FMargin;
+    if (!FGlyph->GetEmpty()) {
+      C->Draw(X + Shift, (FHeight - FGlyph->GetHeight()) / 2 + Shift, FGlyph.get());
+      X += FGlyph->GetWidth() + 4;
+    }
+    const std::string Text = GetCaption();
+    if (Text.empty()) return;
+    C->SetFont(GetFont());
+    if (!GetEnabled()) C->GetFont()->SetColor(clGrayText);
+    C->GetBrush()->SetStyle(bsClear);
+    RECT T{X + Shift, Shift, FWidth + Shift, FHeight + Shift};
+    DrawText(C->GetHandle(), Text.c_str(), static_cast<int>(Text.size()), &T, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    return;
+  }
   if (!FGlyph->GetEmpty()) {
     C->Draw((FWidth - FGlyph->GetWidth()) / 2 + Shift, (FHeight - FGlyph->GetHeight()) / 2 + Shift, FGlyph.get());
     return;

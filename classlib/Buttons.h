@@ -19,6 +19,10 @@ class TSpeedButton : public TGraphicControl {
   void SetGlyph(TBitmap* Value);
   bool GetFlat() const { return FFlat; }
   void SetFlat(bool Value);
+  // -1: the glyph, or else the caption, centred. 0 and more: the glyph that many pixels in
+  // from the left, with the caption (when there is one) 4 pixels after it.
+  int32_t GetMargin() const { return FMargin; }
+  void SetMargin(int32_t Value);
   // A button of a group (GroupIndex not 0) stays down once clicked, and releases the
   // group's other buttons of its parent; AllowAllUp lets a click release it again.
   int32_t GetGroupIndex() const { return FGroupIndex; }
@@ -43,9 +47,10 @@ class TSpeedButton : public TGraphicControl {
   void GlyphChanged(TObject* Sender);
   std::unique_ptr<TBitmap> FGlyph;
   bool FFlat = false;
+  int32_t FMargin = -1;
   int32_t FGroupIndex = 0;
   bool FAllowAllUp = false;
   bool FDown = false;
-  bool FPressed = false;     // the left button went down on it and is held over it
+  bool FPressed = false;  // the left button went down on it and is held over it
   bool FMouseInside = false;
 };

@@ -882,6 +882,7 @@ TWinControl::~TWinControl() {
     HWND H = FHandle;
     RemoveProp(H, kControlProp);
     FHandle = nullptr;
+    FTakenImc = nullptr;
     DestroyWindow(H);
   }
 }
@@ -977,6 +978,7 @@ void TWinControl::DestroyWindowHandle() {
   HWND H = FHandle;
   DestroyWindow(H);
   FHandle = nullptr;
+  FTakenImc = nullptr;  // a new window has a context of its own
 }
 
 void TWinControl::DestroyWnd() { DestroyWindowHandle(); }
@@ -1015,6 +1017,7 @@ void TWinControl::InsertControl(TControl* AControl) {
   if (auto* W = dynamic_cast<TWinControl*>(AControl)) FTabList.push_back(W);
   AControl->Perform(CM_PARENTFONTCHANGED, 0, 0);
   AControl->Perform(CM_PARENTCOLORCHANGED, 0, 0);
+  if (auto* W = dynamic_cast<TWinControl*>(AControl); W && W->FParentCtl3D) W->ApplyCtl3D(FCtl3D);
   if (AControl->FParentShowHint) AControl->FShowHint = FShowHint;
   AControl->UpdateAnchorRules();
   if (auto* W = dynamic_cast<TWinControl*>(AControl)) {
@@ -1315,6 +1318,7 @@ void TWinControl::DoExit() { OnExit(this); }
 
 void TWinControl::WMSetFocus(TMessage& Message) {
   DefaultHandler(Message);
+  ApplyImeMode();
   if (TCustomForm* Form = ::GetParentForm(this); Form && Form != this) {
     Form->SetFocusedControl(this);
   } else if (gFocusSink) {
@@ -1323,6 +1327,47 @@ void TWinControl::WMSetFocus(TMessage& Message) {
 }
 
 void TWinControl::WMKillFocus(TMessage& Message) { DefaultHandler(Message); }
+
+void TWinControl::SetCtl3D(bool Value) {
+  FParentCtl3D = false;
+  ApplyCtl3D(Value);
+}
+
+void TWinControl::SetParentCtl3D(bool Value) {
+  FParentCtl3D = Value;
+  if (Value && FParent) ApplyCtl3D(FParent->FCtl3D);
+}
+
+void TWinControl::ApplyCtl3D(bool Value) {
+  if (FCtl3D == Value) return;
+  FCtl3D = Value;
+  Ctl3DChanged();
+  for (TControl* C : FControls)
+    if (auto* W = dynamic_cast<TWinControl*>(C); W && W->FParentCtl3D) W->ApplyCtl3D(Value);
+}
+
+void TWinControl::SetImeMode(TImeMode Value) {
+  if (FImeMode == Value) return;
+  FImeMode = Value;
+  if (FHandle && ::GetFocus() == FHandle) ApplyImeMode();
+}
+
+void TWinControl::ApplyImeMode() {
+  if (!FHandle) return;
+  if (FImeMode == imDisable) {
+    if (HIMC Had = ImmAssociateContext(FHandle, nullptr)) FTakenImc = Had;
+    return;
+  }
+  if (FTakenImc) {
+    ImmAssociateContext(FHandle, FTakenImc);
+    FTakenImc = nullptr;
+  }
+  if (FImeMode == imDontCare) return;
+  HIMC Imc = ImmGetContext(FHandle);
+  if (!Imc) return;
+  ImmSetOpenStatus(Imc, FImeMode == imClose ? FALSE : TRUE);
+  ImmReleaseContext(FHandle, Imc);
+}
 
 // ---------------------------------------------------------------------------------------
 // Keyboard

@@ -25,6 +25,7 @@
 #include "classlib/Graphics.h"
 #include "classlib/Set.h"
 #include "classlib/ShortCuts.h"
+#include "platform/win32_imm.h"
 #include "platform/win32_user.h"
 
 class TWinControl;
@@ -172,6 +173,23 @@ TControl* FindDragTarget(const TPoint& Pos);
 // same without the mouse. The site a control is docked in hears of it leaving
 // (CM_UNDOCKCLIENT) and of its text and visibility changing (CM_DOCKNOTIFICATION).
 enum TDragKind { dkDrag, dkDock };
+// What a windowed control asks of the input method while it has the focus: none at all
+// (imDisable), closed (imClose), open (imOpen and the input modes after it), or whatever
+// it was (imDontCare).
+enum TImeMode {
+  imDisable,
+  imClose,
+  imOpen,
+  imDontCare,
+  imSAlpha,
+  imAlpha,
+  imHira,
+  imSKata,
+  imKata,
+  imChinese,
+  imSHanguel,
+  imHanguel
+};
 
 class TDragDockObject : public TDragControlObject {
   KLV_CLASS(TDragDockObject, TDragControlObject)
@@ -519,6 +537,22 @@ class TWinControl : public TControl {
   ~TWinControl() override;
   void BeforeDestruction() override;
 
+  // The sunken 3-D look of the controls that draw one (a list box's frame; without it a
+  // single line). ParentCtl3D (on at first) takes the parent's and follows its changes;
+  // setting Ctl3D turns it off.
+  bool GetCtl3D() const { return FCtl3D; }
+  void SetCtl3D(bool Value);
+  bool GetParentCtl3D() const { return FParentCtl3D; }
+  void SetParentCtl3D(bool Value);
+
+  // The input method while the control has the focus (applied on focus and when set while
+  // focused). ImeName names the input method wanted; the display's input method serves
+  // every window, so it is kept for the window descriptions only.
+  TImeMode GetImeMode() const { return FImeMode; }
+  void SetImeMode(TImeMode Value);
+  const std::string& GetImeName() const { return FImeName; }
+  void SetImeName(const std::string& Value) { FImeName = Value; }
+
   // The window, created (with the parents' windows) on first use.
   HWND GetHandle();
   HWND Handle() { return GetHandle(); }
@@ -662,6 +696,11 @@ class TWinControl : public TControl {
   void UpdateBounds();
   void WMSetFocus(TMessage& Message);
   void WMKillFocus(TMessage& Message);
+  // Tells the input context what ImeMode asks.
+  void ApplyImeMode();
+  // The 3-D look changed; a control that draws it shows the new one.
+  virtual void Ctl3DChanged() {}
+  void ApplyCtl3D(bool Value);
   void WMKeyDown(TMessage& Message);
   void WMEraseBkgnd(TMessage& Message);
   void WMSetCursor(TMessage& Message);
@@ -674,6 +713,11 @@ class TWinControl : public TControl {
   virtual LRESULT DialogCode() { return 0; }
 
   HWND FHandle = nullptr;
+  bool FCtl3D = true;
+  bool FParentCtl3D = true;
+  TImeMode FImeMode = imDontCare;
+  std::string FImeName;
+  HIMC FTakenImc = nullptr;  // the context taken away for imDisable, given back otherwise
   WNDPROC FDefWndProc = nullptr;
   std::vector<TControl*> FControls;    // every child, creation order
   std::vector<TWinControl*> FTabList;  // windowed children, tab order

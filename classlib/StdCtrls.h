@@ -357,9 +357,20 @@ class TListBox : public TCustomControl {
   // The row under a client point; -1 (or Count with Existing false below the last row).
   int32_t ItemAtPos(const TPoint& Pos, bool Existing) const;
   TRect ItemRect(int32_t Index) const;
-  // Rows that fit in the client area.
+  // Rows that fit in the client area (in all its columns).
   int32_t VisibleRows() const;
   void Clear();
+  // 0: one column scrolled up and down. More (not with lbOwnerDrawVariable): that many
+  // columns across the client width, the items running down each and on into the next,
+  // scrolled sideways a column at a time; Left and Right move the choice a column.
+  int32_t GetColumns() const { return FColumns; }
+  void SetColumns(int32_t Value);
+  // The distance of the tab stops in the items' text in dialog units (4 to a character's
+  // average width); 0: tabs are not expanded.
+  int32_t GetTabWidth() const { return FTabWidth; }
+  void SetTabWidth(int32_t Value);
+  // Draws the item text S into R with Format, tabs expanded by TabWidth.
+  void DrawItemText(HDC DC, const std::string& S, RECT& R, UINT Format) const;
 
   TDrawItemEvent OnDrawItem;
   TMeasureItemEvent OnMeasureItem;
@@ -382,6 +393,7 @@ class TListBox : public TCustomControl {
   bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) override;
   void Resize() override;
   LRESULT DialogCode() override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+  void Ctl3DChanged() override;
   virtual void DrawItem(int32_t Index, const TRect& Rect, TOwnerDrawState State);
   // Whether the focused item gets the dotted focus rectangle after it is drawn.
   virtual bool DrawsItemFocusRect() const { return true; }
@@ -405,6 +417,12 @@ class TListBox : public TCustomControl {
   bool FIntegralHeight = false;
   bool FAdjusting = false;
   TListBoxStyle FStyle = lbStandard;
+  int32_t FColumns = 0;
+  int32_t FTabWidth = 0;
+  // Several columns are laid out (Columns set, rows of one height).
+  bool MultiColumn() const { return FColumns > 0 && FStyle != lbOwnerDrawVariable; }
+  int32_t RowsPerColumn() const;
+  int32_t ColumnWidth() const;
 };
 
 // csOwnerDrawFixed: chosen as csDropDownList, its field and rows drawn by DrawItem in rows

@@ -209,8 +209,16 @@ int32_t TListBox::GetRowHeight(int32_t Index) const {
 
 void TListBox::CreateParams(TCreateParams& Params) {
   TCustomControl::CreateParams(Params);
-  Params.Style |= WS_VSCROLL;
-  Params.ExStyle |= WS_EX_CLIENTEDGE;
+  Params.Style |= MultiColumn() ? WS_HSCROLL : WS_VSCROLL;
+  // A sunken frame in the 3-D look, a single line without it.
+  if (GetCtl3D())
+    Params.ExStyle |= WS_EX_CLIENTEDGE;
+  else
+    Params.Style |= WS_BORDER;
+}
+
+void TListBox::Ctl3DChanged() {
+  if (FHandle) RecreateWnd();
 }
 
 void TListBox::CreateWindowDone() {
@@ -229,7 +237,42 @@ void TListBox::ItemsChanged(TObject*) {
   Invalidate();
 }
 
+int32_t TListBox::RowsPerColumn() const { return std::max(GetClientHeight() / std::max(FItemHeight, 1), 1); }
+
+int32_t TListBox::ColumnWidth() const { return std::max(GetClientWidth() / std::max(FColumns, 1), 1); }
+
+void TListBox::SetColumns(int32_t Value) {
+  Value = std::max(Value, 0);
+  if (FColumns == Value) return;
+  const bool WasMulti = MultiColumn();
+  FColumns = Value;
+  if (MultiColumn()) FTopIndex = FTopIndex / RowsPerColumn() * RowsPerColumn();
+  // The scroll bar goes across or down.
+  if (FHandle && WasMulti != MultiColumn()) RecreateWnd();
+  UpdateScrollBar();
+  Invalidate();
+}
+
+void TListBox::SetTabWidth(int32_t Value) {
+  Value = std::max(Value, 0);
+  if (FTabWidth == Value) return;
+  FTabWidth = Value;
+  Invalidate();
+}
+
+void TListBox::DrawItemText(HDC DC, const std::string& S, RECT& R, UINT Format) const {
+  std::string Text = S;
+  if (FTabWidth <= 0) {
+    DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &R, Format);
+    return;
+  }
+  // Four dialog units to an average character.
+  DRAWTEXTPARAMS P{sizeof(DRAWTEXTPARAMS), std::max((FTabWidth + 2) / 4, 1), 0, 0, 0};
+  DrawTextEx(DC, Text.data(), static_cast<int>(Text.size()), &R, Format | DT_EXPANDTABS, &P);
+}
+
 int32_t TListBox::VisibleRows() const {
+  if (MultiColumn()) return RowsPerColumn() * FColumns;
   if (FStyle != lbOwnerDrawVariable) return std::max(GetClientHeight() / std::max(FItemHeight, 1), 1);
   // Rows from the top row that fit whole.
   const int32_t Ch = GetClientHeight(), N = FItems->GetCount();
@@ -245,6 +288,10 @@ int32_t TListBox::VisibleRows() const {
 
 int32_t TListBox::MaxTopIndex() const {
   const int32_t N = FItems->GetCount();
+  if (MultiColumn()) {
+    const int32_t R = RowsPerColumn(), Cols = (N + R - 1) / R;
+    return std::max(Cols - FColumns, 0) * R;
+  }
   if (FStyle != lbOwnerDrawVariable) return std::max(N - VisibleRows(), 0);
   // The first row from which the rest fits, counted from the end.
   const int32_t Ch = GetClientHeight();
@@ -258,6 +305,16 @@ void TListBox::UpdateScrollBar() {
   SCROLLINFO Si{};
   Si.cbSize = sizeof(Si);
   Si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+  if (MultiColumn()) {
+    // A column a step.
+    const int32_t R = RowsPerColumn();
+    Si.nMin = 0;
+    Si.nMax = std::max((FItems->GetCount() + R - 1) / R - 1, 0);
+    Si.nPage = static_cast<UINT>(FColumns);
+    Si.nPos = FTopIndex / R;
+    SetScrollInfo(FHandle, SB_HORZ, &Si, TRUE);
+    return;
+  }
   Si.nMin = 0;
   Si.nMax = std::max(FItems->GetCount() - 1, 0);
   Si.nPage = static_cast<UINT>(FStyle == lbOwnerDrawVariable ? FItems->GetCount() - MaxTopIndex() : VisibleRows());
@@ -289,6 +346,7 @@ void TListBox::AdjustIntegralHeight() {
 
 void TListBox::SetTopIndex(int32_t Value) {
   Value = std::clamp(Value, 0, MaxTopIndex());
+  if (MultiColumn()) Value = Value / RowsPerColumn() * RowsPerColumn();  // a whole column first
   if (Value == FTopIndex) return;
   FTopIndex = Value;
   UpdateScrollBar();
@@ -318,6 +376,14 @@ void TListBox::SetStyle(TListBoxStyle Value) {
 
 void TListBox::MakeVisible(int32_t Index) {
   if (Index < 0) return;
+  if (MultiColumn()) {
+    const int32_t R = RowsPerColumn(), Col = Index / R, Top = FTopIndex / R;
+    if (Col < Top)
+      SetTopIndex(Col * R);
+    else if (Col >= Top + FColumns)
+      SetTopIndex((Col - FColumns + 1) * R);
+    return;
+  }
   if (Index < FTopIndex) {
     SetTopIndex(Index);
     return;
@@ -376,6 +442,12 @@ int32_t TListBox::GetSelCount() const {
 int32_t TListBox::ItemAtPos(const TPoint& Pos, bool Existing) const {
   if (Pos.x < 0 || Pos.x >= GetClientWidth() || Pos.y < 0) return -1;
   const int32_t N = FItems->GetCount();
+  if (MultiColumn()) {
+    const int32_t R = RowsPerColumn(), Row = Pos.y / std::max(FItemHeight, 1);
+    const int32_t I = Row < R ? FTopIndex + Pos.x / ColumnWidth() * R + Row : N;
+    if (I < N) return I;
+    return Existing ? -1 : N;
+  }
   if (FStyle != lbOwnerDrawVariable) {
     const int32_t I = FTopIndex + Pos.y / std::max(FItemHeight, 1);
     if (I < N) return I;
@@ -390,6 +462,12 @@ int32_t TListBox::ItemAtPos(const TPoint& Pos, bool Existing) const {
 }
 
 TRect TListBox::ItemRect(int32_t Index) const {
+  if (MultiColumn()) {
+    const int32_t R = RowsPerColumn(), Rel = Index - FTopIndex;
+    const int32_t Col = Rel >= 0 ? Rel / R : -((-Rel + R - 1) / R), Row = Rel - Col * R;
+    const int32_t W = ColumnWidth(), X = Col * W, Y = Row * FItemHeight;
+    return Rect(X, Y, X + W, Y + FItemHeight);
+  }
   if (FStyle != lbOwnerDrawVariable) {
     const int32_t Y = (Index - FTopIndex) * FItemHeight;
     return Rect(0, Y, GetClientWidth(), Y + FItemHeight);
@@ -441,6 +519,11 @@ void TListBox::KeyDown(uint16_t& Key, TShiftState Shift) {
     case VK_END: To = N - 1; break;
     case VK_PRIOR: To = FItemIndex - (VisibleRows() - 1); break;
     case VK_NEXT: To = FItemIndex + (VisibleRows() - 1); break;
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (!MultiColumn()) return;
+      To = FItemIndex + (Key == VK_LEFT ? -RowsPerColumn() : RowsPerColumn());
+      break;
     default: return;
   }
   if (FItemIndex < 0 && (Key == VK_UP || Key == VK_DOWN)) To = 0;
@@ -467,7 +550,7 @@ void TListBox::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int3
 
 bool TListBox::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos) {
   if (TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
-  SetTopIndex(FTopIndex - WheelDelta / WHEEL_DELTA * 3);
+  SetTopIndex(FTopIndex - WheelDelta / WHEEL_DELTA * (MultiColumn() ? RowsPerColumn() : 3));
   return true;
 }
 
@@ -483,7 +566,7 @@ void TListBox::DrawItem(int32_t Index, const TRect& R, TOwnerDrawState State) {
   SetTextColor(DC, Sel ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ColorToRGB(FEnabled ? FFont->GetColor() : clGrayText));
   const std::string S = FItems->Get(Index);
   RECT T{R.left + 2, R.top, R.right, R.bottom};
-  DrawText(DC, S.c_str(), static_cast<int>(S.size()), &T, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  DrawItemText(DC, S, T, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 void TListBox::Paint() {
@@ -495,13 +578,15 @@ void TListBox::Paint() {
   FCanvas->TextRect(C, 0, 0, "");
   const int32_t N = FItems->GetCount();
   int32_t Y = 0;
-  for (int32_t I = FTopIndex; I < N && Y < RectHeight(C); ++I) {
+  // With columns: every item of the shown columns and the one cut at the right.
+  const int32_t Last = MultiColumn() ? std::min(N, FTopIndex + RowsPerColumn() * (FColumns + 1)) : N;
+  for (int32_t I = FTopIndex; I < Last && (MultiColumn() || Y < RectHeight(C)); ++I) {
     TOwnerDrawState State;
     if (FSelected[static_cast<size_t>(I)]) State.Include(odSelected);
     if (I == FItemIndex && Focused()) State.Include(odFocused);
     if (!FEnabled) State.Include(odDisabled);
     const int32_t H = GetRowHeight(I);
-    const TRect R = Rect(0, Y, RectWidth(C), Y + H);
+    const TRect R = MultiColumn() ? ItemRect(I) : Rect(0, Y, RectWidth(C), Y + H);
     Y += H;
     const int Saved = SaveDC(DC);
     IntersectClipRect(DC, R.left, R.top, R.right, R.bottom);
@@ -513,6 +598,32 @@ void TListBox::Paint() {
 
 void TListBox::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_HSCROLL: {
+      if (!MultiColumn()) {
+        TCustomControl::Dispatch(Message);
+        return;
+      }
+      const int32_t R = RowsPerColumn();
+      switch (LOWORD(static_cast<DWORD_PTR>(Message.WParam))) {
+        case SB_LINELEFT: SetTopIndex(FTopIndex - R); break;
+        case SB_LINERIGHT: SetTopIndex(FTopIndex + R); break;
+        case SB_PAGELEFT: SetTopIndex(FTopIndex - R * FColumns); break;
+        case SB_PAGERIGHT: SetTopIndex(FTopIndex + R * FColumns); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+          SCROLLINFO Si{};
+          Si.cbSize = sizeof(Si);
+          Si.fMask = SIF_TRACKPOS;
+          GetScrollInfo(FHandle, SB_HORZ, &Si);
+          SetTopIndex(Si.nTrackPos * R);
+          break;
+        }
+        case SB_LEFT: SetTopIndex(0); break;
+        case SB_RIGHT: SetTopIndex(FItems->GetCount()); break;
+        default: break;
+      }
+      return;
+    }
     case WM_VSCROLL: {
       switch (LOWORD(static_cast<DWORD_PTR>(Message.WParam))) {
         case SB_LINEUP: SetTopIndex(FTopIndex - 1); break;

@@ -510,7 +510,7 @@ void TkdCustomImageListBox::DrawItem(int32_t Index, const TRect& R, TOwnerDrawSt
     SetTextColor(DC, ColorToRGB(C->GetFont()->GetColor()));
     const std::string S = GetItems()->Get(Index);
     RECT T = Text;
-    DrawText(DC, S.c_str(), static_cast<int>(S.size()), &T, Flags);
+    DrawItemText(DC, S, T, Flags);  // tabs at TabWidth when it is set
     SelectObject(DC, OldFont);
   }
   if (State.Contains(odFocused)) {

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/ExtCtrls.h"
 #include "classlib/Streams.h"
 
 namespace {
@@ -318,6 +320,179 @@ TEST_F(ImageListBoxTest, TheFirstRowIsDrawnInTheControlsFontLikeTheOthers) {
     EXPECT_GT(Ink, 20) << "the later row shows its text";
     EXPECT_EQ(Differ, 0);
   }
+}
+
+// With Columns the items run down one column and on into the next: their places, the item
+// under a point, Left and Right moving a column (scrolling a column at a time), the
+// horizontal scroll bar, and the text drawn in its column.
+TEST_F(ImageListBoxTest, ColumnsLayTheItemsOutSideBySide) {
+  List->SetItemHeight(20);
+  for (int32_t I = 0; I < 25; ++I) List->AddItem("Wg " + std::to_string(I), -1);
+  List->SetColumns(2);
+  Form->Show();
+  Pump();
+  const int32_t W = List->GetClientWidth() / 2, R = List->GetClientHeight() / 20;
+  ASSERT_GE(R, 3);
+  ASSERT_LT(2 * R, 25) << "more items than the two columns show";
+  struct TCase {
+    const char* Name;
+    int32_t Index;
+    TRect Rect;
+  } const Places[] = {{"first", 0, TRect{0, 0, W, 20}},
+                      {"last of the first column", R - 1, TRect{0, (R - 1) * 20, W, R * 20}},
+                      {"first of the second column", R, TRect{W, 0, 2 * W, 20}},
+                      {"third of the second column", R + 2, TRect{W, 40, 2 * W, 60}}};
+  for (const TCase& C : Places) {
+    const TRect Got = List->ItemRect(C.Index);
+    EXPECT_EQ((std::vector<int32_t>{Got.left, Got.top, Got.right, Got.bottom}),
+              (std::vector<int32_t>{C.Rect.left, C.Rect.top, C.Rect.right, C.Rect.bottom}))
+        << C.Name;
+    EXPECT_EQ(List->ItemAtPos(TPoint{C.Rect.left + 5, C.Rect.top + 5}, true), C.Index) << C.Name;
+  }
+  // The second column's row shows its text.
+  HWND H = List->Handle();
+  const uint32_t Back = pt::ClientPixel(H, 2 * W - 2, 41);
+  int Ink = 0;
+  for (int32_t Y = 40; Y < 60; ++Y)
+    for (int32_t X = W; X < W + 40; ++X) Ink += pt::ClientPixel(H, X, Y) != Back;
+  EXPECT_GT(Ink, 20);
+  // Right moves a column on, past the shown ones by scrolling a column.
+  List->SetFocus();
+  List->SetItemIndex(1);
+  pt::KeyPress(VK_RIGHT);
+  Pump();
+  EXPECT_EQ(List->GetItemIndex(), R + 1);
+  EXPECT_EQ(List->GetTopIndex(), 0);
+  pt::KeyPress(VK_RIGHT);
+  Pump();
+  EXPECT_EQ(List->GetItemIndex(), 2 * R + 1);
+  EXPECT_EQ(List->GetTopIndex(), R);
+  pt::KeyPress(VK_LEFT);
+  pt::KeyPress(VK_LEFT);
+  Pump();
+  EXPECT_EQ(List->GetItemIndex(), 1);
+  EXPECT_EQ(List->GetTopIndex(), 0);
+  // The scroll bar goes across, a column a step.
+  SendMessage(H, WM_HSCROLL, SB_LINERIGHT, 0);
+  EXPECT_EQ(List->GetTopIndex(), R);
+  SCROLLINFO Si{};
+  Si.cbSize = sizeof(Si);
+  Si.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(H, SB_HORZ, &Si));
+  EXPECT_EQ(Si.nPos, 1);
+  EXPECT_EQ(Si.nMax, (25 + R - 1) / R - 1);
+  EXPECT_EQ(static_cast<int32_t>(Si.nPage), 2);
+  // Back to one column: the items run down again.
+  List->SetColumns(0);
+  Pump();
+  EXPECT_EQ(List->ItemRect(R).left, 0);
+  EXPECT_EQ(List->ItemRect(0).right, List->GetClientWidth());
+}
+
+// TabWidth (dialog units, four to an average character) places the tab stops of the
+// items' text; unset, the tabs stand every eight characters.
+TEST_F(ImageListBoxTest, TabWidthPlacesTheTabStopsOfTheText) {
+  List->AddItem("\tW", -1);
+  List->GetFont()->SetName("Sans");
+  List->GetFont()->SetSize(8);
+  Form->Show();
+  Pump();
+  HWND H = List->Handle();
+  HDC DC = GetDC(H);
+  HGDIOBJ Old = SelectObject(DC, List->GetFont()->GetHandle());
+  TEXTMETRICA Tm{};
+  GetTextMetrics(DC, &Tm);
+  SelectObject(DC, Old);
+  ReleaseDC(H, DC);
+  const int32_t Ave = Tm.tmAveCharWidth;
+  ASSERT_GT(Ave, 0);
+  // The left edge of the text's ink in the first row.
+  auto InkStart = [&] {
+    List->Invalidate();
+    Pump();
+    const TRect Row = List->ItemRect(0);
+    const uint32_t Back = pt::ClientPixel(H, Row.right - 2, Row.top + 1);
+    for (int32_t X = Row.left; X < Row.right; ++X)
+      for (int32_t Y = Row.top + 1; Y < Row.bottom - 1; ++Y)
+        if (pt::ClientPixel(H, X, Y) != Back) return X;
+    return -1;
+  };
+  const struct {
+    const char* Name;
+    int32_t TabWidth, Chars;
+  } Cases[] = {{"unset: eight characters", 0, 8}, {"four characters", 16, 4}, {"twenty characters", 80, 20}};
+  for (const auto& C : Cases) {
+    List->SetTabWidth(C.TabWidth);
+    const int32_t X = InkStart();
+    // The text starts a pixel in (and a wide letter may start a pixel into its cell).
+    EXPECT_NEAR(X, 1 + C.Chars * Ave, 3) << C.Name;
+  }
+}
+
+// Ctl3D: a sunken frame, or without it a single line; ParentCtl3D follows the parent's
+// until Ctl3D is set on the list itself.
+TEST_F(ImageListBoxTest, Ctl3DFramesItSunkenOrWithALineAndFollowsTheParent) {
+  auto* Panel = new TPanel(Form.get());
+  Panel->SetParent(Form.get());
+  Panel->SetBounds(0, 0, 280, 280);
+  List->SetParent(Panel);
+  Form->Show();
+  Pump();
+  auto Sunken = [&] {
+    const LONG Ex = GetWindowLong(List->Handle(), GWL_EXSTYLE), St = GetWindowLong(List->Handle(), GWL_STYLE);
+    EXPECT_NE(((Ex & WS_EX_CLIENTEDGE) != 0), ((St & WS_BORDER) != 0)) << "one frame or the other";
+    return (Ex & WS_EX_CLIENTEDGE) != 0;
+  };
+  EXPECT_TRUE(List->GetCtl3D());
+  EXPECT_TRUE(List->GetParentCtl3D());
+  EXPECT_TRUE(Sunken());
+  const int32_t SunkenWidth = List->GetClientWidth();
+  const struct {
+    const char* Name;
+    std::function<void()> Act;
+    bool Ctl3D, ParentCtl3D;
+  } Steps[] = {
+      {"the parent's look taken", [&] { Panel->SetCtl3D(false); }, false, true},
+      {"set on the list", [&] { List->SetCtl3D(true); }, true, false},
+      {"the parent's changes no longer followed", [&] { Panel->SetCtl3D(true), Panel->SetCtl3D(false); }, true, false},
+      {"following the parent again", [&] { List->SetParentCtl3D(true); }, false, true},
+  };
+  for (const auto& S : Steps) {
+    S.Act();
+    Pump();
+    EXPECT_EQ(List->GetCtl3D(), S.Ctl3D) << S.Name;
+    EXPECT_EQ(List->GetParentCtl3D(), S.ParentCtl3D) << S.Name;
+    EXPECT_EQ(Sunken(), S.Ctl3D) << S.Name;
+    // The single line takes a pixel a side, the sunken frame two.
+    EXPECT_EQ(List->GetClientWidth(), S.Ctl3D ? SunkenWidth : SunkenWidth + 2) << S.Name;
+  }
+}
+
+// Dragged as a dock client, the list docks into the site it is dropped on, its
+// OnStartDock and OnEndDock around the drag.
+TEST_F(ImageListBoxTest, ADockDragDocksItWithItsEvents) {
+  auto* Site = new TPanel(Form.get());
+  Site->SetParent(Form.get());
+  Site->SetBounds(220, 10, 70, 200);
+  Site->SetDockSite(true);
+  List->SetBounds(10, 10, 100, 100);
+  List->SetDragKind(dkDock);
+  std::vector<std::string> Heard;
+  List->OnStartDock = [&](TObject*, TDragDockObject*&) { Heard.push_back("start"); };
+  List->OnEndDock = [&](TObject*, TObject* Target, int32_t, int32_t) {
+    Heard.push_back(Target == Site ? "end on the site" : "end elsewhere");
+  };
+  Form->Show();
+  Pump();
+  const TPoint From = ScreenPoint(List, 5, 5), Into = ScreenPoint(Site, 30, 100);
+  pt::MouseMove(From.x, From.y);
+  pt::MouseMove(From.x + 20, From.y);
+  pt::MouseMove(Into.x, Into.y);
+  pt::MouseUp(Into.x, Into.y);
+  List->BeginDrag(true);
+  Pump();
+  EXPECT_EQ(Heard, (std::vector<std::string>{"start", "end on the site"}));
+  EXPECT_EQ(List->GetHostDockSite(), Site);
 }
 
 class ImageComboBoxTest : public ControlTest {};

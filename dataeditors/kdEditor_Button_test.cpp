@@ -2,8 +2,15 @@
 // buttons of the drop-down, button and spin editors over their styles and states.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "classlib/ControlsTestUtil.h"
+#include "classlib/ExtCtrls.h"
+#include "classlib/Forms.h"
 #include "dataeditors/kdEditor.h"
+#include "platform/win32_imm.h"
 
 namespace {
 
@@ -147,6 +154,111 @@ TEST(kdStandaloneEditors, TheSixClassesAreFormControlsAsTheDialogsSetThem) {
   }
   EXPECT_EQ(Edits[0]->GetWidth(), 121);
   EXPECT_EQ(Edits[0]->GetHeight(), 21);
+}
+
+// Dragged as a dock client, each editor docks into the site it is dropped on, with its
+// OnStartDock and OnEndDock around the drag, and floats in a window of its own when undocked,
+// still holding its text.
+TEST(kdStandaloneEditors, EachDocksThroughADockDragAndFloatsWhenUndocked) {
+  TOwned<TForm> Form = PlainForm(600, 400, 0, 0);
+  Form->Show();
+  Pump();
+  const std::vector<std::function<TkdInplaceEdit*(TComponent*)>> Makers = {
+      [](TComponent* O) { return new TkdEdit(O); },       [](TComponent* O) { return new TkdMaskEdit(O); },
+      [](TComponent* O) { return new TkdButtonEdit(O); }, [](TComponent* O) { return new TkdSpinEdit(O); },
+      [](TComponent* O) { return new TkdPickEdit(O); },   [](TComponent* O) { return new TkdMemo(O); }};
+  for (const auto& Make : Makers) {
+    auto* Site = new TPanel(Form.get());
+    Site->SetParent(Form.get());
+    Site->SetBounds(300, 10, 250, 200);
+    Site->SetDockSite(true);
+    TkdInplaceEdit* E = Make(Form.get());
+    SCOPED_TRACE(E->ClassName());
+    E->SetParent(Form.get());
+    E->SetBounds(10, 300, 121, 21);
+    E->SetDragKind(dkDock);
+    const bool HasText = !dynamic_cast<TkdMemo*>(E) && !dynamic_cast<TkdSpinEdit*>(E);
+    if (HasText) E->SetText("kept");
+    std::vector<std::string> Heard;
+    E->OnStartDock = [&](TObject* Sender, TDragDockObject*&) { Heard.push_back(Sender == E ? "start" : "?"); };
+    E->OnEndDock = [&](TObject*, TObject* Target, int32_t, int32_t) {
+      Heard.push_back(Target == Site ? "end on the site" : Target ? "end elsewhere" : "end floating");
+    };
+    Pump();
+    const TPoint From = ScreenPoint(E, 5, 5), Into = ScreenPoint(Site, 100, 100);
+    pt::MouseMove(From.x, From.y);
+    pt::MouseMove(From.x + 20, From.y);
+    pt::MouseMove(Into.x, Into.y);
+    pt::MouseUp(Into.x, Into.y);
+    E->BeginDrag(true);
+    Pump();
+    EXPECT_EQ(Heard, (std::vector<std::string>{"start", "end on the site"}));
+    EXPECT_EQ(E->GetHostDockSite(), Site);
+    EXPECT_EQ(E->GetParent(), Site);
+    ASSERT_TRUE(E->ManualDock(nullptr));
+    Pump();
+    auto* Float = dynamic_cast<TCustomForm*>(E->GetHostDockSite());
+    ASSERT_NE(Float, nullptr);
+    EXPECT_TRUE(IsWindowVisible(E->GetHandle()));
+    if (HasText) EXPECT_EQ(E->GetText(), "kept");
+    TObject::Free(E);
+    TObject::Free(Site);
+    Pump();
+  }
+}
+
+// ImeMode reaches the editor's input context when it takes the focus and when set while it
+// has it: closed, open, taken away (no context), or left as it was; ImeName is kept.
+TEST(kdStandaloneEditors, ImeModeReachesTheInputContextOfTheFocusedEditor) {
+  TOwned<TForm> Form = PlainForm(400, 200, 0, 0);
+  auto* E = new TkdEdit(Form.get());
+  E->SetParent(Form.get());
+  auto* Other = new TkdMaskEdit(Form.get());
+  Other->SetParent(Form.get());
+  Other->SetTop(40);
+  Form->Show();
+  Other->SetFocus();
+  Pump();
+  struct TCase {
+    const char* Name;
+    TImeMode Mode;
+    bool HasContext, Open;
+  } const Cases[] = {{"closed", imClose, true, false},
+                     {"open", imOpen, true, true},
+                     {"taken away", imDisable, false, false},
+                     {"an input mode opens it", imHira, true, true},
+                     {"closed, then left as it was", imDontCare, true, false}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Mode == imDontCare) {
+      E->SetImeMode(imClose);
+      E->SetFocus();
+      Other->SetFocus();
+      Pump();
+    }
+    // Set before the focus comes: applied when it does.
+    E->SetImeMode(C.Mode);
+    E->SetFocus();
+    Pump();
+    HIMC Imc = ImmGetContext(E->GetHandle());
+    EXPECT_EQ(Imc != nullptr, C.HasContext);
+    if (Imc) EXPECT_EQ(ImmGetOpenStatus(Imc) != FALSE, C.Open);
+    Other->SetFocus();
+    Pump();
+    HIMC OtherImc = ImmGetContext(Other->GetHandle());
+    EXPECT_TRUE(OtherImc && ImmGetOpenStatus(OtherImc)) << "the other editor's context is its own";
+  }
+  // Set while focused: at once; and a context taken away comes back.
+  E->SetFocus();
+  E->SetImeMode(imClose);
+  EXPECT_FALSE(ImmGetOpenStatus(ImmGetContext(E->GetHandle())));
+  E->SetImeMode(imDisable);
+  EXPECT_EQ(ImmGetContext(E->GetHandle()), nullptr);
+  E->SetImeMode(imOpen);
+  ASSERT_NE(ImmGetContext(E->GetHandle()), nullptr);
+  EXPECT_TRUE(ImmGetOpenStatus(ImmGetContext(E->GetHandle())));
+  E->SetImeName("Pinyin");
+  EXPECT_EQ(E->GetImeName(), "Pinyin");
 }
 
 // ---------------------------------------------------------------------------------------

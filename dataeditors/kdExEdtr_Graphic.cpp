@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
+#include "classlib/Buttons.h"
 #include "classlib/Clipbrd.h"
+#include "classlib/Resources.h"
 #include "classlib/Dialogs.h"
 #include "classlib/Forms.h"
 #include "classlib/Menus.h"
 #include "classlib/StdCtrls.h"
 #include "classlib/ShortCuts.h"
 #include "platform/ClipboardRead.h"
+#include "platform/win32_sysmenu.h"
 #include "classlib/Scopes.h"
 #include "classlib/Jpeg.h"
 #include "classlib/PngImage.h"
@@ -153,14 +156,27 @@ TkdPopupToolBar::TkdPopupToolBar(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(bsToolWindow);
   SetFormStyle(fsStayOnTop);
   TkdExEdtrResources* R = kdExEdtrResources();
-  SetCaption("Toolbox");
+  SetCaption(LoadStr(38926));
   SetShowHint(true);
+  static const char* const kGlyphs[6] = {"KDTOOL_CUT",    "KDTOOL_COPY", "KDTOOL_PASTE",
+                                         "KDTOOL_DELETE", "KDTOOL_LOAD", "KDTOOL_SAVE"};
   for (int32_t I = 0; I < 7; ++I) {
-    auto* B = new TButton(this);
+    auto* B = new TSpeedButton(this);
     B->SetParent(this);
-    B->SetTabStop(false);
-    B->SetCaption(R ? R->CommandCaptions[I] : std::string());
+    B->SetFlat(true);
+    B->SetMargin(4);
+    FCaptions[I] = R ? R->CommandCaptions[I] : std::string();
     B->SetHint(R ? R->CommandHints[I] : std::string());
+    TBitmap* G = B->GetGlyph();
+    if (I < 6 && FindResourceData(kGlyphs[I], rkBitmap)) {
+      G->LoadFromResourceName(nullptr, kGlyphs[I]);
+    } else {
+      // The custom button starts blank, in the button face colour.
+      G->SetSize(16, 16);
+      G->GetCanvas()->GetBrush()->SetColor(clBtnFace);
+      G->GetCanvas()->FillRect(TRect{0, 0, 16, 16});
+    }
+    G->SetTransparent(true);
     const auto Which = static_cast<TkdPopupToolBarButton>(I);
     B->OnClick = [this, Which](TObject*) {
       if (OnButton) OnButton(Which);
@@ -174,6 +190,9 @@ TkdPopupToolBar::~TkdPopupToolBar() = default;
 
 void TkdPopupToolBar::CreateWnd() {
   TForm::CreateWnd();
+  // A tool window of a fixed size: no sizing, minimising, maximising or restoring.
+  if (HMENU Sys = GetSystemMenu(GetHandle(), FALSE))
+    for (const UINT Cmd : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE}) DeleteMenu(Sys, Cmd, MF_BYCOMMAND);
   FNextViewer = SetClipboardViewer(GetHandle());
 }
 
@@ -198,6 +217,10 @@ void TkdPopupToolBar::Dispatch(TMessage& Message) {
     case WM_MOUSEACTIVATE:
       Message.Result = MA_NOACTIVATE;  // a click does not take the activation
       return;
+    case WM_ACTIVATE:
+      TForm::Dispatch(Message);
+      Activated(LOWORD(Message.WParam) != WA_INACTIVE, reinterpret_cast<HWND>(Message.LParam));
+      return;
     case WM_CLOSE:
       // The close button hides it until the editor shows it again.
       FClosedByUser = true;
@@ -212,29 +235,53 @@ void TkdPopupToolBar::ApplyLayout(TkdPopupToolBarWindow* L) {
   FShown = L->GetButtons();
   FShowCaptions = L->GetShowCaptions();
   FAlignment = L->GetAlignment();
-  if (!L->GetCustomButtonCaption().empty()) FButtons[ptbCustom]->SetCaption(L->GetCustomButtonCaption());
+  FCaptions[ptbCustom] = L->GetCustomButtonCaption();
+  TBitmap* Custom = L->GetCustomButtonGlyph();
+  if (!Custom->GetEmpty()) {
+    FButtons[ptbCustom]->GetGlyph()->Assign(Custom);
+    FButtons[ptbCustom]->GetGlyph()->SetTransparent(true);
+  }
   LayoutButtons();
 }
 
 void TkdPopupToolBar::LayoutButtons() {
-  // A column beside the editor (left, right), a row above or below it.
-  const bool Row = FAlignment == ptaTop || FAlignment == ptaBottom;
-  const int32_t W = FShowCaptions ? 80 : 28, H = 24;
-  int32_t X = 2, Y = 2;
+  // A column beside the editor (left, right) shows the captions when they are on; a row
+  // above or below it shows the glyphs alone.
+  const bool Column = FAlignment == ptaLeft || FAlignment == ptaRight;
+  const bool Captions = Column && FShowCaptions;
+  int32_t H = 22, Widest = 0;
+  if (Captions) {
+    HDC DC = GetDC(nullptr);
+    HGDIOBJ Old = SelectObject(DC, GetFont()->GetHandle());
+    SIZE Wg{};
+    GetTextExtentPoint32(DC, "Wg", 2, &Wg);
+    H = std::max<int32_t>(H, Wg.cy + 9);
+    for (int32_t I = 0; I < 7; ++I) {
+      if (!FShown.Contains(static_cast<TkdPopupToolBarButton>(I))) continue;
+      RECT T{0, 0, 0, 0};
+      DrawText(DC, FCaptions[I].c_str(), static_cast<int>(FCaptions[I].size()), &T, DT_CALCRECT | DT_SINGLELINE);
+      Widest = std::max<int32_t>(Widest, T.right - T.left);
+    }
+    SelectObject(DC, Old);
+    ReleaseDC(nullptr, DC);
+  }
+  const int32_t W = H + 1 + Widest;
+  int32_t X = 0, Y = 0;
   for (int32_t I = 0; I < 7; ++I) {
-    TButton* B = FButtons[I];
+    TSpeedButton* B = FButtons[I];
     const bool Shown = FShown.Contains(static_cast<TkdPopupToolBarButton>(I));
     B->SetVisible(Shown);
+    B->SetCaption(Captions ? FCaptions[I] : std::string());
+    B->GetFont()->Assign(GetFont());
     if (!Shown) continue;
     B->SetBounds(X, Y, W, H);
-    if (Row)
-      X += W + 2;
+    if (Column)
+      Y += H;
     else
-      Y += H + 2;
+      X += W;
   }
-  const int32_t ClientW = Row ? std::max(X, W + 4) : W + 4, ClientH = Row ? H + 4 : std::max(Y, H + 4);
-  SetClientWidth(ClientW);
-  SetClientHeight(ClientH);
+  SetClientWidth(Column ? W : std::max(X, W));
+  SetClientHeight(Column ? std::max(Y, H) : H);
 }
 
 void TkdPopupToolBar::PlaceNear(const TRect& E) {
@@ -266,6 +313,20 @@ void TkdPopupToolBar::PlaceNear(const TRect& E) {
   X = std::max(X, WA.left);
   Y = std::max(Y, WA.top);
   SetBounds(X, Y, W, H);
+}
+
+void TkdPopupToolBar::Activated(bool Active, HWND Other) {
+  auto* Editor = dynamic_cast<TWinControl*>(GetOwner());
+  TCustomForm* EditorForm = Editor ? ::GetParentForm(Editor) : nullptr;
+  const HWND FormWnd = EditorForm && EditorForm->HandleAllocated() ? EditorForm->GetHandle() : nullptr;
+  if (Active) {
+    // The owner form still looks active while its toolbar has the keys.
+    if (FormWnd) SendMessage(FormWnd, WM_NCACTIVATE, TRUE, 0);
+    UpdateStates(FPictureEmpty, FReadOnly);
+    return;
+  }
+  // Going back to the editor's form keeps it; anything else hides it.
+  if (!FormWnd || Other != FormWnd) ShowWindow(GetHandle(), SW_HIDE);
 }
 
 void TkdPopupToolBar::UpdateStates(bool PictureEmpty, bool ReadOnly) {
@@ -542,6 +603,7 @@ bool TkdInplaceGraphicEdit::DrawContent(HDC DC, const TRect& R, bool PaintCopy, 
       SetBkMode(DC, OldMode);
       SelectObject(DC, OldFont);
     }
+    if (VD->SelectionShadow) DrawCheckerPattern(DC, R, VD->SelectionShadowColor);
     return true;
   }
   TRect Inner = Area;
@@ -568,6 +630,7 @@ bool TkdInplaceGraphicEdit::DrawContent(HDC DC, const TRect& R, bool PaintCopy, 
   Canvas.StretchDraw(Pic, P->GetGraphic());
   Canvas.SetHandle(nullptr);
   RestoreDC(DC, Saved);
+  if (VD->SelectionShadow) DrawCheckerPattern(DC, R, VD->SelectionShadowColor);
   return true;
 }
 

@@ -60,6 +60,10 @@ class TkdGraphicEditViewData : public TkdEditViewData {
   bool QuickDraw = false;
   bool Stretch = false;
   TBitmap* TempBitmap = nullptr;
+  // Set by a container for a selected cell: a halftone of the colour over the cell (the
+  // picture shows through) instead of a filled selection.
+  bool SelectionShadow = false;
+  TColor SelectionShadowColor = clHighlight;
 };
 
 // How the graphic editor offers its commands: a popup menu, or a floating toolbar of the
@@ -96,7 +100,7 @@ class TkdPopupToolBarWindow : public TPersistent {
   bool FVisible = true;
 };
 
-class TButton;
+class TSpeedButton;
 
 // A floating tool window ("Toolbox") that stays on top with the editor's command buttons.
 // It joins the clipboard viewer chain so that Paste follows what the clipboard holds,
@@ -116,7 +120,7 @@ class TkdPopupToolBar : public TForm {
   // Enables the buttons for the picture's state and the clipboard.
   void UpdateStates(bool PictureEmpty, bool ReadOnly);
   void ShowNoActivate();
-  TButton* Button(TkdPopupToolBarButton B) const { return FButtons[B]; }
+  TSpeedButton* Button(TkdPopupToolBarButton B) const { return FButtons[B]; }
   bool GetClosedByUser() const { return FClosedByUser; }
   void SetClosedByUser(bool Value) { FClosedByUser = Value; }
   TkdPopupToolBarAlignment GetAlignment() const { return FAlignment; }
@@ -128,7 +132,12 @@ class TkdPopupToolBar : public TForm {
   void DestroyWnd() override;
   void Dispatch(TMessage& Message) override;
 
-  TButton* FButtons[7] = {};
+  // Activation keeps the owner form's caption active; the toolbar hides when what takes
+  // the activation is not its editor's form.
+  void Activated(bool Active, HWND Other);
+
+  TSpeedButton* FButtons[7] = {};
+  std::string FCaptions[7];  // shown only in a column with captions on
   TkdPopupToolBarButtons FShown{ptbCut, ptbCopy, ptbPaste, ptbDelete, ptbLoad, ptbSave};
   bool FShowCaptions = true;
   TkdPopupToolBarAlignment FAlignment = ptaRight;

@@ -8,9 +8,11 @@
 #include <functional>
 #include <sstream>
 
+#include "classlib/Buttons.h"
 #include "classlib/Jpeg.h"
 #include "dataeditors/kdExEdtr.h"
 #include "platform/TestSupport.h"
+#include "platform/win32_sysmenu.h"
 #include "dataeditors/kdExEdtr_TestUtil.h"
 #include "classlib/Dialogs.h"
 #include "classlib/Menus.h"
@@ -276,6 +278,42 @@ TEST_F(GraphicEditTest, SaveAndLoadThroughTheFileQuery) {
   EXPECT_EQ(E->GetPicture()->GetWidth(), 3);
 }
 
+// A cell given the selection shadow: every other pixel (the checkerboard's black cells) in
+// the shadow colour, the picture showing between; without it the picture alone.
+TEST_F(GraphicEditTest, ACellWithTheSelectionShadowIsHalftoned) {
+  TkdGraphicEdit* E = Edits[0];
+  E->LoadValue(Variant(Solid(40, 40, 0x00FF00)));
+  struct TCase {
+    const char* Name;
+    bool Shadow;
+  } const Cases[] = {{"with the shadow", true}, {"without it", false}};
+  for (const TCase& C : Cases) {
+    auto VD = E->CreateViewData(true);
+    VD->Focused = false;
+    auto* G = dynamic_cast<TkdGraphicEditViewData*>(VD.get());
+    ASSERT_NE(G, nullptr);
+    G->SelectionShadow = C.Shadow;
+    G->SelectionShadowColor = clBlue;
+    TBitmap Target;
+    Target.SetSize(40, 40);
+    ASSERT_TRUE(E->EditClass().DrawContent(Target.GetCanvas()->GetHandle(), TRect{0, 0, 40, 40}, true, VD.get()));
+    GdiFlush();
+    int Blue = 0, Green = 0;
+    for (int Y = 10; Y < 30; ++Y)
+      for (int X = 10; X < 30; ++X) {
+        const uint32_t P = Target.ScanLine(Y)[X] & 0xFFFFFF;
+        Blue += P == 0x0000FF;
+        Green += P == 0x00FF00;
+      }
+    EXPECT_EQ(Blue, C.Shadow ? 200 : 0) << C.Name;
+    EXPECT_EQ(Green, C.Shadow ? 200 : 400) << C.Name;
+    if (C.Shadow) {
+      EXPECT_EQ(Target.ScanLine(10)[10] & 0xFFFFFF, 0x0000FFu) << "both even: shadow";
+      EXPECT_EQ(Target.ScanLine(10)[11] & 0xFFFFFF, 0x00FF00u) << "odd beside even: picture";
+    }
+  }
+}
+
 TEST_F(GraphicEditTest, StretchedPictureIsDrawnAtTheTopOverTheBackground) {
   TkdGraphicEdit* E = Edits[0];
   E->LoadValue(Variant(Solid(200, 100, 0xFF0000)));
@@ -536,6 +574,138 @@ TEST_F(GraphicToolbarTest, PlaceNearTakesTheOtherSideAtTheWorkAreasEdgeAndStaysI
     const TPoint At = C.At(T->GetWidth(), T->GetHeight());
     EXPECT_EQ(T->GetLeft(), At.x) << C.Name;
     EXPECT_EQ(T->GetTop(), At.y) << C.Name;
+  }
+}
+
+// A row shows the glyphs alone on buttons 23 x 22; a column with captions on shows the
+// captions beside the glyphs, as high as the text needs and as wide as the widest caption
+// more; the custom button shows the layout's caption and glyph.
+TEST_F(GraphicToolbarTest, ButtonsCarryGlyphsAndCaptionsAndSizeByTheSide) {
+  DoubleClick();
+  ASSERT_TRUE(Shown());
+  TkdPopupToolBar* T = Edit->GetToolbar();
+  TkdPopupToolBarWindow* L = Edit->GetToolbarLayout();
+  L->SetCustomButtonCaption("Mine");
+  L->SetButtons(TkdPopupToolBarButtons{ptbCut, ptbCopy, ptbCustom});
+  struct TCase {
+    const char* Name;
+    TkdPopupToolBarAlignment Side;
+    bool Captions;
+    bool Shows;  // captions on the buttons
+  } const Cases[] = {{"a row", ptaBottom, true, false},
+                     {"a column with captions", ptaRight, true, true},
+                     {"a column without captions", ptaLeft, false, false}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    L->SetAlignment(C.Side);
+    L->SetShowCaptions(C.Captions);
+    T->ApplyLayout(L);
+    TSpeedButton* Cut = T->Button(ptbCut);
+    EXPECT_FALSE(Cut->GetGlyph()->GetEmpty());
+    EXPECT_FALSE(T->Button(ptbPaste)->GetVisible());
+    EXPECT_EQ(Cut->GetCaption(), C.Shows ? "Cu&t" : "");
+    EXPECT_EQ(T->Button(ptbCustom)->GetCaption(), C.Shows ? "Mine" : "");
+    int32_t H = 22, Widest = 0;
+    if (C.Shows) {
+      TBitmap Scratch;
+      TCanvas* Cv = Scratch.GetCanvas();
+      Cv->SetFont(T->GetFont());
+      H = std::max<int32_t>(22, Cv->TextHeight("Wg") + 9);
+      for (const char* Text : {"Cut", "Copy", "Mine"}) Widest = std::max<int32_t>(Widest, Cv->TextWidth(Text));
+    }
+    EXPECT_EQ(Cut->GetHeight(), H);
+    EXPECT_EQ(Cut->GetWidth(), H + 1 + Widest);
+    const bool Column = C.Side != ptaBottom;
+    EXPECT_EQ(T->GetClientWidth(), Column ? H + 1 + Widest : 3 * (H + 1));
+    EXPECT_EQ(T->GetClientHeight(), Column ? 3 * H : H);
+  }
+  // A glyph of the layout replaces the blank one.
+  TBitmap Glyph;
+  Glyph.SetSize(16, 16);
+  Glyph.GetCanvas()->GetBrush()->SetColor(clRed);
+  Glyph.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
+  L->SetCustomButtonGlyph(&Glyph);
+  T->ApplyLayout(L);
+  EXPECT_EQ(T->Button(ptbCustom)->GetGlyph()->GetCanvas()->GetPixel(8, 8), clRed);
+}
+
+// On the screen: the cut button shows its picture at the margin; the custom button's blank
+// glyph leaves its face plain.
+TEST_F(GraphicToolbarTest, TheGlyphsShowOnTheButtons) {
+  Edit->GetToolbarLayout()->SetButtons(TkdPopupToolBarButtons{ptbCut, ptbCustom});
+  DoubleClick();
+  ASSERT_TRUE(Shown());
+  TkdPopupToolBar* T = Edit->GetToolbar();
+  T->Repaint();
+  Pump();
+  const uint32_t Face = GetSysColor(COLOR_BTNFACE);
+  const uint32_t FaceRgb = ((Face & 0xFF) << 16) | (Face & 0xFF00) | ((Face >> 16) & 0xFF);
+  // The glyph's square: 4 in from the left, centred in the 22 pixels' height.
+  auto Ink = [&](TSpeedButton* B) {
+    int N = 0;
+    for (int Y = 3; Y < 19; ++Y)
+      for (int X = 4; X < 20; ++X) N += pt::ClientPixel(T->GetHandle(), B->GetLeft() + X, B->GetTop() + Y) != FaceRgb;
+    return N;
+  };
+  EXPECT_GT(Ink(T->Button(ptbCut)), 10);
+  EXPECT_EQ(Ink(T->Button(ptbCustom)), 0);
+}
+
+// A fixed tool window: its system menu has no size, minimise, maximise or restore.
+TEST_F(GraphicToolbarTest, ItsSystemMenuKeepsMoveAndCloseOnly) {
+  DoubleClick();
+  ASSERT_TRUE(Shown());
+  HMENU Sys = GetSystemMenu(Edit->GetToolbar()->GetHandle(), FALSE);
+  ASSERT_NE(Sys, nullptr);
+  for (const UINT Gone : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE})
+    EXPECT_EQ(GetMenuState(Sys, Gone, MF_BYCOMMAND), static_cast<UINT>(-1)) << Gone;
+  for (const UINT Kept : {SC_MOVE, SC_CLOSE})
+    EXPECT_NE(GetMenuState(Sys, Kept, MF_BYCOMMAND), static_cast<UINT>(-1)) << Kept;
+}
+
+// A form that remembers how its caption was last drawn (WM_NCACTIVATE).
+class TCaptionForm : public TForm {
+ public:
+  TCaptionForm() : TForm(nullptr) {}
+  int CaptionActive = -1;
+
+ protected:
+  void Dispatch(TMessage& Message) override {
+    if (Message.Msg == WM_NCACTIVATE) CaptionActive = Message.WParam != 0;
+    TForm::Dispatch(Message);
+  }
+};
+
+// The toolbar taking the activation leaves the editor's form drawn active; the activation
+// going back to that form keeps the toolbar, going anywhere else hides it.
+TEST_F(GraphicToolbarTest, ActivationKeepsTheFormsCaptionAndElsewhereHidesIt) {
+  TOwned<TCaptionForm> Owner(new TCaptionForm);
+  Owner->SetBounds(20, 20, 300, 200);
+  auto* E = new TkdGraphicEdit(Owner.get());
+  E->SetParent(Owner.get());
+  E->GetToolbarLayout()->SetIsPopupMenu(false);
+  TOwned<TForm> Other = PlainForm(100, 100, 500, 400);
+  Other->Show();
+  Owner->Show();
+  E->SetFocus();
+  Pump();
+  struct TCase {
+    const char* Name;
+    TForm* Next;
+    bool Stays;
+  } const Cases[] = {{"back to the editor's form", Owner.get(), true}, {"another window", Other.get(), false}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    E->ShowToolbar();
+    TkdPopupToolBar* T = E->GetToolbar();
+    ASSERT_TRUE(T && IsWindowVisible(T->GetHandle()));
+    SetActiveWindow(T->GetHandle());
+    Pump();
+    ASSERT_EQ(GetActiveWindow(), T->GetHandle());
+    EXPECT_EQ(Owner->CaptionActive, 1);
+    SetActiveWindow(C.Next->GetHandle());
+    Pump();
+    EXPECT_EQ(IsWindowVisible(T->GetHandle()) != FALSE, C.Stays);
   }
 }
 

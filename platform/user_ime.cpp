@@ -24,6 +24,8 @@ struct ImeContext {
   COMPOSITIONFORM form;
   LOGFONTA font{};
   bool hasFont = false;
+  bool open = true;       // the input method composes the window's keys
+  bool detached = false;  // the context was taken away: no input method for the window
 };
 
 std::mutex gImeMu;
@@ -130,11 +132,51 @@ void TextEvent(const std::string& utf8, DWORD time) {
   PushRawToForeground(r);
 }
 
+bool InputMethodWanted() {
+  const HWND focus = ForegroundFocus();
+  if (!focus) return true;
+  std::lock_guard<std::mutex> lk(gImeMu);
+  const auto& C = Contexts();
+  const auto it = C.find(focus);
+  return it == C.end() || (!it->second.detached && it->second.open);
+}
+
 }  // namespace klv::platform::input
 
 HIMC ImmGetContext(HWND hwnd) {
   std::lock_guard<std::mutex> lk(gImeMu);
-  return ContextOf(hwnd) ? reinterpret_cast<HIMC>(hwnd) : nullptr;
+  ImeContext* c = ContextOf(hwnd);
+  return c && !c->detached ? reinterpret_cast<HIMC>(hwnd) : nullptr;
+}
+
+HIMC ImmAssociateContext(HWND hwnd, HIMC himc) {
+  std::lock_guard<std::mutex> lk(gImeMu);
+  ImeContext* c = ContextOf(hwnd);
+  if (!c) return nullptr;
+  // A window has its one context: only its own can be given back.
+  if (himc && HwndOf(himc) != hwnd) return nullptr;
+  HIMC had = c->detached ? nullptr : reinterpret_cast<HIMC>(hwnd);
+  c->detached = himc == nullptr;
+  return had;
+}
+
+BOOL ImmGetOpenStatus(HIMC himc) {
+  std::lock_guard<std::mutex> lk(gImeMu);
+  ImeContext* c = ContextOf(HwndOf(himc));
+  return c && !c->detached && c->open ? TRUE : FALSE;
+}
+
+BOOL ImmSetOpenStatus(HIMC himc, BOOL open) {
+  const HWND hwnd = HwndOf(himc);
+  {
+    std::lock_guard<std::mutex> lk(gImeMu);
+    ImeContext* c = ContextOf(hwnd);
+    if (!c || c->detached) return FALSE;
+    if (c->open == (open != FALSE)) return TRUE;
+    c->open = open != FALSE;
+  }
+  SendMessage(hwnd, WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
+  return TRUE;
 }
 
 BOOL ImmReleaseContext(HWND hwnd, HIMC himc) { return hwnd && HwndOf(himc) == hwnd ? TRUE : FALSE; }

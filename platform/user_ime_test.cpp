@@ -108,6 +108,42 @@ TEST_F(ImeTest, AWindowTakingTheFocusIsToldTheInputMethodIsOpen) {
   }
 }
 
+// A window's context closed or taken away keeps the input method off its keys (the
+// display sends them on as they are); another window's context is its own.
+TEST_F(ImeTest, AClosedOrTakenAwayContextKeepsTheInputMethodOffTheFocusedWindow) {
+  HWND A = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 200, 200});
+  HWND B = Top(WS_POPUP | WS_VISIBLE, RECT{300, 100, 400, 200});
+  SetFocus(A);
+  HIMC Imc = ImmGetContext(A);
+  ASSERT_NE(Imc, nullptr);
+  EXPECT_TRUE(ImmGetOpenStatus(Imc));
+  EXPECT_TRUE(klv::platform::input::InputMethodWanted());
+  // Closing tells the window; closing again says nothing more.
+  rec.seen.clear();
+  EXPECT_TRUE(ImmSetOpenStatus(Imc, FALSE));
+  EXPECT_TRUE(ImmSetOpenStatus(Imc, FALSE));
+  EXPECT_EQ(rec.Of(WM_IME_NOTIFY).size(), 1u);
+  EXPECT_FALSE(ImmGetOpenStatus(Imc));
+  EXPECT_FALSE(klv::platform::input::InputMethodWanted());
+  SetFocus(B);
+  EXPECT_TRUE(klv::platform::input::InputMethodWanted()) << "B's context is open";
+  SetFocus(A);
+  EXPECT_TRUE(ImmSetOpenStatus(Imc, TRUE));
+  EXPECT_TRUE(klv::platform::input::InputMethodWanted());
+  // Taken away: no context, and another window's context is not A's to take.
+  EXPECT_EQ(ImmAssociateContext(A, nullptr), Imc);
+  EXPECT_EQ(ImmGetContext(A), nullptr);
+  EXPECT_FALSE(ImmSetOpenStatus(Imc, TRUE));
+  EXPECT_FALSE(klv::platform::input::InputMethodWanted());
+  EXPECT_EQ(ImmAssociateContext(A, ImmGetContext(B)), nullptr);
+  EXPECT_EQ(ImmGetContext(A), nullptr);
+  EXPECT_EQ(ImmAssociateContext(A, Imc), nullptr);
+  EXPECT_EQ(ImmGetContext(A), Imc);
+  EXPECT_TRUE(klv::platform::input::InputMethodWanted());
+  DestroyWindow(A);
+  DestroyWindow(B);
+}
+
 TEST_F(ImeTest, TheContextKeepsThePlaceAndFontOfThePreEditText) {
   HWND h = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 300, 300});
   HIMC Imc = ImmGetContext(h);

@@ -711,6 +711,11 @@ void LockKeysEvent(bool capsLock, bool numLock, bool scrollLock) {
 
 void klv::platform::user::PushRawToForeground(const RawInput& r) { PushRaw(QueueForWindow(G().foreground), r); }
 
+HWND klv::platform::user::ForegroundFocus() {
+  const std::shared_ptr<ThreadQueue> q = QueueForWindow(G().foreground);
+  return q ? q->focus : nullptr;
+}
+
 using namespace klv::platform;
 using namespace klv::platform::user;
 

@@ -346,6 +346,8 @@ void TakeCommittedText(HWND hwnd);
 bool ImeDefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
 // Raw input for the queue of the foreground window (where keys go).
 void PushRawToForeground(const RawInput& r);
+// The window with the keyboard focus in the foreground window's thread (null for none).
+HWND ForegroundFocus();
 bool TakeSessionEnd();
 // Text and character messages that differ between the 8-bit and the UTF-16 form.
 bool IsConvertedMessage(UINT msg);

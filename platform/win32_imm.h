@@ -26,8 +26,18 @@ struct COMPOSITIONFORM {
   RECT rcArea{0, 0, 0, 0};
 };
 
-// The input context of a window (null for no window); released with ImmReleaseContext.
+// The input context of a window (null for no window, or one whose context was taken away
+// with ImmAssociateContext); released with ImmReleaseContext.
 HIMC ImmGetContext(HWND hwnd);
+// Takes the window's input context away (himc null: the input method leaves the window's
+// keys alone) or gives a context taken away back; returns the context it had (null when
+// none).
+HIMC ImmAssociateContext(HWND hwnd, HIMC himc);
+// Whether the input method composes the window's keys (open, as a context starts) or lets
+// them go on as they are (closed). A change tells the window (WM_IME_NOTIFY,
+// IMN_SETOPENSTATUS).
+BOOL ImmGetOpenStatus(HIMC himc);
+BOOL ImmSetOpenStatus(HIMC himc, BOOL open);
 BOOL ImmReleaseContext(HWND hwnd, HIMC himc);
 // The committed text of the WM_IME_COMPOSITION being handled (GCS_RESULTSTR): its size in
 // bytes when buf is null or size 0, else the bytes copied (no terminator). The 8-bit form

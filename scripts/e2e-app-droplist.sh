@@ -43,11 +43,18 @@ DWID=$(dialog "Сравнение файлов")
 wait_for '[ "$(X xdotool getactivewindow 2>/dev/null)" = "$DWID" ]' 50 || focus "$DWID"
 wait_idle "$APP_PID"
 
-# drop_down: the first field (at 12,30, 366 wide) clicked into, then F4; true once the list shows.
+# The dialog's window holds the frame the program draws: its client area (420 x 224) lies
+# inside the border and below the caption. CX, CY: a client point's offset in the window.
+read -r DW DH < <(X xdotool getwindowgeometry --shell "$DWID" | awk -F= '/^WIDTH=/{w=$2}/^HEIGHT=/{h=$2}END{print w, h}')
+CX=$(((DW - 420) / 2))
+CY=$((DH - 224 - CX))
+((CX >= 0 && CY >= 0)) || die "the dialog is ${DW}x${DH}, smaller than its client area"
+
+# drop_down: the first field (at 12,30, 366 x 21) clicked into, then F4; true once the list shows.
 drop_down() {
   local before
   before=$(shown_windows)
-  X xdotool mousemove --window "$DWID" 100 40 click 1
+  X xdotool mousemove --window "$DWID" $((CX + 100)) $((CY + 40)) click 1
   wait_idle "$APP_PID"
   X xdotool key F4
   wait_for '[ "$(shown_windows)" -gt "$before" ]' 50 && CLOSED=$before
@@ -58,7 +65,7 @@ if drop_down; then
   pass "F4 in the dialog's pick field drops its list down"
   # The dialog's top right corner holds nothing (the labels end at 372, the buttons start
   # lower down).
-  X xdotool mousemove --window "$DWID" 405 12 click 1
+  X xdotool mousemove --window "$DWID" $((CX + 405)) $((CY + 12)) click 1
   wait_for '[ "$(shown_windows)" -le "$CLOSED" ]' 50 && pass "a click on the dialog's empty area closed the list" ||
     fail "the list stayed open after a click on the dialog's empty area"
   [ -n "$(window_titled "Сравнение файлов")" ] && pass "the dialog stays" || fail "the click closed the dialog"

@@ -704,6 +704,8 @@ void TkdTreeListGraphicColumn::FillViewData(TkdEditViewData* ViewData,
   V->TempBitmap = FTempBitmap.get();
   V->Offsets = TRect{0, 0, 0, 0};
   V->Transparent = Cell.Overlay;
+  V->SelectionShadow = Cell.Selected && FShadowSelection;
+  V->SelectionShadowColor = Cell.HighlightColor;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -202,6 +202,28 @@ TEST_F(ExtraColumnsPaintTest, GraphicCellsDrawTheNodesPictureBytes) {
   EXPECT_GT(Count(Cell(Pic, 1), 0xFF0000), 60);
 }
 
+// A selected picture cell with ShadowSelection is halftoned in the highlight colour: half
+// of the picture's pixels show; without it the whole picture shows.
+TEST_F(ExtraColumnsPaintTest, ASelectedGraphicCellIsHalftonedWithShadowSelection) {
+  auto* G = Column<TkdTreeListGraphicColumn>(60);
+  TkdTreeListNode* Pic = Row({"", RedBitmapBytes()});
+  G->SetStretch(false);
+  Tree->SetHideSelection(false);
+  Tree->SetOptions(Tree->GetOptions() + TkdTreeListOptions{aoRowSelect, aoMultiSelect});
+  Pic->SetFocused(true);
+  Pic->SetSelected(true);
+  const struct {
+    const char* Name;
+    bool Shadow;
+    int Red;
+  } Cases[] = {{"with the shadow", true, 3}, {"without it", false, 6}};
+  for (const auto& C : Cases) {
+    G->SetShadowSelection(C.Shadow);
+    ShowUnfocused();
+    EXPECT_EQ(Count(Cell(Pic, 1), 0xFF0000), C.Red) << C.Name;
+  }
+}
+
 TEST_F(ExtraColumnsPaintTest, WrapperCellsPaintAsTheColumnTheyBorrow) {
   auto* Check = Column<TkdTreeListCheckColumn>(41);
   auto* W = Column<TkdTreeListWrapperColumn>(41);

@@ -373,6 +373,9 @@ void KeyEvent(UINT vk, UINT scan, bool down, bool extended, DWORD time = 0, uint
 // input-method server sends), UTF-8: it goes to the window with the keyboard focus as
 // WM_IME_COMPOSITION with a result string (platform/win32_imm.h).
 void TextEvent(const std::string& utf8, DWORD time = 0);
+// Whether keys go through the input method now: not when the window with the keyboard
+// focus has its input context closed or taken away (ImmSetOpenStatus, ImmAssociateContext).
+bool InputMethodWanted();
 
 // What a key press typed, as the display's own layout says (KeyEvent's `text`): kKeyText
 // with the character (Unicode; 0 for a key that types nothing), plus kKeyTextLevel3 when

@@ -120,10 +120,13 @@ void X11Backend::ForgetInputContext(Window w) {
 
 bool X11Backend::FilterInputEvent(XEvent& ev) {
   if (!im_) return false;
+  // Keys of a window whose input method is closed or taken away go on as they are.
+  if ((ev.type == KeyPress || ev.type == KeyRelease) && !input::InputMethodWanted()) return false;
   return XFilterEvent(&ev, None) == True;
 }
 
 bool X11Backend::CommitFromKey(XKeyEvent& ev) {
+  if (!input::InputMethodWanted()) return false;
   XIC ic = nullptr;
   {
     std::lock_guard<std::mutex> lock(mu_);
