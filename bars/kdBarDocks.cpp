@@ -337,8 +337,7 @@ void TkdDockControl::RemoveBar(TkdBarControl* W) {
   TkdDockRow* Row = Col->Row();
   Row->RemoveCol(Col);
   if (Row->GetColCount() == 0)
-    FRows.erase(std::remove_if(FRows.begin(), FRows.end(), [&](const auto& R) { return R.get() == Row; }),
-                FRows.end());
+    FRows.erase(std::remove_if(FRows.begin(), FRows.end(), [&](const auto& R) { return R.get() == Row; }), FRows.end());
   if (!ComponentState().Contains(csDestroying)) Realign();
 }
 
@@ -412,7 +411,8 @@ void TkdDockControl::AlignBars() {
       C.dragged = W->IsDragging();
       auto Side = FDockingStyle;
       C.thicknessFor = [W, Side, Vertical, NcAlong, NcAcross](int32_t Length, bool Truncated) {
-        int32_t Client = Length - NcAlong - (Truncated ? kMarkSize : 0);
+        // A window that shows its mark anyway has its room counted already.
+        int32_t Client = Length - NcAlong - (Truncated && !W->HasMark() ? kMarkSize : 0);
         SIZE S = Vertical ? W->GetSizeForHeight(Side, Client) : W->GetSizeForWidth(Side, Client);
         return int32_t(Vertical ? S.cx : S.cy) + NcAcross;
       };

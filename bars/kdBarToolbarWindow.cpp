@@ -269,7 +269,8 @@ void TkdBarControl::CalcItemRects() {
     TkdBarItemControl* V = Link ? Link->GetControl() : nullptr;
     if (!V || !Link->GetItem() || !Link->GetItem()->HasViewWindows()) continue;
     const RECT& R = Link->ItemRect;
-    if (FItemLinks->ShownIndexOf(Link) < 0 || R.right <= R.left || R.bottom <= R.top) Link->GetItem()->HideViewWindow(V);
+    if (FItemLinks->ShownIndexOf(Link) < 0 || R.right <= R.left || R.bottom <= R.top)
+      Link->GetItem()->HideViewWindow(V);
   }
 }
 
@@ -671,8 +672,9 @@ void TkdBarControl::Rebuild() {
   } else if (FDockingStyle == dsNone) {
     RECT C{};
     ::GetClientRect(FHandle, &C);
-    int32_t W = C.right > 0 ? C.right : (FBar && FBar->GetFloatClientWidth() > 0 ? FBar->GetFloatClientWidth()
-                                                                                 : GetFullWidth(dsNone));
+    int32_t W = C.right > 0
+                    ? C.right
+                    : (FBar && FBar->GetFloatClientWidth() > 0 ? FBar->GetFloatClientWidth() : GetFullWidth(dsNone));
     SIZE S = GetSizeForWidth(dsNone, W);
     SIZE NC = NonClientSize(dsNone);
     BeginUpdate();
@@ -704,8 +706,8 @@ void TkdBarControl::StoreBarPosition() {
     FBar->WasDocked = true;
     FBar->DockedDockingStyle = FDockingStyle;
     TkdBars* Bars = GetBarManager() ? GetBarManager()->GetBars() : nullptr;
-    FBar->SetDockedDockControl(Bars && Bars->IsBuiltInDock(FDockControl) ? nullptr
-                                                                          : dynamic_cast<TkdBarDockControl*>(FDockControl));
+    FBar->SetDockedDockControl(
+        Bars && Bars->IsBuiltInDock(FDockControl) ? nullptr : dynamic_cast<TkdBarDockControl*>(FDockControl));
     FBar->SetDockedLeft(GetLeft());
     FBar->SetDockedTop(GetTop());
     int32_t Row = 0;
@@ -727,7 +729,11 @@ void TkdBarControl::SetDragMode(bool Value) {
 }
 
 bool TkdBarControl::HasMark() const {
-  return FBar && FBar->GetShowMark() && Truncated;
+  if (!FBar || !FBar->GetShowMark()) return false;
+  if (Truncated) return true;
+  // The styles that offer quick customization show the mark on every bar that allows it.
+  TkdBarManager* M = GetBarManager();
+  return M && M->PainterClass() && M->PainterClass()->ShowsQuickCustomizeMark() && FBar->GetAllowQuickCustomizing();
 }
 
 bool TkdBarControl::IgnoresMouseMove(POINT ClientPoint) {
@@ -737,8 +743,8 @@ bool TkdBarControl::IgnoresMouseMove(POINT ClientPoint) {
   TCustomForm* Form = M ? M->GetOwnerForm() : nullptr;
   if (!Form || !Form->HandleAllocated()) return false;
   HWND Active = GetActiveWindow();
-  return Active != Form->GetHandle() && !IsChild(Form->GetHandle(), Active) && ::GetParent(Active) != Form->GetHandle() &&
-         GetWindow(Active, GW_OWNER) != Form->GetHandle();
+  return Active != Form->GetHandle() && !IsChild(Form->GetHandle(), Active) &&
+         ::GetParent(Active) != Form->GetHandle() && GetWindow(Active, GW_OWNER) != Form->GetHandle();
 }
 
 // ---- MDI buttons ----------------------------------------------------------------------------
@@ -1115,8 +1121,13 @@ LRESULT TkdBarControl::HitTest(POINT Screen, LRESULT) {
   int32_t Fw = FrameWidth(), Height = W.bottom - W.top, Width = W.right - W.left;
   bool Left = P.x < Fw, Right = P.x >= Width - Fw, Top = P.y < Fw, Bottom = P.y >= Height - Fw;
   if (Left || Right || Top || Bottom) {
-    LRESULT Edge = Top ? (Left ? HTTOPLEFT : Right ? HTTOPRIGHT : HTTOP)
-                       : Bottom ? (Left ? HTBOTTOMLEFT : Right ? HTBOTTOMRIGHT : HTBOTTOM) : (Left ? HTLEFT : HTRIGHT);
+    LRESULT Edge = Top      ? (Left    ? HTTOPLEFT
+                               : Right ? HTTOPRIGHT
+                                       : HTTOP)
+                   : Bottom ? (Left    ? HTBOTTOMLEFT
+                               : Right ? HTBOTTOMRIGHT
+                                       : HTBOTTOM)
+                            : (Left ? HTLEFT : HTRIGHT);
     Edge = FloatingEdgeHit(int(Edge), P.y, Height, Fw);
     NCHitCode = int32_t(Edge);
     return Edge;
@@ -1125,7 +1136,11 @@ LRESULT TkdBarControl::HitTest(POINT Screen, LRESULT) {
     if (!Counts && !OnMDI) NCHitCode = HTCAPTION;
     return HTCLIENT;
   }
-  // The caption band.
+  // The caption band: its mark is pressed like a button, not a place to drag by.
+  if (const RECT Mark = GetMarkWindowRect(); !IsCustomizing() && PtInRect(&Mark, P)) {
+    NCHitCode = HTCLIENT;
+    return HTCLIENT;
+  }
   RECT Close = GetCloseButtonRect();
   if (FBar && FBar->ShowsCloseButton() && PtInRect(&Close, P))
     NCHitCode = HTCLOSE;
@@ -1177,7 +1192,14 @@ void TkdBarControl::WndProc(TMessage& Message) {
     case WM_CAPTURECHANGED:
       if (EditSizing && EditNewWidth != 0) EditSizingEnd(false);
       break;
+    case WM_TIMER:
+      if (Message.WParam == kBarTimerId && FBarTimer) {
+        BarTimerTick();
+        return;
+      }
+      break;
     case WM_DESTROY: {
+      StopBarTimer();
       // Destroyed by the system with the window it hangs on: remembered, so that the bar
       // comes back when that window does.
       TkdBarManager* M = GetBarManager();
@@ -1193,11 +1215,12 @@ void TkdBarControl::WndProc(TMessage& Message) {
       Message.Result = 0;
       return;
     }
-    case WM_NCHITTEST:
-      Message.Result = HitTest(PointOf(Message.LParam), HTCLIENT);
-      return;
+    case WM_NCHITTEST: Message.Result = HitTest(PointOf(Message.LParam), HTCLIENT); return;
     case WM_NCPAINT: PaintNonClient(); return;
-    case WM_NCACTIVATE: Message.Result = TRUE; PaintNonClient(); return;
+    case WM_NCACTIVATE:
+      Message.Result = TRUE;
+      PaintNonClient();
+      return;
     case WM_SETFOCUS: return;
     case WM_GETMINMAXINFO: {
       auto* MMI = reinterpret_cast<MINMAXINFO*>(Message.LParam);
@@ -1219,9 +1242,9 @@ void TkdBarControl::WndProc(TMessage& Message) {
         RECT Current{};
         ::GetWindowRect(FHandle, &Current);
         SIZE NC = NonClientSize(dsNone);
-        SizingStep(int(Message.WParam), *R, Current, NC,
-                   [this](int W) { return GetSizeForWidth(dsNone, W); },
-                   [this](int H) { return GetSizeForHeight(dsNone, H); });
+        SizingStep(
+            int(Message.WParam), *R, Current, NC, [this](int W) { return GetSizeForWidth(dsNone, W); },
+            [this](int H) { return GetSizeForHeight(dsNone, H); });
         Message.Result = TRUE;
         return;
       }
@@ -1325,8 +1348,7 @@ void TkdBarControl::PaintNonClient() {
   TkdBarItemControlPainterClass FramePainter = Manager ? Manager->PainterClass() : nullptr;
   TkdBarPaintWindow Frame;
   Describe(DC, Frame);
-  if (Frame.DockBackground)
-    Frame.DockBackground = [this](HDC D, const RECT& R) { FillDockBackground(D, R, true); };
+  if (Frame.DockBackground) Frame.DockBackground = [this](HDC D, const RECT& R) { FillDockBackground(D, R, true); };
   Frame.CanMove = FBar && FBar->CanMove();
   if (FDockingStyle != dsNone) {
     if ((!FBar || FBar->GetBorderStyle() != bbsNone) && FramePainter) {
@@ -1350,6 +1372,11 @@ void TkdBarControl::PaintNonClient() {
       TCustomForm* Form = M->GetOwnerForm();
       bool Active = Form && Form->HandleAllocated() && GetActiveWindow() == Form->GetHandle();
       PW.ManagerActive = Active;
+      // The mark of the styles that offer quick customization sits in the caption.
+      PW.MarkState = FMarkState;
+      PW.FloatMarkArea = Cap;
+      PW.ShowsQuickCustomizeMark = HasMark() && Painter->ShowsQuickCustomizeMark();
+      PW.MarkWindowRect = GetMarkWindowRect();
       Painter->DrawFloatCaption(PW, DC, PW.BkBrush, Active, Cap);
     }
   }
@@ -1462,7 +1489,8 @@ void TkdBarControl::Paint() {
     if (i > 0 && View->BeginsGroup) {
       RECT S{};
       if (!Vertical)
-        S = R.left == 0 && R.top > 0 ? RECT{0, R.top - Sep, Client.right, R.top} : RECT{R.left - Sep, R.top, R.left, R.bottom};
+        S = R.left == 0 && R.top > 0 ? RECT{0, R.top - Sep, Client.right, R.top}
+                                     : RECT{R.left - Sep, R.top, R.left, R.bottom};
       else
         S = R.top > 0 ? RECT{R.left, R.top - Sep, R.right, R.top} : RECT{R.right, 0, R.right + Sep, Client.bottom};
       View->SeparatorRect = S;
@@ -1479,10 +1507,10 @@ void TkdBarControl::Paint() {
     DrawCustomizingFocus(DC, View);
   }
   DrawMDIButtons(DC);
-  if (FDockingStyle != dsNone && HasMark()) {
-    RECT Mark = Vertical ? RECT{0, Client.bottom - kMarkSize, Client.right, Client.bottom}
-                         : RECT{Client.right - kMarkSize, 0, Client.right, Client.bottom};
-    FillBackground(DC, Mark);
-    if (Painter) Painter->DrawToolbarMark(PW, DC, PW.BkBrush, FMarkState, Mark);
+  if (FDockingStyle != dsNone && HasMark() && Painter) {
+    TkdBarPaintWindow MW;
+    DescribeMark(DC, MW);
+    const RECT Mark = Painter->MarkRect(MW);
+    Painter->DrawToolbarMark(MW, DC, MW.BkBrush, FMarkState, Mark);
   }
 }

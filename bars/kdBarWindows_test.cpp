@@ -3,6 +3,7 @@
 // keyboard mode, selection repaints, pixels of buttons in each state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -59,7 +60,9 @@ class BarWindowTest : public BarTest {
     RECT R{};
     GetWindowRect(H(B), &R);
     const RECT Cap = B->GetControl()->GetCaptionRect();
-    POINT P{R.left + Cap.left + 4, R.top + Cap.top + 3};
+    // Beside the quick-customize mark the caption may show at its start.
+    const RECT Mark = B->GetControl()->GetMarkWindowRect();
+    POINT P{R.left + std::max<LONG>(Cap.left, Mark.right) + 4, R.top + Cap.top + 3};
     SendMessage(H(B), WM_NCHITTEST, 0, MAKELPARAM(P.x, P.y));
     ScreenToClient(H(B), &P);
     SendMessage(H(B), WM_LBUTTONDBLCLK, 0, MAKELPARAM(P.x, P.y));
@@ -83,8 +86,9 @@ TEST_F(BarWindowTest, ADockedToolbarIsAChildOfItsDockAndLaysOutItsButtons) {
   EXPECT_EQ(Str(ItemRect(B, 0)), "0,0,23,22");
   EXPECT_EQ(Str(ItemRect(B, 2)), "46,0,69,22");
   // Frame: the drag handle at the start and a border of 2; the dock as thick as its row.
+  // The style offers quick customization: its mark follows the buttons.
   SIZE NC = W->NonClientSize(dsTop);
-  EXPECT_EQ(W->GetWidth(), 69 + NC.cx);
+  EXPECT_EQ(W->GetWidth(), 69 + kdbar::kMarkSize + NC.cx);
   EXPECT_EQ(W->GetHeight(), 22 + NC.cy);
   EXPECT_EQ(Dock(dsTop)->GetHeight(), 22 + NC.cy);
   // Hiding the only bar of a row removes the row; the dock shrinks to nothing.
@@ -115,16 +119,22 @@ TEST_F(BarWindowTest, WindowStylesAndMessageAnswers) {
     POINT p;
     LRESULT hit;
   } cases[] = {
-      {{R.left + 1, R.top + 1}, HTTOP},           {{R.right - 1, R.top + 1}, HTTOP},
-      {{R.left + 1, R.bottom - 1}, HTBOTTOM},     {{R.left + 1, (R.top + R.bottom) / 2}, HTLEFT},
+      {{R.left + 1, R.top + 1}, HTTOP},
+      {{R.right - 1, R.top + 1}, HTTOP},
+      {{R.left + 1, R.bottom - 1}, HTBOTTOM},
+      {{R.left + 1, (R.top + R.bottom) / 2}, HTLEFT},
       {{R.right - 1, (R.top + R.bottom) / 2}, HTRIGHT},
   };
   for (const Case& c : cases)
     EXPECT_EQ(SendMessage(W, WM_NCHITTEST, 0, MAKELPARAM(c.p.x, c.p.y)), c.hit) << c.p.x << "," << c.p.y;
-  // The caption band answers HTCLIENT and is the drag area.
+  // The caption band answers HTCLIENT and is the drag area, but for its mark.
   RECT Cap = B->GetControl()->GetCaptionRect();
-  EXPECT_EQ(SendMessage(W, WM_NCHITTEST, 0, MAKELPARAM(R.left + Cap.left + 4, R.top + Cap.top + 3)), HTCLIENT);
+  const RECT Mark = B->GetControl()->GetMarkWindowRect();
+  ASSERT_FALSE(IsRectEmpty(&Mark)) << "the style shows the mark in the caption";
+  EXPECT_EQ(SendMessage(W, WM_NCHITTEST, 0, MAKELPARAM(R.left + Mark.right + 4, R.top + Cap.top + 3)), HTCLIENT);
   EXPECT_EQ(B->GetControl()->NCHitCode, HTCAPTION);
+  EXPECT_EQ(SendMessage(W, WM_NCHITTEST, 0, MAKELPARAM(R.left + Mark.left + 2, R.top + Cap.top + 3)), HTCLIENT);
+  EXPECT_EQ(B->GetControl()->NCHitCode, HTCLIENT) << "the mark is pressed, not dragged";
 }
 
 TEST_F(BarWindowTest, FloatingSizingTakesItemSteps) {
@@ -211,7 +221,8 @@ TEST_F(BarWindowTest, AFloatingToolbarIsKeptReachable) {
   GetWindowRect(H(B), &R);
   EXPECT_EQ(R.left, Work.left);
   EXPECT_EQ(R.top, 100);
-  SetWindowPos(H(B), nullptr, Work.left - cx - 50, Work.top - cy - 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(H(B), nullptr, Work.left - cx - 50, Work.top - cy - 50, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   GetWindowRect(H(B), &R);
   EXPECT_EQ(R.left, Work.left);
   EXPECT_EQ(R.top, Work.top);
@@ -420,7 +431,7 @@ TEST_F(BarWindowTest, ABarsBackgroundBitmapIsTiledBehindItsButtons) {
   GetClientRect(H(B), &C);
   auto Pixel = [&] {
     RedrawWindow(H(B), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    return pt::ClientPixel(H(B), C.right - 2, 2);
+    return pt::ClientPixel(H(B), C.right - 2 - kdbar::kMarkSize, 2);  // before the mark
   };
   const uint32_t Plain = Pixel();
   TBitmap Tile;
@@ -646,8 +657,8 @@ TEST_F(BarWindowTest, AClickHandlerMayFreeItsOwnButton) {
   EXPECT_EQ(Clicks, 1);
   EXPECT_EQ(B->ItemLinks()->GetCount(), 2);
   ASSERT_NE(B->GetControl(), nullptr);
-  EXPECT_EQ(B->GetControl()->GetSelectedControl() == nullptr || B->GetControl()->ContainsItemControl(
-                                                                      B->GetControl()->GetSelectedControl()),
+  EXPECT_EQ(B->GetControl()->GetSelectedControl() == nullptr ||
+                B->GetControl()->ContainsItemControl(B->GetControl()->GetSelectedControl()),
             true);
 }
 
@@ -816,8 +827,9 @@ TEST_F(BarWindowTest, PaintStylesSplitButtonsAndLengths) {
   // Lengths: the first view alone (with the mark's room when it may be needed) and all.
   int Sum = 0;
   for (int I = 0; I < 5; ++I) Sum += Width(I);
-  EXPECT_EQ(W->GetMinWidth(dsTop), 23);
-  EXPECT_EQ(W->GetFullWidth(dsTop), Sum);
+  // The style's quick-customize mark takes its room in both.
+  EXPECT_EQ(W->GetMinWidth(dsTop), 23 + kdbar::kMarkSize);
+  EXPECT_EQ(W->GetFullWidth(dsTop), Sum + kdbar::kMarkSize);
   EXPECT_EQ(W->GetMinHeight(dsTop), 22);  // the tallest view across a horizontal bar
   // The split button's arrow part carries its arrow: dark pixels right of the face.
   RedrawWindow(H(B), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
