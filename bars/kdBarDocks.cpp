@@ -443,6 +443,13 @@ void TkdDockControl::AlignBars() {
     T += Thick;
   }
   if (HandleAllocated()) Invalidate();
+  UpdateSizeGrips();
+}
+
+void TkdDockControl::UpdateSizeGrips() {
+  for (const auto& Row : FRows)
+    for (int32_t i = 0; i < Row->GetColCount(); ++i)
+      if (TkdBarControl* W = Row->GetCol(i)->BarControl()) W->UpdateSizeGrip();
 }
 
 void TkdDockControl::UpdateSize() {
@@ -523,6 +530,11 @@ void TkdDockControl::WndProc(TMessage& Message) {
         DrawEdge(DC, &W, BDR_SUNKENOUTER, BF_RECT);
         ReleaseDC(FHandle, DC);
       }
+      return;
+    case WM_WINDOWPOSCHANGED:
+      TCustomControl::WndProc(Message);
+      // Moved into or out of the form's corner: a status-bar-like bar's grip follows.
+      if (!FAligningBars) UpdateSizeGrips();
       return;
     case WM_SIZE: {
       TCustomControl::WndProc(Message);

@@ -113,8 +113,7 @@ bool TkdBarControl::Rotates() const { return IsVertical() && FBar && FBar->GetRo
 
 int32_t TkdBarControl::GripSize() const {
   TkdBarManager* M = GetBarManager();
-  int32_t G = M && FBar ? M->BarGripArea(FBar) : 0;
-  return G > 0 ? G : 8;
+  return M && FBar && M->PainterClass() ? M->BarGripArea(FBar) : 8;
 }
 
 int32_t TkdBarControl::FrameWidth() const {
@@ -122,31 +121,60 @@ int32_t TkdBarControl::FrameWidth() const {
   return M && M->PainterClass() ? M->FloatFrameWidth() : 3;
 }
 
-int32_t TkdBarControl::CaptionHeight() const { return GetSystemMetrics(SM_CYSMCAPTION) + 1; }
+int32_t TkdBarControl::CaptionHeight() const { return PainterOfWindow(this)->FloatCaptionHeight(); }
 
 SIZE TkdBarControl::NonClientSize(TkdBarDockingStyle Side) const {
-  if (Side == dsNone) {
-    int32_t F = FrameWidth();
-    return SIZE{2 * F, 2 * F + CaptionHeight()};
-  }
-  if (FBar && FBar->GetBorderStyle() == bbsNone) return SIZE{0, 0};
-  bool Vertical = Side == dsLeft || Side == dsRight;
-  return Vertical ? SIZE{4, 4 + GripSize()} : SIZE{4 + GripSize(), 4};
+  if (FBar && GetBarManager() && GetBarManager()->PainterClass())
+    return SIZE{FBar->GetNonClientWidth(Side), FBar->GetNonClientHeight(Side)};
+  if (Side == dsNone) return SIZE{6, 6 + CaptionHeight()};
+  return Side == dsLeft || Side == dsRight ? SIZE{4, 4 + GripSize()} : SIZE{4 + GripSize(), 4};
 }
 
 void TkdBarControl::CalcNonClient(RECT& R) const {
+  TkdBarItemControlPainterClass P = PainterOfWindow(this);
   if (FDockingStyle == dsNone) {
-    InflateRect(&R, -FrameWidth(), -FrameWidth());
-    R.top += CaptionHeight();
+    if (P->UsesSystemFloatFrame())
+      InflateRect(&R, -GetSystemMetrics(SM_CXFRAME), -GetSystemMetrics(SM_CYFRAME));
+    else
+      InflateRect(&R, -P->FloatFrameWidth(), -P->FloatFrameHeight());
+    // The caption and the bands around the client area the style keeps.
+    R.top += P->FloatCaptionHeight() + P->FloatFrameInsetTop();
+    R.left += P->FloatFrameInsetX();
+    R.right -= P->FloatFrameInsetX();
+    R.bottom -= P->FloatFrameInsetBottom();
   } else if (!FBar || FBar->GetBorderStyle() != bbsNone) {
-    InflateRect(&R, -2, -2);
+    const RECT B = P->FloatBarBorderWidths(FBar, FDockingStyle);
+    R.left += B.left;
+    R.top += B.top;
+    R.right -= B.right;
+    R.bottom -= B.bottom;
     if (IsVertical())
       R.top += GripSize();
     else
       R.left += GripSize();
+  } else if (FBar->IsStatusBarLike()) {
+    R.top += P->BorderlessBarTopInset(GetBarManager());
+    if (ShowsSizeGrip) R.right -= P->SizeGripSize(GetBarManager()).cx;
   }
   if (R.right < R.left) R.right = R.left;
   if (R.bottom < R.top) R.bottom = R.top;
+}
+
+void TkdBarControl::UpdateSizeGrip() {
+  if (!HandleAllocated() || !FBar || FDockingStyle == dsNone) return;
+  if (FBar->ShowsSizeGrip() == ShowsSizeGrip) return;
+  SetWindowPos(FHandle, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  CalcItemRects();
+  Invalidate();
+}
+
+RECT TkdBarControl::GetSizeGripRect() const {
+  if (!ShowsSizeGrip || !HandleAllocated()) return RECT{};
+  RECT C{};
+  ::GetClientRect(FHandle, &C);
+  const SIZE G = PainterOfWindow(this)->SizeGripSize(GetBarManager());
+  return RECT{C.right, C.bottom - G.cy, C.right + G.cx, C.bottom};
 }
 
 void TkdBarControl::CreateParams(TCreateParams& Params) {
@@ -1115,6 +1143,11 @@ LRESULT TkdBarControl::HitTest(POINT Screen, LRESULT) {
     }
   if (FDockingStyle != dsNone) {
     if (Counts || OnMDI) return HTCLIENT;
+    // The grip of a status-bar-like bar sizes the form.
+    if (const RECT Grip = GetSizeGripRect(); PtInRect(&Grip, C)) {
+      NCHitCode = HTBOTTOMRIGHT;
+      return HTBOTTOMRIGHT;
+    }
     NCHitCode = HTCAPTION;
     return HTCLIENT;
   }
@@ -1211,6 +1244,7 @@ void TkdBarControl::WndProc(TMessage& Message) {
     }
     case WM_NCCALCSIZE: {
       auto* R = reinterpret_cast<RECT*>(Message.LParam);
+      ShowsSizeGrip = FBar && FDockingStyle != dsNone && FBar->ShowsSizeGrip();
       CalcNonClient(*R);
       Message.Result = 0;
       return;
@@ -1354,10 +1388,32 @@ void TkdBarControl::PaintNonClient() {
     if ((!FBar || FBar->GetBorderStyle() != bbsNone) && FramePainter) {
       RECT B = W;
       FramePainter->DrawDockedBarBorder(Frame, DC, Frame.BkBrush, B);
+    } else if (FBar && FBar->IsStatusBarLike() && FramePainter) {
+      // The band above the client area and the size grip right of it.
+      Frame.IsStatusBarLike = true;
+      Frame.HasBorder = false;
+      Frame.AssignPainterBrushes(FramePainter);
+      const RECT Band{W.left, W.top, W.right, C.top};
+      if (Band.bottom > Band.top) FramePainter->DrawBarNonClientBackground(Frame, DC, Frame.BkBrush, Band);
+      RECT Grip = GetSizeGripRect();
+      if (!IsRectEmpty(&Grip)) {
+        OffsetRect(&Grip, C.left, C.top);
+        FramePainter->DrawSizeGripArea(Frame, DC, Frame.BkBrush, Grip);
+      }
     }
   } else {
     RECT F = W;
     if (FramePainter) FramePainter->DrawFloatBarFrame(Frame, DC, Frame.BkBrush, F, GetCaptionRect());
+    if (FramePainter) {
+      // The bands the style keeps around the client area take the bar's face.
+      const RECT Bands{C.left - FramePainter->FloatFrameInsetX(), C.top - FramePainter->FloatFrameInsetTop(),
+                       C.right + FramePainter->FloatFrameInsetX(), C.bottom + FramePainter->FloatFrameInsetBottom()};
+      HRGN Outer = CreateRectRgnIndirect(&Bands);
+      HRGN Client = CreateRectRgnIndirect(&C);
+      if (CombineRgn(Outer, Outer, Client, RGN_DIFF) != NULLREGION && Frame.BkBrush) FillRgn(DC, Outer, Frame.BkBrush);
+      DeleteObject(Client);
+      DeleteObject(Outer);
+    }
     RECT Cap = GetCaptionRect();
     TkdBarManager* M = GetBarManager();
     TkdBarItemControlPainterClass Painter = M ? M->PainterClass() : nullptr;

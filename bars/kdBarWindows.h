@@ -265,6 +265,14 @@ class TkdBarControl : public TCustomkdBarControl {
   RECT GetCloseButtonRect() const;  // window coordinates
   int32_t CaptionHeight() const;
   int32_t FrameWidth() const;
+  // The size grip of a status-bar-like bar: right of the client area, in client coordinates
+  // (empty when none is shown).
+  RECT GetSizeGripRect() const;
+  // Whether the size grip is shown, taken again with every frame calculation.
+  bool ShowsSizeGrip = false;
+  // Calculates the frame again when the grip came or went (the bar or a window it lies in
+  // moved into or out of the form's corner).
+  void UpdateSizeGrip();
 
   // ---- Keyboard mode
   void EnterKeyboardMode(TkdBarItemControl* View);

@@ -941,3 +941,155 @@ TEST_F(BarWindowTest, APlacedDockFollowsItsHiddenPagesSizeWhenShownAndResized) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame of a bar window comes from its style: the floating frame (the system's where
+// the style uses it), the caption and the bands around the client area; the docked border
+// widths of the bar.
+struct FrameCase {
+  const char* Name;
+  TkdBarManagerStyle Style;
+  bool MainMenu;
+  TkdBarDockingStyle Side;
+  // The client area's offsets from the window's edges: left, top, right, bottom.
+  int Left, Top, Right, Bottom;
+};
+
+int SystemFrame() { return GetSystemMetrics(SM_CXFRAME); }
+int SmallCaption() {
+  NONCLIENTMETRICSA M{};
+  M.cbSize = sizeof(M);
+  SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(M), &M, 0);
+  return M.iSmCaptionHeight;
+}
+
+class BarFrameMetrics : public BarWindowTest, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(BarFrameMetrics, ClientAreaInsideTheWindow) {
+  const FrameCase& F = GetParam();
+  Form->SetBounds(0, 0, 500, 300);
+  Manager->SetStyle(F.Style);
+  TkdBar* B = Bar("Frame");
+  Link(B, GlyphButton("a"));
+  Link(B, GlyphButton("b"));
+  B->SetIsMainMenu(F.MainMenu);
+  B->SetShowMark(false);
+  B->SetDockingStyle(F.Side);
+  B->SetVisible(true);
+  pt::PumpMessages();
+  TkdBarControl* W = B->GetControl();
+  ASSERT_NE(W, nullptr);
+  RECT Win{}, Client{};
+  GetWindowRect(W->GetHandle(), &Win);
+  GetClientRect(W->GetHandle(), &Client);
+  POINT O{0, 0};
+  ClientToScreen(W->GetHandle(), &O);
+  const int Left = O.x - Win.left, Top = O.y - Win.top;
+  const int Right = Win.right - O.x - Client.right, Bottom = Win.bottom - O.y - Client.bottom;
+  EXPECT_EQ(Left, F.Left);
+  EXPECT_EQ(Top, F.Top);
+  EXPECT_EQ(Right, F.Right);
+  EXPECT_EQ(Bottom, F.Bottom);
+  // The bar's own answer for its frame matches the window's.
+  EXPECT_EQ(B->GetNonClientWidth(F.Side), Left + Right);
+  EXPECT_EQ(B->GetNonClientHeight(F.Side), Top + Bottom);
+}
+
+std::vector<FrameCase> FrameCases() {
+  const int Fr = SystemFrame(), Cap = SmallCaption() + 1;
+  return {
+      // Floating: the system frame with bands of 4 at the sides, 2 under the caption and 1
+      // at the bottom in the classic styles; the style's own frame and no bands otherwise.
+      {"StandardFloating", bmsStandard, false, dsNone, Fr + 4, Fr + Cap + 2, Fr + 4, Fr + 1},
+      {"EnhancedFloating", bmsEnhanced, false, dsNone, Fr + 4, Fr + Cap + 2, Fr + 4, Fr + 1},
+      {"FlatFloating", bmsFlat, false, dsNone, Fr, Fr + Cap, Fr, Fr},
+      {"Office11Floating", bmsOffice11, false, dsNone, 3, 3 + Cap, 3, 3},
+      // Docked: a border of 2 and the style's drag handle (9, 6 and 8 pixels) before the
+      // buttons.
+      {"StandardDocked", bmsStandard, false, dsTop, 2 + 9, 2, 2, 2},
+      {"EnhancedDockedLeft", bmsEnhanced, false, dsLeft, 2, 2 + 6, 2, 2},
+      // The Office11 main menu runs to the dock's ends.
+      {"Office11MainMenu", bmsOffice11, true, dsTop, 0 + 8, 2, 0, 2},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, BarFrameMetrics, ::testing::ValuesIn(FrameCases()),
+                         [](const ::testing::TestParamInfo<FrameCase>& I) { return std::string(I.param.Name); });
+
+// A borderless bar over the whole bottom row stands in for a status bar: a band above its
+// buttons and, in the form's bottom-right corner, a size grip that sizes the form.
+class StatusBarLikeTest : public BarWindowTest {
+ protected:
+  TkdBar* StatusBar() {
+    Form->SetBounds(0, 0, 400, 300);
+    TkdBar* B = Bar("Status");
+    Link(B, GlyphButton("a"));
+    B->SetBorderStyle(bbsNone);
+    B->SetWholeRow(true);
+    B->SetDockingStyle(dsBottom);
+    B->SetVisible(true);
+    pt::PumpMessages();
+    return B;
+  }
+  static int GripWidth() { return GetSystemMetrics(SM_CXHSCROLL); }
+};
+
+TEST_F(StatusBarLikeTest, TopBandAndSizeGripFrameTheClientArea) {
+  TkdBar* B = StatusBar();
+  TkdBarControl* W = B->GetControl();
+  ASSERT_TRUE(B->IsStatusBarLike());
+  EXPECT_TRUE(B->ShowsSizeGrip());
+  EXPECT_TRUE(W->ShowsSizeGrip);
+  RECT Win{}, Client{};
+  GetWindowRect(W->GetHandle(), &Win);
+  GetClientRect(W->GetHandle(), &Client);
+  POINT O{0, 0};
+  ClientToScreen(W->GetHandle(), &O);
+  EXPECT_EQ(O.y - Win.top, 2) << "the band above the buttons";
+  EXPECT_EQ(O.x, Win.left);
+  EXPECT_EQ(Win.right - O.x - Client.right, GripWidth()) << "the grip right of the client area";
+  EXPECT_EQ(B->GetNonClientHeight(dsBottom), 2);
+  EXPECT_EQ(B->GetNonClientWidth(dsBottom), GripWidth());
+  // The grip answers as the corner of a sizing frame.
+  const RECT Grip = W->GetSizeGripRect();
+  ASSERT_FALSE(IsRectEmpty(&Grip));
+  EXPECT_EQ(Grip.left, Client.right);
+  EXPECT_EQ(Grip.bottom, Client.bottom);
+  POINT P{(Grip.left + Grip.right) / 2, (Grip.top + Grip.bottom) / 2};
+  ClientToScreen(W->GetHandle(), &P);
+  EXPECT_EQ(SendMessage(W->GetHandle(), WM_NCHITTEST, 0, MAKELPARAM(P.x, P.y)), HTBOTTOMRIGHT);
+  EXPECT_EQ(W->NCHitCode, HTBOTTOMRIGHT);
+  // Its lines are drawn in the frame: highlight and shadow on the face.
+  RedrawWindow(W->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+  const int GX = Grip.left + (O.x - Win.left), GY = Grip.top + (O.y - Win.top);
+  const COLORREF S = GetSysColor(COLOR_BTNSHADOW);
+  const uint32_t ShadowRgb = uint32_t(GetRValue(S)) << 16 | uint32_t(GetGValue(S)) << 8 | GetBValue(S);
+  int Shadow = 0;
+  for (int X = GX; X < GX + (Grip.right - Grip.left); ++X)
+    for (int Y = GY; Y < GY + (Grip.bottom - Grip.top); ++Y)
+      Shadow += pt::WindowPixel(W->GetHandle(), X, Y) == ShadowRgb;
+  EXPECT_GT(Shadow, 4);
+}
+
+TEST_F(StatusBarLikeTest, NoGripWhenSwitchedOffOrTheFormIsMaximized) {
+  TkdBar* B = StatusBar();
+  B->SetSizeGrip(false);
+  pt::PumpMessages();
+  TkdBarControl* W = B->GetControl();
+  EXPECT_FALSE(W->ShowsSizeGrip);
+  RECT Win{}, Client{};
+  GetWindowRect(W->GetHandle(), &Win);
+  GetClientRect(W->GetHandle(), &Client);
+  EXPECT_EQ(Win.right - Win.left, Client.right) << "no room kept for a grip";
+  const RECT NoGrip = W->GetSizeGripRect();
+  EXPECT_TRUE(IsRectEmpty(&NoGrip));
+  B->SetSizeGrip(true);
+  pt::PumpMessages();
+  EXPECT_TRUE(B->GetControl()->ShowsSizeGrip);
+  Form->SetWindowState(wsMaximized);
+  pt::PumpMessages();
+  EXPECT_FALSE(B->ShowsSizeGrip()) << "a maximized form is not sized by its corner";
+}
+
+}  // namespace
