@@ -1386,6 +1386,35 @@ void TkdBarControl::PaintNonClient() {
   Frame.CanMove = FBar && FBar->CanMove();
   if (FDockingStyle != dsNone) {
     if ((!FBar || FBar->GetBorderStyle() != bbsNone) && FramePainter) {
+      // Inside the style's border the frame shows the bar's own face, lined up with the
+      // client area's (a gradient continues into the drag handle's band).
+      const RECT Widths = FramePainter->DockedBarBorderWidths(Frame);
+      const RECT Inner{W.left + Widths.left, W.top + Widths.top, W.right - Widths.right, W.bottom - Widths.bottom};
+      const RECT Strips[] = {{Inner.left, Inner.top, Inner.right, C.top},
+                             {Inner.left, C.bottom, Inner.right, Inner.bottom},
+                             {Inner.left, C.top, C.left, C.bottom},
+                             {C.right, C.top, Inner.right, C.bottom}};
+      // The style's own face is measured over the bar's length with its handle; a picture
+      // or colour of the bar's own fills as in the client area.
+      const bool OwnFace = (FBar && (!FBar->GetBackgroundBitmap()->GetEmpty() || FBar->GetColor() != clDefault)) ||
+                           (Manager->GetBackgrounds() && Manager->GetBackgrounds()->BarBitmap());
+      TkdBarPaintWindow Along;
+      Describe(DC, Along);
+      Along.HasBorder = true;
+      Along.IsMainMenu = FBar && FBar->GetIsMainMenu();
+      Along.ClientRect = IsVertical() ? RECT{0, Inner.top - C.top, C.right - C.left, Inner.bottom - C.top}
+                                      : RECT{Inner.left - C.left, 0, Inner.right - C.left, C.bottom - C.top};
+      POINT Old{};
+      SetViewportOrgEx(DC, C.left, C.top, &Old);
+      for (RECT S : Strips)
+        if (S.right > S.left && S.bottom > S.top) {
+          OffsetRect(&S, -C.left, -C.top);
+          if (OwnFace)
+            FillBackground(DC, S);
+          else
+            FramePainter->DrawDockedBarBackground(Along, DC, Along.BkBrush, S, Along.ClientRect);
+        }
+      SetViewportOrgEx(DC, Old.x, Old.y, nullptr);
       RECT B = W;
       FramePainter->DrawDockedBarBorder(Frame, DC, Frame.BkBrush, B);
     } else if (FBar && FBar->IsStatusBarLike() && FramePainter) {

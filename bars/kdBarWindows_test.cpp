@@ -1093,3 +1093,38 @@ TEST_F(StatusBarLikeTest, NoGripWhenSwitchedOffOrTheFormIsMaximized) {
 }
 
 }  // namespace
+
+namespace {
+
+// Inside its border a docked toolbar's frame (the drag handle's band) shows the bar's own
+// face, as its client area does: the style's colour, not the system's button face.
+class DockedFrameFace : public BarWindowTest, public ::testing::WithParamInterface<TkdBarManagerStyle> {};
+
+TEST_P(DockedFrameFace, TheHandlesBandTakesTheBarsFace) {
+  Form->SetBounds(0, 0, 500, 300);
+  Manager->SetStyle(GetParam());
+  TkdBar* B = Bar("Face");
+  Link(B, GlyphButton("a"));
+  B->SetWholeRow(true);  // room after the button
+  B->SetDockingStyle(dsTop);
+  B->SetVisible(true);
+  pt::PumpMessages();
+  TkdBarControl* W = B->GetControl();
+  ASSERT_NE(W, nullptr);
+  RedrawWindow(W->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+  RECT Win{}, Client{};
+  GetWindowRect(W->GetHandle(), &Win);
+  GetClientRect(W->GetHandle(), &Client);
+  POINT O{0, 0};
+  ClientToScreen(W->GetHandle(), &O);
+  const int Top = O.y - Win.top;
+  // The first pixel inside the border at the top, and the client's row there, after the
+  // button and before the mark.
+  const uint32_t Band = pt::WindowPixel(W->GetHandle(), 2, Top);
+  const uint32_t Face = pt::ClientPixel(W->GetHandle(), Client.right - kdbar::kMarkSize - 4, 0);
+  EXPECT_EQ(Band, Face);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, DockedFrameFace, ::testing::Values(bmsEnhanced, bmsFlat, bmsOffice11));
+
+}  // namespace
