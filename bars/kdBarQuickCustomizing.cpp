@@ -710,8 +710,8 @@ void TkdBarControl::QuickControlGone(TkdBarQuickControl* Control) {
 }
 
 bool TkdBarControl::MarkMouseMove(POINT P) {
-  // Only the styles that draw the mark's states light it.
-  if (!PainterOfWindow(this)->ShowsQuickCustomizeMark()) return false;
+  // Every shown mark lights and opens quick customization: in the styles without a mark of
+  // their own it is the only way to the buttons a truncated toolbar hides.
   const RECT Mark = MarkClientRect();
   const bool Over = PtInRect(&Mark, P) != 0 && !IsCustomizing();
   if (Over && FMarkState == 0) SetMarkState(1);
@@ -721,7 +721,7 @@ bool TkdBarControl::MarkMouseMove(POINT P) {
 
 bool TkdBarControl::MarkLButtonDown(POINT P) {
   const RECT Mark = MarkClientRect();
-  if (IsCustomizing() || !HasMark() || !PainterOfWindow(this)->ShowsQuickCustomizeMark() || !PtInRect(&Mark, P)) {
+  if (IsCustomizing() || !HasMark() || !PtInRect(&Mark, P)) {
     MarkHitOnClose = false;
     return false;
   }

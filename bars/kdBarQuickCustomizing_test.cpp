@@ -350,6 +350,18 @@ TEST_F(QuickTest, TheQuickWindowOfABottomToolbarOpensUpwardsInsideTheWorkArea) {
   EXPECT_GE(W.top, Area.top);
 }
 
+// The classic style shows the mark only on a truncated toolbar; pressed, it leads to the
+// hidden buttons all the same.
+TEST_F(QuickTest, InTheStandardStyleATruncatedToolbarsMarkOpensQuickCustomizing) {
+  Manager->SetStyle(bmsStandard);
+  pt::PumpMessages();
+  ASSERT_TRUE(Window()->Truncated);
+  ASSERT_TRUE(Window()->HasMark());
+  ClickMark();
+  EXPECT_EQ(Window()->GetMarkState(), 2);
+  EXPECT_NE(QuickControl(), nullptr);
+}
+
 TEST_F(QuickTest, TheHotMarkShowsTheMoreButtonsHint) {
   ASSERT_TRUE(Window()->HasMark());
   const POINT P = MarkCentre();
@@ -422,6 +434,14 @@ TEST_P(QuickMarkShown, OnAnUntruncatedToolbarByStyleAndBar) {
   const auto Ink = klv::bars::testutil::Ink::Of(Mark.left, Mark.right, Mark.top, Mark.bottom, Face,
                                                 [&](int X, int Y) { return pt::ClientPixel(W->GetHandle(), X, Y); });
   EXPECT_GT(Ink.Pixels, 4) << "the mark's arrows";
+  // Pressed, it drops the quick-customizing window though nothing is hidden.
+  POINT P{(Mark.left + Mark.right) / 2, (Mark.top + Mark.bottom) / 2};
+  ClientToScreen(W->GetHandle(), &P);
+  pt::MouseMove(P.x, P.y);
+  pt::MouseClick(P.x, P.y);
+  pt::PumpMessages();
+  EXPECT_EQ(W->GetMarkState(), 2);
+  EXPECT_NE(W->GetQuickControl(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, QuickMarkShown,
