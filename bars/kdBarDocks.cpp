@@ -337,8 +337,7 @@ void TkdDockControl::RemoveBar(TkdBarControl* W) {
   TkdDockRow* Row = Col->Row();
   Row->RemoveCol(Col);
   if (Row->GetColCount() == 0)
-    FRows.erase(std::remove_if(FRows.begin(), FRows.end(), [&](const auto& R) { return R.get() == Row; }),
-                FRows.end());
+    FRows.erase(std::remove_if(FRows.begin(), FRows.end(), [&](const auto& R) { return R.get() == Row; }), FRows.end());
   if (!ComponentState().Contains(csDestroying)) Realign();
 }
 
@@ -412,7 +411,8 @@ void TkdDockControl::AlignBars() {
       C.dragged = W->IsDragging();
       auto Side = FDockingStyle;
       C.thicknessFor = [W, Side, Vertical, NcAlong, NcAcross](int32_t Length, bool Truncated) {
-        int32_t Client = Length - NcAlong - (Truncated ? kMarkSize : 0);
+        // A window that shows its mark anyway has its room counted already.
+        int32_t Client = Length - NcAlong - (Truncated && !W->HasMark() ? kMarkSize : 0);
         SIZE S = Vertical ? W->GetSizeForHeight(Side, Client) : W->GetSizeForWidth(Side, Client);
         return int32_t(Vertical ? S.cx : S.cy) + NcAcross;
       };
@@ -443,6 +443,13 @@ void TkdDockControl::AlignBars() {
     T += Thick;
   }
   if (HandleAllocated()) Invalidate();
+  UpdateSizeGrips();
+}
+
+void TkdDockControl::UpdateSizeGrips() {
+  for (const auto& Row : FRows)
+    for (int32_t i = 0; i < Row->GetColCount(); ++i)
+      if (TkdBarControl* W = Row->GetCol(i)->BarControl()) W->UpdateSizeGrip();
 }
 
 void TkdDockControl::UpdateSize() {
@@ -523,6 +530,11 @@ void TkdDockControl::WndProc(TMessage& Message) {
         DrawEdge(DC, &W, BDR_SUNKENOUTER, BF_RECT);
         ReleaseDC(FHandle, DC);
       }
+      return;
+    case WM_WINDOWPOSCHANGED:
+      TCustomControl::WndProc(Message);
+      // Moved into or out of the form's corner: a status-bar-like bar's grip follows.
+      if (!FAligningBars) UpdateSizeGrips();
       return;
     case WM_SIZE: {
       TCustomControl::WndProc(Message);

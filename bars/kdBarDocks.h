@@ -123,6 +123,8 @@ class TkdDockControl : public TCustomControl {
   void Paint() override;
   void AlignControls(TControl* AControl, TRect& Rect) override;
   void AlignBars();
+  // The status-bar-like bars check whether they show their size grip.
+  void UpdateSizeGrips();
   void UpdateSize();
   bool FAligningBars = false;
   int32_t FRealignHeld = 0;

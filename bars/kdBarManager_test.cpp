@@ -9,6 +9,7 @@
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBarBackgrounds.h"
 #include "bars/kdBarCategories.h"
+#include "bars/kdBarLayout.h"
 #include "bars/kdBarMenuWindow.h"
 #include "bars/kdBarPopupMenu.h"
 #include "classlib/ImageList.h"
@@ -74,8 +75,9 @@ TEST_F(ManagerTest, TheBarBackgroundIsTiledBehindDocksAndBarsAndRestylesWhenItCh
   TkdDockControl* Dock = Manager->Bars()->GetDockControl(dsTop);
   RECT D{};
   GetClientRect(Dock->GetHandle(), &D);
-  // The dock's free space at its right end, halfway down.
-  const POINT InDock{D.right - 3, D.bottom / 2};
+  // The free space at the dock's right end, halfway down, before the bar's quick-customize
+  // mark.
+  const POINT InDock{D.right - 3 - kdbar::kMarkSize, D.bottom / 2};
   auto DockPixel = [&] { return pt::ClientPixel(Dock->GetHandle(), InDock.x, InDock.y); };
   auto Has = [&](uint32_t Rgb) { return CountColor(W->GetHandle(), Rgb) > 0; };
   const uint32_t PlainDock = DockPixel();
@@ -455,7 +457,9 @@ TEST_F(ManagerTest, ButtonMetrics) {
     int LargeImagesWidth;  // 0: none
     int Width, Height, Arrow;
   };
-  const Row Rows[] = {{false, false, 0, 23, 22, 11}, {true, false, 0, 39, 38, 23}, {true, true, 24, 31, 30, 23},
+  const Row Rows[] = {{false, false, 0, 23, 22, 11},
+                      {true, false, 0, 39, 38, 23},
+                      {true, true, 24, 31, 30, 23},
                       {false, true, 24, 23, 22, 11}};
   for (const Row& R : Rows) {
     TOwned<TImageList> Large(R.LargeImagesWidth ? new TImageList(R.LargeImagesWidth, R.LargeImagesWidth) : nullptr);

@@ -349,7 +349,8 @@ class TkdBarItemControlPainter : public TObject {
   virtual int32_t SeparatorSize(const TkdBarPaintWindow& W, bool Rotated) const { return 6; }
   virtual RECT DockedBarBorderWidths(const TkdBarPaintWindow& W) const;
   virtual int32_t DockedBarBorderWidth() const { return 1; }
-  virtual RECT FloatBarBorderWidths(const TkdBar* Bar, bool Docked) const { return RECT{2, 2, 2, 2}; }
+  // The border of a bar with a single border on a side (dsNone: floating).
+  virtual RECT FloatBarBorderWidths(const TkdBar* Bar, TkdBarDockingStyle Side) const { return RECT{2, 2, 2, 2}; }
   virtual int32_t FloatCaptionHeight() const { return SmallCaptionHeight() + 1; }
   virtual void FillFloatCaption(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R) const;
   virtual int32_t SmallCaptionHeight() const;
@@ -434,8 +435,8 @@ class TkdBarItemControlPainter : public TObject {
   virtual void DrawMenuFrame(const TkdBarPaintWindow& M, HDC DC, const RECT& R) const;
   virtual void DrawMenuDetachBarFrame(const TkdBarPaintWindow& M, HDC DC, HBRUSH Brush, RECT& R) const;
   virtual void FillMenuDetachBar(const TkdBarPaintWindow& M, HDC DC, const RECT& R) const;
-  virtual void DrawMenuSeparator(const TkdBarPaintWindow& M, const TkdBarPaintView& V, bool NoSideBand,
-                                 const RECT& R, HDC DC) const;
+  virtual void DrawMenuSeparator(const TkdBarPaintWindow& M, const TkdBarPaintView& V, bool NoSideBand, const RECT& R,
+                                 HDC DC) const;
   virtual void DrawMenuBand(const TkdBarPaintWindow& M, const TkdBarPaintView& V, bool NoSideBand, int32_t ItemIndex,
                             const RECT& R, HDC DC) const {}
   virtual void SelectMenuItemBrush(const TkdBarPaintWindow& M, HBRUSH& Brush) const {}
@@ -451,8 +452,8 @@ class TkdBarItemControlPainter : public TObject {
                                   const RECT& R) const;
   // Drop-down windows: the frame and grip band; Corner is where the window hangs on its
   // edit box (set only for a sizable window of an item shown on a bar).
-  virtual void DropDownNCCalcSize(RECT& R, bool Sizable, bool HasView, const RECT& EditRect,
-                                  const RECT& DropDownRect, int32_t& Corner) const;
+  virtual void DropDownNCCalcSize(RECT& R, bool Sizable, bool HasView, const RECT& EditRect, const RECT& DropDownRect,
+                                  int32_t& Corner) const;
   virtual void DropDownNCPaint(HWND Wnd, bool Sizable, int32_t Corner, RECT& CloseButtonRect, RECT& GripRect,
                                bool Pressed, bool Hot) const;
   virtual int32_t DropDownGripHeight() const;

@@ -272,7 +272,7 @@ class TkdBarItemControlOffice11Painter : public TkdBarItemControlFlatPainter {
   HBRUSH BarSelectedBrush(const TkdBarPaintWindow& W) const override;
   int32_t ComboButtonWidthFromText(const TkdBarPaintWindow& W, HDC DC, int32_t TextWidth) const override { return 13; }
   RECT DockedBarBorderWidths(const TkdBarPaintWindow& W) const override;
-  RECT FloatBarBorderWidths(const TkdBar* Bar, bool Docked) const override;
+  RECT FloatBarBorderWidths(const TkdBar* Bar, TkdBarDockingStyle Side) const override;
   void DrawToolbarSeparator(const TkdBarPaintWindow& W, HDC DC, bool Rotated, HBRUSH Brush,
                             const RECT& R) const override;
   void DrawCaptionButtonFace(const TkdBarPaintWindow& W, HDC DC, int32_t State, RECT& R) const override;

@@ -8,6 +8,7 @@
 #include "bars/kdBarManager.h"
 #include "bars/kdBarPainters.h"
 #include "bars/kdBarPaintersUtil.h"
+#include "bars/kdBarToolbars.h"
 #include "lookandfeel/kdOffice11.h"
 #include "lookandfeel/kdThemeManager.h"
 #include "platform/win32_user.h"
@@ -204,8 +205,10 @@ RECT TkdBarItemControlOffice11Painter::DockedBarBorderWidths(const TkdBarPaintWi
   return W.IsHorizontalDocked() ? RECT{0, 2, 0, 2} : RECT{2, 0, 2, 0};
 }
 
-RECT TkdBarItemControlOffice11Painter::FloatBarBorderWidths(const TkdBar* Bar, bool Docked) const {
-  return RECT{2, 2, 2, 2};
+RECT TkdBarItemControlOffice11Painter::FloatBarBorderWidths(const TkdBar* Bar, TkdBarDockingStyle Side) const {
+  // The main menu runs to the ends of a top or bottom dock.
+  if (!Bar || !Bar->GetIsMainMenu()) return RECT{2, 2, 2, 2};
+  return Side == dsTop || Side == dsBottom ? RECT{0, 2, 0, 2} : RECT{2, 0, 2, 0};
 }
 
 void TkdBarItemControlOffice11Painter::DrawBarGripDots(const TkdBarPaintWindow& W, HDC DC, bool Vertical,

@@ -579,9 +579,7 @@ void QuickControlForMark(TkdBarControl* Toolbar, int32_t OldState, int32_t NewSt
   if (NewState == 2 && OldState != 2) {
     auto* Q = new TkdBarQuickControl(Toolbar);
     Toolbar->SetQuickControl(Q);
-    RECT Mark = Toolbar->MarkClientRect();
-    MapWindowPoints(Toolbar->GetHandle(), nullptr, reinterpret_cast<POINT*>(&Mark), 2);
-    Q->SetPosition(Mark);
+    Q->SetPosition(Toolbar->MarkScreenRect());
     return;
   }
   if (OldState == 2 && NewState != 2)
@@ -593,30 +591,116 @@ void QuickControlForMark(TkdBarControl* Toolbar, int32_t OldState, int32_t NewSt
 
 // ---- The toolbar's mark ----------------------------------------------------------------
 
+namespace {
+
+// A floating toolbar's caption, repainted at once when its mark changes.
+class TMarkPaintWindow : public TkdBarPaintWindow {
+ public:
+  TkdBarControl* Toolbar = nullptr;
+  void RepaintCaption() const override {
+    if (Toolbar && Toolbar->HandleAllocated()) SendMessage(Toolbar->GetHandle(), WM_NCPAINT, 1, 0);
+  }
+};
+
+// The offset of the client area inside the window.
+POINT ClientOffsetOf(HWND Handle) {
+  RECT W{};
+  ::GetWindowRect(Handle, &W);
+  POINT O{0, 0};
+  ::ClientToScreen(Handle, &O);
+  return POINT{O.x - W.left, O.y - W.top};
+}
+
+}  // namespace
+
+void TkdBarControl::DescribeMark(HDC DC, TkdBarPaintWindow& W) const {
+  auto* Self = const_cast<TkdBarControl*>(this);
+  FillPaintWindow(W, Self, DC);
+  W.MarkState = FMarkState;
+  if (FDockingStyle == dsNone) {
+    // The painters place a floating bar's mark in its caption.
+    W.FloatMarkArea = GetCaptionRect();
+    W.ShowsQuickCustomizeMark = HasMark() && PainterOfWindow(this)->ShowsQuickCustomizeMark();
+  }
+}
+
+RECT TkdBarControl::GetMarkRect() const {
+  if (!HasMark() || !HandleAllocated()) return RECT{};
+  TkdBarPaintWindow W;
+  DescribeMark(nullptr, W);
+  if (FDockingStyle == dsNone && !W.ShowsQuickCustomizeMark) return RECT{};
+  return PainterOfWindow(this)->MarkRect(W);
+}
+
+RECT TkdBarControl::GetMarkHitRect() const {
+  if (!HasMark() || !HandleAllocated()) return RECT{};
+  TkdBarPaintWindow W;
+  DescribeMark(nullptr, W);
+  if (FDockingStyle == dsNone && !W.ShowsQuickCustomizeMark) return RECT{};
+  return PainterOfWindow(this)->MarkHitRect(W);
+}
+
+RECT TkdBarControl::GetMarkWindowRect() const {
+  RECT R = GetMarkHitRect();
+  if (FDockingStyle != dsNone && !IsRectEmpty(&R)) {
+    const POINT O = ClientOffsetOf(FHandle);
+    OffsetRect(&R, O.x, O.y);
+  }
+  return R;
+}
+
 RECT TkdBarControl::MarkClientRect() const {
-  if (FDockingStyle == dsNone || !HasMark() || !HandleAllocated()) return RECT{};
-  RECT Client{};
-  ::GetClientRect(FHandle, &Client);
-  return IsVertical() ? RECT{0, Client.bottom - kdbar::kMarkSize, Client.right, Client.bottom}
-                      : RECT{Client.right - kdbar::kMarkSize, 0, Client.right, Client.bottom};
+  RECT R = GetMarkHitRect();
+  if (FDockingStyle == dsNone && !IsRectEmpty(&R)) {
+    const POINT O = ClientOffsetOf(FHandle);
+    OffsetRect(&R, -O.x, -O.y);
+  }
+  return R;
+}
+
+RECT TkdBarControl::MarkScreenRect() const {
+  RECT R = MarkClientRect();
+  if (HandleAllocated()) MapWindowPoints(FHandle, nullptr, reinterpret_cast<POINT*>(&R), 2);
+  return R;
 }
 
 void TkdBarControl::SetMarkState(int32_t State) {
   const int32_t Old = FMarkState;
-  if (Old == State) return;
+  if (Old == State || IsCustomizing()) return;
   FMarkState = State;
-  if (HandleAllocated()) {
-    const RECT Mark = MarkClientRect();
-    InvalidateRect(FHandle, &Mark, FALSE);
-  }
+  StopBarTimer();
   QuickControlForMark(this, Old, State);
   // The hot mark names what it offers; back to normal with nothing selected, the hint goes.
-  if (TkdBarManager* M = GetBarManager(); M && !IsCustomizing()) {
-    if (State == 1)
+  if (TkdBarManager* M = GetBarManager()) {
+    if (State == 1) {
+      // The caption band sends no mouse leave: a timer watches the mouse leave the mark.
+      if (FDockingStyle == dsNone && HandleAllocated()) FBarTimer = SetTimer(FHandle, kBarTimerId, 50, nullptr) != 0;
       M->UpdateHint(true, GetResourceText(SkdMoreButtonsHint));
-    else if (State == 0 && !FSelectedControl)
+    } else if (State == 0 && !FSelectedControl) {
       M->UpdateHint(false);
+    }
   }
+  if (HandleAllocated()) {
+    TMarkPaintWindow W;
+    DescribeMark(nullptr, W);
+    W.Toolbar = this;
+    PainterOfWindow(this)->InvalidateMark(W);
+  }
+}
+
+void TkdBarControl::StopBarTimer() {
+  if (!FBarTimer) return;
+  FBarTimer = false;
+  if (HandleAllocated()) KillTimer(FHandle, kBarTimerId);
+}
+
+void TkdBarControl::BarTimerTick() {
+  POINT P{};
+  GetCursorPos(&P);
+  const RECT Mark = MarkScreenRect();
+  if (HandleAllocated() && IsWindowVisible(FHandle) && PtInRect(&Mark, P)) return;
+  StopBarTimer();
+  if (FMarkState == 1) SetMarkState(0);
 }
 
 void TkdBarControl::QuickControlGone(TkdBarQuickControl* Control) {
@@ -626,6 +710,8 @@ void TkdBarControl::QuickControlGone(TkdBarQuickControl* Control) {
 }
 
 bool TkdBarControl::MarkMouseMove(POINT P) {
+  // Every shown mark lights and opens quick customization: in the styles without a mark of
+  // their own it is the only way to the buttons a truncated toolbar hides.
   const RECT Mark = MarkClientRect();
   const bool Over = PtInRect(&Mark, P) != 0 && !IsCustomizing();
   if (Over && FMarkState == 0) SetMarkState(1);
@@ -635,7 +721,7 @@ bool TkdBarControl::MarkMouseMove(POINT P) {
 
 bool TkdBarControl::MarkLButtonDown(POINT P) {
   const RECT Mark = MarkClientRect();
-  if (IsCustomizing() || !PtInRect(&Mark, P)) {
+  if (IsCustomizing() || !HasMark() || !PtInRect(&Mark, P)) {
     MarkHitOnClose = false;
     return false;
   }
@@ -645,6 +731,6 @@ bool TkdBarControl::MarkLButtonDown(POINT P) {
     return true;
   }
   if (FActive) SetActive(false);
-  SetMarkState(FMarkState == 2 ? 0 : 2);
+  SetMarkState(FMarkState == 2 ? 1 : 2);
   return true;
 }

@@ -268,7 +268,7 @@ TEST_F(QuickTest, TheMarkDropsTheButtonsThatDidNotFitAboveAddOrRemoveButtons) {
   ASSERT_NE(QuickControl(), nullptr);
   ClickMark();
   EXPECT_EQ(QuickControl(), nullptr);
-  EXPECT_EQ(Window()->GetMarkState(), 0);
+  EXPECT_EQ(Window()->GetMarkState(), 1) << "no longer pressed, lit under the mouse";
 }
 
 TEST_F(QuickTest, AddOrRemoveButtonsHidesAndShowsAButtonWhileTheMenuStaysOpen) {
@@ -350,6 +350,18 @@ TEST_F(QuickTest, TheQuickWindowOfABottomToolbarOpensUpwardsInsideTheWorkArea) {
   EXPECT_GE(W.top, Area.top);
 }
 
+// The classic style shows the mark only on a truncated toolbar; pressed, it leads to the
+// hidden buttons all the same.
+TEST_F(QuickTest, InTheStandardStyleATruncatedToolbarsMarkOpensQuickCustomizing) {
+  Manager->SetStyle(bmsStandard);
+  pt::PumpMessages();
+  ASSERT_TRUE(Window()->Truncated);
+  ASSERT_TRUE(Window()->HasMark());
+  ClickMark();
+  EXPECT_EQ(Window()->GetMarkState(), 2);
+  EXPECT_NE(QuickControl(), nullptr);
+}
+
 TEST_F(QuickTest, TheHotMarkShowsTheMoreButtonsHint) {
   ASSERT_TRUE(Window()->HasMark());
   const POINT P = MarkCentre();
@@ -378,6 +390,151 @@ TEST_F(QuickTest, TheCloseTimerPutsTheMarkBackAfter200ms) {
   pt::PumpMessages();
   EXPECT_EQ(QuickControl(), nullptr);
   EXPECT_EQ(Window()->GetMarkState(), 0);
+}
+
+// The styles that offer quick customization show the mark on every toolbar that allows
+// it, also when all its buttons fit; the others only on a truncated one.
+struct MarkCase {
+  const char* Name;
+  TkdBarManagerStyle Style;
+  bool ShowMark, AllowQuick, Expected;
+};
+
+class QuickMarkShown : public BarTest, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(QuickMarkShown, OnAnUntruncatedToolbarByStyleAndBar) {
+  const MarkCase& C = GetParam();
+  Form->SetBounds(0, 0, 600, 200);
+  Form->Show();
+  Manager->SetStyle(C.Style);
+  TkdBar* Tools = Bar("Tools");
+  Link(Tools, Button("B1"));
+  Link(Tools, Button("B2"));
+  Tools->SetShowMark(C.ShowMark);
+  Tools->SetAllowQuickCustomizing(C.AllowQuick);
+  Tools->SetDockingStyle(dsTop);
+  Tools->SetVisible(true);
+  pt::PumpMessages();
+  TkdBarControl* W = Tools->GetControl();
+  ASSERT_NE(W, nullptr);
+  EXPECT_FALSE(W->Truncated);
+  EXPECT_EQ(W->HasMark(), C.Expected);
+  RECT Client{};
+  GetClientRect(W->GetHandle(), &Client);
+  const RECT Last = Tools->ItemLinks()->GetItem(1)->ItemRect;
+  // Room for the mark after the last button, and the mark drawn there: its arrows stand
+  // out from the bar's face.
+  EXPECT_EQ(Client.right - Last.right, C.Expected ? kdbar::kMarkSize : 0);
+  if (!C.Expected) return;
+  RedrawWindow(W->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  const RECT Mark = W->MarkClientRect();
+  ASSERT_FALSE(IsRectEmpty(&Mark));
+  EXPECT_GE(Mark.left + 1, Last.right);
+  const uint32_t Face = pt::ClientPixel(W->GetHandle(), Last.right - 1, 1);
+  const auto Ink = klv::bars::testutil::Ink::Of(Mark.left, Mark.right, Mark.top, Mark.bottom, Face,
+                                                [&](int X, int Y) { return pt::ClientPixel(W->GetHandle(), X, Y); });
+  EXPECT_GT(Ink.Pixels, 4) << "the mark's arrows";
+  // Pressed, it drops the quick-customizing window though nothing is hidden.
+  POINT P{(Mark.left + Mark.right) / 2, (Mark.top + Mark.bottom) / 2};
+  ClientToScreen(W->GetHandle(), &P);
+  pt::MouseMove(P.x, P.y);
+  pt::MouseClick(P.x, P.y);
+  pt::PumpMessages();
+  EXPECT_EQ(W->GetMarkState(), 2);
+  EXPECT_NE(W->GetQuickControl(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, QuickMarkShown,
+                         ::testing::Values(MarkCase{"Standard", bmsStandard, true, true, false},
+                                           MarkCase{"Enhanced", bmsEnhanced, true, true, true},
+                                           MarkCase{"Flat", bmsFlat, true, true, true},
+                                           MarkCase{"Office11", bmsOffice11, true, true, true},
+                                           MarkCase{"NoQuickCustomizing", bmsEnhanced, true, false, false},
+                                           MarkCase{"NoMark", bmsFlat, false, true, false}),
+                         [](const ::testing::TestParamInfo<MarkCase>& I) { return std::string(I.param.Name); });
+
+// A floating toolbar of a style with quick customization carries the mark in its caption:
+// drawn there, pressed rather than dragged, lit under the mouse, and put back by its
+// timer once the mouse has gone, since the caption band reports no mouse leave.
+class FloatingMarkTest : public BarTest {
+ protected:
+  void SetUp() override {
+    BarTest::SetUp();
+    pt::FreezeClock(true);
+    Form->SetBounds(100, 100, 300, 200);
+    Form->Show();
+    Manager->SetStyle(bmsFlat);
+    Tools = Bar("Tools");
+    for (int I = 1; I <= 3; ++I) Link(Tools, Button("B" + std::to_string(I)));
+    Tools->SetFloatLeft(150);
+    Tools->SetFloatTop(350);
+    Tools->SetDockingStyle(dsNone);
+    Tools->SetVisible(true);
+    pt::PumpMessages();
+  }
+  void TearDown() override {
+    pt::FreezeClock(false);
+    BarTest::TearDown();
+  }
+  TkdBarControl* Window() { return Tools->GetControl(); }
+  POINT OnScreen(const RECT& InWindow) {
+    RECT W{};
+    GetWindowRect(Window()->GetHandle(), &W);
+    return POINT{W.left + (InWindow.left + InWindow.right) / 2, W.top + (InWindow.top + InWindow.bottom) / 2};
+  }
+  TkdBar* Tools = nullptr;
+};
+
+TEST_F(FloatingMarkTest, TheMarkIsDrawnInTheCaptionAndAnsweredThere) {
+  TkdBarControl* W = Window();
+  ASSERT_EQ(W->GetDockingStyle(), dsNone);
+  ASSERT_TRUE(W->HasMark());
+  const RECT Mark = W->GetMarkWindowRect();
+  const RECT Cap = W->GetCaptionRect();
+  ASSERT_FALSE(IsRectEmpty(&Mark));
+  EXPECT_GE(Mark.top, Cap.top);
+  EXPECT_LE(Mark.bottom, Cap.bottom);
+  const RECT Close = W->GetCloseButtonRect();
+  EXPECT_LE(Mark.right, Close.left) << "left of the close button";
+  // The arrow in the caption's colour of glyphs: pixels apart from the caption's face.
+  SendMessage(W->GetHandle(), WM_NCPAINT, 1, 0);
+  const HWND H = W->GetHandle();
+  const uint32_t CaptionFace = pt::WindowPixel(H, Cap.left + 1, Cap.top + 1);
+  const auto Arrow = klv::bars::testutil::Ink::Of(Mark.left, Mark.right, Mark.top, Mark.bottom, CaptionFace,
+                                                  [&](int X, int Y) { return pt::WindowPixel(H, X, Y); });
+  EXPECT_GT(Arrow.Pixels, 4);
+  // Hit: the caption around it drags the bar, the mark does not.
+  const POINT P = OnScreen(Mark);
+  EXPECT_EQ(SendMessage(H, WM_NCHITTEST, 0, MAKELPARAM(P.x, P.y)), HTCLIENT);
+  EXPECT_EQ(W->NCHitCode, HTCLIENT);
+  // A click drops the quick-customizing window under it.
+  pt::AdvanceClock(GetDoubleClickTime() + 1);
+  pt::MouseMove(P.x, P.y);
+  pt::MouseClick(P.x, P.y);
+  pt::PumpMessages();
+  EXPECT_EQ(W->GetMarkState(), 2);
+  ASSERT_NE(W->GetQuickControl(), nullptr);
+  RECT Q{};
+  GetWindowRect(W->GetQuickControl()->GetHandle(), &Q);
+  const RECT S = W->MarkScreenRect();
+  EXPECT_EQ(Q.top, S.bottom) << "under the mark";
+}
+
+TEST_F(FloatingMarkTest, TheHotMarkGoesBackOnItsTimerOnceTheMouseHasLeftIt) {
+  TkdBarControl* W = Window();
+  const POINT P = OnScreen(W->GetMarkWindowRect());
+  pt::MouseMove(P.x, P.y);
+  pt::PumpMessages();
+  ASSERT_EQ(W->GetMarkState(), 1);
+  // Still over it: the timer leaves it lit.
+  pt::AdvanceClock(120);
+  pt::PumpMessages();
+  EXPECT_EQ(W->GetMarkState(), 1);
+  // The cursor put elsewhere without a move reaching the window.
+  SetCursorPos(P.x, P.y + 400);
+  pt::AdvanceClock(60);
+  pt::PumpMessages();
+  EXPECT_EQ(W->GetMarkState(), 0);
 }
 
 }  // namespace

@@ -113,8 +113,7 @@ bool TkdBarControl::Rotates() const { return IsVertical() && FBar && FBar->GetRo
 
 int32_t TkdBarControl::GripSize() const {
   TkdBarManager* M = GetBarManager();
-  int32_t G = M && FBar ? M->BarGripArea(FBar) : 0;
-  return G > 0 ? G : 8;
+  return M && FBar && M->PainterClass() ? M->BarGripArea(FBar) : 8;
 }
 
 int32_t TkdBarControl::FrameWidth() const {
@@ -122,31 +121,60 @@ int32_t TkdBarControl::FrameWidth() const {
   return M && M->PainterClass() ? M->FloatFrameWidth() : 3;
 }
 
-int32_t TkdBarControl::CaptionHeight() const { return GetSystemMetrics(SM_CYSMCAPTION) + 1; }
+int32_t TkdBarControl::CaptionHeight() const { return PainterOfWindow(this)->FloatCaptionHeight(); }
 
 SIZE TkdBarControl::NonClientSize(TkdBarDockingStyle Side) const {
-  if (Side == dsNone) {
-    int32_t F = FrameWidth();
-    return SIZE{2 * F, 2 * F + CaptionHeight()};
-  }
-  if (FBar && FBar->GetBorderStyle() == bbsNone) return SIZE{0, 0};
-  bool Vertical = Side == dsLeft || Side == dsRight;
-  return Vertical ? SIZE{4, 4 + GripSize()} : SIZE{4 + GripSize(), 4};
+  if (FBar && GetBarManager() && GetBarManager()->PainterClass())
+    return SIZE{FBar->GetNonClientWidth(Side), FBar->GetNonClientHeight(Side)};
+  if (Side == dsNone) return SIZE{6, 6 + CaptionHeight()};
+  return Side == dsLeft || Side == dsRight ? SIZE{4, 4 + GripSize()} : SIZE{4 + GripSize(), 4};
 }
 
 void TkdBarControl::CalcNonClient(RECT& R) const {
+  TkdBarItemControlPainterClass P = PainterOfWindow(this);
   if (FDockingStyle == dsNone) {
-    InflateRect(&R, -FrameWidth(), -FrameWidth());
-    R.top += CaptionHeight();
+    if (P->UsesSystemFloatFrame())
+      InflateRect(&R, -GetSystemMetrics(SM_CXFRAME), -GetSystemMetrics(SM_CYFRAME));
+    else
+      InflateRect(&R, -P->FloatFrameWidth(), -P->FloatFrameHeight());
+    // The caption and the bands around the client area the style keeps.
+    R.top += P->FloatCaptionHeight() + P->FloatFrameInsetTop();
+    R.left += P->FloatFrameInsetX();
+    R.right -= P->FloatFrameInsetX();
+    R.bottom -= P->FloatFrameInsetBottom();
   } else if (!FBar || FBar->GetBorderStyle() != bbsNone) {
-    InflateRect(&R, -2, -2);
+    const RECT B = P->FloatBarBorderWidths(FBar, FDockingStyle);
+    R.left += B.left;
+    R.top += B.top;
+    R.right -= B.right;
+    R.bottom -= B.bottom;
     if (IsVertical())
       R.top += GripSize();
     else
       R.left += GripSize();
+  } else if (FBar->IsStatusBarLike()) {
+    R.top += P->BorderlessBarTopInset(GetBarManager());
+    if (ShowsSizeGrip) R.right -= P->SizeGripSize(GetBarManager()).cx;
   }
   if (R.right < R.left) R.right = R.left;
   if (R.bottom < R.top) R.bottom = R.top;
+}
+
+void TkdBarControl::UpdateSizeGrip() {
+  if (!HandleAllocated() || !FBar || FDockingStyle == dsNone) return;
+  if (FBar->ShowsSizeGrip() == ShowsSizeGrip) return;
+  SetWindowPos(FHandle, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  CalcItemRects();
+  Invalidate();
+}
+
+RECT TkdBarControl::GetSizeGripRect() const {
+  if (!ShowsSizeGrip || !HandleAllocated()) return RECT{};
+  RECT C{};
+  ::GetClientRect(FHandle, &C);
+  const SIZE G = PainterOfWindow(this)->SizeGripSize(GetBarManager());
+  return RECT{C.right, C.bottom - G.cy, C.right + G.cx, C.bottom};
 }
 
 void TkdBarControl::CreateParams(TCreateParams& Params) {
@@ -269,7 +297,8 @@ void TkdBarControl::CalcItemRects() {
     TkdBarItemControl* V = Link ? Link->GetControl() : nullptr;
     if (!V || !Link->GetItem() || !Link->GetItem()->HasViewWindows()) continue;
     const RECT& R = Link->ItemRect;
-    if (FItemLinks->ShownIndexOf(Link) < 0 || R.right <= R.left || R.bottom <= R.top) Link->GetItem()->HideViewWindow(V);
+    if (FItemLinks->ShownIndexOf(Link) < 0 || R.right <= R.left || R.bottom <= R.top)
+      Link->GetItem()->HideViewWindow(V);
   }
 }
 
@@ -671,8 +700,9 @@ void TkdBarControl::Rebuild() {
   } else if (FDockingStyle == dsNone) {
     RECT C{};
     ::GetClientRect(FHandle, &C);
-    int32_t W = C.right > 0 ? C.right : (FBar && FBar->GetFloatClientWidth() > 0 ? FBar->GetFloatClientWidth()
-                                                                                 : GetFullWidth(dsNone));
+    int32_t W = C.right > 0
+                    ? C.right
+                    : (FBar && FBar->GetFloatClientWidth() > 0 ? FBar->GetFloatClientWidth() : GetFullWidth(dsNone));
     SIZE S = GetSizeForWidth(dsNone, W);
     SIZE NC = NonClientSize(dsNone);
     BeginUpdate();
@@ -704,8 +734,8 @@ void TkdBarControl::StoreBarPosition() {
     FBar->WasDocked = true;
     FBar->DockedDockingStyle = FDockingStyle;
     TkdBars* Bars = GetBarManager() ? GetBarManager()->GetBars() : nullptr;
-    FBar->SetDockedDockControl(Bars && Bars->IsBuiltInDock(FDockControl) ? nullptr
-                                                                          : dynamic_cast<TkdBarDockControl*>(FDockControl));
+    FBar->SetDockedDockControl(
+        Bars && Bars->IsBuiltInDock(FDockControl) ? nullptr : dynamic_cast<TkdBarDockControl*>(FDockControl));
     FBar->SetDockedLeft(GetLeft());
     FBar->SetDockedTop(GetTop());
     int32_t Row = 0;
@@ -727,7 +757,11 @@ void TkdBarControl::SetDragMode(bool Value) {
 }
 
 bool TkdBarControl::HasMark() const {
-  return FBar && FBar->GetShowMark() && Truncated;
+  if (!FBar || !FBar->GetShowMark()) return false;
+  if (Truncated) return true;
+  // The styles that offer quick customization show the mark on every bar that allows it.
+  TkdBarManager* M = GetBarManager();
+  return M && M->PainterClass() && M->PainterClass()->ShowsQuickCustomizeMark() && FBar->GetAllowQuickCustomizing();
 }
 
 bool TkdBarControl::IgnoresMouseMove(POINT ClientPoint) {
@@ -737,8 +771,8 @@ bool TkdBarControl::IgnoresMouseMove(POINT ClientPoint) {
   TCustomForm* Form = M ? M->GetOwnerForm() : nullptr;
   if (!Form || !Form->HandleAllocated()) return false;
   HWND Active = GetActiveWindow();
-  return Active != Form->GetHandle() && !IsChild(Form->GetHandle(), Active) && ::GetParent(Active) != Form->GetHandle() &&
-         GetWindow(Active, GW_OWNER) != Form->GetHandle();
+  return Active != Form->GetHandle() && !IsChild(Form->GetHandle(), Active) &&
+         ::GetParent(Active) != Form->GetHandle() && GetWindow(Active, GW_OWNER) != Form->GetHandle();
 }
 
 // ---- MDI buttons ----------------------------------------------------------------------------
@@ -1109,14 +1143,24 @@ LRESULT TkdBarControl::HitTest(POINT Screen, LRESULT) {
     }
   if (FDockingStyle != dsNone) {
     if (Counts || OnMDI) return HTCLIENT;
+    // The grip of a status-bar-like bar sizes the form.
+    if (const RECT Grip = GetSizeGripRect(); PtInRect(&Grip, C)) {
+      NCHitCode = HTBOTTOMRIGHT;
+      return HTBOTTOMRIGHT;
+    }
     NCHitCode = HTCAPTION;
     return HTCLIENT;
   }
   int32_t Fw = FrameWidth(), Height = W.bottom - W.top, Width = W.right - W.left;
   bool Left = P.x < Fw, Right = P.x >= Width - Fw, Top = P.y < Fw, Bottom = P.y >= Height - Fw;
   if (Left || Right || Top || Bottom) {
-    LRESULT Edge = Top ? (Left ? HTTOPLEFT : Right ? HTTOPRIGHT : HTTOP)
-                       : Bottom ? (Left ? HTBOTTOMLEFT : Right ? HTBOTTOMRIGHT : HTBOTTOM) : (Left ? HTLEFT : HTRIGHT);
+    LRESULT Edge = Top      ? (Left    ? HTTOPLEFT
+                               : Right ? HTTOPRIGHT
+                                       : HTTOP)
+                   : Bottom ? (Left    ? HTBOTTOMLEFT
+                               : Right ? HTBOTTOMRIGHT
+                                       : HTBOTTOM)
+                            : (Left ? HTLEFT : HTRIGHT);
     Edge = FloatingEdgeHit(int(Edge), P.y, Height, Fw);
     NCHitCode = int32_t(Edge);
     return Edge;
@@ -1125,7 +1169,11 @@ LRESULT TkdBarControl::HitTest(POINT Screen, LRESULT) {
     if (!Counts && !OnMDI) NCHitCode = HTCAPTION;
     return HTCLIENT;
   }
-  // The caption band.
+  // The caption band: its mark is pressed like a button, not a place to drag by.
+  if (const RECT Mark = GetMarkWindowRect(); !IsCustomizing() && PtInRect(&Mark, P)) {
+    NCHitCode = HTCLIENT;
+    return HTCLIENT;
+  }
   RECT Close = GetCloseButtonRect();
   if (FBar && FBar->ShowsCloseButton() && PtInRect(&Close, P))
     NCHitCode = HTCLOSE;
@@ -1177,7 +1225,14 @@ void TkdBarControl::WndProc(TMessage& Message) {
     case WM_CAPTURECHANGED:
       if (EditSizing && EditNewWidth != 0) EditSizingEnd(false);
       break;
+    case WM_TIMER:
+      if (Message.WParam == kBarTimerId && FBarTimer) {
+        BarTimerTick();
+        return;
+      }
+      break;
     case WM_DESTROY: {
+      StopBarTimer();
       // Destroyed by the system with the window it hangs on: remembered, so that the bar
       // comes back when that window does.
       TkdBarManager* M = GetBarManager();
@@ -1189,15 +1244,17 @@ void TkdBarControl::WndProc(TMessage& Message) {
     }
     case WM_NCCALCSIZE: {
       auto* R = reinterpret_cast<RECT*>(Message.LParam);
+      ShowsSizeGrip = FBar && FDockingStyle != dsNone && FBar->ShowsSizeGrip();
       CalcNonClient(*R);
       Message.Result = 0;
       return;
     }
-    case WM_NCHITTEST:
-      Message.Result = HitTest(PointOf(Message.LParam), HTCLIENT);
-      return;
+    case WM_NCHITTEST: Message.Result = HitTest(PointOf(Message.LParam), HTCLIENT); return;
     case WM_NCPAINT: PaintNonClient(); return;
-    case WM_NCACTIVATE: Message.Result = TRUE; PaintNonClient(); return;
+    case WM_NCACTIVATE:
+      Message.Result = TRUE;
+      PaintNonClient();
+      return;
     case WM_SETFOCUS: return;
     case WM_GETMINMAXINFO: {
       auto* MMI = reinterpret_cast<MINMAXINFO*>(Message.LParam);
@@ -1219,9 +1276,9 @@ void TkdBarControl::WndProc(TMessage& Message) {
         RECT Current{};
         ::GetWindowRect(FHandle, &Current);
         SIZE NC = NonClientSize(dsNone);
-        SizingStep(int(Message.WParam), *R, Current, NC,
-                   [this](int W) { return GetSizeForWidth(dsNone, W); },
-                   [this](int H) { return GetSizeForHeight(dsNone, H); });
+        SizingStep(
+            int(Message.WParam), *R, Current, NC, [this](int W) { return GetSizeForWidth(dsNone, W); },
+            [this](int H) { return GetSizeForHeight(dsNone, H); });
         Message.Result = TRUE;
         return;
       }
@@ -1325,17 +1382,67 @@ void TkdBarControl::PaintNonClient() {
   TkdBarItemControlPainterClass FramePainter = Manager ? Manager->PainterClass() : nullptr;
   TkdBarPaintWindow Frame;
   Describe(DC, Frame);
-  if (Frame.DockBackground)
-    Frame.DockBackground = [this](HDC D, const RECT& R) { FillDockBackground(D, R, true); };
+  if (Frame.DockBackground) Frame.DockBackground = [this](HDC D, const RECT& R) { FillDockBackground(D, R, true); };
   Frame.CanMove = FBar && FBar->CanMove();
   if (FDockingStyle != dsNone) {
     if ((!FBar || FBar->GetBorderStyle() != bbsNone) && FramePainter) {
+      // Inside the style's border the frame shows the bar's own face, lined up with the
+      // client area's (a gradient continues into the drag handle's band).
+      const RECT Widths = FramePainter->DockedBarBorderWidths(Frame);
+      const RECT Inner{W.left + Widths.left, W.top + Widths.top, W.right - Widths.right, W.bottom - Widths.bottom};
+      const RECT Strips[] = {{Inner.left, Inner.top, Inner.right, C.top},
+                             {Inner.left, C.bottom, Inner.right, Inner.bottom},
+                             {Inner.left, C.top, C.left, C.bottom},
+                             {C.right, C.top, Inner.right, C.bottom}};
+      // The style's own face is measured over the bar's length with its handle; a picture
+      // or colour of the bar's own fills as in the client area.
+      const bool OwnFace = (FBar && (!FBar->GetBackgroundBitmap()->GetEmpty() || FBar->GetColor() != clDefault)) ||
+                           (Manager->GetBackgrounds() && Manager->GetBackgrounds()->BarBitmap());
+      TkdBarPaintWindow Along;
+      Describe(DC, Along);
+      Along.HasBorder = true;
+      Along.IsMainMenu = FBar && FBar->GetIsMainMenu();
+      Along.ClientRect = IsVertical() ? RECT{0, Inner.top - C.top, C.right - C.left, Inner.bottom - C.top}
+                                      : RECT{Inner.left - C.left, 0, Inner.right - C.left, C.bottom - C.top};
+      POINT Old{};
+      SetViewportOrgEx(DC, C.left, C.top, &Old);
+      for (RECT S : Strips)
+        if (S.right > S.left && S.bottom > S.top) {
+          OffsetRect(&S, -C.left, -C.top);
+          if (OwnFace)
+            FillBackground(DC, S);
+          else
+            FramePainter->DrawDockedBarBackground(Along, DC, Along.BkBrush, S, Along.ClientRect);
+        }
+      SetViewportOrgEx(DC, Old.x, Old.y, nullptr);
       RECT B = W;
       FramePainter->DrawDockedBarBorder(Frame, DC, Frame.BkBrush, B);
+    } else if (FBar && FBar->IsStatusBarLike() && FramePainter) {
+      // The band above the client area and the size grip right of it.
+      Frame.IsStatusBarLike = true;
+      Frame.HasBorder = false;
+      Frame.AssignPainterBrushes(FramePainter);
+      const RECT Band{W.left, W.top, W.right, C.top};
+      if (Band.bottom > Band.top) FramePainter->DrawBarNonClientBackground(Frame, DC, Frame.BkBrush, Band);
+      RECT Grip = GetSizeGripRect();
+      if (!IsRectEmpty(&Grip)) {
+        OffsetRect(&Grip, C.left, C.top);
+        FramePainter->DrawSizeGripArea(Frame, DC, Frame.BkBrush, Grip);
+      }
     }
   } else {
     RECT F = W;
     if (FramePainter) FramePainter->DrawFloatBarFrame(Frame, DC, Frame.BkBrush, F, GetCaptionRect());
+    if (FramePainter) {
+      // The bands the style keeps around the client area take the bar's face.
+      const RECT Bands{C.left - FramePainter->FloatFrameInsetX(), C.top - FramePainter->FloatFrameInsetTop(),
+                       C.right + FramePainter->FloatFrameInsetX(), C.bottom + FramePainter->FloatFrameInsetBottom()};
+      HRGN Outer = CreateRectRgnIndirect(&Bands);
+      HRGN Client = CreateRectRgnIndirect(&C);
+      if (CombineRgn(Outer, Outer, Client, RGN_DIFF) != NULLREGION && Frame.BkBrush) FillRgn(DC, Outer, Frame.BkBrush);
+      DeleteObject(Client);
+      DeleteObject(Outer);
+    }
     RECT Cap = GetCaptionRect();
     TkdBarManager* M = GetBarManager();
     TkdBarItemControlPainterClass Painter = M ? M->PainterClass() : nullptr;
@@ -1350,6 +1457,11 @@ void TkdBarControl::PaintNonClient() {
       TCustomForm* Form = M->GetOwnerForm();
       bool Active = Form && Form->HandleAllocated() && GetActiveWindow() == Form->GetHandle();
       PW.ManagerActive = Active;
+      // The mark of the styles that offer quick customization sits in the caption.
+      PW.MarkState = FMarkState;
+      PW.FloatMarkArea = Cap;
+      PW.ShowsQuickCustomizeMark = HasMark() && Painter->ShowsQuickCustomizeMark();
+      PW.MarkWindowRect = GetMarkWindowRect();
       Painter->DrawFloatCaption(PW, DC, PW.BkBrush, Active, Cap);
     }
   }
@@ -1462,7 +1574,8 @@ void TkdBarControl::Paint() {
     if (i > 0 && View->BeginsGroup) {
       RECT S{};
       if (!Vertical)
-        S = R.left == 0 && R.top > 0 ? RECT{0, R.top - Sep, Client.right, R.top} : RECT{R.left - Sep, R.top, R.left, R.bottom};
+        S = R.left == 0 && R.top > 0 ? RECT{0, R.top - Sep, Client.right, R.top}
+                                     : RECT{R.left - Sep, R.top, R.left, R.bottom};
       else
         S = R.top > 0 ? RECT{R.left, R.top - Sep, R.right, R.top} : RECT{R.right, 0, R.right + Sep, Client.bottom};
       View->SeparatorRect = S;
@@ -1479,10 +1592,10 @@ void TkdBarControl::Paint() {
     DrawCustomizingFocus(DC, View);
   }
   DrawMDIButtons(DC);
-  if (FDockingStyle != dsNone && HasMark()) {
-    RECT Mark = Vertical ? RECT{0, Client.bottom - kMarkSize, Client.right, Client.bottom}
-                         : RECT{Client.right - kMarkSize, 0, Client.right, Client.bottom};
-    FillBackground(DC, Mark);
-    if (Painter) Painter->DrawToolbarMark(PW, DC, PW.BkBrush, FMarkState, Mark);
+  if (FDockingStyle != dsNone && HasMark() && Painter) {
+    TkdBarPaintWindow MW;
+    DescribeMark(DC, MW);
+    const RECT Mark = Painter->MarkRect(MW);
+    Painter->DrawToolbarMark(MW, DC, MW.BkBrush, FMarkState, Mark);
   }
 }

@@ -7,6 +7,7 @@
 #include "bars/kdBarItems.h"
 #include "bars/kdBarLinks.h"
 #include "bars/kdBarManager.h"
+#include "bars/kdBarPainter.h"
 #include "bars/kdBarSubItems.h"
 #include "bars/kdBarWindows.h"
 #include "bars/kdBarTexts.h"
@@ -403,6 +404,66 @@ bool TkdBar::ShowsCloseButton() const {
 bool TkdBar::CanMove() const { return !(NotDocking == AllDockingStyles()); }
 
 bool TkdBar::IsStatusBarLike() const { return FBorderStyle == bbsNone && FDockingStyle == dsBottom && FWholeRow; }
+
+bool TkdBar::ShowsSizeGrip() const {
+  if (!IsStatusBarLike() || !FSizeGrip) return false;
+  TkdBarManager* M = GetBarManager();
+  TCustomForm* Form = M ? M->GetOwnerForm() : nullptr;
+  if (Form && (Form->GetWindowState() == wsMaximized || (Form->HandleAllocated() && IsZoomed(Form->GetHandle()))))
+    return false;
+  // The grip sizes the form: it shows only where the bar's window reaches the bottom-right
+  // corner of every window it lies in, up to the form.
+  TkdBarControl* W = GetControl();
+  if (!W || !W->HandleAllocated()) return true;
+  RECT R{};
+  ::GetWindowRect(W->GetHandle(), &R);
+  for (HWND Parent = ::GetParent(W->GetHandle()); Parent; Parent = ::GetParent(Parent)) {
+    TWinControl* Control = TWinControl::FindControl(Parent);
+    if (auto* F = dynamic_cast<TCustomForm*>(Control); F && F->GetFormStyle() == fsMDIChild) return true;
+    RECT C{};
+    ::GetClientRect(Parent, &C);
+    RECT In = R;
+    MapWindowPoints(nullptr, Parent, reinterpret_cast<POINT*>(&In), 2);
+    if (In.right != C.right || In.bottom != C.bottom) return false;
+    if (Form && Parent == Form->GetHandle()) break;
+    ::GetWindowRect(Parent, &R);
+  }
+  return true;
+}
+
+int32_t TkdBar::GetNonClientWidth(TkdBarDockingStyle Side) const {
+  TkdBarManager* M = GetBarManager();
+  TkdBarItemControlPainterClass P = M ? M->PainterClass() : nullptr;
+  if (!P) return 0;
+  if (Side == dsNone) {
+    const int32_t Frame = P->UsesSystemFloatFrame() ? GetSystemMetrics(SM_CXFRAME) : P->FloatFrameWidth();
+    return 2 * (Frame + P->FloatFrameInsetX());
+  }
+  if (FBorderStyle == bbsSingle) {
+    const RECT B = P->FloatBarBorderWidths(this, Side);
+    const bool Along = Side == dsTop || Side == dsBottom;
+    return B.left + B.right + (Along ? M->BarGripArea(this) : 0);
+  }
+  const bool Grip = Side == dsBottom && FDockingStyle == dsBottom && ShowsSizeGrip();
+  return Grip ? P->SizeGripSize(M).cx : 0;
+}
+
+int32_t TkdBar::GetNonClientHeight(TkdBarDockingStyle Side) const {
+  TkdBarManager* M = GetBarManager();
+  TkdBarItemControlPainterClass P = M ? M->PainterClass() : nullptr;
+  if (!P) return 0;
+  if (Side == dsNone) {
+    const int32_t Frame = P->UsesSystemFloatFrame() ? GetSystemMetrics(SM_CYFRAME) : P->FloatFrameHeight();
+    return 2 * Frame + P->FloatCaptionHeight() + P->FloatFrameInsetTop() + P->FloatFrameInsetBottom();
+  }
+  if (FBorderStyle == bbsSingle) {
+    const RECT B = P->FloatBarBorderWidths(this, Side);
+    const bool Along = Side == dsLeft || Side == dsRight;
+    return B.top + B.bottom + (Along ? M->BarGripArea(this) : 0);
+  }
+  const bool StatusBarLike = Side == dsBottom && FBorderStyle == bbsNone && FWholeRow;
+  return StatusBarLike ? P->BorderlessBarTopInset(M) : 0;
+}
 
 bool TkdBar::IsShortCut(TkdShortCut ShortCut) { return FItemLinks->IsShortCut(ShortCut); }
 

@@ -113,6 +113,12 @@ class TkdBar : public TCollectionItem {
   bool CanMove() const;
   bool CanReset() const { return FFromStoredDescription && AllowReset; }
   bool IsStatusBarLike() const;
+  // A status-bar-like bar shows its size grip while it sits in the form's bottom-right
+  // corner and the form is not maximized.
+  bool ShowsSizeGrip() const;
+  // The bar window's frame for a side (dsNone: floating): its total width and height.
+  int32_t GetNonClientWidth(TkdBarDockingStyle Side) const;
+  int32_t GetNonClientHeight(TkdBarDockingStyle Side) const;
   bool IsShortCut(TkdShortCut ShortCut);
   HFONT GetOwnFontHandle() const { return FOwnFontHandle; }
 

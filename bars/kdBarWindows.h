@@ -261,10 +261,18 @@ class TkdBarControl : public TCustomkdBarControl {
   int32_t GripSize() const;
 
   // ---- Caption of the floating window
-  RECT GetCaptionRect() const;       // window coordinates
-  RECT GetCloseButtonRect() const;   // window coordinates
+  RECT GetCaptionRect() const;      // window coordinates
+  RECT GetCloseButtonRect() const;  // window coordinates
   int32_t CaptionHeight() const;
   int32_t FrameWidth() const;
+  // The size grip of a status-bar-like bar: right of the client area, in client coordinates
+  // (empty when none is shown).
+  RECT GetSizeGripRect() const;
+  // Whether the size grip is shown, taken again with every frame calculation.
+  bool ShowsSizeGrip = false;
+  // Calculates the frame again when the grip came or went (the bar or a window it lies in
+  // moved into or out of the form's corner).
+  void UpdateSizeGrip();
 
   // ---- Keyboard mode
   void EnterKeyboardMode(TkdBarItemControl* View);
@@ -295,8 +303,17 @@ class TkdBarControl : public TCustomkdBarControl {
   // ---- The mark's drop-down: quick customization (kdBarQuickCustomizing.cpp)
   // State 0 normal, 1 hot, 2 dropped: the dropped mark shows the quick window.
   void SetMarkState(int32_t State) override;
-  // The mark at the end of a docked bar, in client coordinates.
+  // Where the mark lies to the mouse (the painter's MarkHitRect), in client coordinates;
+  // on a floating window it lies in the caption band, above the client area.
   RECT MarkClientRect() const;
+  // The painter's mark rectangle and its hit rectangle: in client coordinates on a docked
+  // window, in window coordinates (in the caption) on a floating one.
+  RECT GetMarkRect() const;
+  RECT GetMarkHitRect() const;
+  // The mark's hit rectangle in window coordinates.
+  RECT GetMarkWindowRect() const;
+  // The mark's place on the screen, where the quick-customizing window opens.
+  RECT MarkScreenRect() const;
   TkdBarQuickControl* GetQuickControl() const { return FQuickControl; }
   void SetQuickControl(TkdBarQuickControl* Value) { FQuickControl = Value; }
   // The quick window went (closed from inside): the mark is normal again.
@@ -357,4 +374,12 @@ class TkdBarControl : public TCustomkdBarControl {
   // Hot and pressed mark; answers whether the point was on the mark.
   bool MarkMouseMove(POINT P);
   bool MarkLButtonDown(POINT P);
+  // What the painter needs to place and draw the mark.
+  void DescribeMark(HDC DC, TkdBarPaintWindow& W) const;
+  // The 50 ms timer of a floating window's hot mark: the mark goes back to normal once the
+  // mouse has left it (the caption band reports no mouse leave of its own).
+  static constexpr UINT_PTR kBarTimerId = 1;
+  bool FBarTimer = false;
+  void StopBarTimer();
+  void BarTimerTick();
 };

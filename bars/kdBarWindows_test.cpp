@@ -3,6 +3,7 @@
 // keyboard mode, selection repaints, pixels of buttons in each state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -59,7 +60,9 @@ class BarWindowTest : public BarTest {
     RECT R{};
     GetWindowRect(H(B), &R);
     const RECT Cap = B->GetControl()->GetCaptionRect();
-    POINT P{R.left + Cap.left + 4, R.top + Cap.top + 3};
+    // Beside the quick-customize mark the caption may show at its start.
+    const RECT Mark = B->GetControl()->GetMarkWindowRect();
+    POINT P{R.left + std::max<LONG>(Cap.left, Mark.right) + 4, R.top + Cap.top + 3};
     SendMessage(H(B), WM_NCHITTEST, 0, MAKELPARAM(P.x, P.y));
     ScreenToClient(H(B), &P);
     SendMessage(H(B), WM_LBUTTONDBLCLK, 0, MAKELPARAM(P.x, P.y));
@@ -83,8 +86,9 @@ TEST_F(BarWindowTest, ADockedToolbarIsAChildOfItsDockAndLaysOutItsButtons) {
   EXPECT_EQ(Str(ItemRect(B, 0)), "0,0,23,22");
   EXPECT_EQ(Str(ItemRect(B, 2)), "46,0,69,22");
   // Frame: the drag handle at the start and a border of 2; the dock as thick as its row.
+  // The style offers quick customization: its mark follows the buttons.
   SIZE NC = W->NonClientSize(dsTop);
-  EXPECT_EQ(W->GetWidth(), 69 + NC.cx);
+  EXPECT_EQ(W->GetWidth(), 69 + kdbar::kMarkSize + NC.cx);
   EXPECT_EQ(W->GetHeight(), 22 + NC.cy);
   EXPECT_EQ(Dock(dsTop)->GetHeight(), 22 + NC.cy);
   // Hiding the only bar of a row removes the row; the dock shrinks to nothing.
@@ -115,16 +119,22 @@ TEST_F(BarWindowTest, WindowStylesAndMessageAnswers) {
     POINT p;
     LRESULT hit;
   } cases[] = {
-      {{R.left + 1, R.top + 1}, HTTOP},           {{R.right - 1, R.top + 1}, HTTOP},
-      {{R.left + 1, R.bottom - 1}, HTBOTTOM},     {{R.left + 1, (R.top + R.bottom) / 2}, HTLEFT},
+      {{R.left + 1, R.top + 1}, HTTOP},
+      {{R.right - 1, R.top + 1}, HTTOP},
+      {{R.left + 1, R.bottom - 1}, HTBOTTOM},
+      {{R.left + 1, (R.top + R.bottom) / 2}, HTLEFT},
       {{R.right - 1, (R.top + R.bottom) / 2}, HTRIGHT},
   };
   for (const Case& c : cases)
     EXPECT_EQ(SendMessage(W, WM_NCHITTEST, 0, MAKELPARAM(c.p.x, c.p.y)), c.hit) << c.p.x << "," << c.p.y;
-  // The caption band answers HTCLIENT and is the drag area.
+  // The caption band answers HTCLIENT and is the drag area, but for its mark.
   RECT Cap = B->GetControl()->GetCaptionRect();
-  EXPECT_EQ(SendMessage(W, WM_NCHITTEST, 0, MAKELPARAM(R.left + Cap.left + 4, R.top + Cap.top + 3)), HTCLIENT);
+  const RECT Mark = B->GetControl()->GetMarkWindowRect();
+  ASSERT_FALSE(IsRectEmpty(&Mark)) << "the style shows the mark in the caption";
+  EXPECT_EQ(SendMessage(W, WM_NCHITTEST, 0, MAKELPARAM(R.left + Mark.right + 4, R.top + Cap.top + 3)), HTCLIENT);
   EXPECT_EQ(B->GetControl()->NCHitCode, HTCAPTION);
+  EXPECT_EQ(SendMessage(W, WM_NCHITTEST, 0, MAKELPARAM(R.left + Mark.left + 2, R.top + Cap.top + 3)), HTCLIENT);
+  EXPECT_EQ(B->GetControl()->NCHitCode, HTCLIENT) << "the mark is pressed, not dragged";
 }
 
 TEST_F(BarWindowTest, FloatingSizingTakesItemSteps) {
@@ -211,7 +221,8 @@ TEST_F(BarWindowTest, AFloatingToolbarIsKeptReachable) {
   GetWindowRect(H(B), &R);
   EXPECT_EQ(R.left, Work.left);
   EXPECT_EQ(R.top, 100);
-  SetWindowPos(H(B), nullptr, Work.left - cx - 50, Work.top - cy - 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(H(B), nullptr, Work.left - cx - 50, Work.top - cy - 50, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   GetWindowRect(H(B), &R);
   EXPECT_EQ(R.left, Work.left);
   EXPECT_EQ(R.top, Work.top);
@@ -420,7 +431,7 @@ TEST_F(BarWindowTest, ABarsBackgroundBitmapIsTiledBehindItsButtons) {
   GetClientRect(H(B), &C);
   auto Pixel = [&] {
     RedrawWindow(H(B), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    return pt::ClientPixel(H(B), C.right - 2, 2);
+    return pt::ClientPixel(H(B), C.right - 2 - kdbar::kMarkSize, 2);  // before the mark
   };
   const uint32_t Plain = Pixel();
   TBitmap Tile;
@@ -646,8 +657,8 @@ TEST_F(BarWindowTest, AClickHandlerMayFreeItsOwnButton) {
   EXPECT_EQ(Clicks, 1);
   EXPECT_EQ(B->ItemLinks()->GetCount(), 2);
   ASSERT_NE(B->GetControl(), nullptr);
-  EXPECT_EQ(B->GetControl()->GetSelectedControl() == nullptr || B->GetControl()->ContainsItemControl(
-                                                                      B->GetControl()->GetSelectedControl()),
+  EXPECT_EQ(B->GetControl()->GetSelectedControl() == nullptr ||
+                B->GetControl()->ContainsItemControl(B->GetControl()->GetSelectedControl()),
             true);
 }
 
@@ -816,8 +827,9 @@ TEST_F(BarWindowTest, PaintStylesSplitButtonsAndLengths) {
   // Lengths: the first view alone (with the mark's room when it may be needed) and all.
   int Sum = 0;
   for (int I = 0; I < 5; ++I) Sum += Width(I);
-  EXPECT_EQ(W->GetMinWidth(dsTop), 23);
-  EXPECT_EQ(W->GetFullWidth(dsTop), Sum);
+  // The style's quick-customize mark takes its room in both.
+  EXPECT_EQ(W->GetMinWidth(dsTop), 23 + kdbar::kMarkSize);
+  EXPECT_EQ(W->GetFullWidth(dsTop), Sum + kdbar::kMarkSize);
   EXPECT_EQ(W->GetMinHeight(dsTop), 22);  // the tallest view across a horizontal bar
   // The split button's arrow part carries its arrow: dark pixels right of the face.
   RedrawWindow(H(B), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
@@ -927,5 +939,192 @@ TEST_F(BarWindowTest, APlacedDockFollowsItsHiddenPagesSizeWhenShownAndResized) {
     EXPECT_EQ(D->GetHeight(), B->GetControl()->GetHeight()) << "the dock as thick as its bar";
   }
 }
+
+}  // namespace
+
+namespace {
+
+// The frame of a bar window comes from its style: the floating frame (the system's where
+// the style uses it), the caption and the bands around the client area; the docked border
+// widths of the bar.
+struct FrameCase {
+  const char* Name;
+  TkdBarManagerStyle Style;
+  bool MainMenu;
+  TkdBarDockingStyle Side;
+  // The client area's offsets from the window's edges: left, top, right, bottom.
+  int Left, Top, Right, Bottom;
+};
+
+int SystemFrame() { return GetSystemMetrics(SM_CXFRAME); }
+int SmallCaption() {
+  NONCLIENTMETRICSA M{};
+  M.cbSize = sizeof(M);
+  SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof(M), &M, 0);
+  return M.iSmCaptionHeight;
+}
+
+class BarFrameMetrics : public BarWindowTest, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(BarFrameMetrics, ClientAreaInsideTheWindow) {
+  const FrameCase& F = GetParam();
+  Form->SetBounds(0, 0, 500, 300);
+  Manager->SetStyle(F.Style);
+  TkdBar* B = Bar("Frame");
+  Link(B, GlyphButton("a"));
+  Link(B, GlyphButton("b"));
+  B->SetIsMainMenu(F.MainMenu);
+  B->SetShowMark(false);
+  B->SetDockingStyle(F.Side);
+  B->SetVisible(true);
+  pt::PumpMessages();
+  TkdBarControl* W = B->GetControl();
+  ASSERT_NE(W, nullptr);
+  RECT Win{}, Client{};
+  GetWindowRect(W->GetHandle(), &Win);
+  GetClientRect(W->GetHandle(), &Client);
+  POINT O{0, 0};
+  ClientToScreen(W->GetHandle(), &O);
+  const int Left = O.x - Win.left, Top = O.y - Win.top;
+  const int Right = Win.right - O.x - Client.right, Bottom = Win.bottom - O.y - Client.bottom;
+  EXPECT_EQ(Left, F.Left);
+  EXPECT_EQ(Top, F.Top);
+  EXPECT_EQ(Right, F.Right);
+  EXPECT_EQ(Bottom, F.Bottom);
+  // The bar's own answer for its frame matches the window's.
+  EXPECT_EQ(B->GetNonClientWidth(F.Side), Left + Right);
+  EXPECT_EQ(B->GetNonClientHeight(F.Side), Top + Bottom);
+}
+
+std::vector<FrameCase> FrameCases() {
+  const int Fr = SystemFrame(), Cap = SmallCaption() + 1;
+  return {
+      // Floating: the system frame with bands of 4 at the sides, 2 under the caption and 1
+      // at the bottom in the classic styles; the style's own frame and no bands otherwise.
+      {"StandardFloating", bmsStandard, false, dsNone, Fr + 4, Fr + Cap + 2, Fr + 4, Fr + 1},
+      {"EnhancedFloating", bmsEnhanced, false, dsNone, Fr + 4, Fr + Cap + 2, Fr + 4, Fr + 1},
+      {"FlatFloating", bmsFlat, false, dsNone, Fr, Fr + Cap, Fr, Fr},
+      {"Office11Floating", bmsOffice11, false, dsNone, 3, 3 + Cap, 3, 3},
+      // Docked: a border of 2 and the style's drag handle (9, 6 and 8 pixels) before the
+      // buttons.
+      {"StandardDocked", bmsStandard, false, dsTop, 2 + 9, 2, 2, 2},
+      {"EnhancedDockedLeft", bmsEnhanced, false, dsLeft, 2, 2 + 6, 2, 2},
+      // The Office11 main menu runs to the dock's ends.
+      {"Office11MainMenu", bmsOffice11, true, dsTop, 0 + 8, 2, 0, 2},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, BarFrameMetrics, ::testing::ValuesIn(FrameCases()),
+                         [](const ::testing::TestParamInfo<FrameCase>& I) { return std::string(I.param.Name); });
+
+// A borderless bar over the whole bottom row stands in for a status bar: a band above its
+// buttons and, in the form's bottom-right corner, a size grip that sizes the form.
+class StatusBarLikeTest : public BarWindowTest {
+ protected:
+  TkdBar* StatusBar() {
+    Form->SetBounds(0, 0, 400, 300);
+    TkdBar* B = Bar("Status");
+    Link(B, GlyphButton("a"));
+    B->SetBorderStyle(bbsNone);
+    B->SetWholeRow(true);
+    B->SetDockingStyle(dsBottom);
+    B->SetVisible(true);
+    pt::PumpMessages();
+    return B;
+  }
+  static int GripWidth() { return GetSystemMetrics(SM_CXHSCROLL); }
+};
+
+TEST_F(StatusBarLikeTest, TopBandAndSizeGripFrameTheClientArea) {
+  TkdBar* B = StatusBar();
+  TkdBarControl* W = B->GetControl();
+  ASSERT_TRUE(B->IsStatusBarLike());
+  EXPECT_TRUE(B->ShowsSizeGrip());
+  EXPECT_TRUE(W->ShowsSizeGrip);
+  RECT Win{}, Client{};
+  GetWindowRect(W->GetHandle(), &Win);
+  GetClientRect(W->GetHandle(), &Client);
+  POINT O{0, 0};
+  ClientToScreen(W->GetHandle(), &O);
+  EXPECT_EQ(O.y - Win.top, 2) << "the band above the buttons";
+  EXPECT_EQ(O.x, Win.left);
+  EXPECT_EQ(Win.right - O.x - Client.right, GripWidth()) << "the grip right of the client area";
+  EXPECT_EQ(B->GetNonClientHeight(dsBottom), 2);
+  EXPECT_EQ(B->GetNonClientWidth(dsBottom), GripWidth());
+  // The grip answers as the corner of a sizing frame.
+  const RECT Grip = W->GetSizeGripRect();
+  ASSERT_FALSE(IsRectEmpty(&Grip));
+  EXPECT_EQ(Grip.left, Client.right);
+  EXPECT_EQ(Grip.bottom, Client.bottom);
+  POINT P{(Grip.left + Grip.right) / 2, (Grip.top + Grip.bottom) / 2};
+  ClientToScreen(W->GetHandle(), &P);
+  EXPECT_EQ(SendMessage(W->GetHandle(), WM_NCHITTEST, 0, MAKELPARAM(P.x, P.y)), HTBOTTOMRIGHT);
+  EXPECT_EQ(W->NCHitCode, HTBOTTOMRIGHT);
+  // Its lines are drawn in the frame: highlight and shadow on the face.
+  RedrawWindow(W->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+  const int GX = Grip.left + (O.x - Win.left), GY = Grip.top + (O.y - Win.top);
+  const COLORREF S = GetSysColor(COLOR_BTNSHADOW);
+  const uint32_t ShadowRgb = uint32_t(GetRValue(S)) << 16 | uint32_t(GetGValue(S)) << 8 | GetBValue(S);
+  int Shadow = 0;
+  for (int X = GX; X < GX + (Grip.right - Grip.left); ++X)
+    for (int Y = GY; Y < GY + (Grip.bottom - Grip.top); ++Y)
+      Shadow += pt::WindowPixel(W->GetHandle(), X, Y) == ShadowRgb;
+  EXPECT_GT(Shadow, 4);
+}
+
+TEST_F(StatusBarLikeTest, NoGripWhenSwitchedOffOrTheFormIsMaximized) {
+  TkdBar* B = StatusBar();
+  B->SetSizeGrip(false);
+  pt::PumpMessages();
+  TkdBarControl* W = B->GetControl();
+  EXPECT_FALSE(W->ShowsSizeGrip);
+  RECT Win{}, Client{};
+  GetWindowRect(W->GetHandle(), &Win);
+  GetClientRect(W->GetHandle(), &Client);
+  EXPECT_EQ(Win.right - Win.left, Client.right) << "no room kept for a grip";
+  const RECT NoGrip = W->GetSizeGripRect();
+  EXPECT_TRUE(IsRectEmpty(&NoGrip));
+  B->SetSizeGrip(true);
+  pt::PumpMessages();
+  EXPECT_TRUE(B->GetControl()->ShowsSizeGrip);
+  Form->SetWindowState(wsMaximized);
+  pt::PumpMessages();
+  EXPECT_FALSE(B->ShowsSizeGrip()) << "a maximized form is not sized by its corner";
+}
+
+}  // namespace
+
+namespace {
+
+// Inside its border a docked toolbar's frame (the drag handle's band) shows the bar's own
+// face, as its client area does: the style's colour, not the system's button face.
+class DockedFrameFace : public BarWindowTest, public ::testing::WithParamInterface<TkdBarManagerStyle> {};
+
+TEST_P(DockedFrameFace, TheHandlesBandTakesTheBarsFace) {
+  Form->SetBounds(0, 0, 500, 300);
+  Manager->SetStyle(GetParam());
+  TkdBar* B = Bar("Face");
+  Link(B, GlyphButton("a"));
+  B->SetWholeRow(true);  // room after the button
+  B->SetDockingStyle(dsTop);
+  B->SetVisible(true);
+  pt::PumpMessages();
+  TkdBarControl* W = B->GetControl();
+  ASSERT_NE(W, nullptr);
+  RedrawWindow(W->GetHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+  RECT Win{}, Client{};
+  GetWindowRect(W->GetHandle(), &Win);
+  GetClientRect(W->GetHandle(), &Client);
+  POINT O{0, 0};
+  ClientToScreen(W->GetHandle(), &O);
+  const int Top = O.y - Win.top;
+  // The first pixel inside the border at the top, and the client's row there, after the
+  // button and before the mark.
+  const uint32_t Band = pt::WindowPixel(W->GetHandle(), 2, Top);
+  const uint32_t Face = pt::ClientPixel(W->GetHandle(), Client.right - kdbar::kMarkSize - 4, 0);
+  EXPECT_EQ(Band, Face);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, DockedFrameFace, ::testing::Values(bmsEnhanced, bmsFlat, bmsOffice11));
 
 }  // namespace

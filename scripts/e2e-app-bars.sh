@@ -358,7 +358,7 @@ wait_idle "$APP_PID"
 X xdotool windowsize "$WID" 400 500
 wait_for 'read -r _ _ W0 _ < <(rect "$WID"); [ "$W0" = 400 ]' 50 || fail "the window did not get narrow: $(rect "$WID")"
 wait_idle "$APP_PID"
-MARK=(390 59)
+MARK=(390 54)  # the classic style's mark: the chevrons at the top of the bar's right end
 TOOLBARS_ROW=(0 48 370 20)  # left of the mark, which is drawn pressed while its window is open
 grab && cp "$WORK/screen.xwd" "$WORK/row0.xwd"
 # "L T" of the rightmost shown menu (the list of buttons, right of the quick window; a menu is

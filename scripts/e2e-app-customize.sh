@@ -17,7 +17,9 @@
 # The dialog is closed, the program too; started
 # again without files, "Файл" > "Файлы" (the recent files) reopens the document, the toolbar
 # still has the button, "Правка" is still docked at the left, and a click on the new button
-# opens the find dialog ("Поиск текста"). For that restart
+# opens the find dialog ("Поиск текста"). The dialog opened again: a click on Close selects it
+# (its black focus frame), Close dragged onto "Правка" leaves its group's separator in place,
+# and "&Сброс..." puts "Стандартная" back as the program made it. For that restart
 # the stored style of the toolbars and of the status bar is set to Office11: the top dock and the
 # status bar show the scheme's light colours; the menu "Вид" is a drop-down menu and the
 # editor's context menu a popup menu to the desktop; a menu's shadow is 2 pixels of the button
@@ -319,6 +321,129 @@ if [ -n "$FIND" ]; then
 else
   fail "a click on the new button opened no \"Поиск текста\""
 fi
+
+# ---- Customize again: the selected command's frame, a group's first command moved, Reset ---------
+# The standard toolbar now: New (with its arrow), Open, Save, Save all | Close, and the two find
+# commands added above. While customizing, a click on Close selects it: its two nested
+# one-pixel frames in the window-text colour (black) run down both its sides. Dragged onto
+# "Правка" at the left, Close takes nothing else along: its group's separator stays before the
+# first find command, so the toolbar is one button shorter and not a separator more. Reset
+# ("&Сброс..." on the Toolbars page, for "Стандартная", the list's second row after the main
+# menu) puts the toolbar back as the program made it: Close in its place, the find commands gone.
+CLOSE_BUTTON=(132 59)
+CLOSE_AREA=(120 46 26 26)      # left top width height of Close's button with its frame
+TOOLBAR_LIST_FIRST=(60 79)     # the Toolbars page's list: the text of its first row
+RESET_BUTTON=(299 169)
+SEPARATOR_AREA=(106 48 12 20)  # from Save all's right edge over the group's separator
+# The columns of the area "left top width height" holding 16 or more black pixels one under
+# another.
+black_columns() {
+  grab && "$PY" - "$PIX" "$SHOT" "$@" <<'PY'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
+xp = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(xp)
+img = xp.XwdImage(sys.argv[2])
+x0, y0, w, h = map(int, sys.argv[3:7])
+n = 0
+for x in range(x0, x0 + w):
+    run = best = 0
+    for y in range(y0, y0 + h):
+        run = run + 1 if img.pixel(x, y) == 0 else 0
+        best = max(best, run)
+    n += best >= 16
+print(n)
+PY
+}
+# The pixels of the area "left top width height", one string.
+pixels_of() {
+  grab && "$PY" - "$PIX" "$SHOT" "$@" <<'PY'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
+xp = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(xp)
+img = xp.XwdImage(sys.argv[2])
+x0, y0, w, h = map(int, sys.argv[3:7])
+print("".join("%06x" % img.pixel(x, y) for y in range(y0, y0 + h) for x in range(x0, x0 + w)))
+PY
+}
+# The pixels of the area "left top width height" that are clearly red (Close's cross).
+red_in() {
+  grab && "$PY" - "$PIX" "$SHOT" "$@" <<'PY'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
+xp = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(xp)
+img = xp.XwdImage(sys.argv[2])
+x0, y0, w, h = map(int, sys.argv[3:7])
+print(sum(1 for x in range(x0, x0 + w) for y in range(y0, y0 + h)
+          if (lambda p: (p >> 16 & 255) > 150 and (p >> 8 & 255) < 90 and (p & 255) < 90)(img.pixel(x, y))))
+PY
+}
+focus "$WID"
+[ "$(red_in "${CLOSE_AREA[@]}")" -gt 5 ] || fail "Close's red cross is not where the script expects it"
+[ "$(black_columns "${CLOSE_AREA[@]}")" = 0 ] || fail "a black frame before customizing"
+X xdotool mousemove "${DOCK_EMPTY[@]}" click 3
+wait_for menu_open 50 || die "a right click beside the toolbars opened no popup (second time)"
+X xdotool key Up Return
+DLG=$(dialog "Настройка")
+[ -n "$DLG" ] || die "no dialog \"Настройка\" the second time"
+wait_idle "$APP_PID"
+X xdotool mousemove "${CLOSE_BUTTON[@]}" click 1
+wait_idle "$APP_PID"
+FRAMED=""
+wait_for 'FRAMED=$(black_columns "${CLOSE_AREA[@]}"); [ "$FRAMED" -ge 4 ]' 50 &&
+  pass "while customizing, the clicked command is framed: $FRAMED black columns down its sides" ||
+  fail "the selected command shows no focus frame: $FRAMED black columns"
+END_GROUPED=$(toolbars_end)
+SEPARATOR_BEFORE=$(pixels_of "${SEPARATOR_AREA[@]}")
+LEFT_BEFORE=$(dark_in "${LEFT_DOCK[@]}")
+X xdotool mousemove "${CLOSE_BUTTON[@]}" mousedown 1
+wait_idle "$APP_PID"
+X xdotool mousemove "$((CLOSE_BUTTON[0] + 10))" "$((CLOSE_BUTTON[1] + 10))"
+wait_idle "$APP_PID"
+X xdotool mousemove 60 300
+wait_idle "$APP_PID"
+X xdotool mousemove 21 462
+wait_idle "$APP_PID"
+X xdotool mousemove 21 463
+wait_idle "$APP_PID"
+X xdotool mouseup 1
+wait_idle "$APP_PID"
+END_MOVED=""
+wait_for 'END_MOVED=$(toolbars_end); [ "$END_MOVED" -lt "$END_GROUPED" ]' 50 || true
+SHRANK=$((END_GROUPED - END_MOVED))
+[ "$SHRANK" -ge 20 ] && [ "$SHRANK" -le 26 ] &&
+  pass "Close moved to \"Правка\": the toolbar is one button shorter ($END_GROUPED -> $END_MOVED), its separator kept" ||
+  fail "after Close was moved away the toolbar ends at $END_MOVED, before at $END_GROUPED (a button is about 23)"
+[ "$(pixels_of "${SEPARATOR_AREA[@]}")" = "$SEPARATOR_BEFORE" ] &&
+  pass "the separator after Save all shows as before, now before the first find command" ||
+  fail "the pixels after Save all changed: the group's separator went with Close"
+[ "$(dark_in "${LEFT_DOCK[@]}")" -gt "$LEFT_BEFORE" ] && pass "and \"Правка\" got it" ||
+  fail "\"Правка\" did not grow: $(dark_in "${LEFT_DOCK[@]}") dark pixels, before $LEFT_BEFORE"
+[ "$(red_in "${CLOSE_AREA[@]}")" -le 5 ] || fail "Close's cross still shows in its old place"
+focus "$DLG"
+X xdotool mousemove --window "$DLG" "${TOOLBAR_LIST_FIRST[@]}" click 1
+X xdotool key Down
+wait_idle "$APP_PID"
+X xdotool mousemove --window "$DLG" "${RESET_BUTTON[@]}" click 1
+Q=""
+if wait_for 'Q=$(X xdotool getactivewindow 2>/dev/null) && [ "$Q" != "$DLG" ]' 50; then
+  X xdotool key Return
+  wait_idle "$APP_PID"
+  END_RESET=""
+  wait_for 'END_RESET=$(toolbars_end); [ "$END_RESET" -lt "$END_MOVED" ]' 50 || true
+  RED=$(red_in "${CLOSE_AREA[@]}")
+  [ "$RED" -gt 5 ] && [ "$((END_MOVED - END_RESET))" -ge 20 ] && [ "$((END_MOVED - END_RESET))" -le 26 ] &&
+    pass "\"&Сброс...\" put \"Стандартная\" back: Close in its place, the find commands gone ($END_MOVED -> $END_RESET)" ||
+    fail "after \"&Сброс...\": the toolbar ends at $END_RESET (before $END_MOVED), $RED red pixels where Close belongs"
+else
+  fail "\"&Сброс...\" asked nothing"
+fi
+focus "$DLG"
+X xdotool key Escape
+wait_for '[ -z "$(window_titled "Настройка")" ]' 50 || fail "Escape did not close the dialog the second time"
+wait_idle "$APP_PID"
 
 # ---- Office11: the colours of the dock and the status bar, the menus' shadows --------------------
 # With the classic colours: the top dock runs from the button face to MixColors(face, window,
