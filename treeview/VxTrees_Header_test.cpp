@@ -1123,4 +1123,40 @@ TEST_F(HeaderBand, DraggedCaptionShowsAPictureThatFollowsTheMouse) {
   }
 }
 
+TEST_F(HeaderBand, ColumnDragPictureIsTranslucentAndGoesWhenTheDragEnds) {
+  struct {
+    const char* Name;
+    UINT Msg;
+    WPARAM WParam;
+    LPARAM LParam;
+  } Ends[] = {
+      {"button released", WM_LBUTTONUP, 0, Client(150, -8)},
+      {"Escape", WM_KEYDOWN, VK_ESCAPE, 0},
+      {"focus lost", WM_KILLFOCUS, 0, 0},
+  };
+  for (const auto& E : Ends) {
+    SCOPED_TRACE(E.Name);
+    Tree->Perform(WM_NCLBUTTONDOWN, HTBORDER, ScreenAt(80, -8));
+    Tree->Perform(WM_MOUSEMOVE, MK_LBUTTON, Client(150, -8));
+    TVxDragImage* Picture = H()->GetDragImage();
+    ASSERT_TRUE(Picture->IsShown());
+    // What the window shows lies between the picture and what it covers.
+    TBitmap Shown;
+    Shown.SetPixelFormat(pf32bit);
+    Shown.SetSize(Picture->GetWidth(), Picture->GetHeight());
+    Picture->BlendOnto(Shown.GetCanvas()->GetHandle(), TPoint{0, 0});
+    const int Image = static_cast<int>(Picture->ImagePixel(40, 3) & 0xFF);
+    const int Under = static_cast<int>(Picture->BackgroundPixel(40, 3) & 0xFF);
+    const int Blend = static_cast<int>(GetBValue(Px(Shown, 40, 3)));
+    ASSERT_NE(Image, Under);
+    EXPECT_GT(Blend, std::min(Image, Under));
+    EXPECT_LT(Blend, std::max(Image, Under));
+    Tree->Perform(E.Msg, E.WParam, E.LParam);
+    EXPECT_FALSE(Picture->IsShown());
+    EXPECT_EQ(Picture->GetWindow(), nullptr);
+    EXPECT_FALSE(H()->IsDraggingColumn());
+    Cols()->Items(1)->SetPosition(1);
+  }
+}
+
 }  // namespace
