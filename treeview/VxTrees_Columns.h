@@ -21,7 +21,7 @@ class TBaseVxTree;
 class TVxHeader;
 class TVxTreeColumns;
 class TCustomImageList;
-class TColumnDragPicture;
+class TVxDragImage;
 
 // A signed column index: -1 no column (or a tree without header columns), -2 invalid.
 using TColumnIndex = int32_t;
@@ -296,9 +296,9 @@ class TVxHeader : public TPersistent {
   // A column's edge is being dragged.
   bool IsTrackingColumnWidth() const { return FMouseState == hsTracking; }
   bool IsDraggingColumn() const { return FMouseState == hsDragging; }
-  // The picture of the dragged caption (a window that follows the mouse); nil while no
-  // caption is dragged.
-  TColumnDragPicture* GetDragImage() const { return FDragImage.get(); }
+  // The picture of the dragged caption: the tree's drag image, made translucent and
+  // darkened for the header; it shows only while a caption is dragged.
+  TVxDragImage* GetDragImage() const { return FDragImage.get(); }
   // The band's rectangle in window coordinates (set by the tree's ComputeHeaderRect).
   TRect& HeaderRect() { return FHeaderRect; }
   bool PointInHeader(const TPoint& P) const;
@@ -343,12 +343,11 @@ class TVxHeader : public TPersistent {
   void HeaderMouseMove(TMessage& Message);
   void BeginColumnDrag(const TPoint& ScreenPoint);
   void TrackColumnDrag(const TPoint& ScreenPoint);
-  void MoveDragImage(const TPoint& ScreenPoint);
   void DropColumn(const TPoint& ScreenPoint);
   void EndColumnDrag();
   void ResetTracking();
   enum { hsNone, hsDragPending, hsDragging, hsTrackPending, hsTracking } FMouseState = hsNone;
-  std::unique_ptr<TColumnDragPicture> FDragImage;
+  std::unique_ptr<TVxDragImage> FDragImage;
   TPoint FDragStart{0, 0};
   TPoint FTrackStart{0, 0};
   int32_t FTrackLeft = 0;

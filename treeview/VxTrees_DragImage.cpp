@@ -78,11 +78,17 @@ void TVxDragImage::PrepareImage(HBITMAP Bitmap, const TPoint& ImagePosition, IDa
   MakeDib(FImage);
   MakeDib(FBackground);
   MakeDib(FWork);
-  HDC Source = CreateCompatibleDC(nullptr);
-  HGDIOBJ Old = SelectObject(Source, Bitmap);
-  BitBlt(FImage.DC, 0, 0, FWidth, FHeight, Source, 0, 0, SRCCOPY);
-  SelectObject(Source, Old);
-  DeleteDC(Source);
+  // Read straight from the bitmap: it usually still sits in its own canvas's DC, and a
+  // bitmap is selected into one DC at a time, so a copy through another DC would fail.
+  BITMAPINFO Info{};
+  Info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  Info.bmiHeader.biWidth = FWidth;
+  Info.bmiHeader.biHeight = -FHeight;
+  Info.bmiHeader.biPlanes = 1;
+  Info.bmiHeader.biBitCount = 32;
+  Info.bmiHeader.biCompression = BI_RGB;
+  GdiFlush();
+  GetDIBits(FImage.DC, Bitmap, 0, static_cast<UINT>(FHeight), FImage.Bits, &Info, DIB_RGB_COLORS);
   if (FPreBias != 0) {
     // A brightness shift of the picture (constant alpha 255 over itself with the bias).
     for (int32_t I = 0; I < FWidth * FHeight; ++I) {

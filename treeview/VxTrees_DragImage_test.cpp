@@ -46,6 +46,35 @@ TEST(DragImageAlpha, FallsRadiallyAndCutsTheKeyColour) {
   DeleteObject(B);
 }
 
+TEST(DragImagePicture, IsTakenFromABitmapItsCanvasStillHolds) {
+  // Callers hand over the handle of a bitmap they have just drawn on: it is still
+  // selected into its canvas's DC.
+  TBitmap B;
+  B.SetPixelFormat(pf32bit);
+  B.SetSize(8, 4);
+  B.GetCanvas()->GetBrush()->SetColor(TColor(RGB(200, 100, 30)));
+  B.GetCanvas()->FillRect(TRect{0, 0, 8, 4});
+  B.GetCanvas()->GetBrush()->SetColor(TColor(RGB(20, 40, 60)));
+  B.GetCanvas()->FillRect(TRect{4, 0, 8, 4});
+  struct {
+    const char* Name;
+    int8_t PreBias;
+    int X;
+    uint32_t RGB;  // 0xRRGGBB
+  } Cases[] = {
+      {"left half as drawn", 0, 1, 0xC8641E},
+      {"right half as drawn", 0, 6, 0x14283C},
+      {"darkened by 50", -50, 1, 0x963200},
+      {"darkened, clamped at 0", -50, 6, 0x00000A},
+  };
+  TVxDragImage Image(nullptr);
+  for (const auto& C : Cases) {
+    Image.SetPreBias(C.PreBias);
+    Image.PrepareImage(B.GetHandle(), TPoint{0, 0}, nullptr, TPoint{0, 0});
+    EXPECT_EQ(Image.ImagePixel(C.X, 2) & 0xFFFFFF, C.RGB) << C.Name;
+  }
+}
+
 TEST(DragImageMoveRectangles, SplitTheImageIntoLeftKeptAndEnteredStrips) {
   struct Case {
     const char* Name;

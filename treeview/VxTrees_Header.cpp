@@ -7,7 +7,7 @@
 #include "classlib/ImageList.h"
 #include "classlib/Streams.h"
 #include "platform/win32_kernel.h"
-#include "treeview/VxTrees_HeaderDrag.h"
+#include "treeview/VxTrees_DragImage.h"
 #include "treeview/VxTrees_Internal.h"
 
 KLV_CLASS_IMPL(TVxTreeColumn)
@@ -507,6 +507,13 @@ int32_t TVxTreeColumns::TotalWidth() const {
 TVxHeader::TVxHeader(TBaseVxTree* AOwner)
     : FOwner(AOwner), FColumns(std::make_unique<TVxTreeColumns>(this)), FFont(std::make_unique<TFont>()) {
   FFont->OnChange = [this](TObject* Sender) { HeaderFontChanged(Sender); };
+  // A dragged caption shows through the tree's drag image, darker than the band and
+  // evenly translucent so that the drop mark stays visible beneath it.
+  FDragImage = std::make_unique<TVxDragImage>(AOwner);
+  FDragImage->SetConstantAlpha(140);
+  FDragImage->SetPreBias(-50);
+  FDragImage->SetPostBias(0);
+  FDragImage->SetRadialFade(false);
 }
 TVxHeader::~TVxHeader() {}
 

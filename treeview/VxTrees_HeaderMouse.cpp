@@ -10,7 +10,7 @@
 #include "platform/win32_gdi.h"
 #include "platform/win32_kernel.h"
 #include "platform/win32_user.h"
-#include "treeview/VxTrees_HeaderDrag.h"
+#include "treeview/VxTrees_DragImage.h"
 #include "treeview/VxTrees_Internal.h"
 
 namespace {
@@ -237,10 +237,12 @@ void TVxHeader::BeginColumnDrag(const TPoint& ScreenPoint) {
   // The cell's place on the screen: the band lies above the client area.
   const TPoint CellTopLeft =
       FOwner->ClientToScreen(TPoint{Column->GetLeft() + static_cast<int32_t>(FOwner->GetOffsetX()), -FHeight});
-  if (!FDragImage) FDragImage = std::make_unique<TColumnDragPicture>();
-  FDragImage->Prepare(std::move(Picture), CellTopLeft, FDragStart, FOptions.Contains(hoRestrictDrag));
-  FDragImage->Show();
-  FDragImage->MoveTo(ScreenPoint);
+  // The hot spot is the press, so the picture keeps the offset to the mouse the press had
+  // and does not jump by the drag threshold.
+  FDragImage->SetMoveAxis(FOptions.Contains(hoRestrictDrag) ? 1 : 0);
+  FDragImage->PrepareImage(Picture->GetHandle(), CellTopLeft, nullptr, FDragStart);
+  FDragImage->ShowImage();
+  FDragImage->MoveTo(ScreenPoint, false);
 }
 
 void TVxHeader::TrackColumnDrag(const TPoint& ScreenPoint) {
@@ -259,21 +261,20 @@ void TVxHeader::TrackColumnDrag(const TPoint& ScreenPoint) {
       NeedRepaint = true;
     }
   }
-  if (!NeedRepaint) return;
-  FColumns->InvalidateColumn(FColumns->FDropTarget);
-  FColumns->FDropTarget = NoColumn;
-  if (Column >= 0) {
-    FColumns->FDropTarget = Column;
-    FColumns->InvalidateColumn(Column);
+  if (NeedRepaint) {
+    FColumns->InvalidateColumn(FColumns->FDropTarget);
+    FColumns->FDropTarget = NoColumn;
+    if (Column >= 0) {
+      FColumns->FDropTarget = Column;
+      FColumns->InvalidateColumn(Column);
+    }
   }
-}
-
-void TVxHeader::MoveDragImage(const TPoint& ScreenPoint) {
-  if (FDragImage) FDragImage->MoveTo(ScreenPoint);
+  // A moved drop mark changes what lies under the picture: its background is read anew.
+  FDragImage->MoveTo(ScreenPoint, NeedRepaint);
 }
 
 void TVxHeader::DropColumn(const TPoint& ScreenPoint) {
-  if (FDragImage) FDragImage->Hide();
+  FDragImage->FinishDrag();
   TVxTreeColumns& C = *FColumns;
   const TColumnIndex Dragged = C.FDragIndex;
   RECT W;
@@ -299,7 +300,7 @@ void TVxHeader::DropColumn(const TPoint& ScreenPoint) {
 }
 
 void TVxHeader::EndColumnDrag() {
-  if (FDragImage) FDragImage->Hide();
+  FDragImage->FinishDrag();
   FMouseState = hsNone;
   FColumns->FDropTarget = NoColumn;
   FColumns->FDragIndex = NoColumn;
@@ -339,13 +340,9 @@ void TVxHeader::HeaderMouseMove(TMessage& Message) {
       FColumns->InvalidateColumn(OldDown);
       BeginColumnDrag(S);
       TrackColumnDrag(S);
-      MoveDragImage(S);
       break;
     }
-    case hsDragging:
-      TrackColumnDrag(FOwner->ClientToScreen(P));
-      MoveDragImage(FOwner->ClientToScreen(P));
-      break;
+    case hsDragging: TrackColumnDrag(FOwner->ClientToScreen(P)); break;
     default: break;
   }
 }

@@ -1,7 +1,9 @@
 // Header columns (positions, limits), the header stream and the band's painting.
+#include <algorithm>
+
 #include "classlib/Menus.h"
 #include "classlib/Streams.h"
-#include "treeview/VxTrees_HeaderDrag.h"
+#include "treeview/VxTrees_DragImage.h"
 #include "treeview/VxTrees_StringTreeTestUtil.h"
 
 using klv::classlib::testutil::TOwned;
@@ -877,10 +879,13 @@ TEST_F(HeaderPainting, OwnerDrawGetsTheRealStates) {
   Tree->Perform(WM_LBUTTONUP, 0, Client(90, -8));
   // A caption dragged onto the right half of column 1.
   Tree->Perform(WM_NCLBUTTONDOWN, HTBORDER, ScreenAt(20, -8));
+  // The new drop mark is painted at once (the drag picture reads what lies under it),
+  // and again by the paint below.
   Tree->Perform(WM_MOUSEMOVE, MK_LBUTTON, Client(100, -8));
   Paint();
   Tree->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
-  EXPECT_EQ(Calls, (std::vector<std::string>{"1 hot 60..120", "1 hot pressed 60..120", "1 after 60..120"}));
+  EXPECT_EQ(Calls,
+            (std::vector<std::string>{"1 hot 60..120", "1 hot pressed 60..120", "1 after 60..120", "1 after 60..120"}));
 }
 
 TEST_F(HeaderPainting, RightToLeftBandMakesRoomForTheScrollBarAtTheLeft) {
@@ -1054,6 +1059,26 @@ TEST_F(HeaderBand, AutoFitColumnsAnimatedFitsEachResizableColumn) {
 
 namespace {
 
+// The drag image's pixel as a COLORREF (the image holds 0xAARRGGBB).
+COLORREF ImageRGB(const TVxDragImage& Image, int X, int Y) {
+  const uint32_t P = Image.ImagePixel(X, Y);
+  return RGB((P >> 16) & 0xFF, (P >> 8) & 0xFF, P & 0xFF);
+}
+COLORREF Darkened(COLORREF C, int By) {
+  auto Channel = [By](int V) { return static_cast<BYTE>(std::max(V - By, 0)); };
+  return RGB(Channel(GetRValue(C)), Channel(GetGValue(C)), Channel(GetBValue(C)));
+}
+// Dark pixels of the drag image (smoothed text is not of one exact colour).
+int DarkImagePixels(const TVxDragImage& Image, const TRect& R) {
+  int N = 0;
+  for (int Y = R.top; Y < R.bottom; ++Y)
+    for (int X = R.left; X < R.right; ++X) {
+      const uint32_t P = Image.ImagePixel(X, Y);
+      if (((P >> 16) & 0xFF) + ((P >> 8) & 0xFF) + (P & 0xFF) < 3 * 60) ++N;
+    }
+  return N;
+}
+
 TEST_F(HeaderBand, DraggedCaptionShowsAPictureThatFollowsTheMouse) {
   struct {
     const char* Name;
@@ -1073,25 +1098,63 @@ TEST_F(HeaderBand, DraggedCaptionShowsAPictureThatFollowsTheMouse) {
     H()->SetOptions(O);
     Tree->Perform(WM_NCLBUTTONDOWN, HTBORDER, ScreenAt(80, -8));  // column 1, 20 into it
     Tree->Perform(WM_MOUSEMOVE, MK_LBUTTON, Client(150, -8));
-    TColumnDragPicture* Picture = H()->GetDragImage();
+    TVxDragImage* Picture = H()->GetDragImage();
     ASSERT_NE(Picture, nullptr);
-    ASSERT_NE(Picture->Handle(), nullptr);
-    EXPECT_TRUE(IsWindowVisible(Picture->Handle()));
-    // The cell's picture: column 1's caption on the button face.
-    ASSERT_EQ(Picture->Picture()->GetWidth(), 60);
-    EXPECT_GT(Dark(*Picture->Picture(), TRect{2, 2, 58, 15}), 5);
-    EXPECT_EQ(Px(*Picture->Picture(), 40, 3), RGBOf(clBtnFace));
+    ASSERT_TRUE(Picture->IsShown());
+    ASSERT_NE(Picture->GetWindow(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(Picture->GetWindow()));
+    // The cell's picture: column 1's caption on the button face, darkened by 50.
+    ASSERT_EQ(Picture->GetWidth(), 60);
+    EXPECT_GT(DarkImagePixels(*Picture, TRect{2, 2, 58, 15}), 5);
+    EXPECT_EQ(ImageRGB(*Picture, 40, 3), Darkened(RGBOf(clBtnFace), 50));
     // It keeps the offset to the mouse that the press had: 70 to the right.
     RECT R;
-    GetWindowRect(Picture->Handle(), &R);
+    GetWindowRect(Picture->GetWindow(), &R);
     const TPoint Cell = Tree->ClientToScreen(TPoint{60, -17});
     EXPECT_EQ(R.left, Cell.x + 70);
     EXPECT_EQ(R.top, Cell.y);
     Tree->Perform(WM_MOUSEMOVE, MK_LBUTTON, Client(150, 22));
-    GetWindowRect(Picture->Handle(), &R);
+    GetWindowRect(Picture->GetWindow(), &R);
     EXPECT_EQ(R.top, Cell.y + C.DY);
     Tree->Perform(WM_LBUTTONUP, 0, Client(150, -8));
-    EXPECT_EQ(Picture->Handle(), nullptr);
+    EXPECT_FALSE(Picture->IsShown());
+    EXPECT_EQ(Picture->GetWindow(), nullptr);
+    Cols()->Items(1)->SetPosition(1);
+  }
+}
+
+TEST_F(HeaderBand, ColumnDragPictureIsTranslucentAndGoesWhenTheDragEnds) {
+  struct {
+    const char* Name;
+    UINT Msg;
+    WPARAM WParam;
+    LPARAM LParam;
+  } Ends[] = {
+      {"button released", WM_LBUTTONUP, 0, Client(150, -8)},
+      {"Escape", WM_KEYDOWN, VK_ESCAPE, 0},
+      {"focus lost", WM_KILLFOCUS, 0, 0},
+  };
+  for (const auto& E : Ends) {
+    SCOPED_TRACE(E.Name);
+    Tree->Perform(WM_NCLBUTTONDOWN, HTBORDER, ScreenAt(80, -8));
+    Tree->Perform(WM_MOUSEMOVE, MK_LBUTTON, Client(150, -8));
+    TVxDragImage* Picture = H()->GetDragImage();
+    ASSERT_TRUE(Picture->IsShown());
+    // What the window shows lies between the picture and what it covers.
+    TBitmap Shown;
+    Shown.SetPixelFormat(pf32bit);
+    Shown.SetSize(Picture->GetWidth(), Picture->GetHeight());
+    Picture->BlendOnto(Shown.GetCanvas()->GetHandle(), TPoint{0, 0});
+    const int Image = static_cast<int>(Picture->ImagePixel(40, 3) & 0xFF);
+    const int Under = static_cast<int>(Picture->BackgroundPixel(40, 3) & 0xFF);
+    const int Blend = static_cast<int>(GetBValue(Px(Shown, 40, 3)));
+    ASSERT_NE(Image, Under);
+    EXPECT_GT(Blend, std::min(Image, Under));
+    EXPECT_LT(Blend, std::max(Image, Under));
+    Tree->Perform(E.Msg, E.WParam, E.LParam);
+    EXPECT_FALSE(Picture->IsShown());
+    EXPECT_EQ(Picture->GetWindow(), nullptr);
+    EXPECT_FALSE(H()->IsDraggingColumn());
     Cols()->Items(1)->SetPosition(1);
   }
 }
