@@ -69,26 +69,9 @@ class TkdBlobMemo : public TCustomkdMemo {
       Key = 0;
       return;
     }
-    // The rich edit keeps ES_OEMCONVERT as a style only: the typed character makes the
-    // round trip through the OEM code page here.
-    if (GetOEMConvert()) Key = ThroughOemCodePage(Key);
     TCustomkdMemo::KeyPress(Key);
   }
   void Dispatch(TMessage& Message) override;
-
-  // A typed character as it comes back from the OEM code page (one it lacks comes back
-  // as that code page's default character).
-  static char ThroughOemCodePage(char Key) {
-    if (static_cast<unsigned char>(Key) < 0x80) return Key;
-    WCHAR W = 0;
-    char Oem = 0;
-    if (MultiByteToWideChar(CP_ACP, 0, &Key, 1, &W, 1) != 1 ||
-        WideCharToMultiByte(CP_OEMCP, 0, &W, 1, &Oem, 1, nullptr, nullptr) != 1 ||
-        MultiByteToWideChar(CP_OEMCP, 0, &Oem, 1, &W, 1) != 1 ||
-        WideCharToMultiByte(CP_ACP, 0, &W, 1, &Key, 1, nullptr, nullptr) != 1)
-      return '?';
-    return Key;
-  }
 
  private:
   TCustomkdBlobPopup* FPopup;
@@ -718,13 +701,7 @@ void TCustomkdBlobPopup::KeyPress(char& Key) {
 
 bool TCustomkdBlobPopup::QueryFileName(bool Save, const std::string& Filter, const std::string& Ext,
                                        std::string& Name) {
-  if (OnQueryFileName) return OnQueryFileName(Save, Filter, Ext, Name);
-  std::unique_ptr<TOpenDialog> Dlg =
-      Save ? std::make_unique<TSaveDialog>(nullptr) : std::make_unique<TOpenDialog>(nullptr);
-  Dlg->SetFilter(Filter);
-  Dlg->SetDefaultExt(Ext);
-  Dlg->SetOptions(Dlg->GetOptions() + (Save ? ofOverwritePrompt : ofFileMustExist));
-  return Dlg->Execute() && !(Name = Dlg->GetFileName()).empty();
+  return kdAskPictureFileName(OnQueryFileName, Save, Filter, Ext, Name);
 }
 
 void TCustomkdBlobPopup::LoadPictureFromFile() { PictureCommand(ptbLoad); }

@@ -666,20 +666,20 @@ const std::string& kdPictureFileFilter() {
   return Filter;
 }
 
-bool TkdInplaceGraphicEdit::QueryFileName(bool Save, const std::string& Filter, const std::string& Ext,
-                                          std::string& Name) {
-  if (OnQueryFileName) return OnQueryFileName(Save, Filter, Ext, Name);
+bool kdAskPictureFileName(const TkdPictureFileQuery& Query, bool Save, const std::string& Filter,
+                          const std::string& Ext, std::string& Name) {
+  if (Query) return Query(Save, Filter, Ext, Name);
   std::unique_ptr<TOpenDialog> Dlg =
       Save ? std::make_unique<TSaveDialog>(nullptr) : std::make_unique<TOpenDialog>(nullptr);
   Dlg->SetFilter(Filter);
   Dlg->SetDefaultExt(Ext);
-  if (Save)
-    Dlg->SetOptions(Dlg->GetOptions() + ofOverwritePrompt);
-  else
-    Dlg->SetOptions(Dlg->GetOptions() + ofFileMustExist);
-  if (!Dlg->Execute()) return false;
-  Name = Dlg->GetFileName();
-  return true;
+  Dlg->SetOptions(Dlg->GetOptions() + (Save ? ofOverwritePrompt : ofFileMustExist));
+  return Dlg->Execute() && !(Name = Dlg->GetFileName()).empty();
+}
+
+bool TkdInplaceGraphicEdit::QueryFileName(bool Save, const std::string& Filter, const std::string& Ext,
+                                          std::string& Name) {
+  return kdAskPictureFileName(OnQueryFileName, Save, Filter, Ext, Name);
 }
 
 void TkdInplaceGraphicEdit::LoadFromFile() {

@@ -151,6 +151,10 @@ class TkdPopupToolBar : public TForm {
 // it directly).
 using TkdPictureFileQuery =
     std::function<bool(bool Save, const std::string& Filter, const std::string& DefaultExt, std::string& FileName)>;
+// A picture file's name asked for loading (Save false) or saving: Query's answer when
+// given, else the open or save dialog's. False when the user cancels.
+bool kdAskPictureFileName(const TkdPictureFileQuery& Query, bool Save, const std::string& Filter,
+                          const std::string& Ext, std::string& Name);
 
 // Where a picture of PicW x PicH is drawn in R: with Stretch the largest rectangle of its
 // proportions at the top left; otherwise its own size at the top left, or centred.

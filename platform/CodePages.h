@@ -113,6 +113,9 @@ bool Cp1251SameText(std::string_view A, std::string_view B);
 // Windows-1251 text folded to upper case.
 std::string Cp1251UpperCase(std::string_view S);
 std::string Cp1251LowerCase(std::string_view S);
+// A Windows-1251 byte after the round trip through the OEM code page (866) that edit
+// controls with ES_OEMCONVERT make of typed text: a character 866 lacks comes back '?'.
+unsigned char Cp1251ThroughOem(unsigned char C);
 
 // --- UTF-16 case and classes (Latin, Latin-1, Latin Extended-A, Cyrillic, Greek µ) ---
 char16_t WideUpper(char16_t C);

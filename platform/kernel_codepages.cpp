@@ -661,6 +661,18 @@ std::string WideToFileName(std::u16string_view Text) {
 }
 
 
+unsigned char Cp1251ThroughOem(unsigned char C) {
+  if (C < 0x80) return C;
+  const SingleByteCodePage* Ansi = FindCodePage(kCodePage1251);
+  const SingleByteCodePage* Oem = FindCodePage(kCodePageOem866);
+  const int InOem = Oem->Encode(Ansi->ToWide[C]);
+  // The OEM code page's default character stands for one it lacks, as the conversion
+  // the edit controls' OEM style asks for does.
+  if (InOem < 0) return '?';
+  const int Back = Ansi->Encode(Oem->ToWide[static_cast<unsigned char>(InOem)]);
+  return Back < 0 ? '?' : static_cast<unsigned char>(Back);
+}
+
 }  // namespace klv::platform
 
 using namespace klv::platform;

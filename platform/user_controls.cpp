@@ -249,6 +249,7 @@ bool ReplaceSel(HWND h, EditData* d, std::string s, bool undoable) {
   // One line: the text stops at the first line break.
   s = d->core.PasteText(s);
   for (char& c : s) {
+    if (style & ES_OEMCONVERT) c = static_cast<char>(Cp1251ThroughOem(static_cast<unsigned char>(c)));
     if (style & ES_UPPERCASE) c = static_cast<char>(Cp1251Upper(static_cast<unsigned char>(c)));
     if (style & ES_LOWERCASE) c = static_cast<char>(Cp1251Lower(static_cast<unsigned char>(c)));
   }

@@ -452,10 +452,11 @@ void Move(HWND h, RichData* d, size_t to, bool extend) {
 }
 
 char Cased(DWORD style, char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
+  unsigned char u = static_cast<unsigned char>(c);
+  if (style & ES_OEMCONVERT) u = Cp1251ThroughOem(u);
   if (style & ES_UPPERCASE) return static_cast<char>(Cp1251Upper(u));
   if (style & ES_LOWERCASE) return static_cast<char>(Cp1251Lower(u));
-  return c;
+  return static_cast<char>(u);
 }
 
 void Paint(HWND h, RichData* d) {

@@ -1,6 +1,7 @@
 // The "RichEdit20A" window class: undo and redo of many steps, the EM_ messages and EN_
 // notifications, lines of any length, the formatting rectangle and the selection bar,
 // and the switch that refuses dropped text.
+#include "platform/CodePages.h"
 #include "platform/TextDrop.h"
 #include "platform/user_test_util.h"
 #include "platform/win32_richedit.h"
@@ -285,6 +286,32 @@ TEST_F(RichEditTest, CanPasteAndColours) {
   EXPECT_FALSE(SendMessage(e, EM_CANPASTE, 0, 0));
   EXPECT_EQ(static_cast<COLORREF>(SendMessage(e, EM_SETBKGNDCOLOR, 0, RGB(1, 2, 3))), GetSysColor(COLOR_WINDOW));
   EXPECT_EQ(static_cast<COLORREF>(SendMessage(e, EM_SETBKGNDCOLOR, 1, 0)), RGB(1, 2, 3));
+}
+
+// ES_OEMCONVERT: a typed character makes the round trip through the OEM code page, in the
+// plain edit as in the rich edit; what 866 lacks comes back as its default character.
+TEST_F(RichEditTest, OemStyleKeepsWhatTheOemCodePageHolds) {
+  struct Case {
+    const char* name;
+    DWORD style;
+    std::string typed, expected;
+  };
+  const Case cases[] = {
+      {"latin and cyrillic stay", ES_OEMCONVERT, Cp1251("aй№"), Cp1251("aй№")},
+      {"guillemet and Serbian dje lost", ES_OEMCONVERT, Cp1251("«Ђ»"), "???"},
+      {"then upper case", ES_OEMCONVERT | ES_UPPERCASE, Cp1251("й«"), Cp1251("Й?")},
+      {"without the style", 0, Cp1251("«Ђ»"), Cp1251("«Ђ»")},
+  };
+  for (const char* cls : {"EDIT", RICHEDIT_CLASSA}) {
+    for (const Case& c : cases) {
+      top = Top(WS_POPUP | WS_VISIBLE, RECT{100, 100, 500, 400});
+      HWND h = CreateWindowEx(0, cls, "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | c.style, 10, 10, 300, 40, top,
+                              nullptr, nullptr, nullptr);
+      for (char ch : c.typed) SendMessage(h, WM_CHAR, static_cast<unsigned char>(ch), 0);
+      EXPECT_EQ(Text(h), c.expected) << cls << ": " << c.name;
+      DestroyWindow(top);
+    }
+  }
 }
 
 }  // namespace
