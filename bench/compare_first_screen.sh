@@ -8,8 +8,12 @@
 # the time can be laid out between reading the file, the window and its painting.
 #
 #   bench/compare_first_screen.sh SIZE_MB RUNS KELVORA_A [KELVORA_B]
-# Environment: QUIET_MS (default 300: the caret blinks every half second). Per program the medians of map_ms, first_draw_ms
-# and picture_ms; last line: size_mb=S a_picture_ms=A [b_picture_ms=B ratio=A/B] runs=N
+# Environment: QUIET_MS (default 300: the caret blinks every half second), WATCH_MS (how long
+# each start is watched; default 3 s + 60 ms per MB). Per program the medians of the first
+# map, the first drawing and the main window's picture (the last change of the screen after
+# the last window mapped, the splash being the first, before it stays the same for the
+# quiet time: the document's first screen); last line:
+#   size_mb=S a_window_ms=A [b_window_ms=B ratio=A/B] runs=N
 set -uo pipefail
 
 size=${1:?usage: compare_first_screen.sh SIZE_MB RUNS KELVORA_A [KELVORA_B]}
@@ -17,6 +21,9 @@ runs=${2:?usage: compare_first_screen.sh SIZE_MB RUNS KELVORA_A [KELVORA_B]}
 a=$(realpath "${3:?usage: compare_first_screen.sh SIZE_MB RUNS KELVORA_A [KELVORA_B]}")
 b=${4:+$(realpath "$4")}
 quiet=${QUIET_MS:-300}
+# The probe watches each start this long (it would settle on the splash otherwise); the
+# pictures are then found in its log.
+watch=${WATCH_MS:-$((3000 + size * 60))}
 for tool in Xvfb c++ python3; do
   command -v "$tool" >/dev/null || { echo "compare_first_screen: $tool is not installed" >&2; exit 1; }
 done
@@ -56,10 +63,10 @@ one() {
   rm -f "$work/pid"
   HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
     XDG_RUNTIME_DIR=$home/run KLV_BACKEND=x11 KLV_START_TRACE=1 \
-    "$probe" --quiet-ms "$quiet" --timeout-ms 60000 --pid-file "$work/pid" -- "$bin" "$work/big.php" \
+    "$probe" --quiet-ms 600000 --timeout-ms "$watch" --pid-file "$work/pid" --log -- "$bin" "$work/big.php" \
     >"$work/probe.out" 2>"$work/trace" &
   local probe_pid=$!
-  for _ in $(seq 1200); do
+  for _ in $(seq $((watch / 50 + 200))); do
     line=$(head -n 1 "$work/probe.out" 2>/dev/null)
     [ -n "$line" ] && break
     sleep 0.05
@@ -70,8 +77,14 @@ one() {
   local map=0 draw=0 picture=0
   [[ $line =~ map_ms=([0-9.]+) ]] && map=${BASH_REMATCH[1]}
   [[ $line =~ first_draw_ms=([0-9.]+) ]] && draw=${BASH_REMATCH[1]}
-  [[ $line =~ settled=1 ]] && [[ $line =~ picture_ms=([0-9.]+) ]] && picture=${BASH_REMATCH[1]}
-  echo "$label $map $draw $picture" >>"$work/runs"
+  # The main window's picture: the last change of the screen after the last window mapped
+  # (the splash is mapped first) before it stays the same for the quiet time.
+  local window
+  window=$(awk -v quiet="$quiet" '
+    / mapped at / { m = $(NF - 1) + 0; last = ""; next }
+    m != "" && /^drawn at .*: changed/ { t = $3 + 0; if (last == "" || t - last < quiet) last = t; else done = 1 }
+    END { print (last == "" ? 0 : last) }' "$work/trace")
+  echo "$label $map $draw $picture $window" >>"$work/runs"
   { echo "== $label"; awk '/^kelvora: [0-9.]+ ms/ { if (t0 == "") t0 = $2; $1 = ""; $2 = sprintf("%8.1f", $2 - t0); print }' "$work/trace"; } >>"$work/traces"
   rm -rf "$home"
 }
@@ -89,10 +102,10 @@ for line in open(sys.argv[1]):
     runs.setdefault(who, []).append([float(x) for x in v])
 last = ["size_mb=%s" % sys.argv[2]]
 for who in sorted(runs):
-    med = [statistics.median(r[i] for r in runs[who]) for i in range(3)]
-    print("%s map %.0f ms  first draw %.0f ms  picture %.0f ms" % (who, *med))
-    last.append("%s_picture_ms=%.0f" % (who.lower(), med[2]))
+    med = [statistics.median(r[i] for r in runs[who]) for i in range(4)]
+    print("%s map %.0f ms  first draw %.0f ms  main window's picture %.0f ms" % (who, med[0], med[1], med[3]))
+    last.append("%s_window_ms=%.0f" % (who.lower(), med[3]))
 if "A" in runs and "B" in runs:
-    last.append("ratio=%.2f" % statistics.median(x[2] / y[2] for x, y in zip(runs["A"], runs["B"]) if y[2]))
+    last.append("ratio=%.2f" % statistics.median(x[3] / y[3] for x, y in zip(runs["A"], runs["B"]) if y[3]))
 print(" ".join(last + ["runs=%d" % len(runs["A"])]))
 PY
