@@ -75,8 +75,7 @@ void TraceStepsToStandardError() {
   GTraceSink = [](std::string_view Step) {
     timespec T{};
     clock_gettime(CLOCK_MONOTONIC, &T);
-    std::fprintf(stderr, "kelvora: %.1f ms %.*s\n", T.tv_sec * 1000.0 + T.tv_nsec / 1e6, int(Step.size()),
-                 Step.data());
+    std::fprintf(stderr, "kelvora: %.1f ms %.*s\n", T.tv_sec * 1000.0 + T.tv_nsec / 1e6, int(Step.size()), Step.data());
   };
 }
 }  // namespace
@@ -530,6 +529,13 @@ void TfmKLVMain::InstallPendingHelpFiles() {
 }
 
 void TfmKLVMain::WriteAfterShow() {
+  // The rest of the big files first: their notices of characters the code page lacks
+  // come next. A program closing before reads nothing more: the first lines are not
+  // modified, so nothing of them is saved.
+  if (ShutdownStarted)
+    PendingLoads.clear();
+  else
+    FinishPendingLoads();
   ShowPendingUnfitNotices();
   InstallPendingHelpFiles();
   if (std::exchange(OpenInVerbPending, false)) WriteAssociationsAtStart();
@@ -774,7 +780,6 @@ const TKlvEditStringList* TfmKLVMain::GetActiveDocument(std::string& Key) {
   return E->seEditor->GetLines();
 }
 
-
 // ---------------------------------------------------------------------------------------
 // The first showing.
 
@@ -797,7 +802,8 @@ void TfmKLVMain::FormShow(TObject*) {
   StartupComplete = true;
   if (std::exchange(ManualsTreeAskedEarly, false)) RequestManualsTree();
   // A timer comes after the window's painting, as a posted message would not.
-  if (HelpFilesPending || OpenInVerbPending || StartRegistryWrites || !UnfitNoticesPending.empty())
+  if (HelpFilesPending || OpenInVerbPending || StartRegistryWrites || !UnfitNoticesPending.empty() ||
+      !PendingLoads.empty())
     SetTimer(Handle(), AfterShowTimer, 0, nullptr);
 }
 

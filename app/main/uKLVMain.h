@@ -750,6 +750,18 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   bool OpeningAtStartup = false;
   void NoteUnfitDocument(const std::string& FileName, int64_t Line);
   void ShowPendingUnfitNotices();
+  // A big file the start opens shows its first screen before the rest is read: only its
+  // first lines are read into the document, which stays read-only, and the whole file is
+  // read once the window is on the screen (from the after-show timer, or first when the
+  // document is saved), the status bar saying so meanwhile. False (nothing read) when the
+  // file is small, not opened at the start, or starts with text that would be decoded.
+  static constexpr int64_t kFirstScreenMinSize = int64_t{4} << 20, kFirstScreenBytes = int64_t{64} << 10;
+  bool ReadFirstScreen(TfmEditor* Editor, const std::string& Path);
+  // Reads the rest of every such document; a file that cannot be read now closes its
+  // window with the error (a document of its first lines alone would cut the file short).
+  void FinishPendingLoads();
+  bool IsLoadPending(const TfmEditor* Editor) const;
+  std::vector<std::string> PendingLoads;  // their file names
   void SaveDocument(TfmEditor* Editor, bool Reload);
   void SaveDocumentAs(TfmEditor* Editor, bool Copy);
   void kdSaveClick(TObject* Sender);

@@ -228,8 +228,10 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
     // Taken before reading: a change made while the file is read makes the next save ask.
     E->FileName = FileName;
     NoteDiskState(E);
+    bool FirstScreen = false;
     try {
-      ReadDocumentFile(E, FileName);
+      FirstScreen = ReadFirstScreen(E, FileName);
+      if (!FirstScreen) ReadDocumentFile(E, FileName);
     } catch (const Exception& Ex) {
       TObject::Free(E);
       MessageDlg(Ex.Message(), mtError, TMsgDlgButtons{mbOK}, 0);
@@ -237,7 +239,8 @@ TfmEditor* TfmKLVMain::OpenDocument(bool Duplicate, const std::string& FileNameI
     }
     E->seEditor->ClearUndo();
     E->seEditor->SetModified(false);
-    E->seEditor->SetReadOnly(IsReadOnlyFile(FileName) || E->UnfitLine > 0);
+    // Its first lines alone are not to be typed into: the rest follows at once.
+    E->seEditor->SetReadOnly(IsReadOnlyFile(FileName) || E->UnfitLine > 0 || FirstScreen);
     if (kdReadOnly) kdReadOnly->SetChecked(E->seEditor->GetReadOnly());
     E->FileName = FileName;
     E->SetCaption(klv::platform::FileNameShown(ExtractFileName(FileName)));
@@ -350,7 +353,8 @@ void TfmKLVMain::RenameInFilesList(const std::string& OldKey, const std::string&
     lbFilesList->GetItems()->Put(I, NewKey);
     lbFilesList->SetImageIndex(I, Image);
     if (I < tcChildrenTabs->GetTabs()->GetCount())
-      tcChildrenTabs->GetTabs()->GetTab(I)->SetCaption(EscapeHotkeys(klv::platform::FileNameShown(ExtractFileName(NewKey))));
+      tcChildrenTabs->GetTabs()->GetTab(I)->SetCaption(
+          EscapeHotkeys(klv::platform::FileNameShown(ExtractFileName(NewKey))));
   }
   if (E) {
     E->FileName = NewKey;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -100,7 +101,8 @@ std::string UnfitText(const std::string& FileName, int64_t Line) {
 }  // namespace
 
 void TfmKLVMain::ShowUnfitNotice(const std::string& FileName, int64_t Line) {
-  MessageDlg(UnfitText(FileName, Line) + Cp1251("\n\r\n\rДокумент открыт только для чтения: сохранить его поверх файла нельзя."),
+  MessageDlg(UnfitText(FileName, Line) +
+                 Cp1251("\n\r\n\rДокумент открыт только для чтения: сохранить его поверх файла нельзя."),
              mtWarning, TMsgDlgButtons{mbOK}, 0);
 }
 
@@ -115,8 +117,8 @@ void TfmKLVMain::ShowPendingUnfitNotices() {
   if (Pending.size() < 2) return;
   std::string Names;
   for (const auto& [File, Line] : Pending)
-    Names += Format(Cp1251("\n\r\"%s\" (первый - в строке %s)"),
-                    {klv::platform::FileNameShown(File), std::to_string(Line)});
+    Names +=
+        Format(Cp1251("\n\r\"%s\" (первый - в строке %s)"), {klv::platform::FileNameShown(File), std::to_string(Line)});
   MessageDlg(Cp1251("В этих файлах есть символы, которых нет в кодировке Windows-1251; в документах они показаны "
                     "как \"?\":") +
                  Names + Cp1251("\n\r\n\rДокументы открыты только для чтения: сохранить их поверх файлов нельзя."),
@@ -134,8 +136,61 @@ void TfmKLVMain::ReadDocumentFile(TfmEditor* Editor, const std::string& Path) {
   if (ActiveEditor() == Editor) Editor->seEditorStatusChange(Editor->seEditor, TKlvStatusChanges{scReadOnly});
 }
 
+bool TfmKLVMain::ReadFirstScreen(TfmEditor* Editor, const std::string& Path) {
+  if (!OpeningAtStartup) return false;
+  TFileStream Stream(Path, fmOpenRead | fmShareDenyNone);
+  if (Stream.GetSize() < kFirstScreenMinSize) return false;
+  std::string Head(static_cast<size_t>(kFirstScreenBytes), '\0');
+  Head.resize(static_cast<size_t>(std::max(0, Stream.Read(Head.data(), static_cast<int32_t>(Head.size())))));
+  // Whole lines only; a line that does not end within the first bytes is read whole with
+  // the rest.
+  const size_t End = Head.find_last_of("\r\n");
+  if (End == std::string::npos) return false;
+  Head.resize(End + 1);
+  // A CR LF cut between its two bytes would show an empty line that is not there.
+  if (Head.back() == '\r') Head.pop_back();
+  if (Head.find_first_of("\r\n") == std::string::npos) return false;
+  // UTF-8 text with letters beyond ASCII is decoded as a whole; other text (ASCII, or
+  // bytes that are no UTF-8: the code page's own) is the document's as it stands.
+  if (bool High = false; klv::platform::IsWellFormedUtf8(Head, &High) && High) return false;
+  TStringStream First(std::move(Head));
+  Editor->seEditor->GetLines()->LoadFromStream(&First);
+  PendingLoads.push_back(Path);
+  // Said while the rest is read: why the document does not take typing yet.
+  SetStatusText(StatusOperation, Format(Cp1251("Чтение файла \"%s\"... Правка - после чтения."),
+                                        {klv::platform::FileNameShown(ExtractFileName(Path))}));
+  return true;
+}
+
+bool TfmKLVMain::IsLoadPending(const TfmEditor* Editor) const {
+  return Editor && !Editor->FileName.empty() &&
+         std::find(PendingLoads.begin(), PendingLoads.end(), Editor->FileName) != PendingLoads.end();
+}
+
+void TfmKLVMain::FinishPendingLoads() {
+  for (const std::string& Path : std::exchange(PendingLoads, {})) {
+    TfmEditor* E = FindEditorByName(Path);
+    if (!E) continue;
+    TScopeExit Note([this] { SetStatusText(StatusOperation, ""); });
+    try {
+      ReadDocumentFile(E, Path);
+    } catch (const Exception& Ex) {
+      E->Close();
+      MessageDlg(Ex.Message(), mtError, TMsgDlgButtons{mbOK}, 0);
+      continue;
+    }
+    E->seEditor->ClearUndo();
+    E->seEditor->SetModified(false);
+    E->seEditor->SetReadOnly(IsReadOnlyFile(Path) || E->UnfitLine > 0);
+    if (kdReadOnly && ActiveEditor() == E) kdReadOnly->SetChecked(E->seEditor->GetReadOnly());
+    if (E->UnfitLine > 0) NoteUnfitDocument(E->FileName, E->UnfitLine);
+  }
+}
+
 void TfmKLVMain::SaveDocument(TfmEditor* Editor, bool Reload) {
   if (!Editor) return;
+  // What is saved is the whole file's text, never its first lines alone.
+  if (IsLoadPending(Editor)) FinishPendingLoads();
   const std::string Key = Editor->GetDocumentName();
   if (IsUntitled(Key)) {
     SaveDocumentAs(Editor, false);

@@ -48,9 +48,9 @@
 namespace {
 
 namespace test = klv::platform::test;
+using klv::classlib::NativeFileName;
 using klv::testing::PrivateRegistry;
 using klv::testing::TempFolder;
-using klv::classlib::NativeFileName;
 
 using klv::app::testutil::Pump;
 
@@ -399,7 +399,9 @@ TEST_F(MainWindow, EveryStartWritesTheOpenInEntryAfterItsFirstShowingOrAtItsClos
   });
   setenv("XDG_DATA_HOME", (Desktop.Path() + "/data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (Desktop.Path() + "/config").c_str(), 1);
-  auto Registered = [] { return klv::app::TFileAssociations(klv::app::TAssocPlaces::FromEnvironment()).IsOpenInVerbRegistered(); };
+  auto Registered = [] {
+    return klv::app::TFileAssociations(klv::app::TAssocPlaces::FromEnvironment()).IsOpenInVerbRegistered();
+  };
 
   struct TCase {
     const char* Name;
@@ -473,10 +475,17 @@ void RunMainBlockAndCheckItsOrder(const std::vector<std::string>& Scratch) {
   std::copy_if(Trace.begin(), Trace.end(), std::back_inserter(Main), [](const std::string& S) {
     return S.rfind("Main.", 0) == 0 || S == "FormCreate" || S == "FormShow" || S == "FormClose";
   });
-  const std::vector<std::string> Expected = {
-      "Main.Initialize", "Main.CheckSingleInstance", "Main.Splash",   "Main.CreateMainForm",
-      "FormCreate",      "Main.CloseSplash",         "Main.LoadMainFormPlacement",
-      "Main.Run",        "FormShow",                 "FormClose",     "Main.End"};
+  const std::vector<std::string> Expected = {"Main.Initialize",
+                                             "Main.CheckSingleInstance",
+                                             "Main.Splash",
+                                             "Main.CreateMainForm",
+                                             "FormCreate",
+                                             "Main.CloseSplash",
+                                             "Main.LoadMainFormPlacement",
+                                             "Main.Run",
+                                             "FormShow",
+                                             "FormClose",
+                                             "Main.End"};
   bool Ok = Result == 0 && Main == Expected && ParamCount() == 0 && Application->GetTitle().rfind("Kelvora", 0) == 0 &&
             fmKLVMain && fmKLVMain->GetWindowState() == wsMaximized;  // no placement stored
   if (!Ok) {
@@ -677,9 +686,12 @@ TEST_F(MainWindow, NewVersionInformsAndResetsTheSixLayoutKeysOnly) {
     SCOPED_TRACE(C.Name);
     Messages.clear();
     WriteKey("", [&](TRegistry& Reg) {
-      if (C.WriteVersion) Reg.WriteString("AppVersion", C.Version);
-      else if (std::string(C.Name) == "version of another type") Reg.WriteInteger("AppVersion", 7);
-      else Reg.DeleteValue("AppVersion");
+      if (C.WriteVersion)
+        Reg.WriteString("AppVersion", C.Version);
+      else if (std::string(C.Name) == "version of another type")
+        Reg.WriteInteger("AppVersion", 7);
+      else
+        Reg.DeleteValue("AppVersion");
     });
     for (const char* K : {"Toolbars", "Toolbars_first", "Layout", "Layout_first", "OptimizeLayout", "Application",
                           "RecentFiles", "MainForm"})
@@ -761,10 +773,78 @@ TEST_F(MainWindow, TheStartTellsOfItsReadOnlyDocumentsInOneNoticeAfterTheWindowS
   EXPECT_TRUE(Messages.empty()) << "nothing said before the window is painted";
   Show();
   ASSERT_EQ(Messages.size(), 1u);
-  for (const char* Name : {"a.php", "b.php", "c.php"})
-    EXPECT_NE(Messages[0].find(Name), std::string::npos) << Name;
+  for (const char* Name : {"a.php", "b.php", "c.php"}) EXPECT_NE(Messages[0].find(Name), std::string::npos) << Name;
   EXPECT_EQ(Form->EditorCount(), 3);
   for (int32_t I = 0; I < Form->EditorCount(); ++I) EXPECT_TRUE(Form->Editors(I)->seEditor->GetReadOnly());
+  SetProgramArguments({});
+}
+
+// A big file the start opens shows its first lines before the rest is read; once the
+// window is on the screen the document holds exactly the file's bytes, unmodified and with
+// nothing to undo. A key typed meanwhile is refused (the document is read-only with a note
+// saying why), not put somewhere in a text that is still coming; typed after, it goes in.
+TEST_F(MainWindow, ABigFileTheStartOpensShowsItsFirstLinesThenHoldsExactlyTheFile) {
+  TempFolder Files("appmain-firstscreen");
+  std::string Lines;
+  for (int I = 0; Lines.size() < size_t(TfmKLVMain::kFirstScreenMinSize) + 1000; ++I)
+    Lines += "<?php echo 'line " + std::to_string(I) + "'; ?>\n";
+  std::string Crlf;
+  for (char C : Lines) C == '\n' ? Crlf += "\r\n" : Crlf += C;
+  // A CR LF cut between its bytes where the first lines end: the first line made longer
+  // until a CR is the last of those bytes.
+  const size_t LastOfFirst = size_t(TfmKLVMain::kFirstScreenBytes) - 1;
+  const std::string Cut = std::string(LastOfFirst - Crlf.rfind('\r', LastOfFirst), 'x') + Crlf;
+  ASSERT_EQ(Cut.substr(LastOfFirst, 2), "\r\n");
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    bool FirstScreen;      // shown before the rest is read
+    std::string Document;  // the document's bytes when not the file's
+  } Cases[] = {
+      {"lines ending with LF", Lines, true},
+      {"lines ending with CR LF, one cut where the first lines end", Cut, true},
+      {"bytes of the code page", Cp1251("// Привет\n") + Lines, true},
+      {"no final line break", Lines + "tail", true},
+      {"UTF-8 letters (decoded as a whole)", "// \xD0\x9F\xD1\x80\xD0\xB8\n" + Lines, false,
+       Cp1251("// При\n") + Lines},
+      {"a small file", "<?php echo 1; ?>\n", false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Path = Files.Path() + "/big.php";
+    std::ofstream(Path, std::ios::binary) << C.Text;
+    SetProgramArguments({"kelvora", Path});
+    Create();
+    Form->Show();
+    ASSERT_EQ(Form->EditorCount(), 1);
+    TfmEditor* E = Form->Editors(0);
+    const auto Text = [E] {
+      TStringStream Out;
+      E->seEditor->GetLines()->SaveToStream(&Out);
+      return Out.GetDataString();
+    };
+    EXPECT_EQ(Form->IsLoadPending(E), C.FirstScreen);
+    if (C.FirstScreen) {
+      EXPECT_LT(Text().size(), size_t(TfmKLVMain::kFirstScreenBytes) + 1);
+      EXPECT_EQ(C.Text.substr(0, Text().size()), Text()) << "the first lines as they are in the file";
+      EXPECT_TRUE(E->seEditor->GetReadOnly());
+      EXPECT_NE(Form->GetStatusText(TfmKLVMain::StatusOperation).find("big.php"), std::string::npos);
+    }
+    if (C.FirstScreen) test::TypeText("k");  // before the window is on the screen
+    Show();
+    EXPECT_FALSE(Form->IsLoadPending(E));
+    EXPECT_TRUE(Text() == (C.Document.empty() ? C.Text : C.Document)) << "the file's bytes, no more, no less";
+    EXPECT_FALSE(E->seEditor->GetModified());
+    EXPECT_FALSE(E->seEditor->GetReadOnly());
+    EXPECT_FALSE(E->seEditor->CanUndo());
+    EXPECT_EQ(Form->GetStatusText(TfmKLVMain::StatusOperation), "");
+    if (C.FirstScreen) {
+      test::TypeText("y");
+      Pump();
+      EXPECT_EQ(E->seEditor->GetLines()->Get(0).substr(0, 2), "y" + C.Text.substr(0, 1)) << "typed after the load";
+    }
+    Free();
+  }
   SetProgramArguments({});
 }
 
@@ -861,17 +941,22 @@ TEST_F(MainWindow, WritesTheFortySixApplicationValuesWithTheirDefaultsAndColourT
   EXPECT_EQ(Names[0], "HideInterval");
   EXPECT_EQ(Names[45], "ParamsPerl");
   const std::pair<const char*, const char*> Texts[] = {
-      {"FontName", "Courier New"}, {"SelBG", "clHighlight"}, {"SelFG", "clHighlightText"},
-      {"CSSbg", "$00B0EDFF"},      {"CSSfg", "clNone"},      {"JSbg", "$00B5FDB0"},
-      {"PHPbg", "$00FFC488"},      {"CurRow", "clNone"},     {"LastColor", "clWhite"},
-      {"ParamsPHP", "-n -l -d display_errors=1 -d html_errors=1"},   {"ParamsPerl", "-c"},     {"SearchTextHistory", ""},
+      {"FontName", "Courier New"},  {"SelBG", "clHighlight"},
+      {"SelFG", "clHighlightText"}, {"CSSbg", "$00B0EDFF"},
+      {"CSSfg", "clNone"},          {"JSbg", "$00B5FDB0"},
+      {"PHPbg", "$00FFC488"},       {"CurRow", "clNone"},
+      {"LastColor", "clWhite"},     {"ParamsPHP", "-n -l -d display_errors=1 -d html_errors=1"},
+      {"ParamsPerl", "-c"},         {"SearchTextHistory", ""},
   };
   for (const auto& [Name, Text] : Texts) EXPECT_EQ(Reg.ReadString(Name), Text) << Name;
   const std::pair<const char*, int32_t> Numbers[] = {
-      {"HideInterval", 100}, {"HideMovingInterval", 1}, {"HideMovingSize", 20}, {"FontSize", 10},
-      {"Tabs2Spaces", 1},    {"bHidden", 0},            {"LoadLastWG", 1},      {"Indent", 2},
-      {"CodeDelay", 2000},   {"AutoSaveInt", 10000},    {"Duplicate", 0},       {"SaveBKP", 0},
-      {"InfoAftPaste", 0},   {"ReplaceAddrs", 1},
+      {"HideInterval", 100},  {"HideMovingInterval", 1},
+      {"HideMovingSize", 20}, {"FontSize", 10},
+      {"Tabs2Spaces", 1},     {"bHidden", 0},
+      {"LoadLastWG", 1},      {"Indent", 2},
+      {"CodeDelay", 2000},    {"AutoSaveInt", 10000},
+      {"Duplicate", 0},       {"SaveBKP", 0},
+      {"InfoAftPaste", 0},    {"ReplaceAddrs", 1},
   };
   for (const auto& [Name, Number] : Numbers) EXPECT_EQ(Reg.ReadInteger(Name), Number) << Name;
 }
@@ -963,7 +1048,9 @@ TEST_F(MainWindow, SettingsComeBackAsTheyWereStored) {
 
 TEST(AppSettings, InterpretersAndAddressesDefaultToWhatThisSystemHas) {
   const TAppOptions O = DefaultAppOptions();
-  const std::string Php = FileExists("/usr/bin/php") ? "/usr/bin/php" : FileExists("/usr/local/bin/php") ? "/usr/local/bin/php" : "";
+  const std::string Php = FileExists("/usr/bin/php")         ? "/usr/bin/php"
+                          : FileExists("/usr/local/bin/php") ? "/usr/local/bin/php"
+                                                             : "";
   EXPECT_EQ(O.PathPHP, Php);
   EXPECT_EQ(O.PathPerl, FileExists("/usr/bin/perl") ? "/usr/bin/perl" : "");
   const auto L = DefaultReplaceAddrsList();
@@ -1041,8 +1128,8 @@ TEST(AppPlacement, BoundsThatShowNowhereMoveOntoTheNearestMonitor) {
   };
   for (const TCase& C : Cases) {
     const TRect P = PlaceOnAMonitor(C.Bounds, Two);
-    EXPECT_TRUE(EqualRect(&P, &C.Placed)) << C.Name << ": " << P.left << "," << P.top << "," << P.right << ","
-                                          << P.bottom;
+    EXPECT_TRUE(EqualRect(&P, &C.Placed))
+        << C.Name << ": " << P.left << "," << P.top << "," << P.right << "," << P.bottom;
   }
 }
 
@@ -1147,8 +1234,8 @@ TEST_F(MainWindow, EveryCommandIsAnActionOnTheMenuWithItsShortcut) {
     const bool Popup = A == Form->kdClearSearchList || A == Form->kdSaveSearchList || A == Form->kdGoToAddr ||
                        A == Form->kdExpandManual || A == Form->kdCollapseManual || A == Form->kdInsFromManual ||
                        A == Form->kdGoToEntered || A == Form->kdOpenFile || A == Form->kdMarkArr ||
-                       A == Form->kdMarkQues || A == Form->kdMarkWar || A == Form->kdMarkBug ||
-                       A == Form->kdMarkErr || A == Form->kdDelMark;
+                       A == Form->kdMarkQues || A == Form->kdMarkWar || A == Form->kdMarkBug || A == Form->kdMarkErr ||
+                       A == Form->kdDelMark;
     EXPECT_EQ(Count(Form->barMainMenu->ItemLinks(), A), Popup ? 0 : 1) << A->GetName();
     ++Actions;
   }
@@ -1203,10 +1290,10 @@ TEST(AppConsts, ExtensionTablesIgnoreCaseBlanksAndALeadingDot) {
     bool Web, Image, Archive, Editable;
   };
   const TCase Cases[] = {
-      {"html", true, false, false, true},   {".HTM", true, false, false, true},  {" x3d ", true, false, false, true},
-      {"php", false, false, false, true},   {"PNG", false, true, false, false},  {".jpeg", false, true, false, false},
-      {"zip", false, false, true, false},   {"exe", false, false, true, false},  {"txt", false, false, false, true},
-      {"", false, false, false, false},     {".", false, false, false, false},   {"htmlx", false, false, false, false},
+      {"html", true, false, false, true}, {".HTM", true, false, false, true}, {" x3d ", true, false, false, true},
+      {"php", false, false, false, true}, {"PNG", false, true, false, false}, {".jpeg", false, true, false, false},
+      {"zip", false, false, true, false}, {"exe", false, false, true, false}, {"txt", false, false, false, true},
+      {"", false, false, false, false},   {".", false, false, false, false},  {"htmlx", false, false, false, false},
   };
   for (const TCase& C : Cases) {
     EXPECT_EQ(IsWebExtension(C.Ext), C.Web) << C.Ext;
@@ -1221,7 +1308,8 @@ TEST(AppConsts, ExtensionTablesIgnoreCaseBlanksAndALeadingDot) {
 TEST_F(MainWindow, AutoCorrectPairsAndTemplatesComeFromTheDataFolderAndPairsGoBack) {
   ASSERT_TRUE(ForceDirectories(DataFolder()));
   std::ofstream(NativeFileName(DataFolder() + "/ACor.dci"), std::ios::binary) << "teh\tthe\r\nadn\tand\n";
-  std::ofstream(NativeFileName(DataFolder() + "/AC.dci"), std::ios::binary) << "[tbl | table]\r\n<table>|</table>\r\n\r\n";
+  std::ofstream(NativeFileName(DataFolder() + "/AC.dci"), std::ios::binary)
+      << "[tbl | table]\r\n<table>|</table>\r\n\r\n";
   Create();
   EXPECT_EQ(Form->KlvAutoCorrect->GetItems()->GetTextStr(), "teh\tthe\r\nadn\tand\r\n");
   EXPECT_EQ(Form->AutoComplete->GetAutoCompleteList()->GetTextStr(), "[tbl | table]\r\n<table>|</table>\r\n\r\n");
