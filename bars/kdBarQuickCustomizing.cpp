@@ -1,6 +1,7 @@
 // The customizing popup of a command while the bars are customized.
 #include "bars/kdBarQuickCustomizing.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -579,7 +580,7 @@ void QuickControlForMark(TkdBarControl* Toolbar, int32_t OldState, int32_t NewSt
   if (NewState == 2 && OldState != 2) {
     auto* Q = new TkdBarQuickControl(Toolbar);
     Toolbar->SetQuickControl(Q);
-    Q->SetPosition(Toolbar->MarkScreenRect());
+    Q->SetPosition(Toolbar->QuickWindowAnchor());
     return;
   }
   if (OldState == 2 && NewState != 2)
@@ -660,6 +661,24 @@ RECT TkdBarControl::MarkClientRect() const {
 
 RECT TkdBarControl::MarkScreenRect() const {
   RECT R = MarkClientRect();
+  if (HandleAllocated()) MapWindowPoints(FHandle, nullptr, reinterpret_cast<POINT*>(&R), 2);
+  return R;
+}
+
+RECT TkdBarControl::QuickWindowAnchor() const {
+  RECT R = MarkClientRect();
+  if (FDockingStyle != dsNone && HandleAllocated() && !IsRectEmpty(&R)) {
+    RECT Client{};
+    ::GetClientRect(FHandle, &Client);
+    // A hit rectangle reaching into the border keeps its reach.
+    if (IsVertical()) {
+      R.left = std::min(R.left, Client.left);
+      R.right = std::max(R.right, Client.right);
+    } else {
+      R.top = std::min(R.top, Client.top);
+      R.bottom = std::max(R.bottom, Client.bottom);
+    }
+  }
   if (HandleAllocated()) MapWindowPoints(FHandle, nullptr, reinterpret_cast<POINT*>(&R), 2);
   return R;
 }

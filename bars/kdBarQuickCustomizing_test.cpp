@@ -362,6 +362,49 @@ TEST_F(QuickTest, InTheStandardStyleATruncatedToolbarsMarkOpensQuickCustomizing)
   EXPECT_NE(QuickControl(), nullptr);
 }
 
+// However small the style draws its mark, the quick window drops beside the docked bar, in
+// line with the mark, and leaves the bar's buttons in sight.
+struct BesideCase {
+  const char* Name;
+  TkdBarManagerStyle Style;
+  TkdBarDockingStyle Side;
+};
+
+class QuickWindowBesideTheBar : public QuickTest, public ::testing::WithParamInterface<BesideCase> {};
+
+TEST_P(QuickWindowBesideTheBar, InLineWithTheMark) {
+  Manager->SetStyle(GetParam().Style);
+  Tools->SetDockingStyle(GetParam().Side);
+  pt::PumpMessages();
+  ASSERT_TRUE(Window()->Truncated);
+  ClickMark();
+  TkdBarQuickControl* Q = QuickControl();
+  ASSERT_NE(Q, nullptr);
+  RECT W{}, Client{}, Mark = Window()->MarkClientRect();
+  GetWindowRect(Q->GetHandle(), &W);
+  GetClientRect(Window()->GetHandle(), &Client);
+  MapWindowPoints(Window()->GetHandle(), nullptr, reinterpret_cast<POINT*>(&Client), 2);
+  MapWindowPoints(Window()->GetHandle(), nullptr, reinterpret_cast<POINT*>(&Mark), 2);
+  RECT Over{};
+  EXPECT_FALSE(IntersectRect(&Over, &W, &Client)) << "covers the bar's buttons";
+  if (GetParam().Side == dsLeft) {
+    EXPECT_GE(W.left, Client.right);
+    EXPECT_LE(W.left, Client.right + 2) << "right of the bar";
+    EXPECT_EQ(W.top, Mark.top) << "level with the mark";
+  } else {
+    EXPECT_GE(W.top, Client.bottom);
+    EXPECT_LE(W.top, Client.bottom + 2) << "below the bar";
+    EXPECT_EQ(W.right, Mark.right) << "its right edge under the mark's";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, QuickWindowBesideTheBar,
+    ::testing::Values(BesideCase{"StandardTop", bmsStandard, dsTop}, BesideCase{"StandardLeft", bmsStandard, dsLeft},
+                      BesideCase{"EnhancedTop", bmsEnhanced, dsTop}, BesideCase{"FlatTop", bmsFlat, dsTop},
+                      BesideCase{"Office11Top", bmsOffice11, dsTop}, BesideCase{"Office11Left", bmsOffice11, dsLeft}),
+    [](const ::testing::TestParamInfo<BesideCase>& I) { return std::string(I.param.Name); });
+
 TEST_F(QuickTest, TheHotMarkShowsTheMoreButtonsHint) {
   ASSERT_TRUE(Window()->HasMark());
   const POINT P = MarkCentre();

@@ -312,8 +312,12 @@ class TkdBarControl : public TCustomkdBarControl {
   RECT GetMarkHitRect() const;
   // The mark's hit rectangle in window coordinates.
   RECT GetMarkWindowRect() const;
-  // The mark's place on the screen, where the quick-customizing window opens.
+  // The mark's place on the screen.
   RECT MarkScreenRect() const;
+  // Where the quick-customizing window drops from, on the screen: the mark, on a docked bar
+  // stretched across the whole client thickness, so that the window opens beside the bar
+  // (below a horizontal one) and never over its buttons, however small the style's mark.
+  RECT QuickWindowAnchor() const;
   TkdBarQuickControl* GetQuickControl() const { return FQuickControl; }
   void SetQuickControl(TkdBarQuickControl* Value) { FQuickControl = Value; }
   // The quick window went (closed from inside): the mark is normal again.

@@ -1128,3 +1128,60 @@ TEST_P(DockedFrameFace, TheHandlesBandTakesTheBarsFace) {
 INSTANTIATE_TEST_SUITE_P(Styles, DockedFrameFace, ::testing::Values(bmsEnhanced, bmsFlat, bmsOffice11));
 
 }  // namespace
+
+namespace {
+
+// Two toolbars share the top row of a narrow form, the second cut short. Hiding a button
+// and showing it again (as the mark's list of buttons does) gives the same row back: both
+// windows shown, where they were and as long as they were.
+struct HideShowCase {
+  const char* Name;
+  TkdBarManagerStyle Style;
+  int Toolbar;  // whose first button goes and comes back
+};
+
+class ButtonHiddenAndShown : public BarWindowTest, public ::testing::WithParamInterface<HideShowCase> {};
+
+TEST_P(ButtonHiddenAndShown, TheRowComesBackAsItWas) {
+  Form->SetBounds(0, 0, 200, 300);
+  Manager->SetStyle(GetParam().Style);
+  pt::PumpMessages();
+  TkdBar* A = Toolbar("A", 5);
+  TkdBar* B = Toolbar("B", 5);
+  TkdDockControl* Top = Dock(dsTop);
+  POINT Origin{0, 0};
+  ClientToScreen(Top->GetHandle(), &Origin);
+  Top->MoveBar(B->GetControl(), POINT{Origin.x + 150, Origin.y + 5});
+  pt::PumpMessages();
+  ASSERT_EQ(Top->GetRowCount(), 1);
+  ASSERT_TRUE(A->GetControl()->Truncated || B->GetControl()->Truncated)
+      << "A at " << A->GetControl()->GetLeft() << "+" << A->GetControl()->GetWidth() << ", B at "
+      << B->GetControl()->GetLeft() << "+" << B->GetControl()->GetWidth() << " in " << Top->GetClientWidth();
+  auto Placed = [&](TkdBar* Bar) {
+    RECT R{};
+    GetWindowRect(H(Bar), &R);
+    MapWindowPoints(nullptr, Top->GetHandle(), reinterpret_cast<POINT*>(&R), 2);
+    return std::string(IsWindowVisible(H(Bar)) ? "shown " : "hidden ") + Str(R);
+  };
+  const std::string BeforeA = Placed(A), BeforeB = Placed(B);
+  const int DockHeight = Top->GetHeight();
+  TkdBarItemLink* First = (GetParam().Toolbar == 0 ? A : B)->ItemLinks()->GetItem(0);
+  First->SetVisible(false);
+  pt::PumpMessages();
+  First->SetVisible(true);
+  pt::PumpMessages();
+  EXPECT_EQ(Placed(A), BeforeA);
+  EXPECT_EQ(Placed(B), BeforeB);
+  EXPECT_EQ(Top->GetHeight(), DockHeight);
+}
+
+std::string HideShowName(const ::testing::TestParamInfo<HideShowCase>& I) { return I.param.Name; }
+
+INSTANTIATE_TEST_SUITE_P(Styles, ButtonHiddenAndShown,
+                         ::testing::Values(HideShowCase{"StandardCutBar", bmsStandard, 1},
+                                           HideShowCase{"StandardFirstBar", bmsStandard, 0},
+                                           HideShowCase{"EnhancedCutBar", bmsEnhanced, 1},
+                                           HideShowCase{"EnhancedFirstBar", bmsEnhanced, 0}),
+                         HideShowName);
+
+}  // namespace
