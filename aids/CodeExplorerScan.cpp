@@ -1789,9 +1789,6 @@ TCopyStep CopyTextStep(const TKlvEditStringList* Lines, const std::string& Key, 
 namespace {
 
 // The process's resident size now and at its peak, for the trace (Linux's own report).
-// The findings from which a tree's freeing is worth handing memory back for.
-constexpr size_t kTrimAfterFindings = 100000;
-
 std::string MemoryNote() {
   std::ifstream Status("/proc/self/status");
   std::string Line, Note;
@@ -1977,6 +1974,17 @@ void TCodeExplorerThread::TakeStep() {
                             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
 }
 
+void TCodeExplorerThread::TrimIfMuchFreed() {
+  const size_t Free = mallinfo2().fordblks;
+  // The least the allocator held free since the last trim: what it holds above that was
+  // freed since (or given back already and freed again).
+  FFreeLeast = std::min(FFreeLeast, Free);
+  if (Free - FFreeLeast < FTrimFreedBytes.load()) return;
+  malloc_trim(0);
+  FFreeLeast = mallinfo2().fordblks;
+  ++FTrims;
+}
+
 void TCodeExplorerThread::DoRebuild() {
   if (FHost && FPrepared) FHost->TakeTree(*FPrepared, FCollapseCats, FStopping);
 }
@@ -2111,7 +2119,10 @@ void TCodeExplorerThread::Execute() {
         // keeps for its reuse; the next scan's copy of the text comes on top of them. They
         // go back to the system now, so that the peak of a big document's rescans is what
         // it holds, not what it held.
-        if (FScanner.Entries().size() >= kTrimAfterFindings) malloc_trim(0);
+        // Only when a lot was freed (a whole big tree replaced): a patch frees little, and a
+        // trim after every letter cost a big document's worker a sixth of its time, the
+        // pages it gave back faulted in again by the next copy.
+        TrimIfMuchFreed();
         if (Trace)
           std::fprintf(stderr, "explorer take_ms=%.1f free_ms=%.1f %s\n",
                        std::chrono::duration<double, std::milli>(T3 - T2).count(),

@@ -454,6 +454,9 @@ TCopyStep CopyTextStep(const TKlvEditStringList* Lines, const std::string& Key, 
 
 // The bytes one step of the copy takes: a few milliseconds of the window thread.
 inline constexpr size_t kTextCopyStepBytes = size_t{1} << 20;
+// The memory the worker's allocator must have freed since it last gave its free memory back
+// to the system before it does so again.
+inline constexpr size_t kCodeExplorerTrimFreedBytes = size_t{64} << 20;
 
 // What the worker needs from the window thread: the active document, and the rebuild.
 class ICodeExplorerHost {
@@ -500,6 +503,11 @@ class TCodeExplorerThread : public TThread {
   void SetStopping(bool Value) { FStopping = Value; }
   // Finished scans (for tests and the host's report).
   int32_t ScanCount() const { return FScanCount; }
+  // The memory freed since the worker last handed the allocator's free memory back to the
+  // system from which it does so again after a tree is taken (tests use a little), and the
+  // times it did.
+  void SetTrimFreedBytes(size_t Value) { FTrimFreedBytes = Value; }
+  int32_t TrimCount() const { return FTrims; }
   // True when every wake so far has been answered (scanned, found unchanged, or put off
   // because the host wants no scan): nothing is pending on the worker.
   bool Idle() const { return FAnswered.load() == FWakes.load(); }
@@ -570,6 +578,11 @@ class TCodeExplorerThread : public TThread {
   std::atomic<bool> FStopping{false};
   std::atomic<bool> FCollapseCats{false};
   std::atomic<int32_t> FScanCount{0};
+  // After a take: hands the allocator's free memory back when a lot was freed since it last did.
+  void TrimIfMuchFreed();
+  std::atomic<size_t> FTrimFreedBytes{kCodeExplorerTrimFreedBytes};
+  size_t FFreeLeast = 0;
+  std::atomic<int32_t> FTrims{0};
   std::atomic<uint32_t> FQuietMs{200};
   std::unique_ptr<TCodeExplorerModel> FPrepared;
   // What the next build starts from: the prints of the tree the window shows (SplitPrints),

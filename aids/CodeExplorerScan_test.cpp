@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -1267,6 +1269,48 @@ TEST_F(CodeExplorerThreadTest, TheFirstEditAfterOpeningPatchesTheTree) {
   ASSERT_EQ(Host.BuiltWhole.size(), 2u);
   EXPECT_TRUE(Host.BuiltWhole[0]);
   EXPECT_FALSE(Host.BuiltWhole[1]);
+  EXPECT_EQ(Host.Shown.EntryCount(), WholeEntryCount(Host.DocText));
+  T->ShutDown();
+  TObject::Free(T);
+}
+
+// After a tree is taken the worker hands the allocator's free memory back to the system only
+// once a lot was freed since it last did, not after every edit's tree: the pages given back
+// were faulted in again by the next copy, a sixth of a big document's worker time.
+TEST_F(CodeExplorerThreadTest, FreeMemoryGoesBackOnlyOnceALotWasFreed) {
+  constexpr size_t kALot = size_t{16} << 20;
+  TTakingHost Host;
+  Host.DocText = "<?php\r\nfunction f() {}\r\n$a = 1;\r\n";
+  auto* T = new TCodeExplorerThread(&Host, false);
+  T->SetQuietMs(20);
+  T->SetTrimFreedBytes(kALot);
+  int Edits = 0;
+  const auto Edit = [&] {
+    Host.DocText += "$v" + std::to_string(++Edits) + " = 1;\r\n";
+    T->Wake();
+    return Settles(T, [&] { return Host.Rebuilds >= Edits + 1; });
+  };
+  T->Wake();
+  ASSERT_TRUE(Settles(T, [&] { return Host.Rebuilds >= 1; }));
+  // (The first tree may find the test's own earlier frees: counted from here.)
+  const int32_t Trims = T->TrimCount();
+  ASSERT_TRUE(Edit());
+  EXPECT_EQ(T->TrimCount(), Trims) << "an edit's tree freed little";
+  {
+    // Twice the threshold freed in blocks the allocator keeps (the pins between them keep
+    // them from joining the heap's top, which it would give back on its own).
+    std::vector<std::unique_ptr<char[]>> Blocks, Pins;
+    for (size_t Held = 0; Held < 2 * kALot; Held += 16384) {
+      Blocks.emplace_back(new char[16384]);
+      std::memset(Blocks.back().get(), 1, 16384);
+      Pins.emplace_back(new char[32]);
+    }
+    Blocks.clear();
+    ASSERT_TRUE(Edit());
+    EXPECT_EQ(T->TrimCount(), Trims + 1) << "a lot was freed";
+    ASSERT_TRUE(Edit());
+    EXPECT_EQ(T->TrimCount(), Trims + 1) << "what was given back is not counted again";
+  }
   EXPECT_EQ(Host.Shown.EntryCount(), WholeEntryCount(Host.DocText));
   T->ShutDown();
   TObject::Free(T);
