@@ -213,6 +213,10 @@ class TCodeExplorerScanner {
   // growing from 0 (always 0 for another document, or none scanned).
   void BeginCopy(const std::string& Key, int64_t Size);
   int64_t CopyAdvanced(std::string_view Copied);
+  // After BeginCopy, when the document itself tells that the copy's first Same bytes are
+  // the last text's: the offset below which the copy need not be made at all (as
+  // CopyAdvanced would return had they been copied; 0 for another document, or none scanned).
+  int64_t CopySameUpTo(int64_t Same);
   // Writes the text from the start of line Line (offset From) up to To into Out at the
   // same offsets; false when the document no longer holds the text copied (the scan then
   // ends as a stale one does, finding nothing more).
@@ -508,6 +512,10 @@ class TCodeExplorerThread : public TThread {
   // times it did.
   void SetTrimFreedBytes(size_t Value) { FTrimFreedBytes = Value; }
   int32_t TrimCount() const { return FTrims; }
+  // Whether a copy of the document after an edit skips the lines before its first change
+  // (else it copies the whole text, as before), and the bytes the last copy skipped.
+  void SetCopyChangedOnly(bool Value) { FCopyChangedOnly = Value; }
+  int64_t LastCopySkipped() const { return FLastCopySkipped; }
   // True when every wake so far has been answered (scanned, found unchanged, or put off
   // because the host wants no scan): nothing is pending on the worker.
   bool Idle() const { return FAnswered.load() == FWakes.load(); }
@@ -563,6 +571,14 @@ class TCodeExplorerThread : public TThread {
   uint64_t FCopiedStamp = 0;
   int64_t FCopiedSize = 0;
   int64_t FDropped = 0;
+  // The copy's start: made from the first line the document changed since the text the
+  // scanner keeps (FKeptStamp, 0 for none), the text before it known the same and not copied.
+  void CopyFrom(const TKlvEditStringList& Lines);
+  uint64_t FKeptStamp = 0;
+  int64_t FCopySame = 0;
+  int64_t FCopyJump = 0;
+  std::atomic<int64_t> FLastCopySkipped{0};
+  std::atomic<bool> FCopyChangedOnly{true};
   TTextCopy FFill;
   TCopyStep FFillStep = TCopyStep::Begun;
   std::atomic<int64_t> FLastLetGo{0}, FLastRefilled{0};

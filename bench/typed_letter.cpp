@@ -10,8 +10,9 @@
 // letter), wall_per_letter_s (wall time to settle, the worker's quiet spell and the settle's
 // own 300 ms included), undo_cpu_s (the undo of the typed word), scans (the worker's, over
 // the letters), trims (the worker's handing of its free memory back, over the letters).
-// trim:T: 0 the worker hands its free memory back after every tree taken (as before), 1 only
-// once a lot was freed. The 40 MB cases run only when a filter names them.
+// steps:S: 0 the worker hands its free memory back after every tree taken and copies the
+// whole text after each edit (as before), 1 hands it back only once a lot was freed, 2 that
+// and copies only from the first line changed. The 40 MB cases run only when a filter names them.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -37,7 +38,7 @@ constexpr int kLetters = 5;
 void TypedLetter(benchmark::State& State) {
   const int Mb = int(State.range(0));
   const int Explorer = int(State.range(1));
-  const bool TrimWhenMuchFreed = State.range(2) != 0;
+  const int Steps = int(State.range(2));
   klv::testing::TempFolder Files("bench-typed-letter");
   const std::string File = klv::bench::MakeOutlinePhp(Files.Path(), Mb, true);
   TfmKLVMain* M = klv::app::testutil::StartMainWindow();
@@ -57,7 +58,8 @@ void TypedLetter(benchmark::State& State) {
     klv::app::testutil::StopMainWindow(M);
     return;
   }
-  if (M->CodeExplorerThread && !TrimWhenMuchFreed) M->CodeExplorerThread->SetTrimFreedBytes(0);
+  if (M->CodeExplorerThread && Steps < 1) M->CodeExplorerThread->SetTrimFreedBytes(0);
+  if (M->CodeExplorerThread) M->CodeExplorerThread->SetCopyChangedOnly(Steps >= 2);
   E->seEditor->SetFocus();
   E->seEditor->SetCaretXY(TBufferCoord{1, E->seEditor->GetLines()->GetCount()});
   // (Each letter lengthens a variable's name: the findings change every time.)
@@ -102,8 +104,8 @@ void TypedLetter(benchmark::State& State) {
 }
 BENCHMARK(TypedLetter)
     ->Name("BM_TypedLetter")
-    ->ArgNames({"mb", "explorer", "trim"})
-    ->ArgsProduct({{4, 40}, {0, 1, 2}, {0, 1}})
+    ->ArgNames({"mb", "explorer", "steps"})
+    ->ArgsProduct({{4, 40}, {0, 1, 2}, {0, 1, 2}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
