@@ -1233,6 +1233,17 @@ int64_t TCodeExplorerScanner::CopyAdvanced(std::string_view Copied) {
   return FWatch.Dropped;
 }
 
+int64_t TCodeExplorerScanner::CopySameUpTo(int64_t Same) {
+  if (!FWatch.Active || FWatch.Differs) return FWatch.Dropped;
+  const int64_t Common = std::min(FKept.Size, FWatch.Size);
+  Same = std::clamp<int64_t>(Same, 0, Common);
+  FWatch.Blocks = std::max(FWatch.Blocks, std::min(size_t(Same) / kBlock, FKept.Hashes.size()));
+  const int64_t SameBlocks = std::min<int64_t>(int64_t(FWatch.Blocks * kBlock), Common);
+  const int64_t Reads = std::min(ReadsFrom(SameBlocks), SameBlocks - 2);
+  FWatch.Dropped = std::max(FWatch.Dropped, Reads / int64_t(kBlock) * int64_t(kBlock));
+  return FWatch.Dropped;
+}
+
 int64_t TCodeExplorerScanner::ReadsFrom(int64_t Changed) {
   // A pass reads again from the line of the first of its matches that read past the change
   // (or come close to it), a class's members from the class, a twin's always; the lexer of
@@ -1789,9 +1800,6 @@ TCopyStep CopyTextStep(const TKlvEditStringList* Lines, const std::string& Key, 
 namespace {
 
 // The process's resident size now and at its peak, for the trace (Linux's own report).
-// The findings from which a tree's freeing is worth handing memory back for.
-constexpr size_t kTrimAfterFindings = 100000;
-
 std::string MemoryNote() {
   std::ifstream Status("/proc/self/status");
   std::string Line, Note;
@@ -1907,11 +1915,16 @@ bool TCodeExplorerThread::TakeActiveDocument() {
       ++FCopyStarts;
       FCopy.Text = TTextPages(size_t(FCopy.Size));
       FScanner.BeginCopy(FCopy.Key, FCopy.Size);
-      FDropped = 0;
+      // What the document tells unchanged since the text scanned last, and that text's scan
+      // will not read again, is not copied at all (the copy goes on from its line).
+      FDropped = FCopySame > 0 ? FScanner.CopySameUpTo(FCopySame) : 0;
+      FCopyJump = FDropped;
+      FLastCopySkipped = 0;
     }
     // The next part's pages are touched here, so that the window thread only copies into
     // memory already given.
-    FCopy.Text.Touch(size_t(FCopy.At), size_t(FCopy.At) + FCopyStepBytes + 2);
+    const size_t TouchAt = FCopyJump > 0 ? size_t(FCopyJump) : size_t(FCopy.At);
+    FCopy.Text.Touch(TouchAt, TouchAt + FCopyStepBytes + 2);
     Synchronize(TThreadMethod(this, &TCodeExplorerThread::TakeStep));
     ++Steps;
     // What the scan will not read (the text before an edit, as the last scan read it) is
@@ -1972,9 +1985,44 @@ void TCodeExplorerThread::TakeStep() {
   std::string Key;
   const TKlvEditStringList* Lines = FStopping || !FHost ? nullptr : FHost->GetActiveDocument(Key);
   if (!Lines) Key.clear();
+  if (Lines && FCopyJump > 0 && FCopy.Begun && FCopy.At == 0 && Key == FCopy.Key &&
+      Lines->GetTextStamp() == FCopy.Stamp)
+    CopyFrom(*Lines);
+  FCopyJump = 0;
   FCopyStep = CopyTextStep(Lines, Key, FCopy, FCopyStepBytes);
+  // A copy begun: from where the document changed since the text the scanner keeps.
+  FCopySame = 0;
+  if (FCopyStep == TCopyStep::Begun && Lines && FKeptStamp != 0 && FCopyChangedOnly && !FWholeScans)
+    FCopySame = Lines->GetCharIndexOfLine(Lines->FirstLineChangedSince(FKeptStamp));
   FCopyStepMaxMs = std::max(FCopyStepMaxMs,
                             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
+}
+
+void TCodeExplorerThread::TrimIfMuchFreed() {
+  const size_t Free = mallinfo2().fordblks;
+  // The least the allocator held free since the last trim: what it holds above that was
+  // freed since (or given back already and freed again).
+  FFreeLeast = std::min(FFreeLeast, Free);
+  if (Free - FFreeLeast < FTrimFreedBytes.load()) return;
+  malloc_trim(0);
+  FFreeLeast = mallinfo2().fordblks;
+  ++FTrims;
+}
+
+void TCodeExplorerThread::CopyFrom(const TKlvEditStringList& Lines) {
+  // The last line that begins at or before the jump: the copy writes its break and on.
+  int32_t Lo = 0, Hi = std::max(Lines.GetCount() - 1, 0);
+  while (Lo < Hi) {
+    const int32_t Mid = Lo + (Hi - Lo + 1) / 2;
+    if (Lines.GetCharIndexOfLine(Mid) <= FCopyJump)
+      Lo = Mid;
+    else
+      Hi = Mid - 1;
+  }
+  FCopy.Line = Lo;
+  FCopy.Offset = 0;
+  FCopy.At = Lo > 0 ? Lines.GetCharIndexOfLine(Lo) - 2 : 0;
+  FLastCopySkipped = FCopy.At;
 }
 
 void TCodeExplorerThread::DoRebuild() {
@@ -2017,7 +2065,10 @@ void TCodeExplorerThread::Execute() {
           !(FShownValid && FScanner.ResultHash() == FShownHash && FSpare->DocumentKey() == FDocumentKey &&
             FSpare->MakePrints(FScanner.Entries())))
         FSpare.reset();
+      FKeptStamp = 0;
       FScanner.ScanTaken(std::move(FText), FDocumentKey, &FRestart, FDropped);
+      // The text the scanner keeps now, when the scan ran to its end.
+      if (!FScanner.Abandoned() && !FRestart && !FWholeScans) FKeptStamp = FCopiedStamp;
       FLastLetGo = Dropped;
       FLastRefilled = FScanner.Refilled();
       // Text the scan read after all could not be copied (the document changed): scanned again.
@@ -2111,7 +2162,10 @@ void TCodeExplorerThread::Execute() {
         // keeps for its reuse; the next scan's copy of the text comes on top of them. They
         // go back to the system now, so that the peak of a big document's rescans is what
         // it holds, not what it held.
-        if (FScanner.Entries().size() >= kTrimAfterFindings) malloc_trim(0);
+        // Only when a lot was freed (a whole big tree replaced): a patch frees little, and a
+        // trim after every letter cost a big document's worker a sixth of its time, the
+        // pages it gave back faulted in again by the next copy.
+        TrimIfMuchFreed();
         if (Trace)
           std::fprintf(stderr, "explorer take_ms=%.1f free_ms=%.1f %s\n",
                        std::chrono::duration<double, std::milli>(T3 - T2).count(),

@@ -213,6 +213,10 @@ class TCodeExplorerScanner {
   // growing from 0 (always 0 for another document, or none scanned).
   void BeginCopy(const std::string& Key, int64_t Size);
   int64_t CopyAdvanced(std::string_view Copied);
+  // After BeginCopy, when the document itself tells that the copy's first Same bytes are
+  // the last text's: the offset below which the copy need not be made at all (as
+  // CopyAdvanced would return had they been copied; 0 for another document, or none scanned).
+  int64_t CopySameUpTo(int64_t Same);
   // Writes the text from the start of line Line (offset From) up to To into Out at the
   // same offsets; false when the document no longer holds the text copied (the scan then
   // ends as a stale one does, finding nothing more).
@@ -454,6 +458,9 @@ TCopyStep CopyTextStep(const TKlvEditStringList* Lines, const std::string& Key, 
 
 // The bytes one step of the copy takes: a few milliseconds of the window thread.
 inline constexpr size_t kTextCopyStepBytes = size_t{1} << 20;
+// The memory the worker's allocator must have freed since it last gave its free memory back
+// to the system before it does so again.
+inline constexpr size_t kCodeExplorerTrimFreedBytes = size_t{64} << 20;
 
 // What the worker needs from the window thread: the active document, and the rebuild.
 class ICodeExplorerHost {
@@ -500,6 +507,15 @@ class TCodeExplorerThread : public TThread {
   void SetStopping(bool Value) { FStopping = Value; }
   // Finished scans (for tests and the host's report).
   int32_t ScanCount() const { return FScanCount; }
+  // The memory freed since the worker last handed the allocator's free memory back to the
+  // system from which it does so again after a tree is taken (tests use a little), and the
+  // times it did.
+  void SetTrimFreedBytes(size_t Value) { FTrimFreedBytes = Value; }
+  int32_t TrimCount() const { return FTrims; }
+  // Whether a copy of the document after an edit skips the lines before its first change
+  // (else it copies the whole text, as before), and the bytes the last copy skipped.
+  void SetCopyChangedOnly(bool Value) { FCopyChangedOnly = Value; }
+  int64_t LastCopySkipped() const { return FLastCopySkipped; }
   // True when every wake so far has been answered (scanned, found unchanged, or put off
   // because the host wants no scan): nothing is pending on the worker.
   bool Idle() const { return FAnswered.load() == FWakes.load(); }
@@ -555,6 +571,14 @@ class TCodeExplorerThread : public TThread {
   uint64_t FCopiedStamp = 0;
   int64_t FCopiedSize = 0;
   int64_t FDropped = 0;
+  // The copy's start: made from the first line the document changed since the text the
+  // scanner keeps (FKeptStamp, 0 for none), the text before it known the same and not copied.
+  void CopyFrom(const TKlvEditStringList& Lines);
+  uint64_t FKeptStamp = 0;
+  int64_t FCopySame = 0;
+  int64_t FCopyJump = 0;
+  std::atomic<int64_t> FLastCopySkipped{0};
+  std::atomic<bool> FCopyChangedOnly{true};
   TTextCopy FFill;
   TCopyStep FFillStep = TCopyStep::Begun;
   std::atomic<int64_t> FLastLetGo{0}, FLastRefilled{0};
@@ -570,6 +594,11 @@ class TCodeExplorerThread : public TThread {
   std::atomic<bool> FStopping{false};
   std::atomic<bool> FCollapseCats{false};
   std::atomic<int32_t> FScanCount{0};
+  // After a take: hands the allocator's free memory back when a lot was freed since it last did.
+  void TrimIfMuchFreed();
+  std::atomic<size_t> FTrimFreedBytes{kCodeExplorerTrimFreedBytes};
+  size_t FFreeLeast = 0;
+  std::atomic<int32_t> FTrims{0};
   std::atomic<uint32_t> FQuietMs{200};
   std::unique_ptr<TCodeExplorerModel> FPrepared;
   // What the next build starts from: the prints of the tree the window shows (SplitPrints),

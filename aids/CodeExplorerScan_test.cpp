@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -1272,6 +1274,48 @@ TEST_F(CodeExplorerThreadTest, TheFirstEditAfterOpeningPatchesTheTree) {
   TObject::Free(T);
 }
 
+// After a tree is taken the worker hands the allocator's free memory back to the system only
+// once a lot was freed since it last did, not after every edit's tree: the pages given back
+// were faulted in again by the next copy, a sixth of a big document's worker time.
+TEST_F(CodeExplorerThreadTest, FreeMemoryGoesBackOnlyOnceALotWasFreed) {
+  constexpr size_t kALot = size_t{16} << 20;
+  TTakingHost Host;
+  Host.DocText = "<?php\r\nfunction f() {}\r\n$a = 1;\r\n";
+  auto* T = new TCodeExplorerThread(&Host, false);
+  T->SetQuietMs(20);
+  T->SetTrimFreedBytes(kALot);
+  int Edits = 0;
+  const auto Edit = [&] {
+    Host.DocText += "$v" + std::to_string(++Edits) + " = 1;\r\n";
+    T->Wake();
+    return Settles(T, [&] { return Host.Rebuilds >= Edits + 1; });
+  };
+  T->Wake();
+  ASSERT_TRUE(Settles(T, [&] { return Host.Rebuilds >= 1; }));
+  // (The first tree may find the test's own earlier frees: counted from here.)
+  const int32_t Trims = T->TrimCount();
+  ASSERT_TRUE(Edit());
+  EXPECT_EQ(T->TrimCount(), Trims) << "an edit's tree freed little";
+  {
+    // Twice the threshold freed in blocks the allocator keeps (the pins between them keep
+    // them from joining the heap's top, which it would give back on its own).
+    std::vector<std::unique_ptr<char[]>> Blocks, Pins;
+    for (size_t Held = 0; Held < 2 * kALot; Held += 16384) {
+      Blocks.emplace_back(new char[16384]);
+      std::memset(Blocks.back().get(), 1, 16384);
+      Pins.emplace_back(new char[32]);
+    }
+    Blocks.clear();
+    ASSERT_TRUE(Edit());
+    EXPECT_EQ(T->TrimCount(), Trims + 1) << "a lot was freed";
+    ASSERT_TRUE(Edit());
+    EXPECT_EQ(T->TrimCount(), Trims + 1) << "what was given back is not counted again";
+  }
+  EXPECT_EQ(Host.Shown.EntryCount(), WholeEntryCount(Host.DocText));
+  T->ShutDown();
+  TObject::Free(T);
+}
+
 namespace {
 
 // Every node below the roots, with its five values, in the tree's order.
@@ -1289,6 +1333,81 @@ std::string NodeValues(const TCodeExplorerModel& Model) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first line of Lines that holds What (-1 for none).
+int32_t LineHolding(const TKlvEditStringList& Lines, std::string_view What) {
+  for (int32_t I = 0; I < Lines.GetCount(); ++I)
+    if (Lines.GetLineView(I).find(What) != std::string_view::npos) return I;
+  return -1;
+}
+
+// The tree a whole build of Text's fresh scan shows, node by node.
+std::string WholeNodeValues(const std::string& Text) {
+  TCodeExplorerScanner Scanner;
+  Scanner.Scan(Text, "doc");
+  TCodeExplorerModel Whole;
+  Whole.Build(Scanner.Entries(), "doc");
+  return NodeValues(Whole);
+}
+
+}  // namespace
+
+// Edits made in the document's lines, one after another: each copy after the first skips
+// the lines before the edit (they are the text scanned last), and the tree shown is a whole
+// scan's of the text, wherever the edit falls.
+TEST_F(CodeExplorerThreadTest, ACopyAfterAnEditSkipsTheUnchangedLinesAndTheTreeIsAWholeScans) {
+  TTakingHost Host;
+  Host.DocText = BigPage();
+  auto* T = new TCodeExplorerThread(&Host, false);
+  T->SetQuietMs(20);
+  // Several parts per copy, so that a copy that skips goes on a part at a time after.
+  T->SetCopyStepBytes(3 * 4096 + 5);
+  T->Wake();
+  ASSERT_TRUE(Settles(T, [&] { return Host.Rebuilds >= 1; }));
+  TKlvEditStringList& L = Host.Lines;
+  struct Row {
+    const char* Name;
+    std::function<void()> Edit;
+    bool Skips;
+  };
+  const Row Rows[] = {
+      {"a letter in a function body",
+       [&] {
+         const int32_t I = LineHolding(L, "return $arg + 1; // see include 'x300.php'");
+         L.PutView(I, "  return $argz + 1;");
+       },
+       true},
+      {"a new function before the end", [&] { L.Insert(L.GetCount() - 1, "function typed($q) { return $q; }"); }, true},
+      {"a class's closing brace deleted",
+       [&] {
+         const int32_t I = LineHolding(L, "function get400()");
+         ASSERT_EQ(L.GetLineView(I + 1), "}");
+         L.PutView(I + 1, "");
+       },
+       true},
+      {"a line deleted in the middle", [&] { L.Delete(LineHolding(L, "$value250 =")); }, true},
+      {"a variable typed at the end",
+       [&] { L.PutView(L.GetCount() - 1, std::string(L.GetLineView(L.GetCount() - 1)) + "$typedname"); }, true},
+      {"a class at the start", [&] { L.Insert(0, "<?php class Start { var $s; } ?>"); }, false},
+      {"the first line changed back", [&] { L.Delete(0); }, false},
+      {"lines exchanged in the middle",
+       [&] { L.Exchange(LineHolding(L, "function compute200("), LineHolding(L, "function compute201(")); }, true},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const int Before = Host.Rebuilds;
+    R.Edit();
+    Host.DocText = Host.LinesText = L.GetTextStr();
+    T->Wake();
+    ASSERT_TRUE(Settles(T, [&] { return Host.Rebuilds > Before; }));
+    EXPECT_EQ(T->LastCopySkipped() > 0, R.Skips);
+    EXPECT_EQ(NodeValues(Host.Shown), WholeNodeValues(Host.DocText));
+  }
+  T->ShutDown();
+  TObject::Free(T);
+}
 
 // A key that comes after the worker's quiet spell, while its copy of the text waits for the
 // window, is answered by that copy: the worker scans once, not once more for nothing.

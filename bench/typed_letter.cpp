@@ -9,7 +9,10 @@
 // Counters: cpu_per_letter_s (CPU of the whole process, window thread and workers, per
 // letter), wall_per_letter_s (wall time to settle, the worker's quiet spell and the settle's
 // own 300 ms included), undo_cpu_s (the undo of the typed word), scans (the worker's, over
-// the letters). The 40 MB cases run only when a filter names them.
+// the letters), trims (the worker's handing of its free memory back, over the letters).
+// steps:S: 0 the worker hands its free memory back after every tree taken and copies the
+// whole text after each edit (as before), 1 hands it back only once a lot was freed, 2 that
+// and copies only from the first line changed. The 40 MB cases run only when a filter names them.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -35,6 +38,7 @@ constexpr int kLetters = 5;
 void TypedLetter(benchmark::State& State) {
   const int Mb = int(State.range(0));
   const int Explorer = int(State.range(1));
+  const int Steps = int(State.range(2));
   klv::testing::TempFolder Files("bench-typed-letter");
   const std::string File = klv::bench::MakeOutlinePhp(Files.Path(), Mb, true);
   TfmKLVMain* M = klv::app::testutil::StartMainWindow();
@@ -54,6 +58,8 @@ void TypedLetter(benchmark::State& State) {
     klv::app::testutil::StopMainWindow(M);
     return;
   }
+  if (M->CodeExplorerThread && Steps < 1) M->CodeExplorerThread->SetTrimFreedBytes(0);
+  if (M->CodeExplorerThread) M->CodeExplorerThread->SetCopyChangedOnly(Steps >= 2);
   E->seEditor->SetFocus();
   E->seEditor->SetCaretXY(TBufferCoord{1, E->seEditor->GetLines()->GetCount()});
   // (Each letter lengthens a variable's name: the findings change every time.)
@@ -62,6 +68,7 @@ void TypedLetter(benchmark::State& State) {
   double Cpu = 0, Wall = 0, UndoCpu = 0;
   int32_t Letters = 0;
   const int32_t Scans = M->CodeExplorerThread ? M->CodeExplorerThread->ScanCount() : 0;
+  const int32_t Trims = M->CodeExplorerThread ? M->CodeExplorerThread->TrimCount() : 0;
   for (auto _ : State) {
     for (int I = 0; I < kLetters; ++I) {
       const double C0 = CpuSeconds();
@@ -74,6 +81,7 @@ void TypedLetter(benchmark::State& State) {
     }
   }
   const int32_t LetterScans = (M->CodeExplorerThread ? M->CodeExplorerThread->ScanCount() : 0) - Scans;
+  const int32_t LetterTrims = (M->CodeExplorerThread ? M->CodeExplorerThread->TrimCount() : 0) - Trims;
   pt::TypeText(" $word");
   Settle();
   {
@@ -88,6 +96,7 @@ void TypedLetter(benchmark::State& State) {
   State.counters["wall_per_letter_s"] = Wall / std::max(Letters, 1);
   State.counters["undo_cpu_s"] = UndoCpu;
   State.counters["scans"] = LetterScans;
+  State.counters["trims"] = LetterTrims;
   E->seEditor->SetModified(false);
   E->Close();
   Application->ProcessMessages();
@@ -95,8 +104,8 @@ void TypedLetter(benchmark::State& State) {
 }
 BENCHMARK(TypedLetter)
     ->Name("BM_TypedLetter")
-    ->ArgNames({"mb", "explorer"})
-    ->ArgsProduct({{4, 40}, {0, 1, 2}})
+    ->ArgNames({"mb", "explorer", "steps"})
+    ->ArgsProduct({{4, 40}, {0, 1, 2}, {0, 1, 2}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

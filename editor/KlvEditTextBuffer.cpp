@@ -428,7 +428,23 @@ std::atomic<uint64_t> LastTextStamp{0};
 
 TKlvEditStringList::TKlvEditStringList() : FTextStamp(++LastTextStamp) { SetTabWidth(8); }
 
-void TKlvEditStringList::TextChanged() { FTextStamp = ++LastTextStamp; }
+void TKlvEditStringList::TextChanged(int32_t FromLine) {
+  FChangeMarks[FChangeMarkCount % kChangeMarks] = TChangeMark{FTextStamp, std::max(FromLine, 0)};
+  ++FChangeMarkCount;
+  FTextStamp = ++LastTextStamp;
+}
+
+int32_t TKlvEditStringList::FirstLineChangedSince(uint64_t Stamp) const {
+  if (Stamp == FTextStamp) return FCount;
+  int32_t First = FCount;
+  const size_t Marks = std::min(FChangeMarkCount, kChangeMarks);
+  for (size_t K = 1; K <= Marks; ++K) {
+    const TChangeMark& M = FChangeMarks[(FChangeMarkCount - K) % kChangeMarks];
+    First = std::min(First, M.FromLine);
+    if (M.Before == Stamp) return First;
+  }
+  return 0;
+}
 
 TKlvEditStringList::~TKlvEditStringList() {
   OnChange = nullptr;
@@ -500,6 +516,8 @@ void TKlvEditStringList::SwapLines(TKlvEditStringList& Other) {
   swap(FCount, Other.FCount);
   swap(FCapacity, Other.FCapacity);
   swap(FTextStamp, Other.FTextStamp);
+  swap(FChangeMarks, Other.FChangeMarks);
+  swap(FChangeMarkCount, Other.FChangeMarkCount);
   swap(FBlockStarts, Other.FBlockStarts);
   swap(FBlockShifts, Other.FBlockShifts);
   swap(FBlockStartsValid, Other.FBlockStartsValid);
@@ -586,7 +604,7 @@ std::unique_ptr<char, klv::editor::TFreeDeleter> TKlvEditStringList::DetachBlock
   ForEachRun(Index, Count, [&](int32_t FirstSlot, int32_t, int32_t N) {
     for (int32_t K = 0; K < N; ++K) FList[FirstSlot + K].FText = nullptr, FList[FirstSlot + K].FLength = 0;
   });
-  TextChanged();
+  TextChanged(Index);
   return Block;
 }
 
@@ -967,7 +985,7 @@ void TKlvEditStringList::InsertItem(int32_t Index, std::string_view S, TObject* 
   if (Index < FCount) OpenSlots(Index, 1);
   InitSlot(Index, Rec, FreshFlags(), -1, AObject);
   ++FCount;
-  TextChanged();
+  TextChanged(Index);
   FIndexOfLongestLine = -1;
   RaiseLongestBound(Index);
 }
@@ -1096,7 +1114,7 @@ void TKlvEditStringList::InsertLines(int32_t Index, int32_t NumLines) {
     if (Index < FCount) OpenSlots(Index, NumLines);
     for (int32_t I = Index; I < Index + NumLines; ++I) InitSlot(I, TKlvEditStringRec{nullptr, 0, 0}, {}, 0, nullptr);
     FCount += NumLines;
-    TextChanged();
+    TextChanged(Index);
     FIndexOfLongestLine = -1;
     OnInserted(this, Index, NumLines);
   });
@@ -1110,7 +1128,7 @@ void TKlvEditStringList::Delete(int32_t Index) {
     ReleaseText(Rec(Index));
     CloseSlots(Index, 1);
     --FCount;
-    TextChanged();
+    TextChanged(Index);
     FIndexOfLongestLine = -1;
     OnDeleted(this, Index, 1);
   });
@@ -1131,7 +1149,7 @@ void TKlvEditStringList::DeleteLines(int32_t Index, int32_t NumLines) {
     ReleaseRecords(Index, NumLines);
     CloseSlots(Index, NumLines);
     FCount -= NumLines;
-    TextChanged();
+    TextChanged(Index);
     FIndexOfLongestLine = -1;
   };
   // Only a move of following lines is wrapped in an update: deleting a block that
@@ -1162,7 +1180,7 @@ void TKlvEditStringList::Exchange(int32_t Index1, int32_t Index2) {
     else
       std::swap(FNarrowRanges[A], FNarrowRanges[B]);
     if (FObjects != nullptr) std::swap(FObjects[A], FObjects[B]);
-    if (A != B) TextChanged();
+    if (A != B) TextChanged(std::min(Index1, Index2));
     if (FIndexOfLongestLine == Index1)
       FIndexOfLongestLine = Index2;
     else if (FIndexOfLongestLine == Index2)
@@ -1197,7 +1215,7 @@ void TKlvEditStringList::PutView(int32_t Index, std::string_view S) {
     }
     const int32_t OldLength = R.FLength;
     SetRecText(R, S);
-    TextChanged();
+    TextChanged(Index);
     StartsShift(Index, int64_t{R.FLength} - OldLength);
     LineWritten(Index, Known);
   });
@@ -1261,7 +1279,7 @@ void TKlvEditStringList::PutPart(int32_t Index, int32_t Pos, int32_t Count, std:
       R.FText = P;
     }
     R.FLength = int32_t(New);
-    TextChanged();
+    TextChanged(Index);
     StartsShift(Index, int64_t(New) - int64_t(Old));
     if (Known && std::max(Old, New) >= size_t(PutChangeMinLength))
       FPutChange = TPutChange{Index, Pos, Pos + Count, Pos + int32_t(Ins.size())};
@@ -1319,7 +1337,7 @@ void TKlvEditStringList::Clear() {
     WithUpdate(*this, [&] {
       ReleaseRecords(0, FCount);
       FCount = 0;
-      TextChanged();
+      TextChanged(0);
       SetCapacity(0);
       OnCleared(this);
     });
@@ -1498,7 +1516,7 @@ void TKlvEditStringList::ReportLoadedLines() {
       ++FCount;
     }
   }
-  TextChanged();
+  TextChanged(0);
   FIndexOfLongestLine = -1;
   FLongestBound = -1;
   if (OnInserted) OnInserted(this, FCount - N, N);
@@ -1568,7 +1586,7 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     FLineBreakStyle = Style;
     if (!Watched) {
       FCount = static_cast<int32_t>(Lines);
-      TextChanged();
+      TextChanged(0);
     } else {
       FPendingLoad.Count = static_cast<int32_t>(Lines);
       ReportLoadedLines();
@@ -1605,7 +1623,7 @@ void TKlvEditStringList::SetLineBreak(int32_t Index, TKlvLineBreakStyle Value) {
   if (OnBeforeChange) OnBeforeChange(this, Index, 1, 1);
   WithUpdate(*this, [&] {
     Flags(Index).SetBreakCode(Value == FLineBreakStyle ? 0 : static_cast<uint8_t>(Value + 1));
-    TextChanged();
+    TextChanged(Index);
   });
 }
 

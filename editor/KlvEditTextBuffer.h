@@ -8,6 +8,7 @@
 // of the text core need only this header.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -116,6 +117,10 @@ class TKlvEditStringList : public TStrings {
   // the text a part at a time, between other work, knows by it that the text is still the
   // one it began with.
   uint64_t GetTextStamp() const { return FTextStamp; }
+  // The first line whose text may differ from the text the list held at Stamp (one of its
+  // own stamps): the count when none does; 0 when Stamp is not one of the last changes'.
+  // A reader that copied the text at Stamp copies again only from there.
+  int32_t FirstLineChangedSince(uint64_t Stamp) const;
   // The characters before line Index (clamped to 0..count), each line break counted as
   // two, as the edit control counts character positions. The status line asks it at
   // every caret move: the starts of every 4096th line are kept, and a change keeps those
@@ -326,7 +331,8 @@ class TKlvEditStringList : public TStrings {
   // A line got a new text: the bound on the longest line takes its length.
   void RaiseLongestBound(int32_t Index) const;
   void LineWritten(int32_t Index, bool StillNoTabs);
-  void TextChanged();
+  // FromLine: the first line whose text (or whose place) the change touched.
+  void TextChanged(int32_t FromLine);
 
   // FCapacity slots each; one of the three range arrays holds the ranges: FNarrowRanges
   // until a range does not fit in 16 bits, then FRanges until one does not fit in 32.
@@ -344,6 +350,14 @@ class TKlvEditStringList : public TStrings {
   int32_t FCount = 0;
   int32_t FCapacity = 0;
   uint64_t FTextStamp = 0;
+  // The last changes, each the stamp it changed and the first line it touched, in a ring.
+  struct TChangeMark {
+    uint64_t Before = 0;
+    int32_t FromLine = 0;
+  };
+  static constexpr size_t kChangeMarks = 64;
+  std::array<TChangeMark, kChangeMarks> FChangeMarks{};
+  size_t FChangeMarkCount = 0;
   TKlvLineBreakStyle FLineBreakStyle = lbsCRLF;
   bool FAppendFinalBreak = true;
   TConvertTabsProcEx FConvertTabsProc = nullptr;

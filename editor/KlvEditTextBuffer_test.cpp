@@ -1981,3 +1981,56 @@ TEST(KlvEditStringListExchange, LinesMoveWholeWithTheirStateAndAreReported) {
     EXPECT_EQ(Me.Get(0), "first");
   }
 }
+
+// The first line a list tells changed since a stamp of its own is never after the first
+// line whose text (joined with its breaks) differs from the text at that stamp, found by
+// comparing the two; for one change it is that change's line.
+TEST(KlvEditStringList, TheFirstLineChangedSinceAStampIsWhereTheTextsFirstDiffer) {
+  struct TChange {
+    const char* Name;
+    std::function<void(TKlvEditStringList&)> Apply;
+    int32_t First;  // -1: as the comparison finds it
+  };
+  const std::vector<TChange> Changes = {
+      {"nothing changed", [](TKlvEditStringList&) {}, 10},
+      {"a line put", [](TKlvEditStringList& L) { L.Put(6, "put"); }, 6},
+      {"a part put", [](TKlvEditStringList& L) { L.PutPart(4, 0, 1, "P"); }, 4},
+      {"a line inserted", [](TKlvEditStringList& L) { L.Insert(3, "new"); }, 3},
+      {"a line added", [](TKlvEditStringList& L) { L.Add("last"); }, 10},
+      {"empty lines inserted", [](TKlvEditStringList& L) { L.InsertLines(8, 2); }, 8},
+      {"the last line deleted", [](TKlvEditStringList& L) { L.Delete(9); }, 9},
+      {"lines deleted", [](TKlvEditStringList& L) { L.DeleteLines(2, 3); }, 2},
+      {"two lines exchanged", [](TKlvEditStringList& L) { L.Exchange(7, 5); }, 5},
+      {"two changes, the later one first",
+       [](TKlvEditStringList& L) {
+         L.Put(8, "late");
+         L.Put(1, "early");
+       },
+       1},
+      {"a text loaded", [](TKlvEditStringList& L) { LoadBytes(L, "x\r\ny\r\nz"); }, 0},
+      {"cleared", [](TKlvEditStringList& L) { L.Clear(); }, 0},
+      {"more changes than are recorded",
+       [](TKlvEditStringList& L) {
+         for (int I = 0; I < 100; ++I) L.Put(9, "again" + std::to_string(I));
+       },
+       0},
+  };
+  for (const TChange& C : Changes) {
+    TKlvEditStringList L;
+    Fill(L, {"l0", "l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8", "l9"});
+    const uint64_t Stamp = L.GetTextStamp();
+    std::vector<std::string> Old;
+    for (int32_t I = 0; I < L.GetCount(); ++I) Old.emplace_back(L.GetLineView(I));
+    C.Apply(L);
+    const int32_t First = L.FirstLineChangedSince(Stamp);
+    EXPECT_EQ(First, C.First) << C.Name;
+    // Every line before it is the old one, and so is the break after it.
+    ASSERT_LE(First, L.GetCount()) << C.Name;
+    for (int32_t I = 0; I < First; ++I) EXPECT_EQ(L.GetLineView(I), Old.at(size_t(I))) << C.Name << ", line " << I;
+  }
+  // Another list's stamp, or one of its own from before what it recorded: all changed.
+  TKlvEditStringList L, Other;
+  Fill(L, {"a", "b"});
+  Fill(Other, {"a", "b"});
+  EXPECT_EQ(L.FirstLineChangedSince(Other.GetTextStamp()), 0);
+}
