@@ -660,7 +660,6 @@ std::string WideToFileName(std::u16string_view Text) {
   return Out;
 }
 
-
 unsigned char Cp1251ThroughOem(unsigned char C) {
   if (C < 0x80) return C;
   const SingleByteCodePage* Ansi = FindCodePage(kCodePage1251);
