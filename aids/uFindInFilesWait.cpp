@@ -39,8 +39,6 @@ TfmFindInFilesWait::TfmFindInFilesWait(TComponent* AOwner) : TfmDialog(AOwner) {
   Image1->SetBounds(12, 12, 32, 32);
   Image1->SetParent(this);
   klv::appbase::DrawSearchPicture(Image1->GetPicture()->GetBitmap(), 32);
-  Image1->GetPicture()->GetBitmap()->SetTransparentColor(clFuchsia);
-  Image1->GetPicture()->GetBitmap()->SetTransparent(true);
   lbDocCaption = AddLabel(this, "lbDocCaption", Cp1251("Поиск в:"), 56, 12, 140);
   lbDoc = AddLabel(this, "lbDoc", Cp1251("...составляется список файлов"), 200, 12, 188);
   lbCountCaption = AddLabel(this, "lbCountCaption", Cp1251("Найдено соответствий:"), 56, 32, 140);

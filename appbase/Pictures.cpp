@@ -22,6 +22,12 @@ TColor Mix(TColor A, TColor B, int32_t At, int32_t Total) {
   return Rgb(Part(0), Part(8), Part(16));
 }
 
+// The picture's clFuchsia background shows what lies behind it wherever it is drawn.
+void FuchsiaShowsThrough(TBitmap* Bitmap) {
+  Bitmap->SetTransparentColor(clFuchsia);
+  Bitmap->SetTransparent(true);
+}
+
 TCanvas* Fresh(TBitmap* Bitmap, int32_t Width, int32_t Height, TColor Background) {
   Bitmap->SetPixelFormat(pf24bit);
   Bitmap->SetSize(Width, Height);
@@ -160,6 +166,7 @@ void DrawSearchPicture(TBitmap* Bitmap, int32_t Side) {
   C->MoveTo(Cx + R * 2 / 3, Cy + R * 2 / 3);
   C->LineTo(Side - 2, Side - 2);
   C->GetPen()->SetWidth(1);
+  FuchsiaShowsThrough(Bitmap);
 }
 
 void DrawRestorePicture(TBitmap* Bitmap, int32_t Side) {
@@ -177,6 +184,7 @@ void DrawRestorePicture(TBitmap* Bitmap, int32_t Side) {
   const int32_t H = std::max(2, Side / 8);
   const std::vector<TPoint> Head = {{Cx - H, Cy - R - H}, {Cx + H / 2, Cy - R}, {Cx - H, Cy - R + H}};
   C->Polygon(Head);
+  FuchsiaShowsThrough(Bitmap);
 }
 
 void DrawListPicture(TBitmap* Bitmap, TListPicture Kind) {

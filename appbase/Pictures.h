@@ -20,6 +20,7 @@ void DrawAboutPhoto(TBitmap* Bitmap, int32_t Width, int32_t Height);
 // The tips' picture: a lit bulb on white.
 void DrawTipPicture(TBitmap* Bitmap, int32_t Side);
 // A magnifier over a page: the find-in-files wait window's picture, and its result lines'.
+// This one and the next leave the bitmap transparent where it is clFuchsia.
 void DrawSearchPicture(TBitmap* Bitmap, int32_t Side);
 // A page with a round arrow: the restore notice's picture.
 void DrawRestorePicture(TBitmap* Bitmap, int32_t Side);

@@ -29,8 +29,6 @@ TfmFilesRestore::TfmFilesRestore(TComponent* AOwner) : TfmDialog(AOwner) {
   imIcon->SetBounds(12, 12, 32, 32);
   imIcon->SetParent(this);
   klv::appbase::DrawRestorePicture(imIcon->GetPicture()->GetBitmap(), 32);
-  imIcon->GetPicture()->GetBitmap()->SetTransparentColor(clFuchsia);
-  imIcon->GetPicture()->GetBitmap()->SetTransparent(true);
   ilRestore = new TImageList(this);
   ilRestore->SetName("ilRestore");
   klv::appbase::AddListPicture(ilRestore, klv::appbase::TListPicture::Document);

@@ -352,6 +352,15 @@ TEST_F(EditCommandsTest, TheEditMenuShowsTheClipboardKeysAndKeepsThemForTheFocus
   delete Box;
 }
 
+// Leaves the Customize mode however a test ends, so that the next one starts without it.
+struct TLeaveCustomizing {
+  TkdBarManager* M;
+  ~TLeaveCustomizing() {
+    if (M->IsCustomizing()) M->SetCustomizing(false);
+    klv::platform::test::PumpMessages();
+  }
+};
+
 // ---------------------------------------------------------------------------------------
 // Pictures.
 
@@ -791,13 +800,7 @@ TEST_F(ToolbarTest, TheCustomizeDialogListsTheCommandsByTheirMenusAndADraggedOne
   Pump();
   TkdBarCustomizingForm* D = CustomizingForm();
   ASSERT_NE(D, nullptr);
-  struct Restore {
-    TkdBarManager* M;
-    ~Restore() {
-      if (M->IsCustomizing()) M->SetCustomizing(false);
-      pt::PumpMessages();
-    }
-  } Closing{Manager};
+  TLeaveCustomizing Closing{Manager};
   TStrings* Categories = D->LBCategories->GetItems();
   std::string Names;
   for (int32_t I = 0; I < Categories->GetCount(); ++I) Names += Categories->Get(I) + "|";
@@ -894,13 +897,7 @@ TEST_F(ToolbarTest, TheProgramsToolbarsResetAndCannotBeRenamedOrDeleted) {
   const int32_t Before = Bar->ItemLinks()->GetCount();
   Manager->SetCustomizing(true);
   Pump();
-  struct Restore {
-    TkdBarManager* M;
-    ~Restore() {
-      if (M->IsCustomizing()) M->SetCustomizing(false);
-      pt::PumpMessages();
-    }
-  } Closing{Manager};
+  TLeaveCustomizing Closing{Manager};
   TkdBarCustomizingForm* D = CustomizingForm();
   ASSERT_NE(D, nullptr);
   EXPECT_TRUE(D->BReset->GetVisible()) << "\"&Reset...\" is offered";
