@@ -1,7 +1,10 @@
 // VxShellUtilities: the namespace object TNamespace (one item of the shell namespace,
 // its PIDLs, shell interfaces, cached answers and actions), the shared special-folder
 // objects, the sorting helper, the shortcut reader and the bases of the explorer's
-// stream objects.
+// stream objects. One header for the unit; its sources by topic: VxShellUtilities.cpp
+// (the shared objects and the path and PIDL routines), _Namespace.cpp (TNamespace),
+// _Sort.cpp (TShellSortHelper), _Link.cpp (TVxShellLink), _Streams.cpp (the streamable
+// bases).
 //
 // Every shell failure gives false, empty or zero; nothing here is reported to the user
 // except misuse of the objects themselves.
@@ -30,8 +33,7 @@ using TPIDLArray = std::vector<LPITEMIDLIST>;
 // Called once per enumerated child: the child PIDL (relative to the folder; the callback
 // owns it), the folder's namespace, the caller's node passed through, and a flag the
 // callback sets to stop. Answers whether the child was taken.
-using TNamespaceEnumCallback =
-    std::function<bool(LPITEMIDLIST Child, TNamespace* Folder, void* Node, bool& Terminate)>;
+using TNamespaceEnumCallback = std::function<bool(LPITEMIDLIST Child, TNamespace* Folder, void* Node, bool& Terminate)>;
 
 // State bits of a namespace object.
 enum : uint16_t {
@@ -48,7 +50,14 @@ enum : uint16_t {
 
 // Column states of TNamespace::ColumnState.
 enum TNamespaceColumnState : uint8_t {
-  csTypeString, csTypeInteger, csTypeDate, csOnByDefault, csSlow, csExtended, csSecondaryUI, csHidden
+  csTypeString,
+  csTypeInteger,
+  csTypeDate,
+  csOnByDefault,
+  csSlow,
+  csExtended,
+  csSecondaryUI,
+  csHidden
 };
 using TNamespaceColumnStates = uint8_t;  // bit (1 << TNamespaceColumnState)
 
