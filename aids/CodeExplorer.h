@@ -1,4 +1,22 @@
 // The code explorer: the scan thread's entries and the tree built from them.
+//
+// The records are sized for documents of millions of findings:
+// - A finding as the scanner holds it (TCodeExplPlace) is eight bytes: the number of its
+//   entry and the offset of its match, which also is a variable's additional text. Its line
+//   and column come from where the document's lines start (TLineStarts: four bytes a line,
+//   kept from the scan, searched from the line found last); a referenced file's findings
+//   keep their line and column beside.
+// - A distinct entry (TCodeExplEntry) is 32 bytes: category, name, additional text and the
+//   number of its class-and-file scope in the scanner's list of them (made anew with the
+//   entry table). A class's body bounds are held relative to its place, so that classes
+//   of one name and shape share one entry.
+// - A name or additional text (TCompactText) is twelve bytes: up to eleven characters in
+//   place, a longer one in a block of its exact size or borrowed from the one copy the
+//   scanner keeps of each text.
+// - The texts many entries share (the file, the class: TSharedText) and the scopes are
+//   eight-byte holders of one counted block (aids/CountedBlock.h).
+// - TCodeExplRec is the whole record (56 bytes) that the model and the tests read the
+//   findings as, through a view.
 #pragma once
 
 #include <algorithm>

@@ -5,7 +5,10 @@
 // declaration, so the scanner asks here before it takes a match.
 //
 // The lexer keeps its state at resumable points every few kilobytes, so that after an edit
-// only the text from the last such point before the edit is read again.
+// only the text from the last such point before the edit is read again. In the lines an
+// edit only moved (text inserted or removed before them), the last stretches are taken
+// over, moved, from the first saved state there that the lexer meets again; the scanner
+// takes over the findings of those lines only when their stretches are the same.
 #pragma once
 
 #include <climits>

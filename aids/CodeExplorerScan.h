@@ -3,6 +3,76 @@
 // worker thread that sleeps until woken, waits for the wakes to pause (one scan for a
 // burst of keys), restarts when woken again mid-scan, builds the explorer's new tree
 // model itself and hands it to the window thread once a scan ends undisturbed.
+//
+// A keyword scan, not a parser: one pass per word ("$", "var", "function", "sub", "class",
+// and the link words "href", "src", "action", "background", "include", "require") finds
+// each match with the edit control's search engine, drops those in comments and strings
+// (CodeExplorerQuiet.h), and takes the name or the quoted text after it; a class's members
+// come from the same passes over its body alone. The files its links name (one level
+// deep, of the kinds the program edits) are read and scanned with the declaration passes.
+//
+// When it scans. Before a scan the window is asked whether anyone would see it
+// (ICodeExplorerHost::WantsScan): a panel closed or behind another tab puts it off until
+// the panel paints, or until completion or a Ctrl+link needs the findings (the window's
+// RequestExplorerEntries runs the scan put off at once, ScanNow skipping the quiet spell,
+// and waits for its tree serving only the worker's synchronized calls).
+//
+// The copy. The document's text is copied a megabyte per synchronized call into pages of
+// the worker's own (aids/TextPages.h): the first call answers every wake so far, the line
+// list's text stamp begins the copy again after an edit between calls, a stop or a later
+// wake ends it. The copy compares the blocks it copied with the hashes the last scan kept
+// and gives back, as it goes, the pages before what the rescan will read (the first match
+// of each pass, the first class whose members read past the blocks still the same, any
+// class with a twin, the comment lexer's last point before them); the rescan asks the
+// window for any stretch of that text it reads after all, and is stale if the document
+// changed since. After an edit the line list tells the first line changed since the text
+// was last scanned (FirstLineChangedSince, a ring of its last 64 changes), and the copy
+// begins at the line of what the rescan will read from there: the text before it is never
+// copied.
+//
+// The rescan reuses the last scan's findings before the first changed block, and takes
+// over those (with the classes' members) in the lines that are the same at the end, moved,
+// when the text there lexes as it did. Each finding keeps how far it read, in a packed list
+// of its pass (CodeExplorerMatches.h).
+//
+// The findings (record sizes in CodeExplorer.h) are places pointing into a table of
+// distinct entries, found by a hash of their fields in an open table of four bytes a slot
+// (the entry's number; its hash is read beside the entries; aids/OpenTable.h, sized to
+// what it holds, a hash placed by multiplying its low half by the size rather than masked
+// into the next power of two). The places are rewritten in place, pass by pass and class by
+// class, so kept ones move only when those before them grew or shrank, and the result's
+// hash folds each entry's hash with its places. Entries no finding uses stay until they
+// outweigh the used ones; then the table is made anew. Their texts over eleven characters
+// are borrowed from one copy each that the scanner keeps, made anew with the table or once
+// what rescans stored there outweighs the rest.
+//
+// Twins. The members two classes of one name read at one place are told apart by a table
+// let go once the next such class begins past the lines the last ones read. Such a class
+// keeps its members as any other does only when its last ones were told apart from none,
+// the twins before it read none of its lines and the next one begins past them; else it is
+// scanned anew. The hashes the next scan tells its changes by are taken before the classes'
+// bodies are read, and a copy in pages gives back the text before each class as they go.
+//
+// After the scan the sorted model (CodeExplorerTree.h) is built only when the findings
+// differ from those shown. Before a whole tree goes to the window the worker takes from it
+// what the prints and keys of its findings are made from (sixteen bytes a finding, up to
+// four million), from which the next edit's patch is planned: a whole build makes none,
+// and those a patch leaves go once it is applied. While the worker waits, the scanner's
+// findings are those of the tree shown (its result hash tells), and the prints are made
+// again from them before the next scan changes them. After a takeover of a big tree the
+// worker hands the freed memory back to the system (malloc_trim) before the next copy, only
+// when the allocator holds kCodeExplorerTrimFreedBytes more free than its least since the
+// last trim (mallinfo2), so a typed letter's patch, which frees little, costs no trim.
+//
+// Big documents. A document of kCodeExplorerEntriesLaterFindings findings or more (about
+// 16 MB of distinct names) gets a tree of its categories alone (EntriesLater: the roots a
+// whole build makes, each waiting for its entries; a member of a class named otherwise,
+// which makes a root of its own, takes a whole build): no nodes, prints or keys beside the
+// scanner's findings, and each edit rebuilds the roots (no patch). The window asks for the
+// entries (WantEntries) once a category opens, a word is looked up for a link or completion
+// runs; the worker builds them whole, the findings unchanged, and from then on builds that
+// document's trees with their entries (one document is remembered: the last that asked).
+// Until they come a link or completion finds none of the document's names.
 #pragma once
 
 #include <atomic>

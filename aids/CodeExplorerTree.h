@@ -1,6 +1,61 @@
 // The code explorer's tree as a plain ordered model: categories, entries (with the
 // members of each class under the class) and one line node per occurrence; the open state
 // of each node survives a rebuild by its text. The window's tree list copies it.
+//
+// Building. A whole build's nodes borrow their long texts from the scanner's blocks, which
+// the model keeps alive until its nodes go; texts not found there it keeps side by side in
+// a store of its own. It finds a finding's node by its parent and folded name in a table
+// sized once from the distinct entries the findings name; where names repeat (twice as
+// many findings as distinct entries or more) an entry's later findings go straight to the
+// node its first one found, and the document's occurrences of each node are gathered
+// packed as they come and ordered and packed one node at a time at the build's end.
+//
+// Nodes. A model's nodes live in blocks of its own, freed with it: 56 bytes a node (its
+// file a number in a table of file names the process keeps, its kind and flags two bytes,
+// its children one pointer to a block of their addresses, which carries its occurrences
+// too, since most nodes have neither). The build's lookups and those kept for takeovers and
+// patches name a node by its number in the blocks (four bytes) and a text by half its hash.
+// An entry keeps its occurrences as small records (8 bytes each, the file named once an
+// entry), packed once ordered (the distance in lines and the column, a few bytes) and
+// unpacked when the entry opens; their line nodes are made, in the model and in the
+// window's tree, when the entry first opens (until then the tree shows its button only).
+//
+// Patches. An edit's patch is planned on the worker from the prints and keys of the
+// findings (the keys whose findings changed, with all their findings): the findings are
+// met in their order, a run that differs passed by meeting the next print within a reach
+// on either side, and those passed by have their prints sorted side by side; more than an
+// eighth of the findings changed is built whole at once. Text inserted or removed before
+// the rest of a document moves the findings after it: the rescan tells the lines that are
+// the same at the end (a hash a line, kept from scan to scan only for documents of up to
+// kCodeExplorerPrintsLimit findings) and how far they moved, the plan meets their findings
+// by their prints as they stood before the edit (a finding on a line the edit inserted
+// where moved ones stood is met by none), and the patch moves the shown nodes' lines and
+// the offsets their additional texts hold, walking the nodes' blocks in memory order. A
+// big tree's nodes are moved kCodeExplorerMoveSlice at a time, one synchronized call each
+// (MovePart, on the model the host's ShownModel gives), the window serving its messages
+// between them, before the takeover applies the rest (once begun, the shown model takes
+// no other patch). A packed list of occurrences holds its moves until it is next read; the
+// occurrences of the entry nodes a patch makes anew are listed by the worker with the plan.
+// The window applies the patch to the nodes it shows, in place: only the entry nodes of
+// those keys are made anew, each node that takes a state gets the one a whole takeover
+// would give, and a change only a whole build gives (a category or class come or gone,
+// siblings the collation holds equal) or a tree shown that is not the one planned from is
+// refused whole, the worker then building the tree whole. So an edit costs what it changes
+// without a second tree; the nodes a patch drops are freed by the next one, once the
+// window's tree has let go of them. A plan holds only the prints and keys of the findings
+// between the unchanged start and end; once the window applied it, the worker changes the
+// kept prints into the new ones in place. A model built before for the same document (one
+// a takeover gave the replaced nodes back to) can also build the next tree from its nodes
+// the same way.
+//
+// Open states and links. The roots and classes take their open state from the node of
+// their text in the tree replaced; the entries and members the user opened are kept by
+// their texts with the tree (OpenTexts), so a whole build, a patch and a build after a tree
+// of categories alone open them again. The words of the links shown while Ctrl is held
+// over the text are looked up in the list the takeover reads the open states from: it
+// holds every node by a hash of its word (lower case, slashes as "/"), so nodes that differ
+// only in those share a hash and each lookup compares the texts it finds; no table of
+// words is made after a takeover.
 #pragma once
 
 #include <atomic>
