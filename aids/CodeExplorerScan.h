@@ -59,10 +59,12 @@
 // four million), from which the next edit's patch is planned: a whole build makes none,
 // and those a patch leaves go once it is applied. While the worker waits, the scanner's
 // findings are those of the tree shown (its result hash tells), and the prints are made
-// again from them before the next scan changes them. After a takeover of a big tree the
-// worker hands the freed memory back to the system (malloc_trim) before the next copy, only
-// when the allocator holds kCodeExplorerTrimFreedBytes more free than its least since the
-// last trim (mallinfo2), so a typed letter's patch, which frees little, costs no trim.
+// again from them before the next scan changes them (a document of millions of findings
+// settles that much lighter; its next edit reads each finding once more). After a takeover
+// of a big tree the worker hands the freed memory back to the system (malloc_trim) before
+// the next copy, only when the allocator holds kCodeExplorerTrimFreedBytes more free than
+// its least since the last trim (mallinfo2), so a typed letter's patch, which frees
+// little, costs no trim.
 //
 // Big documents. A document of kCodeExplorerEntriesLaterFindings findings or more (about
 // 16 MB of distinct names) gets a tree of its categories alone (EntriesLater: the roots a
@@ -72,7 +74,8 @@
 // entries (WantEntries) once a category opens, a word is looked up for a link or completion
 // runs; the worker builds them whole, the findings unchanged, and from then on builds that
 // document's trees with their entries (one document is remembered: the last that asked).
-// Until they come a link or completion finds none of the document's names.
+// Until they come a link or completion finds none of the document's names, and an open
+// category shows no rows.
 #pragma once
 
 #include <atomic>

@@ -34,7 +34,7 @@
 // big tree's nodes are moved kCodeExplorerMoveSlice at a time, one synchronized call each
 // (MovePart, on the model the host's ShownModel gives), the window serving its messages
 // between them, before the takeover applies the rest (once begun, the shown model takes
-// no other patch). A packed list of occurrences holds its moves until it is next read; the
+// no other patch; its nodes show their places moved or not for those few calls). A packed list of occurrences holds its moves until it is next read; the
 // occurrences of the entry nodes a patch makes anew are listed by the worker with the plan.
 // The window applies the patch to the nodes it shows, in place: only the entry nodes of
 // those keys are made anew, each node that takes a state gets the one a whole takeover
