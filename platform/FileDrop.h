@@ -26,8 +26,9 @@ HWND FileDropTargetAt(POINT Screen);
 // A drag of files is over Screen: true when a window there takes files.
 bool FileDropOver(POINT Screen);
 // Drops the files (native UTF-8 paths) at Screen: posts WM_DROPFILES to the window that
-// takes them. Names Windows-1251 cannot hold are not passed on; the user is told which
-// were left out. False when no window there takes files or none of the names is left.
+// takes them. Every name is passed on: what Windows-1251 lacks is escaped without loss
+// (FileNameTo1251), and the way back gives the exact native bytes. False when no window
+// there takes files or no name was given.
 bool FileDropAt(POINT Screen, const std::vector<std::string>& NativePaths);
 
 // Files dragged from another program over a window that takes them itself (the
