@@ -443,13 +443,7 @@ std::string TCustomKlvEdit::GetLeftSpacing(int32_t CharCount, bool WantTabs) con
 
 void TCustomKlvEdit::DoChar(char AChar) {
   if (SelAvail()) {
-    TUndoBlock Block(FUndoList.get());
-    FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, UndoSelText(), FSelectionMode);
-    TBufferCoord Start = GetBlockBegin();
-    if (FSelectionMode == smLine) Start.Char = 1;
-    OrderBlock();
-    SetSelTextPrimitive(FSelectionMode, std::string(1, AChar));
-    if (FSelectionMode != smColumn) FUndoList->AddChange(urInsert, Start, FBlockEnd, "", smNormal);
+    SetSelectedTextEx(std::string(1, AChar));
     FirePaintTransient(ttAfter);
     return;
   }
@@ -544,13 +538,7 @@ void TCustomKlvEdit::DoChar(char AChar) {
 void TCustomKlvEdit::DoImeStr(const std::string& S) {
   if (S.empty()) return;
   if (SelAvail()) {
-    TUndoBlock Block(FUndoList.get());
-    FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, UndoSelText(), FSelectionMode);
-    TBufferCoord Start = GetBlockBegin();
-    if (FSelectionMode == smLine) Start.Char = 1;
-    OrderBlock();
-    SetSelTextPrimitive(FSelectionMode, S);
-    FUndoList->AddChange(urInsert, Start, FBlockEnd, "", smNormal);
+    SetSelectedTextEx(S);
     InvalidateGutter();
     return;
   }
@@ -583,11 +571,7 @@ void TCustomKlvEdit::DoImeStr(const std::string& S) {
 
 void TCustomKlvEdit::DoLineBreak(bool MoveCaret) {
   TUndoBlock Block(FUndoList.get());
-  if (SelAvail()) {
-    FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, UndoSelText(), FSelectionMode);
-    OrderBlock();
-    SetSelTextPrimitive(FSelectionMode, "");
-  }
+  if (SelAvail()) DeleteSelectionWithUndo();
   TScoped<TKlvEditorOptions> Opt(FOptions, FOptions + TKlvEditorOptions{eoScrollPastEol});
   if (FLines->GetCount() == 0) FLines->Add("");
   const TBufferCoord Caret = FCaret;
@@ -665,13 +649,7 @@ void TCustomKlvEdit::DoDeleteLastChar() {
     ~TAfter() { E->FirePaintTransientEx(ttAfter, true); }
   } After{this};
   if (SelAvail()) {
-    const bool Forward =
-        FBlockBegin.Line < FBlockEnd.Line || (FBlockBegin.Line == FBlockEnd.Line && FBlockBegin.Char < FBlockEnd.Char);
-    TUndoBlock Block(FUndoList.get());
-    FUndoList->AddChange(Forward ? urDelete : urDeleteAfterCursor, FBlockBegin, FBlockEnd, UndoSelText(),
-                         FSelectionMode);
-    OrderBlock();
-    SetSelTextPrimitive(FSelectionMode, "");
+    DeleteSelectionWithUndo(SelectionRunsForward() ? urDelete : urDeleteAfterCursor);
     return;
   }
   if (FLines->GetCount() == 0) return;
@@ -799,13 +777,7 @@ void TCustomKlvEdit::DoDeleteChar() {
     ~TAfter() { E->FirePaintTransient(ttAfter); }
   } After{this};
   if (SelAvail()) {
-    const bool Forward =
-        FBlockBegin.Line < FBlockEnd.Line || (FBlockBegin.Line == FBlockEnd.Line && FBlockBegin.Char < FBlockEnd.Char);
-    TUndoBlock Block(FUndoList.get());
-    FUndoList->AddChange(Forward ? urDelete : urDeleteAfterCursor, FBlockBegin, FBlockEnd, UndoSelText(),
-                         FSelectionMode);
-    OrderBlock();
-    SetSelTextPrimitive(FSelectionMode, "");
+    DeleteSelectionWithUndo(SelectionRunsForward() ? urDelete : urDeleteAfterCursor);
     return;
   }
   if (FLines->GetCount() == 0) return;
@@ -962,11 +934,7 @@ void TCustomKlvEdit::DoTabKey() {
     }
   }
   TUndoBlock Block(FUndoList.get());
-  if (SelAvail()) {
-    FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, UndoSelText(), FSelectionMode);
-    OrderBlock();
-    SetSelTextPrimitive(FSelectionMode, "");
-  }
+  if (SelAvail()) DeleteSelectionWithUndo();
   int32_t Width = Smart;
   if (Width <= 0) {
     Width = FTabWidth;
