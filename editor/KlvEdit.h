@@ -716,6 +716,9 @@ class TCustomKlvEdit : public TCustomControl {
   // Deletes the selection as one undoable step. Reason is urDelete, or urDeleteAfterCursor
   // for a deletion that leaves the caret where a backward selection began.
   void DeleteSelectionWithUndo(TKlvUndoReason Reason = urDelete);
+  // Deletes the text from Start to the caret (in normal mode, whatever the selection mode)
+  // as DeleteSelectionWithUndo does, and leaves the caret at Start.
+  void DeleteRangeWithUndo(const TBufferCoord& Start, TKlvUndoReason Reason);
   // Whether the anchor stands before the caret end of the selection.
   bool SelectionRunsForward() const;
   // Inside an edit that set the whole text aside (a select-all replaced by a

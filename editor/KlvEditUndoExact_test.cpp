@@ -158,6 +158,11 @@ TEST_F(KlvEditUndoExactTest, UndoingEveryStepGivesBackTheTextAndCaretAndRedoTheE
        [](TKlvEdit* E) { Cmd(E, ecDeleteChar); }, "ab  cd"},
       {"delete word past the line end", "ab\r\ncd ef", true, At(5, 1), [](TKlvEdit* E) { Cmd(E, ecDeleteWord); },
        nullptr},
+      {"word before the caret deleted", "one two three", true, At(9, 1), [](TKlvEdit* E) { Cmd(E, ecDeleteLastWord); },
+       nullptr},
+      {"line start deleted", "one two three", true, At(9, 1), [](TKlvEdit* E) { Cmd(E, ecDeleteBOL); }, "three"},
+      {"shift-tab back to the tab stop", "          x", true, At(11, 1), [](TKlvEdit* E) { Cmd(E, ecShiftTab); },
+       nullptr},
       {"line break inside leading blanks", "    abc\r\nx", true, At(3, 1),
        [](TKlvEdit* E) {
          Cmd(E, ecLineBreak);

@@ -869,15 +869,7 @@ void TCustomKlvEdit::DoDeleteLastWord(bool ToBol) {
   if (FLines->GetCount() == 0) return;
   const TBufferCoord Start = ToBol ? BufferCoord(1, FCaret.Line) : PrevWordPos();
   if (Start == FCaret) return;
-  TScoped<TKlvSelectionMode> Mode(FSelectionMode, smNormal);
-  const TBufferCoord Old = FCaret;
-  SetBlockBegin(Start);
-  SetBlockEnd(Old);
-  const std::string Deleted = GetSelText();
-  SetSelTextPrimitive(smNormal, "");
-  FUndoList->AddChange(urSilentDelete, Start, Old, Deleted, smNormal);
-  SetCaretXYEx(true, Start);
-  FBlockBegin = FBlockEnd = FCaret;
+  DeleteRangeWithUndo(Start, urSilentDelete);
 }
 
 void TCustomKlvEdit::DoDeleteLine() {
@@ -1014,16 +1006,7 @@ void TCustomKlvEdit::DoShiftTabKey() {
     }
   }
   if (Target < 1 || Target == FCaret.Char) return;
-  TScoped<TKlvSelectionMode> Mode(FSelectionMode, smNormal);
-  const TBufferCoord Old = FCaret;
-  const TBufferCoord Start = BufferCoord(Target, FCaret.Line);
-  SetBlockBegin(Start);
-  SetBlockEnd(Old);
-  const std::string Deleted = GetSelText();
-  SetSelTextPrimitive(smNormal, "");
-  FUndoList->AddChange(urDeleteAfterCursor, Start, Old, Deleted, smNormal);
-  SetCaretXYEx(true, Start);
-  FBlockBegin = FBlockEnd = FCaret;
+  DeleteRangeWithUndo(BufferCoord(Target, FCaret.Line), urDeleteAfterCursor);
 }
 
 void TCustomKlvEdit::DoBlockIndent() {

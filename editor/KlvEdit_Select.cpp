@@ -305,6 +305,15 @@ void TCustomKlvEdit::DeleteSelectionWithUndo(TKlvUndoReason Reason) {
   SetSelTextPrimitive(FSelectionMode, "");
 }
 
+void TCustomKlvEdit::DeleteRangeWithUndo(const TBufferCoord& Start, TKlvUndoReason Reason) {
+  TScoped<TKlvSelectionMode> Mode(FSelectionMode, smNormal);
+  SetBlockBegin(Start);
+  SetBlockEnd(FCaret);
+  DeleteSelectionWithUndo(Reason);
+  SetCaretXYEx(true, Start);
+  FBlockBegin = FBlockEnd = FCaret;
+}
+
 bool TCustomKlvEdit::SelectionRunsForward() const {
   return FBlockBegin.Line < FBlockEnd.Line || (FBlockBegin.Line == FBlockEnd.Line && FBlockBegin.Char < FBlockEnd.Char);
 }
