@@ -1139,11 +1139,7 @@ void TCustomKlvEdit::UndoItem(const TKlvEditUndoItem& Item) {
       std::string Line = GetLineText();
       if (int32_t(Line.size()) < FCaret.Char - 1 && LeftSpaces(Item.FChangeStr) == 0)
         Line.append(size_t(FCaret.Char - 1 - int32_t(Line.size())), ' ');
-      FLines->BeginUpdate();
-      struct TEnd {
-        TKlvEditStringList* L;
-        ~TEnd() { L->EndUpdate(); }
-      } EndUpd{FLines.get()};
+      TUpdateScope<TKlvEditStringList> Update(FLines.get());
       ProperSetLine(FCaret.Line - 1, Line + Item.FChangeStr);
       if (E.Line >= 1 && E.Line < FLines->GetCount()) FLines->Delete(E.Line);
       DoLinesDeleted(FCaret.Line + 1, 1);
@@ -1388,10 +1384,7 @@ void TCustomKlvEdit::SetCaretXY(const TBufferCoord& Value) {
 void TCustomKlvEdit::SetCaretXYEx(bool CallEnsureCursorPos, TBufferCoord Value) {
   FCaretAtEOL = false;
   FirePaintTransientEx(ttBefore, true);
-  struct TAfter {
-    TCustomKlvEdit* E;
-    ~TAfter() { E->FirePaintTransientEx(ttAfter, true); }
-  } After{this};
+  TScopeExit After([this] { FirePaintTransientEx(ttAfter, true); });
   int32_t MaxX = FWordWrap ? INT32_MAX : ScrollWidth() + 1;
   if (Value.Line > FLines->GetCount()) Value.Line = FLines->GetCount();
   if (Value.Line < 1) {

@@ -85,10 +85,7 @@ void TCustomKlvEdit::CopyToClipboard() {
   std::string Text;
   if (FSelectionMode == smColumn && FOptions.Contains(eoTrimTrailingSpaces)) {
     FOptions.Exclude(eoTrimTrailingSpaces);
-    struct TBack {
-      TKlvEditorOptions& O;
-      ~TBack() { O.Include(eoTrimTrailingSpaces); }
-    } Back{FOptions};
+    TScopeExit Back([this] { FOptions.Include(eoTrimTrailingSpaces); });
     Text = GetSelText();
   } else {
     Text = GetSelText();

@@ -580,12 +580,8 @@ void TCustomKlvEdit::DoLineBreak(bool MoveCaret) {
   const int32_t Len = int32_t(Line.size());
   TBufferCoord NewCaret = Caret;
   int32_t MarksFrom = Caret.Line;
-  FLines->BeginUpdate();
   {
-    struct TEnd {
-      TKlvEditStringList* L;
-      ~TEnd() { L->EndUpdate(); }
-    } End{FLines.get()};
+    TUpdateScope<TKlvEditStringList> Update(FLines.get());
     if (Len == 0) {
       int32_t Indent = 0;
       for (int32_t L = Idx; L >= 0; --L) {
@@ -644,10 +640,7 @@ void TCustomKlvEdit::DoLineBreak(bool MoveCaret) {
 
 void TCustomKlvEdit::DoDeleteLastChar() {
   FirePaintTransientEx(ttBefore, true);
-  struct TAfter {
-    TCustomKlvEdit* E;
-    ~TAfter() { E->FirePaintTransientEx(ttAfter, true); }
-  } After{this};
+  TScopeExit After([this] { FirePaintTransientEx(ttAfter, true); });
   if (SelAvail()) {
     DeleteSelectionWithUndo(SelectionRunsForward() ? urDelete : urDeleteAfterCursor);
     return;
@@ -703,12 +696,8 @@ void TCustomKlvEdit::DoDeleteLastChar() {
     if (FCaret.Line == 1) return;
     const std::string Prev = FLines->Get(Idx - 1);
     NewCaret = BufferCoord(int32_t(Prev.size()) + 1, FCaret.Line - 1);
-    FLines->BeginUpdate();
     {
-      struct TEnd {
-        TKlvEditStringList* L;
-        ~TEnd() { L->EndUpdate(); }
-      } End{FLines.get()};
+      TUpdateScope<TKlvEditStringList> Update(FLines.get());
       ProperSetLine(Idx - 1, Prev + (FOptions.Contains(eoTrimTrailingSpaces) ? TrimRight(Line) : Line));
       MoveLineBreak(Idx, Idx - 1);
       FLines->Delete(Idx);
@@ -772,10 +761,7 @@ void TCustomKlvEdit::DoDeleteLastChar() {
 
 void TCustomKlvEdit::DoDeleteChar() {
   FirePaintTransient(ttBefore);
-  struct TAfter {
-    TCustomKlvEdit* E;
-    ~TAfter() { E->FirePaintTransient(ttAfter); }
-  } After{this};
+  TScopeExit After([this] { FirePaintTransient(ttAfter); });
   if (SelAvail()) {
     DeleteSelectionWithUndo(SelectionRunsForward() ? urDelete : urDeleteAfterCursor);
     return;
@@ -796,12 +782,8 @@ void TCustomKlvEdit::DoDeleteChar() {
       Line.append(size_t(FCaret.Char - 1 - Len), ' ');
       Padded = true;
     }
-    FLines->BeginUpdate();
     {
-      struct TEnd {
-        TKlvEditStringList* L;
-        ~TEnd() { L->EndUpdate(); }
-      } EndU{FLines.get()};
+      TUpdateScope<TKlvEditStringList> Update(FLines.get());
       ProperSetLine(Idx, Line + FLines->Get(Idx + 1));
       MoveLineBreak(Idx + 1, Idx);
       FLines->Delete(Idx + 1);
@@ -862,10 +844,7 @@ void TCustomKlvEdit::DoDeleteWord(bool ToEol) {
 
 void TCustomKlvEdit::DoDeleteLastWord(bool ToBol) {
   FirePaintTransient(ttBefore);
-  struct TAfter {
-    TCustomKlvEdit* E;
-    ~TAfter() { E->FirePaintTransient(ttAfter); }
-  } After{this};
+  TScopeExit After([this] { FirePaintTransient(ttAfter); });
   if (FLines->GetCount() == 0) return;
   const TBufferCoord Start = ToBol ? BufferCoord(1, FCaret.Line) : PrevWordPos();
   if (Start == FCaret) return;

@@ -219,11 +219,7 @@ std::string TCustomKlvEdit::GetSelText() const {
 }
 
 void TCustomKlvEdit::SetSelectedTextEx(const std::string& Value) {
-  FUndoList->BeginBlock();
-  struct TEnd {
-    TKlvEditUndoList* L;
-    ~TEnd() { L->EndBlock(); }
-  } End{FUndoList.get()};
+  TUndoBlock Block(FUndoList.get());
   TBufferCoord Start = GetBlockBegin();
   // A line-mode replacement starts at column 1 of the first line, wherever the anchor was.
   if (FSelectionMode == smLine && SelAvail()) Start.Char = 1;
@@ -518,11 +514,7 @@ void TCustomKlvEdit::SetSelTextPrimitiveEx(TKlvSelectionMode PasteMode, const st
   TEditScope Edit(this);
   TPaintBatch Batch(this);
   TScanBatch Scan(this);
-  FLines->BeginUpdate();
-  struct TEnd {
-    TKlvEditStringList* L;
-    ~TEnd() { L->EndUpdate(); }
-  } End{FLines.get()};
+  TUpdateScope<TKlvEditStringList> Update(FLines.get());
   if (SelAvail()) DeleteSelection(!Value.empty() && PasteMode == smNormal);
   if (!Value.empty()) {
     const TBufferCoord Start = FCaret;
