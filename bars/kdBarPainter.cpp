@@ -95,18 +95,14 @@ TkdBarItemControlPainterClass TkdBarItemControlEnhancedPainter::Instance() {
 
 TkdBarItemControlPainterClass PainterOfStyle(TkdBarManagerStyle Style, bool BarVisualStylesUsable) {
   switch (Style) {
-    case bmsEnhanced:
-      return TkdBarItemControlEnhancedPainter::Instance();
-    case bmsFlat:
-      return TkdBarItemControlFlatPainter::Instance();
-    case bmsOffice11:
-      return TkdBarItemControlOffice11Painter::Instance();
+    case bmsEnhanced: return TkdBarItemControlEnhancedPainter::Instance();
+    case bmsFlat: return TkdBarItemControlFlatPainter::Instance();
+    case bmsOffice11: return TkdBarItemControlOffice11Painter::Instance();
     case bmsXP:
       // Without visual styles the XP look falls back to Enhanced.
       return BarVisualStylesUsable ? TkdBarItemControlXPPainter::Instance()
                                    : TkdBarItemControlEnhancedPainter::Instance();
-    default:
-      return TkdBarItemControlStandardPainter::Instance();
+    default: return TkdBarItemControlStandardPainter::Instance();
   }
 }
 
@@ -205,6 +201,37 @@ void TkdBarItemControlPainter::DrawGlyphFace(const TkdBarPaintView& V, HDC DC, c
     const bool UseBrush = !SelectionOnlyFillsFace() && (S.Pressed || S.Down || S.Hot);
     DrawBackground(V, DC, UseBrush, FaceBrush, R);
   }
+  TkdGlyphDrawParams P = GlyphFaceParams(V, DC, S, R, GlyphRect, FaceBrush);
+  P.TransparentFace = Filled || TexturedBackground();
+  DrawItemGlyph(P);
+}
+
+void TkdBarItemControlPainter::DrawDropDownArrow(HDC DC, const RECT& R, bool PointsDown, bool Enabled, bool Hot,
+                                                 TColor Colour) const {
+  DrawArrowInRect(DC, R, PointsDown, Enabled, Hot, false);
+}
+
+void TkdBarItemControlPainter::DrawItemArrow(HDC DC, const RECT& R, bool PointsDown, bool Enabled, bool Hot, bool Flat,
+                                             int32_t Size) const {
+  DrawArrowOfSize(DC, R, PointsDown, Enabled, Hot, Flat, Size);
+}
+
+void TkdBarItemControlPainter::GetEditColors(const TkdBarPaintView& V, COLORREF& TextColour, COLORREF& BkColour) const {
+  if (V.Enabled) {
+    TextColour = GetSysColor(COLOR_WINDOWTEXT);
+    BkColour = GetSysColor(COLOR_WINDOW);
+    return;
+  }
+  TextColour = GetSysColor(COLOR_GRAYTEXT);
+  LOGBRUSH LB{};
+  BkColour = GetSysColor(COLOR_BTNFACE);
+  if (V.Window && V.Window->BkBrush && GetObject(V.Window->BkBrush, sizeof(LB), &LB) == sizeof(LB))
+    BkColour = LB.lbColor;
+}
+
+TkdGlyphDrawParams TkdBarItemControlPainter::GlyphFaceParams(const TkdBarPaintView& V, HDC DC,
+                                                             const TkdBarButtonState& S, const RECT& R,
+                                                             const RECT& GlyphRect, HBRUSH FaceBrush) const {
   TkdGlyphDrawParams P;
   P.DC = DC;
   P.FaceBrush = FaceBrush;
@@ -218,34 +245,9 @@ void TkdBarItemControlPainter::DrawGlyphFace(const TkdBarPaintView& V, HDC DC, c
   P.Hot = S.Hot;
   P.Down = S.Down;
   P.Pressed = S.Pressed;
-  P.TransparentFace = Filled || TexturedBackground();
   P.TintColor = V.Window ? DisabledGlyphFadeColor(*V.Window) : clNone;
   P.ImageBkColor = ImageListBkColorOf(V);
-  DrawItemGlyph(P);
-}
-
-void TkdBarItemControlPainter::DrawDropDownArrow(HDC DC, const RECT& R, bool PointsDown, bool Enabled, bool Hot,
-                                                 TColor Colour) const {
-  DrawArrowInRect(DC, R, PointsDown, Enabled, Hot, false);
-}
-
-void TkdBarItemControlPainter::DrawItemArrow(HDC DC, const RECT& R, bool PointsDown, bool Enabled, bool Hot,
-                                             bool Flat, int32_t Size) const {
-  DrawArrowOfSize(DC, R, PointsDown, Enabled, Hot, Flat, Size);
-}
-
-void TkdBarItemControlPainter::GetEditColors(const TkdBarPaintView& V, COLORREF& TextColour,
-                                             COLORREF& BkColour) const {
-  if (V.Enabled) {
-    TextColour = GetSysColor(COLOR_WINDOWTEXT);
-    BkColour = GetSysColor(COLOR_WINDOW);
-    return;
-  }
-  TextColour = GetSysColor(COLOR_GRAYTEXT);
-  LOGBRUSH LB{};
-  BkColour = GetSysColor(COLOR_BTNFACE);
-  if (V.Window && V.Window->BkBrush && GetObject(V.Window->BkBrush, sizeof(LB), &LB) == sizeof(LB))
-    BkColour = LB.lbColor;
+  return P;
 }
 
 TColor TkdBarItemControlPainter::ImageListBkColorOf(const TkdBarPaintView& V) {
@@ -355,9 +357,8 @@ void TkdBarItemControlPainter::DrawDisabledDot(const TkdBarPaintView& V, HDC DC,
   FillRect(DC, &R, GetSysColorBrush(COLOR_BTNSHADOW));
 }
 
-void TkdBarItemControlPainter::DrawButtonWithGlyph(const TkdBarPaintView& V, const RECT& R,
-                                                   const TkdBarButtonState& S, bool KeepArea, bool NoGlyph,
-                                                   const RECT* FaceRect) const {
+void TkdBarItemControlPainter::DrawButtonWithGlyph(const TkdBarPaintView& V, const RECT& R, const TkdBarButtonState& S,
+                                                   bool KeepArea, bool NoGlyph, const RECT* FaceRect) const {
   if (!V.Window || R.right <= R.left || R.bottom <= R.top) return;
   const TkdBarPaintWindow& W = *V.Window;
   RECT Area = R;
@@ -500,8 +501,7 @@ void TkdBarItemControlPainter::DrawStaticBorder(const TkdBarPaintView& V, HDC DC
       DrawEdge(DC, &R, BDR_SUNKENOUTER, BF_RECT);
       InflateRect(&R, -1, -1);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -570,8 +570,8 @@ HBRUSH TkdBarItemControlPainter::ManagerBarBrush(const TkdBarManager* Manager) c
   return Manager->FlatFaceBrush();
 }
 
-void TkdBarItemControlPainter::DrawDockedBarBackground(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush,
-                                                       const RECT& R, const RECT& OriginRect) const {
+void TkdBarItemControlPainter::DrawDockedBarBackground(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R,
+                                                       const RECT& OriginRect) const {
   // The bar's own face; styles whose bars let the dock show through ask for it themselves.
   FillBarBackground(DC, R, R, nullptr, clBtnFace, Brush ? Brush : W.BkBrush);
 }
@@ -592,8 +592,7 @@ HBRUSH TkdBarItemControlPainter::BarSelectedBrush(const TkdBarPaintWindow& W) co
   return GetSysColorBrush(COLOR_HIGHLIGHT);
 }
 
-void TkdBarItemControlPainter::FillFloatCaption(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush,
-                                                const RECT& R) const {
+void TkdBarItemControlPainter::FillFloatCaption(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R) const {
   FillRect(DC, &R, Brush);
 }
 
@@ -620,8 +619,7 @@ void TkdBarItemControlPainter::DrawToolbarSeparator(const TkdBarPaintWindow& W, 
   }
 }
 
-void TkdBarItemControlPainter::DrawCaptionButtonFace(const TkdBarPaintWindow& W, HDC DC, int32_t State,
-                                                     RECT& R) const {
+void TkdBarItemControlPainter::DrawCaptionButtonFace(const TkdBarPaintWindow& W, HDC DC, int32_t State, RECT& R) const {
   if (State == 0) {
     FillSolid(DC, R, FloatCaptionColor(W, W.ManagerActive));
     return;
@@ -663,8 +661,7 @@ void TkdBarItemControlPainter::DrawFloatCaption(const TkdBarPaintWindow& W, HDC 
     SetBkColor(DC, FloatCaptionColor(W, Active));
     SetBkMode(DC, FillsFloatCaption() ? TRANSPARENT : OPAQUE);
     if (!FillsFloatCaption()) FillSolid(DC, T, FloatCaptionColor(W, Active));
-    DrawTextA(DC, W.Caption.data(), static_cast<int>(W.Caption.size()), &T,
-              DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    DrawTextA(DC, W.Caption.data(), static_cast<int>(W.Caption.size()), &T, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     SetBkColor(DC, OldBk);
     SelectObject(DC, OldFont);
     DeleteObject(Font);
@@ -678,8 +675,7 @@ void TkdBarItemControlPainter::DrawToolbarMark(const TkdBarPaintWindow& W, HDC D
   DrawMarkChevrons(W, DC, R);
 }
 
-void TkdBarItemControlPainter::DrawSizeGripArea(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush,
-                                                const RECT& R) const {
+void TkdBarItemControlPainter::DrawSizeGripArea(const TkdBarPaintWindow& W, HDC DC, HBRUSH Brush, const RECT& R) const {
   const SIZE G = SizeGripSize(W.Manager);
   RECT Grip = R, Rest = R;
   Grip.top = std::max(R.top, R.bottom - static_cast<LONG>(G.cy));
@@ -999,8 +995,7 @@ void TkdBarItemControlPainter::DrawMenuFrame(const TkdBarPaintWindow& M, HDC DC,
   FillMenuDetachBar(M, DC, M.DetachBarRect);
 }
 
-void TkdBarItemControlPainter::DrawMenuDetachBarFrame(const TkdBarPaintWindow& M, HDC DC, HBRUSH Brush,
-                                                      RECT& R) const {
+void TkdBarItemControlPainter::DrawMenuDetachBarFrame(const TkdBarPaintWindow& M, HDC DC, HBRUSH Brush, RECT& R) const {
   if (M.HasDetachBar) R.top -= 2;
   DrawEdge(DC, &R, BDR_RAISEDINNER, BF_RECT);
   InflateRect(&R, -1, -1);
@@ -1011,8 +1006,8 @@ void TkdBarItemControlPainter::FillMenuDetachBar(const TkdBarPaintWindow& M, HDC
   FillSolid(DC, R, FloatCaptionColor(M, M.ManagerActive));
 }
 
-void TkdBarItemControlPainter::DrawMenuSeparator(const TkdBarPaintWindow& M, const TkdBarPaintView& V,
-                                                 bool NoSideBand, const RECT& R, HDC DC) const {
+void TkdBarItemControlPainter::DrawMenuSeparator(const TkdBarPaintWindow& M, const TkdBarPaintView& V, bool NoSideBand,
+                                                 const RECT& R, HDC DC) const {
   RECT S{R.left, R.top - MenuSeparatorHeight(), R.right, R.top};
   HBRUSH Brush = M.BkBrush;
   if (V.NonRecent && V.BandStart) {
@@ -1169,8 +1164,7 @@ void TkdBarItemControlPainter::DrawMenuBackground(const TkdBarPaintWindow& M, HD
     ++Below.top;
   }
   if (Below.bottom > Below.top) DrawMenuBackgroundPart(M, DC, M.BkBrush, Below);
-  const int32_t StripEnd =
-      Height(M.ClientRect) - MenuBottomMargin() - (M.HasExpandButton ? M.ItemTextHeight : 0);
+  const int32_t StripEnd = Height(M.ClientRect) - MenuBottomMargin() - (M.HasExpandButton ? M.ItemTextHeight : 0);
   const RECT Strip{Below.left, State.BelowLastRect.bottom, Below.right, StripEnd};
   if (Strip.bottom > Strip.top) DrawMenuBackgroundPart(M, DC, M.BkBrush, Strip);
   if (State.Scrolled || State.CanScrollDown) SelectClipRgn(DC, nullptr);

@@ -26,6 +26,8 @@
 #include "classlib/Object.h"
 #include "platform/win32_gdi.h"
 
+struct TkdGlyphDrawParams;  // bars/kdBarDraw.h
+
 // ---- What a painter reads -------------------------------------------------------------
 
 // A bar or menu window as its painter sees it.
@@ -250,6 +252,11 @@ class TkdBarItemControlPainter : public TObject {
   // The colour an image-list glyph is drawn over: the manager's, so that the list's white
   // pixels stay white rather than turning transparent.
   static TColor ImageListBkColorOf(const TkdBarPaintView& V);
+  // The glyph drawer's parameters for an item's face, as every painter starts from them:
+  // the view's glyph or image, its state, the disabled-glyph tint and the image-list
+  // background. The painter adds its look (flat, shadow on hot, a face kept transparent).
+  TkdGlyphDrawParams GlyphFaceParams(const TkdBarPaintView& V, HDC DC, const TkdBarButtonState& S, const RECT& R,
+                                     const RECT& GlyphRect, HBRUSH FaceBrush) const;
   virtual void GetCaptionColors(bool Enabled, bool Flat, bool Highlighted, COLORREF& Text, COLORREF& Shadow) const;
   virtual bool SelectionOnlyFillsFace() const { return false; }
   virtual bool KeepsMenuBrushForNonRecent() const { return false; }

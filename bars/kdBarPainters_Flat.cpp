@@ -124,24 +124,10 @@ void TkdBarItemControlFlatPainter::DrawGlyphFace(const TkdBarPaintView& V, HDC D
                                                  const RECT& R, const RECT& GlyphRect, HBRUSH FaceBrush) const {
   const bool Filled = V.Window && V.Window->DrawsButtonBackgrounds && !V.NonRecent;
   if (Filled && !TexturedBackground()) DrawBackground(V, DC, S.Pressed || S.Down || S.Hot, FaceBrush, R);
-  TkdGlyphDrawParams P;
-  P.DC = DC;
-  P.FaceBrush = FaceBrush;
-  P.FaceRect = R;
-  P.GlyphRect = GlyphRect;
-  P.Bitmap = V.Glyph;
-  P.ImageList = V.Images;
-  P.ImageIndex = V.ImageIndex;
-  P.Enabled = V.Enabled;
-  P.Greyed = V.GrayScale;
-  P.Hot = S.Hot;
-  P.Down = S.Down;
-  P.Pressed = S.Pressed;
+  TkdGlyphDrawParams P = GlyphFaceParams(V, DC, S, R, GlyphRect, FaceBrush);
   P.FlatLook = true;
   P.ShadowOnHot = true;
   P.TransparentFace = Filled || TexturedBackground();
-  P.TintColor = V.Window ? DisabledGlyphFadeColor(*V.Window) : clNone;
-  P.ImageBkColor = ImageListBkColorOf(V);
   DrawItemGlyph(P);
 }
 

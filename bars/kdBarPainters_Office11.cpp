@@ -521,22 +521,8 @@ void TkdBarItemControlOffice11Painter::DrawButtonBorder(const TkdBarPaintView& V
 
 void TkdBarItemControlOffice11Painter::DrawGlyphFace(const TkdBarPaintView& V, HDC DC, const TkdBarButtonState& S,
                                                      const RECT& R, const RECT& GlyphRect, HBRUSH FaceBrush) const {
-  TkdGlyphDrawParams P;
-  P.DC = DC;
-  P.FaceBrush = FaceBrush;
-  P.FaceRect = R;
-  P.GlyphRect = GlyphRect;
-  P.Bitmap = V.Glyph;
-  P.ImageList = V.Images;
-  P.ImageIndex = V.ImageIndex;
-  P.Enabled = V.Enabled;
-  P.Greyed = V.GrayScale;
-  P.Hot = S.Hot;
-  P.Down = S.Down;
-  P.Pressed = S.Pressed;
+  TkdGlyphDrawParams P = GlyphFaceParams(V, DC, S, R, GlyphRect, FaceBrush);
   P.TransparentFace = true;
-  P.TintColor = V.Window ? DisabledGlyphFadeColor(*V.Window) : clNone;
-  P.ImageBkColor = ImageListBkColorOf(V);
   DrawItemGlyph(P);
 }
 

@@ -173,23 +173,9 @@ void TkdBarItemControlXPPainter::DrawCheckGlyph(const TkdBarPaintView& V, HDC DC
 
 void TkdBarItemControlXPPainter::DrawGlyphFace(const TkdBarPaintView& V, HDC DC, const TkdBarButtonState& S,
                                                const RECT& R, const RECT& GlyphRect, HBRUSH FaceBrush) const {
-  TkdGlyphDrawParams P;
-  P.DC = DC;
-  P.FaceBrush = FaceBrush;
-  P.FaceRect = R;
-  P.GlyphRect = GlyphRect;
-  P.Bitmap = V.Glyph;
-  P.ImageList = V.Images;
-  P.ImageIndex = V.ImageIndex;
-  P.Enabled = V.Enabled;
-  P.Greyed = V.GrayScale;
-  P.Hot = S.Hot;
-  P.Down = S.Down;
-  P.Pressed = S.Pressed;
+  TkdGlyphDrawParams P = GlyphFaceParams(V, DC, S, R, GlyphRect, FaceBrush);
   P.FlatLook = true;
   P.TransparentFace = true;
-  P.TintColor = V.Window ? DisabledGlyphFadeColor(*V.Window) : clNone;
-  P.ImageBkColor = ImageListBkColorOf(V);
   DrawItemGlyph(P);
 }
 

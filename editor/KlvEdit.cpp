@@ -20,6 +20,7 @@
 KLV_CLASS_IMPL(TCustomKlvEdit)
 KLV_CLASS_IMPL(TKlvEdit)
 KLV_CLASS_IMPL(EKlvEditError)
+KLV_CLASS_IMPL(TKlvEditPlugin)
 
 using klv::editor::TPaintBatch;
 using klv::editor::TScanBatch;
@@ -245,6 +246,15 @@ void TCustomKlvEdit::UnregisterCommandHandler(const THookedCommandEvent& AHandle
 }
 
 void TCustomKlvEdit::RemoveFocusControl(TWinControl* aControl) { std::erase(FFocusList, aControl); }
+
+// A plug-in puts itself on its control's list and takes itself off when it goes.
+TKlvEditPlugin::TKlvEditPlugin(TCustomKlvEdit* AOwner) : FOwner(AOwner) {
+  if (FOwner) FOwner->FPlugins.push_back(this);
+}
+
+TKlvEditPlugin::~TKlvEditPlugin() {
+  if (FOwner) std::erase(FOwner->FPlugins, this);
+}
 
 TKlvCharSet TCustomKlvEdit::GetIdentChars() const {
   if (FHighlighter) return FHighlighter->GetIdentifierChars();
@@ -1034,60 +1044,62 @@ void TCustomKlvEdit::ListPutted(TObject*, int32_t Index, int32_t Count) {
 
 // ---- Undo and redo ------------------------------------------------------------------------
 
-void TCustomKlvEdit::Undo() {
-  if (GetReadOnly()) return;
-  TPaintBatch Batch(this);
-  TScanBatch Scan(this);
-  if (FUndoList->GetBlockCount() == 0) FlushJournal();
-  FImageCaretDue = false;
-  klv::editor::UndoStep(*FUndoList, *FRedoList, FOptions.Contains(eoGroupUndo), [this] { UndoItem(); });
-  FJournalSerial = FUndoList->GetLastSerial();
-  RestoreImageCaret();
-  UpdateModifiedStatus();
-}
+void TCustomKlvEdit::Undo() { HistoryStep(false); }
 
-void TCustomKlvEdit::Redo() {
+void TCustomKlvEdit::Redo() { HistoryStep(true); }
+
+// What undo and redo share around the walk over their list: nothing in a read-only editor;
+// one repaint and one rescan for the whole step; the edit still being journaled is closed
+// first, so the step starts from a list that holds it; afterwards the caret an image left
+// due and the modified state.
+void TCustomKlvEdit::HistoryStep(bool IsRedo) {
   if (GetReadOnly()) return;
   TPaintBatch Batch(this);
   TScanBatch Scan(this);
   if (FUndoList->GetBlockCount() == 0) FlushJournal();
   FImageCaretDue = false;
-  {
+  const bool Group = FOptions.Contains(eoGroupUndo);
+  if (IsRedo) {
+    // Items the redo records on the undo list must not clear the redo list under it.
     FStateFlags.Include(sfInsideRedo);
-    struct TClear {
-      TKlvStateFlags& F;
-      ~TClear() { F.Exclude(sfInsideRedo); }
-    } Clear{FStateFlags};
-    klv::editor::RedoStep(*FRedoList, *FUndoList, FOptions.Contains(eoGroupUndo), [this] { RedoItem(); });
+    TScopeExit Clear([this] { FStateFlags.Exclude(sfInsideRedo); });
+    klv::editor::RedoStep(*FRedoList, *FUndoList, Group,
+                          [this] { StepHistoryItem(*FRedoList, *FUndoList, &TCustomKlvEdit::RedoItem); });
+  } else {
+    klv::editor::UndoStep(*FUndoList, *FRedoList, Group,
+                          [this] { StepHistoryItem(*FUndoList, *FRedoList, &TCustomKlvEdit::UndoItem); });
   }
   FJournalSerial = FUndoList->GetLastSerial();
   RestoreImageCaret();
   UpdateModifiedStatus();
 }
 
-void TCustomKlvEdit::UndoItem() {
-  std::unique_ptr<TKlvEditUndoItem> Item = FUndoList->PopItem();
+// Takes the newest item of From and applies it, recording its inverse on Target. An item
+// with a line image (or covered by one) is stepped by the image; any other by Apply, in the
+// item's selection mode and with the caret free to stand past a line's end, as it was
+// when the change was made. The journal is off: moving items is no edit of its own.
+void TCustomKlvEdit::StepHistoryItem(TKlvEditUndoList& From, TKlvEditUndoList& Target,
+                                     void (TCustomKlvEdit::*Apply)(const TKlvEditUndoItem&)) {
+  std::unique_ptr<TKlvEditUndoItem> Item = From.PopItem();
   if (!Item) return;
   TScoped<bool> Off(FJournalOff, true);
-  if (StepImageItem(*Item, *FRedoList)) return;
+  if (StepImageItem(*Item, Target)) return;
   TScoped<TKlvSelectionMode> ModeScope(FSelectionMode, Item->FChangeSelMode);
   TPaintBatch Batch(this);
-  TKlvEditorOptions Saved = FOptions;
-  FOptions.Include(eoScrollPastEol);
-  struct TOpt {
-    TKlvEditorOptions& O;
-    TKlvEditorOptions S;
-    ~TOpt() { O = S; }
-  } OptScope{FOptions, Saved};
-  const TBufferCoord S = Item->FChangeStartPos, E = Item->FChangeEndPos;
-  switch (Item->FChangeReason) {
+  TScoped<TKlvEditorOptions> PastEol(FOptions, FOptions + eoScrollPastEol);
+  (this->*Apply)(*Item);
+}
+
+void TCustomKlvEdit::UndoItem(const TKlvEditUndoItem& Item) {
+  const TBufferCoord S = Item.FChangeStartPos, E = Item.FChangeEndPos;
+  switch (Item.FChangeReason) {
     case urInsert:
     case urPaste:
     case urDragDropInsert: {
       SetCaretAndSelection(S, S, E);
       const std::string Sel = GetSelText();
-      FRedoList->AddChange(Item->FChangeReason, S, E, Sel, Item->FChangeSelMode);
-      SetSelTextPrimitiveEx(Item->FChangeSelMode, Item->FChangeStr, false);
+      FRedoList->AddChange(Item.FChangeReason, S, E, Sel, Item.FChangeSelMode);
+      SetSelTextPrimitiveEx(Item.FChangeSelMode, Item.FChangeStr, false);
       SetCaretXYEx(false, S);
       break;
     }
@@ -1097,24 +1109,24 @@ void TCustomKlvEdit::UndoItem() {
     case urSilentDeleteAfterCursor:
     case urDeleteAll: {
       TBufferCoord P = EarlierCoord(S, E);
-      if (Item->FChangeSelMode == smColumn) P = BufferCoord(std::min(S.Char, E.Char), std::min(S.Line, E.Line));
-      const bool After = Item->FChangeReason == urDeleteAfterCursor || Item->FChangeReason == urSilentDeleteAfterCursor;
+      if (Item.FChangeSelMode == smColumn) P = BufferCoord(std::min(S.Char, E.Char), std::min(S.Line, E.Line));
+      const bool After = Item.FChangeReason == urDeleteAfterCursor || Item.FChangeReason == urSilentDeleteAfterCursor;
       if (After && P.Line > FLines->GetCount()) {
         FCaret = BufferCoord(1, FLines->GetCount());
         FLines->Add("");
       }
       SetCaretAndSelection(P, P, P);
-      SetSelTextPrimitiveEx(Item->FChangeSelMode, Item->FChangeStr, false);
+      SetSelTextPrimitiveEx(Item.FChangeSelMode, Item.FChangeStr, false);
       if (After)
         SetCaretXYEx(false, S);
       else
         SetCaretXYEx(false, E);
-      if (Item->FChangeReason != urSilentDelete && Item->FChangeReason != urSilentDeleteAfterCursor) {
+      if (Item.FChangeReason != urSilentDelete && Item.FChangeReason != urSilentDeleteAfterCursor) {
         SetBlockBegin(S);
         SetBlockEnd(E);
       }
-      FRedoList->AddChange(Item->FChangeReason, S, E, "", Item->FChangeSelMode);
-      if (Item->FChangeReason == urDeleteAll) {
+      FRedoList->AddChange(Item.FChangeReason, S, E, "", Item.FChangeSelMode);
+      if (Item.FChangeReason == urDeleteAll) {
         SetCaretXYEx(false, BufferCoord(1, 1));
         FBlockEnd = BufferCoord(1, 1);
       }
@@ -1123,33 +1135,29 @@ void TCustomKlvEdit::UndoItem() {
     }
     case urLineBreak: {
       SetCaretXYEx(false, S);
-      FRedoList->AddChange(Item->FChangeReason, S, E, "", Item->FChangeSelMode);
+      FRedoList->AddChange(Item.FChangeReason, S, E, "", Item.FChangeSelMode);
       std::string Line = GetLineText();
-      if (int32_t(Line.size()) < FCaret.Char - 1 && LeftSpaces(Item->FChangeStr) == 0)
+      if (int32_t(Line.size()) < FCaret.Char - 1 && LeftSpaces(Item.FChangeStr) == 0)
         Line.append(size_t(FCaret.Char - 1 - int32_t(Line.size())), ' ');
-      FLines->BeginUpdate();
-      struct TEnd {
-        TKlvEditStringList* L;
-        ~TEnd() { L->EndUpdate(); }
-      } EndUpd{FLines.get()};
-      ProperSetLine(FCaret.Line - 1, Line + Item->FChangeStr);
+      TUpdateScope<TKlvEditStringList> Update(FLines.get());
+      ProperSetLine(FCaret.Line - 1, Line + Item.FChangeStr);
       if (E.Line >= 1 && E.Line < FLines->GetCount()) FLines->Delete(E.Line);
       DoLinesDeleted(FCaret.Line + 1, 1);
       break;
     }
     case urIndent:
-      FRedoList->AddChange(Item->FChangeReason, S, E, Item->FChangeStr, Item->FChangeSelMode);
+      FRedoList->AddChange(Item.FChangeReason, S, E, Item.FChangeStr, Item.FChangeSelMode);
       SetCaretAndSelection(E, S, E);
       break;
     case urUnindent: {
-      FRedoList->AddChange(Item->FChangeReason, S, E, Item->FChangeStr, Item->FChangeSelMode);
-      const int32_t Col = Item->FChangeSelMode == smColumn ? std::min(S.Char, E.Char) : 1;
+      FRedoList->AddChange(Item.FChangeReason, S, E, Item.FChangeStr, Item.FChangeSelMode);
+      const int32_t Col = Item.FChangeSelMode == smColumn ? std::min(S.Char, E.Char) : 1;
       const int32_t EndLine = std::max(S.Line, E.Line);
       size_t Pos = 0;
       for (int32_t L = std::min(S.Line, E.Line); L <= EndLine && L <= FLines->GetCount(); ++L) {
-        size_t Br = Item->FChangeStr.find("\r\n", Pos);
-        const std::string Piece = Item->FChangeStr.substr(Pos, Br == std::string::npos ? std::string::npos : Br - Pos);
-        Pos = Br == std::string::npos ? Item->FChangeStr.size() : Br + 2;
+        size_t Br = Item.FChangeStr.find("\r\n", Pos);
+        const std::string Piece = Item.FChangeStr.substr(Pos, Br == std::string::npos ? std::string::npos : Br - Pos);
+        Pos = Br == std::string::npos ? Item.FChangeStr.size() : Br + 2;
         std::string Line = FLines->Get(L - 1);
         if (int32_t(Line.size()) < Col - 1) Line.append(size_t(Col - 1 - int32_t(Line.size())), ' ');
         Line.insert(size_t(Col - 1), Piece);
@@ -1159,19 +1167,19 @@ void TCustomKlvEdit::UndoItem() {
       break;
     }
     case urCaret:
-      FRedoList->AddChange(urCaret, FCaret, FCaret, "", Item->FChangeSelMode);
+      FRedoList->AddChange(urCaret, FCaret, FCaret, "", Item.FChangeSelMode);
       SetCaretXYEx(true, S);
       break;
     case urSelection:
-      FRedoList->AddChange(urSelection, FBlockBegin, FBlockEnd, "", Item->FChangeSelMode);
+      FRedoList->AddChange(urSelection, FBlockBegin, FBlockEnd, "", Item.FChangeSelMode);
       SetBlockBegin(S);
       SetBlockEnd(E);
       break;
-    case urReplaceLines: ExchangeReplacedLines(*Item, *FRedoList); break;
+    case urReplaceLines: ExchangeReplacedLines(Item, *FRedoList); break;
     case urWhiteSpaceAdd: {
       SetCaretAndSelection(S, S, E);
-      FRedoList->AddChange(urWhiteSpaceAdd, S, E, GetSelText(), Item->FChangeSelMode);
-      SetSelTextPrimitiveEx(Item->FChangeSelMode, Item->FChangeStr, false);
+      FRedoList->AddChange(urWhiteSpaceAdd, S, E, GetSelText(), Item.FChangeSelMode);
+      SetSelTextPrimitiveEx(Item.FChangeSelMode, Item.FChangeStr, false);
       SetCaretXYEx(true, S);
       break;
     }
@@ -1179,30 +1187,17 @@ void TCustomKlvEdit::UndoItem() {
   }
 }
 
-void TCustomKlvEdit::RedoItem() {
-  std::unique_ptr<TKlvEditUndoItem> Item = FRedoList->PopItem();
-  if (!Item) return;
-  TScoped<bool> Off(FJournalOff, true);
-  if (StepImageItem(*Item, *FUndoList)) return;
-  TScoped<TKlvSelectionMode> ModeScope(FSelectionMode, Item->FChangeSelMode);
-  TPaintBatch Batch(this);
-  TKlvEditorOptions Saved = FOptions;
-  FOptions.Include(eoScrollPastEol);
-  struct TOpt {
-    TKlvEditorOptions& O;
-    TKlvEditorOptions S;
-    ~TOpt() { O = S; }
-  } OptScope{FOptions, Saved};
-  const TBufferCoord S = Item->FChangeStartPos, E = Item->FChangeEndPos;
-  switch (Item->FChangeReason) {
+void TCustomKlvEdit::RedoItem(const TKlvEditUndoItem& Item) {
+  const TBufferCoord S = Item.FChangeStartPos, E = Item.FChangeEndPos;
+  switch (Item.FChangeReason) {
     case urInsert:
     case urPaste:
     case urDragDropInsert:
       SetCaretAndSelection(S, S, S);
-      SetSelTextPrimitiveEx(Item->FChangeSelMode, Item->FChangeStr, false);
+      SetSelTextPrimitiveEx(Item.FChangeSelMode, Item.FChangeStr, false);
       SetCaretXYEx(false, E);
-      FUndoList->AddChange(Item->FChangeReason, S, E, GetSelText(), Item->FChangeSelMode);
-      if (Item->FChangeReason == urDragDropInsert) {
+      FUndoList->AddChange(Item.FChangeReason, S, E, GetSelText(), Item.FChangeSelMode);
+      if (Item.FChangeReason == urDragDropInsert) {
         SetBlockBegin(S);
         SetBlockEnd(E);
       }
@@ -1213,8 +1208,8 @@ void TCustomKlvEdit::RedoItem() {
     case urSilentDeleteAfterCursor:
     case urDeleteAll:
       SetCaretAndSelection(S, S, E);
-      FUndoList->AddChange(Item->FChangeReason, S, E, GetSelText(), Item->FChangeSelMode);
-      SetSelTextPrimitiveEx(Item->FChangeSelMode, Item->FChangeStr, false);
+      FUndoList->AddChange(Item.FChangeReason, S, E, GetSelText(), Item.FChangeSelMode);
+      SetSelTextPrimitiveEx(Item.FChangeSelMode, Item.FChangeStr, false);
       SetCaretXYEx(true, S);
       break;
     case urLineBreak: {
@@ -1225,24 +1220,24 @@ void TCustomKlvEdit::RedoItem() {
       break;
     }
     case urIndent:
-      FUndoList->AddChange(Item->FChangeReason, S, E, Item->FChangeStr, Item->FChangeSelMode);
+      FUndoList->AddChange(Item.FChangeReason, S, E, Item.FChangeStr, Item.FChangeSelMode);
       SetCaretAndSelection(E, S, E);
       break;
     case urUnindent: {
-      FUndoList->AddChange(Item->FChangeReason, S, E, Item->FChangeStr, Item->FChangeSelMode);
-      const int32_t Col = Item->FChangeSelMode == smColumn ? std::min(S.Char, E.Char) : 1;
+      FUndoList->AddChange(Item.FChangeReason, S, E, Item.FChangeStr, Item.FChangeSelMode);
+      const int32_t Col = Item.FChangeSelMode == smColumn ? std::min(S.Char, E.Char) : 1;
       size_t Pos = 0;
       int32_t LastLen = 0;
       for (int32_t L = std::min(S.Line, E.Line); L <= std::max(S.Line, E.Line) && L <= FLines->GetCount(); ++L) {
-        size_t Br = Item->FChangeStr.find("\r\n", Pos);
-        const size_t PieceLen = (Br == std::string::npos ? Item->FChangeStr.size() : Br) - Pos;
-        Pos = Br == std::string::npos ? Item->FChangeStr.size() : Br + 2;
+        size_t Br = Item.FChangeStr.find("\r\n", Pos);
+        const size_t PieceLen = (Br == std::string::npos ? Item.FChangeStr.size() : Br) - Pos;
+        Pos = Br == std::string::npos ? Item.FChangeStr.size() : Br + 2;
         std::string Line = FLines->Get(L - 1);
         if (size_t(Col - 1) < Line.size()) Line.erase(size_t(Col - 1), PieceLen);
         FLines->Put(L - 1, Line);
         LastLen = int32_t(PieceLen);
       }
-      if (Item->FChangeSelMode == smNormal)
+      if (Item.FChangeSelMode == smNormal)
         SetCaretAndSelection(S, BufferCoord(std::max(1, S.Char - FTabWidth), S.Line),
                              BufferCoord(std::max(1, E.Char - LastLen), E.Line));
       else
@@ -1250,19 +1245,19 @@ void TCustomKlvEdit::RedoItem() {
       break;
     }
     case urCaret:
-      FUndoList->AddChange(urCaret, FCaret, FCaret, "", Item->FChangeSelMode);
+      FUndoList->AddChange(urCaret, FCaret, FCaret, "", Item.FChangeSelMode);
       SetCaretXYEx(true, S);
       break;
     case urSelection:
-      FUndoList->AddChange(urSelection, FBlockBegin, FBlockEnd, "", Item->FChangeSelMode);
+      FUndoList->AddChange(urSelection, FBlockBegin, FBlockEnd, "", Item.FChangeSelMode);
       SetBlockBegin(S);
       SetBlockEnd(E);
       break;
-    case urReplaceLines: ExchangeReplacedLines(*Item, *FUndoList); break;
+    case urReplaceLines: ExchangeReplacedLines(Item, *FUndoList); break;
     case urWhiteSpaceAdd:
-      FUndoList->AddChange(urWhiteSpaceAdd, S, E, "", Item->FChangeSelMode);
+      FUndoList->AddChange(urWhiteSpaceAdd, S, E, "", Item.FChangeSelMode);
       SetCaretAndSelection(E, E, E);
-      SetSelTextPrimitiveEx(Item->FChangeSelMode, Item->FChangeStr, false);
+      SetSelTextPrimitiveEx(Item.FChangeSelMode, Item.FChangeStr, false);
       SetCaretXYEx(true, S);
       break;
     default: break;
@@ -1389,10 +1384,7 @@ void TCustomKlvEdit::SetCaretXY(const TBufferCoord& Value) {
 void TCustomKlvEdit::SetCaretXYEx(bool CallEnsureCursorPos, TBufferCoord Value) {
   FCaretAtEOL = false;
   FirePaintTransientEx(ttBefore, true);
-  struct TAfter {
-    TCustomKlvEdit* E;
-    ~TAfter() { E->FirePaintTransientEx(ttAfter, true); }
-  } After{this};
+  TScopeExit After([this] { FirePaintTransientEx(ttAfter, true); });
   int32_t MaxX = FWordWrap ? INT32_MAX : ScrollWidth() + 1;
   if (Value.Line > FLines->GetCount()) Value.Line = FLines->GetCount();
   if (Value.Line < 1) {

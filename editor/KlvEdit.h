@@ -3,8 +3,10 @@
 // an optional highlighter; TKlvEdit publishes its properties. The control's work is
 // split over several sources: KlvEdit.cpp (object, state, undo, coordinates, caret and
 // scrolling), KlvEdit_Select.cpp (selection and text changes), KlvEdit_Paint.cpp,
-// KlvEdit_Commands.cpp (command pipeline and editing commands) and KlvEdit_Misc.cpp
-// (mouse, drag and drop, clipboard, search and replace, marks, window messages).
+// KlvEdit_Commands.cpp (command pipeline and editing commands), KlvEdit_Scan.cpp,
+// KlvEdit_Marks.cpp, KlvEdit_Clipboard.cpp, KlvEdit_Replace.cpp (search and replace
+// driver), KlvEdit_Mouse.cpp (mouse, drag and drop) and KlvEdit_Window.cpp (window
+// messages, input method, dropped files, edit actions).
 #pragma once
 
 #include <array>
@@ -595,8 +597,11 @@ class TCustomKlvEdit : public TCustomControl {
   void WordWrapGlyphChanged(TObject* Sender);
   void MarkListChange(TObject* Sender) { InvalidateGutter(); }
   void FontChangedHandler(TObject* Sender);
-  void UndoItem();
-  void RedoItem();
+  void HistoryStep(bool IsRedo);
+  void StepHistoryItem(TKlvEditUndoList& From, TKlvEditUndoList& Target,
+                       void (TCustomKlvEdit::*Apply)(const TKlvEditUndoItem&));
+  void UndoItem(const TKlvEditUndoItem& Item);
+  void RedoItem(const TKlvEditUndoItem& Item);
   // Undo and redo of urReplaceLines: puts the item's lines back and records the lines
   // they replace on Target.
   void ExchangeReplacedLines(const TKlvEditUndoItem& Item, TKlvEditUndoList& Target);
@@ -702,11 +707,20 @@ class TCustomKlvEdit : public TCustomControl {
   void DeleteSelection(bool KeepJoinedLine);
   // Whether deleting the selection deletes the whole text in an edit (first, or after
   // changes whose lines cost little to put back), so that its lines are set aside whole
-  // (DeleteWholeText) rather than copied: the undo
-  // item then needs no copy of the selected text either (UndoSelText gives none).
+  // (DeleteWholeText) rather than copied.
   bool DeletesWholeText() const;
   bool DeleteWholeText();
-  std::string UndoSelText() const;
+  // Records the deletion of the selection (its range as it stands, anchor first, and its
+  // mode) on the undo list, before the selection goes.
+  void RecordSelectionDelete(TKlvUndoReason Reason);
+  // Deletes the selection as one undoable step. Reason is urDelete, or urDeleteAfterCursor
+  // for a deletion that leaves the caret where a backward selection began.
+  void DeleteSelectionWithUndo(TKlvUndoReason Reason = urDelete);
+  // Deletes the text from Start to the caret (in normal mode, whatever the selection mode)
+  // as DeleteSelectionWithUndo does, and leaves the caret at Start.
+  void DeleteRangeWithUndo(const TBufferCoord& Start, TKlvUndoReason Reason);
+  // Whether the anchor stands before the caret end of the selection.
+  bool SelectionRunsForward() const;
   // Inside an edit that set the whole text aside (a select-all replaced by a
   // document's worth of text): a pending end of the session is served with the text as it
   // was before the edit, whole, put back for that moment; otherwise it waits.

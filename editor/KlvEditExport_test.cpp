@@ -15,81 +15,11 @@
 #include "editor/KlvExportHTML.h"
 #include "editor/KlvExportRTF.h"
 #include "editor/KlvExportTeX.h"
+#include "editor/KlvHighlighterTestUtil.h"
 #include "platform/CodePages.h"
 #include "platform/win32.h"
 
 namespace {
-
-// Words (Identifier), blanks (Space), /* comments */ over lines (range 1), and any other
-// byte a Symbol.
-class TExpKlv : public TKlvCustomHighlighter {
-  KLV_CLASS(TExpKlv, TKlvCustomHighlighter)
- public:
-  explicit TExpKlv(TComponent* AOwner) : TKlvCustomHighlighter(AOwner) {
-    Comment = new TKlvHighlighterAttributes("Comment");
-    Comment->SetForeground(clGreen);
-    Comment->SetStyle(TFontStyles{fsItalic});
-    Ident = new TKlvHighlighterAttributes("Identifier");
-    Space = new TKlvHighlighterAttributes("Space");
-    Symbol = new TKlvHighlighterAttributes("Symbol");
-    Symbol->SetForeground(clRed);
-    Symbol->SetStyle(TFontStyles{fsBold});
-    for (TKlvHighlighterAttributes* A : {Comment, Ident, Space, Symbol}) AddAttribute(A);
-  }
-  TKlvHighlighterAttributes* GetDefaultAttribute(int32_t Index) const override {
-    return Index == DefaultAttrWhitespace ? Space : Index == DefaultAttrComment ? Comment : nullptr;
-  }
-  bool IsEndOfLine() const override { return FPos >= int32_t(FLine.size()); }
-  TKlvRange GetRange() const override { return FInComment ? 1 : 0; }
-  void SetRange(TKlvRange Value) override { FInComment = Value == 1; }
-  void ResetRange() override { FInComment = false; }
-  std::string GetTokenText() const override { return std::string(FLine.substr(size_t(FPos), size_t(FEnd - FPos))); }
-  TKlvHighlighterAttributes* GetTokenAttribute() const override { return FAttr; }
-  int32_t GetTokenKind() const override { return 0; }
-  int32_t GetTokenPos() const override { return FPos; }
-  void NextToken() override {
-    FPos = FEnd;
-    Scan();
-  }
-  void SetLine(std::string_view NewValue, int32_t) override {
-    FLine = KeepLine(NewValue);
-    FPos = 0;
-    Scan();
-  }
-  TKlvHighlighterAttributes *Comment, *Ident, *Space, *Symbol;
-
- private:
-  void Scan() {
-    const int32_t N = int32_t(FLine.size());
-    if (FPos >= N) return;
-    FEnd = FPos;
-    auto At = [&](int32_t I) { return I < N ? FLine[size_t(I)] : '\0'; };
-    if (FInComment || (At(FPos) == '/' && At(FPos + 1) == '*')) {
-      if (!FInComment) FEnd += 2;
-      FInComment = true;
-      while (FEnd < N && !(At(FEnd) == '*' && At(FEnd + 1) == '/')) ++FEnd;
-      if (FEnd < N) {
-        FEnd += 2;
-        FInComment = false;
-      }
-      FAttr = Comment;
-    } else if (At(FPos) == ' ') {
-      while (At(FEnd) == ' ') ++FEnd;
-      FAttr = Space;
-    } else if (std::isalnum(static_cast<unsigned char>(At(FPos))) || static_cast<unsigned char>(At(FPos)) >= 0xC0) {
-      while (std::isalnum(static_cast<unsigned char>(At(FEnd))) || static_cast<unsigned char>(At(FEnd)) >= 0xC0) ++FEnd;
-      FAttr = Ident;
-    } else {
-      ++FEnd;
-      FAttr = Symbol;
-    }
-  }
-  std::string_view FLine;
-  int32_t FPos = 0, FEnd = 0;
-  bool FInComment = false;
-  TKlvHighlighterAttributes* FAttr = nullptr;
-};
-KLV_CLASS_IMPL(TExpKlv)
 
 std::unique_ptr<TStringList> Lines(std::initializer_list<std::string> L) {
   auto S = std::make_unique<TStringList>();
@@ -115,7 +45,8 @@ size_t Count(const std::string& Text, const std::string& What) {
 class ExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    H = std::make_unique<TExpKlv>(nullptr);
+    H = std::make_unique<TTestKlv>(nullptr);
+    H->Symbol->SetStyle(TFontStyles{fsBold});  // a colour and a style, for each format's markup of both
     Html = std::make_unique<TKlvExporterHTML>(nullptr);
     Rtf = std::make_unique<TKlvExporterRTF>(nullptr);
     Tex = std::make_unique<TKlvExporterTeX>(nullptr);
@@ -126,7 +57,7 @@ class ExportTest : public ::testing::Test {
   }
   std::vector<TKlvCustomExporter*> All() { return {Html.get(), Rtf.get(), Tex.get()}; }
   static std::string Out(TKlvCustomExporter* E) { return std::string(E->GetBuffer()); }
-  std::unique_ptr<TExpKlv> H;
+  std::unique_ptr<TTestKlv> H;
   std::unique_ptr<TKlvExporterHTML> Html;
   std::unique_ptr<TKlvExporterRTF> Rtf;
   std::unique_ptr<TKlvExporterTeX> Tex;
@@ -171,7 +102,7 @@ TEST_F(ExportTest, SettingsThatEmptyTheBuffer) {
   Html->SetExportAsText(false);
   EXPECT_EQ(Html->GetBufferSize(), 0);
   Html->ExportAll(L.get());
-  TExpKlv Other(nullptr);
+  TTestKlv Other(nullptr);
   Html->SetHighlighter(&Other);
   EXPECT_EQ(Html->GetBufferSize(), 0);
   Html->SetTitle("");
@@ -194,7 +125,7 @@ TEST_F(ExportTest, UseBackgroundTakesTheWhitespaceBackground) {
 TEST_F(ExportTest, AFreedHighlighterIsLetGo) {
   auto L = Lines({"abc"});
   {
-    TExpKlv Gone(nullptr);
+    TTestKlv Gone(nullptr);
     Rtf->SetHighlighter(&Gone);
   }
   EXPECT_EQ(Rtf->GetHighlighter(), nullptr);
@@ -257,12 +188,12 @@ TEST_F(ExportTest, HtmlSpansEscapesAndClasses) {
   auto L = Lines({"a<b", "x  y"});
   Html->ExportAll(L.get());
   const std::string T = Out(Html.get());
-  EXPECT_NE(T.find("<span class=\"exp1-identifier\">a</span><span class=\"exp1-symbol\">&lt;</span>"
-                   "<span class=\"exp1-identifier\">b\r\nx  y\r\n</span>"),
+  EXPECT_NE(T.find("<span class=\"test1-identifier\">a</span><span class=\"test1-symbol\">&lt;</span>"
+                   "<span class=\"test1-identifier\">b\r\nx  y\r\n</span>"),
             std::string::npos)
       << T;
-  EXPECT_NE(T.find(".exp1-symbol { color: #FF0000; font-weight: bold; }\r\n"), std::string::npos);
-  EXPECT_NE(T.find(".exp1-comment { color: #008000; font-style: italic; }\r\n"), std::string::npos);
+  EXPECT_NE(T.find(".test1-symbol { color: #FF0000; font-weight: bold; }\r\n"), std::string::npos);
+  EXPECT_NE(T.find(".test1-comment { color: #008000; font-style: italic; }\r\n"), std::string::npos);
   EXPECT_EQ(Count(T, "<span"), Count(T, "</span>"));
   EXPECT_EQ(T.substr(T.size() - 16), "</body>\r\n</html>");
 }
@@ -342,7 +273,7 @@ TEST_F(ExportTest, AStyleOpenedByBlanksIsClosedByTheNextToken) {
   Rtf->ExportAll(L.get());
   EXPECT_NE(Out(Rtf.get()).find("\\cf0 a\\b   \\b0 b"), std::string::npos) << Out(Rtf.get());
   Html->ExportAll(L.get());
-  EXPECT_NE(Out(Html.get()).find("<span class=\"exp1-space\">  </span><span class=\"exp1-identifier\">b"),
+  EXPECT_NE(Out(Html.get()).find("<span class=\"test1-space\">  </span><span class=\"test1-identifier\">b"),
             std::string::npos)
       << Out(Html.get());
 }

@@ -12,103 +12,10 @@
 
 #include "classlib/Registry.h"
 #include "classlib/Strings.h"
+#include "editor/KlvHighlighterTestUtil.h"
 #include "platform/TestSupport.h"
 
 namespace {
-
-// ---- A small highlighter that shows the protocol ------------------------------------
-//
-// Tokens: identifiers (letters, digits, '_'), runs of blanks, "/* ... */" comments that
-// may span lines (range 1 inside a comment), and any other single byte as a symbol (a
-// NUL byte too).
-enum TTestTokenKind { tkIdentifier, tkSpace, tkComment, tkSymbol };
-
-class TTestKlv : public TKlvCustomHighlighter {
-  KLV_CLASS(TTestKlv, TKlvCustomHighlighter)
- public:
-  explicit TTestKlv(TComponent* AOwner) : TKlvCustomHighlighter(AOwner) {
-    Comment = new TKlvHighlighterAttributes("Comment");
-    Comment->SetStyle({fsItalic});
-    Identifier = new TKlvHighlighterAttributes("Identifier");
-    Space = new TKlvHighlighterAttributes("Space");
-    Symbol = new TKlvHighlighterAttributes("Symbol");
-    Symbol->SetForeground(0x0000FF);
-    for (TKlvHighlighterAttributes* A : {Symbol, Comment, Space, Identifier}) AddAttribute(A);
-    SetAttributesOnChange(
-        MakeEvent(static_cast<TKlvCustomHighlighter*>(this), &TKlvCustomHighlighter::NotifyAttrChange));
-    SetDefaultFilter("Test files (*.tst)|*.tst");
-  }
-  static std::string GetLanguageName() { return "Test"; }
-
-  TKlvHighlighterAttributes* GetDefaultAttribute(int32_t Index) const override {
-    switch (Index) {
-      case DefaultAttrComment: return Comment;
-      case DefaultAttrIdentifier: return Identifier;
-      case DefaultAttrWhitespace: return Space;
-      case DefaultAttrSymbol: return Symbol;
-      default: return nullptr;
-    }
-  }
-  std::string GetSampleSource() const override { return FSample; }
-  void SetSampleSource(const std::string& Value) override { FSample = Value; }
-
-  bool IsEndOfLine() const override { return FTokenPos >= FLine.size(); }
-  TKlvRange GetRange() const override { return FInComment ? 1 : 0; }
-  void SetRange(TKlvRange Value) override { FInComment = Value == 1; }
-  void ResetRange() override { FInComment = false; }
-  std::string GetTokenText() const override { return std::string(FLine.substr(FTokenPos, FRun - FTokenPos)); }
-  TKlvHighlighterAttributes* GetTokenAttribute() const override {
-    switch (FKind) {
-      case tkComment: return Comment;
-      case tkIdentifier: return Identifier;
-      case tkSpace: return Space;
-      default: return Symbol;
-    }
-  }
-  int32_t GetTokenKind() const override { return FKind; }
-  int32_t GetTokenPos() const override { return static_cast<int32_t>(FTokenPos); }
-  void SetLine(std::string_view NewValue, int32_t LineNumber) override {
-    FLine = KeepLine(NewValue);
-    FLineNumber = LineNumber;
-    FRun = 0;
-    Scan();
-  }
-  void NextToken() override { Scan(); }
-
-  TKlvHighlighterAttributes *Comment, *Identifier, *Space, *Symbol;
-
- private:
-  static bool IsIdent(char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; }
-  void Scan() {
-    FTokenPos = FRun;
-    if (FRun >= FLine.size()) return;
-    const char C = FLine[FRun];
-    if (FInComment || FLine.substr(FRun, 2) == "/*") {
-      FKind = tkComment;
-      const size_t From = FInComment ? FRun : FRun + 2;
-      const size_t End = FLine.find("*/", From);
-      FInComment = End == std::string_view::npos;
-      FRun = FInComment ? FLine.size() : End + 2;
-    } else if (C == ' ') {
-      FKind = tkSpace;
-      while (FRun < FLine.size() && FLine[FRun] == ' ') ++FRun;
-    } else if (IsIdent(C)) {
-      FKind = tkIdentifier;
-      while (FRun < FLine.size() && IsIdent(FLine[FRun])) ++FRun;
-    } else {
-      FKind = tkSymbol;
-      ++FRun;
-    }
-  }
-
-  std::string_view FLine;
-  int32_t FLineNumber = 0;
-  size_t FTokenPos = 0, FRun = 0;
-  TTestTokenKind FKind = tkSymbol;
-  bool FInComment = false;
-  std::string FSample;
-};
-KLV_CLASS_IMPL(TTestKlv)
 
 // Another class with two attributes, one sharing a name with TTestKlv's.
 class TOtherKlv : public TKlvCustomHighlighter {

@@ -11,6 +11,7 @@
 
 #include "classlib/ControlsTestUtil.h"
 #include "editor/KlvEdit.h"
+#include "editor/KlvHighlighterTestUtil.h"
 #include "platform/CodePages.h"
 #include "platform/Printing.h"
 
@@ -78,74 +79,6 @@ std::unique_ptr<TRecordingPrint> NewPrint() {
   P->SetFont(&F);
   return P;
 }
-
-// Words, blanks, "strings", symbols, and /* comments */ that may span lines (range 1).
-class TMiniKlv : public TKlvCustomHighlighter {
-  KLV_CLASS(TMiniKlv, TKlvCustomHighlighter)
- public:
-  explicit TMiniKlv(TComponent* AOwner) : TKlvCustomHighlighter(AOwner) {
-    Comment = new TKlvHighlighterAttributes("Comment");
-    Comment->SetForeground(clGreen);
-    Comment->SetStyle(TFontStyles{fsItalic});
-    Str = new TKlvHighlighterAttributes("String");
-    Str->SetForeground(clRed);
-    Str->SetBackground(clYellow);
-    Other = new TKlvHighlighterAttributes("Other");
-    for (TKlvHighlighterAttributes* A : {Comment, Str, Other}) AddAttribute(A);
-  }
-  TKlvHighlighterAttributes* GetDefaultAttribute(int32_t Index) const override {
-    return Index == DefaultAttrComment ? Comment : Index == DefaultAttrString ? Str : Other;
-  }
-  bool IsEndOfLine() const override { return FPos >= int32_t(FLine.size()); }
-  TKlvRange GetRange() const override { return FInComment ? 1 : 0; }
-  void SetRange(TKlvRange Value) override { FInComment = Value == 1; }
-  void ResetRange() override { FInComment = false; }
-  std::string GetTokenText() const override { return std::string(FLine.substr(size_t(FPos), size_t(FEnd - FPos))); }
-  TKlvHighlighterAttributes* GetTokenAttribute() const override { return FAttr; }
-  int32_t GetTokenKind() const override { return FAttr == Str ? 1 : 0; }
-  int32_t GetTokenPos() const override { return FPos; }
-  void NextToken() override {
-    FPos = FEnd;
-    Scan();
-  }
-  void SetLine(std::string_view NewValue, int32_t) override {
-    FLine = KeepLine(NewValue);
-    FPos = 0;
-    Scan();
-  }
-  TKlvHighlighterAttributes *Comment, *Str, *Other;
-
- private:
-  void Scan() {
-    const int32_t N = int32_t(FLine.size());
-    if (FPos >= N) return;
-    FEnd = FPos;
-    auto At = [&](int32_t I) { return I < N ? FLine[size_t(I)] : '\0'; };
-    if (FInComment || (At(FPos) == '/' && At(FPos + 1) == '*')) {
-      if (!FInComment) FEnd += 2;
-      FInComment = true;
-      while (FEnd < N && !(At(FEnd) == '*' && At(FEnd + 1) == '/')) ++FEnd;
-      if (FEnd < N) {
-        FEnd += 2;
-        FInComment = false;
-      }
-      FAttr = Comment;
-    } else if (At(FPos) == '"') {
-      ++FEnd;
-      while (FEnd < N && At(FEnd) != '"') ++FEnd;
-      if (FEnd < N) ++FEnd;
-      FAttr = Str;
-    } else {
-      while (FEnd < N && At(FEnd) != '"' && !(At(FEnd) == '/' && At(FEnd + 1) == '*')) ++FEnd;
-      FAttr = Other;
-    }
-  }
-  std::string_view FLine;
-  int32_t FPos = 0, FEnd = 0;
-  bool FInComment = false;
-  TKlvHighlighterAttributes* FAttr = nullptr;
-};
-KLV_CLASS_IMPL(TMiniKlv)
 
 void SetLines(TKlvEditPrint* P, const std::vector<std::string>& Lines) {
   TStringList L;
@@ -669,7 +602,7 @@ TEST(KlvEditPrintTest, TabsAreExpandedForTheTabWidth) {
 }
 
 TEST(KlvEditPrintTest, HighlightedLinesStartFromTheRangeOfTheLineBefore) {
-  TMiniKlv Hl(nullptr);
+  TTestKlv Hl(nullptr, TTestKlv::WithStrings);
   auto P = NewPrint();
   P->GetPrinterInfo()->FillDefault();
   P->SetHighlighter(&Hl);
@@ -719,7 +652,7 @@ TEST(KlvEditPrintTest, HighlightedLinesStartFromTheRangeOfTheLineBefore) {
 }
 
 TEST(KlvEditPrintTest, ASelectedPartKeepsTheColoursItHasInTheDocument) {
-  TMiniKlv Hl(nullptr);
+  TTestKlv Hl(nullptr, TTestKlv::WithStrings);
   TOwned<TForm> Form = PlainForm(400, 200);
   auto* Edit = new TKlvEdit(Form.get());
   Edit->SetParent(Form.get());

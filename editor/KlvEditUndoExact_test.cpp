@@ -158,6 +158,11 @@ TEST_F(KlvEditUndoExactTest, UndoingEveryStepGivesBackTheTextAndCaretAndRedoTheE
        [](TKlvEdit* E) { Cmd(E, ecDeleteChar); }, "ab  cd"},
       {"delete word past the line end", "ab\r\ncd ef", true, At(5, 1), [](TKlvEdit* E) { Cmd(E, ecDeleteWord); },
        nullptr},
+      {"word before the caret deleted", "one two three", true, At(9, 1), [](TKlvEdit* E) { Cmd(E, ecDeleteLastWord); },
+       nullptr},
+      {"line start deleted", "one two three", true, At(9, 1), [](TKlvEdit* E) { Cmd(E, ecDeleteBOL); }, "three"},
+      {"shift-tab back to the tab stop", "          x", true, At(11, 1), [](TKlvEdit* E) { Cmd(E, ecShiftTab); },
+       nullptr},
       {"line break inside leading blanks", "    abc\r\nx", true, At(3, 1),
        [](TKlvEdit* E) {
          Cmd(E, ecLineBreak);
@@ -382,10 +387,13 @@ struct TUndoOptions {
 };
 const TUndoOptions kUndoOptions[] = {
     {"defaults", KlvDefaultOptions(), true},
-    {"the program's", {eoAutoIndent, eoDragDropEditing, eoGroupUndo, eoScrollPastEol, eoShowScrollHint,
-                       eoSmartTabDelete, eoTabIndent, eoTabsToSpaces, eoTrimTrailingSpaces}, false},
-    {"the program's, caret kept in the text", {eoAutoIndent, eoDragDropEditing, eoGroupUndo, eoShowScrollHint,
-                                               eoSmartTabDelete, eoTabIndent, eoTabsToSpaces, eoTrimTrailingSpaces},
+    {"the program's",
+     {eoAutoIndent, eoDragDropEditing, eoGroupUndo, eoScrollPastEol, eoShowScrollHint, eoSmartTabDelete, eoTabIndent,
+      eoTabsToSpaces, eoTrimTrailingSpaces},
+     false},
+    {"the program's, caret kept in the text",
+     {eoAutoIndent, eoDragDropEditing, eoGroupUndo, eoShowScrollHint, eoSmartTabDelete, eoTabIndent, eoTabsToSpaces,
+      eoTrimTrailingSpaces},
      false},
     {"blanks kept, caret past the end", KlvDefaultOptions() - eoTrimTrailingSpaces + eoScrollPastEol, true},
     {"caret column kept", KlvDefaultOptions() + eoKeepCaretX - eoScrollPastEol, true},
@@ -542,8 +550,8 @@ TEST_F(KlvEditUndoExactTest, AWholeTextDeletedIsSetAsideAndComesBackExactly) {
       {"delete key", Text, true, All, [](TKlvEdit* E) { Cmd(E, ecDeleteChar); }, ""},
       {"backspace over a selection made backwards", Text, true, Backwards,
        [](TKlvEdit* E) { Cmd(E, ecDeleteLastChar); }, ""},
-      {"a selection past the end of the last line", Text, false, PastTheEnd,
-       [](TKlvEdit* E) { Cmd(E, ecDeleteChar); }, ""},
+      {"a selection past the end of the last line", Text, false, PastTheEnd, [](TKlvEdit* E) { Cmd(E, ecDeleteChar); },
+       ""},
       {"a letter typed over it", Text, true, All, [](TKlvEdit* E) { Type(E, "Q"); }, "Q"},
       {"lines pasted over it", Text, true,
        [](TKlvEdit* E) {
@@ -552,8 +560,7 @@ TEST_F(KlvEditUndoExactTest, AWholeTextDeletedIsSetAsideAndComesBackExactly) {
        },
        [](TKlvEdit* E) { E->PasteFromClipboard(); }, "p1\r\np2"},
       {"cut", Text, true, All, [](TKlvEdit* E) { E->CutToClipboard(); }, ""},
-      {"replaced from the program", Text, true, All, [](TKlvEdit* E) { E->SetSelText("new\r\ntext"); },
-       "new\r\ntext"},
+      {"replaced from the program", Text, true, All, [](TKlvEdit* E) { E->SetSelText("new\r\ntext"); }, "new\r\ntext"},
       {"a single line", "only", true, All, [](TKlvEdit* E) { Cmd(E, ecDeleteChar); }, ""},
       // Later changes of an edit that made others first.
       {"after a letter put in, in one edit", Text, true, All,
@@ -750,4 +757,68 @@ TEST_F(KlvEditUndoExactTest, ManyLinesPutInStepsUndoExactly) {
     EXPECT_EQ(StateOf(Edit), Before) << "after a redo";
     EXPECT_FALSE(Edit->GetModified());
   }
+}
+
+// Every command that deletes a selection records it the same way: one step that undoes to
+// the text and the selection before and redoes to the text after, and whose items keep no
+// copy of the selected text (the step's line image puts it back), in every selection mode.
+TEST_F(KlvEditUndoExactTest, EverySelectionDeletionIsOneStepThatKeepsNoCopyOfTheSelection) {
+  Edit->SetOptions(Edit->GetOptions() + eoDragDropEditing - eoGroupUndo);
+  const struct TCommand {
+    const char* Name;
+    std::function<void(TKlvEdit*)> Run;
+  } Commands[] = {
+      {"typed over", [](TKlvEdit* E) { Type(E, "Z"); }},
+      {"backspace", [](TKlvEdit* E) { Cmd(E, ecDeleteLastChar); }},
+      {"delete", [](TKlvEdit* E) { Cmd(E, ecDeleteChar); }},
+      {"line break", [](TKlvEdit* E) { Cmd(E, ecLineBreak); }},
+      {"tab", [](TKlvEdit* E) { Cmd(E, ecTab); }},
+      {"cut", [](TKlvEdit* E) { E->CutToClipboard(); }},
+      {"input-method text",
+       [](TKlvEdit* E) {
+         std::string S = "ime";
+         E->CommandProcessor(ecImeStr, '\0', &S);
+       }},
+      {"selection text set", [](TKlvEdit* E) { E->SetSelText("Q"); }},
+      {"dragged into the last line",
+       [](TKlvEdit* E) {
+         E->DragDrop(E, E->GetGutterWidth() + 2 + 2 * E->GetCharWidth(), E->GetLineHeight() * 5 / 2, {});
+       }},
+  };
+  const struct TSelection {
+    const char* Name;
+    TKlvSelectionMode Mode;
+    TBufferCoord Anchor, Caret;
+  } Selections[] = {
+      {"normal, forward", smNormal, BufferCoord(4, 1), BufferCoord(10, 2)},
+      {"normal, backward", smNormal, BufferCoord(10, 2), BufferCoord(4, 1)},
+      {"column", smColumn, BufferCoord(4, 1), BufferCoord(10, 2)},
+      {"line", smLine, BufferCoord(4, 1), BufferCoord(4, 2)},
+  };
+  // A line block dropped into a line lands in front of it: the line after keeps it moving.
+  const std::string Text = "ab SECRET cd\r\nef SECRET gh\r\nlast\r\nend";
+  for (const TSelection& S : Selections)
+    for (const TCommand& C : Commands) {
+      SCOPED_TRACE(std::string(S.Name) + ", " + C.Name);
+      Edit->SetSelectionMode(smNormal);
+      Edit->GetLines()->SetText(Text);
+      Edit->ClearUndo();
+      Edit->SetModified(false);
+      Select(Edit, S.Anchor, S.Caret, S.Mode);
+      const TState Before = StateOf(Edit);
+      const TBufferCoord Begin = Edit->GetBlockBegin(), End = Edit->GetBlockEnd();
+      C.Run(Edit);
+      const TState After = StateOf(Edit);
+      ASSERT_NE(After, Before);
+      for (int32_t I = 0; I < Edit->GetUndoList()->ItemCount(); ++I)
+        EXPECT_EQ(Edit->GetUndoList()->Item(I)->FChangeStr.find("SECRET"), std::string::npos)
+            << "item " << I << " keeps a copy of the selection";
+      Edit->Undo();
+      EXPECT_EQ(StateOf(Edit), Before);
+      EXPECT_EQ(Edit->GetBlockBegin(), Begin);
+      EXPECT_EQ(Edit->GetBlockEnd(), End);
+      EXPECT_FALSE(Edit->CanUndo()) << "more than one step";
+      Edit->Redo();
+      EXPECT_EQ(StateOf(Edit), After);
+    }
 }

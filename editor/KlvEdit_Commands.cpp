@@ -443,13 +443,7 @@ std::string TCustomKlvEdit::GetLeftSpacing(int32_t CharCount, bool WantTabs) con
 
 void TCustomKlvEdit::DoChar(char AChar) {
   if (SelAvail()) {
-    TUndoBlock Block(FUndoList.get());
-    FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, UndoSelText(), FSelectionMode);
-    TBufferCoord Start = GetBlockBegin();
-    if (FSelectionMode == smLine) Start.Char = 1;
-    OrderBlock();
-    SetSelTextPrimitive(FSelectionMode, std::string(1, AChar));
-    if (FSelectionMode != smColumn) FUndoList->AddChange(urInsert, Start, FBlockEnd, "", smNormal);
+    SetSelectedTextEx(std::string(1, AChar));
     FirePaintTransient(ttAfter);
     return;
   }
@@ -544,13 +538,7 @@ void TCustomKlvEdit::DoChar(char AChar) {
 void TCustomKlvEdit::DoImeStr(const std::string& S) {
   if (S.empty()) return;
   if (SelAvail()) {
-    TUndoBlock Block(FUndoList.get());
-    FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, UndoSelText(), FSelectionMode);
-    TBufferCoord Start = GetBlockBegin();
-    if (FSelectionMode == smLine) Start.Char = 1;
-    OrderBlock();
-    SetSelTextPrimitive(FSelectionMode, S);
-    FUndoList->AddChange(urInsert, Start, FBlockEnd, "", smNormal);
+    SetSelectedTextEx(S);
     InvalidateGutter();
     return;
   }
@@ -583,11 +571,7 @@ void TCustomKlvEdit::DoImeStr(const std::string& S) {
 
 void TCustomKlvEdit::DoLineBreak(bool MoveCaret) {
   TUndoBlock Block(FUndoList.get());
-  if (SelAvail()) {
-    FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, UndoSelText(), FSelectionMode);
-    OrderBlock();
-    SetSelTextPrimitive(FSelectionMode, "");
-  }
+  if (SelAvail()) DeleteSelectionWithUndo();
   TScoped<TKlvEditorOptions> Opt(FOptions, FOptions + TKlvEditorOptions{eoScrollPastEol});
   if (FLines->GetCount() == 0) FLines->Add("");
   const TBufferCoord Caret = FCaret;
@@ -596,12 +580,8 @@ void TCustomKlvEdit::DoLineBreak(bool MoveCaret) {
   const int32_t Len = int32_t(Line.size());
   TBufferCoord NewCaret = Caret;
   int32_t MarksFrom = Caret.Line;
-  FLines->BeginUpdate();
   {
-    struct TEnd {
-      TKlvEditStringList* L;
-      ~TEnd() { L->EndUpdate(); }
-    } End{FLines.get()};
+    TUpdateScope<TKlvEditStringList> Update(FLines.get());
     if (Len == 0) {
       int32_t Indent = 0;
       for (int32_t L = Idx; L >= 0; --L) {
@@ -660,18 +640,9 @@ void TCustomKlvEdit::DoLineBreak(bool MoveCaret) {
 
 void TCustomKlvEdit::DoDeleteLastChar() {
   FirePaintTransientEx(ttBefore, true);
-  struct TAfter {
-    TCustomKlvEdit* E;
-    ~TAfter() { E->FirePaintTransientEx(ttAfter, true); }
-  } After{this};
+  TScopeExit After([this] { FirePaintTransientEx(ttAfter, true); });
   if (SelAvail()) {
-    const bool Forward =
-        FBlockBegin.Line < FBlockEnd.Line || (FBlockBegin.Line == FBlockEnd.Line && FBlockBegin.Char < FBlockEnd.Char);
-    TUndoBlock Block(FUndoList.get());
-    FUndoList->AddChange(Forward ? urDelete : urDeleteAfterCursor, FBlockBegin, FBlockEnd, UndoSelText(),
-                         FSelectionMode);
-    OrderBlock();
-    SetSelTextPrimitive(FSelectionMode, "");
+    DeleteSelectionWithUndo(SelectionRunsForward() ? urDelete : urDeleteAfterCursor);
     return;
   }
   if (FLines->GetCount() == 0) return;
@@ -725,12 +696,8 @@ void TCustomKlvEdit::DoDeleteLastChar() {
     if (FCaret.Line == 1) return;
     const std::string Prev = FLines->Get(Idx - 1);
     NewCaret = BufferCoord(int32_t(Prev.size()) + 1, FCaret.Line - 1);
-    FLines->BeginUpdate();
     {
-      struct TEnd {
-        TKlvEditStringList* L;
-        ~TEnd() { L->EndUpdate(); }
-      } End{FLines.get()};
+      TUpdateScope<TKlvEditStringList> Update(FLines.get());
       ProperSetLine(Idx - 1, Prev + (FOptions.Contains(eoTrimTrailingSpaces) ? TrimRight(Line) : Line));
       MoveLineBreak(Idx, Idx - 1);
       FLines->Delete(Idx);
@@ -794,18 +761,9 @@ void TCustomKlvEdit::DoDeleteLastChar() {
 
 void TCustomKlvEdit::DoDeleteChar() {
   FirePaintTransient(ttBefore);
-  struct TAfter {
-    TCustomKlvEdit* E;
-    ~TAfter() { E->FirePaintTransient(ttAfter); }
-  } After{this};
+  TScopeExit After([this] { FirePaintTransient(ttAfter); });
   if (SelAvail()) {
-    const bool Forward =
-        FBlockBegin.Line < FBlockEnd.Line || (FBlockBegin.Line == FBlockEnd.Line && FBlockBegin.Char < FBlockEnd.Char);
-    TUndoBlock Block(FUndoList.get());
-    FUndoList->AddChange(Forward ? urDelete : urDeleteAfterCursor, FBlockBegin, FBlockEnd, UndoSelText(),
-                         FSelectionMode);
-    OrderBlock();
-    SetSelTextPrimitive(FSelectionMode, "");
+    DeleteSelectionWithUndo(SelectionRunsForward() ? urDelete : urDeleteAfterCursor);
     return;
   }
   if (FLines->GetCount() == 0) return;
@@ -824,12 +782,8 @@ void TCustomKlvEdit::DoDeleteChar() {
       Line.append(size_t(FCaret.Char - 1 - Len), ' ');
       Padded = true;
     }
-    FLines->BeginUpdate();
     {
-      struct TEnd {
-        TKlvEditStringList* L;
-        ~TEnd() { L->EndUpdate(); }
-      } EndU{FLines.get()};
+      TUpdateScope<TKlvEditStringList> Update(FLines.get());
       ProperSetLine(Idx, Line + FLines->Get(Idx + 1));
       MoveLineBreak(Idx + 1, Idx);
       FLines->Delete(Idx + 1);
@@ -890,22 +844,11 @@ void TCustomKlvEdit::DoDeleteWord(bool ToEol) {
 
 void TCustomKlvEdit::DoDeleteLastWord(bool ToBol) {
   FirePaintTransient(ttBefore);
-  struct TAfter {
-    TCustomKlvEdit* E;
-    ~TAfter() { E->FirePaintTransient(ttAfter); }
-  } After{this};
+  TScopeExit After([this] { FirePaintTransient(ttAfter); });
   if (FLines->GetCount() == 0) return;
   const TBufferCoord Start = ToBol ? BufferCoord(1, FCaret.Line) : PrevWordPos();
   if (Start == FCaret) return;
-  TScoped<TKlvSelectionMode> Mode(FSelectionMode, smNormal);
-  const TBufferCoord Old = FCaret;
-  SetBlockBegin(Start);
-  SetBlockEnd(Old);
-  const std::string Deleted = GetSelText();
-  SetSelTextPrimitive(smNormal, "");
-  FUndoList->AddChange(urSilentDelete, Start, Old, Deleted, smNormal);
-  SetCaretXYEx(true, Start);
-  FBlockBegin = FBlockEnd = FCaret;
+  DeleteRangeWithUndo(Start, urSilentDelete);
 }
 
 void TCustomKlvEdit::DoDeleteLine() {
@@ -962,11 +905,7 @@ void TCustomKlvEdit::DoTabKey() {
     }
   }
   TUndoBlock Block(FUndoList.get());
-  if (SelAvail()) {
-    FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, UndoSelText(), FSelectionMode);
-    OrderBlock();
-    SetSelTextPrimitive(FSelectionMode, "");
-  }
+  if (SelAvail()) DeleteSelectionWithUndo();
   int32_t Width = Smart;
   if (Width <= 0) {
     Width = FTabWidth;
@@ -1046,16 +985,7 @@ void TCustomKlvEdit::DoShiftTabKey() {
     }
   }
   if (Target < 1 || Target == FCaret.Char) return;
-  TScoped<TKlvSelectionMode> Mode(FSelectionMode, smNormal);
-  const TBufferCoord Old = FCaret;
-  const TBufferCoord Start = BufferCoord(Target, FCaret.Line);
-  SetBlockBegin(Start);
-  SetBlockEnd(Old);
-  const std::string Deleted = GetSelText();
-  SetSelTextPrimitive(smNormal, "");
-  FUndoList->AddChange(urDeleteAfterCursor, Start, Old, Deleted, smNormal);
-  SetCaretXYEx(true, Start);
-  FBlockBegin = FBlockEnd = FCaret;
+  DeleteRangeWithUndo(BufferCoord(Target, FCaret.Line), urDeleteAfterCursor);
 }
 
 void TCustomKlvEdit::DoBlockIndent() {

@@ -14,99 +14,13 @@
 #include "classlib/Streams.h"
 #include "editor/KlvEdit.h"
 #include "editor/KlvEditSearch.h"
+#include "editor/KlvHighlighterTestUtil.h"
 #include "platform/win32.h"
 
 using namespace klv::classlib::testutil;
 namespace pt = klv::platform::test;
 
 namespace {
-
-// Words, blanks, "strings", symbols, and /* comments */ that may span lines (range 1).
-class TMiniKlv : public TKlvCustomHighlighter {
-  KLV_CLASS(TMiniKlv, TKlvCustomHighlighter)
- public:
-  explicit TMiniKlv(TComponent* AOwner) : TKlvCustomHighlighter(AOwner) {
-    Comment = new TKlvHighlighterAttributes("Comment");
-    Comment->SetForeground(clGreen);
-    Str = new TKlvHighlighterAttributes("String");
-    Str->SetForeground(clRed);
-    Str->SetBackground(clYellow);
-    Ident = new TKlvHighlighterAttributes("Identifier");
-    Space = new TKlvHighlighterAttributes("Space");
-    Symbol = new TKlvHighlighterAttributes("Symbol");
-    for (TKlvHighlighterAttributes* A : {Comment, Str, Ident, Space, Symbol}) AddAttribute(A);
-  }
-  TKlvHighlighterAttributes* GetDefaultAttribute(int32_t Index) const override {
-    switch (Index) {
-      case DefaultAttrComment: return Comment;
-      case DefaultAttrString: return Str;
-      case DefaultAttrIdentifier: return Ident;
-      case DefaultAttrWhitespace: return Space;
-      case DefaultAttrSymbol: return Symbol;
-      default: return nullptr;
-    }
-  }
-  bool IsEndOfLine() const override { return FPos >= int32_t(FLine.size()); }
-  TKlvRange GetRange() const override { return FInComment ? CommentRange : 0; }
-  void SetRange(TKlvRange Value) override { FInComment = Value == CommentRange; }
-  void ResetRange() override { FInComment = false; }
-  std::string GetTokenText() const override { return std::string(FLine.substr(size_t(FPos), size_t(FEnd - FPos))); }
-  TKlvHighlighterAttributes* GetTokenAttribute() const override { return FAttr; }
-  int32_t GetTokenKind() const override { return FAttr == Str ? 1 : 0; }
-  int32_t GetTokenPos() const override { return FPos; }
-  void NextToken() override {
-    FPos = FEnd;
-    Scan();
-  }
-  void SetLine(std::string_view NewValue, int32_t) override {
-    ++Scans;
-    FLine = KeepLine(NewValue);
-    FPos = 0;
-    Scan();
-  }
-  int Scans = 0;
-  // The range inside a comment: another value makes a highlighter whose stored ranges
-  // mean nothing to this one.
-  TKlvRange CommentRange = 1;
-  TKlvHighlighterAttributes *Comment, *Str, *Ident, *Space, *Symbol;
-
- private:
-  void Scan() {
-    const int32_t N = int32_t(FLine.size());
-    if (FPos >= N) return;
-    FEnd = FPos;
-    auto At = [&](int32_t I) { return I < N ? FLine[size_t(I)] : '\0'; };
-    if (FInComment || (At(FPos) == '/' && At(FPos + 1) == '*')) {
-      if (!FInComment) FEnd += 2;
-      FInComment = true;
-      while (FEnd < N && !(At(FEnd) == '*' && At(FEnd + 1) == '/')) ++FEnd;
-      if (FEnd < N) {
-        FEnd += 2;
-        FInComment = false;
-      }
-      FAttr = Comment;
-    } else if (At(FPos) == '"') {
-      ++FEnd;
-      while (FEnd < N && At(FEnd) != '"') ++FEnd;
-      if (FEnd < N) ++FEnd;
-      FAttr = Str;
-    } else if (At(FPos) == ' ') {
-      while (At(FEnd) == ' ') ++FEnd;
-      FAttr = Space;
-    } else if (std::isalnum(static_cast<unsigned char>(At(FPos)))) {
-      while (std::isalnum(static_cast<unsigned char>(At(FEnd)))) ++FEnd;
-      FAttr = Ident;
-    } else {
-      ++FEnd;
-      FAttr = Symbol;
-    }
-  }
-  std::string_view FLine;
-  int32_t FPos = 0, FEnd = 0;
-  bool FInComment = false;
-  TKlvHighlighterAttributes* FAttr = nullptr;
-};
-KLV_CLASS_IMPL(TMiniKlv)
 
 using klv::classlib::testutil::PixelRgb;
 
@@ -118,7 +32,7 @@ class KlvEditHighlightTest : public ControlTest {
     Edit->SetParent(Form.get());
     Edit->SetBorderStyle(kbsNone);
     Edit->SetBounds(0, 0, 400, 200);
-    Hl = new TMiniKlv(Form.get());
+    Hl = new TTestKlv(Form.get(), TTestKlv::WithStrings);
     Edit->SetHighlighter(Hl);
     Form->Show();
     Pump();
@@ -129,11 +43,11 @@ class KlvEditHighlightTest : public ControlTest {
   }
   TOwned<TForm> Form;
   TKlvEdit* Edit = nullptr;
-  TMiniKlv* Hl = nullptr;
+  TTestKlv* Hl = nullptr;
 };
 
 // The stored range of every line is what a scan of the whole text from its start gives.
-void ExpectRangesOfAFullScan(TKlvEdit* Edit, TMiniKlv* Hl, const char* Step) {
+void ExpectRangesOfAFullScan(TKlvEdit* Edit, TTestKlv* Hl, const char* Step) {
   TKlvEditStringList* L = Edit->GetLines();
   Hl->ResetRange();
   for (int32_t I = 0; I < L->GetCount(); ++I) {
@@ -145,7 +59,7 @@ void ExpectRangesOfAFullScan(TKlvEdit* Edit, TMiniKlv* Hl, const char* Step) {
 
 // The range a scan of the whole text gives at the end of line Index.
 intptr_t FullScanRange(TKlvEdit* Edit, int32_t Index) {
-  TMiniKlv H(nullptr);
+  TTestKlv H(nullptr, TTestKlv::WithStrings);
   for (int32_t I = 0; I <= Index; ++I) {
     H.SetLine(Edit->GetLines()->GetLineView(I), I);
     H.SkipToEol();
@@ -237,7 +151,7 @@ TEST_F(KlvEditHighlightTest, BlocksOfLinesWaitForTheScanAndLeaveTheRangesOfAFull
 TEST_F(KlvEditHighlightTest, TheUndoOfDeletingAllRescansOnlyWhatWasNotScanned) {
   std::string Text;
   for (int I = 0; I < 400; ++I) Text += I % 7 == 0 ? "a /* open\r\n" : I % 7 == 3 ? "shut */ b\r\n" : "x \"s\" y\r\n";
-  TMiniKlv* Other = new TMiniKlv(Form.get());
+  TTestKlv* Other = new TTestKlv(Form.get(), TTestKlv::WithStrings);
   Other->CommentRange = 2;
   enum TBefore { bScanned, bScanWaiting, bHighlighterChanged };
   struct TCase {
@@ -265,7 +179,7 @@ TEST_F(KlvEditHighlightTest, TheUndoOfDeletingAllRescansOnlyWhatWasNotScanned) {
     Edit->SelectAll();
     Edit->SetSelText("");
     Edit->FinishScan();
-    TMiniKlv* Now = Hl;
+    TTestKlv* Now = Hl;
     if (C.Before == bHighlighterChanged) {
       Edit->SetHighlighter(Other);
       Edit->FinishScan();
@@ -655,7 +569,7 @@ TEST_F(KlvEditHighlightTest, TokenAtAPosition) {
   TKlvHighlighterAttributes* A = nullptr;
   ASSERT_TRUE(Edit->GetTokenAt(BufferCoord(5, 1), Token, Kind, Start, A));
   EXPECT_EQ(Token, "\"str\"");
-  EXPECT_EQ(Kind, 1);
+  EXPECT_EQ(Kind, tkString);
   EXPECT_EQ(Start, 4);
   EXPECT_EQ(A, Hl->Str);
   EXPECT_FALSE(Edit->GetTokenAt(BufferCoord(40, 1), Token, Kind, Start, A));

@@ -219,19 +219,11 @@ std::string TCustomKlvEdit::GetSelText() const {
 }
 
 void TCustomKlvEdit::SetSelectedTextEx(const std::string& Value) {
-  FUndoList->BeginBlock();
-  struct TEnd {
-    TKlvEditUndoList* L;
-    ~TEnd() { L->EndBlock(); }
-  } End{FUndoList.get()};
+  TUndoBlock Block(FUndoList.get());
   TBufferCoord Start = GetBlockBegin();
   // A line-mode replacement starts at column 1 of the first line, wherever the anchor was.
   if (FSelectionMode == smLine && SelAvail()) Start.Char = 1;
-  // The edit's exact image keeps the lines it replaces (undo puts them back from there):
-  // the item needs no second copy of a selection that may be the whole document. Only
-  // while undo or redo runs is nothing journaled.
-  if (SelAvail())
-    FUndoList->AddChange(urDelete, FBlockBegin, FBlockEnd, FJournalOff ? GetSelText() : std::string(), FSelectionMode);
+  if (SelAvail()) RecordSelectionDelete(urDelete);
   OrderBlock();
   SetSelTextPrimitive(FSelectionMode, Value);
   // The inserted range is recorded as a stream of characters: a line-mode insertion puts
@@ -295,7 +287,32 @@ void TCustomKlvEdit::ServeSessionEndBeforeEdit() {
   klv::platform::ServeSessionEnd();
 }
 
-std::string TCustomKlvEdit::UndoSelText() const { return DeletesWholeText() ? std::string() : GetSelText(); }
+void TCustomKlvEdit::RecordSelectionDelete(TKlvUndoReason Reason) {
+  // Inside an edit the journal keeps the lines the deletion takes (the whole text, set
+  // aside, where it goes whole), so the item needs no copy of a selection that may be the
+  // whole document; only while undo or redo moves items is nothing journaled.
+  FUndoList->AddChange(Reason, FBlockBegin, FBlockEnd, Journaling() ? std::string() : GetSelText(), FSelectionMode);
+}
+
+void TCustomKlvEdit::DeleteSelectionWithUndo(TKlvUndoReason Reason) {
+  TUndoBlock Block(FUndoList.get());
+  RecordSelectionDelete(Reason);
+  OrderBlock();
+  SetSelTextPrimitive(FSelectionMode, "");
+}
+
+void TCustomKlvEdit::DeleteRangeWithUndo(const TBufferCoord& Start, TKlvUndoReason Reason) {
+  TScoped<TKlvSelectionMode> Mode(FSelectionMode, smNormal);
+  SetBlockBegin(Start);
+  SetBlockEnd(FCaret);
+  DeleteSelectionWithUndo(Reason);
+  SetCaretXYEx(true, Start);
+  FBlockBegin = FBlockEnd = FCaret;
+}
+
+bool TCustomKlvEdit::SelectionRunsForward() const {
+  return FBlockBegin.Line < FBlockEnd.Line || (FBlockBegin.Line == FBlockEnd.Line && FBlockBegin.Char < FBlockEnd.Char);
+}
 
 void TCustomKlvEdit::DeleteSelection(bool KeepJoinedLine) {
   const TBufferCoord B = GetBlockBegin(), E = GetBlockEnd();
@@ -497,11 +514,7 @@ void TCustomKlvEdit::SetSelTextPrimitiveEx(TKlvSelectionMode PasteMode, const st
   TEditScope Edit(this);
   TPaintBatch Batch(this);
   TScanBatch Scan(this);
-  FLines->BeginUpdate();
-  struct TEnd {
-    TKlvEditStringList* L;
-    ~TEnd() { L->EndUpdate(); }
-  } End{FLines.get()};
+  TUpdateScope<TKlvEditStringList> Update(FLines.get());
   if (SelAvail()) DeleteSelection(!Value.empty() && PasteMode == smNormal);
   if (!Value.empty()) {
     const TBufferCoord Start = FCaret;

@@ -187,6 +187,43 @@ TEST_F(KlvEditTest, ModifiedFollowsTheSavePoint) {
   EXPECT_FALSE(Edit->GetRedoList()->CanUndo());
 }
 
+// Undo and redo walk their lists alike: each call moves one group and leaves the others
+// where they are (a redo records on the undo list without clearing the redo list), the
+// modified flag follows, and a read-only editor keeps its text and both lists.
+TEST_F(KlvEditTest, UndoAndRedoEachMoveOneGroupAndNothingWhileReadOnly) {
+  SetText("");
+  Edit->SetModified(false);
+  Type("ab");
+  Cmd(ecLeft);
+  Type("xy");
+  const struct {
+    const char* Name;
+    bool Redo, ReadOnly;
+    const char* Text;
+    bool UndoLeft, RedoLeft, Modified;
+  } Steps[] = {
+      {"undo while read-only", false, true, "axyb", true, false, true},
+      {"undo", false, false, "ab", true, true, true},
+      {"undo again", false, false, "", false, true, false},
+      {"redo while read-only", true, true, "", false, true, false},
+      {"redo", true, false, "ab", true, true, true},
+      {"redo again", true, false, "axyb", true, false, true},
+  };
+  for (const auto& S : Steps) {
+    SCOPED_TRACE(S.Name);
+    Edit->SetReadOnly(S.ReadOnly);
+    if (S.Redo)
+      Edit->Redo();
+    else
+      Edit->Undo();
+    Edit->SetReadOnly(false);
+    EXPECT_EQ(Text(), S.Text);
+    EXPECT_EQ(Edit->GetUndoList()->CanUndo(), S.UndoLeft);
+    EXPECT_EQ(Edit->GetRedoList()->CanUndo(), S.RedoLeft);
+    EXPECT_EQ(Edit->GetModified(), S.Modified);
+  }
+}
+
 TEST_F(KlvEditTest, MaxUndoKeepsOnlyTheNewestChanges) {
   SetText("");
   Edit->SetMaxUndo(2);

@@ -8,87 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "editor/KlvHighlighterTestUtil.h"
 #include "platform/TestSupport.h"
 
 namespace {
-
-// A small highlighter: words, blanks, "/* ... */" comments that may span lines (range
-// 1 inside one; any other range value is kept as it is), any other byte a symbol.
-enum TTestKind { tkWord, tkSpace, tkComment, tkSymbol, tkEnd };
-
-class TWordKlv : public TKlvCustomHighlighter {
-  KLV_CLASS(TWordKlv, TKlvCustomHighlighter)
- public:
-  explicit TWordKlv(TComponent* AOwner, const std::string& Prefix = "W") : TKlvCustomHighlighter(AOwner) {
-    Word = new TKlvHighlighterAttributes(Prefix + "Word");
-    Space = new TKlvHighlighterAttributes(Prefix + "Space");
-    Comment = new TKlvHighlighterAttributes(Prefix + "Comment");
-    Symbol = new TKlvHighlighterAttributes(Prefix + "Symbol");
-    for (auto* A : {Word, Space, Comment, Symbol}) AddAttribute(A);
-    SetAttributesOnChange(
-        MakeEvent(static_cast<TKlvCustomHighlighter*>(this), &TKlvCustomHighlighter::NotifyAttrChange));
-  }
-  TKlvHighlighterAttributes* GetDefaultAttribute(int32_t Index) const override {
-    return Index == DefaultAttrComment ? Comment : Index == DefaultAttrWhitespace ? Space : nullptr;
-  }
-  bool IsEndOfLine() const override { return FKind == tkEnd; }
-  TKlvRange GetRange() const override { return FRange; }
-  void SetRange(TKlvRange Value) override { FRange = Value; }
-  void ResetRange() override { FRange = 0; }
-  std::string GetTokenText() const override { return std::string(FLine.substr(FPos, FRun - FPos)); }
-  TKlvHighlighterAttributes* GetTokenAttribute() const override {
-    switch (FKind) {
-      case tkWord: return Word;
-      case tkSpace: return Space;
-      case tkComment: return Comment;
-      case tkSymbol: return Symbol;
-      default: return nullptr;
-    }
-  }
-  int32_t GetTokenKind() const override { return FKind; }
-  int32_t GetTokenPos() const override { return static_cast<int32_t>(FPos); }
-  void SetLine(std::string_view NewValue, int32_t) override {
-    FLine = KeepLine(NewValue);
-    FRun = 0;
-    NextToken();
-  }
-  void NextToken() override {
-    FPos = FRun;
-    if (FRun >= FLine.size()) {
-      FKind = tkEnd;
-      return;
-    }
-    if (FRange == 1 || FLine.substr(FRun, 2) == "/*") {
-      FKind = tkComment;
-      const size_t End = FLine.find("*/", FRange == 1 ? FRun : FRun + 2);
-      FRange = End == std::string_view::npos ? 1 : 0;
-      FRun = End == std::string_view::npos ? FLine.size() : End + 2;
-      return;
-    }
-    const auto C = static_cast<unsigned char>(FLine[FRun]);
-    auto Run = [&](auto Pred) {
-      while (FRun < FLine.size() && Pred(static_cast<unsigned char>(FLine[FRun]))) ++FRun;
-    };
-    if (std::isalnum(C)) {
-      FKind = tkWord;
-      Run([](unsigned char X) { return std::isalnum(X) != 0; });
-    } else if (C == ' ') {
-      FKind = tkSpace;
-      Run([](unsigned char X) { return X == ' '; });
-    } else {
-      FKind = tkSymbol;
-      ++FRun;
-    }
-  }
-  TKlvHighlighterAttributes *Word, *Space, *Comment, *Symbol;
-
- private:
-  std::string_view FLine;
-  size_t FPos = 0, FRun = 0;
-  int32_t FKind = tkEnd;
-  TKlvRange FRange = 0;
-};
-KLV_CLASS_IMPL(TWordKlv)
 
 struct TTok {
   std::string Text;
@@ -136,9 +59,9 @@ class MultiHighlighter : public ::testing::Test {
     S->SetSchemeName(Name);
     return S;
   }
-  TWordKlv Html{nullptr, "H"};
-  TWordKlv CssH{nullptr, "C"};
-  TWordKlv JsH{nullptr, "J"};
+  TTestKlv Html{nullptr, TTestKlv::NoStrings, "H"};
+  TTestKlv CssH{nullptr, TTestKlv::NoStrings, "C"};
+  TTestKlv JsH{nullptr, TTestKlv::NoStrings, "J"};
   TKlvMultiKlv Multi{nullptr};
   TScheme* Css;
   TScheme* Js;
@@ -148,9 +71,9 @@ TEST_F(MultiHighlighter, SchemeSegmentsAreScannedByTheirHighlighters) {
   TKlvRange R = 0;
   const auto T = Scan(Multi, "a <style>b c</style> d", R, true);
   const std::vector<TTok> Expected = {
-      {"a", Html.Word},  {" ", Html.Space}, {"<style>", Css->GetMarkerAttri()},  {"b", CssH.Word},
-      {" ", CssH.Space}, {"c", CssH.Word},  {"</style>", Css->GetMarkerAttri()}, {" ", Html.Space},
-      {"d", Html.Word}};
+      {"a", Html.Identifier}, {" ", Html.Space},      {"<style>", Css->GetMarkerAttri()},  {"b", CssH.Identifier},
+      {" ", CssH.Space},      {"c", CssH.Identifier}, {"</style>", Css->GetMarkerAttri()}, {" ", Html.Space},
+      {"d", Html.Identifier}};
   EXPECT_EQ(T, Expected);
   EXPECT_EQ(R, 0u);
   EXPECT_EQ(Css->GetMarkerAttri()->GetBackground(), clYellow);
@@ -170,12 +93,14 @@ TEST_F(MultiHighlighter, SchemeSpanningLinesKeepsTheDefaultStateForAfterTheEnd) 
   TKlvRange R = 0;
   Scan(Multi, "/* open <style>", R, true);  // the default highlighter is inside a comment
   EXPECT_EQ(Multi.CurrentScheme(), 0);
-  EXPECT_EQ(Scan(Multi, "p q", R), (std::vector<TTok>{{"p", CssH.Word}, {" ", CssH.Space}, {"q", CssH.Word}}));
+  EXPECT_EQ(Scan(Multi, "p q", R),
+            (std::vector<TTok>{{"p", CssH.Identifier}, {" ", CssH.Space}, {"q", CssH.Identifier}}));
   EXPECT_EQ(Scan(Multi, "/* css", R), (std::vector<TTok>{{"/* css", CssH.Comment}}));
-  EXPECT_EQ(Scan(Multi, "*/ r", R), (std::vector<TTok>{{"*/", CssH.Comment}, {" ", CssH.Space}, {"r", CssH.Word}}));
+  EXPECT_EQ(Scan(Multi, "*/ r", R),
+            (std::vector<TTok>{{"*/", CssH.Comment}, {" ", CssH.Space}, {"r", CssH.Identifier}}));
   const auto T = Scan(Multi, "s</style> close */ t", R);
   EXPECT_EQ(T[2], (TTok{" close */", Html.Comment}));
-  EXPECT_EQ(T.back(), (TTok{"t", Html.Word}));
+  EXPECT_EQ(T.back(), (TTok{"t", Html.Identifier}));
 }
 
 TEST_F(MultiHighlighter, DisabledSchemeHighlighterIsIgnored) {
@@ -339,7 +264,7 @@ TEST(MarkerExpressions, PlainTextsAndLookingBehindAreReadFromTheText) {
 }
 
 TEST_F(MultiHighlighter, AttributesListMarkersThenDefaultThenSchemes) {
-  TWordKlv Third{nullptr, "T"};
+  TTestKlv Third{nullptr, TTestKlv::NoStrings, "T"};
   AddScheme("<\\?", "\\?>", &Third, "Php");
   EXPECT_EQ(Multi.GetAttribute(0), Css->GetMarkerAttri());
   EXPECT_EQ(Multi.GetAttribute(3), Html.GetAttribute(0));
@@ -350,7 +275,7 @@ TEST_F(MultiHighlighter, AttributesListMarkersThenDefaultThenSchemes) {
 }
 
 TEST_F(MultiHighlighter, DefaultLayoutPacksSchemeAndDefaultRanges) {
-  TWordKlv Third{nullptr, "T"};
+  TTestKlv Third{nullptr, TTestKlv::NoStrings, "T"};
   AddScheme("<\\?", "\\?>", &Third, "Php");
   Multi.SetRange(1195);
   EXPECT_EQ(Multi.CurrentScheme(), 2);
@@ -400,8 +325,8 @@ TEST_F(MultiHighlighter, InnerAttributeChangesReachTheMultiHighlighterChain) {
   } Counter;
   Counter.N = &Count;
   Multi.HookAttrChange(MakeEvent(&Counter, &TCounter::Changed));
-  CssH.Word->SetForeground(clRed);
-  Html.Word->SetForeground(clRed);
+  CssH.Identifier->SetForeground(clRed);
+  Html.Identifier->SetForeground(clRed);
   Css->GetMarkerAttri()->SetForeground(clBlue);
   EXPECT_EQ(Count, 3);
   Multi.UnhookAttrChange(MakeEvent(&Counter, &TCounter::Changed));
@@ -409,7 +334,7 @@ TEST_F(MultiHighlighter, InnerAttributeChangesReachTheMultiHighlighterChain) {
 
 TEST_F(MultiHighlighter, FreedSchemeHighlighterIsForgotten) {
   {
-    TWordKlv Gone{nullptr, "G"};
+    TTestKlv Gone{nullptr, TTestKlv::NoStrings, "G"};
     Js->SetHighlighter(&Gone);
   }
   EXPECT_EQ(Js->GetHighlighter(), nullptr);
@@ -421,23 +346,23 @@ TEST_F(MultiHighlighter, FreedSchemeHighlighterIsForgotten) {
 TEST_F(MultiHighlighter, RegistryKeepsDefaultMarkersAndSchemeHighlighters) {
   klv::testing::PrivateRegistry Registry{"multi"};
   const std::string Key = "\\Software\\Varmund\\KLV\\HTML";
-  Html.Word->SetForeground(clRed);
+  Html.Identifier->SetForeground(clRed);
   Css->GetMarkerAttri()->SetBackground(clAqua);
   JsH.Comment->SetStyle({fsUnderline});
   ASSERT_TRUE(Multi.SaveToRegistry(HKEY_CURRENT_USER, Key));
   ASSERT_TRUE(Registry.Restart());
   const std::string Text = klv::testing::ReadFileBytes(Registry.Path() + "/HKEY_CURRENT_USER.reg");
-  EXPECT_NE(Text.find("[HKEY_CURRENT_USER\\Software\\Varmund\\KLV\\HTML\\DefaultHighlighter\\HWord]"),
+  EXPECT_NE(Text.find("[HKEY_CURRENT_USER\\Software\\Varmund\\KLV\\HTML\\DefaultHighlighter\\HIdentifier]"),
             std::string::npos)
       << Text;
   EXPECT_NE(Text.find("[HKEY_CURRENT_USER\\Software\\Varmund\\KLV\\HTML\\Css\\Marker]"), std::string::npos);
   EXPECT_NE(Text.find("[HKEY_CURRENT_USER\\Software\\Varmund\\KLV\\HTML\\Js\\JComment]"), std::string::npos);
 
-  Html.Word->SetForeground(clNone);
+  Html.Identifier->SetForeground(clNone);
   Css->GetMarkerAttri()->SetBackground(clYellow);
   JsH.Comment->SetStyle({});
   ASSERT_TRUE(Multi.LoadFromRegistry(HKEY_CURRENT_USER, Key));
-  EXPECT_EQ(Html.Word->GetForeground(), clRed);
+  EXPECT_EQ(Html.Identifier->GetForeground(), clRed);
   EXPECT_EQ(Css->GetMarkerAttri()->GetBackground(), clAqua);
   EXPECT_EQ(JsH.Comment->GetStyle(), TFontStyles{fsUnderline});
 
@@ -466,10 +391,10 @@ TEST_F(MultiHighlighter, EnumerationNamesEveryAttributeUniquely) {
     return true;
   };
   ASSERT_TRUE(EnumHighlighterAttributes(&Multi, false, Collect, {}));
-  const std::vector<std::string> Expected = {"Word1.HComment", "Word1.HSpace",   "Word1.HSymbol",  "Word1.HWord",
-                                             "Multi1.Marker1", "Word2.CComment", "Word2.CSpace",   "Word2.CSymbol",
-                                             "Word2.CWord",    "Multi1.Marker2", "Word2.CComment", "Word2.CSpace",
-                                             "Word2.CSymbol",  "Word2.CWord"};
+  const std::vector<std::string> Expected = {
+      "Test1.HComment", "Test1.HIdentifier", "Test1.HSpace", "Test1.HSymbol", "Multi1.Marker1",
+      "Test2.CComment", "Test2.CIdentifier", "Test2.CSpace", "Test2.CSymbol", "Multi1.Marker2",
+      "Test2.CComment", "Test2.CIdentifier", "Test2.CSpace", "Test2.CSymbol"};
   EXPECT_EQ(Names, Expected);
   Names.clear();
   ASSERT_TRUE(EnumHighlighterAttributes(&Multi, true, Collect, {}));
