@@ -25,9 +25,9 @@ using namespace klv::app::testutil;
 // Holds documents by key with their texts; records every request of the dialog.
 class TFakeCompareHost : public ICompareFilesHost {
  public:
-  std::vector<std::string> Open;              // the open documents' keys, in window order
-  std::map<std::string, std::string> Texts;   // their texts
-  std::vector<std::string> Laid;              // the normal windows after the layout
+  std::vector<std::string> Open;             // the open documents' keys, in window order
+  std::map<std::string, std::string> Texts;  // their texts
+  std::vector<std::string> Laid;             // the normal windows after the layout
   std::vector<std::string> Calls;
 
   std::string ListOpenDocuments() const override {
@@ -75,6 +75,7 @@ class CompareOnHost : public testing::Test {
     ShownBoxes = nullptr;
   }
   TfmCompareFiles* Open() {
+    Dialog.reset();  // the dialog's name is taken while it lives
     Dialog.reset(new TfmCompareFiles(Application, &Host));
     Dialog->AfterConstruction();
     Dialog->FillDocumentLists(true);

@@ -164,8 +164,8 @@ TEST_F(EditorOnHost, TheHostsOptionsDecideTheBraceBlockAndThePairs) {
     bool FigureIndent, Duplicate;
     std::string Pairs, Line;
     int32_t Col;
-    uint16_t Key;     // a key pressed (Enter), or 0
-    char Typed;       // else a character typed
+    uint16_t Key;  // a key pressed (Enter), or 0
+    char Typed;    // else a character typed
     std::string After;
   } Cases[] = {
       {"the brace block on", true, false, "", "a {", 4, VK_RETURN, 0, "a {\r\n\r\n  }"},
