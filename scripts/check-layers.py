@@ -2,7 +2,11 @@
 """Fails on an #include that points up or sideways in the layer table below.
 
 Every project include is written "folder/Header.h". A source in folder F may include
-F itself and the folders F builds on (LAYERS[F], transitively). Tests (*_test.cpp and the
+F itself and the folders F builds on (LAYERS[F], transitively). A folder whose sub-folders
+are layered among themselves (app/) has a line per sub-folder ("app/main"): a source's
+layer is the longest entry its path starts with, and the same rule holds between the
+sub-folders as between the folders (down only; sideways between two on one level is
+refused as well). Tests (*_test.cpp and the
 test helpers beside them) may also include the test-support headers; bench/ and fuzz/
 may include whatever they measure or feed. The platform's internals (backends,
 surfaces, regions, the *_internal.h and gdi_/user_/kernel_ helper headers) are for
@@ -40,7 +44,15 @@ LAYERS = {
     # the editing aids sit below the program, which builds on them and everything else
     "aids": ["editor", "highlight", "lookandfeel", "bars", "docking", "dataeditors",
              "treelist", "treeview", "shell", "refbase", "appbase"],
-    "app": ["aids", "preview"],
+    # the program, layered inside: the shared parts and the services (no window of their
+    # own) at the bottom, the dialogs and the document window on them, the main window on
+    # top; the main block (app/kelvora_main.cpp) above all
+    "app/parts": ["aids", "preview"],
+    "app/services": ["aids", "preview"],
+    "app/dialogs": ["app/parts", "app/services"],
+    "app/document": ["app/parts", "app/services"],
+    "app/main": ["app/dialogs", "app/document"],
+    "app": ["app/main"],
     # the component host: the components on one form as the program would put them
     "testhost": ["app"],
 }
@@ -75,8 +87,17 @@ def allowed_folders(folder):
     return seen
 
 
+def layer_of(path):
+    """The entry of LAYERS that path belongs to: the longest one it starts with."""
+    best = path.split("/", 1)[0]
+    for name in LAYERS:
+        if "/" in name and path.startswith(name + "/") and len(name) > len(best):
+            best = name
+    return best
+
+
 def check_file(rel, text):
-    folder = rel.split("/", 1)[0]
+    folder = layer_of(rel)
     problems = []
     harness = folder in HARNESS
     test = harness or is_test_file(rel)
@@ -88,10 +109,10 @@ def check_file(rel, text):
         target = m.group(1)
         if "/" not in target:
             continue  # a neighbour in the same folder
-        top = target.split("/", 1)[0]
-        where = f"{rel}:{number}: \"{target}\""
-        if top not in LAYERS and top not in HARNESS:
+        if target.split("/", 1)[0] not in LAYERS and target.split("/", 1)[0] not in HARNESS:
             continue  # generated or system header
+        top = layer_of(target)
+        where = f"{rel}:{number}: \"{target}\""
         if top != folder and top not in allowed:
             problems.append(f"{where}: {folder}/ may not include {top}/ (allowed: {', '.join(sorted(allowed))})")
         elif TEST_SUPPORT.search(target):
@@ -133,6 +154,27 @@ SELF_TEST_CASES = [
     ("the program into the component host", "app/main/uKLVMain.cpp", "testhost/demo_form.h", True),
     ("the component host into the program's parts", "testhost/HostExplorer.cpp", "app/parts/ExplorerPanel.h", False),
     ("the program into the browser channel", "app/services/PreviewEngine.cpp", "preview/PreviewProtocol.h", False),
+    ("the main window into the document window", "app/main/uKLVMain.cpp", "app/document/uEditor.h", False),
+    ("the main window into a dialog", "app/main/uKLVMain_Dialogs.cpp", "app/dialogs/uParams.h", False),
+    ("the main window into the services, through two levels", "app/main/uKLVMain.cpp",
+     "app/services/DirMonitor.h", False),
+    ("the document window into the shared parts", "app/document/uEditor.cpp", "app/parts/HostStatusBar.h", False),
+    ("a dialog into the services", "app/dialogs/uTemplates.cpp", "app/services/DocumentTemplates.h", False),
+    ("the main block into the main window", "app/kelvora_main.cpp", "app/main/uKLVMain.h", False),
+    ("the document window up into the main window", "app/document/uEditor.cpp", "app/main/uKLVMain.h", True),
+    ("a dialog up into the main window", "app/dialogs/uAbout.cpp", "app/main/uKLVMain.h", True),
+    ("a service up into the main window", "app/services/uFilesAssociate.cpp", "app/main/uConsts.h", True),
+    ("a shared part up into a dialog", "app/parts/PrintTexts.cpp", "app/dialogs/uPageSetup.h", True),
+    ("a service up into the document window", "app/services/DirMonitor.cpp", "app/document/uEditor.h", True),
+    ("the document window sideways into a dialog", "app/document/uEditor_Preview.cpp",
+     "app/dialogs/uInputParams.h", True),
+    ("a dialog sideways into the document window", "app/dialogs/uCompareFiles.cpp", "app/document/uEditor.h", True),
+    ("a service sideways into the shared parts", "app/services/PreviewEngine.cpp", "app/parts/HostStatusBar.h",
+     True),
+    ("a dialog's test up into the main window's test helper", "app/dialogs/uParams_test.cpp",
+     "app/main/AppTestUtil.h", True),
+    ("the program's parts into the editing aids", "app/parts/ExplorerPanel.cpp", "aids/RefKinds.h", False),
+    ("the component host into the main window", "testhost/demo_form.cpp", "app/main/uKLVMain.h", False),
     ("the browser channel into the platform", "preview/PreviewProtocol.cpp", "platform/win32.h", True),
 ]
 
@@ -161,6 +203,13 @@ def main():
             if any(f.endswith(SOURCE_EXT) for _, _, fs in os.walk(path) for f in fs):
                 unknown.append(folder)
             continue
+        if any(name.startswith(folder + "/") for name in LAYERS):
+            # a folder layered inside: each sub-folder of sources has its own line
+            for sub in sorted(os.listdir(path)):
+                subpath = os.path.join(path, sub)
+                if (os.path.isdir(subpath) and f"{folder}/{sub}" not in LAYERS and
+                        any(f.endswith(SOURCE_EXT) for _, _, fs in os.walk(subpath) for f in fs)):
+                    unknown.append(f"{folder}/{sub}")
         for dirpath, _, files in os.walk(path):
             for name in sorted(files):
                 if name.endswith(SOURCE_EXT):

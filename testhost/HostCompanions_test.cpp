@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "app/main/AppTestUtil.h"
+#include "app/parts/AppTestUtil.h"
 #include "testhost/demo_form.h"
 #include "platform/CodePages.h"
 #include "platform/Keyboard.h"

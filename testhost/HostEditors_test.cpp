@@ -9,7 +9,7 @@
 #include <fstream>
 #include <functional>
 
-#include "app/main/AppTestUtil.h"
+#include "app/parts/AppTestUtil.h"
 #include "testhost/demo_form.h"
 #include "platform/user_testing.h"
 

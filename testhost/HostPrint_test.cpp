@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/main/AppTestUtil.h"
+#include "app/parts/AppTestUtil.h"
 #include "testhost/demo_form.h"
 #include "classlib/Printers.h"
 #include "classlib/SysUtils.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main/AppTestUtil.h"
+#include "app/parts/AppTestUtil.h"
 #include "testhost/demo_form.h"
 #include "classlib/Forms.h"
 #include "platform/Keyboard.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "app/main/AppTestUtil.h"
+#include "app/parts/AppTestUtil.h"
 #include "testhost/demo_form.h"
 #include "testhost/HostEditors.h"
 #include "classlib/Exceptions.h"

@@ -1,6 +1,6 @@
 #include "app/dialogs/uAbout.h"
 
-#include "app/main/uKLVMain.h"
+#include "app/services/KLVProgram.h"
 #include "appbase/Pictures.h"
 #include "classlib/Graphics.h"
 #include "classlib/SysUtils.h"

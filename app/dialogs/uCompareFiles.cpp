@@ -7,7 +7,7 @@
 
 #include "aids/DialogControls.h"
 #include "aids/uFindInFilesWait.h"
-#include "app/main/uKLVMain.h"
+#include "app/services/KLVProgram.h"
 #include "classlib/Dialogs.h"
 #include "classlib/Format.h"
 #include "classlib/ImageList.h"
@@ -26,7 +26,7 @@ constexpr TColor kEqualLinesColor = TColor(0x0000D500);
 // captions (and blank texts) without regard to case, paths exactly, as the file system
 // compares them.
 bool SameDocumentKey(const std::string& A, const std::string& B) {
-  const bool UA = TfmKLVMain::IsUntitled(A), UB = TfmKLVMain::IsUntitled(B);
+  const bool UA = IsUntitledKey(A), UB = IsUntitledKey(B);
   if (UA != UB) return false;
   return UA ? klv::platform::Cp1251SameText(A, B) : A == B;
 }
@@ -50,7 +50,7 @@ TSpeedButton* AddButton(TForm* Form, const char* Name, const std::string& Hint, 
 
 }  // namespace
 
-TfmCompareFiles::TfmCompareFiles(TComponent* AOwner, TfmKLVMain* AMainForm) : TfmDialog(AOwner), FMainForm(AMainForm) {
+TfmCompareFiles::TfmCompareFiles(TComponent* AOwner, ICompareFilesHost* AHost) : TfmDialog(AOwner), FMainForm(AHost) {
   SetName("fmCompareFiles");
   SetCaption(Cp1251("Сравнение файлов"));
   SetClientWidth(420);
@@ -74,8 +74,7 @@ TfmCompareFiles::TfmCompareFiles(TComponent* AOwner, TfmKLVMain* AMainForm) : Tf
   sbOpen2 = AddButton(this, "sbOpen2", Cp1251("Выбрать файл"), 384, 55);
   // The picture of the main window's open command; without one, three dots.
   for (TSpeedButton* B : {sbOpen1, sbOpen2}) {
-    const bool Picture = FMainForm && FMainForm->ilMain && FMainForm->kdOpen &&
-                         FMainForm->ilMain->GetBitmap(FMainForm->kdOpen->GetImageIndex(), B->GetGlyph());
+    const bool Picture = FMainForm && FMainForm->DrawOpenCommandPicture(B->GetGlyph());
     if (!Picture) B->SetCaption("...");
   }
   sbOpen1->OnClick = MakeEvent(this, &TfmCompareFiles::sbOpen1Click);
@@ -134,8 +133,8 @@ void TfmCompareFiles::FillDocumentLists(bool Select) {
 
 void TfmCompareFiles::PickFile(TkdPickEdit* Target) {
   if (!FMainForm) return;
-  if (!FMainForm->OpenDialog) FMainForm->OpenDialog = new TOpenDialog(FMainForm);
-  TOpenDialog* D = FMainForm->OpenDialog;
+  TOpenDialog* D = FMainForm->SharedOpenDialog();
+  if (!D) return;
   D->SetFileName("");
   if (!D->Execute()) return;
   // Nothing is opened yet: the comparison opens it.
@@ -167,7 +166,7 @@ void TfmCompareFiles::sbClearHighlightClick(TObject*) {
 
 bool TfmCompareFiles::IsSameSavedDocument() const {
   const std::string A = PickedKey(cbDoc1);
-  return !Trim(A).empty() && !TfmKLVMain::IsUntitled(A) && SameDocumentKey(A, PickedKey(cbDoc2));
+  return !Trim(A).empty() && !IsUntitledKey(A) && SameDocumentKey(A, PickedKey(cbDoc2));
 }
 
 bool TfmCompareFiles::CheckChoice() { return IsSameSavedDocument() ? CheckSameDocument() : CheckTwoDocuments(); }
@@ -204,12 +203,12 @@ bool TfmCompareFiles::CheckTwoDocuments() {
 }
 
 std::vector<std::string> TfmCompareFiles::GetComparedDocuments() const {
-  return FMainForm ? NormalDocumentKeys(FMainForm) : std::vector<std::string>();
+  return FMainForm ? FMainForm->NormalDocumentKeys() : std::vector<std::string>();
 }
 
 bool TfmCompareFiles::AreComparedDocumentsEqual() const {
   const std::vector<std::string> Docs = GetComparedDocuments();
-  return Docs.size() == 2 && DocumentTextsEqual(FMainForm, Docs[0], Docs[1]);
+  return Docs.size() == 2 && FMainForm && FMainForm->DocumentTextsEqual(Docs[0], Docs[1]);
 }
 
 void TfmCompareFiles::btCompareClick(TObject*) {
@@ -223,10 +222,7 @@ void TfmCompareFiles::btCompareClick(TObject*) {
 
   // The main window opens and lays out the documents before the send returns; it sets the
   // flag on every path, failures included, so nothing here waits for it.
-  FMainForm->CompareLaidOut = false;
-  const std::string Keys = PickedKey(cbDoc1) + '\r' + PickedKey(cbDoc2);
-  SendMessage(FMainForm->GetHandle(), TfmKLVMain::WM_COMPAREFILES, IsSameSavedDocument() ? 1 : 0,
-              reinterpret_cast<LPARAM>(Keys.c_str()));
+  FMainForm->LayOutCompared(PickedKey(cbDoc1) + '\r' + PickedKey(cbDoc2), IsSameSavedDocument());
 
   FillDocumentLists(false);
   const bool Equal = AreComparedDocumentsEqual();

@@ -17,9 +17,10 @@
 #include "classlib/Buttons.h"
 #include "classlib/StdCtrls.h"
 
-class TfmKLVMain;
 class TkdPickEdit;
 class TCustomKlvEdit;
+class TBitmap;
+class TOpenDialog;
 
 // One pair of equal lines: a line of the walked text and the line of the other text it
 // was matched with, both 1-based.
@@ -39,12 +40,33 @@ std::vector<TLineMatch> MatchEqualLines(std::span<const std::string_view> Walked
 // The document keys of a text, split at every line break (CR, LF or both); empty pieces
 // dropped.
 std::vector<std::string> SplitDocumentKeys(std::string_view Text);
-// The keys of the document windows in the normal state, in window order (after the
-// comparison's layout, the two compared ones).
-std::vector<std::string> NormalDocumentKeys(const TfmKLVMain* Main);
-// Whether the documents of two keys hold the same text, character for character; false
-// when either is not open.
-bool DocumentTextsEqual(const TfmKLVMain* Main, const std::string& A, const std::string& B);
+// What the comparison needs of the window that holds the documents (the main window).
+class ICompareFilesHost {
+ public:
+  virtual ~ICompareFilesHost() = default;
+  // The keys of the open documents, one a line, as the open-documents list has them.
+  virtual std::string ListOpenDocuments() const = 0;
+  virtual bool IsInFilesList(const std::string& Key) const = 0;
+  // The open command's picture drawn into Glyph; false when there is none.
+  virtual bool DrawOpenCommandPicture(TBitmap* Glyph) = 0;
+  // The open dialog the open command uses (its folder and filter carry over).
+  virtual TOpenDialog* SharedOpenDialog() = 0;
+  // The progress text of the status line (empty: cleared).
+  virtual void SetStatusProgress(const std::string& Text, int32_t Percent) = 0;
+  // Opens the documents of Keys ("A\rB": open ones, or files) and lays them out side by
+  // side before it returns, failures included; with OwnFile a saved document is compared
+  // with its own file, opened as a new untitled window.
+  virtual void LayOutCompared(const std::string& Keys, bool OwnFile) = 0;
+  // The keys of the document windows in the normal state, in window order (after the
+  // layout, the two compared ones).
+  virtual std::vector<std::string> NormalDocumentKeys() const = 0;
+  // Whether the documents of two keys hold the same text, character for character; false
+  // when either is not open.
+  virtual bool DocumentTextsEqual(const std::string& A, const std::string& B) const = 0;
+  // Marks the lines the two documents of Keys ("A\rB") share; the count's caption.
+  virtual std::string MarkEqualLines(const std::string& Keys) = 0;
+  virtual void ClearEqualLineMarks() = 0;
+};
 
 // Inserts all lines of Source into Target before Target's caret line, in their order (the
 // first of them takes the caret line's old number); nothing when either is missing.
@@ -53,7 +75,7 @@ void InsertEditorLines(TCustomKlvEdit* Source, TCustomKlvEdit* Target);
 class TfmCompareFiles : public TfmDialog {
   KLV_CLASS(TfmCompareFiles, TfmDialog)
  public:
-  TfmCompareFiles(TComponent* AOwner, TfmKLVMain* AMainForm);
+  TfmCompareFiles(TComponent* AOwner, ICompareFilesHost* AHost);
 
   TLabel* Label1 = nullptr;            // "Выберите документы"
   TkdPickEdit* cbDoc1 = nullptr;       // choice among the open documents, sorted
@@ -93,7 +115,7 @@ class TfmCompareFiles : public TfmDialog {
   // The document a picker names: its text shows names Windows-1251 cannot write with '?',
   // so the text is taken back to the key or file it shows (itself when it shows none).
   std::string PickedKey(TkdPickEdit* Picker) const;
-  TfmKLVMain* FMainForm;
+  ICompareFilesHost* FMainForm;
   std::vector<std::string> FKeys;  // the keys and files the pickers show, as they are
   std::string FPicked[2];          // the key or file each picker was last given
 };

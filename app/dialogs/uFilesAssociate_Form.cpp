@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/main/uConsts.h"
+#include "app/services/uConsts.h"
 #include "appbase/Pictures.h"
 #include "classlib/Dialogs.h"
 #include "classlib/ImageList.h"

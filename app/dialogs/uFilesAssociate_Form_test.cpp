@@ -11,7 +11,7 @@
 
 #include "app/services/AssocTestUtil.h"
 #include "app/services/MimeAppsList.h"
-#include "app/main/uConsts.h"
+#include "app/services/uConsts.h"
 #include "classlib/Exceptions.h"
 #include "dataeditors/dximctrl.h"
 #include "platform/CodePages.h"

@@ -1,6 +1,6 @@
 #include "app/dialogs/uHelp.h"
 
-#include "app/main/uKLVMain.h"
+#include "app/services/KLVProgram.h"
 #include "classlib/Forms.h"
 #include "classlib/SafeSave.h"
 #include "classlib/Streams.h"

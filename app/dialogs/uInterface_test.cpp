@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/main/AppTestUtil.h"
+#include "app/parts/AppTestUtil.h"
 #include "lookandfeel/kcPC.h"
 #include "platform/CodePages.h"
 #include "platform/user_testing.h"

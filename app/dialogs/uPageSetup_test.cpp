@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main/AppTestUtil.h"
+#include "app/parts/AppTestUtil.h"
 #include "classlib/ControlsTestUtil.h"
 #include "lookandfeel/kcPC.h"
 #include "platform/CodePages.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <memory>
 
-#include "app/main/AppTestUtil.h"
+#include "app/parts/AppTestUtil.h"
 #include "classlib/Dialogs.h"
 #include "dataeditors/dximctrl.h"
 #include "dataeditors/kdEditor.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/main/AppTestUtil.h"
+#include "app/parts/AppTestUtil.h"
 #include "classlib/ComCtrls_Tree.h"
 #include "classlib/FolderDialog.h"
 #include "classlib/Forms.h"

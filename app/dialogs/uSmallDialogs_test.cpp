@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/main/AppTestUtil.h"
+#include "app/parts/AppTestUtil.h"
 #include "app/dialogs/uAbout.h"
 #include "app/dialogs/uAdvices.h"
 #include "app/dialogs/uFastOpen.h"
 #include "app/dialogs/uHelp.h"
-#include "app/main/uKLVMain.h"
+#include "app/services/KLVProgram.h"
 #include "app/dialogs/uNewInVer.h"
 #include "app/dialogs/uThanks.h"
 #include "aids/uAutoComplete.h"

@@ -1,14 +1,16 @@
 // The working-set load dialog (see uWGLoad.h).
 #include "app/dialogs/uWGLoad.h"
 
-#include "app/main/uKLVMain.h"
+#include <utility>
+
+#include "app/services/KLVProgram.h"
 #include "classlib/SysUtils.h"
 #include "dataeditors/kdEditor.h"
 #include "platform/CodePages.h"
 
 KLV_CLASS_IMPL(TfmWGLoad)
 
-TfmWGLoad::TfmWGLoad(TComponent* AOwner, TfmKLVMain* AMainForm) : TfmDialog(AOwner), FMainForm(AMainForm) {
+TfmWGLoad::TfmWGLoad(TComponent* AOwner, TLoadSet ALoadSet) : TfmDialog(AOwner), FLoadSet(std::move(ALoadSet)) {
   SetName("fmWGLoad");
   SetCaption(Cp1251("Рабочие наборы"));
   SetClientWidth(360);
@@ -63,5 +65,5 @@ void TfmWGLoad::btCloseClick(TObject*) {
   const std::string Name = SelectedSet();
   const std::string File = WorkingSetsFolder() + "/" + Name + ".wg";
   // The dialog closes with OK in any case (its button's result) once the set is loaded.
-  if (!Name.empty() && FileExists(File) && FMainForm) FMainForm->LoadWorkingSet(File);
+  if (!Name.empty() && FileExists(File) && FLoadSet) FLoadSet(File);
 }

@@ -1,16 +1,20 @@
 // Choosing a working set to load, or deleting one.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "appbase/uDialog.h"
 #include "classlib/StdCtrls.h"
 
 class TkdPickEdit;
-class TfmKLVMain;
 
 class TfmWGLoad : public TfmDialog {
   KLV_CLASS(TfmWGLoad, TfmDialog)
  public:
-  TfmWGLoad(TComponent* AOwner, TfmKLVMain* AMainForm);
+  // What loads a chosen set (its file); none: the dialog only lists and deletes.
+  using TLoadSet = std::function<void(const std::string& File)>;
+  TfmWGLoad(TComponent* AOwner, TLoadSet ALoadSet);
   TLabel* lbName = nullptr;
   TkdPickEdit* peWGs = nullptr;   // choice only from the existing sets
   TButton* btDelMacro = nullptr;  // "&Удалить"
@@ -23,5 +27,5 @@ class TfmWGLoad : public TfmDialog {
   void btCloseClick(TObject* Sender);
 
  private:
-  TfmKLVMain* FMainForm;
+  TLoadSet FLoadSet;
 };

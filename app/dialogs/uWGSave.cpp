@@ -1,7 +1,7 @@
 // The working-set save dialog (see uWGSave.h).
 #include "app/dialogs/uWGSave.h"
 
-#include "app/main/uKLVMain.h"
+#include "app/services/KLVProgram.h"
 #include "dataeditors/kdEditor.h"
 #include "platform/CodePages.h"
 

@@ -13,8 +13,9 @@
 #include "app/parts/HostStatusBar.h"
 #include "app/services/UserBufferSlots.h"
 #include "appbase/uFuncs.h"
-#include "app/main/uFuncs_Editor.h"
-#include "app/main/uKLVMain.h"
+#include "app/document/uEditorHost.h"
+#include "app/document/uFuncs_Editor.h"
+#include "app/services/KLVProgram.h"
 #include "bars/kdBarPopupMenu.h"
 #include "classlib/ComCtrls.h"
 #include "classlib/Dialogs.h"
@@ -37,13 +38,7 @@ std::string TrimRightText(std::string S) {
 
 constexpr uint16_t VK_COMMA = 0xBC, VK_PERIOD = 0xBE;
 
-// A panel of the main window's status line: its text, and a width that fits the text in
-// the status line's font (an empty text makes it 0 wide).
-void SetPanel(TfmKLVMain* M, int32_t Panel, const std::string& Text) {
-  M->SetStatusText(Panel, Text);
-  if (M->kdStatusBar)
-    M->SetStatusPanelWidth(Panel, MeasureTextWidth(Text, M->kdStatusBar->GetFont()->GetName(), false, true));
-}
+IEditorHost* TheEditorHost = nullptr;
 
 }  // namespace
 
@@ -126,22 +121,18 @@ void TfmEditor::CreateWnd() {
 
 std::string TfmEditor::GetDocumentName() const { return FileName.empty() ? GetCaption() : FileName; }
 
-TfmKLVMain* TfmEditor::MainForm() const { return fmKLVMain; }
+IEditorHost* EditorHost() { return TheEditorHost; }
+void SetEditorHost(IEditorHost* Host) { TheEditorHost = Host; }
 
-namespace {
-
-bool IsPanelTree(TfmKLVMain* M, TObject* Source) {
-  return M && Source && (Source == M->tlManuals || Source == M->tlCodeExplorer);
-}
-
-}  // namespace
+IEditorHost* TfmEditor::MainForm() const { return TheEditorHost; }
 
 void TfmEditor::seEditorDragOver(TObject*, TObject* Source, int32_t, int32_t, TDragState, bool& Accept) {
-  Accept = IsPanelTree(MainForm(), Source);
+  IEditorHost* M = MainForm();
+  Accept = M && Source && M->IsPanelTree(Source);
 }
 
 void TfmEditor::seEditorDragDrop(TObject*, TObject* Source, int32_t, int32_t) {
-  if (TfmKLVMain* M = MainForm(); IsPanelTree(M, Source)) M->tlManualsDblClick(Source);
+  if (IEditorHost* M = MainForm(); M && Source && M->IsPanelTree(Source)) M->DropPanelTree(Source);
 }
 
 void TfmEditor::FormCreate(TObject*) {
@@ -156,7 +147,7 @@ void TfmEditor::FormCreate(TObject*) {
   seEditor->GetGutter()->SetAutoSize(true);
   // The gutter is clicked for marks: the hand says so.
   seEditor->GetGutter()->SetCursor(crHandPoint);
-  if (TfmKLVMain* M = MainForm()) {
+  if (IEditorHost* M = MainForm()) {
     M->ApplyEditorOptions(this);
     M->AttachLineMarks(this);
   }
@@ -170,54 +161,54 @@ bool AskInsertUnfitText(size_t Count) {
 }
 
 void TfmEditor::UpdatePositionPanel() {
-  TfmKLVMain* M = MainForm();
+  IEditorHost* M = MainForm();
   if (!M) return;
-  SetPanel(M, TfmKLVMain::StatusCaret,
-           Format("X=%d; Y=%d; Abs=%d; Sel=%d",
-                  {seEditor->GetCaretX(), seEditor->GetCaretY(), seEditor->GetSelStart(), seEditor->GetSelLength()}));
+  M->ShowStatusPanel(IEditorHost::StatusCaret,
+                     Format("X=%d; Y=%d; Abs=%d; Sel=%d", {seEditor->GetCaretX(), seEditor->GetCaretY(),
+                                                           seEditor->GetSelStart(), seEditor->GetSelLength()}));
 }
 
 void TfmEditor::FormActivate(TObject*) {
   if (Closed) return;
-  if (TfmKLVMain* M = MainForm()) {
+  if (IEditorHost* M = MainForm()) {
     M->SelectInFilesList(GetDocumentName());
     // The switch between the pages shows the page of the document in front.
-    if (M->kdPreviewOrEdit) M->kdPreviewOrEdit->SetChecked(FActivePage == 1);
+    M->CheckPreviewCommand(FActivePage == 1);
     // The code explorer follows the document in front.
-    if (M->CodeExplorerThread) M->CodeExplorerThread->Wake();
+    M->WakeCodeExplorer();
   }
   seEditorStatusChange(seEditor,
                        TKlvStatusChanges{scCaretX, scCaretY, scInsertMode, scModified, scSelection, scReadOnly});
 }
 
 void TfmEditor::seEditorStatusChange(TObject*, TKlvStatusChanges Changes) {
-  TfmKLVMain* M = MainForm();
+  IEditorHost* M = MainForm();
   if (!M || Closed) return;
   // Only the active document speaks in the status line.
   if (M->ActiveEditor() && M->ActiveEditor() != this) return;
   if (Changes.Contains(scAll) || Changes.Contains(scCaretX) || Changes.Contains(scCaretY)) UpdatePositionPanel();
   if (Changes.Contains(scAll) || Changes.Contains(scInsertMode))
-    SetPanel(M, TfmKLVMain::StatusInsert, seEditor->GetInsertMode() ? Cp1251("Вставка") : Cp1251("Замена"));
+    M->ShowStatusPanel(IEditorHost::StatusInsert, seEditor->GetInsertMode() ? Cp1251("Вставка") : Cp1251("Замена"));
   if (Changes.Contains(scAll) || Changes.Contains(scModified)) {
     M->SetDocumentModified(GetDocumentName(), seEditor->GetModified());
-    SetPanel(M, TfmKLVMain::StatusModified, seEditor->GetModified() ? Cp1251("Изменен") : std::string());
+    M->ShowStatusPanel(IEditorHost::StatusModified, seEditor->GetModified() ? Cp1251("Изменен") : std::string());
   }
   if (Changes.Contains(scAll) || Changes.Contains(scSelection))
-    SetPanel(M, TfmKLVMain::StatusSelMode, SelectionModeCaption(seEditor->GetSelectionMode()));
+    M->ShowStatusPanel(IEditorHost::StatusSelMode, SelectionModeCaption(seEditor->GetSelectionMode()));
   if (Changes.Contains(scAll) || Changes.Contains(scReadOnly)) {
     // The toolbar's button stands for the document in front.
-    if (M->kdReadOnly) M->kdReadOnly->SetChecked(seEditor->GetReadOnly());
-    SetPanel(M, TfmKLVMain::StatusReadOnly, seEditor->GetReadOnly() ? Cp1251("Только чтение") : std::string());
+    M->CheckReadOnlyCommand(seEditor->GetReadOnly());
+    M->ShowStatusPanel(IEditorHost::StatusReadOnly, seEditor->GetReadOnly() ? Cp1251("Только чтение") : std::string());
   }
   if (Changes.Contains(scAll) || Changes.Contains(scReadOnly))
-    SetPanel(M, TfmKLVMain::StatusEncoding,
-             klv::platform::TextFileEncodingName(FileEncoding, klv::platform::kCodePage1251));
+    M->ShowStatusPanel(IEditorHost::StatusEncoding,
+                       klv::platform::TextFileEncodingName(FileEncoding, klv::platform::kCodePage1251));
 }
 
 void TfmEditor::FormCloseQuery(TObject*, bool& CanClose) {
   CanClose = true;
   if (!seEditor->GetModified()) return;
-  TfmKLVMain* M = MainForm();
+  IEditorHost* M = MainForm();
   if (M) M->SelectInFilesList(GetDocumentName());
   const std::string Question =
       Format(Cp1251("Текст в файле \"%s\" был изменен!\n\rСохранить изменения?"), {GetCaption()});
@@ -238,22 +229,14 @@ void TfmEditor::FormClose(TObject*, TCloseAction& Action) {
   SetApplicationTitle("Kelvora");
   Closed = true;
   FreePreviewView();
-  if (TfmKLVMain* M = MainForm()) {
-    M->RemoveFromFilesList(GetDocumentName());
-    M->DocumentClosed();
-    M->ClearDescriptionHint();
-  }
+  if (IEditorHost* M = MainForm()) M->EditorClosed(GetDocumentName());
   // Out of sight at once: the next document becomes the active one while this one waits
   // to be freed.
   Hide();
 }
 
 void TfmEditor::FormDestroy(TObject*) {
-  // The document that is active now is scanned again.
-  if (TfmKLVMain* M = MainForm(); M && M->CodeExplorerThread) M->CodeExplorerThread->Wake();
-  // Comes after this window is freed.
-  if (TfmKLVMain* M = MainForm(); M && M->HandleAllocated())
-    PostMessage(M->Handle(), TfmKLVMain::WM_GIVEBACKMEMORY, 0, 0);
+  if (IEditorHost* M = MainForm()) M->EditorDestroyed();
 }
 
 void TfmEditor::seEditorChange(TObject*) {
@@ -262,8 +245,8 @@ void TfmEditor::seEditorChange(TObject*) {
 }
 
 void TfmEditor::seEditorKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
-  TfmKLVMain* M = MainForm();
-  const TAppOptions* Opt = M ? &M->AppOptions : nullptr;
+  IEditorHost* M = MainForm();
+  const TAppOptions* Opt = M ? &M->EditorOptions() : nullptr;
   const bool Ctrl = Shift.Contains(ssCtrl), Alt = Shift.Contains(ssAlt), ShiftKey = Shift.Contains(ssShift);
   const TBufferCoord Caret = seEditor->GetCaretXY();
   const std::string Line = seEditor->GetLineText();
@@ -284,10 +267,7 @@ void TfmEditor::seEditorKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
       seEditor->SetCaretXY(BufferCoord(Brace + Indent, Caret.Line + 1));
       seEditor->EndUndoBlock();
       Key = 0;
-      if (M) {
-        M->LastEditorKey = VK_RETURN;
-        M->LastEditorShift = Shift;
-      }
+      if (M) M->NoteEditorKey(VK_RETURN, Shift);
       return;
     }
   }
@@ -340,10 +320,7 @@ void TfmEditor::seEditorKeyDown(TObject*, uint16_t& Key, TShiftState Shift) {
   }
 
   // 6. The latest key of any edit control, for the completion lists.
-  if (M) {
-    M->LastEditorKey = Key;
-    M->LastEditorShift = Shift;
-  }
+  if (M) M->NoteEditorKey(Key, Shift);
 }
 
 void TfmEditor::seEditorKeyPress(TObject*, char& Key) {
@@ -353,11 +330,11 @@ void TfmEditor::seEditorKeyPress(TObject*, char& Key) {
     Key = '\0';
     return;
   }
-  TfmKLVMain* M = MainForm();
-  if (!M || !M->AppOptions.Duplicate || seEditor->GetReadOnly() || seEditor->GetSelLength() > 0) return;
+  IEditorHost* M = MainForm();
+  if (!M || !M->EditorOptions().Duplicate || seEditor->GetReadOnly() || seEditor->GetSelLength() > 0) return;
   // The pairs the main window set up, else the usual six.
-  std::string Pairs =
-      M->BracketPairs.size() >= 2 && M->BracketPairs.size() % 2 == 0 ? M->BracketPairs : "\"\"''()<>[]{}";
+  const std::string Set = M->PairCharacters();
+  const std::string Pairs = Set.size() >= 2 && Set.size() % 2 == 0 ? Set : "\"\"''()<>[]{}";
   char Partner = 0;
   for (size_t I = 0; I + 1 < Pairs.size(); I += 2)
     if (Pairs[I] == Key && std::string("\"'(<[{").find(Key) != std::string::npos) Partner = Pairs[I + 1];
@@ -373,13 +350,10 @@ void TfmEditor::seEditorKeyPress(TObject*, char& Key) {
 
 void TfmEditor::seEditorKeyUp(TObject*, uint16_t&, TShiftState) {
   UpdatePositionPanel();
-  TfmKLVMain* M = MainForm();
+  IEditorHost* M = MainForm();
   if (!M) return;
   // A key that changed nothing (a move, a modifier) leaves the findings as they are.
-  if (M->SkipCodeExplorerRefresh)
-    M->SkipCodeExplorerRefresh = false;
-  else if (M->CodeExplorerThread && std::exchange(ChangedSinceScan, false))
-    M->CodeExplorerThread->Wake();
+  if (!M->TakeKeptCodeExplorerFindings() && std::exchange(ChangedSinceScan, false)) M->WakeCodeExplorer();
 }
 
 void TfmEditor::seEditorMouseDown(TObject*, TMouseButton, TShiftState, int32_t, int32_t) { MouseHeld = true; }
@@ -388,13 +362,13 @@ void TfmEditor::seEditorMouseMove(TObject*, TShiftState Shift, int32_t, int32_t)
   if (MouseHeld) UpdatePositionPanel();
   LinkToken.clear();
   LinkCategory.clear();
-  TfmKLVMain* M = MainForm();
+  IEditorHost* M = MainForm();
   seEditor->SetCursor(crIBeam);
   if (!Shift.Contains(ssCtrl)) return;
   TBufferCoord P{};
   if (!seEditor->GetPositionUnderMouse(P) || P.Line < 1 || P.Line > seEditor->GetLines()->GetCount()) return;
   // A name the code explorer knows: a file, an address, or a place in a document.
-  if (M && M->CodeExplorerThread && !M->CodeExplorerThread->GetStopping() && seEditor->GetHighlighter()) {
+  if (M && M->CodeExplorerReady() && seEditor->GetHighlighter()) {
     std::string Token;
     int32_t Kind = 0, Start = 0;
     TKlvHighlighterAttributes* Attr = nullptr;
@@ -409,8 +383,7 @@ void TfmEditor::seEditorMouseMove(TObject*, TShiftState Shift, int32_t, int32_t)
       // A big document's names are looked up once the worker built them.
       M->RequestExplorerEntries();
       for (const std::string& Name : {Token, Token + "()"})
-        if (M->CodeExplorerModel.FindCodeExplorerEntry(Name, LinkCategory, LinkDocument, Additional, LinkLine,
-                                                       LinkColumn)) {
+        if (M->FindCodeExplorerEntry(Name, LinkCategory, LinkDocument, Additional, LinkLine, LinkColumn)) {
           LinkToken = Token;
           LinkPath = Additional.empty() ? LinkDocument : Additional;
           break;
@@ -427,9 +400,9 @@ void TfmEditor::seEditorMouseMove(TObject*, TShiftState Shift, int32_t, int32_t)
 
 void TfmEditor::seEditorMouseUp(TObject*, TMouseButton Button, TShiftState, int32_t, int32_t) {
   MouseHeld = false;
-  TfmKLVMain* M = MainForm();
+  IEditorHost* M = MainForm();
   if (Button == mbRight) {
-    if (M && M->pmEditor) M->pmEditor->PopupAtCursor();
+    if (M) M->PopupEditorMenu();
     return;
   }
   UpdatePositionPanel();
@@ -458,7 +431,7 @@ void TfmEditor::seEditorMouseUp(TObject*, TMouseButton Button, TShiftState, int3
 
 void TfmEditor::seEditorGutterClick(TObject*, TMouseButton, int32_t, int32_t, int32_t Line, TKlvEditMark* Mark) {
   // The main window sets, cycles or takes away the line's marks.
-  if (TfmKLVMain* M = MainForm()) M->EditorGutterClick(this, Line, Mark);
+  if (IEditorHost* M = MainForm()) M->EditorGutterClick(this, Line, Mark);
 }
 
 void TfmEditor::seEditorSpecialLineColors(TObject*, int32_t Line, bool& Special, TColor& FG, TColor& BG) {
@@ -474,8 +447,8 @@ void TfmEditor::seEditorSpecialLineColors(TObject*, int32_t Line, bool& Special,
     BG = TColor(0x00000080);
     return;
   }
-  TfmKLVMain* M = MainForm();
-  if (!M || !M->AppOptions.HLMarks) return;
+  IEditorHost* M = MainForm();
+  if (!M || !M->EditorOptions().HLMarks) return;
   TKlvEditMarks Marks{};
   seEditor->GetMarks()->GetMarksForLine(Line, Marks);
   for (TKlvEditMark* Mark : Marks) {
@@ -535,8 +508,8 @@ TBracketHighlight FindBracketHighlight(TKlvEdit* Edit) {
 }
 
 void TfmEditor::seEditorPaintTransient(TObject*, TCanvas* Canvas, TTransientType TransientType) {
-  TfmKLVMain* M = MainForm();
-  if (!M || !M->AppOptions.HLBrackets || !Canvas) return;
+  IEditorHost* M = MainForm();
+  if (!M || !M->EditorOptions().HLBrackets || !Canvas) return;
   const TBracketHighlight H = FindBracketHighlight(seEditor);
   if (!H.Found) return;
   std::string Token;
@@ -610,9 +583,9 @@ std::string DocumentDisplayName(TfmEditor* Window, int32_t Page) {
   std::string Name = Window->FileName.empty() ? Window->GetCaption()
                                               : klv::platform::FileNameShown(ExtractFileName(Window->FileName));
   const int32_t Shown = Page < 0 ? Window->ActivePage() : Page;
-  TfmKLVMain* M = fmKLVMain;
-  if (Shown == 1 && M && M->KlvMultiKlv &&
-      Window->seEditor->GetHighlighter() == static_cast<TKlvCustomHighlighter*>(M->KlvMultiKlv)) {
+  IEditorHost* M = TheEditorHost;
+  if (Shown == 1 && M && Window->seEditor->GetHighlighter() &&
+      M->IsPageHighlighter(Window->seEditor->GetHighlighter())) {
     const std::string Text = Window->seEditor->GetAllText();
     const size_t Open = Text.find("<title>"), Close = Text.find("</title>");
     if (Open != std::string::npos && Close != std::string::npos && Open < Close) {

@@ -22,7 +22,7 @@
 #include "editor/KlvEdit.h"
 #include "platform/TextFileEncoding.h"
 
-class TfmKLVMain;
+class IEditorHost;
 class TfmEditor;
 class TButton;
 class TPanel;
@@ -247,7 +247,8 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
   int32_t GetDocumentIconIndex() const { return FDocIconIndex; }
 
  protected:
-  TfmKLVMain* MainForm() const;
+  // The window that holds this one (null in none).
+  IEditorHost* MainForm() const;
   void CreateWnd() override;
 
  private:

@@ -14,9 +14,8 @@
 #include "app/services/PreviewEngine.h"
 #include "app/document/uEditor.h"
 #include "app/parts/HostStatusBar.h"
-#include "app/main/MainImages.h"
-#include "app/dialogs/uInputParams.h"
-#include "app/main/uKLVMain.h"
+#include "app/document/uEditorHost.h"
+#include "app/services/KLVProgram.h"
 #include "aids/OpenAddress.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarPopupMenu.h"
@@ -154,7 +153,7 @@ void TfmEditor::BuildPreviewPage() {
   TabSet->OnChange = [this](TObject*) { TabSetChange(TabSet->GetTabIndex()); };
   TabSet->OnMouseUp = [this](TObject*, TMouseButton Button, TShiftState, int32_t, int32_t) {
     if (Button == mbRight)
-      if (TfmKLVMain* M = MainForm(); M && M->pmEditor) M->pmEditor->PopupAtCursor();
+      if (IEditorHost* M = MainForm()) M->PopupEditorMenu();
   };
   // The two pages fill the window above the tab strip, one shown at a time: the edit
   // control is page 0; the preview page waits for its first showing (EnsurePreviewPanel),
@@ -276,10 +275,7 @@ void TfmEditor::BuildBrowserControls() {
   Link(Items, cbURLs, true);
   // The items show their pictures from the main image list, as a browser's bar does, so
   // the bar and its address box stand on one row.
-  if (TfmKLVMain* M = MainForm(); M && M->ilMain) {
-    BM->SetImages(M->ilMain);
-    ApplyMainImages(nullptr, BM);
-  }
+  if (IEditorHost* M = MainForm()) M->ShareCommandImages(BM);
   barBrowser->SetDockControl(dcBrowser);
   barBrowser->SetVisible(true);
 
@@ -418,7 +414,7 @@ void TfmEditor::ShowPage(int32_t Page) {
   }
   // The keys go to the page shown: the edit control, or the browser's view. (Hiding the
   // control that had the focus leaves it nowhere.)
-  TfmKLVMain* M = MainForm();
+  IEditorHost* M = MainForm();
   if (!M || M->ActiveEditor() != this) return;
   TWinControl* Target = Page == 0 ? static_cast<TWinControl*>(seEditor) : WebBrowser;
   if (Target->CanFocus()) Target->SetFocus();
@@ -434,13 +430,13 @@ void TfmEditor::ShowEditorPage() {
 void TfmEditor::TabSetChange(int32_t NewPage) {
   if (NewPage != 0 && NewPage != 1) return;
   if (NewPage == 1) EnsureBrowserPage();
-  TfmKLVMain* M = MainForm();
+  IEditorHost* M = MainForm();
   // The title and the main window's button speak of the active document: a window in the
   // background that changes its page leaves them to the one in front.
   const bool Active = M && M->ActiveEditor() == this;
   if (Active || !M) SetApplicationTitle("Kelvora - [" + DocumentDisplayName(this, NewPage) + "]");
   ShowPage(NewPage);
-  if (Active && M->kdPreviewOrEdit) M->kdPreviewOrEdit->SetChecked(NewPage == 1);
+  if (Active) M->CheckPreviewCommand(NewPage == 1);
   if (NewPage == 0) {
     kdStopClick(this);
     if (kdRemember && kdRemember->GetDown()) RememberedQuery = JoinParams(Params(), "&");
@@ -449,14 +445,13 @@ void TfmEditor::TabSetChange(int32_t NewPage) {
   ApplyBrowserBarsStyle();
   // This document is saved, whichever window is in front (the save command saves that one);
   // a file's document as it was read needs no save (and a read-only one could not take it).
-  if (M && M->AppOptions.SaveForPreview && (seEditor->GetModified() || FileName.empty()))
+  if (M && M->EditorOptions().SaveForPreview && (seEditor->GetModified() || FileName.empty()))
     M->SaveDocument(this, false);
   // The save may have closed nothing, but it may have run the save dialog: this window is
   // still the one to show.
   const std::string Key = GetDocumentName();
   std::string Address = FileName.empty() ? UntitledAddress() : (M ? M->MapPathToURL(Key) : Key);
-  if (M && IsPhpAddress(Address) && AnsiLowerCase(Address).rfind("http://", 0) != 0 && !M->PreviewWarningShown) {
-    M->PreviewWarningShown = true;
+  if (M && IsPhpAddress(Address) && AnsiLowerCase(Address).rfind("http://", 0) != 0 && M->TakePreviewWarning()) {
     MessageDlg(PhpWarningText(), mtWarning, TMsgDlgButtons{mbOK}, 0);
   }
   if (kdRemember->GetDown()) {
@@ -493,13 +488,13 @@ std::string TfmEditor::OwnPageCharset(const std::string& Address) const {
   // names none in a UTF-8 file would otherwise be read as Latin-1.
   using klv::platform::TTextFileEncoding;
   if (FileName.empty() || FileEncoding == TTextFileEncoding::Bytes) return {};
-  TfmKLVMain* M = MainForm();
+  IEditorHost* M = MainForm();
   const std::string Own = M ? M->MapPathToURL(GetDocumentName()) : GetDocumentName();
   return AddressWithoutQuery(Address) == AddressWithoutQuery(Own) ? "UTF-8" : std::string();
 }
 
 void TfmEditor::WebBrowserBeforeNavigate2(const std::string& Url) {
-  TfmKLVMain* M = MainForm();
+  IEditorHost* M = MainForm();
   const std::string Local = FileUrlToPath(Url);
   const std::string Address = M ? M->MapPathToURL(Local) : Local;
   if (Address.find("mailto:") != std::string::npos) return;
@@ -525,7 +520,7 @@ void TfmEditor::WebBrowserBeforeNavigate2(const std::string& Url) {
   }
   WebBrowserStatusTextChange(Address);
   SetParamsList(SplitQueryParams(Address));
-  if (M && M->AppOptions.ShowInputParams) {
+  if (M && M->EditorOptions().ShowInputParams) {
     if (!Params().empty())
       ShowParams();
     else
@@ -556,12 +551,9 @@ void TfmEditor::WebBrowserStatusTextChange(const std::string& Text) {
 }
 
 void TfmEditor::ApplyBrowserBarsStyle() {
-  TfmKLVMain* M = MainForm();
-  if (!M || !M->kdBarManager || !M->kdStatusBar || !BrowserPageBuilt()) return;
-  kdBarManager_Browser->SetStyle(M->kdBarManager->GetStyle());
-  kdBarManager_Browser->GetLookAndFeel()->Assign(M->kdBarManager->GetLookAndFeel());
-  kdStatusBarBrowser->SetPaintStyle(M->kdStatusBar->GetPaintStyleProperty());
-  kdStatusBarBrowser->GetLookAndFeel()->Assign(M->kdStatusBar->GetLookAndFeel());
+  IEditorHost* M = MainForm();
+  if (!M || !BrowserPageBuilt()) return;
+  M->ApplyBarsStyle(kdBarManager_Browser, kdStatusBarBrowser);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -661,21 +653,17 @@ void TfmEditor::kdShowHTMLClick(TObject*) {
 }
 
 void TfmEditor::kdSaveHTMLClick(TObject*) {
-  TfmKLVMain* M = MainForm();
+  IEditorHost* M = MainForm();
   if (!M) return;
   if (FView == 0) {
     MessageDlg(Cp1251("Не удалось сохранить HTML-страницу!"), mtError, TMsgDlgButtons{mbOK, mbHelp}, 42);
     return;
   }
-  if (!M->SaveDialog) M->SaveDialog = new TSaveDialog(M);
   std::string Proposed = ExtractFileName(FileUrlToPath(AddressWithoutQuery(GetAddress())));
   if (Proposed.empty() || Proposed.find(':') != std::string::npos) Proposed = "page.html";
-  M->SaveDialog->SetFileName(Proposed);
-  TOpenOptions Options = M->SaveDialog->GetOptions();
-  Options.Include(ofOverwritePrompt);
-  M->SaveDialog->SetOptions(Options);
-  if (!M->SaveDialog->Execute()) return;
-  FSaveTarget = ExpandFileName(M->SaveDialog->GetFileName());
+  std::string Chosen;
+  if (!M->AskSaveFileName(Proposed, Chosen)) return;
+  FSaveTarget = ExpandFileName(Chosen);
   FSaveRequest = PreviewEngine().RequestPageBytes(FView);
 }
 
@@ -776,7 +764,8 @@ void TfmEditor::EditParam(bool Edit) {
     Name = Item.substr(0, Eq);
     if (Eq != std::string::npos) Value = Item.substr(Eq + 1);
   }
-  if (!ExecuteInputParams(this, Name, Value)) return;
+  IEditorHost* M = MainForm();
+  if (!M || !M->AskQueryParameter(this, Name, Value)) return;
   if (Edit) lbInput->GetItems()->Delete(Selected);
   lbInput->AddItem(Name + "=" + Value, 0);
   for (int32_t I = 0; I < lbInput->GetItems()->GetCount(); ++I) lbInput->SetImageIndex(I, 0);
@@ -849,7 +838,7 @@ void TfmEditor::PreviewPageBytes(int32_t Request, const std::string& Bytes) {
   }
   if (Request != FSourceRequest || FSourceRequest == 0) return;
   FSourceRequest = 0;
-  TfmKLVMain* M = MainForm();
+  IEditorHost* M = MainForm();
   if (!M) return;
   // The page's source as a new document of its own, not modified, shown as HTML.
   TfmEditor* E = M->OpenDocument(false, "", 0, false, "");

@@ -12,7 +12,7 @@
 
 #include "app/dialogs/uFilesRestore.h"
 #include "app/document/uEditor.h"
-#include "app/main/AppTestUtil.h"
+#include "app/parts/AppTestUtil.h"
 #include "app/main/uKLVMain.h"
 #include "app/services/AutoSaveStore.h"
 #include "classlib/AppEvnts.h"

@@ -3,7 +3,7 @@
 // closes it.
 #pragma once
 
-#include "app/main/AppTestUtil.h"
+#include "app/parts/AppTestUtil.h"
 #include "app/main/uKLVMain.h"
 #include "classlib/Forms.h"
 

@@ -26,7 +26,7 @@
 #include "app/services/ClipboardViewer.h"
 #include "app/main/MainImages.h"
 #include "app/dialogs/uAbout.h"
-#include "app/main/uConsts.h"
+#include "app/services/uConsts.h"
 #include "app/document/uEditor.h"
 #include "app/dialogs/uHelp.h"
 #include "classlib/ComCtrls.h"
@@ -293,6 +293,7 @@ void SetApplicationTitle(const std::string& Title) {
 
 TfmKLVMain::TfmKLVMain(TComponent* AOwner) : TForm(AOwner) {
   fmKLVMain = this;
+  SetEditorHost(this);
   // The program speaks Russian: the system's error texts in its messages too.
   FormerInterfaceLanguage = klv::platform::InterfaceLanguage();
   klv::platform::SetInterfaceLanguage(LOCALE_RUSSIAN);
@@ -345,6 +346,7 @@ TfmKLVMain::~TfmKLVMain() {
   }
   FilesToOpenThread.reset();
   if (fmKLVMain == this) fmKLVMain = nullptr;
+  if (EditorHost() == this) SetEditorHost(nullptr);
   klv::platform::SetInterfaceLanguage(FormerInterfaceLanguage);
   SetPartialRecordFolder({});
 }

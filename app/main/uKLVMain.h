@@ -15,6 +15,7 @@
 //   uKLVMain_Trees.cpp      the code explorer's and the reference's trees in their panels
 //   uKLVMain_Clipboard.cpp  the clipboard history's panel and the viewer chain's messages
 //   uKLVMain_Search.cpp     search, replace, go to, quick open, find in files
+//   uKLVMain_EditorHost.cpp what the document windows ask of it (IEditorHost)
 // Texts are Windows-1251.
 #pragma once
 
@@ -41,7 +42,10 @@
 #include "app/services/PageSetupValues.h"
 #include "aids/CodeExplorerTree.h"
 #include "aids/SyntaxCheck.h"
+#include "app/dialogs/uCompareFiles.h"
 #include "app/dialogs/uInterface.h"
+#include "app/document/uEditorHost.h"
+#include "app/services/KLVProgram.h"
 
 class TfmEditor;
 struct TSessionDocument;
@@ -109,18 +113,6 @@ class TMacroCommands;
 class TLineMarker;
 }  // namespace klv::aids
 
-// Window messages of the main window.
-// LParam: a zero-terminated path; result 1. WParam kFilesNotOpenedReport (LParam unused):
-// the paths handed over since the last report that could not be opened are said, in one
-// message box.
-constexpr UINT WM_FILESTOOPEN = WM_USER + 932;
-constexpr WPARAM kFilesNotOpenedReport = 1;
-
-// The registry folder of every setting (under HKEY_CURRENT_USER).
-inline constexpr const char* KLVRegKey = "\\Software\\Varmund\\KLV";
-// A key under it ("Style" gives "\\Software\\Varmund\\KLV\\Style").
-std::string KLVKeyPath(const char* Sub);
-
 // The hand-off thread: a second copy's paths reach the main window through it
 // (WM_FILESTOOPEN), only between the end of the first showing and the start of shut-down.
 class TFilesToOpen : public TThread {
@@ -144,13 +136,11 @@ struct TFreeObject {
 template <class T>
 using TOwnedObject = std::unique_ptr<T, TFreeObject>;
 
-// The trace of the life cycle: each step's name, in the order the steps run (a test
-// pins the orders with it). No sink: nothing is traced.
-using TAppTraceSink = std::function<void(std::string_view Step)>;
-void SetAppTraceSink(TAppTraceSink Sink);
-void AppTrace(std::string_view Step);
-
-class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IInterfaceHost {
+class TfmKLVMain : public TForm,
+                   public klv::aids::ICodeExplorerHost,
+                   public IInterfaceHost,
+                   public ICompareFilesHost,
+                   public IEditorHost {
   KLV_CLASS(TfmKLVMain, TForm)
  public:
   explicit TfmKLVMain(TComponent* AOwner);
@@ -291,10 +281,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   TKlvMacroRecorder* KlvMacroRecorder = nullptr;
   TKlvAutoCorrect* KlvAutoCorrect = nullptr;
 
-  // Status line panels.
-  static constexpr int32_t StatusKeyboard = 0, StatusOperation = 1, StatusProgress = 2, StatusCaret = 3,
-                           StatusInsert = 4, StatusModified = 5, StatusSelMode = 6, StatusReadOnly = 7, StatusHint = 8,
-                           StatusEncoding = 9, StatusPanelCount = 10;
+  // Status line panels: StatusKeyboard .. StatusPanelCount, those of IEditorHost.
 
   // ---- Life cycle (uKLVMain.cpp) ----
   bool ProgramFolderWritable = false;
@@ -407,7 +394,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // its categories only until something needs their entries (a category opened, a word
   // looked up, completion): then the worker builds them, and they show once its tree is
   // taken.
-  void RequestExplorerEntries();
+  void RequestExplorerEntries() override;
   // The findings of the active document's text as it is now, the scan not waited for
   // while the panel shows (its quiet spell then brings them): false when the worker ended.
   bool BringExplorerFindingsUpToDate();
@@ -615,7 +602,32 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // The status line: panel texts, the current operation with its progress (0..100, -1 none).
   void SetStatusText(int32_t Panel, const std::string& Text);
   std::string GetStatusText(int32_t Panel) const;
-  void SetStatusProgress(const std::string& Text, int32_t Percent);
+  void SetStatusProgress(const std::string& Text, int32_t Percent) override;
+
+  // ---- The document windows' host (uKLVMain_EditorHost.cpp) ----
+  const TAppOptions& EditorOptions() const override { return AppOptions; }
+  std::string PairCharacters() const override { return BracketPairs; }
+  void ShowStatusPanel(int32_t Panel, const std::string& Text) override;
+  void CheckPreviewCommand(bool Preview) override;
+  void CheckReadOnlyCommand(bool ReadOnly) override;
+  void EditorClosed(const std::string& Key) override;
+  void EditorDestroyed() override;
+  bool IsPageHighlighter(const TKlvCustomHighlighter* Highlighter) const override;
+  void NoteEditorKey(uint16_t Key, TShiftState Shift) override;
+  void PopupEditorMenu() override;
+  bool IsPanelTree(TObject* Source) const override;
+  void DropPanelTree(TObject* Source) override { tlManualsDblClick(Source); }
+  void WakeCodeExplorer() override;
+  void KeepCodeExplorerFindings() override;
+  bool TakeKeptCodeExplorerFindings() override;
+  bool CodeExplorerReady() const override;
+  bool FindCodeExplorerEntry(const std::string& Name, std::string& Category, std::string& FileName,
+                             std::string& Additional, int32_t& Line, int32_t& Column) const override;
+  bool TakePreviewWarning() override;
+  void ShareCommandImages(TkdBarManager* Manager) override;
+  void ApplyBarsStyle(TkdBarManager* Manager, TkdStatusBar* StatusBar) override;
+  bool AskSaveFileName(const std::string& Proposed, std::string& FileName) override;
+  bool AskQueryParameter(TComponent* Owner, std::string& Name, std::string& Value) override;
 
   // ---- Settings (uKLVMain_Settings.cpp) ----
   TAppOptions AppOptions;
@@ -625,9 +637,9 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void SaveApplicationSettings();
   void LoadReplaceAddrsList();
   void SaveReplaceAddrsList();
-  std::string MapPathToURL(const std::string& Path) const;
+  std::string MapPathToURL(const std::string& Path) const override;
   void BindEditingAids(const std::string& Key);
-  void ApplyEditorOptions(TfmEditor* Editor);
+  void ApplyEditorOptions(TfmEditor* Editor) override;
   // The marker colours of the multi-language highlighter's three schemes from the settings.
   void ApplyMarkerColours();
   // The docking manager's five delays and sizes and its hiding of an unfocused rolled-out
@@ -676,18 +688,18 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   // The one entry for showing a document: open a file (FileName), a new untitled one, an
   // untitled one of a given Number, one from a template, or a duplicate of the active one.
   TfmEditor* OpenDocument(bool Duplicate, const std::string& FileName, int32_t Number, bool ReplaceUntitled,
-                          const std::string& TemplateFile);
-  TfmEditor* FindEditorByName(const std::string& Key) const;
-  bool IsInFilesList(const std::string& Key) const;
-  static bool IsUntitled(const std::string& Key);
+                          const std::string& TemplateFile) override;
+  TfmEditor* FindEditorByName(const std::string& Key) const override;
+  bool IsInFilesList(const std::string& Key) const override;
+  static bool IsUntitled(const std::string& Key) { return IsUntitledKey(Key); }
   void ActivateEditor(const std::string& Key, bool Focus);
   void AddToFilesList(const std::string& Key, bool Modified);
-  void SelectInFilesList(const std::string& Key);
-  void SetDocumentModified(const std::string& Key, bool Modified);
+  void SelectInFilesList(const std::string& Key) override;
+  void SetDocumentModified(const std::string& Key, bool Modified) override;
   void RenameInFilesList(const std::string& OldKey, const std::string& NewKey);
   void RemoveFromFilesList(const std::string& Key);
   void MinimizeAllExcept(const std::string& Keys);
-  TfmEditor* ActiveEditor() const;
+  TfmEditor* ActiveEditor() const override;
   int32_t EditorCount() const;
   TfmEditor* Editors(int32_t Index) const;  // window order, the active one first
   // All of them in that order, in one walk (a loop over Editors(I) walks the windows
@@ -731,7 +743,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   uint16_t LastEditorKey = 0;            // the latest key pressed in any edit control
   TShiftState LastEditorShift;
   // Highlighter by extension and the "Highlighters" key.
-  TKlvCustomHighlighter* SetHighlighterByExt(TfmEditor* Editor, const std::string& Ext);
+  TKlvCustomHighlighter* SetHighlighterByExt(TfmEditor* Editor, const std::string& Ext) override;
   void SetHighlighterByExt(TfmEditor* Editor, TKlvCustomHighlighter* Given);  // the menu's choice, as given
   void LoadHighlighters();
   void SaveHighlighters();
@@ -762,7 +774,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void FinishPendingLoads();
   bool IsLoadPending(const TfmEditor* Editor) const;
   std::vector<std::string> PendingLoads;  // their file names
-  void SaveDocument(TfmEditor* Editor, bool Reload);
+  void SaveDocument(TfmEditor* Editor, bool Reload) override;
   void SaveDocumentAs(TfmEditor* Editor, bool Copy);
   void kdSaveClick(TObject* Sender);
   void kdSaveAsClick(TObject* Sender);
@@ -994,7 +1006,8 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   TForm* FindInFilesWaitWindow() const;
   // The result list's item values, parallel to its lines.
   std::string FindResultValue(int32_t Index) const;
-  void GoToPosition(int32_t Line, const std::string& FileName, int32_t Column, int32_t AbsolutePosition, bool Activate);
+  void GoToPosition(int32_t Line, const std::string& FileName, int32_t Column, int32_t AbsolutePosition,
+                    bool Activate) override;
   // A result line is drawn in four pieces: the file with its line number up to "): " (grey),
   // the line's text before the match, the match (bold) and the rest, as its item value
   // "(P)L-C" places the match (at 1-based P, L long; 1 and 0 when not numbers).
@@ -1043,7 +1056,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void SetUpMacroRecorder();
   // A new document's edit control: the gutter pictures and the line mark of every
   // set-bookmark command.
-  void AttachLineMarks(TfmEditor* Editor);
+  void AttachLineMarks(TfmEditor* Editor) override;
   void kdAutoCompleteClick(TObject* Sender);
   void kdAutoCorrectClick(TObject* Sender);
   void kdRecordClick(TObject* Sender);
@@ -1070,7 +1083,7 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void ShowMarkKind(int32_t Kind);
   // A click in a document's gutter (not in word-wrap mode): the caret to the line's start,
   // then a line mark set or cycled, a bookmark taken away, or the marks' popup.
-  void EditorGutterClick(TfmEditor* Editor, int32_t Line, TKlvEditMark* Mark);
+  void EditorGutterClick(TfmEditor* Editor, int32_t Line, TKlvEditMark* Mark) override;
 
   // ---- Printing, page setup and print preview (uKLVMain_Print.cpp) ----
   TAction* kdPrinterSetup = nullptr;
@@ -1113,15 +1126,20 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
   void kdCompareFilesClick(TObject* Sender);
   void ShowCompareDialog();
   // The keys of all open documents in window order, each but the last followed by CR.
-  std::string ListOpenDocuments() const;
+  std::string ListOpenDocuments() const override;
+  bool DrawOpenCommandPicture(TBitmap* Glyph) override;
+  TOpenDialog* SharedOpenDialog() override;
+  void LayOutCompared(const std::string& Keys, bool OwnFile) override;
+  std::vector<std::string> NormalDocumentKeys() const override;
+  bool DocumentTextsEqual(const std::string& A, const std::string& B) const override;
   // Opens (or brings forward) the documents of the keys and lays them out side by side;
   // with WParam 1, the first one's file is opened beside it as a modified untitled copy.
   void WMCompareFiles(TMessage& Message);
   // Every document window loses its equal-line marks.
-  void ClearEqualLineMarks();
+  void ClearEqualLineMarks() override;
   // Marks the lines the documents of two keys (split by a line break) share; the count as
   // "Одинаковых строк: N из M", M the other document's line count.
-  std::string MarkEqualLines(const std::string& Keys);
+  std::string MarkEqualLines(const std::string& Keys) override;
 
   // The code explorer's worker asks for the active document here.
   const TKlvEditStringList* GetActiveDocument(std::string& Key) override;
@@ -1163,61 +1181,3 @@ class TfmKLVMain : public TForm, public klv::aids::ICodeExplorerHost, public IIn
 
 // The program's main window (set by the main block; null before and after).
 extern TfmKLVMain* fmKLVMain;
-
-// ---- Free routines of the life cycle (uKLVMain.cpp) ----
-// The program's main block: the splash, the main window, its placement, the message loop.
-int KelvoraMain(int argc, char** argv);
-// The command line as the program was started (ParamStr(0) the program, 1.. the
-// parameters, Windows-1251); set by the main block, by tests through SetProgramArguments.
-void SetProgramArguments(const std::vector<std::string>& Args);
-int32_t ParamCount();
-std::string ParamStr(int32_t Index);
-// The program's title (the active document's name while there is one). The desktop's task
-// list names an X program by its main window's title, so the main window shows it too.
-void SetApplicationTitle(const std::string& Title);
-// The program's folder (with a final '/') and the data folder inside it (no final '/').
-std::string ProgramFolder();
-std::string DataFolder();
-// Tests point the program's folder elsewhere (empty: back to the real one).
-void SetProgramFolderForTests(const std::string& Folder);
-bool IsWritableProgramFolder();
-bool EnsureDataFolder(bool Writable);
-bool IsFirstRun();
-bool IsNewVersion();
-bool CheckNewVersion();
-void ResetLayoutKeys();
-void StoreAppVersion();
-std::string GetFileVersion();
-
-// ---- Free routines of the other topics ----
-// False when another copy runs and has been handed this copy's command line: this copy
-// then ends without showing anything.
-bool CheckSingleInstance();                      // uKLVMain_Instance.cpp
-std::string JoinCommandLine();                   // uKLVMain_Instance.cpp
-void WriteFilesToOpen(const std::string& Path);  // uKLVMain_Instance.cpp
-std::string TakeFileToOpen();                    // uKLVMain_Instance.cpp
-// The files a command line names, resolved in Folder (the joined text first, then each
-// argument); with Missing, the arguments that name no file that can be read instead (none
-// when the joined text names one): missing, not a regular file, or without read access.
-std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vector<std::string>& Args,
-                                      bool Missing = false);  // uKLVMain_Instance.cpp
-// Says in one message box that the files Paths name could not be opened (nothing for none),
-// under Heading (by default, the command line's).
-void TellFilesNotOpened(const std::vector<std::string>& Paths,
-                        const std::string& Heading = {});  // uKLVMain_Instance.cpp
-// A regular file this process may read: one that OpenDocument can open without a word.
-bool CanOpenFile(const std::string& Path);     // uKLVMain_Instance.cpp
-bool IsReadOnlyFile(const std::string& Path);  // uKLVMain_Documents.cpp
-std::string UntitledCaption(int32_t Number);   // uKLVMain_Documents.cpp
-// What a row of the open-documents list shows of a key: the file name, and the folder
-// (empty for an untitled document).
-std::string FilesListRowName(const std::string& Key, std::string& Folder);  // uKLVMain_Documents.cpp
-std::string AutoSaveFolder();                                               // uKLVMain_AutoSave.cpp
-std::string AutoSaveName(const std::string& Key);                           // uKLVMain_AutoSave.cpp
-std::string DocumentNameFromAutoSave(const std::string& Copy);
-// Tests: the auto-save copies' owner, as if another run of the program ("" for this one).
-void SetAutoSaveOwnerForTests(const std::string& Owner);  // uKLVMain_AutoSave.cpp
-std::string WorkingSetsFolder();                          // uKLVMain_WorkSets.cpp
-void ListWorkingSets(TStrings* List);                     // uKLVMain_WorkSets.cpp
-bool IsValidSetName(const std::string& Name);             // uKLVMain_WorkSets.cpp
-std::string LastWorkingSetFile();                         // uKLVMain_WorkSets.cpp

@@ -33,7 +33,7 @@
 #include "app/services/AutoSaveStore.h"
 #include "app/document/uEditor.h"
 #include "app/dialogs/uFilesRestore.h"
-#include "app/main/uFuncs_Editor.h"
+#include "app/document/uFuncs_Editor.h"
 #include "app/main/uKLVMain.h"
 #include "classlib/Streams.h"
 #include "classlib/Strings.h"

@@ -11,7 +11,7 @@
 #include "app/document/uEditor.h"
 #include "appbase/Pictures.h"
 #include "appbase/uFuncs.h"
-#include "app/main/uFuncs_Editor.h"
+#include "app/document/uFuncs_Editor.h"
 #include "app/main/uKLVMain.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarCategories.h"

@@ -14,7 +14,7 @@
 #include "app/parts/HostStatusBar.h"
 #include "app/main/MainImages.h"
 #include "app/services/PreviewEngineFake.h"
-#include "app/document/uDocsTestUtil.h"
+#include "app/main/uDocsTestUtil.h"
 #include "bars/BarsTestUtil.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarCustForm.h"

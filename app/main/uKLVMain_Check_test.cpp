@@ -4,7 +4,7 @@
 // interpreter opens the options on the check's page.
 #include <chrono>
 
-#include "app/document/uDocsTestUtil.h"
+#include "app/main/uDocsTestUtil.h"
 #include "app/dialogs/uParams.h"
 #include "classlib/Scopes.h"
 #include "lookandfeel/kcPC.h"

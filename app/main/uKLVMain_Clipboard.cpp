@@ -8,7 +8,7 @@
 #include "app/services/ClipboardViewer.h"
 #include "app/main/MainImages.h"
 #include "app/document/uEditor.h"
-#include "app/main/uFuncs_Editor.h"
+#include "app/document/uFuncs_Editor.h"
 #include "app/main/uKLVMain.h"
 #include "classlib/Dialogs.h"
 #include "classlib/Graphics.h"

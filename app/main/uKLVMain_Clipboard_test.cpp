@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main/AppTestUtil.h"
+#include "app/parts/AppTestUtil.h"
 #include "app/services/ClipboardHistory.h"
 #include "app/services/ClipboardTestUtil.h"
 #include "app/services/ClipboardViewer.h"

@@ -3,9 +3,9 @@
 // and the next start finds the layout as it was left.
 #include <gtest/gtest.h>
 
-#include "app/main/AppTestUtil.h"
+#include "app/parts/AppTestUtil.h"
 #include "app/main/MainWindowTestUtil.h"
-#include "app/main/uConsts.h"
+#include "app/services/uConsts.h"
 #include "app/main/uKLVMain.h"
 #include "classlib/Registry.h"
 #include "bars/kdBarToolbars.h"

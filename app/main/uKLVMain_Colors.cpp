@@ -7,7 +7,7 @@
 #include "aids/uColors.h"
 #include "aids/uSymbols.h"
 #include "app/document/uEditor.h"
-#include "app/main/uFuncs_Editor.h"
+#include "app/document/uFuncs_Editor.h"
 #include "app/main/uKLVMain.h"
 #include "classlib/Dialogs.h"
 #include "platform/CodePages.h"

@@ -5,7 +5,7 @@
 
 #include "aids/uColors.h"
 #include "aids/uSymbols.h"
-#include "app/document/uDocsTestUtil.h"
+#include "app/main/uDocsTestUtil.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarSubItems.h"
 #include "classlib/ExtCtrls_Shape.h"

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "app/dialogs/uCompareFiles.h"
-#include "app/main/uFuncs_Editor.h"
+#include "app/document/uFuncs_Editor.h"
 #include "app/document/uEditor.h"
 #include "app/main/uKLVMain.h"
 #include "classlib/Dialogs.h"
@@ -206,16 +206,16 @@ std::vector<std::string> SplitDocumentKeys(std::string_view Text) {
   return Keys;
 }
 
-std::vector<std::string> NormalDocumentKeys(const TfmKLVMain* Main) {
+std::vector<std::string> TfmKLVMain::NormalDocumentKeys() const {
   std::vector<std::string> Keys;
-  for (TfmEditor* E : Main->EditorList())
+  for (TfmEditor* E : EditorList())
     if (E->GetWindowState() == wsNormal) Keys.push_back(E->GetDocumentName());
   return Keys;
 }
 
-bool DocumentTextsEqual(const TfmKLVMain* Main, const std::string& A, const std::string& B) {
-  const TfmEditor* EA = Main->FindEditorByName(A);
-  const TfmEditor* EB = Main->FindEditorByName(B);
+bool TfmKLVMain::DocumentTextsEqual(const std::string& A, const std::string& B) const {
+  const TfmEditor* EA = FindEditorByName(A);
+  const TfmEditor* EB = FindEditorByName(B);
   if (!EA || !EB) return false;
   const TKlvEditStringList* LA = EA->seEditor->GetLines();
   const TKlvEditStringList* LB = EB->seEditor->GetLines();
@@ -254,6 +254,22 @@ void TfmKLVMain::ShowCompareDialog() {
   Dialog->AfterConstruction();
   Dialog->FillDocumentLists(true);
   Dialog->ShowModal();
+}
+
+bool TfmKLVMain::DrawOpenCommandPicture(TBitmap* Glyph) {
+  return ilMain && kdOpen && ilMain->GetBitmap(kdOpen->GetImageIndex(), Glyph);
+}
+
+TOpenDialog* TfmKLVMain::SharedOpenDialog() {
+  if (!OpenDialog) OpenDialog = new TOpenDialog(this);
+  return OpenDialog;
+}
+
+void TfmKLVMain::LayOutCompared(const std::string& Keys, bool OwnFile) {
+  // The window opens and lays out the documents before the send returns; it sets the
+  // flag on every path, failures included.
+  CompareLaidOut = false;
+  SendMessage(GetHandle(), WM_COMPAREFILES, OwnFile ? 1 : 0, reinterpret_cast<LPARAM>(Keys.c_str()));
 }
 
 std::string TfmKLVMain::ListOpenDocuments() const {

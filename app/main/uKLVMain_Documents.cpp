@@ -42,7 +42,7 @@ std::string PathKey(const std::string& Name) { return ExpandFileName(ReplaceSlas
 
 std::string UntitledCaption(int32_t Number) { return Cp1251("Документ ") + std::to_string(Number); }
 
-bool TfmKLVMain::IsUntitled(const std::string& Key) {
+bool IsUntitledKey(const std::string& Key) {
   return Key.find('\\') == std::string::npos && Key.find('/') == std::string::npos;
 }
 

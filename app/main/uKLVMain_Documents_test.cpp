@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/document/uDocsTestUtil.h"
+#include "app/main/uDocsTestUtil.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarSubItems.h"
 #include "classlib/Registry.h"

@@ -11,7 +11,7 @@
 #include "app/parts/ExplorerPanel.h"
 #include "app/parts/HostStatusBar.h"
 #include "app/services/DirMonitor.h"
-#include "app/main/uConsts.h"
+#include "app/services/uConsts.h"
 #include "appbase/uDialog.h"
 #include "app/document/uEditor.h"
 #include "app/main/uKLVMain.h"

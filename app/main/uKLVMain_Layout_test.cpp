@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/main/AppTestUtil.h"
+#include "app/parts/AppTestUtil.h"
 #include "app/main/MainWindowTestUtil.h"
 #include "app/parts/HostStatusBar.h"
-#include "app/main/uConsts.h"
+#include "app/services/uConsts.h"
 #include "appbase/uDialog.h"
 #include "app/document/uEditor.h"
 #include "app/main/uKLVMain.h"

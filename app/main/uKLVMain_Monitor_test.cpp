@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/services/DirMonitor.h"
-#include "app/document/uDocsTestUtil.h"
+#include "app/main/uDocsTestUtil.h"
 #include "app/document/uEditor.h"
 #include "app/main/uKLVMain.h"
 #include "classlib/Threads.h"

@@ -10,7 +10,7 @@
 
 #include "app/parts/HostStatusBar.h"
 #include "app/services/PreviewEngineFake.h"
-#include "app/document/uDocsTestUtil.h"
+#include "app/main/uDocsTestUtil.h"
 #include "app/dialogs/uPageSetup.h"
 #include "app/dialogs/uPreview.h"
 #include "app/dialogs/uPrintDialog.h"

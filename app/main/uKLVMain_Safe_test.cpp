@@ -17,11 +17,11 @@
 #include <chrono>
 #include <optional>
 
-#include "app/main/AppTestUtil.h"
+#include "app/parts/AppTestUtil.h"
 #include "app/main/MainRunTestUtil.h"
 #include "app/services/AutoSaveStore.h"
 #include "app/document/uEditor.h"
-#include "app/main/uConsts.h"
+#include "app/services/uConsts.h"
 #include "app/dialogs/uFilesRestore.h"
 #include "app/dialogs/uWGLoad.h"
 #include "dataeditors/dximctrl.h"

@@ -16,7 +16,7 @@
 #include "aids/uSearch.h"
 #include "app/document/uEditor.h"
 #include "app/dialogs/uFastOpen.h"
-#include "app/main/uFuncs_Editor.h"
+#include "app/document/uFuncs_Editor.h"
 #include "app/main/uKLVMain.h"
 #include "app/dialogs/uSelFolder.h"
 #include "bars/kdBar.h"

@@ -15,7 +15,7 @@
 #include "aids/uSearch.h"
 #include "aids/uSearchEdits.h"
 #include "app/parts/HostStatusBar.h"
-#include "app/document/uDocsTestUtil.h"
+#include "app/main/uDocsTestUtil.h"
 #include "app/dialogs/uFastOpen.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarSubItems.h"

@@ -16,7 +16,7 @@
 #include "aids/uRecode.h"
 #include "app/parts/HostHighlighters.h"
 #include "app/document/uEditor.h"
-#include "app/main/uFuncs_Editor.h"
+#include "app/document/uFuncs_Editor.h"
 #include "app/main/uKLVMain.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarLinks.h"

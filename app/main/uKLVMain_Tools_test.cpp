@@ -11,7 +11,7 @@
 #include "aids/RecodeTables.h"
 #include "aids/uRecode.h"
 #include "app/parts/HostHighlighters.h"
-#include "app/document/uDocsTestUtil.h"
+#include "app/main/uDocsTestUtil.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarSubItems.h"
 #include "classlib/Clipbrd.h"

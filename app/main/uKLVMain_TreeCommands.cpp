@@ -7,7 +7,7 @@
 #include "aids/uLegend.h"
 #include "aids/uManuals.h"
 #include "app/document/uEditor.h"
-#include "app/main/uFuncs_Editor.h"
+#include "app/document/uFuncs_Editor.h"
 #include "app/main/uKLVMain.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarPopupMenu.h"

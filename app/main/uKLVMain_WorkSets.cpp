@@ -10,7 +10,7 @@
 
 #include "appbase/WorkingSetFile.h"
 #include "app/document/uEditor.h"
-#include "app/main/uFuncs_Editor.h"
+#include "app/document/uFuncs_Editor.h"
 #include "app/main/uKLVMain.h"
 #include "app/dialogs/uWGLoad.h"
 #include "app/dialogs/uWGSave.h"
@@ -150,7 +150,7 @@ void TfmKLVMain::kdSaveWGClick(TObject*) {
 }
 
 void TfmKLVMain::kdLoadWGClick(TObject*) {
-  std::unique_ptr<TfmWGLoad> Dialog(new TfmWGLoad(this, this));
+  std::unique_ptr<TfmWGLoad> Dialog(new TfmWGLoad(this, [this](const std::string& File) { LoadWorkingSet(File); }));
   Dialog->AfterConstruction();
   Dialog->ShowModal();
 }

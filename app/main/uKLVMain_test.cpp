@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "aids/ManualsTree.h"
-#include "app/main/AppTestUtil.h"
+#include "app/parts/AppTestUtil.h"
 #include "app/dialogs/uAbout.h"
-#include "app/main/uConsts.h"
+#include "app/services/uConsts.h"
 #include "appbase/uDialog.h"
 #include "app/document/uEditor.h"
 #include "app/services/uFilesAssociate.h"

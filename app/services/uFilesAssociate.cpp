@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "app/services/MimeAppsList.h"
-#include "app/main/uConsts.h"
+#include "app/services/uConsts.h"
 #include "classlib/Exceptions.h"
 #include "classlib/Registry.h"
 #include "classlib/SafeSave.h"

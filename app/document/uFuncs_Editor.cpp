@@ -1,9 +1,9 @@
-// Helpers of the document windows that need the window system (app/main/uFuncs_Editor.h).
-#include "app/main/uFuncs_Editor.h"
+// Helpers of the document windows that need the window system (app/document/uFuncs_Editor.h).
+#include "app/document/uFuncs_Editor.h"
 
 #include "app/document/uEditor.h"
 #include "appbase/uFuncs.h"
-#include "app/main/uKLVMain.h"
+#include "app/document/uEditorHost.h"
 #include "classlib/Scopes.h"
 #include "editor/KlvEdit.h"
 #include "editor/KlvEditUndo.h"
@@ -43,10 +43,7 @@ void InsertTextInEditor(TfmEditor* Window, const std::string& Text, bool Select)
 
 void ClickEditControl(TKlvEdit* Edit) {
   if (!Edit) return;
-  if (fmKLVMain) {
-    fmKLVMain->SkipCodeExplorerRefresh = true;
-    fmKLVMain->SkipCodeExplorerKey = fmKLVMain->TreesActiveDocumentKey();
-  }
+  if (IEditorHost* Host = EditorHost()) Host->KeepCodeExplorerFindings();
   if (Edit->CanFocus()) Edit->SetFocus();
 }
 

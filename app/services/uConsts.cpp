@@ -1,4 +1,4 @@
-#include "app/main/uConsts.h"
+#include "app/services/uConsts.h"
 
 #include "classlib/Registry.h"
 #include "classlib/SysUtils.h"

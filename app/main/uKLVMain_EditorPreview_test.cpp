@@ -12,7 +12,7 @@
 
 #include "app/parts/HostStatusBar.h"
 #include "app/services/PreviewEngineFake.h"
-#include "app/document/uDocsTestUtil.h"
+#include "app/main/uDocsTestUtil.h"
 #include "app/dialogs/uInputParams.h"
 #include "bars/kdBar.h"
 #include "bars/kdBarDocks.h"
