@@ -490,7 +490,9 @@ bool TScanBuffer::SetText(TTextPages&& Text, int64_t Base, std::vector<uint32_t>
 void TScanBuffer::LetGoBefore(int64_t To) {
   if (FPages.empty()) return;
   To = To / int64_t(TTextPages::kPage) * int64_t(TTextPages::kPage);
-  if (To <= FBase) return;
+  // Each giving back flushes the address space's translations on every core: the pages go
+  // a stretch at a time, not one by one as the classes pass them.
+  if (To < FBase + kLetGoStretch) return;
   FPages.Discard(size_t(FBase), size_t(To));
   FBase = To;
 }
@@ -707,14 +709,31 @@ uint32_t TCodeExplorerScanner::EntryFor(const TExplCategory& Category, std::stri
   const uint32_t Hash =
       FieldsHash(Category, Name, Additional, AdditionalIsOffset, AdditionalIsRelative,
                  SharedHash(FCurrentClass, FHashedClass, FClassHash), SharedHash(FCurrentFile, FHashedFile, FFileHash));
-  const uint32_t* Found = FLookup.Find(Hash, [&](uint32_t Slot) {
+  const auto Same = [&](uint32_t Slot) {
     const TCodeExplEntry& E = FTable[Slot - 1];
     return E.Category == Category && E.AdditionalIsOffset == AdditionalIsOffset &&
            E.AdditionalIsRelative == AdditionalIsRelative && E.Name.view() == Name &&
            E.Additional.view() == Additional && FScopes[E.Scope].ClassName() == FCurrentClass &&
            FScopes[E.Scope].FileName() == FCurrentFile;
-  });
-  if (Found) return *Found - 1;
+  };
+  // Without the lookup (let go after a scan of many entries), the first few are found by
+  // reading the hashes in a row: a few milliseconds each at millions of entries, where
+  // making the lookup again costs a hundred.
+  const bool Whole = FLookup.size() == FTable.size();
+  if (!Whole && FLinearLookups < kLinearLookups) {
+    ++FLinearLookups;
+    for (auto It = FTableHashes.begin(); (It = std::find(It, FTableHashes.end(), Hash)) != FTableHashes.end(); ++It)
+      if (Same(uint32_t(It - FTableHashes.begin()) + 1)) return uint32_t(It - FTableHashes.begin());
+  } else {
+    if (!Whole) {
+      // Room for what a rescan adds besides (a table grown in the scan is twice the size,
+      // beside the old one while it moves).
+      FLookup.clear();
+      FLookup.reserve(FTable.size() + FTable.size() / 16 + 4096);
+      for (uint32_t I = 1; I <= FTable.size(); ++I) FLookup.Add(I);
+    }
+    if (const uint32_t* Found = FLookup.Find(Hash, Same)) return *Found - 1;
+  }
   TCodeExplEntry E;
   E.Category = Category;
   E.AdditionalIsOffset = AdditionalIsOffset;
@@ -729,7 +748,7 @@ uint32_t TCodeExplorerScanner::EntryFor(const TExplCategory& Category, std::stri
   E.Scope = FScope;
   FTable.push_back(std::move(E));
   FTableHashes.push_back(Hash);
-  FLookup.Add(uint32_t(FTable.size()));
+  if (FLookup.size() + 1 == FTable.size()) FLookup.Add(uint32_t(FTable.size()));
   return uint32_t(FTable.size() - 1);
 }
 
@@ -951,8 +970,6 @@ namespace {
 // What rescans may add to the distinct entries before the used ones are counted (and the
 // table made anew when the unused outweigh them).
 constexpr size_t kCompactEntriesAfter = 4096;
-// Up to how many entries their lookup is kept between scans.
-constexpr size_t kKeptLookupEntries = 250000;
 
 }  // namespace
 
@@ -1393,12 +1410,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   }
   const size_t TextsBefore = FTexts.Bytes();
   const size_t TableBefore = FTable.size();
-  if (FLookup.empty() && !FTable.empty()) {
-    // Room for what a rescan adds besides (a table grown in the scan is twice the size,
-    // beside the old one while it moves).
-    FLookup.reserve(FTable.size() + FTable.size() / 16 + 4096);
-    for (uint32_t I = 1; I <= FTable.size(); ++I) FLookup.Add(I);
-  }
+  // The lookup let go after the last scan is made again only once this one looks up more
+  // than a few entries (a letter typed finds a handful).
+  FLinearLookups = 0;
   FWrite = FRead = FSegment = 0;
   FOverflow.clear();
   const int64_t Everything = int64_t(Text.size()) + 1;
@@ -1736,7 +1750,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // The lookup of the entries stays for the next scan, unless they are many (a document of
   // distinct names has millions, and their slots weighed on the tree's build that follows;
   // it is made again at the next scan, in a fraction of that scan's time).
-  if (FTable.size() > kKeptLookupEntries) FLookup.clear();
+  if (FTable.size() > FKeptLookupEntries) FLookup.clear();
   FLastHash = EntriesHash(Entries(), FEntries, FTableHashes) ^ std::hash<std::string>()(Key);
 }
 

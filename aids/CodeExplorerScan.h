@@ -80,8 +80,10 @@ class TScanBuffer {
   char* Pages() { return FPages.data(); }
   void Lower(int64_t From) { FBase = std::min(FBase, From); }
   // A copy in pages gives back the whole pages before To (the text read after that is
-  // read from From on, asking for what is not held).
+  // read from From on, asking for what is not held), once they are kLetGoStretch bytes or
+  // more.
   void LetGoBefore(int64_t To);
+  static constexpr int64_t kLetGoStretch = int64_t{1} << 20;
   int32_t LineCount() const { return int32_t(FStarts.size()); }
   // Whether a line break ends the text (it ends the last line and opens none).
   bool EndsWithBreak() const { return FBodyEnd < FText.size(); }
@@ -248,6 +250,10 @@ class TCodeExplorerScanner {
   // replace it to show an unreadable file.
   std::function<bool(const std::string& Path, std::string& Text)> ReadFile;
 
+  // Up to how many distinct entries their lookup is kept from one scan to the next (tests
+  // use none, so that each rescan finds its entries without it first).
+  static constexpr size_t kKeptLookupEntries = 250000;
+  void SetKeptLookupEntries(size_t Value) { FKeptLookupEntries = Value; }
   // The distinct entries held, those no finding uses any more counted too (for the trace
   // and the tests).
   size_t DistinctCount() const { return FTable.size(); }
@@ -350,7 +356,12 @@ class TCodeExplorerScanner {
     uint32_t HashOf(uint32_t Slot) const { return (*Hashes)[Slot - 1]; }
     static bool Taken(uint32_t Slot) { return Slot != 0; }
   };
+  // It holds every entry or none (let go after a scan of many): then a scan finds its first
+  // kLinearLookups entries by reading the hashes, and makes it again for the rest.
   TOpenTable<uint32_t, TEntryHashes> FLookup{TEntryHashes{&FTableHashes}};
+  static constexpr size_t kLinearLookups = 64;
+  size_t FLinearLookups = 0;
+  size_t FKeptLookupEntries = kKeptLookupEntries;
   size_t FAddedByRescans = 0;
   // The findings (eight bytes each: a big document has millions of them). Those of the
   // document are placed by where its lines start (four bytes a line, kept from its last

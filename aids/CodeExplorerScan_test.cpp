@@ -1063,6 +1063,38 @@ TEST(CodeExplorerScan, EditsOneAfterAnotherFindWhatAWholeScanFinds) {
   }
 }
 
+// A document of many distinct entries lets their lookup go after each scan: a rescan finds
+// its first few entries by their hashes in a row and makes the lookup again for the rest.
+// Either way an entry of the same fields is found, never made twice, and the findings are
+// a whole scan's.
+TEST(CodeExplorerScan, RescansWithoutTheKeptLookupFindWhatAWholeScanFinds) {
+  const std::string Many = [] {
+    std::string T = "<?php\r\n";
+    for (int I = 0; I < 40; ++I) T += "$late" + std::to_string(I) + " = 1;\r\n";
+    return T;
+  }();
+  struct Row {
+    const char* Name;
+    std::function<void(std::string&)> Edit;
+  };
+  const Row Rows[] = {
+      {"a letter typed at the end", [](std::string& T) { T += "$typed"; }},
+      {"a name already found typed at the end", [](std::string& T) { T += "\r\n$value3 = 2;"; }},
+      {"more new names than are found without the lookup", [&](std::string& T) { T += Many; }},
+      {"a letter in the middle", [](std::string& T) { T.insert(T.size() / 2, "x"); }},
+      {"a class at the start", [](std::string& T) { T.insert(0, "<?php class Early { var $value7; } ?>"); }},
+      {"those names typed again at the end", [&](std::string& T) { T += Many; }},
+  };
+  std::string Text = BigPage();
+  TCodeExplorerScanner Again;
+  Again.SetKeptLookupEntries(0);
+  Again.ScanTaken(std::string(Text), "page.php");
+  for (const Row& R : Rows) {
+    R.Edit(Text);
+    ExpectRescanAsWhole(Again, Text, R.Name);
+  }
+}
+
 // A rescan tells the stretch of the text after the edit that only moved: how far in lines
 // and bytes, and from which line. Its findings there, read as they stood before the edit,
 // are the last scan's from the same place on, in the same order.
