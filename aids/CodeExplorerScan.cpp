@@ -1146,20 +1146,34 @@ void BlockHashes(std::string_view Text, std::vector<uint64_t>& H) {
 }
 
 // A hash of the findings, in their order, from their entries' hashes and their places:
-// equal findings give an equal tree.
-uint64_t EntriesHash(const TCodeExplFindings& Findings, const std::vector<TCodeExplPlace>& Places,
+// equal findings give an equal tree. A finding of the document is placed by its offset and
+// where the lines up to it start, so those starts are folded once (up to the line of the
+// last finding: text typed after every finding changes none) instead of a line and column
+// looked up for each of millions of findings; those of referenced files keep their own.
+uint64_t EntriesHash(const std::vector<TCodeExplPlace>& Places, size_t ForeignFrom,
+                     const std::vector<TForeignPlace>& Foreign, const std::vector<uint32_t>& Lines,
                      const std::vector<uint32_t>& EntryHashes) {
-  // Two chains, the entries with the offsets and the lines with the columns, that the
-  // processor runs side by side (a rescan folds every finding of a big document).
   uint64_t H = 1469598103934665603ull, G = 0x9E3779B97F4A7C15ull;
   const auto Mix = [](uint64_t& X, uint64_t V) { X = (X ^ V) * 1099511628211ull; };
-  for (size_t I = 0; I < Places.size(); ++I) {
+  const size_t Document = std::min(ForeignFrom, Places.size());
+  uint32_t Last = 0;
+  for (size_t I = 0; I < Document; ++I) {
     const TCodeExplPlace& P = Places[I];
-    int32_t Line = 0, Column = 0;
-    Findings.PlaceOf(I, Line, Column);
     Mix(H, uint64_t(EntryHashes[P.Entry]) << 32 | P.Offset);
-    Mix(G, uint64_t(uint32_t(Line)) << 32 | uint32_t(Column));
+    Last = std::max(Last, P.Offset);
   }
+  for (size_t I = Document; I < Places.size(); ++I) {
+    const TCodeExplPlace& P = Places[I];
+    Mix(H, uint64_t(EntryHashes[P.Entry]) << 32 | P.Offset);
+    const TForeignPlace& F = Foreign[I - Document];
+    Mix(G, uint64_t(uint32_t(F.Line)) << 32 | uint32_t(F.Column));
+  }
+  const size_t LinesRead =
+      Document == 0 ? 0 : size_t(std::upper_bound(Lines.begin(), Lines.end(), Last) - Lines.begin());
+  Mix(G, LinesRead);
+  // (Two starts a step: the chain is as long as the lines are many.)
+  for (size_t L = 0; L + 1 < LinesRead; L += 2) Mix(G, uint64_t(Lines[L]) << 32 | Lines[L + 1]);
+  if (LinesRead % 2) Mix(G, Lines[LinesRead - 1]);
   Mix(H, Places.size());
   Mix(H, G);
   return H;
@@ -1585,7 +1599,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     const TFound C = ClassReader.Next();
     if (FAbandoned) break;
     // Nothing reads the text before a class's line once the classes before it are done.
-    FBuffer.LetGoBefore(FBuffer.LineStartOf(C.P) - 8);
+    // (The line's start is looked for only when that would give pages back.)
+    if (C.P - 8 >= FBuffer.Base() + TScanBuffer::kLetGoStretch) FBuffer.LetGoBefore(FBuffer.LineStartOf(C.P) - 8);
     if (!C.Yields) continue;
     const size_t Entry = NextEntry++;
     if (ClassAt(Entry).Additional.empty()) continue;
@@ -1751,7 +1766,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // distinct names has millions, and their slots weighed on the tree's build that follows;
   // it is made again at the next scan, in a fraction of that scan's time).
   if (FTable.size() > FKeptLookupEntries) FLookup.clear();
-  FLastHash = EntriesHash(Entries(), FEntries, FTableHashes) ^ std::hash<std::string>()(Key);
+  FLastHash =
+      EntriesHash(FEntries, FForeignFrom, FForeign, FDocumentLines, FTableHashes) ^ std::hash<std::string>()(Key);
 }
 
 // ---------------------------------------------------------------------------------------

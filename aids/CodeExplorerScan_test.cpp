@@ -1063,6 +1063,39 @@ TEST(CodeExplorerScan, EditsOneAfterAnotherFindWhatAWholeScanFinds) {
   }
 }
 
+// The result's hash tells whether the findings changed (an equal one: the tree shown
+// stays): the same for text that changes no finding's entry, offset, line or column, else
+// another.
+TEST(CodeExplorerScan, TheResultHashChangesExactlyWithTheFindings) {
+  const std::string Base = "<?php\r\n$first = 1;\r\nfunction two($a) {}\r\n// a note\r\n";
+  struct Row {
+    const char* Name;
+    std::string Text;
+    bool Same;
+  };
+  const Row Rows[] = {
+      {"a letter typed in the comment after the findings", Base + "x", true},
+      {"a line added after the findings", Base + "\r\n\r\n// more", true},
+      {"a letter typed in the comment", "<?php\r\n$first = 1;\r\nfunction two($a) {}\r\n// a noted\r\n", true},
+      {"a blank before a finding on its line (its column)",
+       "<?php\r\n $first = 1;\r\nfunction two($a) {}\r\n// a note\r\n", false},
+      {"a line broken before the last finding (its line)",
+       "<?php\r\n$first = 1;\r\nfunction\r\ntwo($a) {}\r\n// a note\r\n", false},
+      {"a line break made two blanks (the later findings' lines, not their offsets)",
+       "<?php\r\n$first = 1;  function two($a) {}\r\n// a note\r\n", false},
+      {"a name changed", "<?php\r\n$firsT = 1;\r\nfunction two($a) {}\r\n// a note\r\n", false},
+      {"a finding added", Base + "$third = 3;", false},
+  };
+  TCodeExplorerScanner Was;
+  Was.ScanTaken(std::string(Base), "page.php");
+  for (const Row& R : Rows) {
+    TCodeExplorerScanner Now;
+    Now.ScanTaken(std::string(R.Text), "page.php");
+    EXPECT_EQ(Now.ResultHash() == Was.ResultHash(), R.Same) << R.Name;
+    EXPECT_EQ(Dump(Now.Entries()) == Dump(Was.Entries()), R.Same) << R.Name;
+  }
+}
+
 // A document of many distinct entries lets their lookup go after each scan: a rescan finds
 // its first few entries by their hashes in a row and makes the lookup again for the rest.
 // Either way an entry of the same fields is found, never made twice, and the findings are
