@@ -1311,11 +1311,8 @@ int64_t TCodeExplorerScanner::ReadsFrom(int64_t Changed) {
 // line that holds the first one that did not; returns where the pass goes on from.
 int64_t TCodeExplorerScanner::KeepBefore(TFoundList& Finds, int64_t Changed) const {
   int64_t First = Changed - kNearChange;
-  for (const TFound F : Finds)
-    if (F.Extent > Changed) {
-      First = std::min<int64_t>(First, F.P);
-      break;  // the later ones stand after it
-    }
+  // (the later ones stand after it)
+  if (TFound F; Finds.FirstReaching(Changed, F)) First = std::min<int64_t>(First, F.P);
   const int64_t From = First <= 0 ? 0 : FBuffer.LineStartOf(First);
   Finds.EraseFrom(From);
   return From;
@@ -1440,7 +1437,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     TFoundList& Finds = FKept.Passes[W];
     if (Changed == 0 && !Takes) Finds.clear();
     // The entries a list of matches yields are numbered in order.
-    const size_t Old = YieldingCount(Finds.All());
+    const size_t Old = Finds.Yielding();
     // The matches of the lines the same at the end, moved, taken before the list is cut
     // back (packed: a line typed near the top of a big document moves millions). The
     // places of those that yield (the last of this pass's) stay where they stand until the
@@ -1448,13 +1445,13 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     TFoundList TailFinds;
     size_t TailYield = 0;
     if (TailWas != INT64_MAX)
-      for (const TFound F : Finds)
+      for (const TFound F : Finds.RunFrom(TailWas))
         if (F.P >= TailWas) {
           TailFinds.push_back(MovedBy(F, Moved));
           TailYield += F.Yields;
         }
     const int64_t From = Same ? Everything : KeepBefore(Finds, Limit);
-    KeepSegment(Old - TailYield, YieldingCount(Finds.All()));
+    KeepSegment(Old - TailYield, Finds.Yielding());
     if (W == kClassPass) {
       ClassBase = FSegment;
       KeptClasses = Finds.size();

@@ -12,7 +12,8 @@
 // go) and the peak rise during it (peak_mb, over the process with the text), and the
 // scanner's own account of what it holds. With KLV_SCAN_EDITS=40,100 it scans those files
 // and then rescans after each of a series of edits (letters at the end, in the middle, a word
-// there and its undo, one at the start), the text copied as the worker copies it.
+// there and its undo, one at the start), the text copied as the worker copies it;
+// KLV_SCAN_EDITS_AT=end, middle or start makes only those.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -243,12 +244,17 @@ void RescanEdits(const char* Sizes) {
                   Mb, What, Ms, (long long)(Dropped >> 20), (long long)(S->Refilled() >> 10), S->TakenOver());
       std::fflush(stdout);
     };
-    for (char C = 'a'; C < 'f'; ++C) Edit("letter_at_end", Text.size(), 0, std::string("$v") + C);
+    const char* Only = std::getenv("KLV_SCAN_EDITS_AT");
+    const auto At = [&](const char* Where) { return !Only || std::strcmp(Only, Where) == 0; };
+    if (At("end"))
+      for (char C = 'a'; C < 'f'; ++C) Edit("letter_at_end", Text.size(), 0, std::string("$v") + C);
     const size_t Middle = Text.find("function", Text.size() / 2);
-    for (char C = 'a'; C < 'd'; ++C) Edit("letter_in_middle", Middle + 9, 0, std::string(1, C));
-    Edit("word_in_middle", Middle + 9, 0, "word");
-    Edit("undo_word_in_middle", Middle + 9, 4, "");
-    Edit("letter_at_start", 7, 0, "$x");
+    if (At("middle")) {
+      for (char C = 'a'; C < 'd'; ++C) Edit("letter_in_middle", Middle + 9, 0, std::string(1, C));
+      Edit("word_in_middle", Middle + 9, 0, "word");
+      Edit("undo_word_in_middle", Middle + 9, 4, "");
+    }
+    if (At("start")) Edit("letter_at_start", 7, 0, "$x");
     std::printf("rescan_edits size_mb=%d peak_mb=%ld %s\n", Mb, (StatusKb("VmHWM:") - Before) / 1024,
                 S->MemoryNote().c_str());
   }
