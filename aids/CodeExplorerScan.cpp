@@ -1505,13 +1505,17 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   std::sort(SortedNames.begin(), SortedNames.end());
   // Whether each class has a twin, a bit each: the hashes go before the members' lists are
   // made (they were a part of a big document's rescan peak).
-  std::vector<bool> TwinOf(NameOf.size());
-  for (size_t I = 0; I < NameOf.size(); ++I) {
-    auto It = std::lower_bound(SortedNames.begin(), SortedNames.end(), NameOf[I]);
-    TwinOf[I] = It + 1 < SortedNames.end() && It[1] == NameOf[I];
-  }
-  std::vector<uint32_t>().swap(NameOf);
+  // (Looked up among the hashes that repeat, mostly few: not among every class's.)
+  std::vector<uint32_t> Repeated;
+  for (size_t I = 1; I < SortedNames.size(); ++I)
+    if (SortedNames[I] == SortedNames[I - 1] && (Repeated.empty() || Repeated.back() != SortedNames[I]))
+      Repeated.push_back(SortedNames[I]);
   std::vector<uint32_t>().swap(SortedNames);
+  std::vector<bool> TwinOf(NameOf.size());
+  if (!Repeated.empty())
+    for (size_t I = 0; I < NameOf.size(); ++I)
+      TwinOf[I] = std::binary_search(Repeated.begin(), Repeated.end(), NameOf[I]);
+  std::vector<uint32_t>().swap(NameOf);
   // Where the next class with a twin after class No stands (UINT32_MAX: none), read ahead
   // in the list of classes (asked for in the classes' order, the reading only goes on).
   struct TAhead {

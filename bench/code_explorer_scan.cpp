@@ -205,7 +205,8 @@ void ScanMemory(const char* Sizes) {
 // The rescans the worker makes after edits, its copy of the text in pages as it makes it:
 // the bytes before the first changed line not copied (as far as the last scan will not read
 // them again), the rest copied and hashed block by block. One line per edit: its rescan's
-// time, the bytes dropped, and what the scanner holds after.
+// time (the copy's apart: the window thread makes it), the bytes dropped, and what the
+// scanner holds after.
 void RescanEdits(const char* Sizes) {
   using klv::bench::StatusKb;
   std::stringstream List(Sizes);
@@ -233,15 +234,19 @@ void RescanEdits(const char* Sizes) {
       size_t LineStart = Text.rfind('\n', At == 0 ? 0 : At - 1);
       LineStart = LineStart == std::string::npos ? 0 : LineStart + 1;
       Text.replace(At, Removed, Inserted);
-      const auto T1 = Clock::now();
+      const auto T0 = Clock::now();
       S->BeginCopy(Key, int64_t(Text.size()));
       const int64_t Dropped = S->CopySameUpTo(int64_t(LineStart));
       TTextPages Pages(Text.size());
       std::memcpy(Pages.data() + Dropped, Text.data() + Dropped, Text.size() - size_t(Dropped));
+      const auto T1 = Clock::now();
       S->ScanTaken(std::move(Pages), Key, nullptr, Dropped);
       const double Ms = std::chrono::duration<double, std::milli>(Clock::now() - T1).count();
-      std::printf("rescan_edits size_mb=%d edit=%s rescan_ms=%.1f dropped_mb=%lld refilled_kb=%lld taken_over=%zu\n",
-                  Mb, What, Ms, (long long)(Dropped >> 20), (long long)(S->Refilled() >> 10), S->TakenOver());
+      const double CopyMs = std::chrono::duration<double, std::milli>(T1 - T0).count();
+      std::printf(
+          "rescan_edits size_mb=%d edit=%s copy_ms=%.1f rescan_ms=%.1f dropped_mb=%lld refilled_kb=%lld "
+          "taken_over=%zu\n",
+          Mb, What, CopyMs, Ms, (long long)(Dropped >> 20), (long long)(S->Refilled() >> 10), S->TakenOver());
       std::fflush(stdout);
     };
     const char* Only = std::getenv("KLV_SCAN_EDITS_AT");
