@@ -1029,12 +1029,26 @@ std::string TCodeExplorerScanner::MemoryNote() const {
   size_t Passes = 0, Members = 0;
   for (const auto& P : FKept.Passes) Passes += P.Capacity();
   Members = FKept.Members.capacity() * sizeof(TMembers) + FKept.MemberFinds.Capacity();
+  // The pairs of class and file: a counted block each, and a class's name in one of its own
+  // (shared by the pairs of one class), by the sizes the allocator gives them.
+  size_t Scopes = FScopes.capacity() * sizeof(TExplScope);
+  std::vector<const std::string*> Names;
+  for (const TExplScope& S : FScopes)
+    if (!S.ClassName().empty() || !S.FileName().empty()) {
+      Scopes += 32;
+      if (S.ClassName().Identity()) Names.push_back(S.ClassName().Identity());
+    }
+  std::sort(Names.begin(), Names.end());
+  Names.erase(std::unique(Names.begin(), Names.end()), Names.end());
+  for (const std::string* Name : Names) Scopes += 48 + (Name->size() > 15 ? (Name->size() + 1 + 15) / 16 * 16 : 0);
   return "entries_mb=" + Mb(FEntries.capacity() * sizeof(TCodeExplPlace)) +
          " distinct_mb=" + Mb(FTable.capacity() * sizeof(TCodeExplEntry)) +
          " distinct=" + std::to_string(FTable.size()) + " texts_mb=" + Mb(Texts) +
          " hashes_mb=" + Mb(FTableHashes.capacity() * sizeof(uint32_t) + FLookup.Bytes()) + " passes_mb=" + Mb(Passes) +
          " members_mb=" + Mb(Members) + " quiet_spans_mb=" + Mb(FQuiet.Spans().capacity() * sizeof(TQuietMap::TSpan)) +
-         " index_mb=" + Mb(FIndex.size() * 64) + " lines_mb=" + Mb(FDocumentLines.capacity() * sizeof(uint32_t));
+         " index_mb=" + Mb(FIndex.size() * 64) + " lines_mb=" + Mb(FDocumentLines.capacity() * sizeof(uint32_t)) +
+         " line_hashes_mb=" + Mb((FKept.LineHashes.capacity() + 2 * FKept.Hashes.capacity()) * sizeof(uint32_t)) +
+         " scopes_mb=" + Mb(Scopes);
 }
 
 void TCodeExplorerScanner::Emit(const TCodeExplPlace& Place) {
