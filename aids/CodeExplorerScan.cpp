@@ -515,6 +515,28 @@ uint32_t TScanBuffer::LineHash(size_t L) const {
   return uint32_t(std::hash<std::string_view>()(FText.substr(Line.Start, Line.Length)));
 }
 
+size_t TScanBuffer::LineOf(int64_t P, size_t& Near) const {
+  const size_t Count = FStarts.size();
+  if (Count == 0) return Near = 0;
+  // The lines around Near, a step twice the one before each time, bound the search.
+  size_t Lo = std::min(Near, Count - 1), Hi = Lo + 1;
+  if (int64_t(FStarts[Lo]) <= P) {
+    for (size_t Step = 1; Hi < Count && int64_t(FStarts[Hi]) <= P; Step *= 2) {
+      Lo = Hi;
+      Hi = std::min(Count, Lo + Step);
+    }
+  } else {
+    Hi = Lo;
+    for (size_t Step = 1; Lo > 0 && int64_t(FStarts[Lo]) > P; Step *= 2) {
+      Hi = Lo;
+      Lo = Lo > Step ? Lo - Step : 0;
+    }
+  }
+  const auto It = std::upper_bound(FStarts.begin() + Lo, FStarts.begin() + Hi, P,
+                                   [](int64_t Q, uint32_t S) { return Q < int64_t(S); });
+  return Near = It == FStarts.begin() ? 0 : size_t(It - FStarts.begin()) - 1;
+}
+
 size_t TScanBuffer::LineOf(int64_t P) const {
   auto It = std::upper_bound(FStarts.begin(), FStarts.end(), P, [](int64_t Q, uint32_t S) { return Q < int64_t(S); });
   return It == FStarts.begin() ? 0 : size_t(It - FStarts.begin()) - 1;
@@ -1608,7 +1630,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // later one reads a member met before. The members remembered go then: a big document
   // of repeated class names would otherwise hold a key for every member it has.
   int64_t TwinReach = -1;
-  size_t ClassNo = 0, NextEntry = 0;
+  size_t ClassNo = 0, NextEntry = 0, NearLine = 0;
   TFoundList::TReader ClassReader = Classes.Reader();
   for (size_t I = 0; I < Classes.size(); ++I) {
     const TFound C = ClassReader.Next();
@@ -1648,11 +1670,14 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     // members can meet them: its last ones were told apart from none, the twins before it
     // read no line of its own (what they found is forgotten when it begins), and the next
     // one begins past its lines.
-    const bool Forgets = FTwinClass && (TwinReach < 0 || FBuffer.LineOf(TwinReach) < FBuffer.LineOf(C.P));
+    // (The lines of places near the class's, found from the line found last.)
+    const bool Forgets =
+        FTwinClass && (TwinReach < 0 || FBuffer.LineOf(TwinReach, NearLine) < FBuffer.LineOf(C.P, NearLine));
     bool Keeps = !FTwinClass;
     if (FTwinClass && Had && !Was->Shared && Forgets && ClassEnd >= 0) {
       const uint32_t Next = NextTwinAfter(ClassNo - 1);
-      Keeps = Next == UINT32_MAX || FBuffer.LineOf(std::max(TwinReach, ClassEnd)) < FBuffer.LineOf(Next);
+      Keeps = Next == UINT32_MAX ||
+              FBuffer.LineOf(std::max(TwinReach, ClassEnd), NearLine) < FBuffer.LineOf(Next, NearLine);
     }
     if (Had && Keeps && C.Extent <= Limit && (Same || C.Extent + kNearChange <= Changed)) {
       bool Holds = true;

@@ -95,6 +95,9 @@ class TScanBuffer {
   uint32_t LineHash(size_t L) const;
   // The line that holds offset P, and where line L starts.
   size_t LineOf(int64_t P) const;
+  // The same, searched from line Near, which becomes the line found (for places asked for
+  // near one another).
+  size_t LineOf(int64_t P, size_t& Near) const;
   int64_t StartOf(size_t L) const { return FStarts[L]; }
   // Calls Found(Line, Column, Offset) for every match without regard to case, whole words
   // only when asked, on the lines that hold offsets From..To. Found returns false to stop

@@ -721,6 +721,35 @@ TEST(CodeExplorerScan, ATextWithCrLfBreaksIsHeldWithoutACopy) {
   }
 }
 
+// The line of a place searched from a line near it is the one a whole search finds,
+// wherever the search starts: before the place, on its line, after it, past the last line.
+TEST(CodeExplorerScan, ALineSearchedFromANearOneIsTheLineOfThePlace) {
+  struct TRow {
+    const char* Name;
+    std::string Text;
+  };
+  std::string Many;
+  for (int I = 0; I < 300; ++I) Many += std::string(size_t(I % 7), 'x') + "\r\n";
+  const TRow Rows[] = {
+      {"empty", ""},
+      {"one line", "$a = 1;"},
+      {"empty lines", "\r\n\r\n\r\n"},
+      {"many lines of all lengths", Many + "$end"},
+  };
+  for (const TRow& R : Rows) {
+    TScanBuffer B;
+    B.SetText(std::string_view(R.Text));
+    const size_t Lines = size_t(B.LineCount());
+    for (const size_t From : {size_t{0}, Lines / 3, Lines / 2, Lines > 0 ? Lines - 1 : 0, Lines + 5})
+      for (int64_t P = -1; P <= int64_t(R.Text.size()) + 2; ++P) {
+        size_t Near = From;
+        const size_t Line = B.LineOf(P, Near);
+        ASSERT_EQ(Line, B.LineOf(P)) << R.Name << " at " << P << " from line " << From;
+        EXPECT_EQ(Near, Line) << R.Name;
+      }
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Comments and strings declare nothing.
 
