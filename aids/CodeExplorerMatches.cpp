@@ -1,5 +1,7 @@
 #include "aids/CodeExplorerMatches.h"
 
+#include <algorithm>
+
 #include "aids/Varint.h"
 
 namespace klv::aids {
@@ -18,10 +20,15 @@ TFound TFoundList::TReader::Next() {
 }
 
 void TFoundList::push_back(const TFound& F) {
+  if (!FRestarted) {
+    if (FCount % kMarkEvery == 0) FMarks.push_back({uint32_t(FBytes.size()), int32_t(FLastP), uint32_t(FYields), 0});
+    FMarks.back().MaxExtent = std::max<uint32_t>(FMarks.back().MaxExtent, F.Extent);
+  }
   PutVarint(FBytes, ZigZag(int64_t(F.P) - FLastP) << 1 | F.Yields);
   PutVarint(FBytes, ZigZag(int64_t(F.Extent) - F.P));
   FLastP = F.P;
   ++FCount;
+  FYields += F.Yields;
 }
 
 void TFoundList::Append(TRun Matches) {
@@ -29,19 +36,65 @@ void TFoundList::Append(TRun Matches) {
 }
 
 void TFoundList::EraseFrom(int64_t From) {
-  TReader Reader(FBytes.data(), FCount);
-  int64_t LastP = 0;
-  for (size_t Kept = 0; !Reader.Done(); ++Kept) {
+  // The stretch the cut falls in: the last whose match before it stands before From (the
+  // places rise), read from there.
+  size_t Mark = 0;
+  if (!FRestarted && !FMarks.empty()) {
+    const auto It = std::partition_point(FMarks.begin() + 1, FMarks.end(),
+                                         [From](const TMark& M) { return int64_t(M.LastP) < From; });
+    Mark = size_t(It - FMarks.begin()) - 1;
+  }
+  const bool Marked = !FRestarted && Mark < FMarks.size();
+  size_t Kept = Marked ? Mark * kMarkEvery : 0;
+  size_t Yields = Marked ? FMarks[Mark].YieldsBefore : 0;
+  int64_t LastP = Marked ? FMarks[Mark].LastP : 0;
+  TReader Reader(FBytes.data() + (Marked ? FMarks[Mark].Byte : 0), FCount - Kept, LastP);
+  uint32_t MaxExtent = 0;
+  for (; !Reader.Done(); ++Kept) {
     const uint8_t* Before = Reader.At();
     const TFound F = Reader.Next();
     if (F.P >= From) {
       FBytes.resize(size_t(Before - FBytes.data()));
       FCount = Kept;
+      FYields = Yields;
       FLastP = LastP;
+      if (Marked) {
+        // (A stretch left empty goes: the next match begins it again.)
+        FMarks.resize(Kept % kMarkEvery == 0 ? Mark : Mark + 1);
+        if (!FMarks.empty() && Kept % kMarkEvery != 0) FMarks.back().MaxExtent = MaxExtent;
+      }
       return;
     }
     LastP = F.P;
+    Yields += F.Yields;
+    MaxExtent = std::max<uint32_t>(MaxExtent, F.Extent);
   }
+}
+
+bool TFoundList::FirstReaching(int64_t Changed, TFound& Found) const {
+  size_t Mark = 0;
+  if (!FRestarted)
+    while (Mark < FMarks.size() && int64_t(FMarks[Mark].MaxExtent) <= Changed) ++Mark;
+  const bool Marked = !FRestarted && Mark < FMarks.size();
+  if (!FRestarted && !Marked) return false;
+  const size_t Skipped = Marked ? Mark * kMarkEvery : 0;
+  TReader Reader(FBytes.data() + (Marked ? FMarks[Mark].Byte : 0), FCount - Skipped, Marked ? FMarks[Mark].LastP : 0);
+  while (!Reader.Done()) {
+    const TFound F = Reader.Next();
+    if (int64_t(F.Extent) > Changed) {
+      Found = F;
+      return true;
+    }
+  }
+  return false;
+}
+
+TFoundList::TRun TFoundList::RunFrom(int64_t From) const {
+  if (FRestarted || FMarks.empty()) return All();
+  const auto It = std::partition_point(FMarks.begin() + 1, FMarks.end(),
+                                       [From](const TMark& M) { return int64_t(M.LastP) < From; });
+  const size_t Mark = size_t(It - FMarks.begin()) - 1;
+  return TRun(FBytes.data() + FMarks[Mark].Byte, FCount - Mark * kMarkEvery, FMarks[Mark].LastP);
 }
 
 size_t YieldingCount(TFoundList::TRun Matches) {

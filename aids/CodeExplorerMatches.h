@@ -3,7 +3,10 @@
 // thing the scanner held between scans after its findings. Each match is coded as the
 // distance from the one before it and its extent past its place, in bytes of seven bits
 // each; a pass's matches are a few dozen bytes apart and read a few dozen, so a match
-// takes two or three bytes. The list is read front to back only.
+// takes two or three bytes. The list is read front to back, but every 256 matches it keeps
+// a mark (the byte, the place before, the yielding matches before and the furthest extent
+// so far), so that a rescan finds the first match past a change and cuts the list there
+// without reading it whole.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +34,7 @@ class TFoundList {
   // start or a Restart).
   class TReader {
    public:
-    TReader(const uint8_t* At, size_t Count) : FAt(At), FLeft(Count) {}
+    TReader(const uint8_t* At, size_t Count, int64_t LastP = 0) : FAt(At), FLeft(Count), FLastP(LastP) {}
     bool Done() const { return FLeft == 0; }
     TFound Next();
     // The byte the next match is coded at.
@@ -40,15 +43,15 @@ class TFoundList {
    private:
     const uint8_t* FAt;
     size_t FLeft;
-    int64_t FLastP = 0;
+    int64_t FLastP;
   };
   // A run of matches, for range-for (the matches come by value).
   class TRun {
    public:
-    TRun(const uint8_t* At, size_t Count) : FAt(At), FCount(Count) {}
+    TRun(const uint8_t* At, size_t Count, int64_t LastP = 0) : FAt(At), FCount(Count), FLastP(LastP) {}
     class iterator {
      public:
-      iterator(const uint8_t* At, size_t Count) : FReader(At, Count), FLeft(Count) {
+      iterator(const uint8_t* At, size_t Count, int64_t LastP = 0) : FReader(At, Count, LastP), FLeft(Count) {
         if (FLeft) FNow = FReader.Next();
       }
       TFound operator*() const { return FNow; }
@@ -63,13 +66,14 @@ class TFoundList {
       size_t FLeft;
       TFound FNow;
     };
-    iterator begin() const { return {FAt, FCount}; }
+    iterator begin() const { return {FAt, FCount, FLastP}; }
     iterator end() const { return {FAt, 0}; }
     size_t size() const { return FCount; }
 
    private:
     const uint8_t* FAt;
     size_t FCount;
+    int64_t FLastP;
   };
 
   void push_back(const TFound& F);
@@ -77,6 +81,8 @@ class TFoundList {
   // byte it starts at.
   size_t Restart() {
     FLastP = 0;
+    FRestarted = true;
+    std::vector<TMark>().swap(FMarks);
     return FBytes.size();
   }
   // Count matches from byte At (a Restart's) on.
@@ -90,6 +96,13 @@ class TFoundList {
   // Drops the matches from the first whose place is From or more on (the list must have
   // no Restart: its places then rise).
   void EraseFrom(int64_t From);
+  // The first match that reads past Changed (its extent beyond it); false when none does.
+  bool FirstReaching(int64_t Changed, TFound& Found) const;
+  // The matches from some before the first whose place is From or more to the end (the
+  // list must have no Restart); the caller passes by those before From.
+  TRun RunFrom(int64_t From) const;
+  // How many of the matches yield an entry.
+  size_t Yielding() const { return FYields; }
   size_t size() const { return FCount; }
   bool empty() const { return FCount == 0; }
   size_t Bytes() const { return FBytes.size(); }
@@ -97,25 +110,46 @@ class TFoundList {
   void reserve(size_t Bytes) { FBytes.reserve(Bytes); }
   void clear() {
     FBytes.clear();
-    FCount = 0;
+    FMarks.clear();
+    FCount = FYields = 0;
     FLastP = 0;
+    FRestarted = false;
   }
   // Frees its storage too.
   void Release() {
     std::vector<uint8_t>().swap(FBytes);
-    FCount = 0;
+    std::vector<TMark>().swap(FMarks);
+    FCount = FYields = 0;
     FLastP = 0;
+    FRestarted = false;
   }
   void swap(TFoundList& Other) noexcept {
     FBytes.swap(Other.FBytes);
+    FMarks.swap(Other.FMarks);
     std::swap(FCount, Other.FCount);
+    std::swap(FYields, Other.FYields);
     std::swap(FLastP, Other.FLastP);
+    std::swap(FRestarted, Other.FRestarted);
   }
 
  private:
+  // Where each stretch of kMarkEvery matches begins, so that a rescan that changed the end
+  // of a big document finds where it changed without reading millions of matches: the byte,
+  // the place of the match before it (0 for the first), the yielding matches before it, and
+  // the furthest extent in the stretch. Sixteen bytes a stretch; none in a list of runs.
+  struct TMark {
+    uint32_t Byte;
+    int32_t LastP;
+    uint32_t YieldsBefore;
+    uint32_t MaxExtent;
+  };
+  static constexpr size_t kMarkEvery = 256;
   std::vector<uint8_t> FBytes;
+  std::vector<TMark> FMarks;
   size_t FCount = 0;
+  size_t FYields = 0;
   int64_t FLastP = 0;
+  bool FRestarted = false;
 };
 
 // How many matches of Matches yield an entry.

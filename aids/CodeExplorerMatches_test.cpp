@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -79,6 +81,22 @@ TEST(CodeExplorerMatches, CutsAndGrowsAsAVectorDoes) {
     List.EraseFrom(From);
     std::erase_if(Model, [&](const TFound& F) { return F.P >= From; });
     ASSERT_EQ(Read(List.All()), Model) << "round " << Round << " cut at " << From;
+    // What a rescan asks of the list without reading it whole: the yielding matches, the
+    // first that reads past a change, and the matches from a place on.
+    size_t Yields = 0;
+    for (const TFound& F : Model) Yields += F.Yields;
+    ASSERT_EQ(List.Yielding(), Yields) << "round " << Round;
+    const int64_t Changed = Model.empty() ? 0 : int64_t(Rng() % (uint32_t(Model.back().P) + 300));
+    const auto Reaching = std::find_if(Model.begin(), Model.end(), [&](const TFound& F) { return F.Extent > Changed; });
+    TFound First;
+    ASSERT_EQ(List.FirstReaching(Changed, First), Reaching != Model.end()) << "round " << Round;
+    if (Reaching != Model.end()) EXPECT_EQ(First, *Reaching) << "round " << Round << " change at " << Changed;
+    std::vector<TFound> After, Expected;
+    for (const TFound F : List.RunFrom(Changed))
+      if (F.P >= Changed) After.push_back(F);
+    std::copy_if(Model.begin(), Model.end(), std::back_inserter(Expected),
+                 [&](const TFound& F) { return F.P >= Changed; });
+    ASSERT_EQ(After, Expected) << "round " << Round << " from " << Changed;
   }
 }
 
@@ -95,7 +113,7 @@ TEST(CodeExplorerMatches, RunsReadAloneAndCopyWhole) {
   for (int R = 0; R < 200; ++R) {
     TRunAt Run{List.Restart(), {}};
     const int32_t Base = int32_t(Rng() % 1000000);  // runs need not rise from one to the next
-    const int Count = int(Rng() % 5);                  // a class with no members too
+    const int Count = int(Rng() % 5);               // a class with no members too
     for (int I = 0; I < Count; ++I) {
       const TFound F = Match(Base + I * 40, uint32_t(Base + I * 40 + 30), I % 2);
       List.push_back(F);
@@ -111,6 +129,11 @@ TEST(CodeExplorerMatches, RunsReadAloneAndCopyWhole) {
     ASSERT_EQ(Read(Copy.Run(At, Run.Matches.size())), Run.Matches);
   }
   EXPECT_EQ(Copy.size(), List.size());
+  size_t Yields = 0;
+  for (const TRunAt& Run : Runs)
+    for (const TFound& F : Run.Matches) Yields += F.Yields;
+  EXPECT_EQ(List.Yielding(), Yields);
+  EXPECT_EQ(Copy.Yielding(), Yields);
 }
 
 // A pass's matches of a document, a few dozen bytes apart and reading a few dozen: the

@@ -490,7 +490,9 @@ bool TScanBuffer::SetText(TTextPages&& Text, int64_t Base, std::vector<uint32_t>
 void TScanBuffer::LetGoBefore(int64_t To) {
   if (FPages.empty()) return;
   To = To / int64_t(TTextPages::kPage) * int64_t(TTextPages::kPage);
-  if (To <= FBase) return;
+  // Each giving back flushes the address space's translations on every core: the pages go
+  // a stretch at a time, not one by one as the classes pass them.
+  if (To < FBase + kLetGoStretch) return;
   FPages.Discard(size_t(FBase), size_t(To));
   FBase = To;
 }
@@ -511,6 +513,28 @@ TScanBuffer::TLine TScanBuffer::LineAt(size_t L) const {
 uint32_t TScanBuffer::LineHash(size_t L) const {
   const TLine Line = LineAt(L);
   return uint32_t(std::hash<std::string_view>()(FText.substr(Line.Start, Line.Length)));
+}
+
+size_t TScanBuffer::LineOf(int64_t P, size_t& Near) const {
+  const size_t Count = FStarts.size();
+  if (Count == 0) return Near = 0;
+  // The lines around Near, a step twice the one before each time, bound the search.
+  size_t Lo = std::min(Near, Count - 1), Hi = Lo + 1;
+  if (int64_t(FStarts[Lo]) <= P) {
+    for (size_t Step = 1; Hi < Count && int64_t(FStarts[Hi]) <= P; Step *= 2) {
+      Lo = Hi;
+      Hi = std::min(Count, Lo + Step);
+    }
+  } else {
+    Hi = Lo;
+    for (size_t Step = 1; Lo > 0 && int64_t(FStarts[Lo]) > P; Step *= 2) {
+      Hi = Lo;
+      Lo = Lo > Step ? Lo - Step : 0;
+    }
+  }
+  const auto It = std::upper_bound(FStarts.begin() + Lo, FStarts.begin() + Hi, P,
+                                   [](int64_t Q, uint32_t S) { return Q < int64_t(S); });
+  return Near = It == FStarts.begin() ? 0 : size_t(It - FStarts.begin()) - 1;
 }
 
 size_t TScanBuffer::LineOf(int64_t P) const {
@@ -707,14 +731,31 @@ uint32_t TCodeExplorerScanner::EntryFor(const TExplCategory& Category, std::stri
   const uint32_t Hash =
       FieldsHash(Category, Name, Additional, AdditionalIsOffset, AdditionalIsRelative,
                  SharedHash(FCurrentClass, FHashedClass, FClassHash), SharedHash(FCurrentFile, FHashedFile, FFileHash));
-  const uint32_t* Found = FLookup.Find(Hash, [&](uint32_t Slot) {
+  const auto Same = [&](uint32_t Slot) {
     const TCodeExplEntry& E = FTable[Slot - 1];
     return E.Category == Category && E.AdditionalIsOffset == AdditionalIsOffset &&
            E.AdditionalIsRelative == AdditionalIsRelative && E.Name.view() == Name &&
            E.Additional.view() == Additional && FScopes[E.Scope].ClassName() == FCurrentClass &&
            FScopes[E.Scope].FileName() == FCurrentFile;
-  });
-  if (Found) return *Found - 1;
+  };
+  // Without the lookup (let go after a scan of many entries), the first few are found by
+  // reading the hashes in a row: a few milliseconds each at millions of entries, where
+  // making the lookup again costs a hundred.
+  const bool Whole = FLookup.size() == FTable.size();
+  if (!Whole && FLinearLookups < kLinearLookups) {
+    ++FLinearLookups;
+    for (auto It = FTableHashes.begin(); (It = std::find(It, FTableHashes.end(), Hash)) != FTableHashes.end(); ++It)
+      if (Same(uint32_t(It - FTableHashes.begin()) + 1)) return uint32_t(It - FTableHashes.begin());
+  } else {
+    if (!Whole) {
+      // Room for what a rescan adds besides (a table grown in the scan is twice the size,
+      // beside the old one while it moves).
+      FLookup.clear();
+      FLookup.reserve(FTable.size() + FTable.size() / 16 + 4096);
+      for (uint32_t I = 1; I <= FTable.size(); ++I) FLookup.Add(I);
+    }
+    if (const uint32_t* Found = FLookup.Find(Hash, Same)) return *Found - 1;
+  }
   TCodeExplEntry E;
   E.Category = Category;
   E.AdditionalIsOffset = AdditionalIsOffset;
@@ -729,7 +770,7 @@ uint32_t TCodeExplorerScanner::EntryFor(const TExplCategory& Category, std::stri
   E.Scope = FScope;
   FTable.push_back(std::move(E));
   FTableHashes.push_back(Hash);
-  FLookup.Add(uint32_t(FTable.size()));
+  if (FLookup.size() + 1 == FTable.size()) FLookup.Add(uint32_t(FTable.size()));
   return uint32_t(FTable.size() - 1);
 }
 
@@ -951,8 +992,6 @@ namespace {
 // What rescans may add to the distinct entries before the used ones are counted (and the
 // table made anew when the unused outweigh them).
 constexpr size_t kCompactEntriesAfter = 4096;
-// Up to how many entries their lookup is kept between scans.
-constexpr size_t kKeptLookupEntries = 250000;
 
 }  // namespace
 
@@ -1012,12 +1051,26 @@ std::string TCodeExplorerScanner::MemoryNote() const {
   size_t Passes = 0, Members = 0;
   for (const auto& P : FKept.Passes) Passes += P.Capacity();
   Members = FKept.Members.capacity() * sizeof(TMembers) + FKept.MemberFinds.Capacity();
+  // The pairs of class and file: a counted block each, and a class's name in one of its own
+  // (shared by the pairs of one class), by the sizes the allocator gives them.
+  size_t Scopes = FScopes.capacity() * sizeof(TExplScope);
+  std::vector<const std::string*> Names;
+  for (const TExplScope& S : FScopes)
+    if (!S.ClassName().empty() || !S.FileName().empty()) {
+      Scopes += 32;
+      if (S.ClassName().Identity()) Names.push_back(S.ClassName().Identity());
+    }
+  std::sort(Names.begin(), Names.end());
+  Names.erase(std::unique(Names.begin(), Names.end()), Names.end());
+  for (const std::string* Name : Names) Scopes += 48 + (Name->size() > 15 ? (Name->size() + 1 + 15) / 16 * 16 : 0);
   return "entries_mb=" + Mb(FEntries.capacity() * sizeof(TCodeExplPlace)) +
          " distinct_mb=" + Mb(FTable.capacity() * sizeof(TCodeExplEntry)) +
          " distinct=" + std::to_string(FTable.size()) + " texts_mb=" + Mb(Texts) +
          " hashes_mb=" + Mb(FTableHashes.capacity() * sizeof(uint32_t) + FLookup.Bytes()) + " passes_mb=" + Mb(Passes) +
          " members_mb=" + Mb(Members) + " quiet_spans_mb=" + Mb(FQuiet.Spans().capacity() * sizeof(TQuietMap::TSpan)) +
-         " index_mb=" + Mb(FIndex.size() * 64) + " lines_mb=" + Mb(FDocumentLines.capacity() * sizeof(uint32_t));
+         " index_mb=" + Mb(FIndex.size() * 64) + " lines_mb=" + Mb(FDocumentLines.capacity() * sizeof(uint32_t)) +
+         " line_hashes_mb=" + Mb((FKept.LineHashes.capacity() + 2 * FKept.Hashes.capacity()) * sizeof(uint32_t)) +
+         " scopes_mb=" + Mb(Scopes);
 }
 
 void TCodeExplorerScanner::Emit(const TCodeExplPlace& Place) {
@@ -1129,20 +1182,34 @@ void BlockHashes(std::string_view Text, std::vector<uint64_t>& H) {
 }
 
 // A hash of the findings, in their order, from their entries' hashes and their places:
-// equal findings give an equal tree.
-uint64_t EntriesHash(const TCodeExplFindings& Findings, const std::vector<TCodeExplPlace>& Places,
+// equal findings give an equal tree. A finding of the document is placed by its offset and
+// where the lines up to it start, so those starts are folded once (up to the line of the
+// last finding: text typed after every finding changes none) instead of a line and column
+// looked up for each of millions of findings; those of referenced files keep their own.
+uint64_t EntriesHash(const std::vector<TCodeExplPlace>& Places, size_t ForeignFrom,
+                     const std::vector<TForeignPlace>& Foreign, const std::vector<uint32_t>& Lines,
                      const std::vector<uint32_t>& EntryHashes) {
-  // Two chains, the entries with the offsets and the lines with the columns, that the
-  // processor runs side by side (a rescan folds every finding of a big document).
   uint64_t H = 1469598103934665603ull, G = 0x9E3779B97F4A7C15ull;
   const auto Mix = [](uint64_t& X, uint64_t V) { X = (X ^ V) * 1099511628211ull; };
-  for (size_t I = 0; I < Places.size(); ++I) {
+  const size_t Document = std::min(ForeignFrom, Places.size());
+  uint32_t Last = 0;
+  for (size_t I = 0; I < Document; ++I) {
     const TCodeExplPlace& P = Places[I];
-    int32_t Line = 0, Column = 0;
-    Findings.PlaceOf(I, Line, Column);
     Mix(H, uint64_t(EntryHashes[P.Entry]) << 32 | P.Offset);
-    Mix(G, uint64_t(uint32_t(Line)) << 32 | uint32_t(Column));
+    Last = std::max(Last, P.Offset);
   }
+  for (size_t I = Document; I < Places.size(); ++I) {
+    const TCodeExplPlace& P = Places[I];
+    Mix(H, uint64_t(EntryHashes[P.Entry]) << 32 | P.Offset);
+    const TForeignPlace& F = Foreign[I - Document];
+    Mix(G, uint64_t(uint32_t(F.Line)) << 32 | uint32_t(F.Column));
+  }
+  const size_t LinesRead =
+      Document == 0 ? 0 : size_t(std::upper_bound(Lines.begin(), Lines.end(), Last) - Lines.begin());
+  Mix(G, LinesRead);
+  // (Two starts a step: the chain is as long as the lines are many.)
+  for (size_t L = 0; L + 1 < LinesRead; L += 2) Mix(G, uint64_t(Lines[L]) << 32 | Lines[L + 1]);
+  if (LinesRead % 2) Mix(G, Lines[LinesRead - 1]);
   Mix(H, Places.size());
   Mix(H, G);
   return H;
@@ -1280,11 +1347,8 @@ int64_t TCodeExplorerScanner::ReadsFrom(int64_t Changed) {
 // line that holds the first one that did not; returns where the pass goes on from.
 int64_t TCodeExplorerScanner::KeepBefore(TFoundList& Finds, int64_t Changed) const {
   int64_t First = Changed - kNearChange;
-  for (const TFound F : Finds)
-    if (F.Extent > Changed) {
-      First = std::min<int64_t>(First, F.P);
-      break;  // the later ones stand after it
-    }
+  // (the later ones stand after it)
+  if (TFound F; Finds.FirstReaching(Changed, F)) First = std::min<int64_t>(First, F.P);
   const int64_t From = First <= 0 ? 0 : FBuffer.LineStartOf(First);
   Finds.EraseFrom(From);
   return From;
@@ -1393,12 +1457,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   }
   const size_t TextsBefore = FTexts.Bytes();
   const size_t TableBefore = FTable.size();
-  if (FLookup.empty() && !FTable.empty()) {
-    // Room for what a rescan adds besides (a table grown in the scan is twice the size,
-    // beside the old one while it moves).
-    FLookup.reserve(FTable.size() + FTable.size() / 16 + 4096);
-    for (uint32_t I = 1; I <= FTable.size(); ++I) FLookup.Add(I);
-  }
+  // The lookup let go after the last scan is made again only once this one looks up more
+  // than a few entries (a letter typed finds a handful).
+  FLinearLookups = 0;
   FWrite = FRead = FSegment = 0;
   FOverflow.clear();
   const int64_t Everything = int64_t(Text.size()) + 1;
@@ -1412,7 +1473,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     TFoundList& Finds = FKept.Passes[W];
     if (Changed == 0 && !Takes) Finds.clear();
     // The entries a list of matches yields are numbered in order.
-    const size_t Old = YieldingCount(Finds.All());
+    const size_t Old = Finds.Yielding();
     // The matches of the lines the same at the end, moved, taken before the list is cut
     // back (packed: a line typed near the top of a big document moves millions). The
     // places of those that yield (the last of this pass's) stay where they stand until the
@@ -1420,13 +1481,13 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     TFoundList TailFinds;
     size_t TailYield = 0;
     if (TailWas != INT64_MAX)
-      for (const TFound F : Finds)
+      for (const TFound F : Finds.RunFrom(TailWas))
         if (F.P >= TailWas) {
           TailFinds.push_back(MovedBy(F, Moved));
           TailYield += F.Yields;
         }
     const int64_t From = Same ? Everything : KeepBefore(Finds, Limit);
-    KeepSegment(Old - TailYield, YieldingCount(Finds.All()));
+    KeepSegment(Old - TailYield, Finds.Yielding());
     if (W == kClassPass) {
       ClassBase = FSegment;
       KeptClasses = Finds.size();
@@ -1480,13 +1541,17 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   std::sort(SortedNames.begin(), SortedNames.end());
   // Whether each class has a twin, a bit each: the hashes go before the members' lists are
   // made (they were a part of a big document's rescan peak).
-  std::vector<bool> TwinOf(NameOf.size());
-  for (size_t I = 0; I < NameOf.size(); ++I) {
-    auto It = std::lower_bound(SortedNames.begin(), SortedNames.end(), NameOf[I]);
-    TwinOf[I] = It + 1 < SortedNames.end() && It[1] == NameOf[I];
-  }
-  std::vector<uint32_t>().swap(NameOf);
+  // (Looked up among the hashes that repeat, mostly few: not among every class's.)
+  std::vector<uint32_t> Repeated;
+  for (size_t I = 1; I < SortedNames.size(); ++I)
+    if (SortedNames[I] == SortedNames[I - 1] && (Repeated.empty() || Repeated.back() != SortedNames[I]))
+      Repeated.push_back(SortedNames[I]);
   std::vector<uint32_t>().swap(SortedNames);
+  std::vector<bool> TwinOf(NameOf.size());
+  if (!Repeated.empty())
+    for (size_t I = 0; I < NameOf.size(); ++I)
+      TwinOf[I] = std::binary_search(Repeated.begin(), Repeated.end(), NameOf[I]);
+  std::vector<uint32_t>().swap(NameOf);
   // Where the next class with a twin after class No stands (UINT32_MAX: none), read ahead
   // in the list of classes (asked for in the classes' order, the reading only goes on).
   struct TAhead {
@@ -1565,13 +1630,14 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // later one reads a member met before. The members remembered go then: a big document
   // of repeated class names would otherwise hold a key for every member it has.
   int64_t TwinReach = -1;
-  size_t ClassNo = 0, NextEntry = 0;
+  size_t ClassNo = 0, NextEntry = 0, NearLine = 0;
   TFoundList::TReader ClassReader = Classes.Reader();
   for (size_t I = 0; I < Classes.size(); ++I) {
     const TFound C = ClassReader.Next();
     if (FAbandoned) break;
     // Nothing reads the text before a class's line once the classes before it are done.
-    FBuffer.LetGoBefore(FBuffer.LineStartOf(C.P) - 8);
+    // (The line's start is looked for only when that would give pages back.)
+    if (C.P - 8 >= FBuffer.Base() + TScanBuffer::kLetGoStretch) FBuffer.LetGoBefore(FBuffer.LineStartOf(C.P) - 8);
     if (!C.Yields) continue;
     const size_t Entry = NextEntry++;
     if (ClassAt(Entry).Additional.empty()) continue;
@@ -1604,11 +1670,14 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     // members can meet them: its last ones were told apart from none, the twins before it
     // read no line of its own (what they found is forgotten when it begins), and the next
     // one begins past its lines.
-    const bool Forgets = FTwinClass && (TwinReach < 0 || FBuffer.LineOf(TwinReach) < FBuffer.LineOf(C.P));
+    // (The lines of places near the class's, found from the line found last.)
+    const bool Forgets =
+        FTwinClass && (TwinReach < 0 || FBuffer.LineOf(TwinReach, NearLine) < FBuffer.LineOf(C.P, NearLine));
     bool Keeps = !FTwinClass;
     if (FTwinClass && Had && !Was->Shared && Forgets && ClassEnd >= 0) {
       const uint32_t Next = NextTwinAfter(ClassNo - 1);
-      Keeps = Next == UINT32_MAX || FBuffer.LineOf(std::max(TwinReach, ClassEnd)) < FBuffer.LineOf(Next);
+      Keeps = Next == UINT32_MAX ||
+              FBuffer.LineOf(std::max(TwinReach, ClassEnd), NearLine) < FBuffer.LineOf(Next, NearLine);
     }
     if (Had && Keeps && C.Extent <= Limit && (Same || C.Extent + kNearChange <= Changed)) {
       bool Holds = true;
@@ -1736,8 +1805,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // The lookup of the entries stays for the next scan, unless they are many (a document of
   // distinct names has millions, and their slots weighed on the tree's build that follows;
   // it is made again at the next scan, in a fraction of that scan's time).
-  if (FTable.size() > kKeptLookupEntries) FLookup.clear();
-  FLastHash = EntriesHash(Entries(), FEntries, FTableHashes) ^ std::hash<std::string>()(Key);
+  if (FTable.size() > FKeptLookupEntries) FLookup.clear();
+  FLastHash =
+      EntriesHash(FEntries, FForeignFrom, FForeign, FDocumentLines, FTableHashes) ^ std::hash<std::string>()(Key);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -39,9 +39,13 @@
 // distinct entries, found by a hash of their fields in an open table of four bytes a slot
 // (the entry's number; its hash is read beside the entries; aids/OpenTable.h, sized to
 // what it holds, a hash placed by multiplying its low half by the size rather than masked
-// into the next power of two). The places are rewritten in place, pass by pass and class by
-// class, so kept ones move only when those before them grew or shrank, and the result's
-// hash folds each entry's hash with its places. Entries no finding uses stay until they
+// into the next power of two; let go after a scan of more than 250,000 entries, the next
+// scan finding its first entries by reading the hashes in a row and making the table again
+// only for more). The places are rewritten in place, pass by pass and class by class, so
+// kept ones move only when those before them grew or shrank, and the result's hash folds
+// each entry's hash with its offset and where the lines up to the last finding start (text
+// typed after every finding leaves it the same). A copy in pages gives its pages back a
+// megabyte at a time. Entries no finding uses stay until they
 // outweigh the used ones; then the table is made anew. Their texts over eleven characters
 // are borrowed from one copy each that the scanner keeps, made anew with the table or once
 // what rescans stored there outweighs the rest.
@@ -153,8 +157,10 @@ class TScanBuffer {
   char* Pages() { return FPages.data(); }
   void Lower(int64_t From) { FBase = std::min(FBase, From); }
   // A copy in pages gives back the whole pages before To (the text read after that is
-  // read from From on, asking for what is not held).
+  // read from From on, asking for what is not held), once they are kLetGoStretch bytes or
+  // more.
   void LetGoBefore(int64_t To);
+  static constexpr int64_t kLetGoStretch = int64_t{1} << 20;
   int32_t LineCount() const { return int32_t(FStarts.size()); }
   // Whether a line break ends the text (it ends the last line and opens none).
   bool EndsWithBreak() const { return FBodyEnd < FText.size(); }
@@ -166,6 +172,9 @@ class TScanBuffer {
   uint32_t LineHash(size_t L) const;
   // The line that holds offset P, and where line L starts.
   size_t LineOf(int64_t P) const;
+  // The same, searched from line Near, which becomes the line found (for places asked for
+  // near one another).
+  size_t LineOf(int64_t P, size_t& Near) const;
   int64_t StartOf(size_t L) const { return FStarts[L]; }
   // Calls Found(Line, Column, Offset) for every match without regard to case, whole words
   // only when asked, on the lines that hold offsets From..To. Found returns false to stop
@@ -321,6 +330,10 @@ class TCodeExplorerScanner {
   // replace it to show an unreadable file.
   std::function<bool(const std::string& Path, std::string& Text)> ReadFile;
 
+  // Up to how many distinct entries their lookup is kept from one scan to the next (tests
+  // use none, so that each rescan finds its entries without it first).
+  static constexpr size_t kKeptLookupEntries = 250000;
+  void SetKeptLookupEntries(size_t Value) { FKeptLookupEntries = Value; }
   // The distinct entries held, those no finding uses any more counted too (for the trace
   // and the tests).
   size_t DistinctCount() const { return FTable.size(); }
@@ -423,7 +436,12 @@ class TCodeExplorerScanner {
     uint32_t HashOf(uint32_t Slot) const { return (*Hashes)[Slot - 1]; }
     static bool Taken(uint32_t Slot) { return Slot != 0; }
   };
+  // It holds every entry or none (let go after a scan of many): then a scan finds its first
+  // kLinearLookups entries by reading the hashes, and makes it again for the rest.
   TOpenTable<uint32_t, TEntryHashes> FLookup{TEntryHashes{&FTableHashes}};
+  static constexpr size_t kLinearLookups = 64;
+  size_t FLinearLookups = 0;
+  size_t FKeptLookupEntries = kKeptLookupEntries;
   size_t FAddedByRescans = 0;
   // The findings (eight bytes each: a big document has millions of them). Those of the
   // document are placed by where its lines start (four bytes a line, kept from its last

@@ -721,6 +721,35 @@ TEST(CodeExplorerScan, ATextWithCrLfBreaksIsHeldWithoutACopy) {
   }
 }
 
+// The line of a place searched from a line near it is the one a whole search finds,
+// wherever the search starts: before the place, on its line, after it, past the last line.
+TEST(CodeExplorerScan, ALineSearchedFromANearOneIsTheLineOfThePlace) {
+  struct TRow {
+    const char* Name;
+    std::string Text;
+  };
+  std::string Many;
+  for (int I = 0; I < 300; ++I) Many += std::string(size_t(I % 7), 'x') + "\r\n";
+  const TRow Rows[] = {
+      {"empty", ""},
+      {"one line", "$a = 1;"},
+      {"empty lines", "\r\n\r\n\r\n"},
+      {"many lines of all lengths", Many + "$end"},
+  };
+  for (const TRow& R : Rows) {
+    TScanBuffer B;
+    B.SetText(std::string_view(R.Text));
+    const size_t Lines = size_t(B.LineCount());
+    for (const size_t From : {size_t{0}, Lines / 3, Lines / 2, Lines > 0 ? Lines - 1 : 0, Lines + 5})
+      for (int64_t P = -1; P <= int64_t(R.Text.size()) + 2; ++P) {
+        size_t Near = From;
+        const size_t Line = B.LineOf(P, Near);
+        ASSERT_EQ(Line, B.LineOf(P)) << R.Name << " at " << P << " from line " << From;
+        EXPECT_EQ(Near, Line) << R.Name;
+      }
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Comments and strings declare nothing.
 
@@ -1060,6 +1089,71 @@ TEST(CodeExplorerScan, EditsOneAfterAnotherFindWhatAWholeScanFinds) {
       ExpectRescanAsWhole(Again, Now, R.Name + std::string(", copied in parts of ") + std::to_string(Part), false,
                           Part);
     }
+  }
+}
+
+// The result's hash tells whether the findings changed (an equal one: the tree shown
+// stays): the same for text that changes no finding's entry, offset, line or column, else
+// another.
+TEST(CodeExplorerScan, TheResultHashChangesExactlyWithTheFindings) {
+  const std::string Base = "<?php\r\n$first = 1;\r\nfunction two($a) {}\r\n// a note\r\n";
+  struct Row {
+    const char* Name;
+    std::string Text;
+    bool Same;
+  };
+  const Row Rows[] = {
+      {"a letter typed in the comment after the findings", Base + "x", true},
+      {"a line added after the findings", Base + "\r\n\r\n// more", true},
+      {"a letter typed in the comment", "<?php\r\n$first = 1;\r\nfunction two($a) {}\r\n// a noted\r\n", true},
+      {"a blank before a finding on its line (its column)",
+       "<?php\r\n $first = 1;\r\nfunction two($a) {}\r\n// a note\r\n", false},
+      {"a line broken before the last finding (its line)",
+       "<?php\r\n$first = 1;\r\nfunction\r\ntwo($a) {}\r\n// a note\r\n", false},
+      {"a line break made two blanks (the later findings' lines, not their offsets)",
+       "<?php\r\n$first = 1;  function two($a) {}\r\n// a note\r\n", false},
+      {"a name changed", "<?php\r\n$firsT = 1;\r\nfunction two($a) {}\r\n// a note\r\n", false},
+      {"a finding added", Base + "$third = 3;", false},
+  };
+  TCodeExplorerScanner Was;
+  Was.ScanTaken(std::string(Base), "page.php");
+  for (const Row& R : Rows) {
+    TCodeExplorerScanner Now;
+    Now.ScanTaken(std::string(R.Text), "page.php");
+    EXPECT_EQ(Now.ResultHash() == Was.ResultHash(), R.Same) << R.Name;
+    EXPECT_EQ(Dump(Now.Entries()) == Dump(Was.Entries()), R.Same) << R.Name;
+  }
+}
+
+// A document of many distinct entries lets their lookup go after each scan: a rescan finds
+// its first few entries by their hashes in a row and makes the lookup again for the rest.
+// Either way an entry of the same fields is found, never made twice, and the findings are
+// a whole scan's.
+TEST(CodeExplorerScan, RescansWithoutTheKeptLookupFindWhatAWholeScanFinds) {
+  const std::string Many = [] {
+    std::string T = "<?php\r\n";
+    for (int I = 0; I < 40; ++I) T += "$late" + std::to_string(I) + " = 1;\r\n";
+    return T;
+  }();
+  struct Row {
+    const char* Name;
+    std::function<void(std::string&)> Edit;
+  };
+  const Row Rows[] = {
+      {"a letter typed at the end", [](std::string& T) { T += "$typed"; }},
+      {"a name already found typed at the end", [](std::string& T) { T += "\r\n$value3 = 2;"; }},
+      {"more new names than are found without the lookup", [&](std::string& T) { T += Many; }},
+      {"a letter in the middle", [](std::string& T) { T.insert(T.size() / 2, "x"); }},
+      {"a class at the start", [](std::string& T) { T.insert(0, "<?php class Early { var $value7; } ?>"); }},
+      {"those names typed again at the end", [&](std::string& T) { T += Many; }},
+  };
+  std::string Text = BigPage();
+  TCodeExplorerScanner Again;
+  Again.SetKeptLookupEntries(0);
+  Again.ScanTaken(std::string(Text), "page.php");
+  for (const Row& R : Rows) {
+    R.Edit(Text);
+    ExpectRescanAsWhole(Again, Text, R.Name);
   }
 }
 

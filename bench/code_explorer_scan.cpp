@@ -10,10 +10,15 @@
 // findings, the whole scan's and a rescan's time after a word typed at the end, what the
 // scanner holds after the scan (held_mb, the rise of the resident size less the text it let
 // go) and the peak rise during it (peak_mb, over the process with the text), and the
-// scanner's own account of what it holds.
+// scanner's own account of what it holds. With KLV_SCAN_EDITS=40,100 it scans those files
+// and then rescans after each of a series of edits (letters at the end, in the middle, a word
+// there and its undo, one at the start), the text copied as the worker copies it;
+// KLV_SCAN_EDITS_AT=end, middle or start makes only those.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -69,9 +74,9 @@ std::string OutlinePhp(int Mb, bool Distinct = true) {
   std::string T = "<?php\r\n";
   for (int64_t I = 0; int64_t(T.size()) < (int64_t(Mb) << 20); ++I) {
     const std::string N = std::to_string(Distinct ? I : I % 3000);
-    T += "$value" + N + " = compute" + N + "($input);\r\nfunction compute" + N + "($arg) {\r\n  return $arg + 1; // see page" +
-         N + ".php\r\n}\r\nclass Holder" + N + " {\r\n  var $item" + N + ";\r\n  function get" + N +
-         "() { return $this->item" + N + "; }\r\n}\r\n";
+    T += "$value" + N + " = compute" + N + "($input);\r\nfunction compute" + N +
+         "($arg) {\r\n  return $arg + 1; // see page" + N + ".php\r\n}\r\nclass Holder" + N + " {\r\n  var $item" + N +
+         ";\r\n  function get" + N + "() { return $this->item" + N + "; }\r\n}\r\n";
   }
   return T;
 }
@@ -93,7 +98,10 @@ void BM_RescanAfterTypingAtEnd(benchmark::State& State) {
   }
   State.counters["entries"] = double(S.Entries().size());
 }
-BENCHMARK(BM_RescanAfterTypingAtEnd)->ArgNames({"mb", "reuse"})->ArgsProduct({{1, 4}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RescanAfterTypingAtEnd)
+    ->ArgNames({"mb", "reuse"})
+    ->ArgsProduct({{1, 4}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 // The first rescan after a document is opened, the one the first key pays for: the scan
 // before it was whole, so nothing it left is warm or spare (/reuse:1), beside a whole scan
@@ -117,7 +125,10 @@ void BM_FirstRescanAfterOpen(benchmark::State& State) {
   }
   State.counters["entries"] = double(Entries);
 }
-BENCHMARK(BM_FirstRescanAfterOpen)->ArgNames({"mb", "reuse"})->ArgsProduct({{1, 4}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstRescanAfterOpen)
+    ->ArgNames({"mb", "reuse"})
+    ->ArgsProduct({{1, 4}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DescribeUnknownWordEveryKind(benchmark::State& State) {
   aids_test::FillReferenceBase();
@@ -160,8 +171,8 @@ void CompareWithGrep() {
     Grep = std::min(Grep, std::chrono::duration<double, std::milli>(Clock::now() - T0).count());
   }
   fs::remove(File);
-  std::printf("scan_ms=%.2f grep_ms=%.2f ratio=%.2f entries=%zu grep_matches=%ld\n", Scan, Grep, Scan / Grep,
-              Entries, Matches);
+  std::printf("scan_ms=%.2f grep_ms=%.2f ratio=%.2f entries=%zu grep_matches=%ld\n", Scan, Grep, Scan / Grep, Entries,
+              Matches);
 }
 
 void ScanMemory(const char* Sizes) {
@@ -185,15 +196,82 @@ void ScanMemory(const char* Sizes) {
     S->ScanTaken(std::move(Typed), "/nonexistent/doc.php");
     const double RescanMs = std::chrono::duration<double, std::milli>(Clock::now() - T1).count();
     std::printf("scan_memory file=%s size_mb=%d findings=%zu scan_s=%.2f rescan_ms=%.1f held_mb=%ld peak_mb=%ld %s\n",
-                Distinct ? "distinct" : "repeated", Mb, S->Entries().size(), ScanS, RescanMs, (Held - Before + TextKb) / 1024,
-                (Peak - Before) / 1024, S->MemoryNote().c_str());
+                Distinct ? "distinct" : "repeated", Mb, S->Entries().size(), ScanS, RescanMs,
+                (Held - Before + TextKb) / 1024, (Peak - Before) / 1024, S->MemoryNote().c_str());
     std::fflush(stdout);
+  }
+}
+
+// The rescans the worker makes after edits, its copy of the text in pages as it makes it:
+// the bytes before the first changed line not copied (as far as the last scan will not read
+// them again), the rest copied and hashed block by block. One line per edit: its rescan's
+// time (the copy's apart: the window thread makes it), the bytes dropped, and what the
+// scanner holds after.
+void RescanEdits(const char* Sizes) {
+  using klv::bench::StatusKb;
+  std::stringstream List(Sizes);
+  for (std::string Item; std::getline(List, Item, ',');) {
+    const int Mb = std::atoi(Item.c_str());
+    if (Mb <= 0) continue;
+    const bool Distinct = Mb < 100;
+    std::string Text = OutlinePhp(Mb, Distinct);
+    const std::string Key = "/nonexistent/doc.php";
+    const long Before = StatusKb("VmRSS:");
+    klv::bench::ResetPeak();
+    auto S = std::make_unique<TCodeExplorerScanner>();
+    S->FillText = [&Text](int32_t, int64_t From, int64_t To, char* Out) {
+      std::memcpy(Out + From, Text.data() + From, size_t(std::min<int64_t>(To, int64_t(Text.size())) - From));
+      return true;
+    };
+    const auto T0 = Clock::now();
+    S->Scan(Text, Key);
+    const double ScanS = std::chrono::duration<double>(Clock::now() - T0).count();
+    std::printf("rescan_edits size_mb=%d findings=%zu scan_s=%.2f held_mb=%ld peak_mb=%ld %s\n", Mb,
+                S->Entries().size(), ScanS, (StatusKb("VmRSS:") - Before) / 1024, (StatusKb("VmHWM:") - Before) / 1024,
+                S->MemoryNote().c_str());
+    // Rescans the text after an edit at At (Removed bytes taken away, Inserted put in).
+    const auto Edit = [&](const char* What, size_t At, size_t Removed, const std::string& Inserted) {
+      size_t LineStart = Text.rfind('\n', At == 0 ? 0 : At - 1);
+      LineStart = LineStart == std::string::npos ? 0 : LineStart + 1;
+      Text.replace(At, Removed, Inserted);
+      const auto T0 = Clock::now();
+      S->BeginCopy(Key, int64_t(Text.size()));
+      const int64_t Dropped = S->CopySameUpTo(int64_t(LineStart));
+      TTextPages Pages(Text.size());
+      std::memcpy(Pages.data() + Dropped, Text.data() + Dropped, Text.size() - size_t(Dropped));
+      const auto T1 = Clock::now();
+      S->ScanTaken(std::move(Pages), Key, nullptr, Dropped);
+      const double Ms = std::chrono::duration<double, std::milli>(Clock::now() - T1).count();
+      const double CopyMs = std::chrono::duration<double, std::milli>(T1 - T0).count();
+      std::printf(
+          "rescan_edits size_mb=%d edit=%s copy_ms=%.1f rescan_ms=%.1f dropped_mb=%lld refilled_kb=%lld "
+          "taken_over=%zu\n",
+          Mb, What, CopyMs, Ms, (long long)(Dropped >> 20), (long long)(S->Refilled() >> 10), S->TakenOver());
+      std::fflush(stdout);
+    };
+    const char* Only = std::getenv("KLV_SCAN_EDITS_AT");
+    const auto At = [&](const char* Where) { return !Only || std::strcmp(Only, Where) == 0; };
+    if (At("end"))
+      for (char C = 'a'; C < 'f'; ++C) Edit("letter_at_end", Text.size(), 0, std::string("$v") + C);
+    const size_t Middle = Text.find("function", Text.size() / 2);
+    if (At("middle")) {
+      for (char C = 'a'; C < 'd'; ++C) Edit("letter_in_middle", Middle + 9, 0, std::string(1, C));
+      Edit("word_in_middle", Middle + 9, 0, "word");
+      Edit("undo_word_in_middle", Middle + 9, 4, "");
+    }
+    if (At("start")) Edit("letter_at_start", 7, 0, "$x");
+    std::printf("rescan_edits size_mb=%d peak_mb=%ld %s\n", Mb, (StatusKb("VmHWM:") - Before) / 1024,
+                S->MemoryNote().c_str());
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* Sizes = std::getenv("KLV_SCAN_EDITS")) {
+    RescanEdits(Sizes);
+    return 0;
+  }
   if (const char* Sizes = std::getenv("KLV_SCAN_MEMORY")) {
     ScanMemory(Sizes);
     return 0;

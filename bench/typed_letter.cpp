@@ -3,7 +3,7 @@
 // its end one at a time, each settled (its worker's scan and tree, if any, done) before
 // the next; then a word typed and settled, and its undo (one Ctrl+Z) settled.
 //
-// BM_TypedLetter/mb:M/explorer:E, M of 4 and 40 megabytes of distinct names; E the code
+// BM_TypedLetter/mb:M/explorer:E, M of 4, 40 and 100 megabytes of distinct names; E the code
 // explorer's panel: 0 behind another tab (as by default: the scan put off), 1 behind another
 // tab but scanning after every edit as before scans were put off there, 2 in front.
 // Counters: cpu_per_letter_s (CPU of the whole process, window thread and workers, per
@@ -12,7 +12,8 @@
 // the letters), trims (the worker's handing of its free memory back, over the letters).
 // steps:S: 0 the worker hands its free memory back after every tree taken and copies the
 // whole text after each edit (as before), 1 hands it back only once a lot was freed, 2 that
-// and copies only from the first line changed. The 40 MB cases run only when a filter names them.
+// and copies only from the first line changed. The 40 and 100 MB cases run only when a filter
+// names them.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -105,7 +106,7 @@ void TypedLetter(benchmark::State& State) {
 BENCHMARK(TypedLetter)
     ->Name("BM_TypedLetter")
     ->ArgNames({"mb", "explorer", "steps"})
-    ->ArgsProduct({{4, 40}, {0, 1, 2}, {0, 1, 2}})
+    ->ArgsProduct({{4, 40, 100}, {0, 1, 2}, {0, 1, 2}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
