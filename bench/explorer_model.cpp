@@ -2,23 +2,29 @@
 // text) whose categories are shown closed, so that its builds make the roots only: letters
 // typed at its end, then in its middle, each rescanned and built by the model that showed
 // the findings before (as the worker builds them), beside a fresh model's build of the same
-// findings in the same run. The two trees are compared root by root.
+// findings in the same run, and beside the plain way to find the same roots (a node-based
+// set of the classes met and a class name read for each entry: how the model found them
+// before). The trees and the plain way's roots are compared root by root.
 //
 //   explorer_model        one line per size (KLV_BENCH_SIZES, megabytes; default 40):
-//       explorer_model mb=M findings=N first_build_ms=F fresh_ms=A kept_ms=B ratio=A/B
-//       model_kb=K scanner_mb=S
-// fresh_ms and kept_ms are the medians over the letters; model_kb is what the model holds
-// after the last letter (MemoryNote), scanner_mb what the scanner holds.
+//       explorer_model mb=M findings=N first_build_ms=F plain_ms=P fresh_ms=A kept_ms=B
+//       ratio=P/A same=1 model: ...
+// the times are medians over the letters; then what the model holds after the last letter
+// (MemoryNote).
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "aids/CodeExplorerScan.h"
 #include "aids/CodeExplorerTree.h"
+#include "classlib/SysUtils.h"
 
 namespace {
 
@@ -44,6 +50,42 @@ std::string RootTexts(const TCodeExplorerModel& M) {
   return S;
 }
 
+// The captions of the roots of the findings in their order, "" when they take a whole build:
+// every entry's class name read, the classes in node-based sets.
+std::string PlainRoots(const TCodeExplFindings& Entries) {
+  std::vector<std::string> Cats;
+  std::unordered_set<uint64_t> ClassKeys;
+  std::unordered_set<std::string_view> ClassNames;
+  std::vector<bool> Met, ScopeHasClass;
+  std::string Fold;
+  for (size_t I = 0; I < Entries.size(); ++I) {
+    const size_t No = Entries.EntryIndex(I);
+    if (No >= Met.size()) Met.resize(std::max(No + 1, Met.size() * 2));
+    if (Met[No]) continue;
+    Met[No] = true;
+    const TCodeExplEntry& E = *Entries.EntryOf(I);
+    const TSharedText& ClassName = Entries.ScopeOf(I).ClassName();
+    if (!ClassName.empty()) {
+      if (E.Scope >= ScopeHasClass.size())
+        ScopeHasClass.resize(std::max<size_t>(E.Scope + 1, ScopeHasClass.size() * 2));
+      if (ScopeHasClass[E.Scope]) continue;
+      if (!ClassNames.count(ClassName.str())) return "";
+      ScopeHasClass[E.Scope] = true;
+      continue;
+    }
+    if (std::find(Cats.begin(), Cats.end(), E.Category.str()) == Cats.end()) Cats.push_back(E.Category.str());
+    if (E.Category == CatClasses()) {
+      if (!AnsiSameTextKey(E.Name, Fold)) return "";
+      if (ClassKeys.insert(std::hash<std::string_view>()(Fold)).second) ClassNames.insert(E.Name.view());
+    }
+  }
+  std::sort(Cats.begin(), Cats.end(),
+            [](const std::string& A, const std::string& B) { return AnsiCompareText(A, B) < 0; });
+  std::string Out;
+  for (const std::string& C : Cats) Out += C + "+|";
+  return Out;
+}
+
 double Median(std::vector<double> V) {
   std::sort(V.begin(), V.end());
   return V.empty() ? 0 : V[V.size() / 2];
@@ -59,7 +101,7 @@ bool RunSize(int Mb) {
   auto T0 = Clock::now();
   Kept.Build(S.Entries(), Key);
   const double FirstMs = Ms(T0);
-  std::vector<double> Fresh, KeptMs;
+  std::vector<double> Fresh, KeptMs, PlainMs;
   bool Same = Kept.WaitsForEntries();
   // Letters at the end (a variable's name grows), then a line typed in the middle.
   std::vector<std::string> Edits;
@@ -86,12 +128,18 @@ bool RunSize(int Mb) {
     T0 = Clock::now();
     New.Build(S.Entries(), Key);
     Fresh.push_back(Ms(T0));
-    Same = Same && RootTexts(New) == RootTexts(Kept) && New.WaitsForEntries() == Kept.WaitsForEntries();
+    T0 = Clock::now();
+    const std::string Plain = PlainRoots(S.Entries());
+    PlainMs.push_back(Ms(T0));
+    Same = Same && RootTexts(New) == RootTexts(Kept) && New.WaitsForEntries() == Kept.WaitsForEntries() &&
+           Kept.WaitsForEntries() && Plain == RootTexts(Kept);
   }
-  const double A = Median(Fresh), B = Median(KeptMs);
+  const double A = Median(Fresh), B = Median(KeptMs), P = Median(PlainMs);
   std::printf(
-      "explorer_model mb=%d findings=%zu first_build_ms=%.1f fresh_ms=%.2f kept_ms=%.2f ratio=%.1f same=%d %s\n", Mb,
-      S.Entries().size(), FirstMs, A, B, B > 0 ? A / B : 0.0, int(Same), Kept.MemoryNote().c_str());
+      "explorer_model mb=%d findings=%zu first_build_ms=%.1f plain_ms=%.2f fresh_ms=%.2f kept_ms=%.2f ratio=%.1f "
+      "same=%d "
+      "%s\n",
+      Mb, S.Entries().size(), FirstMs, P, A, B, A > 0 ? P / A : 0.0, int(Same), Kept.MemoryNote().c_str());
   std::fflush(stdout);
   return Same;
 }
