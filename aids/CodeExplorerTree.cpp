@@ -1345,23 +1345,28 @@ void TCodeExplorerModel::Build(const TCodeExplFindings& Entries, const std::stri
 namespace {
 
 // The classes a build of the roots alone has met: by a hash of each one's collation key, the
-// exact name of the first class of that key (a member of a class named so has its node). An
-// open table of slots that point at the findings' own texts: a big document has hundreds
-// of thousands of classes, and a node-based set took a block for each.
+// first class of that key (its finding's number, one up: 0 is a free slot), whose exact name
+// a member's class must have for the member to have its node. Twelve bytes a slot in an
+// open table: a big document has hundreds of thousands of classes, and node-based sets took
+// a block for each.
 struct TRootsClass {
-  uint64_t Hash = 0;
-  const char* Text = nullptr;
-  size_t Size = 0;
-  bool Taken() const { return Text != nullptr; }
-  std::string_view View() const { return {Text, Size}; }
+  uint32_t Low = 0, High = 0;
+  uint32_t Finding = 0;
+  uint64_t Hash() const { return uint64_t(High) << 32 | Low; }
 };
+struct TRootsClassReader {
+  static uint64_t HashOf(const TRootsClass& C) { return C.Hash(); }
+  static bool Taken(const TRootsClass& C) { return C.Finding != 0; }
+};
+static_assert(sizeof(TRootsClass) == 12);
 
 }  // namespace
 
 bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std::string& DocumentKey,
                                     const std::atomic<bool>* Stopping) {
   // The scanner's findings only: their entries give category and class without a record.
-  if (Entries.empty() || !Entries.EntryOf(0)) return false;
+  // (Their numbers fit in four bytes.)
+  if (Entries.empty() || !Entries.EntryOf(0) || Entries.size() >= UINT32_MAX) return false;
   auto State = std::make_unique<TState>();
   TState& S = *State;
   TExplorerNodes Roots;
@@ -1371,11 +1376,22 @@ bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std:
   // named otherwise (or of none) gets a root of its own there: that takes a whole build.
   std::vector<std::pair<TExplCategory, TExplorerNode*>> RootOf;  // a handful
   // The classes by a hash of their collation keys (two keys of one hash only keep a class
-  // of the second out: its members then take a whole build, never a wrong one). The last
-  // few named there come first: a class's members mostly follow it.
-  TOpenTable<TRootsClass> Classes;
-  std::array<std::string_view, 4> Recent;
-  size_t RecentNext = 0;
+  // of the second out: its members then take a whole build, never a wrong one). The
+  // scanner lists the members class by class in the order it found the classes: a member's
+  // class is mostly the one after the last member's among them in the order met (Order,
+  // their findings), read in a row where the table is read at random.
+  TOpenTable<TRootsClass, TRootsClassReader> Classes;
+  std::vector<uint32_t> Order;
+  size_t Cursor = 0;
+  const auto NameOf = [&](uint32_t Finding) { return Entries.EntryOf(Finding - 1)->Name.view(); };
+  const auto Follows = [&](std::string_view Name) {
+    for (size_t K = Cursor; K < Order.size() && K < Cursor + 4; ++K)
+      if (NameOf(Order[K]) == Name) {
+        Cursor = K + 1;
+        return true;
+      }
+    return false;
+  };
   std::string Fold;
   // A finding of an entry met before adds nothing: its root and class are made (the
   // classes only grow, so a member whose class was there stays one).
@@ -1401,9 +1417,9 @@ bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std:
       if (!ClassName.empty()) {
         // (A class's members share its scope: its name is looked up once.)
         const std::string_view Name = ClassName.str();
-        if (std::find(Recent.begin(), Recent.end(), Name) == Recent.end() &&
+        if (!Follows(Name) &&
             !(AnsiSameTextKey(ClassName.str(), Fold) &&
-              Classes.Find(TextHash(Fold), [&](const TRootsClass& C) { return C.View() == Name; })))
+              Classes.Find(TextHash(Fold), [&](const TRootsClass& C) { return NameOf(C.Finding) == Name; })))
           return false;
         Scope = kScopeClassMet;
         continue;
@@ -1422,9 +1438,11 @@ bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std:
     if (E.Category == ClassCategory) {
       if (!AnsiSameTextKey(E.Name, Fold)) return false;
       // (The entry's name lives as long as the findings, past this build.)
-      const std::string_view Name = E.Name.view();
-      if (Classes.FindOrAdd({TextHash(Fold), Name.data(), Name.size()}, [](const TRootsClass&) { return true; }).second)
-        Recent[RecentNext++ % Recent.size()] = Name;
+      const uint64_t Key = TextHash(Fold);
+      if (Classes
+              .FindOrAdd({uint32_t(Key), uint32_t(Key >> 32), uint32_t(I + 1)}, [](const TRootsClass&) { return true; })
+              .second)
+        Order.push_back(uint32_t(I + 1));
     }
   }
   FRoots.swap(Roots);

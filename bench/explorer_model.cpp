@@ -9,13 +9,16 @@
 //   explorer_model        one line per size (KLV_BENCH_SIZES, megabytes; default 40):
 //       explorer_model mb=M findings=N first_build_ms=F plain_ms=P fresh_ms=A kept_ms=B
 //       ratio=P/A same=1 model: ...
-// the times are medians over the letters; then what the model holds after the last letter
-// (MemoryNote).
+// the times are medians over the letters, and so are plain_peak_mb and fresh_peak_mb, the
+// most of the heap each held beside what was there before it; then what the model holds
+// after the last letter (MemoryNote).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
+#include <new>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -25,6 +28,31 @@
 #include "aids/CodeExplorerScan.h"
 #include "aids/CodeExplorerTree.h"
 #include "classlib/SysUtils.h"
+
+// The heap the program holds, and the most it held since the last mark: what a build holds
+// at its height beside what was there before it.
+namespace {
+std::atomic<int64_t> HeapNow{0}, HeapTop{0};
+void Mark() { HeapTop = HeapNow.load(); }
+double TopMb(int64_t From) { return double(HeapTop.load() - From) / (1 << 20); }
+}  // namespace
+
+void* operator new(std::size_t Size) {
+  void* P = std::malloc(Size ? Size : 1);
+  if (!P) throw std::bad_alloc();
+  const int64_t Now = HeapNow += int64_t(malloc_usable_size(P));
+  for (int64_t Top = HeapTop.load(); Now > Top && !HeapTop.compare_exchange_weak(Top, Now);) {}
+  return P;
+}
+// The replaced operator new takes its memory from malloc, so free is the matching release.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* P) noexcept {
+  if (P) HeapNow -= int64_t(malloc_usable_size(P));
+  std::free(P);
+}
+void operator delete(void* P, std::size_t) noexcept { operator delete(P); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -101,7 +129,7 @@ bool RunSize(int Mb) {
   auto T0 = Clock::now();
   Kept.Build(S.Entries(), Key);
   const double FirstMs = Ms(T0);
-  std::vector<double> Fresh, KeptMs, PlainMs;
+  std::vector<double> Fresh, KeptMs, PlainMs, FreshMb, PlainMb;
   bool Same = Kept.WaitsForEntries();
   // Letters at the end (a variable's name grows), then a line typed in the middle.
   std::vector<std::string> Edits;
@@ -125,21 +153,27 @@ bool RunSize(int Mb) {
     KeptMs.push_back(Ms(T0));
     TCodeExplorerModel New;
     New.EntriesLater = true;
+    int64_t Base = HeapNow;
+    Mark();
     T0 = Clock::now();
     New.Build(S.Entries(), Key);
     Fresh.push_back(Ms(T0));
+    FreshMb.push_back(TopMb(Base));
+    Base = HeapNow;
+    Mark();
     T0 = Clock::now();
     const std::string Plain = PlainRoots(S.Entries());
     PlainMs.push_back(Ms(T0));
+    PlainMb.push_back(TopMb(Base));
     Same = Same && RootTexts(New) == RootTexts(Kept) && New.WaitsForEntries() == Kept.WaitsForEntries() &&
            Kept.WaitsForEntries() && Plain == RootTexts(Kept);
   }
   const double A = Median(Fresh), B = Median(KeptMs), P = Median(PlainMs);
   std::printf(
       "explorer_model mb=%d findings=%zu first_build_ms=%.1f plain_ms=%.2f fresh_ms=%.2f kept_ms=%.2f ratio=%.1f "
-      "same=%d "
-      "%s\n",
-      Mb, S.Entries().size(), FirstMs, P, A, B, A > 0 ? P / A : 0.0, int(Same), Kept.MemoryNote().c_str());
+      "plain_peak_mb=%.1f fresh_peak_mb=%.1f same=%d %s\n",
+      Mb, S.Entries().size(), FirstMs, P, A, B, A > 0 ? P / A : 0.0, Median(PlainMb), Median(FreshMb), int(Same),
+      Kept.MemoryNote().c_str());
   std::fflush(stdout);
   return Same;
 }
