@@ -1346,19 +1346,16 @@ namespace {
 
 // The classes a build of the roots alone has met: by a hash of each one's collation key, the
 // first class of that key (its finding's number, one up: 0 is a free slot), whose exact name
-// a member's class must have for the member to have its node. Twelve bytes a slot in an
-// open table: a big document has hundreds of thousands of classes, and node-based sets took
-// a block for each.
+// a member's class must have for the member to have its node. Eight bytes a slot in an open
+// table placed by the low half of the hash (a slot of that half is told from another key's
+// by the whole hash, made again from its name): a big document has hundreds of thousands of
+// classes, and node-based sets took a block for each.
 struct TRootsClass {
-  uint32_t Low = 0, High = 0;
+  uint32_t Hash = 0;
   uint32_t Finding = 0;
-  uint64_t Hash() const { return uint64_t(High) << 32 | Low; }
+  bool Taken() const { return Finding != 0; }
 };
-struct TRootsClassReader {
-  static uint64_t HashOf(const TRootsClass& C) { return C.Hash(); }
-  static bool Taken(const TRootsClass& C) { return C.Finding != 0; }
-};
-static_assert(sizeof(TRootsClass) == 12);
+static_assert(sizeof(TRootsClass) == 8);
 
 }  // namespace
 
@@ -1380,7 +1377,7 @@ bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std:
   // scanner lists the members class by class in the order it found the classes: a member's
   // class is mostly the one after the last member's among them in the order met (Order,
   // their findings), read in a row where the table is read at random.
-  TOpenTable<TRootsClass, TRootsClassReader> Classes;
+  TOpenTable<TRootsClass> Classes;
   std::vector<uint32_t> Order;
   size_t Cursor = 0;
   const auto NameOf = [&](uint32_t Finding) { return Entries.EntryOf(Finding - 1)->Name.view(); };
@@ -1392,12 +1389,15 @@ bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std:
       }
     return false;
   };
-  std::string Fold;
+  std::string Fold, OtherFold;
   // A finding of an entry met before adds nothing: its root and class are made (the
   // classes only grow, so a member whose class was there stays one).
   size_t Span = 0;
   for (size_t I = 0; I < Entries.size(); ++I) Span = std::max(Span, Entries.EntryIndex(I) + 1);
   std::vector<bool> Met(Span);
+  // (About one distinct entry in seven is a class where classes abound: room made once,
+  // not grown through every size before it.)
+  Classes.reserve(Span / 6);
   // What each scope (the entries' pair of class and file) was found to be: its class name
   // is read once, not once an entry (a pointer chased for each of millions).
   enum : uint8_t { kScopeUnread, kScopeNoClass, kScopeClassMet };
@@ -1439,10 +1439,10 @@ bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std:
       if (!AnsiSameTextKey(E.Name, Fold)) return false;
       // (The entry's name lives as long as the findings, past this build.)
       const uint64_t Key = TextHash(Fold);
-      if (Classes
-              .FindOrAdd({uint32_t(Key), uint32_t(Key >> 32), uint32_t(I + 1)}, [](const TRootsClass&) { return true; })
-              .second)
-        Order.push_back(uint32_t(I + 1));
+      const auto SameKey = [&](const TRootsClass& C) {
+        return AnsiSameTextKey(std::string(NameOf(C.Finding)), OtherFold) && TextHash(OtherFold) == Key;
+      };
+      if (Classes.FindOrAdd({uint32_t(Key), uint32_t(I + 1)}, SameKey).second) Order.push_back(uint32_t(I + 1));
     }
   }
   FRoots.swap(Roots);
