@@ -1357,6 +1357,16 @@ struct TRootsClass {
 };
 static_assert(sizeof(TRootsClass) == 8);
 
+// What a roots-only build works in, kept by the thread for its next build: a big document's
+// is a few megabytes, and taken fresh each time every page of it faulted in anew (and went
+// back to the system with a flush of every core's page tables), several times the build.
+struct TRootsScratch {
+  TOpenTable<TRootsClass> Classes;
+  std::vector<uint32_t> Order;
+  std::vector<bool> Met;
+  std::vector<uint8_t> ScopeIs;
+};
+
 }  // namespace
 
 bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std::string& DocumentKey,
@@ -1377,8 +1387,11 @@ bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std:
   // scanner lists the members class by class in the order it found the classes: a member's
   // class is mostly the one after the last member's among them in the order met (Order,
   // their findings), read in a row where the table is read at random.
-  TOpenTable<TRootsClass> Classes;
-  std::vector<uint32_t> Order;
+  thread_local TRootsScratch Scratch;
+  TOpenTable<TRootsClass>& Classes = Scratch.Classes;
+  Classes.Empty();
+  std::vector<uint32_t>& Order = Scratch.Order;
+  Order.clear();
   size_t Cursor = 0;
   const auto NameOf = [&](uint32_t Finding) { return Entries.EntryOf(Finding - 1)->Name.view(); };
   const auto Follows = [&](std::string_view Name) {
@@ -1394,14 +1407,16 @@ bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std:
   // classes only grow, so a member whose class was there stays one).
   size_t Span = 0;
   for (size_t I = 0; I < Entries.size(); ++I) Span = std::max(Span, Entries.EntryIndex(I) + 1);
-  std::vector<bool> Met(Span);
+  std::vector<bool>& Met = Scratch.Met;
+  Met.assign(Span, false);
   // (About one distinct entry in seven is a class where classes abound: room made once,
   // not grown through every size before it.)
   Classes.reserve(Span / 6);
   // What each scope (the entries' pair of class and file) was found to be: its class name
   // is read once, not once an entry (a pointer chased for each of millions).
   enum : uint8_t { kScopeUnread, kScopeNoClass, kScopeClassMet };
-  std::vector<uint8_t> ScopeIs;
+  std::vector<uint8_t>& ScopeIs = Scratch.ScopeIs;
+  ScopeIs.clear();
   const TExplCategory ClassCategory(CatClasses());
   for (size_t I = 0; I < Entries.size(); ++I) {
     if ((I & 4095) == 0 && Stopping && *Stopping) return false;

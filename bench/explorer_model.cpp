@@ -10,7 +10,8 @@
 //       explorer_model mb=M findings=N first_build_ms=F plain_ms=P fresh_ms=A kept_ms=B
 //       ratio=P/A same=1 model: ...
 // the times are medians over the letters, and so are plain_peak_mb and fresh_peak_mb, the
-// most of the heap each held beside what was there before it; then what the model holds
+// most of the heap each held beside what was there before it (the model's builds work in
+// room their thread keeps, made by the first: first_peak_mb); then what the model holds
 // after the last letter (MemoryNote).
 #include <algorithm>
 #include <atomic>
@@ -126,9 +127,11 @@ bool RunSize(int Mb) {
   S.ScanTaken(std::string(Text), Key);
   TCodeExplorerModel Kept;
   Kept.EntriesLater = true;
+  const int64_t FirstBase = HeapNow;
+  Mark();
   auto T0 = Clock::now();
   Kept.Build(S.Entries(), Key);
-  const double FirstMs = Ms(T0);
+  const double FirstMs = Ms(T0), FirstMb = TopMb(FirstBase);
   std::vector<double> Fresh, KeptMs, PlainMs, FreshMb, PlainMb;
   bool Same = Kept.WaitsForEntries();
   // Letters at the end (a variable's name grows), then a line typed in the middle.
@@ -171,9 +174,9 @@ bool RunSize(int Mb) {
   const double A = Median(Fresh), B = Median(KeptMs), P = Median(PlainMs);
   std::printf(
       "explorer_model mb=%d findings=%zu first_build_ms=%.1f plain_ms=%.2f fresh_ms=%.2f kept_ms=%.2f ratio=%.1f "
-      "plain_peak_mb=%.1f fresh_peak_mb=%.1f same=%d %s\n",
-      Mb, S.Entries().size(), FirstMs, P, A, B, A > 0 ? P / A : 0.0, Median(PlainMb), Median(FreshMb), int(Same),
-      Kept.MemoryNote().c_str());
+      "first_peak_mb=%.1f plain_peak_mb=%.1f fresh_peak_mb=%.1f same=%d %s\n",
+      Mb, S.Entries().size(), FirstMs, P, A, B, A > 0 ? P / A : 0.0, FirstMb, Median(PlainMb), Median(FreshMb),
+      int(Same), Kept.MemoryNote().c_str());
   std::fflush(stdout);
   return Same;
 }
