@@ -12,13 +12,16 @@
 // the times are medians over the letters, and so are plain_peak_mb and fresh_peak_mb, the
 // most of the heap each held beside what was there before it (the model's builds work in
 // room their thread keeps, made by the first: first_peak_mb); then what the model holds
-// after the last letter (MemoryNote).
+// after the last letter (MemoryNote). With KLV_BENCH_WHOLE=1 a second line per size: the
+// model built with its entries (a category open), explorer_model_whole ... build_ms=B
+// peak_mb=P held_mb=H and the model's parts.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <string>
@@ -181,6 +184,25 @@ bool RunSize(int Mb) {
   return Same;
 }
 
+// With its entries (a category opened): the whole build's time, what it holds at its
+// height beside what was there, what it keeps once built, and by part.
+void WholeTree(int Mb) {
+  const std::string Key = "/nonexistent/big.php";
+  TCodeExplorerScanner S;
+  S.ScanTaken(OutlinePhp(Mb), Key);
+  const int64_t Base = HeapNow;
+  Mark();
+  auto M = std::make_unique<TCodeExplorerModel>();
+  M->PrintsLater = true;
+  const auto T0 = Clock::now();
+  M->Build(S.Entries(), Key);
+  const double BuildMs = Ms(T0);
+  const double Peak = TopMb(Base), Held = double(HeapNow - Base) / (1 << 20);
+  std::printf("explorer_model_whole mb=%d findings=%zu entries=%zu build_ms=%.1f peak_mb=%.1f held_mb=%.1f %s\n", Mb,
+              S.Entries().size(), M->BuiltEntryCount(), BuildMs, Peak, Held, M->MemoryNote().c_str());
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main() {
@@ -188,6 +210,9 @@ int main() {
   std::stringstream List(Sizes ? Sizes : "40");
   bool Ok = true;
   for (std::string Item; std::getline(List, Item, ',');)
-    if (const int Mb = std::atoi(Item.c_str()); Mb > 0) Ok = RunSize(Mb) && Ok;
+    if (const int Mb = std::atoi(Item.c_str()); Mb > 0) {
+      Ok = RunSize(Mb) && Ok;
+      if (std::getenv("KLV_BENCH_WHOLE")) WholeTree(Mb);
+    }
   return Ok ? 0 : 1;
 }
