@@ -1405,13 +1405,11 @@ bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std:
   std::string Fold, OtherFold;
   // A finding of an entry met before adds nothing: its root and class are made (the
   // classes only grow, so a member whose class was there stays one).
-  size_t Span = 0;
-  for (size_t I = 0; I < Entries.size(); ++I) Span = std::max(Span, Entries.EntryIndex(I) + 1);
   std::vector<bool>& Met = Scratch.Met;
-  Met.assign(Span, false);
-  // (About one distinct entry in seven is a class where classes abound: room made once,
-  // not grown through every size before it.)
-  Classes.reserve(Span / 6);
+  Met.clear();
+  // (About one finding in ten is a class where classes abound: room made once, not grown
+  // through every size before it.)
+  Classes.reserve(Entries.size() / 9);
   // What each scope (the entries' pair of class and file) was found to be: its class name
   // is read once, not once an entry (a pointer chased for each of millions).
   enum : uint8_t { kScopeUnread, kScopeNoClass, kScopeClassMet };
@@ -1421,6 +1419,7 @@ bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std:
   for (size_t I = 0; I < Entries.size(); ++I) {
     if ((I & 4095) == 0 && Stopping && *Stopping) return false;
     const size_t No = Entries.EntryIndex(I);
+    if (No >= Met.size()) Met.resize(std::max(No + 1, Met.size() * 2));
     if (Met[No]) continue;
     Met[No] = true;
     const TCodeExplEntry& E = *Entries.EntryOf(I);
