@@ -1403,6 +1403,21 @@ bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std:
     return false;
   };
   std::string Fold, OtherFold;
+  // The classes met and not yet put in the table (each one's whole hash and finding, one
+  // up): their slots are asked for ahead, a few at a time, and put in in the order met
+  // before the next member's class is looked up.
+  std::array<std::pair<uint64_t, uint32_t>, 16> Pending;
+  size_t PendingCount = 0;
+  const auto PutPending = [&] {
+    for (size_t P = 0; P < PendingCount; ++P) {
+      const auto [Key, Finding] = Pending[P];
+      const auto SameKey = [&](const TRootsClass& C) {
+        return AnsiSameTextKey(std::string(NameOf(C.Finding)), OtherFold) && TextHash(OtherFold) == Key;
+      };
+      if (Classes.FindOrAdd({uint32_t(Key), Finding}, SameKey).second) Order.push_back(Finding);
+    }
+    PendingCount = 0;
+  };
   // A finding of an entry met before adds nothing: its root and class are made (the
   // classes only grow, so a member whose class was there stays one).
   std::vector<bool>& Met = Scratch.Met;
@@ -1431,6 +1446,7 @@ bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std:
       if (!ClassName.empty()) {
         // (A class's members share its scope: its name is looked up once.)
         const std::string_view Name = ClassName.str();
+        PutPending();
         if (!Follows(Name) &&
             !(AnsiSameTextKey(ClassName.str(), Fold) &&
               Classes.Find(TextHash(Fold), [&](const TRootsClass& C) { return NameOf(C.Finding) == Name; })))
@@ -1451,14 +1467,13 @@ bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std:
     }
     if (E.Category == ClassCategory) {
       if (!AnsiSameTextKey(E.Name, Fold)) return false;
-      // (The entry's name lives as long as the findings, past this build.)
       const uint64_t Key = TextHash(Fold);
-      const auto SameKey = [&](const TRootsClass& C) {
-        return AnsiSameTextKey(std::string(NameOf(C.Finding)), OtherFold) && TextHash(OtherFold) == Key;
-      };
-      if (Classes.FindOrAdd({uint32_t(Key), uint32_t(I + 1)}, SameKey).second) Order.push_back(uint32_t(I + 1));
+      Classes.Prefetch(Key);
+      Pending[PendingCount++] = {Key, uint32_t(I + 1)};
+      if (PendingCount == Pending.size()) PutPending();
     }
   }
+  // (The classes still pending are read by nothing after the last finding.)
   FRoots.swap(Roots);
   FPlan.reset();
   FPrintsOnly = false;

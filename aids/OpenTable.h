@@ -81,6 +81,12 @@ class TOpenTable {
     });
   }
 
+  // Asks for the first slot of Hash ahead of its use: a caller with several to look up
+  // asks for them all first, and their reads from memory overlap.
+  void Prefetch(uint64_t Hash) const {
+    if (!FSlots.empty()) __builtin_prefetch(&FSlots[Home(Hash)]);
+  }
+
   // Puts Slot in, without looking for an equal one.
   void Add(const TSlot& Slot) {
     GrowFor(FCount + 1);
