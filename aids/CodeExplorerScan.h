@@ -74,7 +74,11 @@
 // 16 MB of distinct names) gets a tree of its categories alone (EntriesLater: the roots a
 // whole build makes, each waiting for its entries; a member of a class named otherwise,
 // which makes a root of its own, takes a whole build): no nodes, prints or keys beside the
-// scanner's findings, and each edit rebuilds the roots (no patch). The window asks for the
+// scanner's findings, and each edit rebuilds the roots (no patch: one pass over the
+// findings reading each distinct entry once and each scope's class once, the classes in an
+// open table and the members' classes found by a cursor over the classes in the order the
+// scanner lists them, in room the worker keeps from one build to the next, since fresh
+// pages each time cost more than the build). The window asks for the
 // entries (WantEntries) once a category opens, a word is looked up for a link or completion
 // runs; the worker builds them whole, the findings unchanged, and from then on builds that
 // document's trees with their entries (one document is remembered: the last that asked).

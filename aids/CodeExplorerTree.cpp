@@ -446,7 +446,7 @@ struct TFileTable {
   }
   std::mutex Lock;
   std::unordered_map<std::string, uint32_t> Numbers;  // under Lock
-  uint32_t Count = 1;  // under Lock; 0 names the empty name
+  uint32_t Count = 1;                                 // under Lock; 0 names the empty name
   std::atomic<TSharedText*> Blocks[kBlocks] = {};
 };
 
@@ -658,10 +658,9 @@ class TNodeBlocks {
   TExplorerNode* At(uint32_t No) const {
     // Past the growing blocks, every block holds the same: a takeover looks up a node by
     // its number for each of a big tree's hundreds of thousands of classes.
-    const size_t Block =
-        No >= kGrowingNodes
-            ? kGrowing + ((No - kGrowingNodes) >> kFullShift)
-            : size_t(std::upper_bound(FStarts.begin(), FStarts.end(), No) - FStarts.begin()) - 1;
+    const size_t Block = No >= kGrowingNodes
+                             ? kGrowing + ((No - kGrowingNodes) >> kFullShift)
+                             : size_t(std::upper_bound(FStarts.begin(), FStarts.end(), No) - FStarts.begin()) - 1;
     return const_cast<TExplorerNode*>(FBlocks[Block].data()) + (No - FStarts[Block]);
   }
 
@@ -823,9 +822,7 @@ size_t DistinctEntries(const TCodeExplFindings& Entries, size_t& Span) {
 
 // The copy of a file name an occurrence points at: the run's own (TExplorerFiles), which the
 // line nodes made from the occurrences share too.
-const TSharedText* KeptFile(const TSharedText& Name) {
-  return &TExplorerFiles::Name(TExplorerFiles::Number(Name));
-}
+const TSharedText* KeptFile(const TSharedText& Name) { return &TExplorerFiles::Name(TExplorerFiles::Number(Name)); }
 
 }  // namespace
 
@@ -1030,7 +1027,7 @@ struct TCodeExplorerModel::TPlan {
     TExplorerLines Lines;
   };
   std::vector<TMade> Made;
-  uint64_t Base = 0;  // the build whose nodes it changes
+  uint64_t Base = 0;    // the build whose nodes it changes
   uint64_t Serial = 0;  // this plan among all (never 0)
   bool Refused = false;
 };
@@ -1099,8 +1096,9 @@ char* MovedNumber(std::string_view Digits, int64_t Bytes, char* End) {
 // document moves a million of them), in the text's own storage when it is as long.
 void MoveAdditional(TCompactText& Text, uint8_t Moves, int64_t Bytes) {
   const std::string_view Was = Text.view();
-  const bool Digits = !Was.empty() && Was.size() <= 40 &&
-                      std::all_of(Was.begin(), Was.end(), [&](char C) { return (C >= '0' && C <= '9') || (Moves == 2 && C == '|'); });
+  const bool Digits = !Was.empty() && Was.size() <= 40 && std::all_of(Was.begin(), Was.end(), [&](char C) {
+    return (C >= '0' && C <= '9') || (Moves == 2 && C == '|');
+  });
   if (!Digits) return;
   char Out[48];
   char* const End = Out + sizeof(Out);
@@ -1124,7 +1122,8 @@ void MoveAdditional(TCompactText& Text, uint8_t Moves, int64_t Bytes) {
 // moved lets its line nodes go into Dropped (the tree that shows them may read them until
 // the window patched it); they are made anew when it opens, as after a whole build, which
 // leaves every entry closed.
-void MoveNode(TExplorerNode& N, const TCodeExplShift& Shift, uint32_t DocumentNo, std::vector<TExplorerNodes>& Dropped) {
+void MoveNode(TExplorerNode& N, const TCodeExplShift& Shift, uint32_t DocumentNo,
+              std::vector<TExplorerNodes>& Dropped) {
   // The first line of the stretch as it was.
   const int32_t From = Shift.FromLine - Shift.Lines;
   // Lines moved: the texts of its line nodes change.
@@ -1343,10 +1342,38 @@ void TCodeExplorerModel::Build(const TCodeExplFindings& Entries, const std::stri
   WholeBuild(Entries, DocumentKey, Stopping);
 }
 
+namespace {
+
+// The classes a build of the roots alone has met: by a hash of each one's collation key, the
+// first class of that key (its finding's number, one up: 0 is a free slot), whose exact name
+// a member's class must have for the member to have its node. Eight bytes a slot in an open
+// table placed by the low half of the hash (a slot of that half is told from another key's
+// by the whole hash, made again from its name): a big document has hundreds of thousands of
+// classes, and node-based sets took a block for each.
+struct TRootsClass {
+  uint32_t Hash = 0;
+  uint32_t Finding = 0;
+  bool Taken() const { return Finding != 0; }
+};
+static_assert(sizeof(TRootsClass) == 8);
+
+// What a roots-only build works in, kept by the thread for its next build: a big document's
+// is a few megabytes, and taken fresh each time every page of it faulted in anew (and went
+// back to the system with a flush of every core's page tables), several times the build.
+struct TRootsScratch {
+  TOpenTable<TRootsClass> Classes;
+  std::vector<uint32_t> Order;
+  std::vector<bool> Met;
+  std::vector<uint8_t> ScopeIs;
+};
+
+}  // namespace
+
 bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std::string& DocumentKey,
                                     const std::atomic<bool>* Stopping) {
   // The scanner's findings only: their entries give category and class without a record.
-  if (Entries.empty() || !Entries.EntryOf(0)) return false;
+  // (Their numbers fit in four bytes.)
+  if (Entries.empty() || !Entries.EntryOf(0) || Entries.size() >= UINT32_MAX) return false;
   auto State = std::make_unique<TState>();
   TState& S = *State;
   TExplorerNodes Roots;
@@ -1356,30 +1383,78 @@ bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std:
   // named otherwise (or of none) gets a root of its own there: that takes a whole build.
   std::vector<std::pair<TExplCategory, TExplorerNode*>> RootOf;  // a handful
   // The classes by a hash of their collation keys (two keys of one hash only keep a class
-  // of the second out of ClassNames: its members then take a whole build, never a wrong one).
-  std::unordered_set<uint64_t> ClassKeys;
-  std::unordered_set<std::string_view> ClassNames;
-  std::string Fold;
+  // of the second out: its members then take a whole build, never a wrong one). The
+  // scanner lists the members class by class in the order it found the classes: a member's
+  // class is mostly the one after the last member's among them in the order met (Order,
+  // their findings), read in a row where the table is read at random.
+  thread_local TRootsScratch Scratch;
+  TOpenTable<TRootsClass>& Classes = Scratch.Classes;
+  Classes.Empty();
+  std::vector<uint32_t>& Order = Scratch.Order;
+  Order.clear();
+  size_t Cursor = 0;
+  const auto NameOf = [&](uint32_t Finding) { return Entries.EntryOf(Finding - 1)->Name.view(); };
+  const auto Follows = [&](std::string_view Name) {
+    for (size_t K = Cursor; K < Order.size() && K < Cursor + 4; ++K)
+      if (NameOf(Order[K]) == Name) {
+        Cursor = K + 1;
+        return true;
+      }
+    return false;
+  };
+  std::string Fold, OtherFold;
+  // The classes met and not yet put in the table (each one's whole hash and finding, one
+  // up): their slots are asked for ahead, a few at a time, and put in in the order met
+  // before the next member's class is looked up.
+  std::array<std::pair<uint64_t, uint32_t>, 16> Pending;
+  size_t PendingCount = 0;
+  const auto PutPending = [&] {
+    for (size_t P = 0; P < PendingCount; ++P) {
+      const auto [Key, Finding] = Pending[P];
+      const auto SameKey = [&](const TRootsClass& C) {
+        return AnsiSameTextKey(std::string(NameOf(C.Finding)), OtherFold) && TextHash(OtherFold) == Key;
+      };
+      if (Classes.FindOrAdd({uint32_t(Key), Finding}, SameKey).second) Order.push_back(Finding);
+    }
+    PendingCount = 0;
+  };
   // A finding of an entry met before adds nothing: its root and class are made (the
   // classes only grow, so a member whose class was there stays one).
-  std::vector<bool> Met;
-  std::vector<bool> ScopeHasClass;
+  std::vector<bool>& Met = Scratch.Met;
+  Met.clear();
+  // (About one finding in ten is a class where classes abound: room made once, not grown
+  // through every size before it.)
+  Classes.reserve(Entries.size() / 9);
+  // What each scope (the entries' pair of class and file) was found to be: its class name
+  // is read once, not once an entry (a pointer chased for each of millions).
+  enum : uint8_t { kScopeUnread, kScopeNoClass, kScopeClassMet };
+  std::vector<uint8_t>& ScopeIs = Scratch.ScopeIs;
+  ScopeIs.clear();
+  const TExplCategory ClassCategory(CatClasses());
   for (size_t I = 0; I < Entries.size(); ++I) {
-    if (Stopping && *Stopping) return false;
+    if ((I & 4095) == 0 && Stopping && *Stopping) return false;
     const size_t No = Entries.EntryIndex(I);
     if (No >= Met.size()) Met.resize(std::max(No + 1, Met.size() * 2));
     if (Met[No]) continue;
     Met[No] = true;
     const TCodeExplEntry& E = *Entries.EntryOf(I);
-    const TSharedText& ClassName = Entries.ScopeOf(I).ClassName();
-    if (!ClassName.empty()) {
-      // (A class's members share its scope: its name is looked up once.)
-      if (E.Scope >= ScopeHasClass.size())
-        ScopeHasClass.resize(std::max<size_t>(E.Scope + 1, ScopeHasClass.size() * 2));
-      if (ScopeHasClass[E.Scope]) continue;
-      if (!ClassNames.count(ClassName.str())) return false;
-      ScopeHasClass[E.Scope] = true;
-      continue;
+    if (E.Scope >= ScopeIs.size()) ScopeIs.resize(std::max<size_t>(E.Scope + 1, ScopeIs.size() * 2), kScopeUnread);
+    uint8_t& Scope = ScopeIs[E.Scope];
+    if (Scope == kScopeClassMet) continue;
+    if (Scope == kScopeUnread) {
+      const TSharedText& ClassName = Entries.ScopeOf(I).ClassName();
+      if (!ClassName.empty()) {
+        // (A class's members share its scope: its name is looked up once.)
+        const std::string_view Name = ClassName.str();
+        PutPending();
+        if (!Follows(Name) &&
+            !(AnsiSameTextKey(ClassName.str(), Fold) &&
+              Classes.Find(TextHash(Fold), [&](const TRootsClass& C) { return NameOf(C.Finding) == Name; })))
+          return false;
+        Scope = kScopeClassMet;
+        continue;
+      }
+      Scope = kScopeNoClass;
     }
     auto It = std::find_if(RootOf.begin(), RootOf.end(), [&](const auto& R) { return R.first == E.Category; });
     if (It == RootOf.end()) {
@@ -1390,12 +1465,15 @@ bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std:
       S.Takers.push_back(Root);
       RootOf.emplace_back(E.Category, Root);
     }
-    if (E.Category == CatClasses()) {
+    if (E.Category == ClassCategory) {
       if (!AnsiSameTextKey(E.Name, Fold)) return false;
-      // (The entry's name lives as long as the findings, past this build.)
-      if (ClassKeys.insert(TextHash(Fold)).second) ClassNames.insert(E.Name.view());
+      const uint64_t Key = TextHash(Fold);
+      Classes.Prefetch(Key);
+      Pending[PendingCount++] = {Key, uint32_t(I + 1)};
+      if (PendingCount == Pending.size()) PutPending();
     }
   }
+  // (The classes still pending are read by nothing after the last finding.)
   FRoots.swap(Roots);
   FPlan.reset();
   FPrintsOnly = false;
@@ -1567,10 +1645,10 @@ std::string TCodeExplorerModel::MemoryNote() const {
                      " children_mb=" + Mb(Children) + " lines_mb=" + Mb(Lines);
   if (FState) {
     const TState& S = *FState;
-    Note += " texts_mb=" + Mb(S.Texts.Reserved()) + " prints_mb=" +
-            Mb((S.Prints.capacity() + S.Keys.capacity()) * sizeof(uint64_t)) +
-            " node_of_mb=" + Mb(S.NodeOf.capacity() * sizeof(S.NodeOf[0])) +
-            " by_text_mb=" + Mb(S.ByText.capacity() * sizeof(S.ByText[0]) + S.ByTextStart.capacity() * sizeof(uint32_t));
+    Note += " texts_mb=" + Mb(S.Texts.Reserved()) +
+            " prints_mb=" + Mb((S.Prints.capacity() + S.Keys.capacity()) * sizeof(uint64_t)) +
+            " node_of_mb=" + Mb(S.NodeOf.capacity() * sizeof(S.NodeOf[0])) + " by_text_mb=" +
+            Mb(S.ByText.capacity() * sizeof(S.ByText[0]) + S.ByTextStart.capacity() * sizeof(uint32_t));
   }
   return Note;
 }
@@ -1595,7 +1673,8 @@ bool MakePlan(const std::vector<uint64_t>& OldPrints, const std::vector<uint64_t
   using TMoved = TCodeExplFindings::TMoved;
   const auto Stays = [&](size_t J) { return Entries.MovedOf(J) == TMoved::No; };
   while (Pre < Common && Stays(Pre) && Printer.Of(Entries[Pre]) == OldPrints[Pre]) ++Pre;
-  while (Suf < Common - Pre && Stays(NNew - 1 - Suf) && Printer.Of(Entries[NNew - 1 - Suf]) == OldPrints[NOld - 1 - Suf])
+  while (Suf < Common - Pre && Stays(NNew - 1 - Suf) &&
+         Printer.Of(Entries[NNew - 1 - Suf]) == OldPrints[NOld - 1 - Suf])
     ++Suf;
   Change.Pre = Pre;
   Change.Suf = Suf;
@@ -2112,7 +2191,8 @@ uint32_t TCodeExplorerModel::MoveNodes(const TPlan& Plan, uint32_t From, size_t 
   TState& S = *FState;
   if (!Plan.Shift.Moves()) return S.Nodes.Count();
   const uint32_t DocumentNo = TExplorerFiles::Number(TSharedText(FDocumentKey));
-  return S.Nodes.ForEachFrom(From, Count, [&](TExplorerNode& N) { MoveNode(N, Plan.Shift, DocumentNo, S.DroppedLines); });
+  return S.Nodes.ForEachFrom(From, Count,
+                             [&](TExplorerNode& N) { MoveNode(N, Plan.Shift, DocumentNo, S.DroppedLines); });
 }
 
 bool TCodeExplorerModel::MovePart(const TCodeExplorerModel& Prepared, size_t Count) {

@@ -41,8 +41,8 @@ std::string Dump(const TCodeExplorerModel& M) {
   return Out;
 }
 
-TCodeExplRec Rec(const char* CatUtf8, const char* Name, int Line, int Col, const char* Add = "",
-                 const char* Class = "", const char* File = "doc") {
+TCodeExplRec Rec(const char* CatUtf8, const char* Name, int Line, int Col, const char* Add = "", const char* Class = "",
+                 const char* File = "doc") {
   return {TExplCategory(Cp1251(CatUtf8)), TCompactText(Name), TCompactText(Add), 0, Class, File, Line, Col};
 }
 
@@ -50,12 +50,20 @@ TCodeExplRec Rec(const char* CatUtf8, const char* Name, int Line, int Col, const
 
 TEST(CodeExplorerTree, GroupsSortsAndKinds) {
   const std::vector<TCodeExplRec> Entries = {
-      Rec("Переменные", "$x", 9, 1), Rec("Переменные", "$X", 10, 3), Rec("Переменные", "count", 2, 1),
-      Rec("Функции", "f()", 3, 1, "function f()"), Rec("Функции", "s()", 4, 1, "sub s()"),
-      Rec("Классы", "A", 5, 1, "10|40"), Rec("Классы", "A", 6, 1),
-      Rec("Переменные", "$m", 7, 2, "", "A"), Rec("Функции", "g()", 8, 1, "", "Orphan"),
-      Rec("Файлы", "\"p.png\"", 1, 1, "", "", "/t/lib.php"), Rec("Файлы", "\"a.zip\"", 1, 5),
-      Rec("Файлы", "\"lib.php\"", 1, 9), Rec("Адреса", "\"mailto:a@b.c\"", 1, 2), Rec("Адреса", "\"http://b.c\"", 1, 3),
+      Rec("Переменные", "$x", 9, 1),
+      Rec("Переменные", "$X", 10, 3),
+      Rec("Переменные", "count", 2, 1),
+      Rec("Функции", "f()", 3, 1, "function f()"),
+      Rec("Функции", "s()", 4, 1, "sub s()"),
+      Rec("Классы", "A", 5, 1, "10|40"),
+      Rec("Классы", "A", 6, 1),
+      Rec("Переменные", "$m", 7, 2, "", "A"),
+      Rec("Функции", "g()", 8, 1, "", "Orphan"),
+      Rec("Файлы", "\"p.png\"", 1, 1, "", "", "/t/lib.php"),
+      Rec("Файлы", "\"a.zip\"", 1, 5),
+      Rec("Файлы", "\"lib.php\"", 1, 9),
+      Rec("Адреса", "\"mailto:a@b.c\"", 1, 2),
+      Rec("Адреса", "\"http://b.c\"", 1, 3),
   };
   TCodeExplorerModel M;
   M.Rebuild(Entries, "doc", false);
@@ -87,8 +95,9 @@ TEST(CodeExplorerTree, GroupsSortsAndKinds) {
 // tree asks when the entry opens), once, in the records' order.
 TEST(CodeExplorerTree, AnEntrysLineNodesAreMadeWhenAsked) {
   TCodeExplorerModel M;
-  M.Rebuild({Rec("Переменные", "$x", 9, 1), Rec("Переменные", "$X", 10, 3), Rec("Переменные", "$x", 2, 4, "", "", "/t/lib.php"),
-             Rec("Классы", "A", 5, 1), Rec("Переменные", "$m", 7, 2, "", "A")},
+  M.Rebuild({Rec("Переменные", "$x", 9, 1), Rec("Переменные", "$X", 10, 3),
+             Rec("Переменные", "$x", 2, 4, "", "", "/t/lib.php"), Rec("Классы", "A", 5, 1),
+             Rec("Переменные", "$m", 7, 2, "", "A")},
             "doc", false);
   ASSERT_EQ(M.Roots().size(), 2u);
   TExplorerNode& X = *M.Roots()[1]->Children[0];
@@ -218,7 +227,7 @@ TEST(CodeExplorerTree, MovedOccurrencesReadAsTheMovesMadeOneByOne) {
       {"two edits, the second inside the first's stretch", {{10, 2}, {60, -1}}},
       {"across a power of ten", {{99, 1}, {100, 900}}},
   };
-  const std::vector<std::pair<int32_t, bool>> Start = {{9, false}, {99, false}, {100, false}, {5, true},
+  const std::vector<std::pair<int32_t, bool>> Start = {{9, false},  {99, false}, {100, false}, {5, true},
                                                        {60, false}, {61, true},  {999, false}, {12, false}};
   const TSharedText Document("doc.php"), Other("/t/lib.php");
   const auto Text = [](int32_t Line, bool Foreign) {
@@ -321,13 +330,17 @@ TEST(CodeExplorerTree, FindCodeExplorerEntry) {
 TEST(CodeExplorerTree, FindCodeExplorerEntryAgreesWithAWalkOverManyEntries) {
   std::vector<TCodeExplRec> Recs;
   for (int32_t I = 0; I < 3000; ++I) Recs.push_back(Rec("Функции", ("f" + std::to_string(I) + "()").c_str(), I + 1, 1));
-  for (int32_t I = 0; I < 3000; I += 7) Recs.push_back(Rec("Классы", ("F" + std::to_string(I) + "()").c_str(), 5000 + I, 2, "1|9"));
-  for (int32_t I = 0; I < 3000; I += 11) Recs.push_back(Rec("Функции", ("F" + std::to_string(I) + "()").c_str(), 9000 + I, 3));
+  for (int32_t I = 0; I < 3000; I += 7)
+    Recs.push_back(Rec("Классы", ("F" + std::to_string(I) + "()").c_str(), 5000 + I, 2, "1|9"));
+  for (int32_t I = 0; I < 3000; I += 11)
+    Recs.push_back(Rec("Функции", ("F" + std::to_string(I) + "()").c_str(), 9000 + I, 3));
   for (int32_t I = 0; I < 300; I += 3) {
     const std::string Dir = "\"d" + std::to_string(I);
-    Recs.push_back(Rec("Файлы", (Dir + "/x.php\"").c_str(), 12000 + I, 4, ("/srv/d" + std::to_string(I) + "/x.php").c_str()));
+    Recs.push_back(
+        Rec("Файлы", (Dir + "/x.php\"").c_str(), 12000 + I, 4, ("/srv/d" + std::to_string(I) + "/x.php").c_str()));
     if (I % 2 == 0)
-      Recs.push_back(Rec("Файлы", (Dir + "\\X.php\"").c_str(), 13000 + I, 5, ("/srv/d" + std::to_string(I) + "/X.php").c_str()));
+      Recs.push_back(
+          Rec("Файлы", (Dir + "\\X.php\"").c_str(), 13000 + I, 5, ("/srv/d" + std::to_string(I) + "/X.php").c_str()));
   }
   const auto WordOf = [](const std::string& Text) {
     std::string W = AnsiLowerCase(Text);
@@ -650,7 +663,8 @@ TEST(CodeExplorerTree, LongTextsReadTheSameWhereverTheNodesGo) {
     std::vector<TCodeExplRec> Recs;
     for (int I = 0; I < 300; ++I) {
       const std::string Name = Stem + std::to_string(I) + "()";
-      Recs.push_back(Rec("Функции", Name.c_str(), I + 1, 1, ("function " + Name + " with ($long, $arguments)").c_str()));
+      Recs.push_back(
+          Rec("Функции", Name.c_str(), I + 1, 1, ("function " + Name + " with ($long, $arguments)").c_str()));
     }
     return Recs;
   };
@@ -807,22 +821,18 @@ std::vector<TEditCase> EditCases() {
        [](auto& E) { E.insert(E.begin() + ptrdiff_t(VariablesEnd(E)), Rec("Переменные", "$aaa", 400, 1, "9000")); },
        false},
       {"a name found once more gains a line node",
-       [](auto& E) { E.insert(E.begin() + ptrdiff_t(VariablesEnd(E)), Rec("Переменные", "$arg", 1, 3, "5")); },
-       false},
+       [](auto& E) { E.insert(E.begin() + ptrdiff_t(VariablesEnd(E)), Rec("Переменные", "$arg", 1, 3, "5")); }, false},
       {"a variable gone", [](auto& E) { E.erase(E.begin() + 2); }, false},
       {"one finding of a repeated name gone", [](auto& E) { E.erase(E.begin() + 3); }, false},
       {"the first finding of a name now in another case",
-       [](auto& E) { E.insert(E.begin(), Rec("Переменные", "$ARG", 1, 1, "0")); },
-       false},
+       [](auto& E) { E.insert(E.begin(), Rec("Переменные", "$ARG", 1, 1, "0")); }, false},
       {"a function changes its signature", [](auto& E) { E[VariablesEnd(E)].Additional = "function compute($x)"; },
        false},
       {"a member added to a class without members",
-       [](auto& E) { E.push_back(Rec("Переменные", "$late", 14, 5, "", "Holder2")); },
-       false},
+       [](auto& E) { E.push_back(Rec("Переменные", "$late", 14, 5, "", "Holder2")); }, false},
       {"the last member of a class gone",
        [](auto& E) {
-         E.erase(std::remove_if(E.begin(), E.end(),
-                                [](const TCodeExplRec& R) { return R.ClassName == "Holder1"; }),
+         E.erase(std::remove_if(E.begin(), E.end(), [](const TCodeExplRec& R) { return R.ClassName == "Holder1"; }),
                  E.end());
        },
        false},
@@ -834,18 +844,18 @@ std::vector<TEditCase> EditCases() {
        false},
       // The class (with members) then takes its state from the member, shown before it.
       {"a member named as a later class",
-       [](auto& E) { E.push_back(Rec("Переменные", "Holder4", 14, 5, "", "Holder0")); },
-       false},
+       [](auto& E) { E.push_back(Rec("Переменные", "Holder4", 14, 5, "", "Holder0")); }, false},
       {"a new category", [](auto& E) { E.push_back(Rec("Адреса", "\"http://a.b\"", 3, 1)); }, true},
       {"a class added", [](auto& E) { E.push_back(Rec("Классы", "Zeta", 99, 1, "1|2")); }, true},
       {"a category emptied",
        [](auto& E) {
-         E.erase(std::remove_if(E.begin(), E.end(), [](const TCodeExplRec& R) { return R.Category == Cp1251("Файлы"); }),
-                 E.end());
+         E.erase(
+             std::remove_if(E.begin(), E.end(), [](const TCodeExplRec& R) { return R.Category == Cp1251("Файлы"); }),
+             E.end());
        },
        true},
-      {"a member of a class with no node",
-       [](auto& E) { E.push_back(Rec("Функции", "lost()", 7, 1, "", "Nowhere")); }, true},
+      {"a member of a class with no node", [](auto& E) { E.push_back(Rec("Функции", "lost()", 7, 1, "", "Nowhere")); },
+       true},
   };
 }
 
@@ -913,8 +923,7 @@ TEST(CodeExplorerTree, HowManyFindingsChangedDecidesBetweenAPatchAndAWholeBuild)
       {"a line break at the top moves every finding", LinesFrom(1), true},
       {"one before the last 40 blocks moves 480 findings", LinesFrom(5 * 360), true},
       {"one before the last 20 blocks moves 240", LinesFrom(5 * 380), false},
-      {"two variables far apart swap places (none changed)",
-       [](auto& E) { std::swap(E[0], E[2 * 398]); }, false},
+      {"two variables far apart swap places (none changed)", [](auto& E) { std::swap(E[0], E[2 * 398]); }, false},
   };
   for (const TRow& R : Rows) {
     TTwoModels T(false);
@@ -937,7 +946,8 @@ namespace {
 
 class TPatchedInPlace {
  public:
-  explicit TPatchedInPlace(bool CollapseCats, std::string Key = "doc") : FCollapse(CollapseCats), FKey(std::move(Key)) {}
+  explicit TPatchedInPlace(bool CollapseCats, std::string Key = "doc")
+      : FCollapse(CollapseCats), FKey(std::move(Key)) {}
   TCodeExplorerModel Shown, Whole;
   bool Patched = false;  // the last build planned a patch of the shown nodes
   bool Refused = false;  // and the takeover refused it
@@ -966,7 +976,8 @@ class TPatchedInPlace {
       Shown.TakeOver(std::move(*Prepared), FCollapse);
       Refused = Prepared->PatchRefused();
       EXPECT_NE(Prepared->Taken(), Refused);
-      if (!Refused) FPrints = std::move(Prepared);
+      if (!Refused)
+        FPrints = std::move(Prepared);
       else {
         Prepared = std::make_unique<TCodeExplorerModel>();
         Prepared->PrintsLater = PrintsLater;
@@ -999,40 +1010,40 @@ TEST(CodeExplorerTree, APatchOfTheShownNodesInPlaceEqualsAWholeBuildForEachEdit)
   // 24 blocks: the lookup by text searched whole; 80: through its index of hashes.
   for (const auto& C : EditCases())
     for (const int Blocks : {24, 80})
-    for (bool CollapseCats : {false, true})
-    for (bool PrintsLater : {false, true}) {
-      const std::string Row = std::string(C.Name) + (CollapseCats ? " (collapsed)" : "") + ", " +
-                              std::to_string(Blocks) + " blocks" + (PrintsLater ? ", prints made later" : "");
-      TPatchedInPlace T(CollapseCats);
-      T.PrintsLater = PrintsLater;
-      std::vector<TCodeExplRec> Entries = Document(Blocks);
-      T.Show(Entries);
-      ASSERT_FALSE(T.Patched) << Row << ": the first tree is whole";
-      T.Click();
-      T.Show(Entries);
-      ASSERT_TRUE(T.Patched && !T.Refused) << Row;
-      ASSERT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())) << Row;
-      T.Click();
-      C.Edit(Entries);
-      T.Show(Entries);
-      // (a bigger document's moves of every later line are a big change: built whole)
-      EXPECT_TRUE(T.Patched || Blocks > 24) << Row;
-      EXPECT_EQ(T.Refused, T.Patched && C.Whole) << Row;
-      EXPECT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())) << Row;
-      EXPECT_EQ(T.Shown.BuiltEntryCount(), T.Whole.BuiltEntryCount()) << Row;
-      std::string Category, File, Additional;
-      int32_t Line = 0, Column = 0;
-      EXPECT_EQ(T.Shown.FindCodeExplorerEntry("after()", Category, File, Additional, Line, Column), false) << Row;
-      // And once more after it, from the prints of the tree patched (or built whole).
-      T.Click();
-      Entries.push_back(Rec("Функции", "after()", 500, 1, "function after()"));
-      T.Show(Entries);
-      // (patched unless the edit left findings a patch cannot follow, then whole)
-      EXPECT_FALSE(T.Refused) << Row << ", then one more";
-      EXPECT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())) << Row << ", then one more";
-      EXPECT_TRUE(T.Shown.FindCodeExplorerEntry("after()", Category, File, Additional, Line, Column)) << Row;
-      EXPECT_EQ(Line, 500) << Row;
-    }
+      for (bool CollapseCats : {false, true})
+        for (bool PrintsLater : {false, true}) {
+          const std::string Row = std::string(C.Name) + (CollapseCats ? " (collapsed)" : "") + ", " +
+                                  std::to_string(Blocks) + " blocks" + (PrintsLater ? ", prints made later" : "");
+          TPatchedInPlace T(CollapseCats);
+          T.PrintsLater = PrintsLater;
+          std::vector<TCodeExplRec> Entries = Document(Blocks);
+          T.Show(Entries);
+          ASSERT_FALSE(T.Patched) << Row << ": the first tree is whole";
+          T.Click();
+          T.Show(Entries);
+          ASSERT_TRUE(T.Patched && !T.Refused) << Row;
+          ASSERT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())) << Row;
+          T.Click();
+          C.Edit(Entries);
+          T.Show(Entries);
+          // (a bigger document's moves of every later line are a big change: built whole)
+          EXPECT_TRUE(T.Patched || Blocks > 24) << Row;
+          EXPECT_EQ(T.Refused, T.Patched && C.Whole) << Row;
+          EXPECT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())) << Row;
+          EXPECT_EQ(T.Shown.BuiltEntryCount(), T.Whole.BuiltEntryCount()) << Row;
+          std::string Category, File, Additional;
+          int32_t Line = 0, Column = 0;
+          EXPECT_EQ(T.Shown.FindCodeExplorerEntry("after()", Category, File, Additional, Line, Column), false) << Row;
+          // And once more after it, from the prints of the tree patched (or built whole).
+          T.Click();
+          Entries.push_back(Rec("Функции", "after()", 500, 1, "function after()"));
+          T.Show(Entries);
+          // (patched unless the edit left findings a patch cannot follow, then whole)
+          EXPECT_FALSE(T.Refused) << Row << ", then one more";
+          EXPECT_EQ(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())) << Row << ", then one more";
+          EXPECT_TRUE(T.Shown.FindCodeExplorerEntry("after()", Category, File, Additional, Line, Column)) << Row;
+          EXPECT_EQ(Line, 500) << Row;
+        }
 }
 
 TEST(CodeExplorerTree, APatchPlannedFromATreeNoLongerShownIsRefusedAndChangesNothing) {
@@ -1077,8 +1088,7 @@ TEST(CodeExplorerTree, ThePrintsAPatchLeavesAreThoseOfTheFindingsShown) {
   const TRow Rows[] = {
       {"findings come at the end, one by one", {Insert(9999, "$a1", 900), Insert(9999, "$a2", 901)}},
       {"findings come near the start (the rest move along)", {Insert(2, "$b1", 2), Insert(3, "$b2", 2)}},
-      {"findings go near the start, then one comes",
-       {Erase(1, 3), Erase(1, 1), Insert(1, "$c1", 1)}},
+      {"findings go near the start, then one comes", {Erase(1, 3), Erase(1, 1), Insert(1, "$c1", 1)}},
       {"a finding changes in the middle, then more come after it",
        {[](auto& E) { E[VariablesEnd(E) / 2].Name = "$renamed"; }, Insert(200, "$d1", 40), Insert(200, "$d2", 40)}},
       {"as many go as come, in two places", {Erase(5, 2), Insert(100, "$e1", 30), Insert(100, "$e2", 30)}},
@@ -1192,37 +1202,37 @@ TEST(CodeExplorerTree, TextTypedBeforeTheRestMovesTheShownNodesAsAWholeBuildGive
   ASSERT_GT(Entries, 1500u);
   for (const TRow& R : Rows)
     for (bool CollapseCats : {false, true})
-    for (size_t Slice : {size_t(0), size_t(7)}) {
-      const std::string Row = std::string(R.Name) + (CollapseCats ? " (collapsed)" : "") +
-                              (Slice ? ", moved ahead in parts" : "");
-      TCodeExplorerScanner Scanner;
-      TPatchedInPlace T(CollapseCats, "page.php");
-      T.MoveSlice = Slice;
-      Scanner.ScanTaken(std::string(Base), "page.php");
-      T.Show(Scanner.Entries());
-      // Every entry's line nodes made (the dump makes them), some branches opened.
-      ASSERT_EQ(FirstDifference(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())), "") << Row;
-      T.Click();
-      std::string Text = Base;
-      R.Edit(Text);
-      Scanner.ScanTaken(std::string(Text), "page.php");
-      EXPECT_TRUE(Scanner.Entries().Shift().Moves()) << Row;
-      T.Show(Scanner.Entries());
-      if (R.Moves) {
-        EXPECT_TRUE(T.Patched && !T.Refused) << Row;
-        // 1,500 nodes and more, seven a part.
-        if (Slice) EXPECT_GT(T.MoveParts, Entries / Slice) << Row;
-        // Those of the names found near the edit, a few of over 1,500 (each counted gone
-        // and made).
-        EXPECT_LE(T.Changes, 40u) << Row;
+      for (size_t Slice : {size_t(0), size_t(7)}) {
+        const std::string Row =
+            std::string(R.Name) + (CollapseCats ? " (collapsed)" : "") + (Slice ? ", moved ahead in parts" : "");
+        TCodeExplorerScanner Scanner;
+        TPatchedInPlace T(CollapseCats, "page.php");
+        T.MoveSlice = Slice;
+        Scanner.ScanTaken(std::string(Base), "page.php");
+        T.Show(Scanner.Entries());
+        // Every entry's line nodes made (the dump makes them), some branches opened.
+        ASSERT_EQ(FirstDifference(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())), "") << Row;
+        T.Click();
+        std::string Text = Base;
+        R.Edit(Text);
+        Scanner.ScanTaken(std::string(Text), "page.php");
+        EXPECT_TRUE(Scanner.Entries().Shift().Moves()) << Row;
+        T.Show(Scanner.Entries());
+        if (R.Moves) {
+          EXPECT_TRUE(T.Patched && !T.Refused) << Row;
+          // 1,500 nodes and more, seven a part.
+          if (Slice) EXPECT_GT(T.MoveParts, Entries / Slice) << Row;
+          // Those of the names found near the edit, a few of over 1,500 (each counted gone
+          // and made).
+          EXPECT_LE(T.Changes, 40u) << Row;
+        }
+        EXPECT_EQ(FirstDifference(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())), "") << Row;
+        // And back, once more from the prints the patch left.
+        T.Click();
+        Scanner.ScanTaken(std::string(Base), "page.php");
+        T.Show(Scanner.Entries());
+        EXPECT_EQ(FirstDifference(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())), "") << Row << ", and back";
       }
-      EXPECT_EQ(FirstDifference(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())), "") << Row;
-      // And back, once more from the prints the patch left.
-      T.Click();
-      Scanner.ScanTaken(std::string(Base), "page.php");
-      T.Show(Scanner.Entries());
-      EXPECT_EQ(FirstDifference(DumpFull(T.Shown.Roots()), DumpFull(T.Whole.Roots())), "") << Row << ", and back";
-    }
 }
 
 // Once a patch's moves were begun on the shown nodes ahead of its takeover, no other patch
@@ -1230,7 +1240,8 @@ TEST(CodeExplorerTree, TextTypedBeforeTheRestMovesTheShownNodesAsAWholeBuildGive
 // the tree built whole that follows shows what it must.
 TEST(CodeExplorerTree, NodesMovedAheadForOnePatchTakeNoOther) {
   std::string Base = "<?php\r\n";
-  for (int I = 0; I < 100; ++I) Base += "$value" + std::to_string(I) + " = 1;\r\nfunction f" + std::to_string(I) + "() {}\r\n";
+  for (int I = 0; I < 100; ++I)
+    Base += "$value" + std::to_string(I) + " = 1;\r\nfunction f" + std::to_string(I) + "() {}\r\n";
   TCodeExplorerScanner Scanner;
   Scanner.ScanTaken(std::string(Base), "page.php");
   TCodeExplorerModel Shown;
@@ -1318,7 +1329,8 @@ TEST(CodeExplorerTree, ABuildByTheFindingsEntriesGivesWhatAReadingOfEachFindingG
 // the state of the first of them in the tree's order, whichever of them the user opened.
 TEST(CodeExplorerTree, RootsOfOneTextTakeTheStateOfTheFirstOfThem) {
   std::vector<TCodeExplRec> Page = {Rec("Классы", "Box", 1, 1, "1|9"), Rec("Классы", "BOX", 2, 1, "1|9")};
-  for (int I = 0; I < 40; ++I) Page.push_back(Rec("Переменные", ("$m" + std::to_string(I)).c_str(), I + 3, 3, "", "BOX"));
+  for (int I = 0; I < 40; ++I)
+    Page.push_back(Rec("Переменные", ("$m" + std::to_string(I)).c_str(), I + 3, 3, "", "BOX"));
   const std::string Caption = Cp1251("Переменные");
   const auto Roots = [&](TCodeExplorerModel& M) {
     std::vector<TExplorerNode*> Of;
@@ -1335,7 +1347,8 @@ TEST(CodeExplorerTree, RootsOfOneTextTakeTheStateOfTheFirstOfThem) {
     More.push_back(Rec("Переменные", "$late", 60, 3, "", "BOX"));
     M.Rebuild(More, "doc", false);
     ASSERT_EQ(Roots(M).size(), 41u);
-    for (const TExplorerNode* R : Roots(M)) EXPECT_EQ(R->Expanded, FirstOpen) << (FirstOpen ? "first open" : "first closed");
+    for (const TExplorerNode* R : Roots(M))
+      EXPECT_EQ(R->Expanded, FirstOpen) << (FirstOpen ? "first open" : "first closed");
   }
 }
 
@@ -1355,6 +1368,17 @@ TEST(CodeExplorerTree, ATreeOfItsCategoriesAloneHasTheRootsOfAWholeBuild) {
        "function loose() {}\n$v = new Holder();\n",
        true},
       {"two classes of one name but for case", "<?php\nclass Box {}\nclass BOX {\n  var $m;\n}\n", false},
+      {"members of the first of two classes of one name but for case",
+       "<?php\nclass Box {\n  var $m;\n}\nclass BOX {}\nfunction f() {}\n", true},
+      {"members of many classes",
+       [] {
+         std::string Page = "<?php\nfunction f() {}\n";
+         for (int I = 0; I < 12; ++I)
+           Page += "class Holder" + std::to_string(I) + " {\n  var $item" + std::to_string(I) + ";\n  function get" +
+                   std::to_string(I) + "() {}\n}\nfunction f" + std::to_string(I) + "() {}\n";
+         return Page;
+       }(),
+       true},
       {"nothing found", "<?php\n// only a comment\n", false},
   };
   const auto DumpRoots = [](const TCodeExplorerModel& M) {

@@ -41,6 +41,12 @@ class TOpenTable {
     std::vector<TSlot>().swap(FSlots);
     FCount = 0;
   }
+  // Every slot freed, the room kept: a table filled again and again (a build's scratch)
+  // writes over pages it holds rather than asking for fresh ones each time.
+  void Empty() {
+    std::fill(FSlots.begin(), FSlots.end(), TSlot());
+    FCount = 0;
+  }
   void swap(TOpenTable& Other) noexcept {
     FSlots.swap(Other.FSlots);
     std::swap(FCount, Other.FCount);
@@ -73,6 +79,12 @@ class TOpenTable {
       Visit(S);
       return false;
     });
+  }
+
+  // Asks for the first slot of Hash ahead of its use: a caller with several to look up
+  // asks for them all first, and their reads from memory overlap.
+  void Prefetch(uint64_t Hash) const {
+    if (!FSlots.empty()) __builtin_prefetch(&FSlots[Home(Hash)]);
   }
 
   // Puts Slot in, without looking for an equal one.

@@ -75,4 +75,23 @@ TEST(OpenTable, ReserveAndClear) {
   EXPECT_EQ(Table.Find(HashOf(1), [](const TKeySlot&) { return true; }), nullptr);
 }
 
+// Emptied, a table keeps its room and finds nothing it held; filled again it finds only the new.
+TEST(OpenTable, EmptiedKeepsItsRoom) {
+  TOpenTable<TKeySlot> Table;
+  for (int Key = 0; Key < 500; ++Key) Table.Add(TKeySlot{uint32_t(HashOf(Key)), Key, Key, true});
+  const size_t Bytes = Table.Bytes();
+  Table.Empty();
+  EXPECT_TRUE(Table.empty());
+  EXPECT_EQ(Table.Bytes(), Bytes);
+  for (int Key = 0; Key < 500; ++Key)
+    EXPECT_EQ(Table.Find(HashOf(Key), [&](const TKeySlot& S) { return S.Key == Key; }), nullptr) << Key;
+  for (int Key = 500; Key < 800; ++Key) Table.Add(TKeySlot{uint32_t(HashOf(Key)), Key, Key, true});
+  EXPECT_EQ(Table.size(), 300u);
+  EXPECT_EQ(Table.Bytes(), Bytes);
+  for (int Key = 0; Key < 800; ++Key) {
+    const TKeySlot* Found = Table.Find(HashOf(Key), [&](const TKeySlot& S) { return S.Key == Key; });
+    EXPECT_EQ(Found != nullptr, Key >= 500) << Key;
+  }
+}
+
 }  // namespace
