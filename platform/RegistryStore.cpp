@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "platform/CodePages.h"
+#include "platform/NativeFiles.h"
 
 namespace klv::platform::registry {
 
@@ -550,10 +551,12 @@ ReadStatus ReadWholeFile(const std::string& Path, std::string& Text, int& Err) {
 // Renames a damaged file aside, never over an earlier one.
 std::string SetAside(const std::string& Path) {
   std::string Target = Path + ".damaged";
-  struct stat St;
-  for (int N = 1; lstat(Target.c_str(), &St) == 0 && N < 1000; ++N) Target = Path + ".damaged." + std::to_string(N);
-  if (rename(Path.c_str(), Target.c_str()) != 0) return "";
-  return Target;
+  for (int N = 1; N < 1000; ++N) {
+    if (RenameNoReplace(Path, Target) == 0) return Target;
+    if (errno != EEXIST) return "";
+    Target = Path + ".damaged." + std::to_string(N);
+  }
+  return "";
 }
 
 // Temporary files of writers that died before their rename (only possible to find under

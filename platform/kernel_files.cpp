@@ -435,17 +435,58 @@ BOOL DeleteFile(LPCSTR FileName) {
   return TRUE;
 }
 
-int klv::platform::RenameNoReplace(const std::string& From, const std::string& To) {
-#ifdef SYS_renameat2
-  const long R = syscall(SYS_renameat2, AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), 1 /* RENAME_NOREPLACE */);
-  if (R == 0 || (errno != EINVAL && errno != ENOSYS)) return static_cast<int>(R);
-#endif
+namespace {
+
+std::atomic<bool> gRenameFallbackForced{false};
+
+// Moves From to To where the file system has no rename that refuses a taken name. Each
+// way claims To with a call that itself fails on a taken name, so a file created there
+// meanwhile is never replaced: a file becomes a second link (then loses its old name); a
+// folder (which cannot be linked) first claims To with an empty folder of its own, which
+// a folder rename may replace; where links are refused too, an empty file nobody may
+// open claims the name the same way.
+int RenameByClaimingTarget(const std::string& From, const std::string& To) {
   struct stat St;
-  if (lstat(To.c_str(), &St) == 0) {
-    errno = EEXIST;
+  if (lstat(From.c_str(), &St) != 0) return -1;
+  if (!S_ISDIR(St.st_mode)) {
+    if (linkat(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), 0) == 0) {
+      if (unlink(From.c_str()) == 0) return 0;
+      const int E = errno;
+      unlink(To.c_str());
+      errno = E;
+      return -1;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return -1;
+    const int Fd = open(To.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0);
+    if (Fd < 0) return -1;
+    close(Fd);
+  } else if (mkdir(To.c_str(), 0) != 0) {
     return -1;
   }
-  return rename(From.c_str(), To.c_str());
+  if (rename(From.c_str(), To.c_str()) == 0) return 0;
+  const int E = errno;
+  if (S_ISDIR(St.st_mode))
+    rmdir(To.c_str());
+  else
+    unlink(To.c_str());
+  errno = E;
+  return -1;
+}
+
+}  // namespace
+
+int klv::platform::RenameNoReplace(const std::string& From, const std::string& To) {
+  if (!gRenameFallbackForced.load(std::memory_order_relaxed)) {
+    // Called through syscall: the C library may lack the wrapper.
+    const long R = syscall(SYS_renameat2, AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), 1 /* RENAME_NOREPLACE */);
+    if (R == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+  }
+  return RenameByClaimingTarget(From, To);
+}
+
+void klv::platform::ForceRenameNoReplaceFallbackForTest(bool Force) {
+  gRenameFallbackForced.store(Force, std::memory_order_relaxed);
 }
 
 namespace {
