@@ -659,35 +659,25 @@ bool MergeIntoRootFile(const std::string& Directory, const std::string& RootName
   if (!ReadRoot(Directory, RootName, Stamp, Tree, Stamp, Problem))
     for (const auto& Op : Journal) Apply(Tree, Op);
   const std::string Text = WriteRegistryText(Tree);
-  std::string Temp = Path + ".tmpXXXXXX";
   Step(0);
-  const int Fd = mkostemp(Temp.data(), O_CLOEXEC);
-  if (Fd < 0) return Fail(errno, "cannot create a file in " + Directory);
+  ReplacementFile File(Path, 0600);
+  if (!File.Opened()) return Fail(errno, "cannot create a file in " + Directory);
   Step(1);
-  bool Ok = WriteAll(Fd, Text);
-  Step(2);
-  Ok = Ok && fsync(Fd) == 0;
+  bool Ok = WriteAll(File.Fd(), Text);
   int Err = errno;
-  if (close(Fd) != 0 && Ok) {
+  Step(2);
+  if (Ok && !File.Finish()) {
     Ok = false;
     Err = errno;
   }
   if (Ok) Step(3);
-  if (Ok && rename(Temp.c_str(), Path.c_str()) != 0) {
+  if (Ok && !File.Commit()) {
     Ok = false;
     Err = errno;
   }
-  if (!Ok) {
-    unlink(Temp.c_str());
-    return Fail(Err, "");
-  }
+  if (!Ok) return Fail(Err, "");
   Stamp = FileStamp::Of(Text);
   Step(4);
-  const int DirFd = open(Directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (DirFd >= 0) {
-    fsync(DirFd);
-    close(DirFd);
-  }
   return true;
 }
 

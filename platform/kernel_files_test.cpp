@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -321,6 +322,96 @@ TEST_P(RenameNoReplaceTest, AFileCreatedAtTheTargetMeanwhileIsNeverReplaced) {
   // Both orders happened, so the rounds did race.
   EXPECT_GT(CreatorWins, 0);
   EXPECT_GT(RenameWins, 0);
+}
+
+// The one way a file is replaced whole: written beside its target under a temporary
+// name, put in place by Commit, thrown away otherwise.
+class ReplacementFileTest : public testing::Test {
+ protected:
+  std::string At(const std::string& Name) const { return FFolder.Path() + "/" + Name; }
+  static bool Write(int Fd, const std::string& Data) {
+    return write(Fd, Data.data(), Data.size()) == static_cast<ssize_t>(Data.size());
+  }
+  static bool Put(const std::string& Path, const std::string& Data) {
+    const int Fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (Fd < 0) return false;
+    const bool Ok = Write(Fd, Data);
+    close(Fd);
+    return Ok;
+  }
+  // The names in the folder, sorted.
+  std::set<std::string> Names() const {
+    std::set<std::string> R;
+    for (const auto& E : std::filesystem::directory_iterator(FFolder.Path())) R.insert(E.path().filename().string());
+    return R;
+  }
+
+  klv::testing::TempFolder FFolder{"replace"};
+};
+
+TEST_F(ReplacementFileTest, CommitPutsTheWholeFileInPlaceWithItsMode) {
+  ASSERT_TRUE(Put(At("doc"), "old"));
+  {
+    ReplacementFile File(At("doc"), 0640);
+    ASSERT_TRUE(File.Opened());
+    EXPECT_EQ(File.TempName().rfind(At("doc.tmp"), 0), 0u) << File.TempName();
+    ASSERT_TRUE(Write(File.Fd(), "new"));
+    // Until the commit the target is the old file.
+    EXPECT_EQ(klv::testing::ReadFileBytes(At("doc")), "old");
+    ASSERT_TRUE(File.Commit());
+  }
+  EXPECT_EQ(klv::testing::ReadFileBytes(At("doc")), "new");
+  struct stat St;
+  ASSERT_EQ(stat(At("doc").c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 07777, 0640u);
+  EXPECT_EQ(Names(), std::set<std::string>{"doc"});
+}
+
+TEST_F(ReplacementFileTest, WhatIsNotCommittedLeavesTheTargetAndNoTemporary) {
+  struct Case {
+    const char* Name;
+    bool TargetExists;
+    bool CommitNoReplace;  // else dropped uncommitted
+  };
+  const Case Cases[] = {
+      {"dropped over an existing file", true, false},
+      {"dropped where there is none", false, false},
+      {"no-replace commit onto a taken name", true, true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Target = At("target");
+    if (C.TargetExists) ASSERT_TRUE(Put(Target, "old"));
+    {
+      ReplacementFile File(Target, 0644);
+      ASSERT_TRUE(File.Opened());
+      ASSERT_TRUE(Write(File.Fd(), "new"));
+      if (C.CommitNoReplace) {
+        errno = 0;
+        EXPECT_FALSE(File.Commit(true));
+        EXPECT_EQ(errno, EEXIST);
+      }
+    }
+    if (C.TargetExists) {
+      EXPECT_EQ(klv::testing::ReadFileBytes(Target), "old");
+      EXPECT_EQ(Names(), std::set<std::string>{"target"});
+    } else {
+      EXPECT_EQ(Names(), std::set<std::string>{});
+    }
+    unlink(Target.c_str());
+  }
+  // A folder that does not exist: no temporary, and the cause.
+  errno = 0;
+  ReplacementFile Missing(At("none/doc"), 0644);
+  EXPECT_FALSE(Missing.Opened());
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(ModeForNewFile, IsTheUsualModeLessTheUmask) {
+  const mode_t Old = umask(027);
+  const uint32_t Mode = ModeForNewFile();
+  umask(Old);
+  EXPECT_EQ(Mode, 0640u);
 }
 
 TEST_F(FilesTest, Attributes) {
