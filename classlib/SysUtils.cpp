@@ -16,6 +16,7 @@
 #include "classlib/Exceptions.h"
 #include "platform/Calendar.h"
 #include "platform/CodePages.h"
+#include "platform/NativeFiles.h"
 #include "platform/win32_kernel.h"
 
 namespace klv::classlib {
@@ -582,13 +583,9 @@ bool DeleteFile(const std::string& FileName) {
 bool RenameFile(const std::string& OldName, const std::string& NewName) {
   std::string a, b;
   if (!Native(OldName, a) || !Native(NewName, b)) return false;
-  // Like the Windows call, an existing target is not replaced.
-  struct stat st;
-  if (::lstat(b.c_str(), &st) == 0) {
-    errno = EEXIST;
-    return false;
-  }
-  return ::rename(a.c_str(), b.c_str()) == 0;
+  // Like the Windows call, an existing target is not replaced (not even one created while
+  // the rename runs).
+  return klv::platform::RenameNoReplace(a, b) == 0;
 }
 
 std::string GetCurrentDir() {
