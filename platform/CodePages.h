@@ -61,6 +61,8 @@ int32_t DecodeUtf8(std::string_view Bytes, size_t& I);
 // The same for a file name: a byte that does not decode is taken alone and gives
 // U+DC00 + the byte (U+DC80..U+DCFF), so that the name can go back to its bytes.
 char32_t DecodeFileNameChar(std::string_view Bytes, size_t& I);
+// The UTF-8 of one code point (at most U+10FFFF), appended to Out.
+void AppendUtf8(std::string& Out, char32_t C);
 
 // --- UTF-8 <-> a single-byte code page, counting what does not fit -------------
 // True when Bytes is well-formed UTF-8 (as strict as Utf8ToUtf16); NonAscii, when given,

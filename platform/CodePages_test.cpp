@@ -213,6 +213,12 @@ TEST(CodePages, TheUtf8DecoderSplitsEachSequenceAsTheReferenceDoes) {
     const bool Wellformed = std::find(C.Chars.begin(), C.Chars.end(), -1) == C.Chars.end();
     EXPECT_EQ(IsWellFormedUtf8(C.Bytes), Wellformed);
     EXPECT_EQ(Utf8ToUtf16(C.Bytes).has_value(), Wellformed);
+    if (Wellformed) {
+      // And the encoder gives the same bytes back.
+      std::string Encoded;
+      for (int32_t Char : Chars) AppendUtf8(Encoded, static_cast<char32_t>(Char));
+      EXPECT_EQ(Encoded, C.Bytes);
+    }
     // A file name goes back to its bytes whatever they are.
     EXPECT_EQ(WideToFileName(FileNameToWide(C.Bytes)), C.Bytes);
   }

@@ -136,7 +136,7 @@ bool IsAscii(std::string_view Text) {
 }
 
 // Windows-1251 bytes as UTF-8 (ASCII, the common case, as it is).
-void AppendUtf8(std::string& Out, std::string_view Bytes) {
+void AppendAsUtf8(std::string& Out, std::string_view Bytes) {
   if (IsAscii(Bytes))
     Out += Bytes;
   else
@@ -147,7 +147,7 @@ void AppendQuoted(std::string& Out, std::string_view Bytes) {
   Out.push_back('"');
   std::string Run;
   auto FlushRun = [&] {
-    AppendUtf8(Out, Run);
+    AppendAsUtf8(Out, Run);
     Run.clear();
   };
   for (char C : Bytes) {
@@ -174,7 +174,7 @@ void AppendKeyName(std::string& Out, std::string_view Bytes) {
     const auto B = static_cast<unsigned char>(Bytes[I]);
     const bool Trailing = I + 1 == Bytes.size() && (B == ' ');
     if (IsControlByte(B) || B == '%' || B == '\\' || B == '[' || B == ']' || Trailing || (I == 0 && B == ' ')) {
-      AppendUtf8(Out, Run);
+      AppendAsUtf8(Out, Run);
       Run.clear();
       Out.push_back('%');
       Out.push_back("0123456789ABCDEF"[B >> 4]);
@@ -183,7 +183,7 @@ void AppendKeyName(std::string& Out, std::string_view Bytes) {
       Run.push_back(Bytes[I]);
     }
   }
-  AppendUtf8(Out, Run);
+  AppendAsUtf8(Out, Run);
 }
 
 bool IsPlainString(const RegValue& V) {

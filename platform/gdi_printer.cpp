@@ -304,24 +304,6 @@ void Stroke(cairo_t* cr, const PenStroke& s) {
   cairo_stroke(cr);
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 }  // namespace
 
 void PrinterTextOut(DCObj* dc, FontInstance* f, const char16_t* text, UINT count, const int* adv, LONG total,
@@ -360,7 +342,7 @@ void PrinterTextOut(DCObj* dc, FontInstance* f, const char16_t* text, UINT count
       pen += adv[++i];
     }
     size_t before = utf8.size();
-    AppendUtf8(utf8, c);
+    klv::platform::AppendUtf8(utf8, c);
     bytes.push_back(static_cast<int>(utf8.size() - before));
     xs.push_back(at);
   }
