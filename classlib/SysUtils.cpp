@@ -744,9 +744,8 @@ int32_t FileSetAttr(const std::string& FileName, int32_t Attr) {
     mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
   } else if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
     // Give back write permission to whoever may read, the way a fresh file has it.
-    mode_t umask_now = ::umask(0);
-    ::umask(umask_now);
-    mode |= static_cast<mode_t>(((mode & (S_IRUSR | S_IRGRP | S_IROTH)) >> 1) & ~umask_now) | S_IWUSR;
+    mode |=
+        static_cast<mode_t>(((mode & (S_IRUSR | S_IRGRP | S_IROTH)) >> 1) & klv::platform::ModeForNewFile()) | S_IWUSR;
   }
   if (::chmod(n.c_str(), mode) != 0) return static_cast<int32_t>(ErrorFromErrno(errno));
   return 0;
