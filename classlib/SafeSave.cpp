@@ -26,6 +26,7 @@
 #include "classlib/Exceptions.h"
 #include "classlib/SysUtils.h"
 #include "platform/CodePages.h"
+#include "platform/NativeFiles.h"
 #include "platform/win32_kernel.h"
 #include "platform/win32_types.h"
 
@@ -75,12 +76,6 @@ std::string DirOf(const std::string& Native) {
 }
 
 std::string BaseOf(const std::string& Native) { return Native.substr(Native.rfind('/') + 1); }
-
-mode_t CurrentUmask() {
-  mode_t m = ::umask(0);
-  ::umask(m);
-  return m;
-}
 
 uint32_t ErrorOf(int Errno) { return Errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(Errno); }
 
@@ -611,7 +606,7 @@ TSafeFileStream::TSafeFileStream(const std::string& FileName) : THandleStream(-1
   } else if (errno != ENOENT) {
     Fail(ErrorOf(errno), true);
   } else {
-    FMode = 0666 & ~CurrentUmask();
+    FMode = klv::platform::ModeForNewFile();
   }
   FTempDir = dir;
   if (FInPlace) {

@@ -16,6 +16,7 @@
 #include "classlib/Exceptions.h"
 #include "platform/Calendar.h"
 #include "platform/CodePages.h"
+#include "platform/NativeFiles.h"
 #include "platform/win32_kernel.h"
 
 namespace klv::classlib {
@@ -582,13 +583,9 @@ bool DeleteFile(const std::string& FileName) {
 bool RenameFile(const std::string& OldName, const std::string& NewName) {
   std::string a, b;
   if (!Native(OldName, a) || !Native(NewName, b)) return false;
-  // Like the Windows call, an existing target is not replaced.
-  struct stat st;
-  if (::lstat(b.c_str(), &st) == 0) {
-    errno = EEXIST;
-    return false;
-  }
-  return ::rename(a.c_str(), b.c_str()) == 0;
+  // Like the Windows call, an existing target is not replaced (not even one created while
+  // the rename runs).
+  return klv::platform::RenameNoReplace(a, b) == 0;
 }
 
 std::string GetCurrentDir() {
@@ -747,9 +744,8 @@ int32_t FileSetAttr(const std::string& FileName, int32_t Attr) {
     mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
   } else if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
     // Give back write permission to whoever may read, the way a fresh file has it.
-    mode_t umask_now = ::umask(0);
-    ::umask(umask_now);
-    mode |= static_cast<mode_t>(((mode & (S_IRUSR | S_IRGRP | S_IROTH)) >> 1) & ~umask_now) | S_IWUSR;
+    mode |=
+        static_cast<mode_t>(((mode & (S_IRUSR | S_IRGRP | S_IROTH)) >> 1) & klv::platform::ModeForNewFile()) | S_IWUSR;
   }
   if (::chmod(n.c_str(), mode) != 0) return static_cast<int32_t>(ErrorFromErrno(errno));
   return 0;

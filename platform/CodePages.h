@@ -50,13 +50,27 @@ std::optional<std::u16string> ToUtf16(unsigned CodePage, std::string_view Bytes)
 // an unpaired surrogate).
 std::optional<std::string> FromUtf16(unsigned CodePage, std::u16string_view Text);
 
+// --- One UTF-8 character -------------------------------------------------------
+// The one decoder every UTF-8 reader here uses. Strict: overlong forms, surrogates,
+// values above U+10FFFF and cut sequences are malformed.
+// The character of Bytes at I (I < Bytes.size()), I moved past it; or -1 for a malformed
+// sequence, I then moved past the longest start of it that could have begun a character
+// (at least one byte): a following character is never swallowed, and each malformed
+// piece counts once.
+int32_t DecodeUtf8(std::string_view Bytes, size_t& I);
+// The same for a file name: a byte that does not decode is taken alone and gives
+// U+DC00 + the byte (U+DC80..U+DCFF), so that the name can go back to its bytes.
+char32_t DecodeFileNameChar(std::string_view Bytes, size_t& I);
+// The UTF-8 of one code point (at most U+10FFFF), appended to Out.
+void AppendUtf8(std::string& Out, char32_t C);
+
 // --- UTF-8 <-> a single-byte code page, counting what does not fit -------------
 // True when Bytes is well-formed UTF-8 (as strict as Utf8ToUtf16); NonAscii, when given,
 // tells whether it holds a character above U+007F.
 bool IsWellFormedUtf8(std::string_view Bytes, bool* NonAscii = nullptr);
 struct TCodePageFit {
-  std::string Text;         // in the code page, Replacement where a character does not fit
-  size_t Unfit = 0;         // characters (and malformed sequences) that did not fit
+  std::string Text;                       // in the code page, Replacement where a character does not fit
+  size_t Unfit = 0;                       // characters (and malformed sequences) that did not fit
   size_t FirstUnfit = std::string::npos;  // offset in Text of the first of them
 };
 // Never fails for a single-byte code page; a code page that is not one gives the bytes

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,68 @@ TEST(CodePages, MalformedUtf8IsRefused) {
   }
   EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x98\x80"), std::u16string(u"\U0001F600"));
   EXPECT_FALSE(Utf16ToUtf8(std::u16string(1, u'\xD800')));
+}
+
+// The one decoder against a reference: the expected values were made once by another
+// decoder (Python's, with its "replace" and "surrogateescape" handlers), -1 standing for
+// each replacement character.
+TEST(CodePages, TheUtf8DecoderSplitsEachSequenceAsTheReferenceDoes) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    std::vector<int32_t> Chars;           // DecodeUtf8, one a step
+    std::vector<char32_t> FileNameChars;  // DecodeFileNameChar, one a step
+  };
+  const Case Cases[] = {
+      {"ascii", std::string("\x41", 1), {0x41}, {0x41}},
+      {"nul", std::string("\x00", 1), {0x0}, {0x0}},
+      {"two bytes", std::string("\xC3\xA9", 2), {0xE9}, {0xE9}},
+      {"three bytes", std::string("\xE2\x82\xAC", 3), {0x20AC}, {0x20AC}},
+      {"four bytes", std::string("\xF0\x9F\x98\x80", 4), {0x1F600}, {0x1F600}},
+      {"smallest of three", std::string("\xE0\xA0\x80", 3), {0x800}, {0x800}},
+      {"smallest of four", std::string("\xF0\x90\x80\x80", 4), {0x10000}, {0x10000}},
+      {"largest", std::string("\xF4\x8F\xBF\xBF", 4), {0x10FFFF}, {0x10FFFF}},
+      {"before the surrogates", std::string("\xED\x9F\xBF", 3), {0xD7FF}, {0xD7FF}},
+      {"after the surrogates", std::string("\xEE\x80\x80", 3), {0xE000}, {0xE000}},
+      {"overlong C0", std::string("\xC0\xAF", 2), {-1, -1}, {0xDCC0, 0xDCAF}},
+      {"overlong C1", std::string("\xC1\xBF", 2), {-1, -1}, {0xDCC1, 0xDCBF}},
+      {"overlong of three", std::string("\xE0\x80\xAF", 3), {-1, -1, -1}, {0xDCE0, 0xDC80, 0xDCAF}},
+      {"overlong of four", std::string("\xF0\x80\x80\xAF", 4), {-1, -1, -1, -1}, {0xDCF0, 0xDC80, 0xDC80, 0xDCAF}},
+      {"high surrogate", std::string("\xED\xA0\x80", 3), {-1, -1, -1}, {0xDCED, 0xDCA0, 0xDC80}},
+      {"low surrogate", std::string("\xED\xBF\xBF", 3), {-1, -1, -1}, {0xDCED, 0xDCBF, 0xDCBF}},
+      {"past U+10FFFF", std::string("\xF4\x90\x80\x80", 4), {-1, -1, -1, -1}, {0xDCF4, 0xDC90, 0xDC80, 0xDC80}},
+      {"lead F5", std::string("\xF5\x80\x80\x80", 4), {-1, -1, -1, -1}, {0xDCF5, 0xDC80, 0xDC80, 0xDC80}},
+      {"byte FF", std::string("\xFF", 1), {-1}, {0xDCFF}},
+      {"bytes FE FF", std::string("\xFE\xFF", 2), {-1, -1}, {0xDCFE, 0xDCFF}},
+      {"lone continuation", std::string("\x80", 1), {-1}, {0xDC80}},
+      {"cut two", std::string("\xC3", 1), {-1}, {0xDCC3}},
+      {"cut three", std::string("\xE2\x82", 2), {-1}, {0xDCE2, 0xDC82}},
+      {"cut four", std::string("\xF0\x9F\x98", 3), {-1}, {0xDCF0, 0xDC9F, 0xDC98}},
+      {"cut three then ASCII", std::string("\xE2\x82\x41", 3), {-1, 0x41}, {0xDCE2, 0xDC82, 0x41}},
+      {"cut four then ASCII", std::string("\xF0\x9F\x41", 3), {-1, 0x41}, {0xDCF0, 0xDC9F, 0x41}},
+      {"lead then lead", std::string("\xC3\xC3\xA9", 3), {-1, 0xE9}, {0xDCC3, 0xE9}},
+      {"mixed", std::string("\x61\xD0\x96\x80\x7A", 5), {0x61, 0x416, -1, 0x7A}, {0x61, 0x416, 0xDC80, 0x7A}},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::vector<int32_t> Chars;
+    for (size_t I = 0; I < C.Bytes.size();) Chars.push_back(DecodeUtf8(C.Bytes, I));
+    EXPECT_EQ(Chars, C.Chars);
+    std::vector<char32_t> FileNameChars;
+    for (size_t I = 0; I < C.Bytes.size();) FileNameChars.push_back(DecodeFileNameChar(C.Bytes, I));
+    EXPECT_EQ(FileNameChars, C.FileNameChars);
+    const bool Wellformed = std::find(C.Chars.begin(), C.Chars.end(), -1) == C.Chars.end();
+    EXPECT_EQ(IsWellFormedUtf8(C.Bytes), Wellformed);
+    EXPECT_EQ(Utf8ToUtf16(C.Bytes).has_value(), Wellformed);
+    if (Wellformed) {
+      // And the encoder gives the same bytes back.
+      std::string Encoded;
+      for (int32_t Char : Chars) AppendUtf8(Encoded, static_cast<char32_t>(Char));
+      EXPECT_EQ(Encoded, C.Bytes);
+    }
+    // A file name goes back to its bytes whatever they are.
+    EXPECT_EQ(WideToFileName(FileNameToWide(C.Bytes)), C.Bytes);
+  }
 }
 
 TEST(MultiByteToWideChar, SizeQueryShortBufferAndTerminator) {

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "platform/CodePages.h"
+#include "platform/NativeFiles.h"
 
 namespace klv::platform::registry {
 
@@ -135,7 +136,7 @@ bool IsAscii(std::string_view Text) {
 }
 
 // Windows-1251 bytes as UTF-8 (ASCII, the common case, as it is).
-void AppendUtf8(std::string& Out, std::string_view Bytes) {
+void AppendAsUtf8(std::string& Out, std::string_view Bytes) {
   if (IsAscii(Bytes))
     Out += Bytes;
   else
@@ -146,7 +147,7 @@ void AppendQuoted(std::string& Out, std::string_view Bytes) {
   Out.push_back('"');
   std::string Run;
   auto FlushRun = [&] {
-    AppendUtf8(Out, Run);
+    AppendAsUtf8(Out, Run);
     Run.clear();
   };
   for (char C : Bytes) {
@@ -173,7 +174,7 @@ void AppendKeyName(std::string& Out, std::string_view Bytes) {
     const auto B = static_cast<unsigned char>(Bytes[I]);
     const bool Trailing = I + 1 == Bytes.size() && (B == ' ');
     if (IsControlByte(B) || B == '%' || B == '\\' || B == '[' || B == ']' || Trailing || (I == 0 && B == ' ')) {
-      AppendUtf8(Out, Run);
+      AppendAsUtf8(Out, Run);
       Run.clear();
       Out.push_back('%');
       Out.push_back("0123456789ABCDEF"[B >> 4]);
@@ -182,7 +183,7 @@ void AppendKeyName(std::string& Out, std::string_view Bytes) {
       Run.push_back(Bytes[I]);
     }
   }
-  AppendUtf8(Out, Run);
+  AppendAsUtf8(Out, Run);
 }
 
 bool IsPlainString(const RegValue& V) {
@@ -550,10 +551,12 @@ ReadStatus ReadWholeFile(const std::string& Path, std::string& Text, int& Err) {
 // Renames a damaged file aside, never over an earlier one.
 std::string SetAside(const std::string& Path) {
   std::string Target = Path + ".damaged";
-  struct stat St;
-  for (int N = 1; lstat(Target.c_str(), &St) == 0 && N < 1000; ++N) Target = Path + ".damaged." + std::to_string(N);
-  if (rename(Path.c_str(), Target.c_str()) != 0) return "";
-  return Target;
+  for (int N = 1; N < 1000; ++N) {
+    if (RenameNoReplace(Path, Target) == 0) return Target;
+    if (errno != EEXIST) return "";
+    Target = Path + ".damaged." + std::to_string(N);
+  }
+  return "";
 }
 
 // Temporary files of writers that died before their rename (only possible to find under
@@ -656,35 +659,25 @@ bool MergeIntoRootFile(const std::string& Directory, const std::string& RootName
   if (!ReadRoot(Directory, RootName, Stamp, Tree, Stamp, Problem))
     for (const auto& Op : Journal) Apply(Tree, Op);
   const std::string Text = WriteRegistryText(Tree);
-  std::string Temp = Path + ".tmpXXXXXX";
   Step(0);
-  const int Fd = mkostemp(Temp.data(), O_CLOEXEC);
-  if (Fd < 0) return Fail(errno, "cannot create a file in " + Directory);
+  ReplacementFile File(Path, 0600);
+  if (!File.Opened()) return Fail(errno, "cannot create a file in " + Directory);
   Step(1);
-  bool Ok = WriteAll(Fd, Text);
-  Step(2);
-  Ok = Ok && fsync(Fd) == 0;
+  bool Ok = WriteAll(File.Fd(), Text);
   int Err = errno;
-  if (close(Fd) != 0 && Ok) {
+  Step(2);
+  if (Ok && !File.Finish()) {
     Ok = false;
     Err = errno;
   }
   if (Ok) Step(3);
-  if (Ok && rename(Temp.c_str(), Path.c_str()) != 0) {
+  if (Ok && !File.Commit()) {
     Ok = false;
     Err = errno;
   }
-  if (!Ok) {
-    unlink(Temp.c_str());
-    return Fail(Err, "");
-  }
+  if (!Ok) return Fail(Err, "");
   Stamp = FileStamp::Of(Text);
   Step(4);
-  const int DirFd = open(Directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (DirFd >= 0) {
-    fsync(DirFd);
-    close(DirFd);
-  }
   return true;
 }
 

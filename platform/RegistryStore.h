@@ -191,7 +191,7 @@ bool MergeIntoRootFile(const std::string& Directory, const std::string& RootName
                        RegKey& Tree, FileStamp& Stamp, std::string& Problem, WriteFailure& Failure);
 
 // Tests only: called before each step of writing a root's file that touches the disk (0
-// the temporary made, 1 its bytes written, 2 forced to the disk, 3 renamed over the file,
-// 4 the folder forced to the disk), so a test can kill the writer at any of them.
+// the temporary made, 1 its bytes written, 2 forced to the disk, 3 renamed over the file
+// and the folder forced to the disk, 4 done), so a test can kill the writer at any of them.
 void SetWriteStepHookForTests(std::function<void(int Step)> Hook);
 }  // namespace klv::platform::registry

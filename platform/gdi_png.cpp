@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/NativeFiles.h"
 #include "platform/gdi_internal.h"
 
 namespace klv::platform {
@@ -59,38 +60,29 @@ bool WritePng(const Surface& s, const std::string& path, std::string* error) {
   }
   // Written beside the target and renamed over it once complete, so a failed
   // write never leaves a truncated file behind.
-  std::string tmp = path + ".tmp-XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back(0);
-  int fd = mkstemp(name.data());
-  if (fd < 0) {
-    SetError(error, "cannot create " + tmp + ": " + std::strerror(errno));
+  klv::platform::ReplacementFile file(path, klv::platform::ModeForNewFile());
+  if (!file.Opened()) {
+    SetError(error, "cannot create a file beside " + path + ": " + std::strerror(errno));
     return false;
   }
-  // mkstemp makes the file private; give it the usual permissions of a new file.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  FILE* fp = fdopen(fd, "wb");
+  const int fd = dup(file.Fd());
+  FILE* fp = fd >= 0 ? fdopen(fd, "wb") : nullptr;
   if (!fp) {
-    close(fd);
-    unlink(name.data());
+    if (fd >= 0) close(fd);
     SetError(error, "cannot open temporary file");
     return false;
   }
   bool ok = EncodeRows(fp, s);
-  if (ok && (std::fflush(fp) != 0 || fsync(fileno(fp)) != 0)) ok = false;
   if (std::fclose(fp) != 0) ok = false;
-  if (ok && std::rename(name.data(), path.c_str()) != 0) {
-    SetError(error, "cannot rename to " + path + ": " + std::strerror(errno));
-    unlink(name.data());
+  if (!ok) {
+    SetError(error, "cannot write " + path);
     return false;
   }
-  if (!ok) {
-    unlink(name.data());
-    SetError(error, "cannot write " + path);
+  if (!file.Commit()) {
+    SetError(error, "cannot write " + path + ": " + std::strerror(errno));
+    return false;
   }
-  return ok;
+  return true;
 }
 
 bool WritePng(HBITMAP bitmap, const std::string& path, std::string* error) {

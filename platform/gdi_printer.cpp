@@ -26,9 +26,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/CodePages.h"
+#include "platform/NativeFiles.h"
 #include "platform/Surface.h"
 #include "platform/gdi_font.h"
 #include "platform/gdi_internal.h"
@@ -53,7 +55,9 @@ struct PrinterDevice {
   printing::Spooler* spooler = nullptr;  // the job's
   std::string title;                     // UTF-8
   std::string output;                    // UTF-8 path; empty: the spooler
-  std::string tempPath;
+  std::string tempPath;                  // what cairo writes
+  // The output file's replacement (tempPath is its temporary); none for the spooler.
+  std::unique_ptr<klv::platform::ReplacementFile> replacement;
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   // What the page's cairo state holds now, so that a call changes only what differs
@@ -78,7 +82,10 @@ struct PrinterDevice {
 
   void Abort() {
     CloseCairo();
-    if (!tempPath.empty()) unlink(tempPath.c_str());
+    if (replacement)
+      replacement.reset();
+    else if (!tempPath.empty())
+      unlink(tempPath.c_str());
     tempPath.clear();
     if (job > 0 && spooler) spooler->CancelJob(name, job);
     job = 0;
@@ -297,24 +304,6 @@ void Stroke(cairo_t* cr, const PenStroke& s) {
   cairo_stroke(cr);
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 }  // namespace
 
 void PrinterTextOut(DCObj* dc, FontInstance* f, const char16_t* text, UINT count, const int* adv, LONG total,
@@ -353,7 +342,7 @@ void PrinterTextOut(DCObj* dc, FontInstance* f, const char16_t* text, UINT count
       pen += adv[++i];
     }
     size_t before = utf8.size();
-    AppendUtf8(utf8, c);
+    klv::platform::AppendUtf8(utf8, c);
     bytes.push_back(static_cast<int>(utf8.size() - before));
     xs.push_back(at);
   }
@@ -527,42 +516,25 @@ PrinterDevice* DeviceOf(HDC hdc) {
 
 // A temporary file for the document: beside the output file (so the rename that
 // publishes it stays on one file system), else in the temporary folder.
-std::string MakeTempFile(const std::string& output) {
-  std::string templ;
-  if (!output.empty()) {
-    size_t slash = output.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : output.substr(0, slash == 0 ? 1 : slash);
-    std::string base = slash == std::string::npos ? output : output.substr(slash + 1);
-    templ = dir + "/." + base + ".XXXXXX";
-  } else {
-    const char* tmp = std::getenv("TMPDIR");
-    templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/kelvora-print-XXXXXX";
-  }
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  int fd = mkstemp(buf.data());
+// The document for the spooler, in the temporary folder.
+std::string MakeSpoolFile() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/kelvora-print-XXXXXX";
+  const int fd = mkostemp(templ.data(), O_CLOEXEC);
   if (fd < 0) return std::string();
-  if (!output.empty()) {
-    // The file gets the permissions a new file gets, or keeps those of the one it
-    // replaces (mkstemp made it private).
-    struct stat st {};
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, stat(output.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask));
-  }
   close(fd);
-  return std::string(buf.data());
+  return templ;
+}
+
+// The output file's replacement: it gets the permissions a new file gets, or keeps those
+// of the one it replaces.
+std::unique_ptr<klv::platform::ReplacementFile> MakeReplacement(const std::string& output) {
+  struct stat st {};
+  const uint32_t mode = stat(output.c_str(), &st) == 0 ? (st.st_mode & 07777) : klv::platform::ModeForNewFile();
+  return std::make_unique<klv::platform::ReplacementFile>(output, mode);
 }
 
 void Log(const std::string& what) { std::fprintf(stderr, "kelvora: printing: %s\n", what.c_str()); }
-
-bool SyncFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = fsync(fd) == 0;
-  close(fd);
-  return ok;
-}
 
 }  // namespace
 
@@ -590,7 +562,14 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
-  std::string temp = MakeTempFile(output);
+  std::unique_ptr<klv::platform::ReplacementFile> replacement;
+  std::string temp;
+  if (output.empty()) {
+    temp = MakeSpoolFile();
+  } else {
+    replacement = MakeReplacement(output);
+    if (replacement->Opened()) temp = replacement->TempName();
+  }
   if (temp.empty()) {
     // The cause as the system gives it: a folder that does not exist is not a denied access.
     const int cause = errno;
@@ -617,7 +596,7 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     Log(std::string("cannot write the document: ") + cairo_status_to_string(cairo_surface_status(surface)));
     cairo_surface_destroy(surface);
-    unlink(temp.c_str());
+    if (!replacement) unlink(temp.c_str());
     if (job > 0) spooler.CancelJob(p->name, job);
     SetLastError(ERROR_ACCESS_DENIED);
     return SP_ERROR;
@@ -640,6 +619,7 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
   p->title = title;
   p->output = output;
   p->tempPath = temp;
+  p->replacement = std::move(replacement);
   p->job = job;
   p->spooler = &spooler;
   p->inDoc = true;
@@ -693,8 +673,9 @@ int EndDoc(HDC hdc) {
   bool ok = status == CAIRO_STATUS_SUCCESS;
   if (!ok) Log(std::string("cannot write the document: ") + cairo_status_to_string(status));
   if (ok && !p->output.empty()) {
-    ok = SyncFile(p->tempPath) && rename(p->tempPath.c_str(), p->output.c_str()) == 0;
+    ok = p->replacement->Commit();
     if (ok) {
+      p->replacement.reset();
       p->tempPath.clear();
     } else {
       Log("cannot write \"" + p->output + "\": " + std::strerror(errno));

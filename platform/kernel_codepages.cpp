@@ -184,78 +184,6 @@ const SingleByteCodePage* FindCodePage(unsigned CodePage) {
   }
 }
 
-// Decodes one UTF-8 sequence at S[I]; returns the code point and advances I, or -1 for a
-// malformed sequence (I then advances past the bytes that belong to it, at least 1, so a
-// following valid character is never swallowed).
-int32_t DecodeUtf8(std::string_view S, size_t& I) {
-  const auto B0 = static_cast<unsigned char>(S[I]);
-  if (B0 < 0x80) {
-    ++I;
-    return B0;
-  }
-  int Need;
-  uint32_t Cp;
-  if (B0 >= 0xC2 && B0 <= 0xDF) {
-    Need = 1;
-    Cp = B0 & 0x1F;
-  } else if (B0 >= 0xE0 && B0 <= 0xEF) {
-    Need = 2;
-    Cp = B0 & 0x0F;
-  } else if (B0 >= 0xF0 && B0 <= 0xF4) {
-    Need = 3;
-    Cp = B0 & 0x07;
-  } else {
-    ++I;
-    return -1;
-  }
-  size_t J = I + 1;
-  for (int K = 0; K < Need; ++K, ++J) {
-    if (J >= S.size()) {
-      I = J;
-      return -1;
-    }
-    const auto B = static_cast<unsigned char>(S[J]);
-    // The second byte's range excludes overlong forms, surrogates and values past
-    // U+10FFFF at once.
-    unsigned char Lo = 0x80, Hi = 0xBF;
-    if (K == 0) {
-      if (B0 == 0xE0)
-        Lo = 0xA0;
-      else if (B0 == 0xED)
-        Hi = 0x9F;
-      else if (B0 == 0xF0)
-        Lo = 0x90;
-      else if (B0 == 0xF4)
-        Hi = 0x8F;
-    }
-    if (B < Lo || B > Hi) {
-      I = J;
-      return -1;
-    }
-    Cp = (Cp << 6) | (B & 0x3F);
-  }
-  I = J;
-  return static_cast<int32_t>(Cp);
-}
-
-void AppendUtf8(std::string& Out, uint32_t Cp) {
-  if (Cp < 0x80) {
-    Out.push_back(static_cast<char>(Cp));
-  } else if (Cp < 0x800) {
-    Out.push_back(static_cast<char>(0xC0 | (Cp >> 6)));
-    Out.push_back(static_cast<char>(0x80 | (Cp & 0x3F)));
-  } else if (Cp < 0x10000) {
-    Out.push_back(static_cast<char>(0xE0 | (Cp >> 12)));
-    Out.push_back(static_cast<char>(0x80 | ((Cp >> 6) & 0x3F)));
-    Out.push_back(static_cast<char>(0x80 | (Cp & 0x3F)));
-  } else {
-    Out.push_back(static_cast<char>(0xF0 | (Cp >> 18)));
-    Out.push_back(static_cast<char>(0x80 | ((Cp >> 12) & 0x3F)));
-    Out.push_back(static_cast<char>(0x80 | ((Cp >> 6) & 0x3F)));
-    Out.push_back(static_cast<char>(0x80 | (Cp & 0x3F)));
-  }
-}
-
 void AppendUtf16(std::u16string& Out, uint32_t Cp) {
   if (Cp < 0x10000) {
     Out.push_back(static_cast<char16_t>(Cp));
@@ -389,7 +317,8 @@ TCodePageFit Utf8ToCodePageCounted(unsigned CodePage, std::string_view Utf8, cha
       continue;
     }
     int32_t C;
-    if (Cp && B0 >= 0xC2 && B0 <= 0xDF && I + 1 < Utf8.size() && (static_cast<unsigned char>(Utf8[I + 1]) & 0xC0) == 0x80) {
+    if (Cp && B0 >= 0xC2 && B0 <= 0xDF && I + 1 < Utf8.size() &&
+        (static_cast<unsigned char>(Utf8[I + 1]) & 0xC0) == 0x80) {
       // Two bytes (Cyrillic, Latin-1): the common case of the code pages here.
       C = ((B0 & 0x1F) << 6) | (static_cast<unsigned char>(Utf8[I + 1]) & 0x3F);
       I += 2;
@@ -559,38 +488,82 @@ std::optional<std::string> Utf16ToUtf8(std::u16string_view Text) {
   return Out;
 }
 
-namespace {
-
-// Decodes one UTF-8 sequence at S[I]; an invalid byte decodes as U+DC80 + byte.
-char32_t DecodeFileNameAt(std::string_view S, size_t& I) {
-  const auto B = static_cast<uint8_t>(S[I]);
-  auto Bad = [&]() -> char32_t {
-    ++I;
-    return 0xDC00 + B;  // bytes 0x80..0xFF become U+DC80..U+DCFF
-  };
-  if (B < 0x80) {
-    ++I;
-    return B;
+void AppendUtf8(std::string& Out, char32_t Cp) {
+  if (Cp < 0x80) {
+    Out.push_back(static_cast<char>(Cp));
+  } else if (Cp < 0x800) {
+    Out.push_back(static_cast<char>(0xC0 | (Cp >> 6)));
+    Out.push_back(static_cast<char>(0x80 | (Cp & 0x3F)));
+  } else if (Cp < 0x10000) {
+    Out.push_back(static_cast<char>(0xE0 | (Cp >> 12)));
+    Out.push_back(static_cast<char>(0x80 | ((Cp >> 6) & 0x3F)));
+    Out.push_back(static_cast<char>(0x80 | (Cp & 0x3F)));
+  } else {
+    Out.push_back(static_cast<char>(0xF0 | (Cp >> 18)));
+    Out.push_back(static_cast<char>(0x80 | ((Cp >> 12) & 0x3F)));
+    Out.push_back(static_cast<char>(0x80 | ((Cp >> 6) & 0x3F)));
+    Out.push_back(static_cast<char>(0x80 | (Cp & 0x3F)));
   }
-  int Len;
-  char32_t C;
-  if (B >= 0xC2 && B <= 0xDF) Len = 2, C = B & 0x1F;
-  else if (B >= 0xE0 && B <= 0xEF) Len = 3, C = B & 0x0F;
-  else if (B >= 0xF0 && B <= 0xF4) Len = 4, C = B & 0x07;
-  else return Bad();
-  if (I + Len > S.size()) return Bad();
-  for (int K = 1; K < Len; ++K) {
-    const auto T = static_cast<uint8_t>(S[I + K]);
-    if ((T & 0xC0) != 0x80) return Bad();
-    C = (C << 6) | (T & 0x3F);
-  }
-  if ((Len == 3 && C < 0x800) || (Len == 4 && (C < 0x10000 || C > 0x10FFFF)) || (C >= 0xD800 && C <= 0xDFFF))
-    return Bad();
-  I += Len;
-  return C;
 }
 
-}  // namespace
+int32_t DecodeUtf8(std::string_view S, size_t& I) {
+  const auto B0 = static_cast<unsigned char>(S[I]);
+  if (B0 < 0x80) {
+    ++I;
+    return B0;
+  }
+  int Need;
+  uint32_t Cp;
+  if (B0 >= 0xC2 && B0 <= 0xDF) {
+    Need = 1;
+    Cp = B0 & 0x1F;
+  } else if (B0 >= 0xE0 && B0 <= 0xEF) {
+    Need = 2;
+    Cp = B0 & 0x0F;
+  } else if (B0 >= 0xF0 && B0 <= 0xF4) {
+    Need = 3;
+    Cp = B0 & 0x07;
+  } else {
+    ++I;
+    return -1;
+  }
+  size_t J = I + 1;
+  for (int K = 0; K < Need; ++K, ++J) {
+    if (J >= S.size()) {
+      I = J;
+      return -1;
+    }
+    const auto B = static_cast<unsigned char>(S[J]);
+    // The second byte's range excludes overlong forms, surrogates and values past
+    // U+10FFFF at once.
+    unsigned char Lo = 0x80, Hi = 0xBF;
+    if (K == 0) {
+      if (B0 == 0xE0)
+        Lo = 0xA0;
+      else if (B0 == 0xED)
+        Hi = 0x9F;
+      else if (B0 == 0xF0)
+        Lo = 0x90;
+      else if (B0 == 0xF4)
+        Hi = 0x8F;
+    }
+    if (B < Lo || B > Hi) {
+      I = J;
+      return -1;
+    }
+    Cp = (Cp << 6) | (B & 0x3F);
+  }
+  I = J;
+  return static_cast<int32_t>(Cp);
+}
+
+char32_t DecodeFileNameChar(std::string_view S, size_t& I) {
+  const size_t At = I;
+  const int32_t C = DecodeUtf8(S, I);
+  if (C >= 0) return static_cast<char32_t>(C);
+  I = At + 1;
+  return 0xDC00 + static_cast<uint8_t>(S[At]);  // bytes 0x80..0xFF become U+DC80..U+DCFF
+}
 
 size_t FileNameToWideInto(std::string_view Bytes, char16_t* Out) {
   const auto* B = reinterpret_cast<const uint8_t*>(Bytes.data());
@@ -607,7 +580,7 @@ size_t FileNameToWideInto(std::string_view Bytes, char16_t* Out) {
     N += End - I;
     I = End;
     if (I == Size) break;
-    const char32_t C = DecodeFileNameAt(Bytes, I);
+    const char32_t C = DecodeFileNameChar(Bytes, I);
     if (C >= 0x10000) {
       Out[N++] = static_cast<char16_t>(0xD800 + ((C - 0x10000) >> 10));
       Out[N++] = static_cast<char16_t>(0xDC00 + ((C - 0x10000) & 0x3FF));
@@ -627,23 +600,7 @@ std::u16string FileNameToWide(std::string_view Bytes) {
 std::string WideToFileName(std::u16string_view Text) {
   std::string Out;
   Out.reserve(Text.size());
-  auto Put = [&](char32_t C) {
-    if (C < 0x80) {
-      Out.push_back(static_cast<char>(C));
-    } else if (C < 0x800) {
-      Out.push_back(static_cast<char>(0xC0 | (C >> 6)));
-      Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
-    } else if (C < 0x10000) {
-      Out.push_back(static_cast<char>(0xE0 | (C >> 12)));
-      Out.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
-      Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
-    } else {
-      Out.push_back(static_cast<char>(0xF0 | (C >> 18)));
-      Out.push_back(static_cast<char>(0x80 | ((C >> 12) & 0x3F)));
-      Out.push_back(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
-      Out.push_back(static_cast<char>(0x80 | (C & 0x3F)));
-    }
-  };
+  auto Put = [&](char32_t C) { AppendUtf8(Out, C); };
   for (size_t I = 0; I < Text.size(); ++I) {
     const char16_t U = Text[I];
     if (U >= 0xDC80 && U <= 0xDCFF) {
@@ -786,12 +743,11 @@ std::string Cp1251(std::string_view Utf8) {
   // one that fails.
   std::string r;
   for (size_t i = 0; i < Utf8.size();) {
-    auto b = static_cast<uint8_t>(Utf8[i]);
-    size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
-    n = std::min(n, Utf8.size() - i);
-    auto one = klv::platform::Utf8ToCp1251(Utf8.substr(i, n));
+    size_t End = i;
+    klv::platform::DecodeUtf8(Utf8, End);
+    auto one = klv::platform::Utf8ToCp1251(Utf8.substr(i, End - i));
     r += one ? *one : std::string("?");
-    i += n;
+    i = End;
   }
   return r;
 }

@@ -435,17 +435,58 @@ BOOL DeleteFile(LPCSTR FileName) {
   return TRUE;
 }
 
-int klv::platform::RenameNoReplace(const std::string& From, const std::string& To) {
-#ifdef SYS_renameat2
-  const long R = syscall(SYS_renameat2, AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), 1 /* RENAME_NOREPLACE */);
-  if (R == 0 || (errno != EINVAL && errno != ENOSYS)) return static_cast<int>(R);
-#endif
+namespace {
+
+std::atomic<bool> gRenameFallbackForced{false};
+
+// Moves From to To where the file system has no rename that refuses a taken name. Each
+// way claims To with a call that itself fails on a taken name, so a file created there
+// meanwhile is never replaced: a file becomes a second link (then loses its old name); a
+// folder (which cannot be linked) first claims To with an empty folder of its own, which
+// a folder rename may replace; where links are refused too, an empty file nobody may
+// open claims the name the same way.
+int RenameByClaimingTarget(const std::string& From, const std::string& To) {
   struct stat St;
-  if (lstat(To.c_str(), &St) == 0) {
-    errno = EEXIST;
+  if (lstat(From.c_str(), &St) != 0) return -1;
+  if (!S_ISDIR(St.st_mode)) {
+    if (linkat(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), 0) == 0) {
+      if (unlink(From.c_str()) == 0) return 0;
+      const int E = errno;
+      unlink(To.c_str());
+      errno = E;
+      return -1;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return -1;
+    const int Fd = open(To.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0);
+    if (Fd < 0) return -1;
+    close(Fd);
+  } else if (mkdir(To.c_str(), 0) != 0) {
     return -1;
   }
-  return rename(From.c_str(), To.c_str());
+  if (rename(From.c_str(), To.c_str()) == 0) return 0;
+  const int E = errno;
+  if (S_ISDIR(St.st_mode))
+    rmdir(To.c_str());
+  else
+    unlink(To.c_str());
+  errno = E;
+  return -1;
+}
+
+}  // namespace
+
+int klv::platform::RenameNoReplace(const std::string& From, const std::string& To) {
+  if (!gRenameFallbackForced.load(std::memory_order_relaxed)) {
+    // Called through syscall: the C library may lack the wrapper.
+    const long R = syscall(SYS_renameat2, AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), 1 /* RENAME_NOREPLACE */);
+    if (R == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+  }
+  return RenameByClaimingTarget(From, To);
+}
+
+void klv::platform::ForceRenameNoReplaceFallbackForTest(bool Force) {
+  gRenameFallbackForced.store(Force, std::memory_order_relaxed);
 }
 
 namespace {
@@ -460,6 +501,64 @@ bool FsyncDirectoryOf(const std::string& Path) {
   return Ok;
 }
 
+}  // namespace
+
+klv::platform::ReplacementFile::ReplacementFile(const std::string& Target, uint32_t Mode)
+    : target_(Target), mode_(Mode & 07777) {
+  std::string Name = Target + ".tmpXXXXXX";
+  const int Fd = mkostemp(Name.data(), O_CLOEXEC);
+  if (Fd < 0) return;
+  fd_ = Fd;
+  tempName_ = std::move(Name);
+}
+
+klv::platform::ReplacementFile::~ReplacementFile() {
+  if (fd_ >= 0) close(fd_);
+  if (!tempName_.empty()) unlink(tempName_.c_str());
+}
+
+bool klv::platform::ReplacementFile::Finish() {
+  if (finished_) return synced_;
+  finished_ = true;
+  if (fd_ < 0) return false;
+  synced_ = fchmod(fd_, static_cast<mode_t>(mode_)) == 0 && fsync(fd_) == 0;
+  const int E = errno;
+  if (close(fd_) != 0 && synced_) {
+    synced_ = false;
+  } else if (!synced_) {
+    errno = E;
+  }
+  fd_ = -1;
+  return synced_;
+}
+
+bool klv::platform::ReplacementFile::Commit(bool NoReplace) {
+  if (!Finish()) return false;
+  const int R = NoReplace ? RenameNoReplace(tempName_, target_) : rename(tempName_.c_str(), target_.c_str());
+  if (R != 0) return false;
+  tempName_.clear();
+  FsyncDirectoryOf(target_);
+  return true;
+}
+
+uint32_t klv::platform::ModeForNewFile() {
+  // Read from the process's status, as umask() cannot be asked without being changed
+  // (which another thread creating a file at that moment would feel).
+  if (FILE* F = fopen("/proc/self/status", "re")) {
+    char Line[256];
+    unsigned Mask = 0;
+    bool Found = false;
+    while (!Found && fgets(Line, sizeof Line, F)) Found = sscanf(Line, "Umask: %o", &Mask) == 1;
+    fclose(F);
+    if (Found) return 0666 & ~Mask;
+  }
+  const mode_t Mask = umask(022);
+  umask(Mask);
+  return 0666 & ~Mask;
+}
+
+namespace {
+
 // Copies From to To through a temporary file beside To (never a half-written To).
 bool CopyNative(const std::string& From, const std::string& To, bool FailIfExists) {
   const int In = open(From.c_str(), O_RDONLY | O_CLOEXEC);
@@ -473,16 +572,12 @@ bool CopyNative(const std::string& From, const std::string& To, bool FailIfExist
     close(In);
     return false;
   }
-  std::string Temp = To + ".klvtmpXXXXXX";
-  std::vector<char> TempName(Temp.begin(), Temp.end());
-  TempName.push_back('\0');
-  const int Out = mkostemp(TempName.data(), O_CLOEXEC);
-  if (Out < 0) {
+  klv::platform::ReplacementFile Out(To, St.st_mode & 07777);
+  if (!Out.Opened()) {
     SetPathError(errno, To);
     close(In);
     return false;
   }
-  Temp = TempName.data();
   bool Ok = true;
   int Err = 0;
   std::vector<char> Buf(1 << 16);
@@ -497,7 +592,7 @@ bool CopyNative(const std::string& From, const std::string& To, bool FailIfExist
     if (N == 0) break;
     ssize_t Done = 0;
     while (Done < N) {
-      const ssize_t W = write(Out, Buf.data() + Done, static_cast<size_t>(N - Done));
+      const ssize_t W = write(Out.Fd(), Buf.data() + Done, static_cast<size_t>(N - Done));
       if (W < 0) {
         if (errno == EINTR) continue;
         Ok = false;
@@ -508,36 +603,22 @@ bool CopyNative(const std::string& From, const std::string& To, bool FailIfExist
     }
     if (!Ok) break;
   }
-  if (Ok) {
-    fchmod(Out, St.st_mode & 07777);
-    const struct timespec Times[2] = {St.st_atim, St.st_mtim};
-    futimens(Out, Times);
-    if (fsync(Out) != 0) {
-      Ok = false;
-      Err = errno;
-    }
-  }
   close(In);
-  if (close(Out) != 0 && Ok) {
-    Ok = false;
-    Err = errno;
-  }
   if (Ok) {
-    const int R = FailIfExists ? RenameNoReplace(Temp, To) : rename(Temp.c_str(), To.c_str());
-    if (R != 0) {
+    const struct timespec Times[2] = {St.st_atim, St.st_mtim};
+    futimens(Out.Fd(), Times);
+    if (!Out.Commit(FailIfExists)) {
       Ok = false;
       Err = errno;
     }
   }
   if (!Ok) {
-    unlink(Temp.c_str());
     if (Err == EEXIST)
       SetLastError(ERROR_FILE_EXISTS);
     else
       SetPathError(Err, To);
     return false;
   }
-  FsyncDirectoryOf(To);
   return true;
 }
 

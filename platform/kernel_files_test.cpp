@@ -1,17 +1,22 @@
 // Files and folders with Windows-1251 names, and the error codes callers see.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "platform/CodePages.h"
+#include "platform/NativeFiles.h"
 #include "platform/TestSupport.h"
 #include "platform/win32_kernel.h"
 
@@ -53,7 +58,14 @@ TEST_F(FilesTest, CyrillicNamesBecomeUtf8OnDisk) {
   EXPECT_NE(GetFileAttributes(Backslashed.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(NativePath("C\xe0\\d"), std::optional<std::string>("Cа/d"));
   EXPECT_FALSE(NativePath(std::string("a\0b", 3)));
-  EXPECT_EQ(PathFromNative("日本.txt"), "\x98" "E6\x98" "97\x98" "A5\x98" "E6\x98" "9C\x98" "AC.txt");
+  EXPECT_EQ(PathFromNative("日本.txt"),
+            "\x98"
+            "E6\x98"
+            "97\x98"
+            "A5\x98"
+            "E6\x98"
+            "9C\x98"
+            "AC.txt");
   EXPECT_EQ(PathFromNative(kCyrNative), kCyrName);
 }
 
@@ -181,6 +193,225 @@ TEST_F(FilesTest, MoveCopyDeleteAndFolders) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
   EXPECT_TRUE(DeleteFile((Sub + "\\f").c_str()));
   EXPECT_TRUE(RemoveDirectory(Sub.c_str()));
+}
+
+// Both ways of the no-replace rename: the file system's own, and the claim of the target
+// taken where the file system has none.
+class RenameNoReplaceTest : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { ForceRenameNoReplaceFallbackForTest(GetParam()); }
+  void TearDown() override { ForceRenameNoReplaceFallbackForTest(false); }
+  std::string At(const std::string& Name) const { return FFolder.Path() + "/" + Name; }
+  static bool Put(const std::string& Path, const std::string& Data) {
+    const int Fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (Fd < 0) return false;
+    const bool Ok = write(Fd, Data.data(), Data.size()) == static_cast<ssize_t>(Data.size());
+    close(Fd);
+    return Ok;
+  }
+  static bool Exists(const std::string& Path) {
+    struct stat St;
+    return lstat(Path.c_str(), &St) == 0;
+  }
+
+  klv::testing::TempFolder FFolder{"rename"};
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, RenameNoReplaceTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& Info) {
+                           return Info.param ? std::string("ClaimingTheTarget") : std::string("FileSystemRename");
+                         });
+
+TEST_P(RenameNoReplaceTest, MovesEachKindToAFreeNameAndLeavesATakenOneAlone) {
+  enum class Kind { File, Folder, Link };
+  struct Case {
+    const char* Name;
+    Kind Source;
+    bool TargetTaken;
+    bool TargetIsFolder;
+  };
+  const Case Cases[] = {
+      {"file to a free name", Kind::File, false, false},         {"folder to a free name", Kind::Folder, false, false},
+      {"link to a free name", Kind::Link, false, false},         {"file onto a file", Kind::File, true, false},
+      {"file onto an empty folder", Kind::File, true, true},     {"folder onto a file", Kind::Folder, true, false},
+      {"folder onto an empty folder", Kind::Folder, true, true}, {"link onto a file", Kind::Link, true, false},
+  };
+  int N = 0;
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string From = At("from" + std::to_string(N)), To = At("to" + std::to_string(N));
+    ++N;
+    switch (C.Source) {
+      case Kind::File: ASSERT_TRUE(Put(From, "moved")); break;
+      case Kind::Folder:
+        ASSERT_EQ(mkdir(From.c_str(), 0755), 0);
+        ASSERT_TRUE(Put(From + "/inside", "moved"));
+        break;
+      case Kind::Link: ASSERT_EQ(symlink("nowhere", From.c_str()), 0); break;
+    }
+    if (C.TargetTaken) {
+      if (C.TargetIsFolder)
+        ASSERT_EQ(mkdir(To.c_str(), 0755), 0);
+      else
+        ASSERT_TRUE(Put(To, "there before"));
+    }
+    errno = 0;
+    const int R = RenameNoReplace(From, To);
+    if (C.TargetTaken) {
+      EXPECT_EQ(R, -1);
+      EXPECT_EQ(errno, EEXIST);
+      EXPECT_TRUE(Exists(From));
+      if (C.TargetIsFolder) {
+        EXPECT_FALSE(Exists(To + "/inside"));
+      } else {
+        EXPECT_EQ(klv::testing::ReadFileBytes(To), "there before");
+      }
+      continue;
+    }
+    EXPECT_EQ(R, 0);
+    EXPECT_FALSE(Exists(From));
+    struct stat St;
+    ASSERT_EQ(lstat(To.c_str(), &St), 0);
+    switch (C.Source) {
+      case Kind::File: EXPECT_EQ(klv::testing::ReadFileBytes(To), "moved"); break;
+      case Kind::Folder:
+        EXPECT_TRUE(S_ISDIR(St.st_mode));
+        EXPECT_EQ(klv::testing::ReadFileBytes(To + "/inside"), "moved");
+        break;
+      case Kind::Link: EXPECT_TRUE(S_ISLNK(St.st_mode)); break;
+    }
+  }
+  // A source that is missing is an error of its own, and leaves no claim behind.
+  errno = 0;
+  EXPECT_EQ(RenameNoReplace(At("missing"), At("claimed")), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(Exists(At("claimed")));
+}
+
+// A file created at the target while the rename runs is never replaced: in every round
+// exactly one of the two gets the name, and the loser's file stays where it was.
+TEST_P(RenameNoReplaceTest, AFileCreatedAtTheTargetMeanwhileIsNeverReplaced) {
+  const std::string From = At("moving"), To = At("contested");
+  int CreatorWins = 0, RenameWins = 0;
+  for (int Round = 0; Round < 400; ++Round) {
+    ASSERT_TRUE(Put(From, "moved"));
+    std::atomic<int> Ready{0};
+    bool Created = false;
+    std::thread Creator([&] {
+      Ready.fetch_add(1);
+      while (Ready.load() < 2) std::this_thread::yield();
+      Created = Put(To, "created");
+    });
+    Ready.fetch_add(1);
+    while (Ready.load() < 2) std::this_thread::yield();
+    const bool Renamed = RenameNoReplace(From, To) == 0;
+    Creator.join();
+    ASSERT_NE(Created, Renamed) << "round " << Round;
+    if (Created) {
+      ++CreatorWins;
+      ASSERT_EQ(klv::testing::ReadFileBytes(To), "created") << "round " << Round;
+      ASSERT_EQ(klv::testing::ReadFileBytes(From), "moved") << "round " << Round;
+      ASSERT_EQ(unlink(From.c_str()), 0);
+    } else {
+      ++RenameWins;
+      ASSERT_EQ(klv::testing::ReadFileBytes(To), "moved") << "round " << Round;
+      ASSERT_FALSE(Exists(From));
+    }
+    ASSERT_EQ(unlink(To.c_str()), 0);
+  }
+  // Both orders happened, so the rounds did race.
+  EXPECT_GT(CreatorWins, 0);
+  EXPECT_GT(RenameWins, 0);
+}
+
+// The one way a file is replaced whole: written beside its target under a temporary
+// name, put in place by Commit, thrown away otherwise.
+class ReplacementFileTest : public testing::Test {
+ protected:
+  std::string At(const std::string& Name) const { return FFolder.Path() + "/" + Name; }
+  static bool Write(int Fd, const std::string& Data) {
+    return write(Fd, Data.data(), Data.size()) == static_cast<ssize_t>(Data.size());
+  }
+  static bool Put(const std::string& Path, const std::string& Data) {
+    const int Fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (Fd < 0) return false;
+    const bool Ok = Write(Fd, Data);
+    close(Fd);
+    return Ok;
+  }
+  // The names in the folder, sorted.
+  std::set<std::string> Names() const {
+    std::set<std::string> R;
+    for (const auto& E : std::filesystem::directory_iterator(FFolder.Path())) R.insert(E.path().filename().string());
+    return R;
+  }
+
+  klv::testing::TempFolder FFolder{"replace"};
+};
+
+TEST_F(ReplacementFileTest, CommitPutsTheWholeFileInPlaceWithItsMode) {
+  ASSERT_TRUE(Put(At("doc"), "old"));
+  {
+    ReplacementFile File(At("doc"), 0640);
+    ASSERT_TRUE(File.Opened());
+    EXPECT_EQ(File.TempName().rfind(At("doc.tmp"), 0), 0u) << File.TempName();
+    ASSERT_TRUE(Write(File.Fd(), "new"));
+    // Until the commit the target is the old file.
+    EXPECT_EQ(klv::testing::ReadFileBytes(At("doc")), "old");
+    ASSERT_TRUE(File.Commit());
+  }
+  EXPECT_EQ(klv::testing::ReadFileBytes(At("doc")), "new");
+  struct stat St;
+  ASSERT_EQ(stat(At("doc").c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 07777, 0640u);
+  EXPECT_EQ(Names(), std::set<std::string>{"doc"});
+}
+
+TEST_F(ReplacementFileTest, WhatIsNotCommittedLeavesTheTargetAndNoTemporary) {
+  struct Case {
+    const char* Name;
+    bool TargetExists;
+    bool CommitNoReplace;  // else dropped uncommitted
+  };
+  const Case Cases[] = {
+      {"dropped over an existing file", true, false},
+      {"dropped where there is none", false, false},
+      {"no-replace commit onto a taken name", true, true},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Target = At("target");
+    if (C.TargetExists) ASSERT_TRUE(Put(Target, "old"));
+    {
+      ReplacementFile File(Target, 0644);
+      ASSERT_TRUE(File.Opened());
+      ASSERT_TRUE(Write(File.Fd(), "new"));
+      if (C.CommitNoReplace) {
+        errno = 0;
+        EXPECT_FALSE(File.Commit(true));
+        EXPECT_EQ(errno, EEXIST);
+      }
+    }
+    if (C.TargetExists) {
+      EXPECT_EQ(klv::testing::ReadFileBytes(Target), "old");
+      EXPECT_EQ(Names(), std::set<std::string>{"target"});
+    } else {
+      EXPECT_EQ(Names(), std::set<std::string>{});
+    }
+    unlink(Target.c_str());
+  }
+  // A folder that does not exist: no temporary, and the cause.
+  errno = 0;
+  ReplacementFile Missing(At("none/doc"), 0644);
+  EXPECT_FALSE(Missing.Opened());
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(ModeForNewFile, IsTheUsualModeLessTheUmask) {
+  const mode_t Old = umask(027);
+  const uint32_t Mode = ModeForNewFile();
+  umask(Old);
+  EXPECT_EQ(Mode, 0640u);
 }
 
 TEST_F(FilesTest, Attributes) {

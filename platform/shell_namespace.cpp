@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/CodePages.h"
+#include "platform/NativeFiles.h"
 #include "platform/shell_internal.h"
 
 namespace klv::platform::shell {
@@ -271,9 +272,12 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
     const auto Items = ItemsOf(FPidl);
     FDepth = Items.size();
     FFirstKind = Items.empty() ? ItemKind::Entry : Items[0].Kind;
-    if (Items.empty()) FPath = UserDir("DESKTOP");
-    else if (Items.size() == 1 && FFirstKind == ItemKind::Trash) FPath = TrashDir() + "/files";
-    else FPath = PathOfItems(Items);
+    if (Items.empty())
+      FPath = UserDir("DESKTOP");
+    else if (Items.size() == 1 && FFirstKind == ItemKind::Trash)
+      FPath = TrashDir() + "/files";
+    else
+      FPath = PathOfItems(Items);
     // Every entry's parsing name starts with it: converted once, not once per entry.
     FPathPrefixWide = NameToWide(FPath);
     if (FPathPrefixWide.empty() || FPathPrefixWide.back() != u'/') FPathPrefixWide += u'/';
@@ -550,7 +554,8 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
     const std::string From = FPath + "/" + std::string(V.Name);
     const std::string To = FPath + "/" + Name;
     if (From != To) {
-      if (!RenameNoReplace(From, To)) return HRESULT_FROM_WIN32(errno == EEXIST ? ERROR_ALREADY_EXISTS : ERROR_ACCESS_DENIED);
+      if (klv::platform::RenameNoReplace(From, To) != 0)
+        return HRESULT_FROM_WIN32(errno == EEXIST ? ERROR_ALREADY_EXISTS : ERROR_ACCESS_DENIED);
     }
     if (NewPidl) {
       *NewPidl = PidlFromItems({MakeItem(ItemKind::Entry, FlagsForPath(To, Name), Name)});
@@ -605,28 +610,6 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
     return false;
   }
 
-  static bool RenameNoReplace(const std::string& From, const std::string& To) {
-    if (renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without the no-replace rename: a hard link refuses an existing name
-    // for files; folders are checked first (a narrow race remains there).
-    struct stat St;
-    if (lstat(From.c_str(), &St) != 0) return false;
-    if (!S_ISDIR(St.st_mode)) {
-      if (link(From.c_str(), To.c_str()) != 0) return false;
-      if (unlink(From.c_str()) != 0) {
-        unlink(To.c_str());
-        return false;
-      }
-      return true;
-    }
-    if (lstat(To.c_str(), &St) == 0) {
-      errno = EEXIST;
-      return false;
-    }
-    return rename(From.c_str(), To.c_str()) == 0;
-  }
-
   int CompareItems(const ItemView& A, const ItemView& B, int Column, const std::string& PathA,
                    const std::string& PathB) const {
     const int RA = KindRank(A.Kind), RB = KindRank(B.Kind);
@@ -652,9 +635,10 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
         struct stat SA, SB;
         const bool OA = stat(PathA.c_str(), &SA) == 0, OB = stat(PathB.c_str(), &SB) == 0;
         if (OA && OB) {
-          if (Column == 1) C = SA.st_size < SB.st_size ? -1 : SA.st_size > SB.st_size ? 1 : 0;
+          if (Column == 1)
+            C = SA.st_size < SB.st_size ? -1 : SA.st_size > SB.st_size ? 1 : 0;
           else
-            C = SA.st_mtim.tv_sec != SB.st_mtim.tv_sec ? (SA.st_mtim.tv_sec < SB.st_mtim.tv_sec ? -1 : 1)
+            C = SA.st_mtim.tv_sec != SB.st_mtim.tv_sec     ? (SA.st_mtim.tv_sec < SB.st_mtim.tv_sec ? -1 : 1)
                 : SA.st_mtim.tv_nsec != SB.st_mtim.tv_nsec ? (SA.st_mtim.tv_nsec < SB.st_mtim.tv_nsec ? -1 : 1)
                                                            : 0;
         }
@@ -676,12 +660,10 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
     const bool Folder = IsFolderItem(V);
     switch (V.Kind) {
       case ItemKind::Home:
-        A = SFGAO_FOLDER | SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR | SFGAO_DROPTARGET | SFGAO_CANLINK |
-            SFGAO_CANCOPY | SFGAO_HASSUBFOLDER;
+        A = SFGAO_FOLDER | SFGAO_FILESYSTEM | SFGAO_FILESYSANCESTOR | SFGAO_DROPTARGET | SFGAO_CANLINK | SFGAO_CANCOPY |
+            SFGAO_HASSUBFOLDER;
         break;
-      case ItemKind::Computer:
-        A = SFGAO_FOLDER | SFGAO_FILESYSANCESTOR | SFGAO_HASSUBFOLDER;
-        break;
+      case ItemKind::Computer: A = SFGAO_FOLDER | SFGAO_FILESYSANCESTOR | SFGAO_HASSUBFOLDER; break;
       case ItemKind::Trash:
         A = SFGAO_FOLDER | SFGAO_DROPTARGET | SFGAO_CANLINK;
         if (Asked & SFGAO_HASSUBFOLDER) A |= HasSubFolder(TrashDir() + "/files", true) ? SFGAO_HASSUBFOLDER : 0;
@@ -703,8 +685,10 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
         A = SFGAO_FILESYSTEM | SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANLINK | SFGAO_CANRENAME | SFGAO_CANDELETE |
             SFGAO_HASPROPSHEET;
         if (V.Kind == ItemKind::TrashEntry) A &= ~(SFGAO_CANRENAME | SFGAO_CANLINK);
-        if (Folder) A |= SFGAO_FOLDER | SFGAO_FILESYSANCESTOR | SFGAO_DROPTARGET;
-        else A |= SFGAO_STREAM;
+        if (Folder)
+          A |= SFGAO_FOLDER | SFGAO_FILESYSANCESTOR | SFGAO_DROPTARGET;
+        else
+          A |= SFGAO_STREAM;
         if (V.Flags & kItemLink) A |= SFGAO_LINK;
         if (V.Flags & kItemHidden) A |= SFGAO_HIDDEN;
         if (Folder && (Asked & SFGAO_HASSUBFOLDER) && HasSubFolder(Path, false)) A |= SFGAO_HASSUBFOLDER;
@@ -757,9 +741,12 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
     }
     const ItemView& V = Items.back();
     if (V.Kind == ItemKind::Home || V.Kind == ItemKind::Computer || V.Kind == ItemKind::Trash) {
-      if (ForParsing && !(Flags & SHGDN_FORADDRESSBAR)) *Out = VirtualParseName(V.Kind);
-      else if (V.Kind == ItemKind::Home && ForParsing) *Out = NameToWide(HomeDir());
-      else *Out = VirtualName(V.Kind);
+      if (ForParsing && !(Flags & SHGDN_FORADDRESSBAR))
+        *Out = VirtualParseName(V.Kind);
+      else if (V.Kind == ItemKind::Home && ForParsing)
+        *Out = NameToWide(HomeDir());
+      else
+        *Out = VirtualName(V.Kind);
       return true;
     }
     const std::string Path = PathOfItems(Items);
@@ -796,9 +783,12 @@ class FolderImpl final : public IShellFolder2, public IShellIcon, public IShellI
       const std::u16string_view Guid(Text.data(), 40);
       std::u16string_view Rest(Text.data() + 40, Text.size() - 40);
       ItemKind Kind;
-      if (SameAsciiNoCase(Guid, kShellNameHome)) Kind = ItemKind::Home;
-      else if (SameAsciiNoCase(Guid, kShellNameComputer)) Kind = ItemKind::Computer;
-      else if (SameAsciiNoCase(Guid, kShellNameTrash)) Kind = ItemKind::Trash;
+      if (SameAsciiNoCase(Guid, kShellNameHome))
+        Kind = ItemKind::Home;
+      else if (SameAsciiNoCase(Guid, kShellNameComputer))
+        Kind = ItemKind::Computer;
+      else if (SameAsciiNoCase(Guid, kShellNameTrash))
+        Kind = ItemKind::Trash;
       else if (SameAsciiNoCase(Guid, kShellNameDocuments) && Rest.empty()) {
         const std::string Docs = UserDir("DOCUMENTS");
         struct stat St;
@@ -893,7 +883,8 @@ HRESULT FolderImpl::GetDetailsOf(LPCITEMIDLIST Pidl, UINT Column, SHELLDETAILS* 
   if (Column == 2) {
     SHFILEINFOW Info{};
     std::u16string W = NameToWide(Path);
-    if (Path.empty() || !SHGetFileInfoW(W.c_str(), 0, &Info, sizeof Info, SHGFI_TYPENAME)) return SetStrRet(&Details->str, u"");
+    if (Path.empty() || !SHGetFileInfoW(W.c_str(), 0, &Info, sizeof Info, SHGFI_TYPENAME))
+      return SetStrRet(&Details->str, u"");
     return SetStrRet(&Details->str, Info.szTypeName);
   }
   struct stat St;
@@ -967,8 +958,7 @@ HRESULT StrRetToStrW(STRRET* Str, LPCITEMIDLIST Pidl, LPWSTR* Out) {
       Text = klv::platform::Cp1251ToUtf16(std::string_view(P, strnlen(P, Cb - Str->uOffset)));
       break;
     }
-    default:
-      return E_INVALIDARG;
+    default: return E_INVALIDARG;
   }
   *Out = TaskText(Text);
   return *Out ? S_OK : E_OUTOFMEMORY;

@@ -66,35 +66,6 @@ char32_t Fold(char32_t C) {
   return C;
 }
 
-// Decodes one UTF-8 sequence at S[I]; an invalid byte decodes as U+DC80 + byte.
-char32_t DecodeAt(std::string_view S, size_t& I) {
-  const auto B = static_cast<uint8_t>(S[I]);
-  auto Bad = [&]() -> char32_t {
-    ++I;
-    return 0xDC00 + B;  // bytes 0x80..0xFF become U+DC80..U+DCFF
-  };
-  if (B < 0x80) {
-    ++I;
-    return B;
-  }
-  int Len;
-  char32_t C;
-  if (B >= 0xC2 && B <= 0xDF) Len = 2, C = B & 0x1F;
-  else if (B >= 0xE0 && B <= 0xEF) Len = 3, C = B & 0x0F;
-  else if (B >= 0xF0 && B <= 0xF4) Len = 4, C = B & 0x07;
-  else return Bad();
-  if (I + Len > S.size()) return Bad();
-  for (int K = 1; K < Len; ++K) {
-    const auto T = static_cast<uint8_t>(S[I + K]);
-    if ((T & 0xC0) != 0x80) return Bad();
-    C = (C << 6) | (T & 0x3F);
-  }
-  if ((Len == 3 && C < 0x800) || (Len == 4 && (C < 0x10000 || C > 0x10FFFF)) || (C >= 0xD800 && C <= 0xDFFF))
-    return Bad();
-  I += Len;
-  return C;
-}
-
 bool IsDigit(char32_t C) { return C >= '0' && C <= '9'; }
 
 }  // namespace
@@ -270,9 +241,7 @@ std::string PathOfItems(const std::vector<ItemView>& Items) {
   std::string Path;
   size_t Next = 1;
   switch (Items[0].Kind) {
-    case ItemKind::Home:
-      Path = HomeDir();
-      break;
+    case ItemKind::Home: Path = HomeDir(); break;
     case ItemKind::Computer:
       if (Items.size() < 2) return {};
       Path = std::string(Items[1].Name);
@@ -287,8 +256,7 @@ std::string PathOfItems(const std::vector<ItemView>& Items) {
       Path = UserDir("DESKTOP");
       Next = 0;
       break;
-    default:
-      return {};
+    default: return {};
   }
   for (size_t I = Next; I < Items.size(); ++I) {
     if (Path.empty() || Path.back() != '/') Path += '/';
@@ -388,7 +356,7 @@ int CompareNames(std::string_view A, std::string_view B) {
   size_t I = 0, J = 0;
   while (I < A.size() && J < B.size()) {
     size_t I0 = I, J0 = J;
-    const char32_t CA = DecodeAt(A, I), CB = DecodeAt(B, J);
+    const char32_t CA = DecodeFileNameChar(A, I), CB = DecodeFileNameChar(B, J);
     if (IsDigit(CA) && IsDigit(CB)) {
       // Digit runs compare by value: skip leading zeros, then the longer run is bigger.
       size_t EA = I0, EB = J0;

@@ -87,9 +87,6 @@ std::string FromXLineBreaks(const std::string& text);
 std::string Utf8ToLatin1(const std::string& utf8);
 std::string Latin1ToUtf8(const std::string& latin1);
 
-// Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
-// U+10FFFF, no cut sequence).
-bool IsUtf8(std::string_view bytes);
 // Text another program gave, as UTF-8: the X STRING type is Latin-1; the other text
 // types are UTF-8, and bytes that are not UTF-8 after all are read as Windows-1251, the
 // code page of this program's own texts, in which every byte is a character.

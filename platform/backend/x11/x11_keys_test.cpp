@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CodePages.h"
 #include "platform/Keyboard.h"
 #include "platform/backend/x11/X11Keys.h"
 
@@ -340,11 +341,13 @@ TEST(X11Keys, Latin1Conversions) {
   for (const Case& c : cases) {
     EXPECT_EQ(Utf8ToLatin1(c.utf8), c.latin1);
   }
-  // Broken UTF-8 loses no following text.
+  // Broken UTF-8 loses no following text: each malformed piece is one '?', and an
+  // overlong form is malformed, not the character it spells.
   EXPECT_EQ(Utf8ToLatin1("a\xC3"
                          "b\x80"
                          "c\xE2\x82"),
-            "a?b?c??");
+            "a?b?c?");
+  EXPECT_EQ(Utf8ToLatin1("\xC0\xAF\xC1\x81"), "????");
   // Latin-1 always converts and round-trips.
   std::string all;
   for (int i = 1; i < 256; ++i) all.push_back(static_cast<char>(i));
@@ -352,8 +355,8 @@ TEST(X11Keys, Latin1Conversions) {
 }
 
 TEST(X11Keys, ForeignTextThatIsNotUtf8IsReadAsWindows1251) {
+  using klv::platform::IsWellFormedUtf8;
   using klv::platform::x11::ForeignTextToUtf8;
-  using klv::platform::x11::IsUtf8;
   struct Case {
     const char* name;
     std::string bytes;
@@ -371,7 +374,7 @@ TEST(X11Keys, ForeignTextThatIsNotUtf8IsReadAsWindows1251) {
       {"past U+10FFFF", "\xF4\x90\x80\x80", false, "фђ\xD0\x82\xD0\x82"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IsUtf8(c.bytes), c.utf8) << c.name;
+    EXPECT_EQ(IsWellFormedUtf8(c.bytes), c.utf8) << c.name;
     EXPECT_EQ(ForeignTextToUtf8(c.bytes, false), c.asText) << c.name;
   }
   // The X STRING type is Latin-1 whatever its bytes.
