@@ -18,7 +18,8 @@
 #   undo      processor ms in the 3 s after the undo of a word typed at the end
 # Kelvora runs twice: with its code explorer panel behind another tab (the default) and in
 # front ("kelvora+ce": the stored layout of a first run, the explorer's tab made active).
-# At 1 GB only the first screen, the settled time and the memory are taken.
+# At 1 GB only the first screen, the settled time and the memory are taken, of Kelvora with
+# its explorer hidden and gvim.
 #
 # Then the find in files (bench/find_in_files, the engine alone) against grep -rFoI and
 # rg -F (each printing every match; the counts must be equal) on the unpacked package and on
@@ -274,7 +275,12 @@ for s in $sizes; do
   n=$rounds
   [ "$s" -ge 1024 ] && n=1
   for ((r = 0; r < n; r++)); do
-    for p in "${available[@]}"; do one "$s" "$p"; done
+    for p in "${available[@]}"; do
+      # At 1 GB the program with its explorer hidden and gvim only (kwrite's memory at
+      # 35 times the file would not fit).
+      [ "$s" -ge 1024 ] && [ "$p" != kelvora ] && [ "$p" != gvim ] && continue
+      one "$s" "$p"
+    done
   done
 done
 
