@@ -74,10 +74,13 @@ echo "package: $(basename "$pkg"/*.deb), $(find "$pkg/tree" -type f | wc -l) fil
 find_row() {
   local tree=$1 lit=$2 r t0 ours="" grep_n rg_n ours_n best_o=999999 best_g=999999 best_r=999999 ms
   for ((r = 0; r < ${FIND_ROUNDS:-3}; r++)); do
+    # Timed as the others are, from the exec to the end (the bench's own figure leaves out
+    # its start and end).
+    t0=$(cmp_now_ms)
     ours=$(taskset -c "$cores" "$finder" "$tree" "$lit" 1)
+    ms=$(($(cmp_now_ms) - t0))
     ours_n=${ours#matches=}
     ours_n=${ours_n%% *}
-    ms=$(python3 -c "print(int(float('${ours##*seconds=}') * 1000))")
     ((ms < best_o)) && best_o=$ms
     t0=$(cmp_now_ms)
     grep_n=$( (LC_ALL=C taskset -c "$cores" grep -rFoI -- "$lit" "$tree" || [ $? = 1 ]) | wc -l)
@@ -222,7 +225,8 @@ one() {
       if [ "$prog" = kelvora+ce ]; then mkdir -p "$home/.config/kelvora" && cp "$template" "$home/.config/kelvora/HKEY_CURRENT_USER.reg"; fi
       ;;
     gvim) title=' - VIM$'; region="0 150 950 900"; cmd=(gvim -f) ;;
-    kwrite) title='KWrite'; region="130 150 900 900"; cmd=(kwrite) ;;
+    # kwrite's title in WM_NAME (Latin-1) ends before its dash: the file's name is looked for.
+    kwrite) title='^big[0-9]+\.php '; region="130 150 900 900"; cmd=(kwrite) ;;
   esac
   t0=$(cmp_now_ms)
   line=$(cmp_in_home "$home" "$probe" --title "$title" --region $region --rows 60 --timeout-ms "$limit" \
