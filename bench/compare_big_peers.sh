@@ -72,16 +72,18 @@ echo "package: $(basename "$pkg"/*.deb), $(find "$pkg/tree" -type f | wc -l) fil
 # ---- find in files ------------------------------------------------------------------------------
 # find_row TREE LITERAL: the best of the rounds of each tool, made in turn; the counts must agree.
 find_row() {
-  local tree=$1 lit=$2 r t0 ours="" grep_n rg_n ours_n best_o=999999 best_g=999999 best_r=999999 ms
+  local tree=$1 lit=$2 r t0 ours="" grep_n rg_n ours_n best_o=999999 best_e=999999 best_g=999999 best_r=999999 ms
   for ((r = 0; r < ${FIND_ROUNDS:-3}; r++)); do
-    # Timed as the others are, from the exec to the end (the bench's own figure leaves out
-    # its start and end).
+    # Timed as the others are, from the exec to the end, and by the bench itself (the
+    # search alone: without the program's start and end).
     t0=$(cmp_now_ms)
     ours=$(taskset -c "$cores" "$finder" "$tree" "$lit" 1)
     ms=$(($(cmp_now_ms) - t0))
     ours_n=${ours#matches=}
     ours_n=${ours_n%% *}
     ((ms < best_o)) && best_o=$ms
+    ms=$(python3 -c "print(int(float('${ours##*seconds=}') * 1000))")
+    ((ms < best_e)) && best_e=$ms
     t0=$(cmp_now_ms)
     grep_n=$( (LC_ALL=C taskset -c "$cores" grep -rFoI -- "$lit" "$tree" || [ $? = 1 ]) | wc -l)
     ms=$(($(cmp_now_ms) - t0))
@@ -97,14 +99,15 @@ find_row() {
       best_r=0
     fi
   done
-  python3 - "$lit" "$ours_n" "$best_o" "$grep_n" "$best_g" "$rg_n" "$best_r" "$(find "$tree" -type f | wc -l)" <<'PY'
+  python3 - "$lit" "$ours_n" "$best_o" "$best_e" "$grep_n" "$best_g" "$rg_n" "$best_r" "$(find "$tree" -type f | wc -l)" <<'PY'
 import sys
-lit, on, o, gn, g, rn, r, files = sys.argv[1:]
-o, g, r, files = int(o), int(g), int(r), int(files)
+lit, on, o, e, gn, g, rn, r, files = sys.argv[1:]
+o, e, g, r, files = int(o), int(e), int(g), int(r), int(files)
 same = "equal" if on == gn and (rn == "-" or rn == on) else "DIFFER"
-print("  %-12s find_in_files %6d ms (%s)  grep -rFoI %6d ms (%s)  rg -F %6s ms (%s)  counts %s  x grep %.2f  x rg %s  "
-      "per file %.1f us" % ("'%s'" % lit, o, on, g, gn, r if rn != "-" else "-", rn, same, o / max(g, 1),
-                             "%.2f" % (o / max(r, 1)) if rn != "-" else "-", o * 1000 / max(files, 1)))
+print("  %-12s find_in_files %6d ms (search %d ms; %s)  grep -rFoI %6d ms (%s)  rg -F %6s ms (%s)  counts %s  "
+      "x grep %.2f (search %.2f)  x rg %s  per file %.1f us (search %.1f us)"
+      % ("'%s'" % lit, o, e, on, g, gn, r if rn != "-" else "-", rn, same, o / max(g, 1), e / max(g, 1),
+         "%.2f" % (o / max(r, 1)) if rn != "-" else "-", o * 1000 / max(files, 1), e * 1000 / max(files, 1)))
 PY
 }
 
@@ -263,6 +266,9 @@ one() {
     read -r _ hwm < <(cmp_memory_kb "$pid")
   fi
   cmp_stop "$pid"
+  # A peer ended so keeps its recovery file beside the document, and would ask about it at
+  # its next start.
+  rm -f "$CMP_WORK"/.big*.swp "$CMP_WORK"/.big*.kate-swp
   echo "$size $prog $first $settled $cpu $rss $hwm $end $mid $undo $(stat -c %s "$file")" >>"$CMP_WORK/runs"
   tail -n 1 "$CMP_WORK/runs" >&2
   rm -rf "$home"
