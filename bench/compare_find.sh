@@ -18,6 +18,9 @@ FILES=${2:-20000}
 MB=${3:-200}
 WINDOW=${4:+$(realpath "$4")}
 command -v grep >/dev/null || { echo "grep is missing"; exit 77; }
+CMP_NAME=compare_find
+# shellcheck source=bench/compare_lib.sh
+source "$(dirname "$0")/compare_lib.sh"
 # KLV_FIND_TREE=folder: the tree is made there once and kept, for runs one after another.
 if [ -n "${KLV_FIND_TREE:-}" ]; then
   TREE=$KLV_FIND_TREE
@@ -29,50 +32,7 @@ else
   MAKE=yes
 fi
 
-[ $MAKE = no ] || python3 - "$TREE" "$FILES" "$MB" <<'PY'
-import os, random, sys
-root, files, mb = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-rnd = random.Random(20261213)
-# Four big files hold a fifth of it (a generated page, a dump, a log): whole blocks of them
-# are searched, not only the start of many small ones.
-big = [mb * 1024 * 1024 // 20] * 4
-size = (mb * 1024 * 1024 - sum(big)) // files
-words_ru = "привет мир документ строка поиск файл текст редактор функция значение".split()
-html = ['<div class="row"><a href="/page{n}.html">link {n}</a></div>', '<p id="p{n}">text of the page {n}</p>',
-        '<script>document.getElementById("x{n}").value = {n};</script>', '<td class="cell">{n}</td>']
-php = ['$value{n} = strlen($name) + {n};', 'function f{n}($a) {{ return $a * {n}; }}', 'echo "<b>" . $row[{n}] . "</b>";',
-       'if ($x{n} == null) {{ $x{n} = array(); }}']
-def text_block(kind, target):
-    out, n, total = [], 0, 0
-    while total < target:
-        n += 1
-        if kind == 0:
-            line = rnd.choice(html).format(n=n)
-        elif kind == 1:
-            line = rnd.choice(php).format(n=n)
-        else:
-            line = " ".join(rnd.choice(words_ru) for _ in range(rnd.randint(4, 12)))
-        if rnd.random() < 0.02:
-            line += " klvNeedle" + ("klvNeedle" if rnd.random() < 0.3 else "")
-        out.append(line)
-        total += len(line) + 1
-    data = "\n".join(out) + "\n"
-    return data.encode("cp1251")
-for i in range(files):
-    d = os.path.join(root, "d%02d" % (i % 40), "s%02d" % (i % 7))
-    os.makedirs(d, exist_ok=True)
-    kind = i % 3
-    name = os.path.join(d, "f%05d.%s" % (i, ("html", "php", "txt")[kind]))
-    body = text_block(kind, size)
-    if i % 50 == 0:
-        body = b"\x00\x01BIN klvNeedle\x00" + body  # binary: left out by both
-        name = name[:-4] + ".bin"
-    with open(name, "wb") as f:
-        f.write(body)
-for i, b in enumerate(big):
-    with open(os.path.join(root, "big%d.%s" % (i, ("html", "php")[i % 2])), "wb") as f:
-        f.write(text_block(i % 2, b))
-PY
+[ $MAKE = no ] || cmp_small_tree "$TREE" "$FILES" "$MB"
 [ $MAKE = no ] || [ -z "${KLV_FIND_TREE:-}" ] || : >"$TREE/done"
 BYTES=$(du -sb "$TREE" | cut -f1)
 FILES=$(find "$TREE" -type f | wc -l)

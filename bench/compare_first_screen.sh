@@ -24,45 +24,21 @@ quiet=${QUIET_MS:-300}
 # The probe watches each start this long (it would settle on the splash otherwise); the
 # pictures are then found in its log.
 watch=${WATCH_MS:-$((3000 + size * 60))}
-for tool in Xvfb c++ python3; do
-  command -v "$tool" >/dev/null || { echo "compare_first_screen: $tool is not installed" >&2; exit 1; }
-done
-work=$(mktemp -d)
-xvfb=""
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
-probe=$work/start_picture_probe
-if ! c++ -O2 -std=c++20 "$(dirname "$0")/start_picture_probe.cpp" -lXdamage -lXfixes -lXext -lX11 \
-    -o "$probe"; then
-  echo "compare_first_screen: cannot build the probe (needs libxdamage-dev, libxext-dev, libx11-dev)" >&2
-  exit 1
-fi
-python3 - "$work/big.php" "$size" <<'PY'
-import sys
-want, out, size, i = int(sys.argv[2]) << 20, [], 0, 0
-while size < want:
-    s = ('<?php\n/**\n * Item %d\n */\nclass Item%d {\n    private $name = "item%d";\n'
-         '    public function getName() { return $this->name; }\n'
-         '    public function render($rows) {\n        foreach ($rows as $r) { echo "<tr><td>" . '
-         'htmlspecialchars($r) . "</td></tr>"; }\n    }\n}\n?>\n<div class="item">%d</div>\n' % (i, i, i, i))
-    out.append(s)
-    size += len(s)
-    i += 1
-open(sys.argv[1], 'w').write(''.join(out))
-PY
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -extension GLX 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset XAUTHORITY
+CMP_NAME=compare_first_screen
+# shellcheck source=bench/compare_lib.sh
+source "$(dirname "$0")/compare_lib.sh"
+cmp_init Xvfb c++ python3
+work=$CMP_WORK
+probe=$(cmp_probe start_picture_probe.cpp -lXdamage -lXfixes -lXext -lX11)
+cmp_php_file "$work/big.php" $((size << 20))
+cmp_display
 
 # one LABEL BINARY: appends "LABEL map_ms first_draw_ms picture_ms" and its trace.
 one() {
   local label=$1 bin=$2 home line pid
-  home=$(mktemp -d "$work/home.XXXX")
-  mkdir -p "$home/run" && chmod 700 "$home/run"
+  home=$(cmp_home)
   rm -f "$work/pid"
-  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
-    XDG_RUNTIME_DIR=$home/run KLV_BACKEND=x11 KLV_START_TRACE=1 \
+  KLV_START_TRACE=1 cmp_in_home "$home" \
     "$probe" --quiet-ms 600000 --timeout-ms "$watch" --pid-file "$work/pid" --log -- "$bin" "$work/big.php" \
     >"$work/probe.out" 2>"$work/trace" &
   local probe_pid=$!

@@ -20,38 +20,14 @@ set -uo pipefail
 
 kelvora=$(realpath "${1:?usage: compare_start_memory.sh path/to/kelvora [RUNS]}")
 runs=${2:-3}
-for tool in Xvfb c++; do
-  command -v "$tool" >/dev/null || { echo "compare_start_memory: $tool is not installed" >&2; exit 1; }
-done
-work=$(mktemp -d)
-xvfb=""
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
-probe=$work/start_picture_probe
-if ! c++ -O2 -std=c++20 "$(dirname "$0")/start_picture_probe.cpp" -lXdamage -lXfixes -lXext -lX11 \
-    -o "$probe"; then
-  echo "compare_start_memory: cannot build the probe (needs libxdamage-dev, libxext-dev, libx11-dev)" >&2
-  exit 1
-fi
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -extension GLX 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset XAUTHORITY
-
-python3 - "$work/small.php" <<'PY'
-import sys
-out, i = [], 0
-while sum(map(len, out)) < 34 * 1024:
-    out.append('<?php\n/**\n * Item %d\n */\nclass Item%d {\n    private $name = "item%d";\n'
-               '    public function getName() { return $this->name; }\n'
-               '    public function render($rows) {\n        foreach ($rows as $r) { echo "<tr><td>" . '
-               'htmlspecialchars($r) . "</td></tr>"; }\n    }\n}\n?>\n<div class="item">%d</div>\n' % (i, i, i, i))
-    i += 1
-open(sys.argv[1], 'w').write(''.join(out))
-PY
-
-now_ms() { echo $((${EPOCHREALTIME//[.,]/} / 1000)); }
+CMP_NAME=compare_start_memory
+# shellcheck source=bench/compare_lib.sh
+source "$(dirname "$0")/compare_lib.sh"
+cmp_init Xvfb c++ python3
+work=$CMP_WORK
+probe=$(cmp_probe start_picture_probe.cpp -lXdamage -lXfixes -lXext -lX11)
+cmp_display
+cmp_php_file "$work/small.php" $((34 * 1024))
 
 # one NAME COMMAND...: prints "NAME picture_ms rss_kb pss_kb map_ms first_draw_ms grab_ms"
 # for one start.
@@ -59,22 +35,20 @@ one() {
   local name=$1 home pid probe_pid t0 line="" cpu lastcpu="" idle=0 log=()
   shift
   [ -n "${KLV_START_LOG:-}" ] && log=(--log) && echo "-- $name" >&2
-  home=$(mktemp -d "$work/home.XXXX")
-  mkdir -p "$home/run" && chmod 700 "$home/run"
+  home=$(cmp_home)
   rm -f "$work/probe.out" "$work/pid"
-  t0=$(now_ms)
-  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
-    XDG_RUNTIME_DIR=$home/run KLV_BACKEND=x11 \
+  t0=$(cmp_now_ms)
+  cmp_in_home "$home" \
     "$probe" --timeout-ms 20000 --pid-file "$work/pid" "${log[@]}" -- "$@" "$work/small.php" >"$work/probe.out" &
   probe_pid=$!
-  while (($(now_ms) - t0 < 25000)); do
+  while (($(cmp_now_ms) - t0 < 25000)); do
     line=$(head -n 1 "$work/probe.out" 2>/dev/null)
     [ -n "$line" ] && break
     sleep 0.02
   done
   pid=$(cat "$work/pid" 2>/dev/null)
   # Settled in memory: no processor time for a second.
-  while [ -n "$pid" ] && (($(now_ms) - t0 < 40000)); do
+  while [ -n "$pid" ] && (($(cmp_now_ms) - t0 < 40000)); do
     cpu=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null) || break
     if [ "$cpu" = "$lastcpu" ]; then ((++idle >= 10)) && break; else idle=0; lastcpu=$cpu; fi
     sleep 0.1

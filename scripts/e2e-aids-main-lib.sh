@@ -132,11 +132,8 @@ explorer_bottom() {
 # hint_words_repeat IMG: true when the window image holds two words and the second is drawn
 # as the first one's start ("string str"); otherwise says what it holds.
 hint_words_repeat() {
-  python3 - "$E2E_HERE/xwd-text.py" "$1" <<'PY'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("xwdtext", sys.argv[1])
-xt = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(xt)
+  xwd_python "$1" <<'PY'
+import sys
 img = xt.Pixels(xt.xp.XwdImage(sys.argv[2]))
 w, h = img.width - 2, img.height - 2
 found = xt.words(img, 1, 1, w, h)

@@ -74,11 +74,8 @@ SB_HINT=(350 749 615 10)
 hint_shown() { [ "$(dark_in "${SB_HINT[@]}")" -gt 20 ]; }
 # The top "Y" of the toolbar docked at the left: its grip is the first thing drawn in the dock.
 left_top() {
-  grab && "$PY" - "$PIX" "$WORK/screen.xwd" "${LEFT_DOCK[@]}" <<'PY'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
-xp = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(xp)
+  grab && xwd_python "$WORK/screen.xwd" "${LEFT_DOCK[@]}" <<'PY'
+import sys
 img = xp.XwdImage(sys.argv[2])
 x0, y0, w, h = map(int, sys.argv[3:7])
 for y in range(y0, y0 + h):
@@ -142,11 +139,8 @@ menu_sel() {
   [ -n "$m" ] || return 0
   grab || return 1
   # shellcheck disable=SC2086
-  "$PY" - "$PIX" "$WORK/screen.xwd" $m <<'PY'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
-xp = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(xp)
+  xwd_python "$WORK/screen.xwd" $m <<'PY'
+import sys
 img = xp.XwdImage(sys.argv[2])
 x0, y0, w, h = map(int, sys.argv[3:7])
 row = next((y - y0 for y in range(y0, y0 + h) if sum(img.pixel(x, y) == 0x0A246A for x in range(x0, x0 + w)) > w // 2), "-")

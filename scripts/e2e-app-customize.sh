@@ -83,11 +83,8 @@ on_left() { [ "$(dark_in "${LEFT_DOCK[@]}")" -gt 100 ]; }
 # The right end "X" of the dark pixels (pictures, grips) of the toolbars' row in a fresh
 # grab: it moves right by a button when a toolbar gains one.
 toolbars_end() {
-  grab && "$PY" - "$PIX" "$SHOT" "${TOOLBAR_ROW[@]}" <<'PY'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
-xp = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(xp)
+  grab && xwd_python "$SHOT" "${TOOLBAR_ROW[@]}" <<'PY'
+import sys
 img = xp.XwdImage(sys.argv[2])
 x0, y0, w, h = map(int, sys.argv[3:7])
 end = max((x for x in range(x0, x0 + w) for y in range(y0, y0 + h) if xp.dark(img.pixel(x, y))), default=-1)
@@ -100,11 +97,8 @@ selected_command() {
   local x y
   read -r x y _ < <(X xdotool getwindowgeometry --shell "$1" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}')
   X xwd -silent -id "$1" -out "$WORK/dialog.xwd" || return 1
-  "$PY" - "$PIX" "$WORK/dialog.xwd" "$x" "$y" "$HIGHLIGHT" <<'PY'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
-xp = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(xp)
+  xwd_python "$WORK/dialog.xwd" "$x" "$y" "$HIGHLIGHT" <<'PY'
+import sys
 img = xp.XwdImage(sys.argv[2])
 ox, oy, colour = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5], 16)
 # The command list starts about 150 pixels into the dialog, right of the categories.
@@ -338,11 +332,8 @@ SEPARATOR_AREA=(106 48 12 20)  # from Save all's right edge over the group's sep
 # The columns of the area "left top width height" holding 16 or more black pixels one under
 # another.
 black_columns() {
-  grab && "$PY" - "$PIX" "$SHOT" "$@" <<'PY'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
-xp = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(xp)
+  grab && xwd_python "$SHOT" "$@" <<'PY'
+import sys
 img = xp.XwdImage(sys.argv[2])
 x0, y0, w, h = map(int, sys.argv[3:7])
 n = 0
@@ -357,11 +348,8 @@ PY
 }
 # The pixels of the area "left top width height", one string.
 pixels_of() {
-  grab && "$PY" - "$PIX" "$SHOT" "$@" <<'PY'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
-xp = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(xp)
+  grab && xwd_python "$SHOT" "$@" <<'PY'
+import sys
 img = xp.XwdImage(sys.argv[2])
 x0, y0, w, h = map(int, sys.argv[3:7])
 print("".join("%06x" % img.pixel(x, y) for y in range(y0, y0 + h) for x in range(x0, x0 + w)))
@@ -369,11 +357,8 @@ PY
 }
 # The pixels of the area "left top width height" that are clearly red (Close's cross).
 red_in() {
-  grab && "$PY" - "$PIX" "$SHOT" "$@" <<'PY'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
-xp = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(xp)
+  grab && xwd_python "$SHOT" "$@" <<'PY'
+import sys
 img = xp.XwdImage(sys.argv[2])
 x0, y0, w, h = map(int, sys.argv[3:7])
 print(sum(1 for x in range(x0, x0 + w) for y in range(y0, y0 + h)

@@ -77,11 +77,8 @@ kept() { cp "$SHOT" "$WORK/$1.xwd" && echo "$WORK/$1.xwd"; }
 # text_area: "LEFT TOP RIGHT BOTTOM PITCH" of the document's text area in $SHOT (screen
 # pixels; PITCH is the line height, from the gutter's line numbers). Fails when there is none.
 text_area() {
-  python3 - "$TXT" "$SHOT" <<'PY'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("xwdtext", sys.argv[1])
-xt = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(xt)
+  xwd_python "$SHOT" <<'PY'
+import sys
 img = xt.Pixels(xt.xp.XwdImage(sys.argv[2]))
 WHITE = 0xFFFFFF
 def extent(x, y):
@@ -148,11 +145,8 @@ PANEL_CLICK=$(caret_panel)
 # left of the "d" (where only the space before it is).
 # (One process looks at the four columns: a poll slower than the blink could keep missing it.)
 caret_shown() {
-  shot && python3 - "$PIX" "$SHOT" $((X_DELTA - 4)) $(($(row_top 2) + 1)) $((PITCH - 2)) <<'PY'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
-xp = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(xp)
+  shot && xwd_python "$SHOT" $((X_DELTA - 4)) $(($(row_top 2) + 1)) $((PITCH - 2)) <<'PY'
+import sys
 img = xp.XwdImage(sys.argv[2])
 x0, y0, h = map(int, sys.argv[3:6])
 sys.exit(0 if any(all(xp.dark(img.pixel(x, y0 + j)) for j in range(h)) for x in range(x0, x0 + 4)) else 1)

@@ -10,11 +10,8 @@ grab() { X xwd -silent -id "$WID" -out "$WORK/tree.xwd"; }
 # One line per row shown, top to bottom: "X WIDTH SIGNATURE" of its last word (the name; the
 # signature is its bitmap), read from the last grab in one go.
 row_names() {
-  python3 - "$E2E_HERE/xwd-text.py" "$WORK/tree.xwd" $TREE_LEFT $ROW_TOP $TREE_WIDTH <<'PY'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("xwdtext", sys.argv[1])
-xt = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(xt)
+  xwd_python "$WORK/tree.xwd" $TREE_LEFT $ROW_TOP $TREE_WIDTH <<'PY'
+import sys
 img = xt.Pixels(xt.xp.XwdImage(sys.argv[2]))
 left, top, width = map(int, sys.argv[3:6])
 for k in range(27):

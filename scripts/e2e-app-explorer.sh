@@ -188,11 +188,8 @@ open_row 1 8 && pass "hidden files are still shown after a restart: Home lists i
 grab_screen() { X xwd -silent -root -out "$WORK/$1.xwd"; }
 # changed BEFORE AFTER X Y W H: how many pixels of the box differ between the two grabs.
 changed() {
-  python3 - "$E2E_HERE/xwd-text.py" "$WORK/$1.xwd" "$WORK/$2.xwd" "$3" "$4" "$5" "$6" <<'PY'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("xwdtext", sys.argv[1])
-xt = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(xt)
+  xwd_python "$WORK/$1.xwd" "$WORK/$2.xwd" "$3" "$4" "$5" "$6" <<'PY'
+import sys
 a = xt.Pixels(xt.xp.XwdImage(sys.argv[2]))
 b = xt.Pixels(xt.xp.XwdImage(sys.argv[3]))
 x, y, w, h = map(int, sys.argv[4:8])

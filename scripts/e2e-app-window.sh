@@ -79,11 +79,8 @@ colour_in() { grab && "$PY" "$PIX" count "$SHOT" "$@"; }
 # panel's name span x 300..440 (the name takes the bar's start). Where the panels stand
 # depends on what else the window's bottom holds. Empty when none.
 bottom_grip() {
-  grab && "$PY" - "$PIX" "$SHOT" <<'PY'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
-xp = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(xp)
+  grab && xwd_python "$SHOT" <<'PY'
+import sys
 img = xp.XwdImage(sys.argv[2])
 def line(y):
     first = img.pixel(300, y)

@@ -307,17 +307,28 @@ close_and_wait() {
   fi
 }
 
+# xwd_python ARGS... <<'PY' ... PY: runs the Python program on standard input with the readers
+# of screen images loaded: xp (xwd-pixels.py: an image's pixels) and xt (xwd-text.py: the text
+# in one). sys.argv[1] is this folder; the program's own arguments follow from sys.argv[2].
+xwd_python() {
+  python3 -c '
+import importlib.util, os, sys
+spec = importlib.util.spec_from_file_location("xwdtext", os.path.join(sys.argv[1], "xwd-text.py"))
+xt = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(xt)
+sys.argv[0] = "-"
+exec(compile(sys.stdin.read(), "<stdin>", "exec"), {"__name__": "__main__", "sys": sys, "xp": xt.xp, "xt": xt})
+' "$E2E_HERE" "$@"
+}
+
 # menu_caption WID N: the centre "X Y" of the N-th (from 1) caption of the program's main
 # menu bar, in window WID's coordinates: the first row under the window's own caption whose
 # dark pixels form seven runs (the seven captions), and the middle of its N-th run. Fails
 # while the menu bar is not painted.
 menu_caption() {
   X xwd -silent -id "$1" -out "$WORK/menu.xwd" || return 1
-  python3 - "$E2E_HERE/xwd-pixels.py" "$WORK/menu.xwd" "$2" <<'PY'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("xwdpixels", sys.argv[1])
-xp = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(xp)
+  xwd_python "$WORK/menu.xwd" "$2" <<'PY'
+import sys
 img = xp.XwdImage(sys.argv[2])
 def runs_at(y):
     runs, start, last = [], None, None
