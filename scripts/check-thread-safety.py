@@ -88,7 +88,8 @@ def clang_args(args, clang, source):
         if a in ("-c", "-MD", "-MMD", "-Winvalid-pch") or a in GCC_ONLY or a.endswith(".cxx") or a.endswith(".cpp"):
             continue
         out.append(a)
-    return out + ["-fsyntax-only", "-Wthread-safety", "-Werror", os.path.join(ROOT, source)]
+    # A warning switch only g++ knows is no finding.
+    return out + ["-fsyntax-only", "-Wno-unknown-warning-option", "-Wthread-safety", "-Werror", os.path.join(ROOT, source)]
 
 
 # A probe that must be refused: if it compiles, the annotations expand to nothing or the
