@@ -532,28 +532,7 @@ TEST(Picture, AFailedLoadKeepsTheOldPicture) {
 
 namespace {
 
-// Every truncation and many single-byte corruptions of valid files either load or are
-// reported as invalid graphics; none may crash or read outside the data (the sanitizer
-// build checks that).
-template <class G>
-void ExpectEveryDamageReported(const std::string& Good) {
-  auto Try = [](const std::string& Data) {
-    G Graphic;
-    TStringStream S(Data);
-    try {
-      Graphic.LoadFromStream(&S);
-    } catch (const EInvalidGraphic&) {}
-  };
-  for (size_t Len = 0; Len < Good.size(); ++Len) Try(Good.substr(0, Len));
-  for (size_t i = 0; i < Good.size(); ++i)
-    for (uint8_t V : {uint8_t(0x00), uint8_t(0xFF), uint8_t(Good[i] ^ 0x80)}) {
-      std::string D = Good;
-      D[i] = char(V);
-      Try(D);
-    }
-}
-
-TEST(BitmapRead, DamagedFilesNeverCrash) {
+TEST(BitmapRead, DamagedFilesLoadAPictureOrAreReported) {
   for (const char* Name : {"quad24.bmp", "quad24_os2.bmp", "quad8_pal.bmp"}) {
     SCOPED_TRACE(Name);
     ExpectEveryDamageReported<TBitmap>(ReadFile(Fixture(Name)));
@@ -571,7 +550,7 @@ TEST(BitmapRead, DamagedFilesNeverCrash) {
   ExpectEveryDamageReported<TBitmap>(MakeBmp(Fields));
 }
 
-TEST(Icon, DamagedFilesNeverCrash) {
+TEST(Icon, DamagedFilesLoadAPictureOrAreReported) {
   std::vector<uint32_t> Px(16 * 16, 0x336699);
   TBitmap Color;
   klv::classlib::SetBitmapPixels(&Color, 16, 16, Px.data());

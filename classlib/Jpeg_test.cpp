@@ -151,24 +151,14 @@ TEST(Jpeg, PicturesOpenJpegFiles) {
 
 namespace {
 
-TEST(Jpeg, DamagedFilesNeverCrash) {
-  // Every truncation and single-byte corruption either decodes or raises EJPEG /
-  // EInvalidGraphic; the sanitizer build checks that nothing reads outside the data.
+TEST(Jpeg, DamagedFilesLoadAPictureOrAreReported) {
+  // A refused file raises EJPEG (an EInvalidGraphic) or EInvalidGraphic itself. A file cut
+  // inside its compressed data still shows what it holds, the rest grey, as libjpeg
+  // decodes it; one cut before the data starts (the start-of-scan marker) has no picture.
   const std::string Good = ReadFile(Fixture("quad.jpg"));
-  auto Try = [](const std::string& Data) {
-    TJPEGImage J;
-    TStringStream S(Data);
-    try {
-      J.LoadFromStream(&S);
-    } catch (const EInvalidGraphic&) {}
-  };
-  for (size_t Len = 0; Len < Good.size(); Len += 3) Try(Good.substr(0, Len));
-  for (size_t i = 0; i < Good.size(); ++i)
-    for (uint8_t V : {uint8_t(0x00), uint8_t(0xFF)}) {
-      std::string D = Good;
-      D[i] = char(V);
-      Try(D);
-    }
+  const size_t ScanStart = Good.find("\xFF\xDA");
+  ASSERT_NE(ScanStart, std::string::npos);
+  ExpectEveryDamageReported<TJPEGImage>(Good, 3, ScanStart + 2);
 }
 
 // A progressive JPEG of a 16 x 16 gradient made here, its last scan repeated Extra times.

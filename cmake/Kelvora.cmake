@@ -8,6 +8,22 @@
 
 set(KLV_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 
+# Warnings are errors where the tree is known to build without any: g++ in RelWithDebInfo,
+# the default build and CI's. Other build types (the sanitizer build is Debug and
+# instrumented) and the fuzz build (clang) warn differently and keep warnings as warnings;
+# -DKLV_WERROR=OFF turns it off anywhere (a newer compiler with new warnings).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo"
+   AND NOT KLV_SANITIZE AND NOT KLV_FUZZ)
+  set(klv_werror_default ON)
+else()
+  set(klv_werror_default OFF)
+endif()
+option(KLV_WERROR "Treat compiler warnings as errors" ${klv_werror_default})
+if(KLV_WERROR)
+  # A precompiled header that does not fit is a slower build, not a broken one.
+  list(APPEND KLV_WARNINGS -Werror -Wno-error=invalid-pch)
+endif()
+
 # Objects must not depend on the folder the tree was cloned into, so that ccache hits
 # across clones (with base_dir and hash_dir = false, which ./test sets): absolute paths
 # leave __FILE__ and the debug information. Paths the tests need come from one
@@ -163,7 +179,11 @@ endif()
 # using-directives, so a source that defines a helper under a name another source of its
 # target also uses for something else, or includes the X11 headers (whose macros break
 # later code), is compiled alone: klv_compile_alone(<sources>...). -DKLV_UNITY=OFF
-# compiles every source alone.
+# compiles every source alone. Our headers, parsed again by every batch, are most of a
+# library batch's time: 32 sources of app/ compile in 46 s of processor time as one batch
+# against 80 s as four batches of eight, so larger batches (-DKLV_UNITY_BATCH=32) build
+# much faster; they bring sources together that were never in one batch, and a few of
+# those still define the same file-local names (the build says which).
 option(KLV_UNITY "Compile the sources of each target in batches (unity builds)" ON)
 set(KLV_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 function(klv_use_unity target)

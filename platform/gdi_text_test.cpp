@@ -5,6 +5,7 @@
 #include "platform/CodePages.h"
 #include "platform/gdi_font.h"
 #include "platform/gdi_test_util.h"
+#include "platform/TestSupport.h"
 
 using namespace klv::platform::testing;
 

@@ -97,10 +97,10 @@ struct CtrlKey {
   BYTE vk;
   char16_t plain, shifted;
 };
-constexpr char16_t kNone = 0xFFFF;
+constexpr char16_t kNoChar = 0xFFFF;
 constexpr CtrlKey kCtrlKeys[] = {
     {VK_OEM_4, 0x1B, 0x1B}, {VK_OEM_6, 0x1D, 0x1D}, {VK_OEM_5, 0x1C, 0x1C},      {VK_OEM_102, 0x1C, 0x1C},
-    {'2', kNone, 0x00},     {'6', kNone, 0x1E},     {VK_OEM_MINUS, kNone, 0x1F}, {VK_RETURN, 0x0A, 0x0A},
+    {'2', kNoChar, 0x00},     {'6', kNoChar, 0x1E},     {VK_OEM_MINUS, kNoChar, 0x1F}, {VK_RETURN, 0x0A, 0x0A},
     {VK_BACK, 0x7F, 0x7F},  {VK_SPACE, u' ', u' '}, {VK_ESCAPE, 0x1B, 0x1B},     {VK_CANCEL, 0x03, 0x03},
 };
 
@@ -242,7 +242,7 @@ struct Tables {
   std::array<BYTE, 256> scanToVkE0{};  // E0-prefixed scan codes
 
   Tables() {
-    for (auto& c : ctrl) c = {kNone, kNone};
+    for (auto& c : ctrl) c = {kNoChar, kNoChar};
     for (const CharKey& k : kCharKeys) {
       chars[k.vk] = {k.us, k.usShift, k.ru, k.ruShift};
       caps[k.vk] = k.vk >= 'A' && k.vk <= 'Z';
@@ -280,9 +280,9 @@ bool IsRussian(HKL hkl) { return (reinterpret_cast<uintptr_t>(hkl) & 0xFFFF) == 
 
 bool Down(const BYTE* ks, BYTE vk) { return ks && (ks[vk] & 0x80); }
 
-// The character (UTF-16) a key gives with this key state, or kNone.
+// The character (UTF-16) a key gives with this key state, or kNoChar.
 char16_t Translate(UINT vk, const BYTE* keyState, HKL hkl) {
-  if (vk > 0xFF) return kNone;
+  if (vk > 0xFF) return kNoChar;
   const Tables& t = T();
   bool shift = Down(keyState, VK_SHIFT) || Down(keyState, VK_LSHIFT) || Down(keyState, VK_RSHIFT);
   bool ctrl = Down(keyState, VK_CONTROL) || Down(keyState, VK_LCONTROL) || Down(keyState, VK_RCONTROL);
@@ -290,13 +290,13 @@ char16_t Translate(UINT vk, const BYTE* keyState, HKL hkl) {
   bool caps = keyState && (keyState[VK_CAPITAL] & 0x01);
   if (ctrl) {
     // Ctrl+Alt is AltGr, which neither layout uses.
-    if (alt) return kNone;
+    if (alt) return kNoChar;
     return t.ctrl[vk][shift ? 1 : 0];
   }
   bool ru = IsRussian(hkl);
   if (caps && (ru ? t.ruCaps[vk] : t.caps[vk])) shift = !shift;
   char16_t c = t.chars[vk][(ru ? 2 : 0) + (shift ? 1 : 0)];
-  return c ? c : kNone;
+  return c ? c : kNoChar;
 }
 
 }  // namespace
@@ -370,7 +370,7 @@ int ToUnicodeEx(UINT vk, UINT scanCode, const BYTE* keyState, LPWSTR buffer, int
   (void)flags;
   if (!buffer || bufferSize < 1) return 0;
   char16_t c = Translate(vk, keyState, hkl);
-  if (c == kNone) return 0;
+  if (c == kNoChar) return 0;
   buffer[0] = c;
   if (bufferSize > 1) buffer[1] = 0;
   return 1;
@@ -385,7 +385,7 @@ int ToAsciiEx(UINT vk, UINT scanCode, const BYTE* keyState, WORD* chars, UINT fl
   (void)flags;
   if (!chars) return 0;
   char16_t c = Translate(vk, keyState, hkl);
-  if (c == kNone) return 0;
+  if (c == kNoChar) return 0;
   unsigned char b = LayoutUnicodeToByte(c);
   if (b == 0 && c != 0) return 0;
   chars[0] = b;

@@ -10,7 +10,7 @@
 set -euo pipefail
 
 #   install-deps.sh          what the build, the tests and the program need
-#   install-deps.sh --fuzz   also clang and its runtime (libFuzzer), for ./test --fuzz
+#   install-deps.sh --fuzz   also clang's runtime (libFuzzer), for ./test --fuzz
 #   install-deps.sh --check  look again even when the stamp says everything is there
 FUZZ=0
 if [ "${1:-}" = "--fuzz" ]; then FUZZ=1; shift; fi
@@ -33,6 +33,7 @@ fi
 PACKAGES=(
   # toolchain
   g++ cmake ninja-build ccache pkg-config lld
+  clang  # checks the lock annotations (-Wthread-safety), and builds the fuzz targets
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # display, fonts and images
@@ -96,7 +97,9 @@ missing() {
   done
 }
 
-[ $FUZZ -eq 1 ] && PACKAGES+=(clang)
+# The tree's format is clang-format 14's (scripts/check-format.sh): its own package where
+# the release has one, else the release's clang-format (14 on Debian 12).
+if apt-cache show clang-format-14 >/dev/null 2>&1; then PACKAGES+=(clang-format-14); else PACKAGES+=(clang-format); fi
 mapfile -t need < <(missing "${PACKAGES[@]}")
 [ ${#need[@]} -eq 0 ] || install "${need[@]}"
 RT=""
