@@ -24,6 +24,7 @@
 #include "classlib/Streams.h"
 #include "classlib/SysUtils.h"
 #include "platform/CodePages.h"
+#include "platform/NativeFiles.h"
 #include "platform/TextFileEncoding.h"
 #include "platform/win32_kernel.h"
 
@@ -830,14 +831,16 @@ namespace {
 
 int64_t ModifiedNs(const struct stat& St) { return int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec; }
 
-// Renames a damaged file aside ("<name>.damaged", ".damaged.N" when that is taken), never
-// over an earlier one, under a name no store deletes or offers again. The name it now has
-// (Windows-1251); Shown when it could not be moved.
+// Renames a damaged file aside ("<name>.damaged", ".damaged.N" up to 999 when that is
+// taken), never over an earlier one, under a name no store deletes or offers again: each
+// name is claimed by the rename itself, so one taken meanwhile by another run is passed
+// over, not replaced. The name it now has (Windows-1251); Shown when it could not be moved.
 std::string SetAside(const std::string& Native, const std::string& Shown) {
   std::string Aside = Native + ".damaged";
-  struct stat St {};
-  for (int N = 1; lstat(Aside.c_str(), &St) == 0 && N < 1000; ++N) Aside = Native + ".damaged." + std::to_string(N);
-  if (rename(Native.c_str(), Aside.c_str()) != 0) return Shown;
+  for (int N = 1; klv::platform::RenameNoReplace(Native, Aside) != 0; ++N) {
+    if (errno != EEXIST || N >= 1000) return Shown;
+    Aside = Native + ".damaged." + std::to_string(N);
+  }
   const auto Name = klv::platform::PathFromNative(Aside);
   return Name ? *Name : Shown + ".damaged";
 }

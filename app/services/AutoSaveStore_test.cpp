@@ -20,6 +20,7 @@
 #include "classlib/SafeSave.h"
 #include "classlib/Streams.h"
 #include "platform/CodePages.h"
+#include "platform/NativeFiles.h"
 #include "platform/TestSupport.h"
 #include "platform/win32_kernel.h"
 
@@ -746,6 +747,61 @@ TEST_F(AutoSaveRecoveryTest, ADamagedCopyIsSetAsideUnlistedAndNeverGivesText) {
     EXPECT_TRUE(Next.Recover().empty()) << "reported once: " << Damage;
     fs::remove(*klv::platform::NativePath(R.CopyPath));
   }
+  EXPECT_EQ(klv::testing::ReadFileBytes(F), "on disk");
+}
+
+// Names already taken beside a damaged copy (earlier damaged copies, a link to nowhere)
+// are never replaced: the copy takes the next free one, or stays where it is when all its
+// names are taken. Both ways of refusing a taken name are checked.
+TEST_F(AutoSaveRecoveryTest, ADamagedCopyIsNeverSetAsideOverAnEarlierOne) {
+  const struct {
+    const char* Name;
+    int TakenNumbered;  // ".damaged.1" .. ".damaged.N" taken besides ".damaged"
+    const char* Want;   // the suffix it goes to; nothing: it stays in place
+  } Cases[] = {
+      {"the first numbered name is free", 0, ".damaged.1"},
+      {"some numbered names are taken", 3, ".damaged.4"},
+      {"every name is taken", 999, nullptr},
+  };
+  const std::string F = File("doc.html", "on disk");
+  for (const bool Fallback : {false, true}) {
+    klv::platform::ForceRenameNoReplaceFallbackForTest(Fallback);
+    for (const auto& C : Cases) {
+      SCOPED_TRACE(std::string(C.Name) + (Fallback ? ", without a no-replace rename" : ""));
+      TAutoSaveStore Run{HKEY_CURRENT_USER, kSubKey, Folder, Crashed};
+      Run.Tick({Doc(F, "typed text")});
+      const std::string Copy = *klv::platform::NativePath(Run.CopyPathOf(F));
+      std::string Damaged = klv::testing::ReadFileBytes(Copy);
+      Damaged.resize(Damaged.size() / 2);
+      std::ofstream(Copy, std::ios::binary | std::ios::trunc) << Damaged;
+      std::ofstream(Copy + ".damaged", std::ios::binary) << "earlier";
+      for (int N = 1; N <= C.TakenNumbered; ++N)
+        if (N == 2)
+          fs::create_symlink(Folder + "/nowhere", Copy + ".damaged.2");
+        else
+          std::ofstream(Copy + ".damaged." + std::to_string(N), std::ios::binary) << "earlier " << N;
+      ASSERT_TRUE(Registry.Restart());
+      TAutoSaveStore Next{HKEY_CURRENT_USER, kSubKey, Folder};
+      const TRecoveredCopy R = Only(Next.Recover());
+      EXPECT_EQ(R.Verdict, TRecoveryVerdict::rvDamaged);
+      const std::string Now = *klv::platform::NativePath(R.CopyPath);
+      EXPECT_EQ(Now, C.Want ? Copy + C.Want : Copy);
+      EXPECT_EQ(klv::testing::ReadFileBytes(Now), Damaged);
+      EXPECT_EQ(klv::testing::ReadFileBytes(Copy + ".damaged"), "earlier");
+      for (int N = 1; N <= C.TakenNumbered; ++N) {
+        const std::string Earlier = Copy + ".damaged." + std::to_string(N);
+        if (N == 2)
+          EXPECT_TRUE(fs::is_symlink(Earlier));
+        else
+          ASSERT_EQ(klv::testing::ReadFileBytes(Earlier), "earlier " + std::to_string(N));
+      }
+      std::vector<fs::path> Left;
+      for (const auto& E : fs::directory_iterator(Folder)) Left.push_back(E.path());
+      for (const fs::path& P : Left) fs::remove(P);
+      RegDeleteTree(HKEY_CURRENT_USER, kSubKey);
+    }
+  }
+  klv::platform::ForceRenameNoReplaceFallbackForTest(false);
   EXPECT_EQ(klv::testing::ReadFileBytes(F), "on disk");
 }
 

@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <utility>
 
 #include "app/services/CbdFile.h"
 #include "app/services/ClipboardHistory.h"
+#include "platform/NativeFiles.h"
 #include "platform/win32_kernel.h"
 
 namespace {
@@ -44,14 +44,10 @@ bool TClipboardHistoryFolder::Write(const std::string& Name, std::string_view By
   const std::optional<std::string> Dir = Native(FFolder);
   if (!Dir) return false;
   if (mkdir(Dir->c_str(), 0700) != 0 && errno != EEXIST) return false;
-  std::string Temp = *Dir + "/." + Name + ".XXXXXX";
-  const int Fd = mkstemp(Temp.data());  // mode 0600
-  if (Fd < 0) return false;
-  bool Ok = WriteAll(Fd, Bytes);
-  Ok = close(Fd) == 0 && Ok;
-  if (Ok) Ok = rename(Temp.c_str(), (*Dir + "/" + Name).c_str()) == 0;
-  if (!Ok) unlink(Temp.c_str());
-  return Ok;
+  // Never seen half-written: a temporary beside it takes its place only when complete, and
+  // is removed when anything fails.
+  klv::platform::ReplacementFile File(*Dir + "/" + Name, 0600);
+  return File.Opened() && WriteAll(File.Fd(), Bytes) && File.Commit();
 }
 
 std::optional<std::string> TClipboardHistoryFolder::Read(const std::string& Name) {

@@ -1,10 +1,13 @@
 #include "app/services/ClipboardHistory.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -305,6 +308,58 @@ TEST_F(ClipboardHistoryFolderTest, AFullFolderKeepsTheHistoryWithTextsInMemory) 
   // The entry that had a file lost it with its place; nothing else is in the folder.
   EXPECT_TRUE(fs::is_empty(Folder));
   EXPECT_EQ(History->Capture("full 3", 2000, false, false), TCapture::Found);
+}
+
+// A history file is replaced whole or not at all: a write that fails (here the file-size
+// limit stops it halfway) is reported and leaves the earlier file as it was; a link at the
+// name is replaced, never followed. No temporary stays behind either way.
+TEST_F(ClipboardHistoryFolderTest, AFileIsReplacedWholeOrNotAtAll) {
+  const std::string Name = "20260101_120000.cbd";
+  const std::string Path = Folder + "/" + Name;
+  const std::string Outside = Data.Path() + "/outside.txt";
+  const struct {
+    const char* Name;
+    std::function<void()> Before;  // run after the earlier file is written
+    bool WantOk;
+    const char* WantAtName;
+  } Cases[] = {
+      {"a write stopped halfway", [] {}, false, "earlier\r\n"},
+      {"a link at the name",
+       [&] {
+         std::ofstream(Outside, std::ios::binary) << "not ours";
+         fs::remove(Path);
+         fs::create_symlink(Outside, Path);
+       },
+       true, nullptr},
+  };
+  const std::string Long(8 * 1024, 'x');
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ASSERT_TRUE(Disk->Write(Name, "earlier\r\n"));
+    C.Before();
+    bool Ok;
+    if (C.WantOk) {
+      Ok = Disk->Write(Name, Long);
+    } else {
+      struct rlimit Was {};
+      getrlimit(RLIMIT_FSIZE, &Was);
+      struct rlimit Small = Was;
+      Small.rlim_cur = 4096;
+      void (*OldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Small), 0);
+      Ok = Disk->Write(Name, Long);
+      setrlimit(RLIMIT_FSIZE, &Was);
+      signal(SIGXFSZ, OldHandler);
+    }
+    EXPECT_EQ(Ok, C.WantOk);
+    EXPECT_FALSE(fs::is_symlink(Path));
+    EXPECT_EQ(klv::testing::ReadFileBytes(Path), C.WantAtName ? std::string(C.WantAtName) : Long);
+    std::set<std::string> Names;
+    for (const auto& E : fs::directory_iterator(Folder)) Names.insert(E.path().filename().string());
+    EXPECT_EQ(Names, std::set<std::string>{Name});
+    fs::remove(Path);
+  }
+  EXPECT_EQ(klv::testing::ReadFileBytes(Outside), "not ours");
 }
 
 TEST_F(ClipboardHistoryFolderTest, AFileDamagedByAnotherProgramIsNotTakenForTheText) {

@@ -16,8 +16,6 @@ std::string_view TrimBlanks(std::string_view S) {
   return S;
 }
 
-bool IsUtf8(std::string_view S) { return klv::platform::Utf8ToUtf16(S).has_value(); }
-
 std::string LowerAscii(std::string_view S) {
   std::string R(S);
   for (char& C : R)
@@ -51,7 +49,7 @@ TKeyFile::TKeyFile(std::string_view Text) {
     };
     if (Content.find('\0') != std::string_view::npos)
       Damage("holds a NUL byte");
-    else if (!IsUtf8(Content))
+    else if (!klv::platform::IsWellFormedUtf8(Content))
       Damage("is not UTF-8");
     size_t Lead = 0;
     while (Lead < Content.size() && IsBlank(Content[Lead])) ++Lead;

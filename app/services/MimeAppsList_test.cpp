@@ -41,6 +41,10 @@ TEST(KeyFile, DamageIsFoundOnItsLine) {
       {"an empty heading", "[]\n", 1},
       {"an empty key", "[A]\n=v\n", 2},
       {"not UTF-8", "[A]\nk=\xc3\n", 2},
+      {"UTF-8 of a clean line", "[A]\nk=\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80\n", 0},
+      {"an overlong slash", "[A]\nk=\xc0\xaf\n", 2},
+      {"an encoded surrogate", "[A]\n\nk=\xed\xa0\x80\n", 3},
+      {"a character above U+10FFFF", "[A]\nk=\xf4\x90\x80\x80\n", 2},
       {"a NUL byte", std::string("[A]\n\0\n", 6), 2},
   };
   for (const auto& C : Cases) EXPECT_EQ(TKeyFile(C.Text).DamagedLine(), C.Line) << C.Name;

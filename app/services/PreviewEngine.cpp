@@ -38,14 +38,6 @@ namespace {
 
 // --- Texts at the boundary: the program's Windows-1251 against the helper's UTF-8 ------
 
-size_t Utf8SequenceLength(unsigned char Lead) {
-  if (Lead < 0x80) return 1;
-  if (Lead >= 0xC2 && Lead <= 0xDF) return 2;
-  if (Lead >= 0xE0 && Lead <= 0xEF) return 3;
-  if (Lead >= 0xF0 && Lead <= 0xF4) return 4;
-  return 0;  // a continuation byte or a lead that never starts a character
-}
-
 // UTF-8 from the helper into the program's text, one character at a time. A character
 // Windows-1251 cannot hold (or a malformed byte) becomes, in an address, its bytes
 // percent-encoded, so that the address still leads where it led; in other texts a '?'.
@@ -60,11 +52,13 @@ std::string FromHelperText(std::string_view Utf8, bool IsAddress) {
       ++At;
       continue;
     }
-    size_t Length = Utf8SequenceLength(Lead);
+    size_t Next = At;
+    // A malformed sequence is taken a byte at a time: each of its bytes is shown.
+    const bool WellFormed = platform::DecodeUtf8(Utf8, Next) >= 0;
+    const size_t Length = WellFormed ? Next - At : 1;
     std::optional<std::string> Converted;
-    if (Length > 0 && Length <= Utf8.size() - At) Converted = platform::Utf8ToCp1251(Utf8.substr(At, Length));
+    if (WellFormed) Converted = platform::Utf8ToCp1251(Utf8.substr(At, Length));
     if (!Converted) {
-      if (Length == 0 || Length > Utf8.size() - At || !platform::Utf8ToUtf16(Utf8.substr(At, Length))) Length = 1;
       if (IsAddress) {
         for (size_t I = 0; I < Length; ++I) {
           const unsigned char B = static_cast<unsigned char>(Utf8[At + I]);
@@ -121,12 +115,12 @@ struct TPreviewHelperEngine::TSession {
   TPreviewHelperEngine* Engine = nullptr;
 
   std::mutex Lock;
-  std::string Out;       // encoded commands not yet written (under Lock)
-  size_t OutStart = 0;   // (under Lock)
-  bool Overflowed = false;  // (under Lock)
-  std::atomic<bool> Ending{false};  // the engine ends this run: close and reap, report nothing
+  std::string Out;                     // encoded commands not yet written (under Lock)
+  size_t OutStart = 0;                 // (under Lock)
+  bool Overflowed = false;             // (under Lock)
+  std::atomic<bool> Ending{false};     // the engine ends this run: close and reap, report nothing
   std::atomic<bool> KillOnEnd{false};  // ... without giving the helper its moment to end itself
-  int HangLimitMs = 20000;  // set before the worker starts
+  int HangLimitMs = 20000;             // set before the worker starts
 
   ~TSession() {
     CloseFd(Fd);

@@ -41,7 +41,9 @@ struct TSinkLog : IPreviewSink {
   }
   void PreviewReady() override { Note("ready"); }
   void PreviewNavigating(const std::string& Url) override { Note("navigating " + Url); }
-  void PreviewProgress(int32_t P, int32_t M) override { Note("progress " + std::to_string(P) + "/" + std::to_string(M)); }
+  void PreviewProgress(int32_t P, int32_t M) override {
+    Note("progress " + std::to_string(P) + "/" + std::to_string(M));
+  }
   void PreviewStatusText(const std::string& Text) override {
     Status = Text;
     Note("status");
@@ -91,7 +93,8 @@ TEST(PreviewHelperEngineTest, ANavigationIsReportedOnTheWindowThreadInOrder) {
   const std::string Url = Cp1251("file:///tmp/страница 1.html");
   Engine->Navigate(View, Url, true, "");
   ASSERT_TRUE(PumpUntil([&] { return Sink.Saw("finished " + Url); }));
-  EXPECT_EQ(Sink.Events, (std::vector<std::string>{"ready", "navigating " + Url, "progress 50/100", "finished " + Url}));
+  EXPECT_EQ(Sink.Events,
+            (std::vector<std::string>{"ready", "navigating " + Url, "progress 50/100", "finished " + Url}));
   EXPECT_FALSE(Sink.OffWindowThread);
   EXPECT_EQ(Engine->HelperStarts(), 1);
 }
@@ -117,8 +120,17 @@ TEST(PreviewHelperEngineTest, TextsAreConvertedAtTheBoundaryAndPageBytesAreNot) 
          EXPECT_TRUE(Sink.Saw(Cp1251("navigating http://x/%E6%97%A5?а=1")));
          EXPECT_EQ(Sink.Status, Cp1251("? я?"));
        }},
+      {"malformed UTF-8: each byte percent-encoded in an address, a '?' for each in a status text",
+       [&] { Engine->Navigate(View, "fake:malformed", false, ""); },
+       [&] {
+         EXPECT_TRUE(Sink.Saw("navigating http://x/%E6%97 %C0%AF %ED%A0%80 %F4%90%80%80 %F0%9F%98%80 %D0"))
+             << ::testing::PrintToString(Sink.Events);
+         EXPECT_EQ(Sink.Status, "?? ?? ??? ???? ? ?");
+       }},
       {"the HTML text and its base address go out converted",
-       [&] { Engine->LoadHtml(View, Cp1251("<p>Документ не сохранялся!</p>"), Cp1251("about:Документ%20не%20сохранялся!")); },
+       [&] {
+         Engine->LoadHtml(View, Cp1251("<p>Документ не сохранялся!</p>"), Cp1251("about:Документ%20не%20сохранялся!"));
+       },
        [&] { EXPECT_TRUE(Sink.Saw(Cp1251("finished about:Документ%20не%20сохранялся!"))); }},
   };
   for (const TCase& C : Cases) {
@@ -126,7 +138,8 @@ TEST(PreviewHelperEngineTest, TextsAreConvertedAtTheBoundaryAndPageBytesAreNot) 
     Sink.Events.clear();
     Sink.Status.clear();
     C.Act();
-    ASSERT_TRUE(PumpUntil([&] { return !Sink.Events.empty() && (Sink.Saw("status") || Sink.Events.back().rfind("finished", 0) == 0); }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !Sink.Events.empty() && (Sink.Saw("status") || Sink.Events.back().rfind("finished", 0) == 0); }));
     C.Check();
   }
 

@@ -7,6 +7,7 @@
 //   fake:garbage  send a frame that is not a message
 //   fake:foreign  report an address and a status text with characters outside
 //                 Windows-1251
+//   fake:malformed report an address and a status text with malformed UTF-8
 //   fake:viewlost report that this one view's browser died
 // It ends when the channel closes.
 #include <poll.h>
@@ -37,7 +38,8 @@ void SendAll(const std::string& Bytes) {
   }
 }
 
-void Event(TPreviewKind Kind, int32_t View, void (*Fill)(TPreviewMessage&, const TPreviewMessage&), const TPreviewMessage& From) {
+void Event(TPreviewKind Kind, int32_t View, void (*Fill)(TPreviewMessage&, const TPreviewMessage&),
+           const TPreviewMessage& From) {
   TPreviewMessage M;
   M.Kind = Kind;
   M.View = View;
@@ -61,7 +63,9 @@ void Handle(const TPreviewMessage& C) {
   switch (C.Kind) {
     case TPreviewKind::pkCreate: Event(TPreviewKind::evPlugReady, C.View, nullptr, C); break;
     case TPreviewKind::pkPing:
-      Event(TPreviewKind::evPong, 0, [](TPreviewMessage& M, const TPreviewMessage& From) { M.Request = From.Request; }, C);
+      Event(
+          TPreviewKind::evPong, 0, [](TPreviewMessage& M, const TPreviewMessage& From) { M.Request = From.Request; },
+          C);
       break;
     case TPreviewKind::pkNavigate:
       if (C.Text == "fake:crash") std::abort();
@@ -73,12 +77,29 @@ void Handle(const TPreviewMessage& C) {
         return;
       }
       if (C.Text == "fake:foreign") {
-        Event(TPreviewKind::evNavigating, C.View, [](TPreviewMessage& M, const TPreviewMessage&) {
-          M.Text = "http://x/\xE6\x97\xA5?\xD0\xB0=1";  // a CJK letter, then a Cyrillic one
-        }, C);
-        Event(TPreviewKind::evStatusText, C.View, [](TPreviewMessage& M, const TPreviewMessage&) {
-          M.Text = "\xE6\x97\xA5 \xD1\x8F\xFF";  // CJK, Cyrillic, a malformed byte
-        }, C);
+        Event(
+            TPreviewKind::evNavigating, C.View,
+            [](TPreviewMessage& M, const TPreviewMessage&) {
+              M.Text = "http://x/\xE6\x97\xA5?\xD0\xB0=1";  // a CJK letter, then a Cyrillic one
+            },
+            C);
+        Event(
+            TPreviewKind::evStatusText, C.View,
+            [](TPreviewMessage& M, const TPreviewMessage&) {
+              M.Text = "\xE6\x97\xA5 \xD1\x8F\xFF";  // CJK, Cyrillic, a malformed byte
+            },
+            C);
+        return;
+      }
+      if (C.Text == "fake:malformed") {
+        // A cut letter, an overlong '/', an encoded surrogate, a value above U+10FFFF, a
+        // whole letter outside Windows-1251 and a cut Cyrillic letter at the end.
+        static const char kBytes[] = "\xE6\x97 \xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \xF0\x9F\x98\x80 \xD0";
+        Event(
+            TPreviewKind::evNavigating, C.View,
+            [](TPreviewMessage& M, const TPreviewMessage&) { M.Text = std::string("http://x/") + kBytes; }, C);
+        Event(
+            TPreviewKind::evStatusText, C.View, [](TPreviewMessage& M, const TPreviewMessage&) { M.Text = kBytes; }, C);
         return;
       }
       if (C.Text == "fake:viewlost") {
@@ -89,20 +110,28 @@ void Handle(const TPreviewMessage& C) {
       break;
     case TPreviewKind::pkLoadHtml: Loaded(C.View, C.Text2); break;
     case TPreviewKind::pkFind:
-      Event(TPreviewKind::evStatusText, C.View, [](TPreviewMessage& M, const TPreviewMessage& From) { M.Text = From.Text; }, C);
+      Event(
+          TPreviewKind::evStatusText, C.View,
+          [](TPreviewMessage& M, const TPreviewMessage& From) { M.Text = From.Text; }, C);
       break;
     case TPreviewKind::pkPageBytes:
-      Event(TPreviewKind::evPageBytes, C.View, [](TPreviewMessage& M, const TPreviewMessage& From) {
-        M.Request = From.Request;
-        M.Text = std::string("<p>\xE9\0</p>", 9);  // bytes as they are, not texts
-      }, C);
+      Event(
+          TPreviewKind::evPageBytes, C.View,
+          [](TPreviewMessage& M, const TPreviewMessage& From) {
+            M.Request = From.Request;
+            M.Text = std::string("<p>\xE9\0</p>", 9);  // bytes as they are, not texts
+          },
+          C);
       break;
     case TPreviewKind::pkPrint:
-      Event(TPreviewKind::evPrinted, C.View, [](TPreviewMessage& M, const TPreviewMessage& From) {
-        M.Request = From.Request;
-        M.Ok = !From.Text2.empty();
-        if (!M.Ok) M.Text = "printer " + From.Text + " \xD0\xBD\xD0\xB5\xD1\x82";  // "нет"
-      }, C);
+      Event(
+          TPreviewKind::evPrinted, C.View,
+          [](TPreviewMessage& M, const TPreviewMessage& From) {
+            M.Request = From.Request;
+            M.Ok = !From.Text2.empty();
+            if (!M.Ok) M.Text = "printer " + From.Text + " \xD0\xBD\xD0\xB5\xD1\x82";  // "нет"
+          },
+          C);
       break;
     default: break;
   }
