@@ -3,7 +3,7 @@
 // its end one at a time, each settled (its worker's scan and tree, if any, done) before
 // the next; then a word typed and settled, and its undo (one Ctrl+Z) settled.
 //
-// BM_TypedLetter/mb:M/explorer:E, M of 4, 40 and 100 megabytes of distinct names; E the code
+// BM_TypedLetter/mb:M/explorer:E/steps:S/at:A, M of 4, 40 and 100 megabytes of distinct names; E the code
 // explorer's panel: 0 behind another tab (as by default: the scan put off), 1 behind another
 // tab but scanning after every edit as before scans were put off there, 2 in front.
 // Counters: cpu_per_letter_s (CPU of the whole process, window thread and workers, per
@@ -12,8 +12,10 @@
 // the letters), trims (the worker's handing of its free memory back, over the letters).
 // steps:S: 0 the worker hands its free memory back after every tree taken and copies the
 // whole text after each edit (as before), 1 hands it back only once a lot was freed, 2 that
-// and copies only from the first line changed. The 40 and 100 MB cases run only when a filter
-// names them.
+// and copies only from the first line changed. at:A: 0 the letters typed at the end, 1 at the
+// start of a line in the middle (the text from there to the end changes place: the worker's
+// copy of it is what it costs). settled_rss_mb: the process's resident size once the undo
+// settled. The 40 and 100 MB cases run only when a filter names them.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -26,6 +28,7 @@
 #include "app/main/uKLVMain.h"
 #include "bench/headless_bench.h"
 #include "bench/main_window_typing.h"
+#include "bench/proc_memory.h"
 #include "platform/TestSupport.h"
 #include "platform/user_testing.h"
 
@@ -40,6 +43,7 @@ void TypedLetter(benchmark::State& State) {
   const int Mb = int(State.range(0));
   const int Explorer = int(State.range(1));
   const int Steps = int(State.range(2));
+  const bool Middle = State.range(3) != 0;
   klv::testing::TempFolder Files("bench-typed-letter");
   const std::string File = klv::bench::MakeOutlinePhp(Files.Path(), Mb, true);
   TfmKLVMain* M = klv::app::testutil::StartMainWindow();
@@ -62,9 +66,17 @@ void TypedLetter(benchmark::State& State) {
   if (M->CodeExplorerThread && Steps < 1) M->CodeExplorerThread->SetTrimFreedBytes(0);
   if (M->CodeExplorerThread) M->CodeExplorerThread->SetCopyChangedOnly(Steps >= 2);
   E->seEditor->SetFocus();
-  E->seEditor->SetCaretXY(TBufferCoord{1, E->seEditor->GetLines()->GetCount()});
+  if (Middle) {
+    // (The first line of a block of the generated text: "$v = 1;" goes before it.)
+    const int Line = 2 + (E->seEditor->GetLines()->GetCount() - 2) / 16 * 8;
+    E->seEditor->SetCaretXY(TBufferCoord{1, Line});
+    pt::TypeText("$v = 1;");
+    E->seEditor->SetCaretXY(TBufferCoord{3, Line});
+  } else {
+    E->seEditor->SetCaretXY(TBufferCoord{1, E->seEditor->GetLines()->GetCount()});
+    pt::TypeText("$v");
+  }
   // (Each letter lengthens a variable's name: the findings change every time.)
-  pt::TypeText("$v");
   Settle();
   double Cpu = 0, Wall = 0, UndoCpu = 0;
   int32_t Letters = 0;
@@ -98,6 +110,7 @@ void TypedLetter(benchmark::State& State) {
   State.counters["undo_cpu_s"] = UndoCpu;
   State.counters["scans"] = LetterScans;
   State.counters["trims"] = LetterTrims;
+  State.counters["settled_rss_mb"] = double(klv::bench::StatusKb("VmRSS:")) / 1024;
   E->seEditor->SetModified(false);
   E->Close();
   Application->ProcessMessages();
@@ -105,8 +118,8 @@ void TypedLetter(benchmark::State& State) {
 }
 BENCHMARK(TypedLetter)
     ->Name("BM_TypedLetter")
-    ->ArgNames({"mb", "explorer", "steps"})
-    ->ArgsProduct({{4, 40, 100}, {0, 1, 2}, {0, 1, 2}})
+    ->ArgNames({"mb", "explorer", "steps", "at"})
+    ->ArgsProduct({{4, 40, 100}, {0, 1, 2}, {0, 1, 2}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
