@@ -93,7 +93,7 @@ bool SignatureHeadChar(unsigned char C) {
 }
 
 static_assert(sizeof(TCompactText) == 12 && sizeof(TCodeExplRec) <= 56, "a big document has millions of findings");
-static_assert(sizeof(TCodeExplEntry) <= 32, "a document of distinct names has millions of entries");
+static_assert(sizeof(TCodeExplEntry) <= 30, "a document of distinct names has millions of entries");
 
 // A distinct entry's hash, from its fields (the class's and the file's hashed already):
 // equal entries hash equal. Four bytes: a change of one goes unseen only once in four
@@ -1051,15 +1051,12 @@ std::string TCodeExplorerScanner::MemoryNote() const {
   size_t Passes = 0, Members = 0;
   for (const auto& P : FKept.Passes) Passes += P.Capacity();
   Members = FKept.Members.capacity() * sizeof(TMembers) + FKept.MemberFinds.Capacity();
-  // The pairs of class and file: a counted block each, and a class's name in one of its own
+  // The pairs of class and file (in place), and a class's name in a counted block of its own
   // (shared by the pairs of one class), by the sizes the allocator gives them.
   size_t Scopes = FScopes.capacity() * sizeof(TExplScope);
   std::vector<const std::string*> Names;
   for (const TExplScope& S : FScopes)
-    if (!S.ClassName().empty() || !S.FileName().empty()) {
-      Scopes += 32;
-      if (S.ClassName().Identity()) Names.push_back(S.ClassName().Identity());
-    }
+    if (S.ClassName().Identity()) Names.push_back(S.ClassName().Identity());
   std::sort(Names.begin(), Names.end());
   Names.erase(std::unique(Names.begin(), Names.end()), Names.end());
   for (const std::string* Name : Names) Scopes += 48 + (Name->size() > 15 ? (Name->size() + 1 + 15) / 16 * 16 : 0);
