@@ -6,7 +6,7 @@
 //   and column come from where the document's lines start (TLineStarts: four bytes a line,
 //   kept from the scan, searched from the line found last); a referenced file's findings
 //   keep their line and column beside.
-// - A distinct entry (TCodeExplEntry) is 30 bytes: category, name, additional text and the
+// - A distinct entry (TCodeExplEntry) is 29 bytes: category, name, additional text and the
 //   number of its class-and-file scope in the scanner's list of them (made anew with the
 //   entry table; a pair is sixteen bytes, held there in place). A class's body bounds are held relative to its place, so that classes
 //   of one name and shape share one entry.
@@ -251,7 +251,7 @@ class TCompactText {
 };
 
 // An entry's category: one of a few captions, held as its index in the table of the
-// captions met (two bytes, not a string a finding).
+// captions met (one byte, not a string a finding: the scanner knows five).
 class TExplCategory {
  public:
   TExplCategory() = default;
@@ -280,9 +280,9 @@ class TExplCategory {
   friend std::ostream& operator<<(std::ostream& Out, const TExplCategory& C) { return Out << C.str(); }
 
  private:
-  static uint16_t IndexOf(std::string_view Caption);
-  static const std::string& CaptionAt(uint16_t Index);
-  uint16_t FIndex = 0;  // 0: none
+  static uint8_t IndexOf(std::string_view Caption);
+  static const std::string& CaptionAt(uint8_t Index);
+  uint8_t FIndex = 0;  // 0: none
 };
 
 // One code-explorer entry: fifty-six bytes (a big document has millions of them).
@@ -319,9 +319,9 @@ static_assert(sizeof(TExplScope) == 16, "a big document has hundreds of thousand
 
 // What the scanner keeps of a finding besides its place: a big document names a few tens
 // of thousands of things millions of times, so each distinct one is held once and every
-// finding points at it. Thirty bytes, packed to two (a document of distinct names has
+// finding points at it. Twenty-nine bytes, packed (a document of distinct names has
 // millions of them): the two flags and the scope's number share four bytes.
-#pragma pack(push, 2)
+#pragma pack(push, 1)
 struct TCodeExplEntry {
   TCompactText Name;
   TCompactText Additional;
@@ -339,7 +339,7 @@ struct TCodeExplEntry {
   uint32_t Scope : 30 = 0;
 };
 #pragma pack(pop)
-static_assert(sizeof(TCodeExplEntry) == 30, "a document of distinct names has millions of entries");
+static_assert(sizeof(TCodeExplEntry) == 29, "a document of distinct names has millions of entries");
 
 // A finding as the scanner holds it: its entry (an index into the scanner's distinct
 // entries) and the offset of its match in the text it was found in, which gives its line and
