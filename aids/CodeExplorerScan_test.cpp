@@ -1917,7 +1917,7 @@ TEST(CodeExplorerScan, AFinalLineBreakTakenAwayOrAddedFindsWhatAWholeScanFinds) 
 }
 
 // An entry packs its two flags and its scope's number into four bytes, and the entries lie
-// two-byte aligned side by side: each field reads back what was written, whatever its
+// unaligned side by side: each field reads back what was written, whatever its
 // neighbours hold, up to the largest scope number.
 TEST(CodeExplorerScan, AnEntrysPackedFieldsReadBackApart) {
   struct TCase {
