@@ -6,15 +6,15 @@
 //   and column come from where the document's lines start (TLineStarts: four bytes a line,
 //   kept from the scan, searched from the line found last); a referenced file's findings
 //   keep their line and column beside.
-// - A distinct entry (TCodeExplEntry) is 32 bytes: category, name, additional text and the
+// - A distinct entry (TCodeExplEntry) is 29 bytes: category, name, additional text and the
 //   number of its class-and-file scope in the scanner's list of them (made anew with the
-//   entry table). A class's body bounds are held relative to its place, so that classes
+//   entry table; a pair is sixteen bytes, held there in place). A class's body bounds are held relative to its place, so that classes
 //   of one name and shape share one entry.
 // - A name or additional text (TCompactText) is twelve bytes: up to eleven characters in
 //   place, a longer one in a block of its exact size or borrowed from the one copy the
 //   scanner keeps of each text.
-// - The texts many entries share (the file, the class: TSharedText) and the scopes are
-//   eight-byte holders of one counted block (aids/CountedBlock.h).
+// - The texts many entries share (the file, the class: TSharedText) are eight-byte holders
+//   of one counted block (aids/CountedBlock.h).
 // - TCodeExplRec is the whole record (56 bytes) that the model and the tests read the
 //   findings as, through a view.
 #pragma once
@@ -239,7 +239,7 @@ class TCompactText {
     SetOutOfLine(P, uint32_t(std::min<size_t>(Text.size(), kLongSize)), kHeap);
   }
   void Free() {
-    if (OnHeap()) delete[] (HeapData() - (ShortSize() < kLongSize ? 0 : sizeof(uint64_t)));
+    if (OnHeap()) delete[](HeapData() - (ShortSize() < kLongSize ? 0 : sizeof(uint64_t)));
   }
   TCompactText& Set(std::string_view Text) {
     // Text may lie in this one's block: the new copy is made before the old goes.
@@ -251,7 +251,7 @@ class TCompactText {
 };
 
 // An entry's category: one of a few captions, held as its index in the table of the
-// captions met (two bytes, not a string a finding).
+// captions met (one byte, not a string a finding: the scanner knows five).
 class TExplCategory {
  public:
   TExplCategory() = default;
@@ -280,9 +280,9 @@ class TExplCategory {
   friend std::ostream& operator<<(std::ostream& Out, const TExplCategory& C) { return Out << C.str(); }
 
  private:
-  static uint16_t IndexOf(std::string_view Caption);
-  static const std::string& CaptionAt(uint16_t Index);
-  uint16_t FIndex = 0;  // 0: none
+  static uint8_t IndexOf(std::string_view Caption);
+  static const std::string& CaptionAt(uint8_t Index);
+  uint8_t FIndex = 0;  // 0: none
 };
 
 // One code-explorer entry: fifty-six bytes (a big document has millions of them).
@@ -300,49 +300,46 @@ struct TCodeExplRec {
   int32_t Column = 0;
 };
 
-// The class and the file a run of entries was found in, one copy shared by all of them
-// (eight bytes a holder where the two texts took sixteen).
+// The class and the file a run of entries was found in: the scanner lists each pair once,
+// and its entries name it by number. The pair is held in place (sixteen bytes), not in a
+// counted block of its own: a big document has hundreds of thousands of classes, each a
+// pair, and a block beside each of them cost twice the pair.
 class TExplScope {
  public:
   TExplScope() = default;
-  TExplScope(const TSharedText& ClassName, const TSharedText& FileName) {
-    if (!ClassName.empty() || !FileName.empty()) FBlock = klv::aids::TCounted<TTexts>::Make(ClassName, FileName);
-  }
-  const TSharedText& ClassName() const { return FBlock ? FBlock->ClassName : None(); }
-  const TSharedText& FileName() const { return FBlock ? FBlock->FileName : None(); }
+  TExplScope(const TSharedText& ClassName, const TSharedText& FileName) : FClassName(ClassName), FFileName(FileName) {}
+  const TSharedText& ClassName() const { return FClassName; }
+  const TSharedText& FileName() const { return FFileName; }
 
  private:
-  struct TTexts {
-    TTexts(const TSharedText& ClassName, const TSharedText& FileName) : ClassName(ClassName), FileName(FileName) {}
-    TSharedText ClassName;
-    TSharedText FileName;
-  };
-  static const TSharedText& None() {
-    static const TSharedText Empty;
-    return Empty;
-  }
-  klv::aids::TCounted<TTexts> FBlock;
+  TSharedText FClassName;
+  TSharedText FFileName;
 };
-static_assert(sizeof(TExplScope) == 8, "millions of findings share one each");
+static_assert(sizeof(TExplScope) == 16, "a big document has hundreds of thousands of them");
 
 // What the scanner keeps of a finding besides its place: a big document names a few tens
 // of thousands of things millions of times, so each distinct one is held once and every
-// finding points at it. Thirty-two bytes: a document of distinct names has millions of them.
+// finding points at it. Twenty-nine bytes, packed (a document of distinct names has
+// millions of them): the two flags and the scope's number share four bytes.
+#pragma pack(push, 1)
 struct TCodeExplEntry {
   TCompactText Name;
   TCompactText Additional;
   TExplCategory Category;
   // A variable's additional text is the offset it was found at: the finding's own, held
   // in its place (the entry's Additional is then empty).
-  bool AdditionalIsOffset = false;
+  uint32_t AdditionalIsOffset : 1 = 0;
   // A class's body bounds ("start|end") are held from the finding's offset on (the
   // classes of one name and shape are then one entry, where each class was one of its own):
   // each finding reads them from its own offset.
-  bool AdditionalIsRelative = false;
+  uint32_t AdditionalIsRelative : 1 = 0;
   // The class and the file it was found in: the number of that pair among the scanner's
-  // scopes (four bytes, where a holder of the pair took eight).
-  uint32_t Scope = 0;
+  // scopes. Thirty bits: a pair is made only where a class or a file begins, and a class
+  // takes eight bytes of the text at the least, which holds at most kMaxScannedText bytes.
+  uint32_t Scope : 30 = 0;
 };
+#pragma pack(pop)
+static_assert(sizeof(TCodeExplEntry) == 29, "a document of distinct names has millions of entries");
 
 // A finding as the scanner holds it: its entry (an index into the scanner's distinct
 // entries) and the offset of its match in the text it was found in, which gives its line and
@@ -427,10 +424,15 @@ class TCodeExplFindings {
   // Lines: where the document's lines start; the findings from ForeignFrom on were found in
   // other files, at Foreign's places.
   // Scopes: the pairs of class and file the entries name by number.
-  TCodeExplFindings(const TCodeExplEntry* Entries, const TExplScope* Scopes, const TCodeExplPlace* Places,
-                    size_t Count, TLineStarts Lines, size_t ForeignFrom, const TForeignPlace* Foreign)
-      : FEntries(Entries), FScopes(Scopes), FPlaces(Places), FSize(Count), FLines(Lines),
-        FForeignFrom(ForeignFrom), FForeign(Foreign) {}
+  TCodeExplFindings(const TCodeExplEntry* Entries, const TExplScope* Scopes, const TCodeExplPlace* Places, size_t Count,
+                    TLineStarts Lines, size_t ForeignFrom, const TForeignPlace* Foreign)
+      : FEntries(Entries),
+        FScopes(Scopes),
+        FPlaces(Places),
+        FSize(Count),
+        FLines(Lines),
+        FForeignFrom(ForeignFrom),
+        FForeign(Foreign) {}
 
   size_t size() const { return FSize; }
   bool empty() const { return FSize == 0; }

@@ -93,7 +93,7 @@ bool SignatureHeadChar(unsigned char C) {
 }
 
 static_assert(sizeof(TCompactText) == 12 && sizeof(TCodeExplRec) <= 56, "a big document has millions of findings");
-static_assert(sizeof(TCodeExplEntry) <= 32, "a document of distinct names has millions of entries");
+static_assert(sizeof(TCodeExplEntry) <= 29, "a document of distinct names has millions of entries");
 
 // A distinct entry's hash, from its fields (the class's and the file's hashed already):
 // equal entries hash equal. Four bytes: a change of one goes unseen only once in four
@@ -150,29 +150,29 @@ namespace {
 // The captions entries were found under, in the order first met; each stays for the
 // program's life (there are a handful). Read without a lock: a slot is filled before the
 // index that names it is handed out.
-constexpr size_t kMaxCategories = 4096;
+constexpr size_t kMaxCategories = 256;
 std::atomic<const std::string*> gCategories[kMaxCategories];
 std::atomic<uint16_t> gCategoryCount{1};
 std::mutex gCategoryLock;
 
 }  // namespace
 
-uint16_t TExplCategory::IndexOf(std::string_view Caption) {
+uint8_t TExplCategory::IndexOf(std::string_view Caption) {
   if (Caption.empty()) return 0;
   const uint16_t Count = gCategoryCount.load(std::memory_order_acquire);
   for (uint16_t I = 1; I < Count; ++I)
-    if (*gCategories[I].load(std::memory_order_acquire) == Caption) return I;
+    if (*gCategories[I].load(std::memory_order_acquire) == Caption) return uint8_t(I);
   const std::lock_guard<std::mutex> Lock(gCategoryLock);
   const uint16_t Now = gCategoryCount.load(std::memory_order_acquire);
   for (uint16_t I = Count; I < Now; ++I)
-    if (*gCategories[I].load(std::memory_order_acquire) == Caption) return I;
+    if (*gCategories[I].load(std::memory_order_acquire) == Caption) return uint8_t(I);
   if (Now >= kMaxCategories) throw std::length_error("too many code explorer categories");
   gCategories[Now].store(new std::string(Caption), std::memory_order_release);
   gCategoryCount.store(uint16_t(Now + 1), std::memory_order_release);
-  return Now;
+  return uint8_t(Now);
 }
 
-const std::string& TExplCategory::CaptionAt(uint16_t Index) {
+const std::string& TExplCategory::CaptionAt(uint8_t Index) {
   static const std::string None;
   return Index == 0 ? None : *gCategories[Index].load(std::memory_order_acquire);
 }
@@ -1051,15 +1051,12 @@ std::string TCodeExplorerScanner::MemoryNote() const {
   size_t Passes = 0, Members = 0;
   for (const auto& P : FKept.Passes) Passes += P.Capacity();
   Members = FKept.Members.capacity() * sizeof(TMembers) + FKept.MemberFinds.Capacity();
-  // The pairs of class and file: a counted block each, and a class's name in one of its own
+  // The pairs of class and file (in place), and a class's name in a counted block of its own
   // (shared by the pairs of one class), by the sizes the allocator gives them.
   size_t Scopes = FScopes.capacity() * sizeof(TExplScope);
   std::vector<const std::string*> Names;
   for (const TExplScope& S : FScopes)
-    if (!S.ClassName().empty() || !S.FileName().empty()) {
-      Scopes += 32;
-      if (S.ClassName().Identity()) Names.push_back(S.ClassName().Identity());
-    }
+    if (S.ClassName().Identity()) Names.push_back(S.ClassName().Identity());
   std::sort(Names.begin(), Names.end());
   Names.erase(std::unique(Names.begin(), Names.end()), Names.end());
   for (const std::string* Name : Names) Scopes += 48 + (Name->size() > 15 ? (Name->size() + 1 + 15) / 16 * 16 : 0);

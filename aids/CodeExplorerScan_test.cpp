@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -844,8 +845,9 @@ std::string ExpectRescanAsWhole(TCodeExplorerScanner& Again, const std::string& 
     for (size_t I = 0; I < Found.size(); ++I) {
       const TCodeExplEntry& E = *Found.EntryOf(I);
       Entries.insert(Found.EntryIndex(I));
-      Fields.emplace(E.Category.str(), E.Name.str(), E.Additional.str(), E.AdditionalIsOffset, E.AdditionalIsRelative,
-                     Found.ScopeOf(I).ClassName().str(), Found.ScopeOf(I).FileName().str());
+      Fields.emplace(E.Category.str(), E.Name.str(), E.Additional.str(), bool(E.AdditionalIsOffset),
+                     bool(E.AdditionalIsRelative), Found.ScopeOf(I).ClassName().str(),
+                     Found.ScopeOf(I).FileName().str());
     }
     EXPECT_EQ(Entries.size(), Fields.size()) << Name << ": " << Which;
   };
@@ -1912,4 +1914,90 @@ TEST(CodeExplorerScan, AFinalLineBreakTakenAwayOrAddedFindsWhatAWholeScanFinds) 
       ExpectRescanAsWhole(Again, Base, Name + " and back");
     }
   }
+}
+
+// An entry packs its two flags and its scope's number into four bytes, and the entries lie
+// unaligned side by side: each field reads back what was written, whatever its
+// neighbours hold, up to the largest scope number.
+TEST(CodeExplorerScan, AnEntrysPackedFieldsReadBackApart) {
+  struct TCase {
+    const char* Name;
+    bool Offset;
+    bool Relative;
+    uint32_t Scope;
+  };
+  const TCase Cases[] = {
+      {"nothing set", false, false, 0},
+      {"a variable's offset", true, false, 1},
+      {"a class's relative bounds", false, true, 77777},
+      {"both flags, the largest scope", true, true, (1u << 30) - 1},
+      {"no flags, the largest scope", false, false, (1u << 30) - 1},
+  };
+  for (const TCase& C : Cases) {
+    std::vector<TCodeExplEntry> Row(3);
+    for (TCodeExplEntry& N : Row) {
+      N.Name = "a neighbour's long name";
+      N.Category = CatFunctions();
+      N.AdditionalIsOffset = !C.Offset;
+      N.AdditionalIsRelative = !C.Relative;
+      N.Scope = C.Scope ^ 0x2AAAAAAAu;
+    }
+    TCodeExplEntry& E = Row[1];
+    E.Name = "the entry's own long name";
+    E.Additional = "f($a, $b)";
+    E.Category = CatClasses();
+    E.AdditionalIsOffset = C.Offset;
+    E.AdditionalIsRelative = C.Relative;
+    E.Scope = C.Scope;
+    EXPECT_EQ(bool(E.AdditionalIsOffset), C.Offset) << C.Name;
+    EXPECT_EQ(bool(E.AdditionalIsRelative), C.Relative) << C.Name;
+    EXPECT_EQ(uint32_t(E.Scope), C.Scope) << C.Name;
+    EXPECT_EQ(E.Name.view(), "the entry's own long name") << C.Name;
+    EXPECT_EQ(E.Additional.view(), "f($a, $b)") << C.Name;
+    EXPECT_EQ(E.Category, CatClasses()) << C.Name;
+    for (size_t I : {size_t{0}, size_t{2}}) {
+      EXPECT_EQ(Row[I].Name.view(), "a neighbour's long name") << C.Name << " " << I;
+      EXPECT_EQ(Row[I].Category, CatFunctions()) << C.Name << " " << I;
+      EXPECT_EQ(bool(Row[I].AdditionalIsOffset), !C.Offset) << C.Name << " " << I;
+      EXPECT_EQ(bool(Row[I].AdditionalIsRelative), !C.Relative) << C.Name << " " << I;
+      EXPECT_EQ(uint32_t(Row[I].Scope), (C.Scope ^ 0x2AAAAAAAu) & ((1u << 30) - 1)) << C.Name << " " << I;
+    }
+  }
+}
+
+// A scope holds its class and file in place: every entry of a class reads the one copy of
+// its name the scanner made for the class, and one outside any class reads none. (The
+// members' variables are found outside their class too, by the pass over the whole text.)
+TEST(CodeExplorerScan, TheEntriesOfAClassShareItsScopesOneName) {
+  const std::string Text = Padding() +
+                           "$top = 1;\r\nclass Holder {\r\n  var $one;\r\n  var $two;\r\n}\r\n"
+                           "class Other {\r\n  var $four;\r\n  var $five;\r\n}\r\n";
+  TCodeExplorerScanner S;
+  S.ScanTaken(std::string(Text), "page.php");
+  const TCodeExplFindings Found = S.Entries();
+  struct TCase {
+    const char* Name;
+    const char* ClassName;  // "" for none
+  };
+  const TCase Cases[] = {{"$top", ""},       {"$one", "Holder"}, {"$two", "Holder"}, {"$four", "Other"},
+                         {"$five", "Other"}, {"Holder", ""},     {"Other", ""}};
+  std::map<std::string, const std::string*> Identity;
+  for (const TCase& C : Cases) {
+    size_t InClass = 0;
+    for (size_t I = 0; I < Found.size(); ++I) {
+      if (Found.EntryOf(I)->Name.view() != C.Name) continue;
+      EXPECT_EQ(Found.ScopeOf(I).FileName().str(), "page.php") << C.Name;
+      const TSharedText& Class = Found.ScopeOf(I).ClassName();
+      if (Class.empty()) {
+        EXPECT_EQ(Class.Identity(), nullptr) << C.Name;
+        continue;
+      }
+      ++InClass;
+      EXPECT_EQ(Class.str(), C.ClassName) << C.Name;
+      const auto [It, First] = Identity.emplace(Class.str(), Class.Identity());
+      if (!First) EXPECT_EQ(It->second, Class.Identity()) << C.Name << ": one copy of the class's name";
+    }
+    EXPECT_EQ(InClass, *C.ClassName ? 1u : 0u) << C.Name;
+  }
+  EXPECT_EQ(Identity.size(), 2u);
 }

@@ -172,8 +172,9 @@ bool EntriesShared(const TCodeExplFindings& Found) {
   for (size_t I = 0; I < Found.size(); ++I) {
     const TCodeExplEntry& E = *Found.EntryOf(I);
     Entries.insert(Found.EntryIndex(I));
-    Fields.emplace(E.Category.str(), E.Name.str(), E.Additional.str(), E.AdditionalIsOffset, E.AdditionalIsRelative,
-                   Found.ScopeOf(I).ClassName().str(), Found.ScopeOf(I).FileName().str());
+    Fields.emplace(E.Category.str(), E.Name.str(), E.Additional.str(), bool(E.AdditionalIsOffset),
+                   bool(E.AdditionalIsRelative), Found.ScopeOf(I).ClassName().str(),
+                   Found.ScopeOf(I).FileName().str());
   }
   return Entries.size() == Fields.size();
 }
