@@ -181,11 +181,11 @@ endif()
 # later code), is compiled alone: klv_compile_alone(<sources>...). -DKLV_UNITY=OFF
 # compiles every source alone. Our headers, parsed again by every batch, are most of a
 # library batch's time: 32 sources of app/ compile in 46 s of processor time as one batch
-# against 80 s as four batches of eight, so larger batches (-DKLV_UNITY_BATCH=32) build
-# much faster; they bring sources together that were never in one batch, and a few of
-# those still define the same file-local names (the build says which).
+# against 80 s as four batches of eight, so batches are sixteen sources; larger ones
+# (-DKLV_UNITY_BATCH=32) build faster still but bring together sources that define the
+# same file-local names (the build says which).
 option(KLV_UNITY "Compile the sources of each target in batches (unity builds)" ON)
-set(KLV_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+set(KLV_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
 function(klv_use_unity target)
   if(KLV_UNITY AND NOT KLV_FUZZ)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KLV_UNITY_BATCH})

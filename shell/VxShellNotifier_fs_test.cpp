@@ -16,7 +16,8 @@
 #include "shell/VxShellNotifier.h"
 #include "shell/VxShellUtilities.h"
 
-namespace {
+// Named apart: the notifier's other tests define helpers of the same names in the same batch.
+namespace notifier_fs {
 
 std::u16string W(const std::string& S) { return *klv::platform::Utf8ToUtf16(S); }
 
@@ -104,4 +105,4 @@ TEST(ChangeNotifierFs, KernelWatcherReportsItsWatchFolder) {
   EXPECT_FALSE(Impl->DispatcherRunning());
 }
 
-}  // namespace
+}  // namespace notifier_fs

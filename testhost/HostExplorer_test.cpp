@@ -20,7 +20,7 @@
 
 namespace {
 
-namespace test = klv::platform::test;
+namespace ptest = klv::platform::test;
 using klv::app::TfmDemo;
 using klv::app::THostExplorer;
 
@@ -38,8 +38,8 @@ class HostExplorer : public testing::Test {
   }
   void TearDown() override {
     Close();
-    test::ResetThreadWindows();
-    test::PumpMessages();
+    ptest::ResetThreadWindows();
+    ptest::PumpMessages();
   }
   void Open() {
     Form = new TfmDemo(nullptr);
@@ -58,7 +58,7 @@ class HostExplorer : public testing::Test {
   }
   static void Pump() {
     Application->ProcessMessages();
-    test::PumpMessages();
+    ptest::PumpMessages();
   }
   TVxExplorerTree* Tree() { return Form->GetExplorer()->Tree(); }
   PVxNode Child(PVxNode N, const std::string& Name) {
@@ -119,8 +119,8 @@ TEST_F(HostExplorer, TheMenuKeysOpenVerbOpensFilesAsDocumentsAndExpandsFolders) 
   Tree()->SetSelected(One, true);
   Tree()->SetFocusedNode(One);
   const int32_t Before = Form->DocumentCount();
-  test::KeyPress(VK_DOWN);
-  test::KeyPress(VK_RETURN);  // the first entry: open
+  ptest::KeyPress(VK_DOWN);
+  ptest::KeyPress(VK_RETURN);  // the first entry: open
   SendMessage(Tree()->GetHandle(), WM_KEYDOWN, VK_APPS, 0);
   SendMessage(Tree()->GetHandle(), WM_KEYUP, VK_APPS, 0);
   Pump();
@@ -130,8 +130,8 @@ TEST_F(HostExplorer, TheMenuKeysOpenVerbOpensFilesAsDocumentsAndExpandsFolders) 
   Tree()->UnselectAll();
   Tree()->SetSelected(Docs, true);
   Tree()->SetFocusedNode(Docs);
-  test::KeyPress(VK_DOWN);
-  test::KeyPress(VK_RETURN);
+  ptest::KeyPress(VK_DOWN);
+  ptest::KeyPress(VK_RETURN);
   SendMessage(Tree()->GetHandle(), WM_KEYDOWN, VK_APPS, 0);
   SendMessage(Tree()->GetHandle(), WM_KEYUP, VK_APPS, 0);
   Pump();
