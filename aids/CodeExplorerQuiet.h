@@ -60,11 +60,11 @@ class TQuietMap {
   // stretch open there.
   struct TState {
     uint8_t Mode = 0;
-    uint8_t Outer = 0;   // the mode a PHP block inside a script returns to
-    uint8_t Inside = 0;  // 0 none, else the kind of stretch open
-    char Quote = 0;      // the closing quote of an open string
-    int64_t OpenAt = 0;  // where the open stretch began
-    std::string HereDoc; // the closing label of an open heredoc
+    uint8_t Outer = 0;    // the mode a PHP block inside a script returns to
+    uint8_t Inside = 0;   // 0 none, else the kind of stretch open
+    char Quote = 0;       // the closing quote of an open string
+    int64_t OpenAt = 0;   // where the open stretch began
+    std::string HereDoc;  // the closing label of an open heredoc
   };
 
  private:

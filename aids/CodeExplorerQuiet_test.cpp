@@ -25,8 +25,8 @@ std::vector<TPage> Pages() {
     const std::string N = std::to_string(I);
     Php += "// line " + N + " 'not a string'\r\n$a" + N + " = \"text /* " + N + "\"; /* block\r\n comment */ $b" + N +
            " = 'it''s';\r\n$h" + N + " = <<<END\r\nheredoc " + N + " // no comment\r\nEND;\r\n# hash " + N + "\r\n";
-    Html += "<p>text " + N + "</p><!-- note " + N + " -->\r\n<script>var s" + N + " = \"x\"; // c\r\n</script>\r\n<?php $p" +
-            N + " = '?' /* c */; ?>\r\n";
+    Html += "<p>text " + N + "</p><!-- note " + N + " -->\r\n<script>var s" + N +
+            " = \"x\"; // c\r\n</script>\r\n<?php $p" + N + " = '?' /* c */; ?>\r\n";
     Perl += "my $x" + N + " = 'a'; # c " + N + "\r\n=head1 Pod " + N + "\r\n\r\n=cut\r\nsub f" + N + " { \"q\" }\r\n";
   }
   return {{"php", TLexStart::Php, Php}, {"html", TLexStart::Markup, Html}, {"perl", TLexStart::Perl, Perl}};
@@ -49,9 +49,9 @@ std::string Spans(const TQuietMap& Map) {
 TEST(CodeExplorerQuiet, AnUpdateTakesOverTheStretchesOfTheTextAnEditOnlyMoved) {
   struct TEdit {
     const char* Name;
-    double At;                // where, as a part of the text (then the start of that line)
-    std::string Insert;       // typed there
-    size_t Erase;             // or bytes deleted there
+    double At;           // where, as a part of the text (then the start of that line)
+    std::string Insert;  // typed there
+    size_t Erase;        // or bytes deleted there
     // Read no more than a few points' worth (0: read to the end, on the PHP page only).
     int64_t ReadsAtMost;
   };

@@ -123,9 +123,7 @@ class TExplorerLines {
   // File: the name of the file the occurrence was found in.
   void push_back(const TExplorerLine& Line, const TSharedText* File);
   // The file of occurrence I (null for none).
-  const TSharedText* FileOf(size_t I) const {
-    return (*this)[I].Foreign ? FBlock->Files[I] : FBlock->Document;
-  }
+  const TSharedText* FileOf(size_t I) const { return (*this)[I].Foreign ? FBlock->Files[I] : FBlock->Document; }
   // The text of its line node: "Строка N", with the file's name after it when foreign.
   std::string Text(size_t I) const;
   // Gives back the room beyond the occurrences held.
@@ -241,9 +239,7 @@ class TExplorerNodes {
     // one pointer).
     alignas(TExplorerLines) unsigned char Lines[sizeof(TExplorerLines)];
   };
-  static TExplorerLines* LinesOf(THead* Block) {
-    return std::launder(reinterpret_cast<TExplorerLines*>(Block->Lines));
-  }
+  static TExplorerLines* LinesOf(THead* Block) { return std::launder(reinterpret_cast<TExplorerLines*>(Block->Lines)); }
   TExplorerNodeRef* Items() const {
     return FBlock ? reinterpret_cast<TExplorerNodeRef*>(reinterpret_cast<char*>(FBlock) + sizeof(THead)) : nullptr;
   }
@@ -257,8 +253,10 @@ struct TExplorerNode {
   // 4 the file name or key (lines and columns empty on a category).
   std::string Value(int32_t Index) const;
   // An entry's or a line node's values; the file name is the one copy its findings share.
-  void Set(std::string Text, int32_t ALine, int32_t AColumn, const TCompactText& AAdditional, const TSharedText& AFileName);
-  void Set(std::string Text, int32_t ALine, int32_t AColumn, const std::string& AAdditional, const TSharedText& AFileName);
+  void Set(std::string Text, int32_t ALine, int32_t AColumn, const TCompactText& AAdditional,
+           const TSharedText& AFileName);
+  void Set(std::string Text, int32_t ALine, int32_t AColumn, const std::string& AAdditional,
+           const TSharedText& AFileName);
   // The same, the texts borrowed from Texts (which must outlive the node, or its texts).
   void Set(TTextStore& Texts, std::string_view Text, int32_t ALine, int32_t AColumn, std::string_view AAdditional,
            const TSharedText& AFileName);
@@ -275,8 +273,8 @@ struct TExplorerNode {
   TCompactText Additional;
   int32_t Line = 0;
   int32_t Column = 0;
-  uint32_t FileNo = 0;  // TExplorerFiles' number of the file name
-  uint8_t Kind = 0;  // the reference kinds' numbers (all below 40)
+  uint32_t FileNo = 0;        // TExplorerFiles' number of the file name
+  uint8_t Kind = 0;           // the reference kinds' numbers (all below 40)
   bool HasPlace : 1 = false;  // a line and column to show (all but the categories)
   bool Expanded : 1 = false;
   // Set by a build on the nodes that gained children there: their open state comes from
@@ -319,10 +317,10 @@ class TCodeExplorerModel {
   TCodeExplorerModel& operator=(TCodeExplorerModel&&) noexcept;
 
   // Replaces every node by the findings; a pending Stopping ends the adding early.
-  void Rebuild(const TCodeExplFindings& Entries, const std::string& DocumentKey,
-               bool CollapseCats, const std::atomic<bool>* Stopping = nullptr);
-  void Rebuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey,
-               bool CollapseCats, const std::atomic<bool>* Stopping = nullptr) {
+  void Rebuild(const TCodeExplFindings& Entries, const std::string& DocumentKey, bool CollapseCats,
+               const std::atomic<bool>* Stopping = nullptr);
+  void Rebuild(const std::vector<TCodeExplRec>& Entries, const std::string& DocumentKey, bool CollapseCats,
+               const std::atomic<bool>* Stopping = nullptr) {
     Rebuild(TCodeExplFindings(Entries), DocumentKey, CollapseCats, Stopping);
   }
   // The first half of a rebuild, which needs nothing of the shown tree and so may run on
@@ -440,8 +438,7 @@ class TCodeExplorerModel {
   uint32_t MoveNodes(const TPlan& Plan, uint32_t From, size_t Count);
   // The roots only (EntriesLater); false when they take a whole build (nothing changed).
   bool RootsBuild(const TCodeExplFindings& Entries, const std::string& DocumentKey, const std::atomic<bool>* Stopping);
-  void WholeBuild(const TCodeExplFindings& Entries, const std::string& DocumentKey,
-                  const std::atomic<bool>* Stopping);
+  void WholeBuild(const TCodeExplFindings& Entries, const std::string& DocumentKey, const std::atomic<bool>* Stopping);
   bool Patch(const TCodeExplFindings& Entries, const std::atomic<bool>* Stopping);
   // The first node of the text (of that hash) in the tree's order, or none.
   // Count: how many nodes of that text there are.

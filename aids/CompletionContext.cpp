@@ -191,8 +191,10 @@ bool TEditContextSource::CharBefore(int64_t K, char& C) const {
   if (Rel < FWalkStart) return false;
   const int64_t Col = Rel - FWalkStart;
   std::string_view Line = Lines->GetLineView(FWalkLine);
-  if (Col < int64_t(Line.size())) C = Line[size_t(Col)];
-  else C = Col == int64_t(Line.size()) ? '\r' : '\n';
+  if (Col < int64_t(Line.size()))
+    C = Line[size_t(Col)];
+  else
+    C = Col == int64_t(Line.size()) ? '\r' : '\n';
   return true;
 }
 
@@ -314,7 +316,8 @@ std::string FindObjectClass(const TContextSource& Src, const TCodeExplorerModel*
       V = C.get();
       break;
     }
-  if (!V || V->Additional.empty() || !std::all_of(V->Additional.begin(), V->Additional.end(), [](char C) { return IsDigit(C); }))
+  if (!V || V->Additional.empty() ||
+      !std::all_of(V->Additional.begin(), V->Additional.end(), [](char C) { return IsDigit(C); }))
     return {};
   int64_t P = std::stoll(V->Additional) + int64_t(Var.size());
   const int64_t N = Src.TextLength();
@@ -463,8 +466,7 @@ void CollectCodeExplorerNames(const TCodeExplorerModel* Explorer, int Mode, TStr
         if (Cap != CatFunctions()) break;
         for (const auto& C : R->Children) Names->Add(C->Text().substr(0, C->Text().find('(')));
         break;
-      default:
-        return;
+      default: return;
     }
   }
 }
@@ -661,15 +663,19 @@ bool AfterCodeCompletion(TCustomKlvEdit* Editor, const std::string& V,
     Line.erase(size_t(Col - 1), N);
     Editor->SetLineText(Line);
   };
-  auto EndsWith = [&](std::string_view S) { return V.size() >= S.size() && V.compare(V.size() - S.size(), S.size(), S) == 0; };
+  auto EndsWith = [&](std::string_view S) {
+    return V.size() >= S.size() && V.compare(V.size() - S.size(), S.size(), S) == 0;
+  };
   if (EndsWith("()")) {
     if (At(X, 2) == "()") DeleteAt(X, 2);
     Editor->SetCaretX(X - 1);
     if (At(X - 1, 2) == ")(") DeleteAt(X - 1, 2);
     Post(VK_SPACE, kPostShift | kPostCtrl, false);
   } else if (EndsWith(">")) {
-    if (At(X, 1) == ">") DeleteAt(X, 1);
-    else if (At(X, 2) == "/>") DeleteAt(X, 2);
+    if (At(X, 1) == ">")
+      DeleteAt(X, 1);
+    else if (At(X, 2) == "/>")
+      DeleteAt(X, 2);
     size_t Slash = V.find('/');
     if (Slash != std::string::npos && Slash + 1 < V.size() && V[Slash + 1] != '>') {
       Editor->SetCaretX(X - (int32_t(V.size()) / 2 + 1));

@@ -46,7 +46,14 @@ TShiftState Sh(bool Shift, bool Ctrl = false) {
 TEST_F(CompletionContextTest, ChecksAndTheLastKeyDecideWhetherThePopupOpens) {
   TCodeExplorerModel Explorer;
   Explorer.Rebuild({Rec("Переменные", "$obj", "0"), Rec("Классы", "Foo", "")}, "doc", false);
-  struct Case { const char* Text; uint16_t Key; bool Shift; bool Ctrl; const char* Want; bool Opens; };
+  struct Case {
+    const char* Text;
+    uint16_t Key;
+    bool Shift;
+    bool Ctrl;
+    const char* Want;
+    bool Opens;
+  };
   // Want: tag/attribute(+ when it has values)/brace word or "-" outside braces/CSS/JS/previous word/class
   const Case Cases[] = {
       {"<table |", 32, false, false, "table//-///table/", true},
@@ -102,7 +109,10 @@ TEST_F(CompletionContextTest, TextHelpers) {
   EXPECT_FALSE(IsHTMLTagName(""));
   EXPECT_TRUE(IsCSSPropertyName("COLOR"));
   EXPECT_TRUE(IsJSObjectName("document"));
-  struct Pair { char In; const char* Out; };
+  struct Pair {
+    char In;
+    const char* Out;
+  };
   for (const Pair& P : {Pair{'(', ")"}, Pair{'\'', "'"}, Pair{'"', "\""}, Pair{'<', ">"}, Pair{'{', "}"},
                         Pair{'[', "]"}, Pair{'a', ""}, Pair{')', ""}})
     EXPECT_EQ(GetClosingPairChar(P.In), P.Out) << P.In;
@@ -180,9 +190,8 @@ TEST_F(CompletionContextTest, TheGlobalListGivesTheLanguagesOwnNamesFirst) {
 
 TEST_F(CompletionContextTest, FillCompletionOrder) {
   TCodeExplorerModel Explorer;
-  Explorer.Rebuild({Rec("Переменные", "$a", "0"), Rec("Функции", "f()", "function f($x)"),
-                    Rec("Классы", "C", "5|9"), Rec("Переменные", "$m", "6", "C"), Rec("Файлы", "\"x.php\""),
-                    Rec("Адреса", "\"http://e.org\"")},
+  Explorer.Rebuild({Rec("Переменные", "$a", "0"), Rec("Функции", "f()", "function f($x)"), Rec("Классы", "C", "5|9"),
+                    Rec("Переменные", "$m", "6", "C"), Rec("Файлы", "\"x.php\""), Rec("Адреса", "\"http://e.org\"")},
                    "doc", false);
   TCompletionLists Lists;
   Lists.RefItemTexts()->Add("GLOBAL");
@@ -280,9 +289,9 @@ TEST_F(CompletionContextTest, ClassMembersComeFirstAndAreLeftOutOfTheVariables) 
   ASSERT_EQ(Ctx.ClassName, "C");
   FillCompletion(&Items, &Inserts, Lists, Ctx, &Explorer);
   ASSERT_EQ(Inserts.GetCount(), 3);
-  EXPECT_EQ(Inserts[0], "m");    // a variable member inserts its name without "$"
+  EXPECT_EQ(Inserts[0], "m");  // a variable member inserts its name without "$"
   EXPECT_EQ(Inserts[1], "go()");
-  EXPECT_EQ(Inserts[2], "$o");   // "m" of the variables is a member: left out
+  EXPECT_EQ(Inserts[2], "$o");  // "m" of the variables is a member: left out
 }
 
 namespace {
@@ -290,7 +299,13 @@ class AfterCompletionTest : public KlvCompanionTest {};
 }  // namespace
 
 TEST_F(AfterCompletionTest, TidyingAfterAnInsertion) {
-  struct Case { const char* Line; const char* V; const char* Want; int Caret; const char* Keys; };
+  struct Case {
+    const char* Line;
+    const char* V;
+    const char* Want;
+    int Caret;
+    const char* Keys;
+  };
   const Case Cases[] = {
       {"abs()|", "abs()", "abs()", 5, "32+sc"},
       {"abs()|()", "abs()", "abs()", 5, "32+sc"},
@@ -378,15 +393,20 @@ TEST_F(AfterCompletionTest, TheEditControlReadsAsThePlainText) {
     // The caret's line and column from its offset.
     int32_t Line = 1, Col = 1;
     for (size_t I = 0; I < Caret; ++I) {
-      if (Text[I] == '\r') { ++Line; Col = 1; ++I; }
-      else ++Col;
+      if (Text[I] == '\r') {
+        ++Line;
+        Col = 1;
+        ++I;
+      } else
+        ++Col;
     }
     Edit->SetCaretXY(BufferCoord(Col, Line));
     TEditContextSource E(Edit);
     TTextContextSource T(Text, int64_t(Caret));
     TCompletionContext A = FindCompletionContext(E, &Explorer), B = FindCompletionContext(T, &Explorer);
-    EXPECT_EQ(A.Tag + "/" + A.Attribute + "/" + A.BraceWord + "/" + A.CSSProperty + "/" + A.PreviousWord + "/" + A.ClassName,
-              B.Tag + "/" + B.Attribute + "/" + B.BraceWord + "/" + B.CSSProperty + "/" + B.PreviousWord + "/" + B.ClassName)
+    EXPECT_EQ(
+        A.Tag + "/" + A.Attribute + "/" + A.BraceWord + "/" + A.CSSProperty + "/" + A.PreviousWord + "/" + A.ClassName,
+        B.Tag + "/" + B.Attribute + "/" + B.BraceWord + "/" + B.CSSProperty + "/" + B.PreviousWord + "/" + B.ClassName)
         << Marked;
     EXPECT_EQ(A.InBraces, B.InBraces) << Marked;
     if (std::string(Marked).find("->") != std::string::npos) EXPECT_EQ(A.ClassName, "Foo");

@@ -109,7 +109,8 @@ void AddWMLTagItems(TKlvCompletionProposal* CP) {
 }
 
 void AddPHPFunctionItems(TKlvCompletionProposal* CP) {
-  for (const TPHPFunctions& E : PHPFunctionTable) Add(CP, SignatureDecoration("\\color{$00FF8000}", E.Syntax), E.Name + "()");
+  for (const TPHPFunctions& E : PHPFunctionTable)
+    Add(CP, SignatureDecoration("\\color{$00FF8000}", E.Syntax), E.Name + "()");
 }
 
 void AddPHPVarItems(TKlvCompletionProposal* CP) {
@@ -150,7 +151,8 @@ void AddPerlAPIItems(TKlvCompletionProposal* CP) {
 }
 
 void AddPerlVarItems(TKlvCompletionProposal* CP) {
-  for (const TPerlVars& E : PerlVarTable) Add(CP, FixedWordItem("\\color{$00CACA00}", "var ", "$" + E.Name), "$" + E.Name);
+  for (const TPerlVars& E : PerlVarTable)
+    Add(CP, FixedWordItem("\\color{$00CACA00}", "var ", "$" + E.Name), "$" + E.Name);
 }
 
 void AddPerlKeywordItems(TKlvCompletionProposal* CP) {
@@ -207,9 +209,8 @@ void SetupFonts(TKlvCompletionProposal* CP) {
 
 void SetupKlvCP(TKlvCompletionProposal* KlvCP, int32_t CodeDelay) {
   KlvCP->SetDefaultType(ctCode);
-  KlvCP->SetOptions(TKlvCompletionOptions{scoLimitToMatchedText, scoUseInsertList, scoUsePrettyText,
-                                          scoUseBuiltInTimer, scoEndCharCompletion, scoCompleteWithTab,
-                                          scoCompleteWithEnter});
+  KlvCP->SetOptions(TKlvCompletionOptions{scoLimitToMatchedText, scoUseInsertList, scoUsePrettyText, scoUseBuiltInTimer,
+                                          scoEndCharCompletion, scoCompleteWithTab, scoCompleteWithEnter});
   KlvCP->SetShortCut(ShortCut(VK_SPACE, {ssCtrl}));
   KlvCP->SetTimerInterval(CodeDelay);
   KlvCP->SetWidth(320);

@@ -66,8 +66,7 @@ TEST(CompletionDecorations, ThePartsOfEachDecoration) {
       {PHPVarDecoration("string DOCUMENT_ROOT"), "\\color{$00D9D900}string " + B + "$DOCUMENT_ROOT"},
       {PHPVarDecoration(""), ""},
       {DirectiveDecoration("asp_tags boolean"), "\\color{$00C08000}directive " + B + "asp_tags\\style{-B} boolean"},
-      {CompileOptionDecoration("--with-mysql=DIR"),
-       "\\color{$000DC8AC}compile " + B + "--with-mysql\\style{-B}=DIR"},
+      {CompileOptionDecoration("--with-mysql=DIR"), "\\color{$000DC8AC}compile " + B + "--with-mysql\\style{-B}=DIR"},
       {CompileOptionDecoration("--enable-debug"), "\\color{$000DC8AC}compile " + B + "--enable-debug"},
       {CurlDecoration("-A <agent string>"), "\\color{$000CAF97}curl" + B + "-A\\style{-B} <agent string>"},
       {CurlDecoration("-a"), "\\color{$000CAF97}curl" + B + "-a"},
@@ -83,14 +82,22 @@ TEST_F(CompletionLists, SeventeenBuildersInTheirOrderAndCounts) {
     TBuilder Build;
     int32_t Count;
   } Steps[] = {
-      {"html", AddHTMLTagItems, 112},           {"wml", AddWMLTagItems, 34},
-      {"php functions", AddPHPFunctionItems, 1215}, {"php vars", AddPHPVarItems, 30},
-      {"compile", AddCompileOptionItems, 38},   {"directives", AddDirectiveItems, 86},
-      {"ssi", AddSSIItems, 86},                 {"asp", AddASPItems, 11},
-      {"js objects", AddJSObjectItems, 63},     {"vbs types", AddVBSTypeItems, 12},
-      {"perl functions", AddPerlFunctionItems, 184}, {"perl api", AddPerlAPIItems, 262},
-      {"perl vars", AddPerlVarItems, 77},       {"perl keywords", AddPerlKeywordItems, 20},
-      {"vbs functions", AddVBSFunctionItems, 87}, {"curl", AddCurlItems, 142},
+      {"html", AddHTMLTagItems, 112},
+      {"wml", AddWMLTagItems, 34},
+      {"php functions", AddPHPFunctionItems, 1215},
+      {"php vars", AddPHPVarItems, 30},
+      {"compile", AddCompileOptionItems, 38},
+      {"directives", AddDirectiveItems, 86},
+      {"ssi", AddSSIItems, 86},
+      {"asp", AddASPItems, 11},
+      {"js objects", AddJSObjectItems, 63},
+      {"vbs types", AddVBSTypeItems, 12},
+      {"perl functions", AddPerlFunctionItems, 184},
+      {"perl api", AddPerlAPIItems, 262},
+      {"perl vars", AddPerlVarItems, 77},
+      {"perl keywords", AddPerlKeywordItems, 20},
+      {"vbs functions", AddVBSFunctionItems, 87},
+      {"curl", AddCurlItems, 142},
       {"vrml nodes", AddVRMLNodeItems, 100},
   };
   int32_t Total = 0;
@@ -153,7 +160,8 @@ TEST_F(CompletionLists, ItemsExactToTheByte) {
   EXPECT_EQ(At(2558).first.rfind("\\color{$007300E6}", 0), 0u);
   // a Perl function
   const int32_t PerlAbs = 112 + 34 + 1215 + 30 + 38 + 86 + 86 + 11 + 63 + 12 + IndexOfPerlFunc("abs");
-  EXPECT_EQ(At(PerlAbs), std::make_pair("\\color{$00FF0080}perl " + B + "abs \\style{-B}([VALUE])", std::string("abs()")));
+  EXPECT_EQ(At(PerlAbs),
+            std::make_pair("\\color{$00FF0080}perl " + B + "abs \\style{-B}([VALUE])", std::string("abs()")));
 }
 
 TEST_F(CompletionLists, ContextListsReplaceTheWorkLists) {
@@ -289,9 +297,9 @@ TEST_F(CompletionLists, SettingsOfBothProposals) {
   Lists.InitCompletion(KlvCP, KlvCPParams);
 
   EXPECT_EQ(KlvCP->GetDefaultType(), ctCode);
-  EXPECT_EQ(KlvCP->GetOptions(), (TKlvCompletionOptions{scoLimitToMatchedText, scoUseInsertList, scoUsePrettyText,
-                                                        scoUseBuiltInTimer, scoEndCharCompletion, scoCompleteWithTab,
-                                                        scoCompleteWithEnter}));
+  EXPECT_EQ(KlvCP->GetOptions(),
+            (TKlvCompletionOptions{scoLimitToMatchedText, scoUseInsertList, scoUsePrettyText, scoUseBuiltInTimer,
+                                   scoEndCharCompletion, scoCompleteWithTab, scoCompleteWithEnter}));
   EXPECT_EQ(KlvCP->GetShortCut(), ShortCut(VK_SPACE, {ssCtrl}));
   EXPECT_EQ(KlvCP->GetTimerInterval(), 1500);
   EXPECT_EQ(KlvCP->GetWidth(), 320);
@@ -305,7 +313,8 @@ TEST_F(CompletionLists, SettingsOfBothProposals) {
   EXPECT_EQ(KlvCP->GetTriggerChars(), "{<>$='\":. ");
 
   EXPECT_EQ(KlvCPParams->GetDefaultType(), ctParams);
-  EXPECT_EQ(KlvCPParams->GetOptions(), (TKlvCompletionOptions{scoLimitToMatchedText, scoUsePrettyText, scoUseBuiltInTimer}));
+  EXPECT_EQ(KlvCPParams->GetOptions(),
+            (TKlvCompletionOptions{scoLimitToMatchedText, scoUsePrettyText, scoUseBuiltInTimer}));
   EXPECT_EQ(KlvCPParams->GetShortCut(), ShortCut(VK_SPACE, {ssCtrl, ssShift}));
   EXPECT_EQ(KlvCPParams->GetTimerInterval(), 1000);
   EXPECT_EQ(KlvCPParams->GetWidth(), 262);

@@ -209,9 +209,8 @@ class TBuilder {
 };
 
 void SortChildren(std::vector<std::unique_ptr<TManualNode>>& Nodes) {
-  std::stable_sort(Nodes.begin(), Nodes.end(), [](const auto& A, const auto& B) {
-    return AnsiCompareText(A->Caption, B->Caption) < 0;
-  });
+  std::stable_sort(Nodes.begin(), Nodes.end(),
+                   [](const auto& A, const auto& B) { return AnsiCompareText(A->Caption, B->Caption) < 0; });
   for (auto& N : Nodes) SortChildren(N->Children);
 }
 
@@ -258,8 +257,8 @@ void BuildManualsTree(TManualsTree& Tree, std::string_view Filter, const TManual
   Tree.CountText = std::to_string(Tree.Count) + Cp1251(" из ") + std::to_string(Tree.Total);
   SortManualsTree(Tree);
   if (!Trimmed.empty() && Tree.Count == 0)
-    Tree.NotFoundMessage = Cp1251("Не найдено ни одного элемента,") + "\n\r" + Cp1251("содержащего слова: ") + "\"" +
-                           Trimmed + "\"!";
+    Tree.NotFoundMessage =
+        Cp1251("Не найдено ни одного элемента,") + "\n\r" + Cp1251("содержащего слова: ") + "\"" + Trimmed + "\"!";
 }
 
 bool MatchesAllWords(std::string_view Filter, std::string_view Text) {

@@ -24,8 +24,8 @@ struct TManualNode {
 
 struct TManualsTree {
   std::vector<std::unique_ptr<TManualNode>> Roots;
-  int32_t Count = 0;  // first-level items created (passed the filter)
-  int32_t Total = 0;  // 2,605 plus the VRML node entries met
+  int32_t Count = 0;      // first-level items created (passed the filter)
+  int32_t Total = 0;      // 2,605 plus the VRML node entries met
   std::string CountText;  // "%d из %d" with Count and Total
   // With a filter that found nothing: the information message to show; else empty.
   std::string NotFoundMessage;

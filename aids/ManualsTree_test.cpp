@@ -40,7 +40,8 @@ const TManualNode* Root(const TManualsTree& T, const std::string& Caption) {
 }
 
 // The first node of the given caption and kind anywhere below the nodes, depth first.
-const TManualNode* Find(const std::vector<std::unique_ptr<TManualNode>>& Nodes, const std::string& Caption, int32_t Kind) {
+const TManualNode* Find(const std::vector<std::unique_ptr<TManualNode>>& Nodes, const std::string& Caption,
+                        int32_t Kind) {
   for (const auto& N : Nodes) {
     if (N->Caption == Caption && N->Kind == Kind) return N.get();
     if (const TManualNode* F = Find(N->Children, Caption, Kind)) return F;
@@ -48,7 +49,8 @@ const TManualNode* Find(const std::vector<std::unique_ptr<TManualNode>>& Nodes, 
   return nullptr;
 }
 
-void ForEach(const std::vector<std::unique_ptr<TManualNode>>& Nodes, const std::function<void(const TManualNode&)>& Fn) {
+void ForEach(const std::vector<std::unique_ptr<TManualNode>>& Nodes,
+             const std::function<void(const TManualNode&)>& Fn) {
   for (const auto& N : Nodes) {
     Fn(*N);
     ForEach(N->Children, Fn);
@@ -67,7 +69,9 @@ int32_t FirstLevelItems(const TManualsTree& T) {
   return N;
 }
 
-std::vector<std::string> ChildCaptions(const TManualNode* N) { return N ? Captions(N->Children) : std::vector<std::string>{}; }
+std::vector<std::string> ChildCaptions(const TManualNode* N) {
+  return N ? Captions(N->Children) : std::vector<std::string>{};
+}
 
 }  // namespace
 
@@ -89,8 +93,8 @@ TEST_F(ManualsTree, WholeReferenceHas2705ItemsSortedAtEveryLevel) {
 TEST_F(ManualsTree, ShapeOfEachRoot) {
   // PHP and Perl: their sections; VBS: its two
   EXPECT_EQ(ChildCaptions(Root(*Full, "PHP")),
-            (std::vector<std::string>{Cp1251("PHP директивы"), Cp1251("PHP опции компилятора"), Cp1251("PHP переменные"),
-                                      Cp1251("PHP функции")}));
+            (std::vector<std::string>{Cp1251("PHP директивы"), Cp1251("PHP опции компилятора"),
+                                      Cp1251("PHP переменные"), Cp1251("PHP функции")}));
   EXPECT_EQ(ChildCaptions(Root(*Full, "Perl")),
             (std::vector<std::string>{"Perl API", Cp1251("Perl ключевые слова"), Cp1251("Perl переменные"),
                                       Cp1251("Perl функции")}));
@@ -129,7 +133,8 @@ TEST_F(ManualsTree, ShapeOfEachRoot) {
   const TManualNode* Transform = Find(Full->Roots, "Transform", 24);
   ASSERT_TRUE(Transform);
   ASSERT_EQ(ChildCaptions(Transform), std::vector<std::string>{Cp1251("Поля")});
-  EXPECT_EQ(Transform->Children[0]->Children.size(), size_t(VRMLTable[IndexOfVRMLName("Transform")].Fields->GetCount()));
+  EXPECT_EQ(Transform->Children[0]->Children.size(),
+            size_t(VRMLTable[IndexOfVRMLName("Transform")].Fields->GetCount()));
   const TManualNode* Browser = Find(Full->Roots, "Browser", 24);
   ASSERT_TRUE(Browser);
   EXPECT_TRUE(Find(Browser->Children, "getName()", 24));
@@ -218,9 +223,9 @@ TEST_F(ManualsTree, FilterPassesWholeItemsWhoseOneFieldHoldsEveryWord) {
     bool CodepageFound;
   } Cases[] = {
       {"codepage", true},
-      {Cp1251("страница кодовая"), true},         // both in the description, any order
-      {Cp1251("codepage кодовая"), false},        // spread over name and description
-      {Cp1251("  CODEPAGE  "), true},             // trimmed, case ignored
+      {Cp1251("страница кодовая"), true},   // both in the description, any order
+      {Cp1251("codepage кодовая"), false},  // spread over name and description
+      {Cp1251("  CODEPAGE  "), true},       // trimmed, case ignored
   };
   for (const auto& C : Cases) {
     TManualsTree T;
@@ -247,8 +252,7 @@ TEST_F(ManualsTree, NothingFoundGivesTheMessageAndAnEmptyTree) {
   EXPECT_TRUE(T.Roots.empty());
   EXPECT_EQ(T.Count, 0);
   EXPECT_EQ(T.CountText, Cp1251("0 из 2705"));
-  EXPECT_EQ(T.NotFoundMessage,
-            Cp1251("Не найдено ни одного элемента,\n\rсодержащего слова: \"zzqqxxnowhere\"!"));
+  EXPECT_EQ(T.NotFoundMessage, Cp1251("Не найдено ни одного элемента,\n\rсодержащего слова: \"zzqqxxnowhere\"!"));
 
   TManualsTree Blank;
   BuildManualsTree(Blank, "  ");  // an empty filter after trimming: the whole tree
@@ -273,9 +277,9 @@ TEST(ManualsText, MatchesAllWords) {
     const char* Text;
     bool Match;
   } Cases[] = {
-      {"", "anything", true},          {"  ", "", true},          {"str len", "strlen", true},
-      {"len str", "strlen", true},     {"STR", "strlen", true},   {"str x", "strlen", false},
-      {"a  b", "ab", true},            {"ab", "a b", false},      {"en le", "len", true},  // overlap
+      {"", "anything", true},      {"  ", "", true},        {"str len", "strlen", true},
+      {"len str", "strlen", true}, {"STR", "strlen", true}, {"str x", "strlen", false},
+      {"a  b", "ab", true},        {"ab", "a b", false},    {"en le", "len", true},  // overlap
   };
   for (const auto& C : Cases) EXPECT_EQ(MatchesAllWords(C.Filter, C.Text), C.Match) << C.Filter << " in " << C.Text;
   EXPECT_TRUE(MatchesAllWords(Cp1251("СТРОКА"), Cp1251("возвращает строку и строка")));
@@ -287,12 +291,8 @@ TEST(ManualsText, SplitString) {
     const char* Delim;
     std::vector<std::string> Lines;
   } Cases[] = {
-      {"a b", " ", {"a", "b"}},
-      {"a  b", " ", {"a", "", "b"}},
-      {"a b ", " ", {"a", "b"}},
-      {"", " ", {}},
-      {"a, b, c", ", ", {"a", "b", "c"}},
-      {"abc", ",", {"abc"}},
+      {"a b", " ", {"a", "b"}},           {"a  b", " ", {"a", "", "b"}}, {"a b ", " ", {"a", "b"}}, {"", " ", {}},
+      {"a, b, c", ", ", {"a", "b", "c"}}, {"abc", ",", {"abc"}},
   };
   for (const auto& C : Cases) {
     TStringList L;

@@ -57,8 +57,10 @@ TParamsFunction FindParamsFunction(std::string_view Line, int32_t CaretX,
       int32_t Depth = 1;
       --I;
       while (I > 0 && Depth > 0) {
-        if (At(I) == ')') ++Depth;
-        else if (At(I) == '(') --Depth;
+        if (At(I) == ')')
+          ++Depth;
+        else if (At(I) == '(')
+          --Depth;
         --I;
       }
     } else if (C == '(') {
@@ -68,8 +70,10 @@ TParamsFunction FindParamsFunction(std::string_view Line, int32_t CaretX,
       int64_t End = I;
       while (I > 0 && IsNameChar(At(I))) --I;
       R.Name = AnsiLowerCase(std::string(Line.substr(size_t(I), size_t(End - I))));
-      if (IsFunction(R.Name)) R.Found = true;
-      else I = P - 1;
+      if (IsFunction(R.Name))
+        R.Found = true;
+      else
+        I = P - 1;
     } else {
       --I;
     }
@@ -120,17 +124,35 @@ std::string FindParamsSignature(const std::string& Name, const TCodeExplorerMode
   std::string S = FindFunctionDeclaration(Explorer, Name + "()");
   if (!S.empty()) return S;
   for (const auto& E : PHPFunctionTable)
-    if (E.Name == Name) { if (!E.Syntax.empty()) return E.Syntax; break; }
+    if (E.Name == Name) {
+      if (!E.Syntax.empty()) return E.Syntax;
+      break;
+    }
   for (const auto& E : PerlFuncTable)
-    if (E.Name == Name) { if (!E.Syntax.empty()) return E.Syntax; break; }
+    if (E.Name == Name) {
+      if (!E.Syntax.empty()) return E.Syntax;
+      break;
+    }
   for (const auto& E : JSMethodTable)
-    if (E.Name == Name) { if (!E.Syntax.empty()) return E.Syntax; break; }
+    if (E.Name == Name) {
+      if (!E.Syntax.empty()) return E.Syntax;
+      break;
+    }
   for (const auto& E : VBSTable)
-    if (E.Name == Name) { if (!E.Syntax.empty()) return E.Syntax; break; }
+    if (E.Name == Name) {
+      if (!E.Syntax.empty()) return E.Syntax;
+      break;
+    }
   for (const auto& E : PerlAPITable)
-    if (E.Name == Name) { if (!E.Syntax.empty()) return E.Syntax; break; }
+    if (E.Name == Name) {
+      if (!E.Syntax.empty()) return E.Syntax;
+      break;
+    }
   for (const auto& E : VRMLTable)
-    if (AnsiLowerCase(E.Name) == Name) { if (!E.MethodSyntax.empty()) return E.MethodSyntax; break; }
+    if (AnsiLowerCase(E.Name) == Name) {
+      if (!E.MethodSyntax.empty()) return E.MethodSyntax;
+      break;
+    }
   return {};
 }
 
@@ -146,8 +168,8 @@ bool BuildParamsHint(const std::string& Name, TStrings* Items, const TCodeExplor
   return true;
 }
 
-void ParamsExecute(TKlvCompletionProposal* Proposal, const TStrings* ParamFuncNames,
-                   const TCodeExplorerModel* Explorer, bool& CanExecute) {
+void ParamsExecute(TKlvCompletionProposal* Proposal, const TStrings* ParamFuncNames, const TCodeExplorerModel* Explorer,
+                   bool& CanExecute) {
   TCustomKlvEdit* Editor = Proposal->GetActiveEditor();
   if (!Editor) return;
   // The document's functions count as names without being copied into the shared list.

@@ -48,7 +48,7 @@ bool BuildParamsHint(const std::string& Name, TStrings* Items, const TCodeExplor
 
 // The open handler of the parameter hint: the function at the caret of the proposal's
 // editor, its hint and current index. ParamFuncNames: the reference function names.
-void ParamsExecute(TKlvCompletionProposal* Proposal, const TStrings* ParamFuncNames,
-                   const TCodeExplorerModel* Explorer, bool& CanExecute);
+void ParamsExecute(TKlvCompletionProposal* Proposal, const TStrings* ParamFuncNames, const TCodeExplorerModel* Explorer,
+                   bool& CanExecute);
 
 }  // namespace klv::aids

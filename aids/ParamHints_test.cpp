@@ -21,7 +21,13 @@ bool Known(const std::string& Name) {
 }  // namespace
 
 TEST(ParamHints, FindParamsFunction) {
-  struct Case { const char* Line; int CaretX; bool Found; const char* Name; int Commas; };
+  struct Case {
+    const char* Line;
+    int CaretX;
+    bool Found;
+    const char* Name;
+    int Commas;
+  };
   const Case Cases[] = {
       {"x = substr(", 12, true, "substr", 0},
       {"x = substr($s, 1", 17, true, "substr", 1},
@@ -77,11 +83,14 @@ TEST_F(ParamHintsRef, SignatureSourcesAndLines) {
   EXPECT_EQ(klv::classlib::Cp1251ToUtf8(NoParamsLine()), "\"* параметры отсутствуют *\"");
   // The document's own function comes before the tables.
   TCodeExplorerModel M;
-  M.Rebuild({{TExplCategory(Cp1251("Функции")), TCompactText("strlen()"), TCompactText("function strlen($mine, $other)"), 0, "", "doc", 1, 1}}, "doc", false);
+  M.Rebuild({{TExplCategory(Cp1251("Функции")), TCompactText("strlen()"),
+              TCompactText("function strlen($mine, $other)"), 0, "", "doc", 1, 1}},
+            "doc", false);
   ASSERT_TRUE(BuildParamsHint("strlen", &Items, &M));
   EXPECT_EQ(Items[0], "\"$mine,\" \" $other\"");
   EXPECT_EQ(FindFunctionDeclaration(&M, "STRLEN()"), "function strlen($mine, $other)");
   // A document function without a declaration: the tables are asked next.
-  M.Rebuild({{TExplCategory(Cp1251("Функции")), TCompactText("mine()"), TCompactText(""), 0, "", "doc", 1, 1}}, "doc", false);
+  M.Rebuild({{TExplCategory(Cp1251("Функции")), TCompactText("mine()"), TCompactText(""), 0, "", "doc", 1, 1}}, "doc",
+            false);
   EXPECT_FALSE(BuildParamsHint("mine", &Items, &M));
 }

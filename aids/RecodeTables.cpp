@@ -136,8 +136,7 @@ namespace {
 // stay.
 std::array<uint8_t, 256> TranslationMap(std::string_view Table) {
   std::array<uint8_t, 256> Map;
-  for (size_t C = 0; C < Map.size(); ++C)
-    Map[C] = uint8_t(C == 0 || C > Table.size() ? char(C) : Table[C - 1]);
+  for (size_t C = 0; C < Map.size(); ++C) Map[C] = uint8_t(C == 0 || C > Table.size() ? char(C) : Table[C - 1]);
   return Map;
 }
 

@@ -39,7 +39,17 @@ const TKindInfo KindInfo[RefKindCount] = {
     {"SSI", "$00FF8080"},
     {"Curl опция", "$000CAF97"},
     {"VRML элемент", "$007300E6"},
-    {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
     {"WML тег", "$00000082"},
 };
 
@@ -81,8 +91,8 @@ TColor RefKindColor(int32_t Kind, TColor Fallback) {
   return TColor(std::stoul(std::string(KindInfo[Kind].Color + 1), nullptr, 16));
 }
 
-void DescribeReferenceItem(std::string_view Word, std::string& Caption, std::string& Name, TColor& Color,
-                           int32_t Kind, bool Show, std::string& Description, const TDescriptionMatchSink& OnMatch) {
+void DescribeReferenceItem(std::string_view Word, std::string& Caption, std::string& Name, TColor& Color, int32_t Kind,
+                           bool Show, std::string& Description, const TDescriptionMatchSink& OnMatch) {
   Caption.clear();
   Name.clear();
   Description.clear();
@@ -247,8 +257,7 @@ void DescribeReferenceItem(std::string_view Word, std::string& Caption, std::str
         if (E->Empty) Description += CR + Cp1251("Закрывающий тег не нужен!");
       }
       break;
-    default:
-      break;
+    default: break;
   }
   if (Show && Kind != rkJSEvent && !Name.empty() && OnMatch) OnMatch(Name, Caption, Kind);
 }

@@ -77,9 +77,8 @@ using TDescriptionMatchSink = std::function<void(const std::string& Name, const 
 // the entry's display name, the kind's colour and the entry's description. Name and
 // Description stay empty when nothing matches; Color is left unchanged for a kind without
 // a colour. Processes no window messages.
-void DescribeReferenceItem(std::string_view Word, std::string& Caption, std::string& Name, TColor& Color,
-                           int32_t Kind, bool Show, std::string& Description,
-                           const TDescriptionMatchSink& OnMatch = {});
+void DescribeReferenceItem(std::string_view Word, std::string& Caption, std::string& Name, TColor& Color, int32_t Kind,
+                           bool Show, std::string& Description, const TDescriptionMatchSink& OnMatch = {});
 
 // One described reference item.
 struct TReferenceDescription {

@@ -39,18 +39,30 @@ TEST(RefKindTable, CaptionsAndColoursOfTheReferenceKinds) {
     const char* Caption;
     const char* Color;
   } Cases[] = {
-      {1, "HTML тег", "$000000DF"},          {2, "Событие", "$0000C400"},
-      {3, "Атрибут", "$000080FF"},           {4, "Значение атрибута", "$0000B3B3"},
-      {5, "PHP функция", "$00FF8000"},       {6, "PHP переменная", "$00D9D900"},
-      {7, "PHP опция компилятора", "$000DC8AC"}, {8, "PHP директива", "$00C08000"},
-      {9, "JS объект", "$007200AE"},         {10, "JS свойство", "$000099FF"},
-      {11, "JS метод", "$00E100E1"},         {12, "JS событие", "$0000D500"},
-      {13, "VBS тип данных", "$008A008A"},   {14, "VBS функция", "$00C600C6"},
-      {15, "CSS свойство", "$000C4ED6"},     {16, "CSS значение", "$0000C1C1"},
-      {17, "Perl функция", "$00FF0080"},     {18, "Perl переменная", "$00CACA00"},
-      {19, "Perl API", "$00F510B7"},         {20, "Perl ключевое слово", "$002291AC"},
-      {21, "ASP", "$00A67000"},              {22, "SSI", "$00FF8080"},
-      {23, "Curl опция", "$000CAF97"},       {24, "VRML элемент", "$007300E6"},
+      {1, "HTML тег", "$000000DF"},
+      {2, "Событие", "$0000C400"},
+      {3, "Атрибут", "$000080FF"},
+      {4, "Значение атрибута", "$0000B3B3"},
+      {5, "PHP функция", "$00FF8000"},
+      {6, "PHP переменная", "$00D9D900"},
+      {7, "PHP опция компилятора", "$000DC8AC"},
+      {8, "PHP директива", "$00C08000"},
+      {9, "JS объект", "$007200AE"},
+      {10, "JS свойство", "$000099FF"},
+      {11, "JS метод", "$00E100E1"},
+      {12, "JS событие", "$0000D500"},
+      {13, "VBS тип данных", "$008A008A"},
+      {14, "VBS функция", "$00C600C6"},
+      {15, "CSS свойство", "$000C4ED6"},
+      {16, "CSS значение", "$0000C1C1"},
+      {17, "Perl функция", "$00FF0080"},
+      {18, "Perl переменная", "$00CACA00"},
+      {19, "Perl API", "$00F510B7"},
+      {20, "Perl ключевое слово", "$002291AC"},
+      {21, "ASP", "$00A67000"},
+      {22, "SSI", "$00FF8080"},
+      {23, "Curl опция", "$000CAF97"},
+      {24, "VRML элемент", "$007300E6"},
       {36, "WML тег", "$00000082"},
   };
   for (const auto& C : Cases) {
@@ -73,15 +85,32 @@ TEST_F(RefKinds, MatchingRulesAndDisplayNames) {
     int32_t Kind;
     const char* Name;  // "" when nothing is found
   } Cases[] = {
-      {"table", 1, "<table>"},         {"<table>", 1, "<table>"},     {"TaBlE", 1, "<table>"},
-      {"</table>", 1, ""},             {"onclick", 2, "onclick"},     {"ONCLICK", 12, "onclick"},
-      {"checked", 3, "checked"},       {"align=", 3, "align"},        {"strlen()", 5, "strlen()"},
-      {"strlen", 5, "strlen()"},       {"STRLEN", 5, "strlen()"},     {"php_self", 6, "$PHP_SELF"},
-      {"$PHP_SELF", 6, "$PHP_SELF"},   {"argv", 6, ""},               {"--enable-bcmath", 7, "--enable-bcmath"},
-      {"asp_tags", 8, "asp_tags"},     {"Math", 9, "math"},           {"color", 15, "color"},
-      {"COLOR", 15, "color"},          {"--append", 23, "--append"},  {"-A", 23, "-A"},
-      {"-a", 23, "-a"},                {"Box", 24, "Box"},            {"box", 24, "Box"},
-      {"nosuchword", 5, ""},           {"", 1, ""},
+      {"table", 1, "<table>"},
+      {"<table>", 1, "<table>"},
+      {"TaBlE", 1, "<table>"},
+      {"</table>", 1, ""},
+      {"onclick", 2, "onclick"},
+      {"ONCLICK", 12, "onclick"},
+      {"checked", 3, "checked"},
+      {"align=", 3, "align"},
+      {"strlen()", 5, "strlen()"},
+      {"strlen", 5, "strlen()"},
+      {"STRLEN", 5, "strlen()"},
+      {"php_self", 6, "$PHP_SELF"},
+      {"$PHP_SELF", 6, "$PHP_SELF"},
+      {"argv", 6, ""},
+      {"--enable-bcmath", 7, "--enable-bcmath"},
+      {"asp_tags", 8, "asp_tags"},
+      {"Math", 9, "math"},
+      {"color", 15, "color"},
+      {"COLOR", 15, "color"},
+      {"--append", 23, "--append"},
+      {"-A", 23, "-A"},
+      {"-a", 23, "-a"},
+      {"Box", 24, "Box"},
+      {"box", 24, "Box"},
+      {"nosuchword", 5, ""},
+      {"", 1, ""},
   };
   for (const auto& C : Cases) {
     const TDescribed D = Describe(C.Word, C.Kind);
@@ -137,8 +166,7 @@ TEST_F(RefKinds, DescriptionsJoinWithCarriageReturnsOnly) {
 
   const TDescribed Box = Describe("box", 24);
   const int32_t BoxIndex = IndexOfVRMLName("box");
-  EXPECT_TRUE(EndsWith(Box.Description,
-                       "\r" + Cp1251("Поля: ") + "\r" + VRMLTable[BoxIndex].Fields->GetTextStr()));
+  EXPECT_TRUE(EndsWith(Box.Description, "\r" + Cp1251("Поля: ") + "\r" + VRMLTable[BoxIndex].Fields->GetTextStr()));
 
   // No join is ever CR LF: the only CR LFs are the list texts' own line ends.
   for (auto [Word, Kind] : std::vector<std::pair<std::string, int32_t>>{{"checked", 3}, {"onclick", 2}, {"Math", 9}}) {
@@ -155,8 +183,8 @@ TEST_F(RefKinds, WmlTagsShowTheirSyntaxThenTheirDescription) {
   const TWMLTags& E = WMLTagTable[Empty];
   const TDescribed D = Describe(E.Name, 36);
   EXPECT_EQ(D.Name, "<" + AnsiLowerCase(E.Name) + ">");
-  EXPECT_EQ(D.Description, E.Syntax->GetTextStr() + "\r" + E.Description->GetTextStr() + "\r" +
-                               Cp1251("Закрывающий тег не нужен!"));
+  EXPECT_EQ(D.Description,
+            E.Syntax->GetTextStr() + "\r" + E.Description->GetTextStr() + "\r" + Cp1251("Закрывающий тег не нужен!"));
 }
 
 TEST_F(RefKinds, ALongWordIsLookedUpByItsFirstHundredCharacters) {

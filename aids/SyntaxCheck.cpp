@@ -66,7 +66,6 @@ std::string ToPanelText(std::string_view Bytes) {
   return klv::platform::Utf8ToCodePageCounted(klv::platform::kCodePage1251, Bytes).Text;
 }
 
-
 // An interpreter set to report errors as HTML ("<b>Parse error</b>: ... on line <b>3</b>,
 // quotes as "&quot;") is shown as the text the markup stands for. Only the markup such
 // reports use is taken out, and only when the output holds it: a plain report keeping a
@@ -100,8 +99,8 @@ std::string WithoutReportMarkup(std::string Text) {
   }
   if (!Html) return Text;
   static constexpr std::pair<std::string_view, std::string_view> Entities[] = {
-      {"&quot;", "\""}, {"&#039;", "'"}, {"&#39;", "'"}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"},
-      {"&nbsp;", " "},  {"&amp;", "&"}};
+      {"&quot;", "\""}, {"&#039;", "'"}, {"&#39;", "'"},  {"&apos;", "'"},
+      {"&lt;", "<"},    {"&gt;", ">"},   {"&nbsp;", " "}, {"&amp;", "&"}};
   std::string Plain;
   Plain.reserve(Text.size());
   for (size_t I = 0; I < Text.size();) {

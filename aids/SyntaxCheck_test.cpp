@@ -103,12 +103,14 @@ TEST(SyntaxCheck, AnHtmlReportIsShownAsItsText) {
     int32_t Line;
   } Cases[] = {
       {"php's html errors",
-       "<br />\n<b>Parse error</b>:  syntax error, unexpected &quot;echo&quot; in <b>/w/a.php</b> on line <b>3</b><br />\n",
+       "<br />\n<b>Parse error</b>:  syntax error, unexpected &quot;echo&quot; in <b>/w/a.php</b> on line <b>3</b><br "
+       "/>\n",
        "Parse error:  syntax error, unexpected \"echo\" in /w/a.php on line 3", 3},
       {"entities and upper-case tags", "<B>Warning</B>: a &lt; b &amp;&amp; c on line <B>12</B>\n",
        "Warning: a < b && c on line 12", 12},
-      {"a plain report quoting a <", "PHP Parse error:  syntax error, unexpected token \"<\", expecting end of file in "
-                                     "/w/a.php on line 7\n",
+      {"a plain report quoting a <",
+       "PHP Parse error:  syntax error, unexpected token \"<\", expecting end of file in "
+       "/w/a.php on line 7\n",
        "PHP Parse error:  syntax error, unexpected token \"<\", expecting end of file in /w/a.php on line 7", 7},
       {"a plain report with &quot; kept", "Errors parsing a &quot;b&quot; on line 2\n",
        "Errors parsing a &quot;b&quot; on line 2", 2},
@@ -194,11 +196,12 @@ TEST_F(CheckRuns, ALoopingBeginBlockIsStoppedAtTheLimit) {
 TEST_F(CheckRuns, TheTimeLimitEndsAChildTheCheckDetached) {
   if (::access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/perl";
   const std::string PidFile = (Dir / "child.pid").string();
-  const std::string Doc = Write("detach.pl",
-                                "BEGIN { my $f = '" + PidFile + "';\n"
-                                "  unless (fork) { require POSIX; POSIX::setsid(); open my $o, '>', \"$f.tmp\";\n"
-                                "    print $o \"$$\\n\"; close $o; rename \"$f.tmp\", $f; sleep 60; exit }\n"
-                                "  select undef, undef, undef, 0.01 until -e $f; 1 while 1; }\n");
+  const std::string Doc =
+      Write("detach.pl", "BEGIN { my $f = '" + PidFile +
+                             "';\n"
+                             "  unless (fork) { require POSIX; POSIX::setsid(); open my $o, '>', \"$f.tmp\";\n"
+                             "    print $o \"$$\\n\"; close $o; rename \"$f.tmp\", $f; sleep 60; exit }\n"
+                             "  select undef, undef, undef, 0.01 until -e $f; 1 while 1; }\n");
   const TSyntaxCheckResult R = RunSyntaxCheck(TCheckLanguage::Perl, "/usr/bin/perl", "-c", Doc, 2000);
   EXPECT_TRUE(R.TimedOut) << R.Text;
   std::ifstream In(PidFile);

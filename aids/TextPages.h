@@ -18,7 +18,8 @@ class TTextPages {
   // Size bytes, all zero, none of them resident until written.
   explicit TTextPages(size_t Size);
   TTextPages(TTextPages&& Other) noexcept
-      : FData(std::exchange(Other.FData, nullptr)), FSize(std::exchange(Other.FSize, 0)),
+      : FData(std::exchange(Other.FData, nullptr)),
+        FSize(std::exchange(Other.FSize, 0)),
         FMapped(std::exchange(Other.FMapped, 0)) {}
   TTextPages& operator=(TTextPages&& Other) noexcept {
     std::swap(FData, Other.FData);

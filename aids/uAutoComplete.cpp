@@ -70,9 +70,8 @@ TfmAutoComplete::TfmAutoComplete(TComponent* AOwner, TStrings* List, const std::
   btClear->OnClick = MakeEvent(this, &TfmAutoComplete::btClearClick);
 
   klv::aids::AddDialogLabel(this, "Использование", 200, 326, 390);
-  auto* Usage = klv::aids::AddDialogLabel(this,
-                         "После ввода начальной фразы, дописать код по заготовке можно нажатием клавиш Ctrl+J",
-                         200, 344, 390);
+  auto* Usage = klv::aids::AddDialogLabel(
+      this, "После ввода начальной фразы, дописать код по заготовке можно нажатием клавиш Ctrl+J", 200, 344, 390);
   Usage->SetName("lbUsage");
   // Wrapped in its box: sized to its text it ran on one line past the dialog's edge.
   Usage->SetAutoSize(false);

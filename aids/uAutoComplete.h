@@ -30,7 +30,7 @@ class TfmAutoComplete : public TfmDialog {
 
   TkdImageListBox* lbAutoComplete = nullptr;  // the names, sorted
   TEdit* edDescription = nullptr;
-  TEdit* edFrom = nullptr;  // the name (trigger word)
+  TEdit* edFrom = nullptr;   // the name (trigger word)
   TKlvEdit* seTo = nullptr;  // the body
   TButton* btNew = nullptr;
   TButton* btSave = nullptr;  // the default button

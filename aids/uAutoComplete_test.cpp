@@ -57,7 +57,9 @@ class AutoCompleteDialog : public AidsDialogTest {
       switch (Step++) {
         case 0: Act(); break;
         case 1: pt::KeyPress(VK_ESCAPE); break;
-        case 2: if (Dialog->GetVisible()) Dialog->SetModalResult(mrAbort); break;
+        case 2:
+          if (Dialog->GetVisible()) Dialog->SetModalResult(mrAbort);
+          break;
         default: break;
       }
       if (TCustomForm* F = Screen->GetActiveForm()) PostMessage(F->Handle(), WM_NULL, 0, 0);
@@ -78,8 +80,10 @@ TEST_F(AutoCompleteDialog, ControlsAndTheListReadAgainFromTheFileSorted) {
   EXPECT_EQ(Dialog->btClose->GetCaption(), "&OK");
   EXPECT_EQ(Dialog->HelpContext, 17);
   EXPECT_TRUE(Dialog->btSave->GetDefault());
-  const std::pair<TButton*, const char*> Buttons[] = {
-      {Dialog->btNew, "&Новый"}, {Dialog->btSave, "Со&хранить"}, {Dialog->btDel, "&Удалить"}, {Dialog->btClear, "О&чистить"}};
+  const std::pair<TButton*, const char*> Buttons[] = {{Dialog->btNew, "&Новый"},
+                                                      {Dialog->btSave, "Со&хранить"},
+                                                      {Dialog->btDel, "&Удалить"},
+                                                      {Dialog->btClear, "О&чистить"}};
   for (auto [B, Caption] : Buttons) EXPECT_EQ(B->GetCaption(), Cp1251(Caption));
   EXPECT_EQ(Items(), (std::vector<std::string>{"alpha", "zeta"})) << "the file replaced the list, names sorted";
   EXPECT_EQ(Dialog->lbAutoComplete->GetImageIndex(0), TfmAutoComplete::ItemImage);
@@ -93,7 +97,8 @@ TEST_F(AutoCompleteDialog, SaveAppendsRewritesAndRefusesBrackets) {
   Open();
   Fill("for", Cp1251("цикл"), "for (|) {\r\n}");
   Dialog->btSave->Click();
-  EXPECT_EQ(List.GetTextStr(), Cp1251("[for | цикл]\r\nfor (|) {\r\n}\r\n")) << "appended to an empty list: no blank first";
+  EXPECT_EQ(List.GetTextStr(), Cp1251("[for | цикл]\r\nfor (|) {\r\n}\r\n"))
+      << "appended to an empty list: no blank first";
   Fill("if", "cond", "if (|)");
   Dialog->btSave->Click();
   EXPECT_EQ(Items(), (std::vector<std::string>{"for", "if"}));
@@ -121,8 +126,9 @@ TEST_F(AutoCompleteDialog, SaveAppendsRewritesAndRefusesBrackets) {
     Fill(R.From, R.Description, R.Body);
     Dialog->btSave->Click();
     EXPECT_EQ(List.GetTextStr(), Before);
-    EXPECT_EQ(Shown, R.Warned ? std::vector<std::string>{Cp1251("В текстах не должны использоваться квадратные скобки!")}
-                              : std::vector<std::string>{});
+    EXPECT_EQ(Shown, R.Warned
+                         ? std::vector<std::string>{Cp1251("В текстах не должны использоваться квадратные скобки!")}
+                         : std::vector<std::string>{});
   }
 }
 
@@ -156,7 +162,9 @@ TEST_F(AutoCompleteDialog, ClosingWritesTheFileOnlyWhenTheFolderIsWritable) {
   Write(File(), "[keep | me]\r\nk\r\n");
   Open(true);
   Fill("new", "one", "n");
-  EXPECT_EQ(ShowActing(Dialog.get(), [this] { Dialog->btSave->Click(); }, VK_ESCAPE), mrOk);
+  EXPECT_EQ(ShowActing(
+                Dialog.get(), [this] { Dialog->btSave->Click(); }, VK_ESCAPE),
+            mrOk);
   EXPECT_EQ(Read(File()), "[keep | me]\r\nk\r\n\r\n[new | one]\r\nn\r\n");
   EXPECT_TRUE(Shown.empty());
 }
@@ -191,7 +199,8 @@ TEST_F(AutoCompleteDialog, OpensWithTheNamesFocusedAndEscClosesFromEveryField) {
   Open();
   TWinControl* Focused = nullptr;
   EscIn([&] { Focused = Dialog->GetActiveControl(); });
-  EXPECT_EQ(Focused, Dialog->lbAutoComplete) << (Focused ? Focused->GetName() : std::string("nothing")) << " is focused";
+  EXPECT_EQ(Focused, Dialog->lbAutoComplete)
+      << (Focused ? Focused->GetName() : std::string("nothing")) << " is focused";
 
   const struct {
     const char* Field;

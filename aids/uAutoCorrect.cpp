@@ -35,8 +35,7 @@ void AddTickImage(TImageList* Images) {
 
 }  // namespace
 
-TfmAutoCorrect::TfmAutoCorrect(TComponent* AOwner, TStrings* Items)
-    : TfmDialog(AOwner), FItems(Items), FEditor(Items) {
+TfmAutoCorrect::TfmAutoCorrect(TComponent* AOwner, TStrings* Items) : TfmDialog(AOwner), FItems(Items), FEditor(Items) {
   SetName("fmAutoCorrect");
   SetCaption(Cp1251("Корректировка кода"));
   SetClientWidth(520);
@@ -150,8 +149,8 @@ void TfmAutoCorrect::btDelClick(TObject*) {
 
 void TfmAutoCorrect::btClearClick(TObject*) {
   if (lbWords->GetItems()->GetCount() == 0) return;
-  if (MessageDlg(Cp1251("Удалить все элементы из списка автозамены?"), mtConfirmation,
-                 TMsgDlgButtons{mbOK, mbCancel}, 0) != mrOk)
+  if (MessageDlg(Cp1251("Удалить все элементы из списка автозамены?"), mtConfirmation, TMsgDlgButtons{mbOK, mbCancel},
+                 0) != mrOk)
     return;
   FEditor.DeleteAll();
   lbWords->GetItems()->Clear();

@@ -24,7 +24,7 @@ class TfmAutoCorrect : public TfmDialog {
   // The correction's column starts this far from the list's left edge.
   static constexpr int32_t SecondColumn = 160;
 
-  TkdImageListBox* lbWords = nullptr;  // one item per pair, in the list's order
+  TkdImageListBox* lbWords = nullptr;   // one item per pair, in the list's order
   TImageList* ilAutoCorrect = nullptr;  // its one picture
   TEdit* edFrom = nullptr;
   TEdit* edTo = nullptr;

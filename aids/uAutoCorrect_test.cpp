@@ -30,7 +30,8 @@ class AutoCorrectDialog : public AidsDialogTest {
   }
   std::vector<std::string> Items() const {
     std::vector<std::string> R;
-    for (int32_t I = 0; I < Dialog->lbWords->GetItems()->GetCount(); ++I) R.push_back(Dialog->lbWords->GetItems()->Get(I));
+    for (int32_t I = 0; I < Dialog->lbWords->GetItems()->GetCount(); ++I)
+      R.push_back(Dialog->lbWords->GetItems()->Get(I));
     return R;
   }
   void Pick(int32_t I) {
@@ -66,7 +67,8 @@ TEST_F(AutoCorrectDialog, ControlsAndThePairsShown) {
 // The word to correct has the keys when the dialog shows, not the close button.
 TEST_F(AutoCorrectDialog, OpensWithTheWordFocused) {
   TWinControl* Focused = nullptr;
-  ShowActing(Dialog.get(), [&] { Focused = Dialog->GetActiveControl(); }, VK_ESCAPE);
+  ShowActing(
+      Dialog.get(), [&] { Focused = Dialog->GetActiveControl(); }, VK_ESCAPE);
   EXPECT_EQ(Focused, Dialog->edFrom) << (Focused ? Focused->GetName() : std::string("nothing")) << " is focused";
 }
 

@@ -18,14 +18,11 @@ TfmChangeCase::TfmChangeCase(TComponent* AOwner) : TfmDialog(AOwner) {
   static const struct {
     const char* Name;
     const char* Caption;
-  } kWays[kCaseChangeCount] = {{"rbUpper", "В ВЕРХНИЙ РЕГИСТР"},
-                               {"rbLower", "перевести в нижний регистр"},
-                               {"rbReverse", "оБРАТИТЬ рЕГИСТР"},
-                               {"rbWords", "Каждое Слово С Заглавной Буквы"},
-                               {"rbSentences", "Как в предложениях."},
-                               {"rbTagsUpper", "<ТЕГИ> в верхний регистр"},
+  } kWays[kCaseChangeCount] = {{"rbUpper", "В ВЕРХНИЙ РЕГИСТР"},          {"rbLower", "перевести в нижний регистр"},
+                               {"rbReverse", "оБРАТИТЬ рЕГИСТР"},         {"rbWords", "Каждое Слово С Заглавной Буквы"},
+                               {"rbSentences", "Как в предложениях."},    {"rbTagsUpper", "<ТЕГИ> в верхний регистр"},
                                {"rbTagsLower", "<теги> в нижний регистр"}};
-  TRadioButton** Fields[kCaseChangeCount] = {&rbUpper, &rbLower, &rbReverse, &rbWords,
+  TRadioButton** Fields[kCaseChangeCount] = {&rbUpper,     &rbLower,     &rbReverse,  &rbWords,
                                              &rbSentences, &rbTagsUpper, &rbTagsLower};
   for (size_t I = 0; I < Options.size(); ++I) {
     Options[I] = *Fields[I] =

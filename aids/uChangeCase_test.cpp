@@ -18,13 +18,11 @@ TEST_F(ChangeCaseDialog, ControlsCaptionsAndButtons) {
   EXPECT_EQ(D->GetCaption(), Cp1251("Изменить регистр"));
   EXPECT_EQ(D->HelpContext, 12);
   EXPECT_EQ(D->lbTitle->GetCaption(), Cp1251("Изменить регистр выделенного текста"));
-  const char* const Rows[kCaseChangeCount][2] = {{"rbUpper", "В ВЕРХНИЙ РЕГИСТР"},
-                                                 {"rbLower", "перевести в нижний регистр"},
-                                                 {"rbReverse", "оБРАТИТЬ рЕГИСТР"},
-                                                 {"rbWords", "Каждое Слово С Заглавной Буквы"},
-                                                 {"rbSentences", "Как в предложениях."},
-                                                 {"rbTagsUpper", "<ТЕГИ> в верхний регистр"},
-                                                 {"rbTagsLower", "<теги> в нижний регистр"}};
+  const char* const Rows[kCaseChangeCount][2] = {
+      {"rbUpper", "В ВЕРХНИЙ РЕГИСТР"},          {"rbLower", "перевести в нижний регистр"},
+      {"rbReverse", "оБРАТИТЬ рЕГИСТР"},         {"rbWords", "Каждое Слово С Заглавной Буквы"},
+      {"rbSentences", "Как в предложениях."},    {"rbTagsUpper", "<ТЕГИ> в верхний регистр"},
+      {"rbTagsLower", "<теги> в нижний регистр"}};
   for (size_t I = 0; I < D->Options.size(); ++I) {
     EXPECT_EQ(D->Options[I]->GetName(), Rows[I][0]);
     EXPECT_EQ(D->Options[I]->GetCaption(), Cp1251(Rows[I][1]));

@@ -20,7 +20,8 @@ constexpr int32_t kPageWidth = 262;
 constexpr int32_t kPageHeight = 356;
 constexpr int32_t kSwatchTop = 28;
 constexpr int32_t kRowTop[srCount] = {200, 221, 242, 263, 284, 305, 326};
-const char* const kRowNames[srCount] = {"shCold", "shWarm", "shDark", "shLight", "shSatur", "shMoreLight", "shMoreDark"};
+const char* const kRowNames[srCount] = {"shCold",  "shWarm",      "shDark",    "shLight",
+                                        "shSatur", "shMoreLight", "shMoreDark"};
 
 TColor Rgb(int R, int G, int B) { return TColor(R | (G << 8) | (B << 16)); }
 
@@ -264,7 +265,8 @@ void TfmColors::ShowColor(TColor Color) {
   sbBlue->SetPosition((Color >> 16) & 0xFF);
   const TShadeRows Rows = ShadeRows(Color);
   for (int32_t Row = 0; Row < srCount; ++Row)
-    for (int32_t K = 0; K < 20; ++K) ShadeSquares[size_t(Row)][size_t(K)]->GetBrush()->SetColor(Rows[size_t(Row)][size_t(K)]);
+    for (int32_t K = 0; K < 20; ++K)
+      ShadeSquares[size_t(Row)][size_t(K)]->GetBrush()->SetColor(Rows[size_t(Row)][size_t(K)]);
 }
 
 void TfmColors::InsertColor() {

@@ -119,7 +119,10 @@ TEST_F(ColorsTest, TheShadeSquaresShowTheRowsOfTheColourRoutines) {
   const struct {
     const char* Name;
     TColor Color;
-  } Cases[] = {{"white", clWhite}, {"black", clBlack}, {"steel", Html("#336699")}, {"orange", Html("#FF8000")},
+  } Cases[] = {{"white", clWhite},
+               {"black", clBlack},
+               {"steel", Html("#336699")},
+               {"orange", Html("#FF8000")},
                {"grey", Html("#7F7F7F")}};
   for (const auto& C : Cases) {
     D.ShowColor(C.Color);

@@ -22,7 +22,7 @@ class TfmFindInFilesWait : public TfmDialog {
   TLabel* lbCount = nullptr;
   TLabel* lbSearchTextCaption = nullptr;  // "Фраза:"
   TLabel* lbSearchText = nullptr;
-  TLabel* lbFinish = nullptr;  // "Завершение поиска..." once cancelled
+  TLabel* lbFinish = nullptr;                     // "Завершение поиска..." once cancelled
   TProgressBar* pbFindInFiles = nullptr;          // the files done
   TProgressBar* pbFindInFilesProgress = nullptr;  // activity, 0 to 300
   TImage* Image1 = nullptr;

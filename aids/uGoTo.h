@@ -34,7 +34,7 @@ class TfmGoTo : public TfmDialog {
   int32_t GetAbsolutePosition();
   bool GetAbsolute() const;
 
-  void peLineEnter(TObject* Sender);  // entering a line or column field checks rbOtn
+  void peLineEnter(TObject* Sender);    // entering a line or column field checks rbOtn
   void seAbsPosEnter(TObject* Sender);  // entering the position checks rbAbs
 };
 

@@ -63,12 +63,15 @@ TEST(GoToDialog, ControlsAndTheRadioButtonOfTheFieldEntered) {
 TEST(GoToDialog, OpensWithTheLineBoxFocused) {
   TGoToState State;
   TGoToTarget Target;
-  RunGoTo(State, Target, [](TfmGoTo* D) {
-    TWinControl* Line = AsControl(D->peLine);
-    TWinControl* Active = D->GetActiveControl();
-    EXPECT_TRUE(Active == Line || (Active && Active->GetParent() == Line))
-        << (Active ? Active->GetName() : std::string("nothing")) << " is focused";
-  }, false);
+  RunGoTo(
+      State, Target,
+      [](TfmGoTo* D) {
+        TWinControl* Line = AsControl(D->peLine);
+        TWinControl* Active = D->GetActiveControl();
+        EXPECT_TRUE(Active == Line || (Active && Active->GetParent() == Line))
+            << (Active ? Active->GetName() : std::string("nothing")) << " is focused";
+      },
+      false);
 }
 
 TEST(GoToDialog, OkGoesWhereWholeNumbersSayAndRemembersThem) {
@@ -109,10 +112,13 @@ TEST(GoToDialog, OkGoesWhereWholeNumbersSayAndRemembersThem) {
   }
   // The texts come back at the next opening; cancel keeps the state.
   TGoToTarget Target;
-  EXPECT_FALSE(RunGoTo(State, Target, [](TfmGoTo* D) {
-    EXPECT_EQ(EditText(D->peLine), "abc");
-    SetEditText(D->peLine, "3");
-  }, false));
+  EXPECT_FALSE(RunGoTo(
+      State, Target,
+      [](TfmGoTo* D) {
+        EXPECT_EQ(EditText(D->peLine), "abc");
+        SetEditText(D->peLine, "3");
+      },
+      false));
   EXPECT_EQ(State.LineText, "abc");
 }
 

@@ -81,7 +81,8 @@ TfmLegend::TfmLegend(TComponent* AOwner) : TfmDialog(AOwner) {
 
 void TfmLegend::FormCreate(TObject*) {
   for (int32_t I = 0; I < SwatchCount; ++I)
-    if (SwatchKinds[I] >= rkHTMLTag && SwatchKinds[I] <= rkVRML) Swatches[I]->GetBrush()->SetColor(RefKindColor(SwatchKinds[I]));
+    if (SwatchKinds[I] >= rkHTMLTag && SwatchKinds[I] <= rkVRML)
+      Swatches[I]->GetBrush()->SetColor(RefKindColor(SwatchKinds[I]));
 }
 
 void ShowLegend(TComponent* Owner) { ShowDialogOnce<TfmLegend>(Owner); }

@@ -16,7 +16,7 @@ class TfmLegend : public TfmDialog {
   explicit TfmLegend(TComponent* AOwner);
 
   static constexpr int32_t SwatchCount = 25;
-  TLabel* lbHeading = nullptr;  // "Используемые цвета"
+  TLabel* lbHeading = nullptr;         // "Используемые цвета"
   TShape* Swatches[SwatchCount] = {};  // each filled with its kind's colour
   TLabel* Labels[SwatchCount] = {};
   int32_t SwatchKinds[SwatchCount] = {};  // the kind each swatch shows

@@ -15,4 +15,6 @@ bool IsWholeMacroFile(const std::string& FileName) {
   return Probe.GetLoadComplete();
 }
 
-std::string MacroTitleOf(TCustomKlvMacroRecorder* Recorder) { return Recorder ? Recorder->GetMacroTitle() : std::string(); }
+std::string MacroTitleOf(TCustomKlvMacroRecorder* Recorder) {
+  return Recorder ? Recorder->GetMacroTitle() : std::string();
+}

@@ -64,13 +64,17 @@ TEST_F(MacrosDialog, ListsTheStoredNamesAndLoadsTheChosenOne) {
   EXPECT_TRUE(Dialog->btOK->GetDefault());
   EXPECT_EQ(Dialog->GetListed()->GetTextStr(), "abc\r\nx\r\n") << "x.y.mcr lists as x";
   EXPECT_EQ(Dialog->GetChosen(), "abc");
-  EXPECT_EQ(ShowActing(Dialog.get(), [this] { Dialog->btOK->Click(); }, 0), mrOk);
+  EXPECT_EQ(ShowActing(
+                Dialog.get(), [this] { Dialog->btOK->Click(); }, 0),
+            mrOk);
   EXPECT_EQ(Typed(), "abc");
   EXPECT_EQ(Recorder.GetMacroTitle(), "abc");
 
   Open();
   Dialog->SetChosen("x");
-  EXPECT_EQ(ShowActing(Dialog.get(), [this] { Dialog->btOK->Click(); }, 0), mrOk)
+  EXPECT_EQ(ShowActing(
+                Dialog.get(), [this] { Dialog->btOK->Click(); }, 0),
+            mrOk)
       << "closes with OK although x.mcr is missing";
   EXPECT_EQ(Typed(), "abc");
 }
@@ -102,7 +106,9 @@ TEST_F(MacrosDialog, ADamagedFileIsReportedAndNotLoaded) {
   EXPECT_TRUE(IsWholeMacroFile(klv::aids::MacroFile(Data.Path(), "whole")));
   Open();
   Dialog->SetChosen("torn");
-  EXPECT_EQ(ShowActing(Dialog.get(), [this] { Dialog->btOK->Click(); }, 0), mrOk);
+  EXPECT_EQ(ShowActing(
+                Dialog.get(), [this] { Dialog->btOK->Click(); }, 0),
+            mrOk);
   ASSERT_EQ(Shown.size(), 1u);
   EXPECT_NE(Shown[0].find("torn.mcr"), std::string::npos);
   EXPECT_EQ(Typed(), "ok");

@@ -25,16 +25,16 @@ TfmRecode::TfmRecode(TComponent* AOwner) : TfmDialog(AOwner) {
   static const struct {
     const char* Name;
     const char* Caption;
-  } kOptions[9] = {{"rbAnsi2Koi8r", "Из Ansi в Koi8R"},  {"rbAnsi2Koi8u", "Из Ansi в Koi8U"},
-                   {"rbKoi8r2Ansi", "Из Koi8R в Ansi"},  {"rbKoi8u2Ansi", "Из Koi8U в Ansi"},
-                   {"rbIso2Ansi", "Из Iso в Ansi"},      {"rbOem2Ansi", "Из Oem в Ansi"},
-                   {"rbRus2Iso8859", "Из Ansi в Iso8859"}, {"rbIso88592Rus", "Из Iso8859 в Ansi"},
+  } kOptions[9] = {{"rbAnsi2Koi8r", "Из Ansi в Koi8R"},      {"rbAnsi2Koi8u", "Из Ansi в Koi8U"},
+                   {"rbKoi8r2Ansi", "Из Koi8R в Ansi"},      {"rbKoi8u2Ansi", "Из Koi8U в Ansi"},
+                   {"rbIso2Ansi", "Из Iso в Ansi"},          {"rbOem2Ansi", "Из Oem в Ansi"},
+                   {"rbRus2Iso8859", "Из Ansi в Iso8859"},   {"rbIso88592Rus", "Из Iso8859 в Ansi"},
                    {"rbListChoose", "Выбор кодовых страниц"}};
-  TRadioButton** Fields[9] = {&rbAnsi2Koi8r, &rbAnsi2Koi8u, &rbKoi8r2Ansi,  &rbKoi8u2Ansi, &rbIso2Ansi,
+  TRadioButton** Fields[9] = {&rbAnsi2Koi8r, &rbAnsi2Koi8u,  &rbKoi8r2Ansi,  &rbKoi8u2Ansi, &rbIso2Ansi,
                               &rbOem2Ansi,   &rbRus2Iso8859, &rbIso88592Rus, &rbListChoose};
   for (size_t I = 0; I < 9; ++I) {
-    Options[I] = *Fields[I] = AddDialogOption(this, kOptions[I].Name, Cp1251(kOptions[I].Caption), 24,
-                                              int32_t(34 + I * 22), 200);
+    Options[I] = *Fields[I] =
+        AddDialogOption(this, kOptions[I].Name, Cp1251(kOptions[I].Caption), 24, int32_t(34 + I * 22), 200);
     Options[I]->OnDblClick = MakeEvent(this, &TfmRecode::rbAnsi2Koi8rDblClick);
   }
   rbAnsi2Koi8r->SetChecked(true);

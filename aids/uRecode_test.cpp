@@ -23,10 +23,10 @@ TEST_F(RecodeDialog, ControlsCaptionsAndTheOpeningState) {
   EXPECT_EQ(D->GetCaption(), Cp1251("Перекодировка"));
   EXPECT_EQ(D->HelpContext, 12);
   EXPECT_EQ(D->lbTitle->GetCaption(), Cp1251("Перекодировка текста"));
-  const char* const Captions[9][2] = {{"rbAnsi2Koi8r", "Из Ansi в Koi8R"},   {"rbAnsi2Koi8u", "Из Ansi в Koi8U"},
-                                      {"rbKoi8r2Ansi", "Из Koi8R в Ansi"},   {"rbKoi8u2Ansi", "Из Koi8U в Ansi"},
-                                      {"rbIso2Ansi", "Из Iso в Ansi"},       {"rbOem2Ansi", "Из Oem в Ansi"},
-                                      {"rbRus2Iso8859", "Из Ansi в Iso8859"}, {"rbIso88592Rus", "Из Iso8859 в Ansi"},
+  const char* const Captions[9][2] = {{"rbAnsi2Koi8r", "Из Ansi в Koi8R"},      {"rbAnsi2Koi8u", "Из Ansi в Koi8U"},
+                                      {"rbKoi8r2Ansi", "Из Koi8R в Ansi"},      {"rbKoi8u2Ansi", "Из Koi8U в Ansi"},
+                                      {"rbIso2Ansi", "Из Iso в Ansi"},          {"rbOem2Ansi", "Из Oem в Ansi"},
+                                      {"rbRus2Iso8859", "Из Ansi в Iso8859"},   {"rbIso88592Rus", "Из Iso8859 в Ansi"},
                                       {"rbListChoose", "Выбор кодовых страниц"}};
   for (size_t I = 0; I < 9; ++I) {
     EXPECT_EQ(D->Options[I]->GetName(), Captions[I][0]);

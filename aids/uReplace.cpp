@@ -36,9 +36,7 @@ TfmReplace::TfmReplace(TComponent* AOwner) : TfmSearch(AOwner) {
 std::string TfmReplace::GetReplaceText() const { return EditText(peReplaceText); }
 void TfmReplace::SetReplaceText(const std::string& Value) { SetEditText(peReplaceText, Value); }
 std::string TfmReplace::GetReplaceTextHistory() const { return HistoryText(PickItems(peReplaceText)); }
-void TfmReplace::SetReplaceTextHistory(const std::string& Value) {
-  SetPickItems(peReplaceText, HistoryItems(Value));
-}
+void TfmReplace::SetReplaceTextHistory(const std::string& Value) { SetPickItems(peReplaceText, HistoryItems(Value)); }
 
 void TfmReplace::SetValues(const TSearchDialogValues& V) {
   TfmSearch::SetValues(V);

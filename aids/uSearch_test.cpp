@@ -80,7 +80,8 @@ TEST_F(SearchDialogs, TheTwoPagesShowTheirControlsAtTheirHeights) {
     int32_t Page;
     int32_t Height;
     bool FolderShown, FromCursor;
-  } Pages[] = {{"text page", 0, 330, false, true}, {"find in files", 1, 394, true, false}, {"back", 0, 330, false, true}};
+  } Pages[] = {
+      {"text page", 0, 330, false, true}, {"find in files", 1, 394, true, false}, {"back", 0, 330, false, true}};
   for (const auto& P : Pages) {
     D->SetPage(P.Page);
     EXPECT_EQ(D->GetHeight(), P.Height) << P.Name;
@@ -116,9 +117,9 @@ TEST_F(SearchDialogs, LabelsActOnTheirBoxesAndTheFolderBoxEnablesItsControls) {
   EXPECT_FALSE(AsControl(D->beDirectory)->GetEnabled());
   D->LabelOf(D->cbDir)->OnClick(nullptr);  // its OnClick runs as the box's own click would
   EXPECT_TRUE(D->cbDir->GetChecked());
-  for (TControl* C : {static_cast<TControl*>(AsControl(D->beDirectory)), static_cast<TControl*>(D->cbSubDirs),
-                      static_cast<TControl*>(D->edMask), static_cast<TControl*>(D->lbMask),
-                      static_cast<TControl*>(D->lbDirectory)})
+  for (TControl* C :
+       {static_cast<TControl*>(AsControl(D->beDirectory)), static_cast<TControl*>(D->cbSubDirs),
+        static_cast<TControl*>(D->edMask), static_cast<TControl*>(D->lbMask), static_cast<TControl*>(D->lbDirectory)})
     EXPECT_TRUE(C->GetEnabled()) << C->GetName();
   // The folder button starts the picker at the typed folder when it exists.
   std::string Started = "none";
@@ -180,8 +181,10 @@ TEST_F(SearchDialogs, StoredHistoriesAreReadWhateverTheirShapeAndStoredAsTenLine
   } Cases[] = {
       {"empty", "", {}, ""},
       {"lone CR and LF ends", "a\rb\nc\r\n", {"a", "b", "c"}, "a\r\nb\r\nc"},
-      {"twelve lines", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12",
-       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10"},
+      {"twelve lines",
+       "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12",
+       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"},
+       "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10"},
       {"blank lines kept as they were stored", "\r\n\r\nx", {"", "", "x"}, "\r\n\r\nx"},
   };
   for (const auto& C : Cases) {
@@ -276,8 +279,8 @@ TEST_F(SearchDialogs, TheQuestionStandsAboveOrBelowTheOccurrence) {
   EXPECT_EQ(Q->GetTop(), 500 - H - 4);  // lower third: above the line
   EXPECT_EQ(Q->GetLeft(), 100);
   Q->PrepareShow(Frame, 890, 100, 116, "new");
-  EXPECT_EQ(Q->GetTop(), 120);           // below it
-  EXPECT_EQ(Q->GetLeft(), 900 - W);      // kept inside the frame's right edge
+  EXPECT_EQ(Q->GetTop(), 120);       // below it
+  EXPECT_EQ(Q->GetLeft(), 900 - W);  // kept inside the frame's right edge
   EXPECT_EQ(Q->GetWidth(), W);
 }
 
@@ -319,13 +322,19 @@ TEST_F(SearchDialogs, TabWalksTheFieldsAsShownAndAltLettersReachThem) {
     int32_t Page;
     std::vector<std::string> Order;
   } Cases[] = {
-      {"search", [] { return std::unique_ptr<TfmSearch>(Make<TfmSearch>()); }, 0,
+      {"search",
+       [] { return std::unique_ptr<TfmSearch>(Make<TfmSearch>()); },
+       0,
        {"peSearchText", "rbForward", "cbCaseSensitive", "cbWholeWords", "cbFromCursor", "cbSelectedOnly",
         "cbRegularExpression"}},
-      {"find in files", [] { return std::unique_ptr<TfmSearch>(Make<TfmSearch>()); }, 1,
+      {"find in files",
+       [] { return std::unique_ptr<TfmSearch>(Make<TfmSearch>()); },
+       1,
        {"peSearchText", "rbForward", "cbCaseSensitive", "cbWholeWords", "cbFromCursor", "cbSelectedOnly",
         "cbRegularExpression", "cbDir"}},
-      {"replace", [] { return std::unique_ptr<TfmSearch>(Make<TfmReplace>()); }, 0,
+      {"replace",
+       [] { return std::unique_ptr<TfmSearch>(Make<TfmReplace>()); },
+       0,
        {"peSearchText", "peReplaceText", "rbForward", "cbCaseSensitive", "cbWholeWords", "cbFromCursor",
         "cbSelectedOnly", "cbRegularExpression"}},
   };
@@ -375,7 +384,10 @@ TEST_F(SearchDialogs, ReturnAfterTypingInTheBoxesPressesOk) {
     switch (Step++) {
       case 0: pt::TypeText("bar"); break;
       case 1: AsControl(D->peReplaceText)->SetFocus(); break;
-      case 2: pt::KeyPress(VK_END); pt::TypeText("baz"); break;
+      case 2:
+        pt::KeyPress(VK_END);
+        pt::TypeText("baz");
+        break;
       case 3: pt::KeyPress(VK_RETURN); break;
       case 4: D->SetModalResult(mrAbort); break;
       default: break;

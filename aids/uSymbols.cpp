@@ -12,7 +12,7 @@ KLV_CLASS_IMPL(TfmSymbols)
 
 namespace {
 // The character each row shows, in the order of the table.
-constexpr char16_t kGlyphs[27] = {u'<',    u'>',    u'&',    u'"',    u'\u00A0', u'\u00AE', u'\u00A3',
+constexpr char16_t kGlyphs[27] = {u'<',      u'>',      u'&',      u'"',      u'\u00A0', u'\u00AE', u'\u00A3',
                                   u'\u00A7', u'\u00A9', u'\u00B2', u'\u00B3', u'\u00B1', u'\u00B0', u'\u00AF',
                                   u'\u00BC', u'\u00BD', u'\u00BE', u'\u00BF', u'\u00BB', u'\u00AB', u'\u00BA',
                                   u'\u00AA', u'\u00B5', u'\u00AC', u'\u00A8', u'\u00A5', u'\u00A2'};

@@ -121,7 +121,8 @@ TEST_F(SymbolsTest, ARowShowsPictureNameAndTheEntityInBoldShadowAtX190) {
   const HWND H = D.lbSymbols->GetHandle();
   const TRect R = D.lbSymbols->ItemRect(0);
   const COLORREF Shadow = ColorToRGB(clBtnShadow);
-  const uint32_t ShadowPixel = (uint32_t(GetRValue(Shadow)) << 16) | (uint32_t(GetGValue(Shadow)) << 8) | GetBValue(Shadow);
+  const uint32_t ShadowPixel =
+      (uint32_t(GetRValue(Shadow)) << 16) | (uint32_t(GetGValue(Shadow)) << 8) | GetBValue(Shadow);
   int EntityInk = 0, NameInk = 0, ShadowBefore = 0, PictureInk = 0;
   for (int Y = R.top; Y < R.bottom; ++Y) {
     for (int X = 0; X < R.right; ++X) {

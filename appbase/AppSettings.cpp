@@ -113,18 +113,10 @@ void ReadValue(TRegistry& Reg, const TValueRef& V) {
 
 void WriteValue(TRegistry& Reg, const TValueRef& V) {
   switch (V.Kind) {
-    case TValueKind::Int:
-      Reg.WriteInteger(V.Name, *static_cast<int32_t*>(V.Field));
-      break;
-    case TValueKind::Bool:
-      Reg.WriteInteger(V.Name, *static_cast<bool*>(V.Field) ? 1 : 0);
-      break;
-    case TValueKind::Text:
-      Reg.WriteString(V.Name, *static_cast<std::string*>(V.Field));
-      break;
-    case TValueKind::Colour:
-      Reg.WriteString(V.Name, ColorToString(*static_cast<TColor*>(V.Field)));
-      break;
+    case TValueKind::Int: Reg.WriteInteger(V.Name, *static_cast<int32_t*>(V.Field)); break;
+    case TValueKind::Bool: Reg.WriteInteger(V.Name, *static_cast<bool*>(V.Field) ? 1 : 0); break;
+    case TValueKind::Text: Reg.WriteString(V.Name, *static_cast<std::string*>(V.Field)); break;
+    case TValueKind::Colour: Reg.WriteString(V.Name, ColorToString(*static_cast<TColor*>(V.Field))); break;
   }
 }
 
@@ -250,7 +242,8 @@ TRect PlaceOnAMonitor(const TRect& Bounds, const std::vector<TRect>& WorkAreas) 
   // 40 by 20 pixels of its top edge on one monitor.
   for (const TRect& W : WorkAreas) {
     const int32_t Left = std::max(Bounds.left, W.left), Right = std::min(Bounds.right, W.right);
-    const int32_t Top = std::max(Bounds.top, W.top), Bottom = std::min(Bounds.bottom, std::min(W.bottom, Bounds.top + 20));
+    const int32_t Top = std::max(Bounds.top, W.top),
+                  Bottom = std::min(Bounds.bottom, std::min(W.bottom, Bounds.top + 20));
     if (Right - Left >= 40 && Bottom - Top >= 20) return Bounds;
   }
   // Moved onto the monitor nearest to where it was meant to be, shrunk to fit it.
@@ -261,7 +254,7 @@ TRect PlaceOnAMonitor(const TRect& Bounds, const std::vector<TRect>& WorkAreas) 
     return Dx * Dx + Dy * Dy;
   };
   const TRect& W = *std::min_element(WorkAreas.begin(), WorkAreas.end(),
-                                      [&](const TRect& A, const TRect& B) { return Distance(A) < Distance(B); });
+                                     [&](const TRect& A, const TRect& B) { return Distance(A) < Distance(B); });
   const int32_t Width = std::min(std::max(RectWidth(Bounds), 100), RectWidth(W));
   const int32_t Height = std::min(std::max(RectHeight(Bounds), 80), RectHeight(W));
   const int32_t Left = std::clamp(Bounds.left, W.left, W.right - Width);
@@ -274,4 +267,3 @@ std::vector<TRect> MonitorWorkAreas() {
   EnumDisplayMonitors(nullptr, nullptr, &CollectMonitor, reinterpret_cast<LPARAM>(&Areas));
   return std::vector<TRect>(Areas.begin(), Areas.end());
 }
-

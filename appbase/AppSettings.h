@@ -39,8 +39,7 @@ struct TAppOptions {
 // replace histories (lines joined by CR LF); and, under a key of their own, where find in
 // files looked last, so that a new start opens its page as it was left.
 struct TAppExtras {
-  int32_t HideInterval = 100, ShowInterval = 100, TabScrollInterval = 100, HideMovingInterval = 1,
-          HideMovingSize = 20;
+  int32_t HideInterval = 100, ShowInterval = 100, TabScrollInterval = 100, HideMovingInterval = 1, HideMovingSize = 20;
   std::string SearchTextHistory, ReplaceTextHistory;
   bool FindInFolder = false, FindSubFolders = false;
   std::string FindFolder, FindFileMask = "*.*";
@@ -64,4 +63,3 @@ void WriteFindInFilesValues(TRegistry& Reg, TAppExtras& Extras);
 // edge shows on one, else moved (and shrunk when needed) onto the nearest.
 TRect PlaceOnAMonitor(const TRect& Bounds, const std::vector<TRect>& WorkAreas);
 std::vector<TRect> MonitorWorkAreas();
-

@@ -70,8 +70,8 @@ bool ParseWorkingSetLine(std::string_view Line, TWorkingSetEntry& Entry) {
     } else if (!Trimmed(Last).empty() && !IsNumberField(Last)) {
       // "path|start|length|<something else>": an encoding of a later version, or damage.
       const size_t Length = Bar == 0 ? std::string_view::npos : Line.rfind('|', Bar - 1);
-      const size_t Start = Length == 0 || Length == std::string_view::npos ? std::string_view::npos
-                                                                            : Line.rfind('|', Length - 1);
+      const size_t Start =
+          Length == 0 || Length == std::string_view::npos ? std::string_view::npos : Line.rfind('|', Length - 1);
       if (Start != std::string_view::npos && IsNumberField(Line.substr(Length + 1, Bar - Length - 1)) &&
           IsNumberField(Line.substr(Start + 1, Length - Start - 1))) {
         Entry.BadEncoding = std::string(Trimmed(Last));

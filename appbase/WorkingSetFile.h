@@ -25,7 +25,7 @@ struct TWorkingSetEntry {
   int32_t SelStart = 0;
   int32_t SelLength = 0;
   std::optional<klv::platform::TTextFileEncoding> Encoding;  // none in older files
-  std::string BadEncoding;  // an encoding field this version cannot read, as it stands
+  std::string BadEncoding;                                   // an encoding field this version cannot read, as it stands
   bool Active = false;
   bool operator==(const TWorkingSetEntry&) const = default;
 };

@@ -201,8 +201,9 @@ const std::vector<Element>& Elements() {
          static const TkdBarDockingStyle Sides[] = {dsTop, dsLeft, dsRight, dsBottom, dsTop, dsTop};
          p->DrawDockBackground(dc, GetSysColorBrush(COLOR_BTNFACE), r, r, Sides[st % 6]);
          const int32_t Mid = (r.top + r.bottom) / 2;
-         p->DrawDockRowLines(dc, r, Sides[st % 6],
-                             {{RECT{r.left, r.top, r.right, Mid}, true}, {RECT{r.left, Mid, r.right, r.bottom}, st != 0}});
+         p->DrawDockRowLines(
+             dc, r, Sides[st % 6],
+             {{RECT{r.left, r.top, r.right, Mid}, true}, {RECT{r.left, Mid, r.right, r.bottom}, st != 0}});
        }},
       {"FloatingFrameAndCaption", 120, 40, vlToolbar,
        [](P p, Scene& s, HDC dc, const RECT& r, int st) {

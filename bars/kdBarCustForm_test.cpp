@@ -261,9 +261,19 @@ TEST_F(CustomizeDialogTest, TheKeyboardMakesAndRenamesAToolbar) {
   };
   D->LBToolbars->SetFocus();
   Pump();
-  WithNameDialog([&] { Alt('N'); Pump(); }, Name("Mine"));
+  WithNameDialog(
+      [&] {
+        Alt('N');
+        Pump();
+      },
+      Name("Mine"));
   EXPECT_EQ(Rows(), "Main Standard Web Mine");
-  WithNameDialog([&] { Alt('E'); Pump(); }, Name("Ours"));
+  WithNameDialog(
+      [&] {
+        Alt('E');
+        Pump();
+      },
+      Name("Ours"));
   EXPECT_EQ(Rows(), "Main Standard Web Ours");
 }
 

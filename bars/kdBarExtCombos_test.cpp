@@ -269,7 +269,8 @@ TEST_F(ExtComboTest, TheFontAndImageCombosListsAreUsedWithTheMouse) {
     std::function<TkdBarCustomCombo*()> Make;
   } Cases[] = {
       {"font name", [&] { return OnToolbar<TkdBarFontNameCombo>(); }},
-      {"image", [&] {
+      {"image",
+       [&] {
          auto* C = OnToolbar<TkdBarImageCombo>();
          C->GetItems()->SetText("one\ntwo\nthree\n");
          return C;

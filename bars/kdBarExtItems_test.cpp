@@ -128,8 +128,8 @@ TEST(ExtItemKinds, EveryGlyphTheKindsDrawIsBuiltInWithATransparentCorner) {
   struct Row {
     const char* Resource;
     int32_t Size;
-  } Rows[] = {{"KDBARTRUETYPEFONT", 12}, {"KDBARNONTRUETYPEFONT", 12}, {"KDBARCOLORCOMBO", 16},
-              {"KDBARFONTNAMECOMBO", 16}, {"KDBARIMAGECOMBO", 16},     {"KDBARDATECOMBO", 16},
+  } Rows[] = {{"KDBARTRUETYPEFONT", 12},  {"KDBARNONTRUETYPEFONT", 12}, {"KDBARCOLORCOMBO", 16},
+              {"KDBARFONTNAMECOMBO", 16}, {"KDBARIMAGECOMBO", 16},      {"KDBARDATECOMBO", 16},
               {"KDBARTREEVIEWCOMBO", 16}};
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Resource);

@@ -336,7 +336,7 @@ TEST_F(BarHookTest, KeysTypedAheadActAsKeysTypedOneByOne) {
   TkdBar* M = MainMenu({"&File"});
   Link(M, EditMenu);
   pt::PumpMessages();
-  const std::vector<TStroke> Strokes = {{VK_MENU, true}, {'E', true},     {'E', false},     {VK_MENU, false},
+  const std::vector<TStroke> Strokes = {{VK_MENU, true}, {'E', true},      {'E', false},      {VK_MENU, false},
                                         {VK_DOWN, true}, {VK_DOWN, false}, {VK_RETURN, true}, {VK_RETURN, false}};
   struct Run {
     const char* Name;

@@ -99,9 +99,8 @@ TEST_F(ItemTest, HintFollowsTheCaption) {
 TEST_F(ItemTest, ClickRaisesOnClickItemThenOnClick) {
   std::vector<std::string> Calls;
   TkdBarButton* B = Button("Save");
-  Manager->OnClickItem = TkdBarClickItemEvent([&](TkdBarManager*, TkdBarItem* I) {
-    Calls.push_back("manager:" + I->GetCaption());
-  });
+  Manager->OnClickItem =
+      TkdBarClickItemEvent([&](TkdBarManager*, TkdBarItem* I) { Calls.push_back("manager:" + I->GetCaption()); });
   B->OnClick = TNotifyEvent([&](TObject*) { Calls.push_back("item"); });
   B->Click();
   EXPECT_EQ(Calls, (std::vector<std::string>{"manager:Save", "item"}));
@@ -263,7 +262,7 @@ TEST_F(ItemTest, Accelerators) {
       {"&save", 'S', {ssAlt}, true},  // Alt is not compared
       {"Save &1", '1', {}, true},
       {"Save &1", '1', {ssShift}, false},
-      {"Save && Close", 'C', {}, false},  // only doubled: no accelerator
+      {"Save && Close", 'C', {}, false},   // only doubled: no accelerator
       {"&Open && &Close", 'C', {}, true},  // the last single one counts
       {"&Open && &Close", 'O', {}, false},
       {"Plain", 'P', {}, false},

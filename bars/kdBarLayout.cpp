@@ -366,8 +366,8 @@ void KeepReachable(const RECT& work, int& x, int& y, int cx, int cy) {
     y = work.bottom - cy;
 }
 
-void SizingStep(int edge, RECT& rect, const RECT& current, SIZE nc,
-                const std::function<SIZE(int)>& sizeForWidth, const std::function<SIZE(int)>& sizeForHeight) {
+void SizingStep(int edge, RECT& rect, const RECT& current, SIZE nc, const std::function<SIZE(int)>& sizeForWidth,
+                const std::function<SIZE(int)>& sizeForHeight) {
   switch (edge) {
     case WMSZ_LEFT:
     case WMSZ_RIGHT: {

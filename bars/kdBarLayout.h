@@ -43,9 +43,9 @@ struct PlacedItem {
 };
 
 struct LineParams {
-  bool vertical = false;       // docked at the left or right
-  bool canWrap = false;        // floating, or a multi-line bar
-  bool dockedWithMark = false; // docked and showing the mark: its room leaves the line
+  bool vertical = false;        // docked at the left or right
+  bool canWrap = false;         // floating, or a multi-line bar
+  bool dockedWithMark = false;  // docked and showing the mark: its room leaves the line
   int clientWidth = 0;
   int clientHeight = 0;
   int separatorSize = 0;
@@ -122,8 +122,8 @@ struct DockColumn {
   bool canWrap = false;
   bool wholeRow = false;
   bool useRestSpace = false;
-  bool dragged = false;  // the bar being dragged
-  int fullThickness = 0; // across, non-client included
+  bool dragged = false;   // the bar being dragged
+  int fullThickness = 0;  // across, non-client included
   // Thickness across (non-client included) for a length along; `truncated` says whether
   // the mark takes room.
   std::function<int(int length, bool truncated)> thicknessFor;

@@ -44,30 +44,62 @@ TEST(BarLayout, PlacesViewsOnLines) {
     std::string rects;
     bool truncated;
   } cases[] = {
-      {"single line, centred across", {Item(23), Item(23, 20), Item(30)}, {false, false, false, 200, 26, 6},
-       "0,2,23,24 23,3,46,23 46,2,76,24|", false},
-      {"a group separator before a view not at the start", {Item(23, 22, true), Item(23, 22, true)},
-       {false, false, false, 200, 22, 6}, "0,0,23,22 29,0,52,22|", false},
-      {"narrow: the views that fit, the first always", {Item(60), Item(60), Item(60)},
-       {false, false, false, 50, 22, 6}, "0,0,60,22| - -", false},
-      {"the mark's room leaves a docked line", {Item(40), Item(40)}, {false, false, true, 85, 22, 6},
-       "0,0,40,22| -", false},
+      {"single line, centred across",
+       {Item(23), Item(23, 20), Item(30)},
+       {false, false, false, 200, 26, 6},
+       "0,2,23,24 23,3,46,23 46,2,76,24|",
+       false},
+      {"a group separator before a view not at the start",
+       {Item(23, 22, true), Item(23, 22, true)},
+       {false, false, false, 200, 22, 6},
+       "0,0,23,22 29,0,52,22|",
+       false},
+      {"narrow: the views that fit, the first always",
+       {Item(60), Item(60), Item(60)},
+       {false, false, false, 50, 22, 6},
+       "0,0,60,22| - -",
+       false},
+      {"the mark's room leaves a docked line",
+       {Item(40), Item(40)},
+       {false, false, true, 85, 22, 6},
+       "0,0,40,22| -",
+       false},
       {"right-aligned ends at the line end; the rest is left out",
-       {Item(20), Item(20, 22, false, iaRight), Item(20)}, {false, false, false, 100, 22, 6},
-       "0,0,20,22 80,0,100,22| -", true},
+       {Item(20), Item(20, 22, false, iaRight), Item(20)},
+       {false, false, false, 100, 22, 6},
+       "0,0,20,22 80,0,100,22| -",
+       true},
       {"centred", {Item(20, 22, false, iaCenter)}, {false, false, false, 100, 22, 6}, "40,0,60,22|", false},
-      {"stretched, not below its minimum", {Item(20), Item(10, 22, false, iaClient, 90)},
-       {false, false, false, 100, 22, 6}, "0,0,20,22 20,0,110,22|", false},
-      {"the MDI area leaves a single line", {Item(40), Item(40)}, {false, false, false, 100, 22, 6, true, 30},
-       "0,0,40,22| -", false},
-      {"wrapping horizontally, lines centred", {Item(40, 22), Item(40, 18), Item(40, 22)},
-       {false, true, false, 90, 0, 6}, "0,0,40,22 40,2,80,20| 0,22,40,44|", false},
-      {"a separator at the wrap becomes a line separator", {Item(40), Item(40, 22, true)},
-       {false, true, false, 50, 0, 6}, "0,0,40,22| 0,28,40,50|", false},
-      {"vertical wrapping runs from the right edge", {Item(22, 30), Item(22, 20), Item(22, 30)},
-       {true, true, false, 100, 50, 6}, "70,0,100,22 75,22,95,44| 40,0,70,22|", false},
-      {"single line on a vertical bar", {Item(23, 22), Item(23, 22, true)}, {true, false, false, 26, 200, 6},
-       "2,0,24,23 2,29,24,52|", false},
+      {"stretched, not below its minimum",
+       {Item(20), Item(10, 22, false, iaClient, 90)},
+       {false, false, false, 100, 22, 6},
+       "0,0,20,22 20,0,110,22|",
+       false},
+      {"the MDI area leaves a single line",
+       {Item(40), Item(40)},
+       {false, false, false, 100, 22, 6, true, 30},
+       "0,0,40,22| -",
+       false},
+      {"wrapping horizontally, lines centred",
+       {Item(40, 22), Item(40, 18), Item(40, 22)},
+       {false, true, false, 90, 0, 6},
+       "0,0,40,22 40,2,80,20| 0,22,40,44|",
+       false},
+      {"a separator at the wrap becomes a line separator",
+       {Item(40), Item(40, 22, true)},
+       {false, true, false, 50, 0, 6},
+       "0,0,40,22| 0,28,40,50|",
+       false},
+      {"vertical wrapping runs from the right edge",
+       {Item(22, 30), Item(22, 20), Item(22, 30)},
+       {true, true, false, 100, 50, 6},
+       "70,0,100,22 75,22,95,44| 40,0,70,22|",
+       false},
+      {"single line on a vertical bar",
+       {Item(23, 22), Item(23, 22, true)},
+       {true, false, false, 26, 200, 6},
+       "2,0,24,23 2,29,24,52|",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,7 +133,10 @@ TEST(BarLayout, WrapsMovingAGroupWhole) {
       {"fits on one line", {Item(20), Item(20), Item(20)}, 60, "000", {60, 22}},
       {"overflow wraps", {Item(20), Item(20), Item(20)}, 45, "001", {40, 44}},
       {"a group overflowing in the middle moves whole",
-       {Item(20), Item(20, 22, true), Item(20), Item(20)}, 75, "0100", {60, 50}},
+       {Item(20), Item(20, 22, true), Item(20), Item(20)},
+       75,
+       "0100",
+       {60, 50}},
       {"one view per line when narrower than a view", {Item(30), Item(30)}, 10, "01", {30, 44}},
   };
   for (const Case& c : cases) {
@@ -241,10 +276,14 @@ TEST(BarDockRows, ARowSharesTheDockLength) {
       {"room enough: requested positions", {Col(0, 30, 100), Col(150, 30, 80)}, 400, "0+100 150+80"},
       {"room enough: a later bar pushed back to fit", {Col(0, 30, 100), Col(350, 30, 80)}, 400, "0+100 320+80"},
       {"room enough: no overlap with the bar before", {Col(50, 30, 100), Col(20, 30, 80)}, 400, "0+100 100+80"},
-      {"short of room: the second truncated, stretched to the end", {Col(0, 30, 200), Col(200, 30, 200)}, 300,
+      {"short of room: the second truncated, stretched to the end",
+       {Col(0, 30, 200), Col(200, 30, 200)},
+       300,
        "0+200 200+100t"},
       {"short of room: never below the minimum", {Col(0, 30, 200), Col(200, 30, 200)}, 100, "0+59t 59+41t"},
-      {"a bar whose minimum is its full length is not truncated", {Col(0, 60, 200), Col(250, 60, 60)}, 220,
+      {"a bar whose minimum is its full length is not truncated",
+       {Col(0, 60, 200), Col(250, 60, 60)},
+       220,
        "0+160t 160+60"},
   };
   for (const Case& c : cases) {
@@ -297,10 +336,10 @@ TEST(BarFloating, AWindowDraggedOffTheWorkAreaComesBack) {
   struct Case {
     int x, y, ex, ey;
   } cases[] = {
-      {-300, 100, 0, 100},   // off the left: left edge at the work area's left
-      {-300, -100, 0, 0},    // off past the top-left corner
+      {-300, 100, 0, 100},     // off the left: left edge at the work area's left
+      {-300, -100, 0, 0},      // off past the top-left corner
       {-150, 100, -150, 100},  // partly visible: stays
-      {900, 600, 600, 530},  // off the bottom-right: right and bottom edges at the work area's
+      {900, 600, 600, 530},    // off the bottom-right: right and bottom edges at the work area's
   };
   for (const Case& c : cases) {
     int x = c.x, y = c.y;
@@ -338,8 +377,8 @@ TEST(BarFloating, SizingStepsFitTheItemsAndCornersSizeNothing) {
   for (const Case& c : cases) {
     RECT r = c.proposed;
     SizingStep(c.edge, r, current, nc, forWidth, forHeight);
-    EXPECT_TRUE(EqualRect(&r, &c.expected)) << "edge " << c.edge << ": " << r.left << "," << r.top << "," << r.right
-                                            << "," << r.bottom;
+    EXPECT_TRUE(EqualRect(&r, &c.expected))
+        << "edge " << c.edge << ": " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
   }
   // Never more than 15 pixels above the screen.
   RECT r{100, -200, 258, 160};
@@ -351,8 +390,8 @@ TEST(BarFloating, CornersBecomeTheAdjacentEdge) {
   struct Case {
     int hit, y, expected;
   } cases[] = {
-      {HTTOPLEFT, 1, HTTOP},          {HTTOPLEFT, 10, HTLEFT},      {HTTOPRIGHT, 2, HTTOP},
-      {HTTOPRIGHT, 8, HTRIGHT},       {HTBOTTOMLEFT, 58, HTBOTTOM}, {HTBOTTOMLEFT, 50, HTLEFT},
+      {HTTOPLEFT, 1, HTTOP},         {HTTOPLEFT, 10, HTLEFT},      {HTTOPRIGHT, 2, HTTOP},
+      {HTTOPRIGHT, 8, HTRIGHT},      {HTBOTTOMLEFT, 58, HTBOTTOM}, {HTBOTTOMLEFT, 50, HTLEFT},
       {HTBOTTOMRIGHT, 59, HTBOTTOM}, {HTBOTTOMRIGHT, 40, HTRIGHT}, {HTLEFT, 30, HTLEFT},
   };
   for (const Case& c : cases) EXPECT_EQ(FloatingEdgeHit(c.hit, c.y, 60, 3), c.expected) << c.hit << " at " << c.y;

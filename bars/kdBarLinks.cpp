@@ -442,9 +442,9 @@ void TkdBarItemLink::Assign(TPersistent* Source) {
   TkdBarItem* Item = Src->FItem;
   TkdBarManager* M = GetBarManager();
   const TComponent* Owner = dynamic_cast<const TComponent*>(GetLinks() ? GetLinks()->GetLinksOwner() : nullptr);
-  const bool ByName = Item && M &&
-                      (M->ComponentState().Contains(csUpdating) ||
-                       (Owner && Owner->ComponentState().Contains(csUpdating)));
+  const bool ByName =
+      Item && M &&
+      (M->ComponentState().Contains(csUpdating) || (Owner && Owner->ComponentState().Contains(csUpdating)));
   if (ByName) Item = M->ItemByName(Item->GetName());
   if (Item) SetItem(Item);
   FUserDefine = Src->FUserDefine;

@@ -251,12 +251,9 @@ TkdBarManagerStyle EffectiveBarStyle(const TkdBarManager* Manager) {
   const TkcLookAndFeel* LF = Manager->GetLookAndFeel();
   if (LF && LF->GetNativeStyle() && Manager->BarVisualStylesUsable()) return bmsXP;
   switch (LF ? LF->GetKind() : lfUltraFlat) {
-    case lfFlat:
-      return bmsEnhanced;
-    case lfStandard:
-      return bmsStandard;
-    default:
-      return bmsFlat;
+    case lfFlat: return bmsEnhanced;
+    case lfStandard: return bmsStandard;
+    default: return bmsFlat;
   }
 }
 
@@ -502,8 +499,7 @@ TkdDockControl* TkdBarManager::GetDockControl(int32_t Index) const {
 }
 
 void TkdBarManager::AddDockControl(TkdDockControl* DockControl) {
-  if (!DockControl || std::find(FDockControls.begin(), FDockControls.end(), DockControl) != FDockControls.end())
-    return;
+  if (!DockControl || std::find(FDockControls.begin(), FDockControls.end(), DockControl) != FDockControls.end()) return;
   FDockControls.push_back(DockControl);
   DockControl->FreeNotification(this);
 }
@@ -862,16 +858,10 @@ void TkdBarManager::RefreshImageItems(int Which) {
     bool Concerned = false;
     switch (Which) {
       case ilImages:
-      case ilDisabledImages:
-        Concerned = Item->GetImageIndex() >= 0;
-        break;
+      case ilDisabledImages: Concerned = Item->GetImageIndex() >= 0; break;
       case ilLargeImages:
-      case ilDisabledLargeImages:
-        Concerned = Item->UsesLargeImages();
-        break;
-      case ilHotImages:
-        Concerned = Item->UsesHotImages();
-        break;
+      case ilDisabledLargeImages: Concerned = Item->UsesLargeImages(); break;
+      case ilHotImages: Concerned = Item->UsesHotImages(); break;
     }
     if (Concerned) Item->UpdateViews();
   }
@@ -976,8 +966,8 @@ void TkdBarManager::CreateFlatBrushes() {
   DeleteBrush(FFlatCheckedHotBrush);
   DeleteBrush(FFlatSelectedBrush);
   const COLORREF Shadow = GetSysColor(COLOR_BTNSHADOW);
-  const COLORREF Border = RGB(MulDiv(GetRValue(Shadow), 8, 10), MulDiv(GetGValue(Shadow), 8, 10),
-                              MulDiv(GetBValue(Shadow), 8, 10));
+  const COLORREF Border =
+      RGB(MulDiv(GetRValue(Shadow), 8, 10), MulDiv(GetGValue(Shadow), 8, 10), MulDiv(GetBValue(Shadow), 8, 10));
   const COLORREF Face = GetSysColor(COLOR_BTNFACE);
   auto Up = [](int C) { return C + MulDiv(255 - C, 16, 100); };
   const COLORREF FlatFace = RGB(Up(GetRValue(Face)), Up(GetGValue(Face)), Up(GetBValue(Face)));

@@ -85,8 +85,16 @@ TEST_F(Painters, MetricsByClassTable) {
       {"ButtonWidthPadding", [](auto P) { return P->ButtonWidthPadding(); }, 7, 7, 7},
       {"ButtonHeightPadding", [](auto P) { return P->ButtonHeightPadding(); }, 6, 6, 6},
       {"SeparatorMargin", [](auto P) { return P->SeparatorMargin(TkdBarPaintWindow(), false); }, 2, 2, 2},
-      {"low bar at 16 pixels", [](auto P) { return P->IsLowBar(TkdBarPaintWindow(), RECT{0, 0, 50, 16}); }, 1, 0, 0},
-      {"low bar at 17 pixels", [](auto P) { return P->IsLowBar(TkdBarPaintWindow(), RECT{0, 0, 50, 17}); }, 0, 0, 0},
+      {"low bar at 16 pixels",
+       [](auto P) {
+         return P->IsLowBar(TkdBarPaintWindow(), RECT{0, 0, 50, 16});
+       },
+       1, 0, 0},
+      {"low bar at 17 pixels",
+       [](auto P) {
+         return P->IsLowBar(TkdBarPaintWindow(), RECT{0, 0, 50, 17});
+       },
+       0, 0, 0},
       {"ChevronCountForHeight(17)", [](auto P) { return P->ChevronCountForHeight(17); }, 5, 5, 5},
   };
   for (const auto& R : Rows) {
@@ -498,8 +506,8 @@ TEST_F(Painters, NoGdiObjectLeftAfterPainting) {
       S.Down = State & 4;
       V.Enabled = !(State & 8);
       P->DrawButtonWithGlyph(V, RECT{2, 2, 25, 24}, S, false, false);
-      P->DrawButtonArrowPart(V, Canvas.dc(), RECT{25, 2, 36, 24}, W.BkBrush, COLOR_BTNTEXT, S.Hot, S.Pressed,
-                             S.Down, false, V.Enabled);
+      P->DrawButtonArrowPart(V, Canvas.dc(), RECT{25, 2, 36, 24}, W.BkBrush, COLOR_BTNTEXT, S.Hot, S.Pressed, S.Down,
+                             false, V.Enabled);
       P->DrawComboDropButton(V, Canvas.dc(), RECT{40, 2, 90, 24}, S.Hot);
       P->DrawItemText(V, Canvas.dc(), false, true, false, S.Hot, V.Enabled, 1, RECT{90, 2, 150, 24}, "&Save");
       HGDIOBJ Old = SelectObject(Canvas.dc(), Turned);
@@ -845,7 +853,7 @@ TEST_F(Painters, MenuBackgroundWithScrollArrowsAndExpandButton) {
   // (21 - 6) div 2 + 5 = 12 from the item's top and from the bottom of the space below.
   EXPECT_EQ(Canvas.At(50, 2 + 12 - 5), Text);  // the upper apex
   EXPECT_EQ(Canvas.At(45, 2 + 12), Text);
-  EXPECT_EQ(Canvas.At(40, 2 + 12), Face);  // a ring of a pixel round the arrow stays out of the fill
+  EXPECT_EQ(Canvas.At(40, 2 + 12), Face);       // a ring of a pixel round the arrow stays out of the fill
   EXPECT_EQ(Canvas.At(50, 81 - 12 + 5), Text);  // the lower apex
   EXPECT_EQ(Canvas.At(55, 81 - 12), Text);
   // Background around them and down to the expand button; a hot button is raised.

@@ -22,9 +22,7 @@ void Line(HDC DC, int X1, int Y1, int X2, int Y2) {
   LineTo(DC, X2, Y2);
 }
 
-void Poly(HDC DC, std::initializer_list<POINT> Pts) {
-  Polyline(DC, Pts.begin(), static_cast<int>(Pts.size()));
-}
+void Poly(HDC DC, std::initializer_list<POINT> Pts) { Polyline(DC, Pts.begin(), static_cast<int>(Pts.size())); }
 
 void SetPixelColour(HDC DC, int X, int Y, int Colour) { SetPixel(DC, X, Y, GetSysColor(Colour)); }
 
@@ -176,8 +174,7 @@ void TkdBarItemControlStandardPainter::DrawGripFinger(HDC DC, const RECT& R, boo
   }
   RECT Inside = F;
   InflateRect(&Inside, -1, -1);
-  if (Inside.right > Inside.left && Inside.bottom > Inside.top)
-    FillRect(DC, &Inside, GetSysColorBrush(COLOR_BTNFACE));
+  if (Inside.right > Inside.left && Inside.bottom > Inside.top) FillRect(DC, &Inside, GetSysColorBrush(COLOR_BTNFACE));
   ExcludeClipRect(DC, F.left, F.top, F.right, F.bottom);
 }
 

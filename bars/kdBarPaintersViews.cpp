@@ -137,8 +137,7 @@ void PaintButtonView(TkdBarButtonControl* View, HDC DC, const RECT& R0, int32_t 
   if (Split) {
     Arrow = R;
     auto* TB = dynamic_cast<TkdBarControl*>(Parent);
-    const bool AtBottom =
-        PaintType == vlRotated || (TB && TB->IsVertical() && R.bottom - R.top > R.right - R.left);
+    const bool AtBottom = PaintType == vlRotated || (TB && TB->IsVertical() && R.bottom - R.top > R.right - R.left);
     if (AtBottom) {
       Arrow.top = R.bottom - View->GetArrowWidth();
       Face.bottom = Arrow.top;
@@ -178,7 +177,7 @@ void PaintButtonView(TkdBarButtonControl* View, HDC DC, const RECT& R0, int32_t 
     TkdBarButtonState ArrowState = S;
     ArrowState.Pressed = V.DroppedDown;
     const bool ArrowEnabled = V.Enabled && B && B->GetDropDownEnabled();
-    P->DrawButtonArrowPart(V, DC, Arrow, P->ButtonBackgroundBrush(V, ArrowState), COLOR_BTNTEXT, V.Hot,
-                           V.DroppedDown, V.DroppedDown, V.DroppedDown, ArrowEnabled);
+    P->DrawButtonArrowPart(V, DC, Arrow, P->ButtonBackgroundBrush(V, ArrowState), COLOR_BTNTEXT, V.Hot, V.DroppedDown,
+                           V.DroppedDown, V.DroppedDown, ArrowEnabled);
   }
 }

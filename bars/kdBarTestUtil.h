@@ -13,8 +13,9 @@ class KnownColors : public ::testing::Test {
  protected:
   static constexpr int Count = 10;
   void SetUp() override {
-    const INT Idx[Count] = {COLOR_BTNFACE,      COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW, COLOR_BTNTEXT, COLOR_HIGHLIGHT,
-                            COLOR_HIGHLIGHTTEXT, COLOR_GRAYTEXT,     COLOR_WINDOW,    COLOR_WINDOWTEXT, COLOR_3DDKSHADOW};
+    const INT Idx[Count] = {COLOR_BTNFACE,    COLOR_BTNHIGHLIGHT,  COLOR_BTNSHADOW, COLOR_BTNTEXT,
+                            COLOR_HIGHLIGHT,  COLOR_HIGHLIGHTTEXT, COLOR_GRAYTEXT,  COLOR_WINDOW,
+                            COLOR_WINDOWTEXT, COLOR_3DDKSHADOW};
     const COLORREF Values[Count] = {RGB(200, 200, 200), RGB(255, 255, 255), RGB(128, 128, 128), RGB(0, 0, 0),
                                     RGB(0, 0, 128),     RGB(250, 250, 250), RGB(109, 109, 109), RGB(255, 255, 255),
                                     RGB(0, 0, 0),       RGB(64, 64, 64)};

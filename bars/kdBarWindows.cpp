@@ -75,9 +75,7 @@ TCustomkdBarControl::~TCustomkdBarControl() {
   RemoveBarControl(this);
 }
 
-TkdBarManager* TCustomkdBarControl::GetBarManager() const {
-  return FItemLinks ? FItemLinks->GetBarManager() : nullptr;
-}
+TkdBarManager* TCustomkdBarControl::GetBarManager() const { return FItemLinks ? FItemLinks->GetBarManager() : nullptr; }
 
 bool TCustomkdBarControl::Alive() const { return IsLiveBarControl(this); }
 
@@ -127,7 +125,8 @@ void TCustomkdBarControl::DescribeTextFont(TkdBarPaintWindow& W) const {
 
 void TCustomkdBarControl::RepaintBar() {
   if (!HandleAllocated()) return;
-  SetWindowPos(FHandle, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  SetWindowPos(FHandle, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   Invalidate();
 }
 
@@ -238,7 +237,8 @@ TkdBarItemControl* TCustomkdBarControl::ItemControlAtPos(POINT P) const {
     TkdBarItemLink* Link = FItemLinks->GetShownItem(i);
     const RECT& Own = Link->ItemRect;
     // The stretched rectangle spans the line across but never more along it.
-    if (Own.right <= Own.left || ((P.x < Own.left || P.x >= Own.right) && (P.y < Own.top || P.y >= Own.bottom))) continue;
+    if (Own.right <= Own.left || ((P.x < Own.left || P.x >= Own.right) && (P.y < Own.top || P.y >= Own.bottom)))
+      continue;
     TkdBarItemControl* View = Link->GetControl();
     if (!View) continue;
     RECT R = GetItemControlRect(View);
@@ -463,9 +463,7 @@ void TCustomkdBarControl::WndProc(TMessage& Message) {
             return;
       break;
     case WM_GETDLGCODE: Message.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS; return;
-    case WM_LBUTTONDOWN:
-      HandleLButtonDown(PointOf(Message.LParam), TShiftState());
-      return;
+    case WM_LBUTTONDOWN: HandleLButtonDown(PointOf(Message.LParam), TShiftState()); return;
     case WM_LBUTTONUP: HandleLButtonUp(PointOf(Message.LParam)); return;
     case WM_LBUTTONDBLCLK: HandleDblClick(PointOf(Message.LParam)); return;
     case WM_MOUSEMOVE: HandleMouseMove(PointOf(Message.LParam)); return;
@@ -593,7 +591,8 @@ void TCustomkdBarControl::HandleMouseLeave() {
 
 void TCustomkdBarControl::HandleDblClick(POINT P) {
   // A view that answers double clicks itself: the system-menu icon closes its child.
-  if (auto* SystemMenu = dynamic_cast<TSystemMenuSubItemControl*>(ItemControlAtPos(P)); SystemMenu && !IsCustomizing()) {
+  if (auto* SystemMenu = dynamic_cast<TSystemMenuSubItemControl*>(ItemControlAtPos(P));
+      SystemMenu && !IsCustomizing()) {
     SystemMenu->DoubleClick();
     return;
   }
@@ -615,12 +614,8 @@ void TCustomkdBarControl::HandleKeyDown(uint16_t& Key) {
       break;
     case VK_END: Next = FItemLinks->GetLastSelectable(); break;
     case VK_HOME: Next = FItemLinks->GetFirstSelectable(); break;
-    case VK_LEFT:
-      Next = Selected ? FItemLinks->GetPrevSelectable(Selected) : FItemLinks->GetFirstSelectable();
-      break;
-    case VK_RIGHT:
-      Next = Selected ? FItemLinks->GetNextSelectable(Selected) : FItemLinks->GetFirstSelectable();
-      break;
+    case VK_LEFT: Next = Selected ? FItemLinks->GetPrevSelectable(Selected) : FItemLinks->GetFirstSelectable(); break;
+    case VK_RIGHT: Next = Selected ? FItemLinks->GetNextSelectable(Selected) : FItemLinks->GetFirstSelectable(); break;
     default: {
       // A letter or digit: the next link whose caption has it as its accelerator.
       if (!((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9'))) return;

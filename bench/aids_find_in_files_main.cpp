@@ -65,10 +65,11 @@ const char* const kJsLines[] = {"var menu = document.getElementById('menu');",
                                 "window.addEventListener('load', function () { init(); render(); });",
                                 "// render the list again when the data changes",
                                 "if (typeof callback === 'function') { callback(result); }"};
-const char* const kPhpLines[] = {"<?php $title = htmlspecialchars($_GET['title'] ?? '');",
-                                 "echo '<script>document.getElementById(\"t\").textContent = \"' . $title . '\";</script>';",
-                                 "foreach ($rows as $row) { echo '<tr><td>' . $row['name'] . '</td></tr>'; }",
-                                 "function total(array $items): float { return array_sum($items); } ?>"};
+const char* const kPhpLines[] = {
+    "<?php $title = htmlspecialchars($_GET['title'] ?? '');",
+    "echo '<script>document.getElementById(\"t\").textContent = \"' . $title . '\";</script>';",
+    "foreach ($rows as $row) { echo '<tr><td>' . $row['name'] . '</td></tr>'; }",
+    "function total(array $items): float { return array_sum($items); } ?>"};
 const char* const kTxtLines[] = {"Notes on the page layout and the scripts that drive the menu.",
                                  "Nothing to find in this line of plain text, only words."};
 

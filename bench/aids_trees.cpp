@@ -212,7 +212,8 @@ void BM_CodeExplorerTakeOverRootsOfOneText(benchmark::State& State) {
   const std::string Last = "$m" + std::to_string(State.range(0) - 1);
   if (!Shown.FindCodeExplorerEntry(Last, Category, File, Additional, Line, Column))
     State.SkipWithError("the member was not found");
-  State.counters["lookup_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count();
+  State.counters["lookup_ms"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count();
 }
 BENCHMARK(BM_CodeExplorerTakeOverRootsOfOneText)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -222,7 +223,8 @@ void BM_CodeExplorerMakePrints(benchmark::State& State) {
   std::string Page = "<?php\r\n";
   for (int64_t I = 0; int64_t(Page.size()) < (State.range(0) << 20); ++I) {
     const std::string N = std::to_string(I);
-    Page += "$value" + N + " = compute" + N + "($input);\r\nfunction compute" + N + "($arg) {\r\n  return $arg + 1;\r\n}\r\n";
+    Page += "$value" + N + " = compute" + N + "($input);\r\nfunction compute" + N +
+            "($arg) {\r\n  return $arg + 1;\r\n}\r\n";
   }
   klv::aids::TCodeExplorerScanner Scanner;
   Scanner.ReadFile = [](const std::string&, std::string&) { return false; };
@@ -274,8 +276,8 @@ std::string DistinctPhp(int Mb) {
   for (int64_t I = 0; Text.size() < (size_t(Mb) << 20); ++I) {
     const std::string N = std::to_string(I);
     Text += "$value" + N + " = compute" + N + "($input);\r\nfunction compute" + N +
-            "($arg) {\r\n  return $arg + 1; // see page" + N + ".php\r\n}\r\nclass Holder" + N +
-            " {\r\n  var $item" + N + ";\r\n  function get" + N + "() { return $this->item" + N + "; }\r\n}\r\n";
+            "($arg) {\r\n  return $arg + 1; // see page" + N + ".php\r\n}\r\nclass Holder" + N + " {\r\n  var $item" +
+            N + ";\r\n  function get" + N + "() { return $this->item" + N + "; }\r\n}\r\n";
   }
   return Text;
 }

@@ -31,8 +31,8 @@
 namespace {
 
 using klv::bench::Clock;
-using klv::bench::Since;
 using klv::bench::MakeDocument;
+using klv::bench::Since;
 
 std::string ReadAll(const std::string& Name) {
   std::ifstream In(Name, std::ios::binary);

@@ -66,8 +66,8 @@ namespace {
 using klv::bench::Clock;
 namespace pt = klv::platform::test;
 
-using klv::bench::Since;
 using klv::bench::MakeDocument;
+using klv::bench::Since;
 
 // Seconds for one key (with Ctrl when asked) until all it caused is handled and drawn.
 double KeySeconds(UINT Vk, bool Ctrl) {

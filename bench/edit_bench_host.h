@@ -15,7 +15,9 @@ namespace klv::bench {
 
 using Clock = std::chrono::steady_clock;
 
-inline double MsSince(Clock::time_point T0) { return std::chrono::duration<double, std::milli>(Clock::now() - T0).count(); }
+inline double MsSince(Clock::time_point T0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - T0).count();
+}
 
 // The multi-language highlighter configured for HTML, as the program uses it.
 inline TKlvMultiKlv* HtmlHighlighter() {
@@ -80,7 +82,8 @@ inline std::string GeneratedHtml(size_t Bytes) {
     } else if (Kind < 29) {
       // Blocks over several lines, as real pages and templates have them: each line's
       // state depends on the lines before it.
-      T += "<script>\nvar n = " + std::to_string(N) + ";\n/* a comment\n over lines */ if (n < 3) { n = n * 2; }\n</script>";
+      T += "<script>\nvar n = " + std::to_string(N) +
+           ";\n/* a comment\n over lines */ if (n < 3) { n = n * 2; }\n</script>";
     } else if (Kind < 30) {
       T += "<style>\n.c" + std::to_string(N % 97) + " {\n  color: #123456;\n  margin: 0\n}\n</style>";
     } else if (Kind < 31) {

@@ -98,7 +98,6 @@ std::string BigHtml(int MB) {
   return Path;
 }
 
-
 // State.range(0): megabytes; range(1): 0 an Enter, 1 a typed character; range(2): 1 with
 // word wrap on (its rows are wrapped outside the timing).
 void BM_FirstEdit(benchmark::State& State) {

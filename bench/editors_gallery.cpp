@@ -62,7 +62,8 @@ class TGalleryContainer : public TCustomkdContainer {
 
   TRect CellRect(size_t I) const {
     const int32_t Col = static_cast<int32_t>(I % PerRow), Row = static_cast<int32_t>(I / PerRow);
-    return TRect{Col * CellWidth + 2, 2 + Row * (CellHeight + 4), (Col + 1) * CellWidth, 2 + Row * (CellHeight + 4) + CellHeight};
+    return TRect{Col * CellWidth + 2, 2 + Row * (CellHeight + 4), (Col + 1) * CellWidth,
+                 2 + Row * (CellHeight + 4) + CellHeight};
   }
   void Add(const std::string& Name, TkdInplaceEdit* Edit) {
     Edit->SetParent(this);

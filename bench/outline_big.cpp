@@ -60,7 +60,9 @@ namespace test = klv::platform::test;
 
 using TRun = klv::bench::TTypingRun;
 
-std::string MakePhp(const std::string& Dir, int Mb, bool Distinct) { return klv::bench::MakeOutlinePhp(Dir, Mb, Distinct); }
+std::string MakePhp(const std::string& Dir, int Mb, bool Distinct) {
+  return klv::bench::MakeOutlinePhp(Dir, Mb, Distinct);
+}
 TRun Measure(TfmKLVMain* M, const std::string& File) { return klv::bench::MeasureTyping(M, File); }
 
 // The program as it starts (its code explorer's worker running), its first new document
@@ -169,13 +171,13 @@ int main(int argc, char** argv) {
     std::printf(
         "file=%s size_mb=%d open_cpu_s=%.2f open_wall_s=%.2f type_cpu_s=%.3f type_wall_s=%.2f type2_cpu_s=%.3f "
         "type2_wall_s=%.2f enter_cpu_s=%.2f enter_wall_s=%.2f enter_peak_mb=%.0f peak_mb=%.0f settled_mb=%.0f "
-        "edit_cpu_s=%.2f edit_peak_mb=%.0f cpu_ratio=%.1f mem_ratio=%.2f settled_ratio=%.2f entries=%d max_pass_ms=%.0f "
+        "edit_cpu_s=%.2f edit_peak_mb=%.0f cpu_ratio=%.1f mem_ratio=%.2f settled_ratio=%.2f entries=%d "
+        "max_pass_ms=%.0f "
         "max_pass_msg=%s\n",
-        Distinct ? "distinct" : "repeated", Mb, R.OpenCpu, R.OpenWall, R.TypeCpu, R.TypeWall, R.Type2Cpu,
-        R.Type2Wall, R.EnterCpu, R.EnterWall, R.EnterPeakMb, R.PeakMb, R.SettledMb, R.EditCpu,
-        R.EditPeakMb, R.OpenCpu / std::max(R.EditCpu, 1e-3), R.PeakMb / std::max(R.EditPeakMb, 1.0),
-        R.SettledMb / std::max(R.EditPeakMb, 1.0), R.Entries,
-        R.MaxPassMs, R.MaxPassWhat.c_str());
+        Distinct ? "distinct" : "repeated", Mb, R.OpenCpu, R.OpenWall, R.TypeCpu, R.TypeWall, R.Type2Cpu, R.Type2Wall,
+        R.EnterCpu, R.EnterWall, R.EnterPeakMb, R.PeakMb, R.SettledMb, R.EditCpu, R.EditPeakMb,
+        R.OpenCpu / std::max(R.EditCpu, 1e-3), R.PeakMb / std::max(R.EditPeakMb, 1.0),
+        R.SettledMb / std::max(R.EditPeakMb, 1.0), R.Entries, R.MaxPassMs, R.MaxPassWhat.c_str());
     std::fflush(stdout);
     if (std::getenv("KLV_BENCH_EXPAND")) MeasureExpand(M, File, Mb);
     std::remove(File.c_str());

@@ -36,7 +36,8 @@ struct TFolder {
     std::ofstream(Small) << "<html><body><h1>Small</h1><p>page</p></body></html>";
     std::ofstream Out(Big);
     Out << "<html><body>";
-    for (int I = 0; I < 3000; ++I) Out << "<p>line " << I << " of the page with some words in it to fill the space</p>\n";
+    for (int I = 0; I < 3000; ++I)
+      Out << "<p>line " << I << " of the page with some words in it to fill the space</p>\n";
     Out << "</body></html>";
   }
 };

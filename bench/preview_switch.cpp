@@ -111,7 +111,8 @@ struct TPageFile {
   TPageFile() {
     std::ofstream Out(Path, std::ios::binary);
     Out << "<html><body>";
-    for (int I = 0; I < 3000; ++I) Out << "<p>line " << I << " of the page with some words in it to fill the space</p>\n";
+    for (int I = 0; I < 3000; ++I)
+      Out << "<p>line " << I << " of the page with some words in it to fill the space</p>\n";
     Out << "</body></html>";
   }
 };

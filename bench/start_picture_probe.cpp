@@ -57,8 +57,7 @@ class ScreenReader {
   ScreenReader(Display* D, Window Root, int W, int H) : D_(D), Root_(Root), W_(W), H_(H) {
     if (!XShmQueryExtension(D)) return;
     const int Screen = DefaultScreen(D);
-    Img_ = XShmCreateImage(D, DefaultVisual(D, Screen), DefaultDepth(D, Screen), ZPixmap,
-                           nullptr, &Info_, W, H);
+    Img_ = XShmCreateImage(D, DefaultVisual(D, Screen), DefaultDepth(D, Screen), ZPixmap, nullptr, &Info_, W, H);
     if (!Img_) return;
     Info_.shmid = shmget(IPC_PRIVATE, size_t(Img_->bytes_per_line) * Img_->height, IPC_CREAT | 0600);
     if (Info_.shmid < 0) {
@@ -165,10 +164,14 @@ int main(int argc, char** argv) {
       continue;
     }
     if (Arg + 1 >= argc) return Usage();
-    if (A == "--quiet-ms") QuietMs = std::atof(argv[++Arg]);
-    else if (A == "--timeout-ms") TimeoutMs = std::atof(argv[++Arg]);
-    else if (A == "--pid-file") PidFile = argv[++Arg];
-    else return Usage();
+    if (A == "--quiet-ms")
+      QuietMs = std::atof(argv[++Arg]);
+    else if (A == "--timeout-ms")
+      TimeoutMs = std::atof(argv[++Arg]);
+    else if (A == "--pid-file")
+      PidFile = argv[++Arg];
+    else
+      return Usage();
   }
   if (Arg >= argc) return Usage();
 
@@ -271,7 +274,9 @@ int main(int argc, char** argv) {
     Grabs.push_back(NowMs() - G0);
     if (Log)
       std::fprintf(stderr, "drawn at %.1f ms: %s\n", LastDamage - T0,
-                   Hash == Current ? "no change" : Hash == Blank ? "empty screen" : "changed");
+                   Hash == Current ? "no change"
+                   : Hash == Blank ? "empty screen"
+                                   : "changed");
     if (Hash != Current) {
       Current = Hash;
       LastChange = LastDamage;
@@ -281,13 +286,12 @@ int main(int argc, char** argv) {
   std::sort(Grabs.begin(), Grabs.end());
   const double GrabMedian = Grabs.empty() ? 0 : Grabs[Grabs.size() / 2];
   std::printf("picture_ms=%.1f map_ms=%.1f first_draw_ms=%.1f grabs=%zu grab_ms=%.2f shm=%d settled=%d\n",
-              Settled ? LastChange - T0 : 0.0, MapMs, FirstDrawMs, Grabs.size(), GrabMedian,
-              Reader.Shared() ? 1 : 0, Settled ? 1 : 0);
+              Settled ? LastChange - T0 : 0.0, MapMs, FirstDrawMs, Grabs.size(), GrabMedian, Reader.Shared() ? 1 : 0,
+              Settled ? 1 : 0);
   std::fflush(stdout);
   XDamageDestroy(D, Dmg);
   XFlush(D);
   int ExitCode = 0;
-  while (waitpid(Child, &ExitCode, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(Child, &ExitCode, 0) < 0 && errno == EINTR) {}
   return 0;
 }

@@ -158,7 +158,7 @@ class TFileDialogForm : public TForm {
   void Refill();
   std::string FFolder;  // with a final '/'
   bool FSave;
-  std::vector<int32_t> FClickOrder;  // entries selected, in the order clicked
+  std::vector<int32_t> FClickOrder;      // entries selected, in the order clicked
   std::vector<std::string> FEntryNames;  // the real name of each entry (the list shows them)
   std::vector<std::string> FShownNames;  // names put into the name box, real ones
   // The real name of a name in the name box: the one it shows, of those put there or

@@ -376,19 +376,18 @@ bool TFileDialogForm::Accept() {
     if (FSave && !DefaultExt.empty() && ExtractFileExt(N).empty()) N += "." + DefaultExt;
     const std::string Full = Absolute(FFolder, N);
     if (MustExist && !Exists(Full)) {
-      MessageBox(GetHandle(), Fill(kp::itFileNotFound, klv::platform::FileNameShown(Full)).c_str(), GetCaption().c_str(),
-                 MB_OK | MB_ICONWARNING);
+      MessageBox(GetHandle(), Fill(kp::itFileNotFound, klv::platform::FileNameShown(Full)).c_str(),
+                 GetCaption().c_str(), MB_OK | MB_ICONWARNING);
       return false;
     }
     if (FSave && !IsFolder(ExtractFileDir(Full))) {
       MessageBox(GetHandle(), Fill(kp::itFileNotFound, klv::platform::FileNameShown(ExtractFileDir(Full))).c_str(),
-                 GetCaption().c_str(),
-                 MB_OK | MB_ICONWARNING);
+                 GetCaption().c_str(), MB_OK | MB_ICONWARNING);
       return false;
     }
     if (OverwritePrompt && Exists(Full) &&
-        MessageBox(GetHandle(), Fill(kp::itFileExistsReplace, klv::platform::FileNameShown(Full)).c_str(), GetCaption().c_str(),
-                   MB_YESNO | MB_ICONWARNING) != IDYES)
+        MessageBox(GetHandle(), Fill(kp::itFileExistsReplace, klv::platform::FileNameShown(Full)).c_str(),
+                   GetCaption().c_str(), MB_YESNO | MB_ICONWARNING) != IDYES)
       return false;
     Out.push_back(Full);
   }

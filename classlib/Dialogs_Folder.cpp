@@ -17,7 +17,6 @@ std::function<void(TFolderDialogForm&)> TFolderDialogForm::TestDriver;
 
 namespace {
 
-
 struct TPidlFree {
   void operator()(ITEMIDLIST* P) const { ILFree(P); }
 };

@@ -116,11 +116,11 @@ class FileDialogTest : public DialogsTest {
  protected:
   void SetUp() override {
     DialogsTest::SetUp();
-    Dir = std::filesystem::temp_directory_path() /
-          ("klv_filedlg_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    Dir = std::filesystem::temp_directory_path() / ("klv_filedlg_" + std::to_string(::getpid()) + "_" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(Dir / "sub");
-    for (const char* N : {"a.html", "b.html", "c.css", "d.php", ".hidden.html", "notes.txt"}) std::ofstream(Dir / N) << N;
+    for (const char* N : {"a.html", "b.html", "c.css", "d.php", ".hidden.html", "notes.txt"})
+      std::ofstream(Dir / N) << N;
   }
   void TearDown() override {
     TFileDialogForm::TestDriver = nullptr;

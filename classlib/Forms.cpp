@@ -133,8 +133,7 @@ class TMDIClient : public TWinControl {
   // Each caption drawn active or not: the child in front is the active document while the
   // frame is active.
   void ShowCaptionsActive(TCustomForm* Going, TCustomForm* Coming) {
-    if (Going && Going != Coming && Going->HandleAllocated())
-      SendMessage(Going->Handle(), WM_NCACTIVATE, FALSE, 0);
+    if (Going && Going != Coming && Going->HandleAllocated()) SendMessage(Going->Handle(), WM_NCACTIVATE, FALSE, 0);
     if (Coming && Coming->HandleAllocated()) SendMessage(Coming->Handle(), WM_NCACTIVATE, FrameShownActive(), 0);
   }
   BOOL FrameShownActive() const {
@@ -157,7 +156,8 @@ class TMDIClient : public TWinControl {
       const RECT D = klv::platform::MdiDefaultChildRect(RectWidth(C), RectHeight(C), P.Index);
       TRect B = F->GetBoundsRect();
       if (F->FPosition != poDefaultSizeOnly) B = Rect(D.left, D.top, D.left + RectWidth(B), D.top + RectHeight(B));
-      if (F->FPosition != poDefaultPosOnly) B = Rect(B.left, B.top, B.left + (D.right - D.left), B.top + (D.bottom - D.top));
+      if (F->FPosition != poDefaultPosOnly)
+        B = Rect(B.left, B.top, B.left + (D.right - D.left), B.top + (D.bottom - D.top));
       F->SetBounds(B.left, B.top, RectWidth(B), RectHeight(B));
       P.Bounds = F->GetBoundsRect();
     }
@@ -168,7 +168,8 @@ class TMDIClient : public TWinControl {
     const TRect C = GetClientRect();
     const TRect Want = Rect(0, 0, RectWidth(C), RectHeight(C));
     for (TCustomForm* F : std::vector<TCustomForm*>(Children))
-      if (const TRect Now = F->GetBoundsRect(); F->HandleAllocated() && IsZoomed(F->Handle()) && !EqualRect(&Now, &Want))
+      if (const TRect Now = F->GetBoundsRect();
+          F->HandleAllocated() && IsZoomed(F->Handle()) && !EqualRect(&Now, &Want))
         SetWindowPos(F->Handle(), nullptr, 0, 0, RectWidth(C), RectHeight(C), SWP_NOZORDER | SWP_NOACTIVATE);
   }
   void Activate(TCustomForm* Child, bool Force = false) {
@@ -789,7 +790,8 @@ void TCustomForm::Dispatch(TMessage& Message) {
     case WM_NCACTIVATE:
       // A frame's caption and its active document's are drawn active together.
       TScrollingWinControl::Dispatch(Message);
-      if (TCustomForm* Child = FClient ? FClient->Active() : nullptr; Child && Child->FActive && Child->HandleAllocated())
+      if (TCustomForm* Child = FClient ? FClient->Active() : nullptr;
+          Child && Child->FActive && Child->HandleAllocated())
         SendMessage(Child->Handle(), WM_NCACTIVATE, Message.WParam, 0);
       return;
     case WM_CLOSE: Close(); return;

@@ -753,7 +753,9 @@ TEST_F(MdiTest, TheMaximizedStateStaysWithTheDocumentInFront) {
     const char* Expected;
   };
   const Step Steps[] = {
-      {"a new document while the front one is maximized", [&] { C = Child("C"); }, {&A, &B, &C},
+      {"a new document while the front one is maximized",
+       [&] { C = Child("C"); },
+       {&A, &B, &C},
        "A=normal B=normal C=max front C"},
       {"another one activated", [&] { Activate(A); }, {&A, &B, &C}, "A=max B=normal C=normal front A"},
       {"the next one", [&] { Frame->Next(); }, {&A, &B, &C}, "A=normal B=normal C=max front C"},
@@ -762,7 +764,8 @@ TEST_F(MdiTest, TheMaximizedStateStaysWithTheDocumentInFront) {
          B->SetWindowState(wsMinimized);
          Activate(B);
        },
-       {&A, &B, &C}, "A=normal B=max C=normal front B"},
+       {&A, &B, &C},
+       "A=normal B=max C=normal front B"},
       {"the front one hidden", [&] { B->Hide(); }, {&A, &C}, "A=normal C=max front C"},
       {"the front one closed",
        [&] {
@@ -770,13 +773,15 @@ TEST_F(MdiTest, TheMaximizedStateStaysWithTheDocumentInFront) {
          D->OnClose = [](TObject*, TCloseAction& Action) { Action = caFree; };
          D->Close();
        },
-       {&A, &C}, "A=normal C=max front C"},
+       {&A, &C},
+       "A=normal C=max front C"},
       {"restored, a new one comes in its own state",
        [&] {
          C->SetWindowState(wsNormal);
          D = Child("D");
        },
-       {&A, &C, &D}, "A=normal C=normal D=normal front D"},
+       {&A, &C, &D},
+       "A=normal C=normal D=normal front D"},
   };
   for (const Step& S : Steps) {
     SCOPED_TRACE(S.Name);
@@ -806,7 +811,8 @@ TEST_F(MdiTest, AMaximizedDocumentFollowsTheDocumentsArea) {
     const char* Name;
     std::function<void()> Do;
   } Steps[] = {
-      {"a panel docked at the left", [&] {
+      {"a panel docked at the left",
+       [&] {
          Panel->SetWidth(120);
          Panel->SetAlign(alLeft);
          Panel->SetParent(Frame.get());

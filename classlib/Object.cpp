@@ -103,8 +103,8 @@ KLV_CLASS_IMPL(TInterfacedObject)
 
 std::string GUIDToString(const TGUID& G) {
   return Format("{%.8x-%.4x-%.4x-%.2x%.2x-%.2x%.2x%.2x%.2x%.2x%.2x}",
-                {G.Data1, G.Data2, G.Data3, G.Data4[0], G.Data4[1], G.Data4[2], G.Data4[3], G.Data4[4], G.Data4[5], G.Data4[6],
-                 G.Data4[7]});
+                {G.Data1, G.Data2, G.Data3, G.Data4[0], G.Data4[1], G.Data4[2], G.Data4[3], G.Data4[4], G.Data4[5],
+                 G.Data4[6], G.Data4[7]});
 }
 
 int32_t TInterfacedObject::QueryInterface(const TGUID& Iid, void** Obj) {

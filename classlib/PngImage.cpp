@@ -58,7 +58,8 @@ std::string EncodePng(int32_t Width, int32_t Height, const uint32_t* Pixels) {
     Rgb[3 * I + 2] = static_cast<uint8_t>(Pixels[I]);
   }
   png_alloc_size_t Size = 0;
-  if (!png_image_write_to_memory(&S.Image, nullptr, &Size, 0, Rgb.data(), 0, nullptr)) throw EInvalidGraphic(SInvalidPng);
+  if (!png_image_write_to_memory(&S.Image, nullptr, &Size, 0, Rgb.data(), 0, nullptr))
+    throw EInvalidGraphic(SInvalidPng);
   std::string Out(Size, '\0');
   if (!png_image_write_to_memory(&S.Image, Out.data(), &Size, 0, Rgb.data(), 0, nullptr))
     throw EInvalidGraphic(SInvalidPng);
@@ -106,7 +107,8 @@ void TPngImage::SaveToStream(TStream* Stream) {
   const int32_t W = FBitmap->GetWidth(), H = FBitmap->GetHeight();
   if (W <= 0 || H <= 0) return;
   std::vector<uint32_t> Px(static_cast<size_t>(W) * static_cast<size_t>(H));
-  for (int32_t Y = 0; Y < H; ++Y) std::memcpy(&Px[static_cast<size_t>(Y) * W], FBitmap->ScanLine(Y), sizeof(uint32_t) * W);
+  for (int32_t Y = 0; Y < H; ++Y)
+    std::memcpy(&Px[static_cast<size_t>(Y) * W], FBitmap->ScanLine(Y), sizeof(uint32_t) * W);
   const std::string Out = klv::classlib::EncodePng(W, H, Px.data());
   Stream->WriteBuffer(Out.data(), static_cast<int32_t>(Out.size()));
 }

@@ -112,7 +112,7 @@ class TSafeFileStream : public THandleStream {
   bool FTempInCache = false;  // the temporary lies in the cache folder, not the target's
   bool FWriteFailed = false;
   bool FOwnFile = false;  // replaced by rename whatever lies there (TOwnFile)
-  int FWriteErrno = 0;  // why the write to the temporary failed
+  int FWriteErrno = 0;    // why the write to the temporary failed
 };
 
 // Runs Writer on a TSafeFileStream for FileName and commits it. A stream error raised by

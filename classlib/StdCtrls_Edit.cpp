@@ -537,9 +537,9 @@ int32_t TMemo::RowOf(size_t Pos) const {
 }
 
 size_t TMemo::PosInRow(const TRow& Row, int32_t X) const {
-  const std::string S = Row.Line < FLines->GetCount() ? FLines->Get(Row.Line).substr(
-                                                            static_cast<size_t>(Row.Start), static_cast<size_t>(Row.Len))
-                                                      : std::string();
+  const std::string S = Row.Line < FLines->GetCount()
+                            ? FLines->Get(Row.Line).substr(static_cast<size_t>(Row.Start), static_cast<size_t>(Row.Len))
+                            : std::string();
   int32_t Prev = 0, Col = static_cast<int32_t>(S.size());
   for (int32_t I = 1; I <= static_cast<int32_t>(S.size()); ++I) {
     const int32_t W = TextWidth(S, I);

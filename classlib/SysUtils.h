@@ -31,8 +31,9 @@ bool Utf8ToCp1251(std::string_view Utf8, std::string& Out);
 // A Windows-1251 file name as the native UTF-8 name, '\' read as a separator ('/').
 std::string NativePath(std::string_view Name);
 // File name conversions that raise EConvertError naming the offending name.
-std::string NativeFileName(const std::string& Name);        // NativePath of a usable name
-std::string FromNativeFileName(const std::string& Native);  // native -> Windows-1251, escaped where it lacks a character
+std::string NativeFileName(const std::string& Name);  // NativePath of a usable name
+std::string FromNativeFileName(
+    const std::string& Native);  // native -> Windows-1251, escaped where it lacks a character
 }  // namespace klv::classlib
 
 // ---------------------------------------------------------------------------

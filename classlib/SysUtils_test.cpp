@@ -21,7 +21,11 @@ TEST(Cp1251Test, FileNamesRoundTripEscapingWhatTheCodePageLacks) {
   EXPECT_EQ(klv::classlib::FromNativeFileName(native), name);
   // A CJK name has an escaped 8-bit form that names the same file.
   const std::string Cjk = klv::classlib::FromNativeFileName("/tmp/\xE4\xB8\xAD");
-  EXPECT_EQ(Cjk, "/tmp/\x98" "E4\x98" "B8\x98" "AD");
+  EXPECT_EQ(Cjk,
+            "/tmp/\x98"
+            "E4\x98"
+            "B8\x98"
+            "AD");
   EXPECT_EQ(klv::classlib::NativeFileName(Cjk), "/tmp/\xE4\xB8\xAD");
   EXPECT_THROW(klv::classlib::NativeFileName(std::string("a\0b", 3)), EConvertError);
 }

@@ -302,8 +302,7 @@ bool TkdInplacePickEdit::CompleteText() {
     // elsewhere the typed characters stay as typed (a history entry of another case must
     // not change what the user means to search for or write) and only the rest is proposed.
     std::string Item = FItems->Get(I);
-    if (!FDropDownListStyle && FSearchText.size() <= Item.size())
-      Item = FSearchText + Item.substr(FSearchText.size());
+    if (!FDropDownListStyle && FSearchText.size() <= Item.size()) Item = FSearchText + Item.substr(FSearchText.size());
     if (CanChangeValue()) SetTextIfChanged(Item);
   }
   // The completed part is selected, the caret after the typed prefix.

@@ -347,8 +347,7 @@ void TkdInplaceCurrencyEdit::ValidateEdit() {
   if (GetModified()) SetValue(GetValue());
 }
 
-bool TkdInplaceCurrencyEdit::AcceptsChar(const std::string& Text, int32_t SelStart, int32_t SelLength,
-                                         char Key) const {
+bool TkdInplaceCurrencyEdit::AcceptsChar(const std::string& Text, int32_t SelStart, int32_t SelLength, char Key) const {
   const TFormatSettings& F = FormatSettings();
   const bool Digit = Key >= '0' && Key <= '9';
   const bool Thousand = FUseThousandSeparator && Key == F.ThousandSeparator;

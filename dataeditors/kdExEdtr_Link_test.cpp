@@ -26,9 +26,9 @@ class HyperLinkTest : public ControlTest {
     Edit->SetParent(Form.get());
     Edit->SetBounds(10, 10, 200, 21);
     // A stub xdg-open first on PATH appends its arguments to a log.
-    std::ofstream(Dir.Path() + "/xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> \""
-                                             << Log() << ".tmp\"\necho >> \"" << Log() << ".tmp\"\nmv \"" << Log()
-                                             << ".tmp\" \"" << Log() << "\"\n";
+    std::ofstream(Dir.Path() + "/xdg-open")
+        << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"" << Log() << ".tmp\"\necho >> \"" << Log()
+        << ".tmp\"\nmv \"" << Log() << ".tmp\" \"" << Log() << "\"\n";
     fs::permissions(Dir.Path() + "/xdg-open", fs::perms::owner_all);
     const char* Old = std::getenv("PATH");
     SavedPath = Old ? Old : "";
@@ -61,7 +61,9 @@ TEST_F(HyperLinkTest, StartKeyRunsTheHandlerWithTheTextAsOneArgument) {
 }
 
 TEST_F(HyperLinkTest, BlankOptionLikeAndControlTextsStartNothing) {
-  for (const char* Text : {"   ", "", "-oProxyCommand=x", "--help", "a\x01" "b"}) {
+  for (const char* Text : {"   ", "", "-oProxyCommand=x", "--help",
+                           "a\x01"
+                           "b"}) {
     Edit->SetText(Text);
     Edit->Start();
   }
@@ -157,7 +159,8 @@ TEST_F(TimeEditTest, FormatsGiveTheirMasks) {
     TkdTimeEditFormat F;
     const char* Mask;
     const char* Text;
-  } const Cases[] = {{tfHourMin, "00:00;1;0", "10:30"}, {tfHour, "00;1;0", "10"}, {tfHourMinSec, "00:00:00;1;0", "10:30:00"}};
+  } const Cases[] = {
+      {tfHourMin, "00:00;1;0", "10:30"}, {tfHour, "00;1;0", "10"}, {tfHourMinSec, "00:00:00;1;0", "10:30:00"}};
   Edit->LoadValue(Variant(EncodeTime(10, 30, 0, 0)));
   for (const TCase& C : Cases) {
     Edit->SetTimeEditFormat(C.F);
@@ -172,8 +175,8 @@ TEST_F(TimeEditTest, StepsFollowTheCaretAndStopAtTheEnds) {
     UINT Key;
     const char* Expected;
   } const Cases[] = {
-      {10, 30, 0, 0, VK_UP, "11:30:00"},  {10, 30, 0, 4, VK_UP, "10:31:00"},   {10, 30, 0, 7, VK_DOWN, "10:29:59"},
-      {23, 59, 59, 7, VK_UP, "23:59:59"}, {23, 30, 0, 1, VK_UP, "23:30:00"},   {0, 0, 0, 7, VK_DOWN, "00:00:00"},
+      {10, 30, 0, 0, VK_UP, "11:30:00"},  {10, 30, 0, 4, VK_UP, "10:31:00"},  {10, 30, 0, 7, VK_DOWN, "10:29:59"},
+      {23, 59, 59, 7, VK_UP, "23:59:59"}, {23, 30, 0, 1, VK_UP, "23:30:00"},  {0, 0, 0, 7, VK_DOWN, "00:00:00"},
       {0, 30, 0, 0, VK_DOWN, "00:30:00"}, {23, 59, 58, 7, VK_UP, "23:59:59"},
   };
   for (const TCase& C : Cases) {
@@ -188,7 +191,8 @@ TEST_F(TimeEditTest, HourAndMinuteDigitsAreChecked) {
   struct TCase {
     const char* Typed;
     const char* Expected;
-  } const Cases[] = {{"24", "20:00:00"}, {"23", "23:00:00"}, {"3", "00:00:00"}, {"1960", "19:00:00"}, {"195", "19:50:00"}};
+  } const Cases[] = {
+      {"24", "20:00:00"}, {"23", "23:00:00"}, {"3", "00:00:00"}, {"1960", "19:00:00"}, {"195", "19:50:00"}};
   for (const TCase& C : Cases) {
     Edit->LoadValue(Variant(0.0));
     Edit->SetCaret(0);
@@ -232,10 +236,10 @@ TEST_F(CurrencyEditTest, TypedCharactersKeepANumberWithinTheDecimals) {
     bool Accepted;
   } const Cases[] = {
       {"1.2", 3, 0, '3', true},  {"1.23", 4, 0, '4', false}, {"1.23", 0, 0, '9', true},  // before the point
-      {"1.2", 3, 0, '.', false},  // a second separator
-      {"", 0, 0, '-', true},     {"5", 0, 1, '-', true},     {"-", 1, 0, '-', false},  {"1", 1, 0, 'x', false},
-      {"1.23", 3, 1, '9', true},  // replacing a decimal
-      {"1.2", 3, 0, 'E', false},  {"1.2E", 4, 0, '5', true}, {"1", 1, 0, ',', false},  // no thousands without the flag
+      {"1.2", 3, 0, '.', false},                                                         // a second separator
+      {"", 0, 0, '-', true},     {"5", 0, 1, '-', true},     {"-", 1, 0, '-', false},
+      {"1", 1, 0, 'x', false},   {"1.23", 3, 1, '9', true},                            // replacing a decimal
+      {"1.2", 3, 0, 'E', false}, {"1.2E", 4, 0, '5', true},  {"1", 1, 0, ',', false},  // no thousands without the flag
   };
   for (const TCase& C : Cases)
     EXPECT_EQ(Edit->AcceptsChar(C.Text, C.SelStart, C.SelLength, C.Key), C.Accepted)

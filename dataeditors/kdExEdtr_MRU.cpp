@@ -4,9 +4,7 @@ KLV_CLASS_IMPL(TkdMRUEditViewData)
 KLV_CLASS_IMPL(TkdInplaceMRUEdit)
 KLV_CLASS_IMPL(TkdMRUEdit)
 
-TkdInplaceMRUEdit::TkdInplaceMRUEdit(TComponent* AOwner) : TkdInplacePickEdit(AOwner) {
-  SetImmediateDropDown(false);
-}
+TkdInplaceMRUEdit::TkdInplaceMRUEdit(TComponent* AOwner) : TkdInplacePickEdit(AOwner) { SetImmediateDropDown(false); }
 
 std::unique_ptr<TkdEditViewData> TkdInplaceMRUEdit::CreateViewData(bool PaintCopy) {
   std::unique_ptr<TkdEditViewData> VD = TkdInplacePickEdit::CreateViewData(PaintCopy);

@@ -28,9 +28,9 @@ struct TRoundTrip {
   const char* Name;
   std::string File;
   TTextFileEncoding Encoding;
-  bool Ascii;          // nothing above 0x7F: may take the locale's encoding
-  std::string Typed;   // Windows-1251, appended to the last line ("" for no edit)
-  std::string Saved;   // the file afterwards
+  bool Ascii;         // nothing above 0x7F: may take the locale's encoding
+  std::string Typed;  // Windows-1251, appended to the last line ("" for no edit)
+  std::string Saved;  // the file afterwards
 };
 
 std::vector<TRoundTrip> RoundTrips() {

@@ -82,7 +82,7 @@ class KlvEditPrintPreviewTest : public ControlTest {
 TEST_F(KlvEditPrintPreviewTest, WithoutAPrintingComponentOnlyThePlaceholderSheetIsPainted) {
   Preview->Invalidate();
   Pump();
-  EXPECT_EQ(Pixel(12, 30), 0u);                     // its black frame
+  EXPECT_EQ(Pixel(12, 30), 0u);                          // its black frame
   EXPECT_EQ(Pixel(25, 30), PixelRgb(clWhite));           // the sheet
   EXPECT_EQ(Pixel(100, 100), PixelRgb(clAppWorkSpace));  // the workspace
   EXPECT_EQ(Pixel(45, 30), PixelRgb(clAppWorkSpace));

@@ -310,9 +310,9 @@ int32_t TKlvWordWrapPlugin::LinesDeleted(int32_t aIndex, int32_t aCount) {
   }
   // Chunks left empty go; a small first chunk joins the next while both fit in one.
   const int32_t Before = int32_t(FChunks.size());
-  FChunks.erase(std::remove_if(FChunks.begin() + FirstChunk, FChunks.begin() + C,
-                               [](const TChunk& K) { return K.Ends.empty(); }),
-                FChunks.begin() + C);
+  FChunks.erase(
+      std::remove_if(FChunks.begin() + FirstChunk, FChunks.begin() + C, [](const TChunk& K) { return K.Ends.empty(); }),
+      FChunks.begin() + C);
   int32_t OldTo = C, NewTo = C - (Before - int32_t(FChunks.size()));
   if (size_t(FirstChunk) + 1 < FChunks.size()) {
     TChunk& A = FChunks[size_t(FirstChunk)];
@@ -407,6 +407,7 @@ TBufferCoord TKlvWordWrapPlugin::DisplayToBufferPos(const TDisplayCoord& aPos) {
   const int32_t R = Row - FirstRowOfLine(Line);
   const std::vector<int32_t>& Starts = RowStarts(Line);
   const bool LastRow = R == int32_t(Starts.size()) - 2;
-  const int32_t Column = std::min(aPos.Column, (LastRow ? FMaxRowLength : Starts[size_t(R + 1)] - Starts[size_t(R)]) + 1);
+  const int32_t Column =
+      std::min(aPos.Column, (LastRow ? FMaxRowLength : Starts[size_t(R + 1)] - Starts[size_t(R)]) + 1);
   return BufferCoord(Column + Starts[size_t(R)], Line + 1);
 }

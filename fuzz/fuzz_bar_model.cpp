@@ -161,9 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       case 5:
         if (TkdBarItem* I = Pick(Items(M), A)) I->SetVisible(static_cast<TkdBarItemVisible>(B % 3));
         break;
-      case 6:
-        M->Bars()->Add()->SetCaption("Bar" + std::to_string(++Made % 5));
-        break;
+      case 6: M->Bars()->Add()->SetCaption("Bar" + std::to_string(++Made % 5)); break;
       case 7:
         if (TkdBar* Bar = Pick(AllBars(M), A)) TObject::Free(Bar);
         break;
@@ -198,9 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       case 15:
         if (TkdBar* Bar = Pick(AllBars(M), A)) Bar->SetIsMainMenu(B & 1);
         break;
-      case 16:
-        M->SetStyle(static_cast<TkdBarManagerStyle>(A % 6));
-        break;
+      case 16: M->SetStyle(static_cast<TkdBarManagerStyle>(A % 6)); break;
       case 17:
         if (TkdBarItemLink* L = Pick(AllLinks(M), A))
           if (TkdBarItem* I = Pick(Items(M), B)) L->SetItem(I);
@@ -212,9 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         M->SetCustomizing(A & 1);
         for (TkdBar* Bar : AllBars(M)) Bar->ItemLinks()->RefreshLists();
         break;
-      case 20:
-        M->SetLockUpdate(A & 1);
-        break;
+      case 20: M->SetLockUpdate(A & 1); break;
       case 21:
         if (TkdBar* Bar = Pick(AllBars(M), A)) {
           Bar->IsShortCut(static_cast<TkdShortCut>(0x4041 + B % 8));

@@ -88,16 +88,16 @@ const char* const kFragments[32] = {
 
 // Short pieces typed into a line.
 const char* const kPieces[32] = {
-    "x",       "$",        "$b",         "/*",        "*/",       "'",        "\"",        "{",
-    "}",       "\r\n",     "\n",         "\r",        "<?php ",   "?>",       "#",         "//",
-    "<<<END\r\n", "\r\nEND;\r\n", "class ", "function ", "(",      ")",        ";",         " var $v;",
-    "<!--",    "-->",      "\n=pod\n",   "\n=cut\n",  "<script>", "</script>", "Holder0",   "holder0",
+    "x",        "$",         "$b",        "/*",      "*/",      "'",        "\"",   "{",          "}",
+    "\r\n",     "\n",        "\r",        "<?php ",  "?>",      "#",        "//",   "<<<END\r\n", "\r\nEND;\r\n",
+    "class ",   "function ", "(",         ")",       ";",       " var $v;", "<!--", "-->",        "\n=pod\n",
+    "\n=cut\n", "<script>",  "</script>", "Holder0", "holder0",
 };
 
 // Words typed a letter at a time.
 const char* const kWords[8] = {
-    "$typedname", "function typed($q) {}", "class Typed { var $t; }", "/* c */",
-    "<?php $x",   "'str'",                 "include 'a.php';",       "\r\n$late = 1;",
+    "$typedname", "function typed($q) {}", "class Typed { var $t; }", "/* c */", "<?php $x",
+    "'str'",      "include 'a.php';",      "\r\n$late = 1;",
 };
 
 // What a byte of the text goes looking for, to take it away (a class's brace, a comment's
@@ -153,8 +153,8 @@ std::string Fragment(int Id, int Variant, size_t Rep, size_t Place, const std::s
 // A finding as a line of text: every field a record reads.
 std::string RecordLine(const TCodeExplRec& E) {
   return U(E.Category.str()) + "|" + E.Name.str() + "|" + E.Additional.str() + "|" + std::to_string(E.Moves) + "|" +
-         E.ClassName.str() + "|" + E.FileName.str() + "|" + std::to_string(E.Line) + ":" +
-         std::to_string(E.Column) + "\n";
+         E.ClassName.str() + "|" + E.FileName.str() + "|" + std::to_string(E.Line) + ":" + std::to_string(E.Column) +
+         "\n";
 }
 
 std::vector<std::string> Records(const TCodeExplFindings& F) {
@@ -173,8 +173,7 @@ bool EntriesShared(const TCodeExplFindings& Found) {
     const TCodeExplEntry& E = *Found.EntryOf(I);
     Entries.insert(Found.EntryIndex(I));
     Fields.emplace(E.Category.str(), E.Name.str(), E.Additional.str(), bool(E.AdditionalIsOffset),
-                   bool(E.AdditionalIsRelative), Found.ScopeOf(I).ClassName().str(),
-                   Found.ScopeOf(I).FileName().str());
+                   bool(E.AdditionalIsRelative), Found.ScopeOf(I).ClassName().str(), Found.ScopeOf(I).FileName().str());
   }
   return Entries.size() == Fields.size();
 }
@@ -243,7 +242,11 @@ class TRun {
   // CopyPart: the page's breaks made CR LF, as a copy of a document holds them, and the
   // rescans copied that many bytes at a time as the worker copies (none: taken whole).
   TRun(std::string Key, bool CollapseCats, bool Prints, bool Lazy, size_t Slice, size_t CopyPart)
-      : FKey(std::move(Key)), FCollapse(CollapseCats), FPrints(Prints), FLazy(Lazy), FSlice(Slice),
+      : FKey(std::move(Key)),
+        FCollapse(CollapseCats),
+        FPrints(Prints),
+        FLazy(Lazy),
+        FSlice(Slice),
         FCopyPart(CopyPart) {
     FScanner.ReadFile = [](const std::string&, std::string&) { return false; };
   }

@@ -28,7 +28,8 @@ inline void FeedPreviewReader(const uint8_t* Data, size_t Size, preview::TPrevie
     while ((R = Reader.Next(M)) == TPreviewReader::TResult::rrMessage) {
       if (Failed || !preview::PreviewKindReadBy(M.Kind, Side)) std::abort();
       const std::string Again = preview::EncodePreviewMessage(M);
-      if (Again.size() > Size - Consumed || Again.compare(0, Again.size(), reinterpret_cast<const char*>(Data) + Consumed, Again.size()) != 0)
+      if (Again.size() > Size - Consumed ||
+          Again.compare(0, Again.size(), reinterpret_cast<const char*>(Data) + Consumed, Again.size()) != 0)
         std::abort();
       Consumed += Again.size();
     }

@@ -54,8 +54,8 @@ void CheckBatch(TVxShellEventList* Batch, bool Filtered) {
             "a filtered batch holds no creations, deletions or renames");
     for (int32_t J = 0; J < I; ++J) {
       auto* F = static_cast<TVxShellEvent*>(L->Get(J));
-      bool Same = F->Kind == E->Kind && (ILIsEqual(F->PIDL1, E->PIDL1) ||
-                                         (E->Kind == ckFreeSpace && F->DoubleWord1 == E->DoubleWord1));
+      bool Same = F->Kind == E->Kind &&
+                  (ILIsEqual(F->PIDL1, E->PIDL1) || (E->Kind == ckFreeSpace && F->DoubleWord1 == E->DoubleWord1));
       Require(!Same, "no event twice in a filtered batch");
     }
   }

@@ -238,7 +238,8 @@ TEST_P(ResumedScan, FromEveryPlaceInsideATokenThatCanBeCut) {
   }
   // Only the languages that know how to cut a token do (HTML, also in the multi-language
   // highlighter, script comments and strings, style comments).
-  if (GetParam() == "html" || GetParam() == "multi" || GetParam() == "js" || GetParam() == "css") EXPECT_GT(Cuts, 1000u);
+  if (GetParam() == "html" || GetParam() == "multi" || GetParam() == "js" || GetParam() == "css")
+    EXPECT_GT(Cuts, 1000u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, ResumedScan,

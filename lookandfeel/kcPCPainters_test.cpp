@@ -104,7 +104,8 @@ TEST_F(TabPixels, EveryCaseDrawsItsTabsPageAndState) {
     TRect Page;
     C->GetPainter()->GetDisplayRect(Page);
     ASSERT_FALSE(IsRectEmpty(&Page));
-    EXPECT_EQ(At(C, (Page.left + Page.right) / 2, (Page.top + Page.bottom) / 2), klv::classlib::testutil::PixelRgb(C->GetColor()));
+    EXPECT_EQ(At(C, (Page.left + Page.right) / 2, (Page.top + Page.bottom) / 2),
+              klv::classlib::testutil::PixelRgb(C->GetColor()));
     // Nothing is drawn outside the tabs, the navigator and the page but the background.
     TkcTab* State = Tabs->GetVisibleTab(klv::lookandfeel::gallery::StateTab);
     const TRect SR = State->IsShown() ? Inset(State->GetDisplayRect(), 2) : TRect{0, 0, 0, 0};

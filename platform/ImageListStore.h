@@ -10,9 +10,9 @@
 namespace klv::platform::imagelist {
 
 struct Entry {
-  std::vector<uint32_t> Px;     // 0x00RRGGBB, top-down
-  std::vector<uint8_t> Mask;    // 1 = transparent
-  std::vector<uint8_t> Alpha;   // empty: opaque where the mask allows
+  std::vector<uint32_t> Px;    // 0x00RRGGBB, top-down
+  std::vector<uint8_t> Mask;   // 1 = transparent
+  std::vector<uint8_t> Alpha;  // empty: opaque where the mask allows
 };
 
 struct ImgList {

@@ -300,13 +300,14 @@ TEST_F(RegistryTest, AHeldHandleFollowsItsKeyThroughChangesElsewhere) {
          for (int I = 0; I < 200; ++I) {
            HKEY S = nullptr;
            const std::string Name = "Held\\Sibling" + std::to_string(I);
-           ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, Name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &S,
-                                    nullptr),
-                     ERROR_SUCCESS);
+           ASSERT_EQ(
+               RegCreateKeyEx(HKEY_CURRENT_USER, Name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &S, nullptr),
+               ERROR_SUCCESS);
            RegCloseKey(S);
          }
        }},
-      {"keys added above", [] {
+      {"keys added above",
+       [] {
          for (int I = 0; I < 50; ++I) {
            HKEY S = nullptr;
            const std::string Name = "Top" + std::to_string(I);
@@ -315,7 +316,8 @@ TEST_F(RegistryTest, AHeldHandleFollowsItsKeyThroughChangesElsewhere) {
          }
        }},
       {"a sibling deleted", [] { ASSERT_EQ(RegDeleteTree(HKEY_CURRENT_USER, "Held\\Before"), ERROR_SUCCESS); }},
-      {"a sibling emptied", [] {
+      {"a sibling emptied",
+       [] {
          HKEY S = nullptr;
          ASSERT_EQ(RegOpenKey(HKEY_CURRENT_USER, "Held\\Before", &S), ERROR_SUCCESS);
          ASSERT_EQ(RegDeleteTree(S, nullptr), ERROR_SUCCESS);

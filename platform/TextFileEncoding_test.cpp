@@ -35,7 +35,9 @@ std::vector<TFileCase> FileCases() {
       {"MarkOnlyAscii", "\xEF\xBB\xBFplain", TTextFileEncoding::Utf8Bom, "plain", 0, 0},
       {"MarkAlone", "\xEF\xBB\xBF", TTextFileEncoding::Utf8Bom, "", 0, 0},
       {"Utf8Punctuation", "phpMyAdmin’s — «x» №5 €", TTextFileEncoding::Utf8,
-       "phpMyAdmin\x92s \x97 \xABx\xBB \xB9" "5 \x88", 0, 0},
+       "phpMyAdmin\x92s \x97 \xABx\xBB \xB9"
+       "5 \x88",
+       0, 0},
       // The undefined 0x98 of Windows-1251 is U+0098 both ways.
       {"Utf8C1Control", "\xC2\x98\xD0\x96", TTextFileEncoding::Utf8, "\x98\xC6", 0, 0},
       {"Utf8CjkOnThirdLine", "one\r\nдва\r\n日本 ok\n", TTextFileEncoding::Utf8,
@@ -109,8 +111,8 @@ TEST(TextFileEncoding, LocaleCharsetNames) {
   struct {
     const char* Charset;
     TTextFileEncoding Expected;
-  } const Cases[] = {{"UTF-8", TTextFileEncoding::Utf8},      {"utf8", TTextFileEncoding::Utf8},
-                     {"KOI8-R", TTextFileEncoding::Bytes},    {"CP1251", TTextFileEncoding::Bytes},
+  } const Cases[] = {{"UTF-8", TTextFileEncoding::Utf8},           {"utf8", TTextFileEncoding::Utf8},
+                     {"KOI8-R", TTextFileEncoding::Bytes},         {"CP1251", TTextFileEncoding::Bytes},
                      {"ANSI_X3.4-1968", TTextFileEncoding::Bytes}, {"", TTextFileEncoding::Bytes}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Charset);
@@ -156,11 +158,34 @@ TEST(FileNames, EveryNativeNameSurvivesWindows1251) {
   } const Cases[] = {
       {"Ascii", "proj/index.php", "proj/index.php", "proj/index.php"},
       {"Cyrillic", "Ёлка.txt", "\xA8\xEB\xEA\xE0.txt", "\xA8\xEB\xEA\xE0.txt"},
-      {"Cjk", "日本_index.php", "\x98" "E6\x98" "97\x98" "A5\x98" "E6\x98" "9C\x98" "AC_index.php", "??_index.php"},
-      {"NotUtf8", "a\xFF.txt", "a\x98" "FF.txt", "a?.txt"},
+      {"Cjk", "日本_index.php",
+       "\x98"
+       "E6\x98"
+       "97\x98"
+       "A5\x98"
+       "E6\x98"
+       "9C\x98"
+       "AC_index.php",
+       "??_index.php"},
+      {"NotUtf8", "a\xFF.txt",
+       "a\x98"
+       "FF.txt",
+       "a?.txt"},
       // U+0098 itself would read as an escape: escaped too.
-      {"C1Control", "\xC2\x98" "E6", "\x98" "C2\x98" "98E6", "?E6"},
-      {"Emoji", "😀", "\x98" "F0\x98" "9F\x98" "98\x98" "80", "?"},
+      {"C1Control",
+       "\xC2\x98"
+       "E6",
+       "\x98"
+       "C2\x98"
+       "98E6",
+       "?E6"},
+      {"Emoji", "😀",
+       "\x98"
+       "F0\x98"
+       "9F\x98"
+       "98\x98"
+       "80",
+       "?"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -170,7 +195,11 @@ TEST(FileNames, EveryNativeNameSurvivesWindows1251) {
   }
   // A 0x98 the program wrote itself, without hex digits after it, is still U+0098.
   EXPECT_EQ(FileNameFrom1251("x\x98y"), "x\xC2\x98y");
-  EXPECT_EQ(FileNameFrom1251("x\x98" "e6"), "x\xC2\x98" "e6") << "lower-case digits are no escape";
+  EXPECT_EQ(FileNameFrom1251("x\x98"
+                             "e6"),
+            "x\xC2\x98"
+            "e6")
+      << "lower-case digits are no escape";
 }
 
 }  // namespace

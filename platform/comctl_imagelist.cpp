@@ -337,7 +337,8 @@ BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, 
   if (Overlay >= 1 && Overlay <= 15) {
     const int O = L->Overlays[Overlay];
     if (O >= 0 && O < static_cast<int>(L->Images.size()) && O != index)
-      ImageList_DrawEx(list, O, dc, x, y, dx, dy, CLR_NONE, fg, ILD_TRANSPARENT | (style & (ILD_BLEND25 | ILD_BLEND50)));
+      ImageList_DrawEx(list, O, dc, x, y, dx, dy, CLR_NONE, fg,
+                       ILD_TRANSPARENT | (style & (ILD_BLEND25 | ILD_BLEND50)));
   }
   return TRUE;
 }

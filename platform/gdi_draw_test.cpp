@@ -378,8 +378,12 @@ TEST(Fills, FillPixelsWritesExactlyItsRun) {
     size_t Offset, Count;
   };
   const Case Cases[] = {
-      {"none", 3, 0},        {"one", 0, 1},          {"short of a store", 1, 3},
-      {"one store", 0, 8},   {"a store and one", 5, 9}, {"several stores, odd start", 7, 45},
+      {"none", 3, 0},
+      {"one", 0, 1},
+      {"short of a store", 1, 3},
+      {"one store", 0, 8},
+      {"a store and one", 5, 9},
+      {"several stores, odd start", 7, 45},
       {"the whole buffer", 0, 64},
   };
   for (const Case& C : Cases) {

@@ -228,9 +228,7 @@ COLORREF PenColor(DCObj* dc, const PenObj* pen) {
 using namespace klv::platform::gdi;
 using klv::platform::Region;
 
-DWORD GetGuiResources(HANDLE, DWORD flags) {
-  return flags == GR_GDIOBJECTS ? klv::platform::gdi::ObjectCount() : 0;
-}
+DWORD GetGuiResources(HANDLE, DWORD flags) { return flags == GR_GDIOBJECTS ? klv::platform::gdi::ObjectCount() : 0; }
 
 HGDIOBJ GetStockObject(int index) {
   if (index < 0 || index > DC_PEN) return nullptr;

@@ -42,7 +42,8 @@ class PrinterDCTest : public ::testing::Test {
 };
 
 // A font of the screen's family at a point size on the 300-dpi device.
-HFONT MakePrinterFont(const char* Face, int Points, int Weight = FW_NORMAL, bool Italic = false, bool Underline = false) {
+HFONT MakePrinterFont(const char* Face, int Points, int Weight = FW_NORMAL, bool Italic = false,
+                      bool Underline = false) {
   LOGFONTA lf{};
   lf.lfHeight = -MulDiv(Points, pr::kDpi, 72);
   lf.lfWeight = Weight;

@@ -256,31 +256,36 @@ bool LocaleFact(LCID Locale, LCTYPE Type, std::u16string& Out) {
     case LOCALE_S2359: Out = En ? u"PM" : u""; return true;
     default: break;
   }
-  static constexpr const char16_t* kRuMonths[12] = {
-      u"\u042F\u043D\u0432\u0430\u0440\u044C", u"\u0424\u0435\u0432\u0440\u0430\u043B\u044C",
-      u"\u041C\u0430\u0440\u0442", u"\u0410\u043F\u0440\u0435\u043B\u044C", u"\u041C\u0430\u0439",
-      u"\u0418\u044E\u043D\u044C", u"\u0418\u044E\u043B\u044C",
-      u"\u0410\u0432\u0433\u0443\u0441\u0442",
-      u"\u0421\u0435\u043D\u0442\u044F\u0431\u0440\u044C",
-      u"\u041E\u043A\u0442\u044F\u0431\u0440\u044C", u"\u041D\u043E\u044F\u0431\u0440\u044C",
-      u"\u0414\u0435\u043A\u0430\u0431\u0440\u044C"};
+  static constexpr const char16_t* kRuMonths[12] = {u"\u042F\u043D\u0432\u0430\u0440\u044C",
+                                                    u"\u0424\u0435\u0432\u0440\u0430\u043B\u044C",
+                                                    u"\u041C\u0430\u0440\u0442",
+                                                    u"\u0410\u043F\u0440\u0435\u043B\u044C",
+                                                    u"\u041C\u0430\u0439",
+                                                    u"\u0418\u044E\u043D\u044C",
+                                                    u"\u0418\u044E\u043B\u044C",
+                                                    u"\u0410\u0432\u0433\u0443\u0441\u0442",
+                                                    u"\u0421\u0435\u043D\u0442\u044F\u0431\u0440\u044C",
+                                                    u"\u041E\u043A\u0442\u044F\u0431\u0440\u044C",
+                                                    u"\u041D\u043E\u044F\u0431\u0440\u044C",
+                                                    u"\u0414\u0435\u043A\u0430\u0431\u0440\u044C"};
   static constexpr const char16_t* kRuShortMonths[12] = {
       u"\u044F\u043D\u0432", u"\u0444\u0435\u0432", u"\u043C\u0430\u0440", u"\u0430\u043F\u0440",
       u"\u043C\u0430\u0439", u"\u0438\u044E\u043D", u"\u0438\u044E\u043B", u"\u0430\u0432\u0433",
       u"\u0441\u0435\u043D", u"\u043E\u043A\u0442", u"\u043D\u043E\u044F", u"\u0434\u0435\u043A"};
   // Monday first.
-  static constexpr const char16_t* kRuDays[7] = {
-      u"\u043F\u043E\u043D\u0435\u0434\u0435\u043B\u044C\u043D\u0438\u043A",
-      u"\u0432\u0442\u043E\u0440\u043D\u0438\u043A", u"\u0441\u0440\u0435\u0434\u0430",
-      u"\u0447\u0435\u0442\u0432\u0435\u0440\u0433", u"\u043F\u044F\u0442\u043D\u0438\u0446\u0430",
-      u"\u0441\u0443\u0431\u0431\u043E\u0442\u0430",
-      u"\u0432\u043E\u0441\u043A\u0440\u0435\u0441\u0435\u043D\u044C\u0435"};
+  static constexpr const char16_t* kRuDays[7] = {u"\u043F\u043E\u043D\u0435\u0434\u0435\u043B\u044C\u043D\u0438\u043A",
+                                                 u"\u0432\u0442\u043E\u0440\u043D\u0438\u043A",
+                                                 u"\u0441\u0440\u0435\u0434\u0430",
+                                                 u"\u0447\u0435\u0442\u0432\u0435\u0440\u0433",
+                                                 u"\u043F\u044F\u0442\u043D\u0438\u0446\u0430",
+                                                 u"\u0441\u0443\u0431\u0431\u043E\u0442\u0430",
+                                                 u"\u0432\u043E\u0441\u043A\u0440\u0435\u0441\u0435\u043D\u044C\u0435"};
   static constexpr const char16_t* kRuShortDays[7] = {u"\u041F\u043D", u"\u0412\u0442", u"\u0421\u0440",
                                                       u"\u0427\u0442", u"\u041F\u0442", u"\u0421\u0431",
                                                       u"\u0412\u0441"};
-  static constexpr const char16_t* kEnMonths[12] = {u"January", u"February", u"March",     u"April",
-                                                    u"May",     u"June",     u"July",      u"August",
-                                                    u"September", u"October", u"November", u"December"};
+  static constexpr const char16_t* kEnMonths[12] = {u"January",   u"February", u"March",    u"April",
+                                                    u"May",       u"June",     u"July",     u"August",
+                                                    u"September", u"October",  u"November", u"December"};
   static constexpr const char16_t* kEnDays[7] = {u"Monday", u"Tuesday",  u"Wednesday", u"Thursday",
                                                  u"Friday", u"Saturday", u"Sunday"};
   const LCTYPE T = Type & 0x0FFFFFFF;

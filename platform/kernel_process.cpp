@@ -216,8 +216,7 @@ void CloseOthers(const KeeperPlan& K) {
     }
     if (Fds[0].revents) break;  // the run is over
     signalfd_siginfo Info;
-    while (Ended >= 0 && ::read(Ended, &Info, sizeof Info) > 0) {
-    }
+    while (Ended >= 0 && ::read(Ended, &Info, sizeof Info) > 0) {}
     int S = 0;
     pid_t W;
     while ((W = ::waitpid(-1, &S, WNOHANG)) > 0)
@@ -333,8 +332,7 @@ RunResult RunCaptured(const std::vector<std::string>& Argv, const RunOptions& Op
   if (Got == sizeof ExecErrno) {
     R.Error = "Cannot start " + Argv[0] + ": " + std::strerror(ExecErrno);
     int Status = 0;
-    while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {}
     return R;
   }
   R.Started = true;

@@ -23,7 +23,9 @@ class ShellOpenTest : public ::testing::Test {
   void SetUp() override {
     const std::string Stub = Dir.Path() + "/xdg-open";
     std::ofstream(Stub) << "#!/bin/sh\n"
-                           "out=\"" << Dir.Path() << "/run.$$\"\n"
+                           "out=\""
+                        << Dir.Path()
+                        << "/run.$$\"\n"
                            "printf '%s\\n' \"$#\" > \"$out.tmp\"\n"
                            "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.tmp\"; done\n"
                            "mv \"$out.tmp\" \"$out.rec\"\n";
@@ -51,7 +53,8 @@ TEST_F(ShellOpenTest, TargetIsOneArgumentAndUnsafeTextsAreRefused) {
   } const Cases[] = {
       {"https://example.org/a?b=1&c=2", ShellOpenResult::Started, "1\nhttps://example.org/a?b=1&c=2\n"},
       {"a b; touch x $(id) `id` | y", ShellOpenResult::Started, "1\na b; touch x $(id) `id` | y\n"},
-      {"\xCF\xF0\xE8\xE2\xE5\xF2.txt", ShellOpenResult::Started, "1\n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt\n"},
+      {"\xCF\xF0\xE8\xE2\xE5\xF2.txt", ShellOpenResult::Started,
+       "1\n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt\n"},
       {"-x", ShellOpenResult::Refused, nullptr},
       {"--help", ShellOpenResult::Refused, nullptr},
       {"a\nb", ShellOpenResult::Refused, nullptr},

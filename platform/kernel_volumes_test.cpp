@@ -60,8 +60,8 @@ TEST_F(ChangeTest, AGroupWaitsOnManyFoldersThroughOneHandle) {
   for (int I = 0; I < 100; ++I) {
     const std::string Dir = Native + "/d" + std::to_string(I);
     ASSERT_EQ(mkdir(Dir.c_str(), 0700), 0);
-    const DWORD M = klv::platform::ChangeGroupAdd(Group, klv::platform::FileNameToWide(Dir).c_str(),
-                                                  FILE_NOTIFY_CHANGE_FILE_NAME);
+    const DWORD M =
+        klv::platform::ChangeGroupAdd(Group, klv::platform::FileNameToWide(Dir).c_str(), FILE_NOTIFY_CHANGE_FILE_NAME);
     ASSERT_NE(M, 0u);
     Members.push_back(M);
   }

@@ -99,9 +99,9 @@ struct CtrlKey {
 };
 constexpr char16_t kNoChar = 0xFFFF;
 constexpr CtrlKey kCtrlKeys[] = {
-    {VK_OEM_4, 0x1B, 0x1B}, {VK_OEM_6, 0x1D, 0x1D}, {VK_OEM_5, 0x1C, 0x1C},      {VK_OEM_102, 0x1C, 0x1C},
-    {'2', kNoChar, 0x00},     {'6', kNoChar, 0x1E},     {VK_OEM_MINUS, kNoChar, 0x1F}, {VK_RETURN, 0x0A, 0x0A},
-    {VK_BACK, 0x7F, 0x7F},  {VK_SPACE, u' ', u' '}, {VK_ESCAPE, 0x1B, 0x1B},     {VK_CANCEL, 0x03, 0x03},
+    {VK_OEM_4, 0x1B, 0x1B}, {VK_OEM_6, 0x1D, 0x1D}, {VK_OEM_5, 0x1C, 0x1C},        {VK_OEM_102, 0x1C, 0x1C},
+    {'2', kNoChar, 0x00},   {'6', kNoChar, 0x1E},   {VK_OEM_MINUS, kNoChar, 0x1F}, {VK_RETURN, 0x0A, 0x0A},
+    {VK_BACK, 0x7F, 0x7F},  {VK_SPACE, u' ', u' '}, {VK_ESCAPE, 0x1B, 0x1B},       {VK_CANCEL, 0x03, 0x03},
 };
 
 // Scan codes (set 1) of the keys, with the E0 prefix for extended keys.

@@ -18,18 +18,18 @@ namespace {
 
 // The calls used: each the library's name and the member that holds it. One list, read
 // twice (the members declared, then bound), so that no call is declared and left unbound.
-#define KLV_CUPS_CALLS(X)                          \
-  X(cupsGetDests2, getDests2)                      \
-  X(cupsFreeDests, freeDests)                      \
-  X(cupsCopyDestInfo, copyDestInfo)                \
-  X(cupsFreeDestInfo, freeDestInfo)                \
-  X(cupsGetDestMediaDefault, getDestMediaDefault)  \
-  X(cupsCreateJob, createJob)                      \
-  X(cupsStartDocument, startDocument)              \
-  X(cupsWriteRequestData, writeRequestData)        \
-  X(cupsFinishDocument, finishDocument)            \
-  X(cupsCancelJob2, cancelJob2)                    \
-  X(cupsLastErrorString, lastErrorString)          \
+#define KLV_CUPS_CALLS(X)                         \
+  X(cupsGetDests2, getDests2)                     \
+  X(cupsFreeDests, freeDests)                     \
+  X(cupsCopyDestInfo, copyDestInfo)               \
+  X(cupsFreeDestInfo, freeDestInfo)               \
+  X(cupsGetDestMediaDefault, getDestMediaDefault) \
+  X(cupsCreateJob, createJob)                     \
+  X(cupsStartDocument, startDocument)             \
+  X(cupsWriteRequestData, writeRequestData)       \
+  X(cupsFinishDocument, finishDocument)           \
+  X(cupsCancelJob2, cancelJob2)                   \
+  X(cupsLastErrorString, lastErrorString)         \
   X(cupsSetServer, setServer)
 
 // The calls, bound once from the library (all null when it cannot be loaded).

@@ -60,8 +60,10 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* Info) {
     return FALSE;
   }
   std::vector<std::string> Args;
-  if (OnPath("xdg-open")) Args = {"xdg-open", Target};
-  else if (OnPath("gio")) Args = {"gio", "open", Target};
+  if (OnPath("xdg-open"))
+    Args = {"xdg-open", Target};
+  else if (OnPath("gio"))
+    Args = {"gio", "open", Target};
   else {
     SetLastError(kErrorNoAssociation);
     Info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(31));  // SE_ERR_NOASSOC

@@ -319,9 +319,10 @@ class SystemLists {
     FSmall = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 64, 64);
     FLarge = ImageList_Create(32, 32, ILC_COLOR32 | ILC_MASK, 64, 64);
     // Fixed first entries: an unknown file, a folder, an open folder, the link emblem.
-    for (const auto& Names : std::vector<std::vector<std::string>>{
-             {"text-x-generic", "application-x-generic"}, {"folder"}, {"folder-open", "folder"},
-             {"emblem-symbolic-link"}}) {
+    for (const auto& Names : std::vector<std::vector<std::string>>{{"text-x-generic", "application-x-generic"},
+                                                                   {"folder"},
+                                                                   {"folder-open", "folder"},
+                                                                   {"emblem-symbolic-link"}}) {
       std::string Key;
       for (const auto& N : Names) Key += N + "\n";
       FIndex[Key] = static_cast<int>(FKeys.size());
@@ -422,8 +423,7 @@ std::vector<std::string> IconNamesOf(const std::vector<ItemView>& Items, const s
       if (Type == DRIVE_REMOVABLE) return {"drive-removable-media", "drive-harddisk"};
       return {"drive-harddisk"};
     }
-    default:
-      break;
+    default: break;
   }
   if (V.Flags & kItemFolder) {
     if (Path == UserDir("DESKTOP")) return {"user-desktop", "folder"};

@@ -28,8 +28,8 @@ struct TestTheme {
     for (int Size : {16, 32}) {
       klv::platform::Surface S(Size, Size);
       S.Fill(klv::platform::ColorRefToPixel(Colour));
-      ASSERT_TRUE(klv::platform::WritePng(S, Base + "/Test/" + std::to_string(Size) + "x" + std::to_string(Size) +
-                                                  "/places/folder.png"));
+      ASSERT_TRUE(klv::platform::WritePng(
+          S, Base + "/Test/" + std::to_string(Size) + "x" + std::to_string(Size) + "/places/folder.png"));
     }
   }
 };
@@ -57,8 +57,8 @@ COLORREF Middle(HIMAGELIST List, int Index, UINT Style = ILD_TRANSPARENT) {
 int IconOf(const std::string& Path, UINT Extra, HIMAGELIST* List) {
   LPITEMIDLIST P = PathToPidl(Path);
   SHFILEINFOW Info{};
-  const DWORD_PTR R = SHGetFileInfoW(reinterpret_cast<LPCWSTR>(P), 0, &Info, sizeof Info,
-                                     SHGFI_PIDL | SHGFI_SYSICONINDEX | Extra);
+  const DWORD_PTR R =
+      SHGetFileInfoW(reinterpret_cast<LPCWSTR>(P), 0, &Info, sizeof Info, SHGFI_PIDL | SHGFI_SYSICONINDEX | Extra);
   ILFree(P);
   *List = reinterpret_cast<HIMAGELIST>(R);
   return R ? Info.iIcon : -1;

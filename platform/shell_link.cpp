@@ -22,10 +22,14 @@ class ShellLink final : public IShellLinkW, public IShellLinkA, public IPersistF
   HRESULT QueryInterface(REFIID Iid, void** Obj) override {
     if (!Obj) return E_POINTER;
     *Obj = nullptr;
-    if (Iid == IUnknown::IID || Iid == IShellLinkW::IID) *Obj = static_cast<IShellLinkW*>(this);
-    else if (Iid == IShellLinkA::IID) *Obj = static_cast<IShellLinkA*>(this);
-    else if (Iid == IPersistFile::IID) *Obj = static_cast<IPersistFile*>(this);
-    else return E_NOINTERFACE;
+    if (Iid == IUnknown::IID || Iid == IShellLinkW::IID)
+      *Obj = static_cast<IShellLinkW*>(this);
+    else if (Iid == IShellLinkA::IID)
+      *Obj = static_cast<IShellLinkA*>(this);
+    else if (Iid == IPersistFile::IID)
+      *Obj = static_cast<IPersistFile*>(this);
+    else
+      return E_NOINTERFACE;
     AddRef();
     return S_OK;
   }
@@ -65,7 +69,8 @@ class ShellLink final : public IShellLinkW, public IShellLinkA, public IPersistF
   HRESULT Save(LPCOLESTR FileName, BOOL) override {
     const std::string File = FileName ? WideToName(FileName) : FFile;
     if (File.empty() || FTarget.empty()) return E_INVALIDARG;
-    if (symlink(FTarget.c_str(), File.c_str()) != 0) return HRESULT_FROM_WIN32(errno == EEXIST ? ERROR_ALREADY_EXISTS : ERROR_ACCESS_DENIED);
+    if (symlink(FTarget.c_str(), File.c_str()) != 0)
+      return HRESULT_FROM_WIN32(errno == EEXIST ? ERROR_ALREADY_EXISTS : ERROR_ACCESS_DENIED);
     FFile = File;
     FDirty = false;
     return S_OK;

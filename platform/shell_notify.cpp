@@ -41,7 +41,9 @@ namespace {
 
 using PidlBytes = std::string;  // a PIDL with its terminator
 
-PidlBytes BytesOf(LPCITEMIDLIST P) { return P ? PidlBytes(reinterpret_cast<const char*>(P), ILGetSize(P)) : PidlBytes(); }
+PidlBytes BytesOf(LPCITEMIDLIST P) {
+  return P ? PidlBytes(reinterpret_cast<const char*>(P), ILGetSize(P)) : PidlBytes();
+}
 LPCITEMIDLIST AsPidl(const PidlBytes& B) { return B.empty() ? nullptr : reinterpret_cast<LPCITEMIDLIST>(B.data()); }
 
 // Whether a folder's watch covers its children's writes and attributes yet.
@@ -110,7 +112,9 @@ class Notifier {
         FMounts = ReadMounts();
       } else {
         const bool Refuse = FRefuse.load();
-        Wd = Refuse ? -1 : inotify_add_watch(FFd, Path.c_str(), MountTable ? (IN_CLOSE_WRITE | IN_MOVED_TO | IN_MODIFY) : kFolderMask);
+        Wd = Refuse ? -1
+                    : inotify_add_watch(FFd, Path.c_str(),
+                                        MountTable ? (IN_CLOSE_WRITE | IN_MOVED_TO | IN_MODIFY) : kFolderMask);
         if (Wd < 0) {
           if (Refuse || errno == ENOSPC) ReportRefused(Path);
           return;
@@ -376,7 +380,8 @@ class Notifier {
       return false;
     };
     auto MountPidl = [](const std::string& M) {
-      LPITEMIDLIST P = PidlFromItems({MakeItem(ItemKind::Computer, kItemFolder, {}), MakeItem(ItemKind::Mount, kItemFolder, M)});
+      LPITEMIDLIST P =
+          PidlFromItems({MakeItem(ItemKind::Computer, kItemFolder, {}), MakeItem(ItemKind::Mount, kItemFolder, M)});
       PidlBytes B = BytesOf(P);
       ILFree(P);
       return B;
@@ -425,8 +430,13 @@ class Notifier {
           const auto OldPidls = ChildPidls(Old->second, From->second.Name, Dir);
           const auto NewPidls = ChildPidls(W, Name, Dir);
           for (size_t I = 0; I < OldPidls.size() || I < NewPidls.size(); ++I)
-            DeliverLocked(Rename, I < OldPidls.size() ? OldPidls[I] : OldPidls.empty() ? PidlBytes() : OldPidls[0],
-                          I < NewPidls.size() ? NewPidls[I] : NewPidls.empty() ? PidlBytes() : NewPidls[0]);
+            DeliverLocked(Rename,
+                          I < OldPidls.size() ? OldPidls[I]
+                          : OldPidls.empty()  ? PidlBytes()
+                                              : OldPidls[0],
+                          I < NewPidls.size() ? NewPidls[I]
+                          : NewPidls.empty()  ? PidlBytes()
+                                              : NewPidls[0]);
         }
         MovedFrom.erase(From);
         return;
@@ -550,7 +560,8 @@ void SHChangeNotify(LONG Event, UINT Flags, LPCVOID Item1, LPCVOID Item2) {
     if (!Item) return {};
     if ((Flags & SHCNF_TYPE) == SHCNF_IDLIST) {
       auto P = static_cast<LPCITEMIDLIST>(Item);
-      return ILIsEmpty(P) || ValidatePidl(P) ? std::string(reinterpret_cast<const char*>(P), ILGetSize(P)) : std::string();
+      return ILIsEmpty(P) || ValidatePidl(P) ? std::string(reinterpret_cast<const char*>(P), ILGetSize(P))
+                                             : std::string();
     }
     if ((Flags & SHCNF_TYPE) == SHCNF_PATHW) {
       LPITEMIDLIST P = PathToPidl(WideToName(static_cast<LPCWSTR>(Item)));

@@ -65,8 +65,8 @@ class ShellNotifyTest : public ::testing::Test {
     while (PeekMessage(&M, FWindow, kNotifyMessage, kNotifyMessage, PM_REMOVE)) {
       LPITEMIDLIST* Pidls = nullptr;
       LONG Kind = 0;
-      HANDLE Lock = SHChangeNotification_Lock(reinterpret_cast<HANDLE>(M.wParam), static_cast<DWORD>(M.lParam), &Pidls,
-                                              &Kind);
+      HANDLE Lock =
+          SHChangeNotification_Lock(reinterpret_cast<HANDLE>(M.wParam), static_cast<DWORD>(M.lParam), &Pidls, &Kind);
       if (!Lock) continue;
       FEvents.push_back({Kind, Pidls[0] ? PidlToPath(Pidls[0]) : "", Pidls[1] ? PidlToPath(Pidls[1]) : ""});
       FRawFirst.push_back(Pidls[0] ? std::string(reinterpret_cast<char*>(Pidls[0]), ILGetSize(Pidls[0])) : "");
@@ -153,8 +153,10 @@ TEST_F(ShellNotifyTest, AFolderListedThroughTwoPidlsReportsUnderBoth) {
     WCHAR Buf[256];
     Desk->GetDisplayNameOf(Item, SHGDN_INFOLDER, &S);
     StrRetToBufW(&S, Item, Buf, 256);
-    if (std::u16string(Buf) == u"twice") Found = Item;
-    else ILFree(Item);
+    if (std::u16string(Buf) == u"twice")
+      Found = Item;
+    else
+      ILFree(Item);
   }
   E->Release();
   FFolders.push_back(Desk);
@@ -199,7 +201,8 @@ TEST_F(ShellNotifyTest, MountTableChangesAddAndRemoveDrives) {
   ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &Computer), S_OK);
   ASSERT_TRUE(ListFolder(Computer));
   const std::string Table = Box.Root() + "/mountinfo";
-  ShellSandbox::Write(Table, "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n50 22 8:3 / /media/u/STICK rw - vfat /dev/sdc1 rw\n");
+  ShellSandbox::Write(Table,
+                      "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n50 22 8:3 / /media/u/STICK rw - vfat /dev/sdc1 rw\n");
   ASSERT_TRUE(WaitFor(SHCNE_DRIVEADD, "/media/u/STICK"));
   EXPECT_TRUE(WaitFor(SHCNE_DRIVEREMOVED, Box.Mount));
 }
@@ -244,7 +247,8 @@ TEST(ShellNotifyLifetime, ARegistrationEndsWithItsWindow) {
   HWND W = CreateWindowEx(0, "KlvShellNotifyGone", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   ASSERT_TRUE(W);
   SHChangeNotifyEntry Entry{nullptr, TRUE};
-  const ULONG Id = SHChangeNotifyRegister(W, SHCNRF_ShellLevel | SHCNRF_NewDelivery, SHCNE_ALLEVENTS, 0x8037, 1, &Entry);
+  const ULONG Id =
+      SHChangeNotifyRegister(W, SHCNRF_ShellLevel | SHCNRF_NewDelivery, SHCNE_ALLEVENTS, 0x8037, 1, &Entry);
   ASSERT_NE(Id, 0u);
   // A lock posted to it, never read.
   SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHW, NameToWide(Box.Home).c_str(), nullptr);

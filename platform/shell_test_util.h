@@ -24,12 +24,12 @@ class ShellSandbox {
     for (const std::string& D : {Home, Config, Home + "/.local", Data, Data + "/Trash", Data + "/Trash/files",
                                  Data + "/Trash/info", Home + "/Desktop", Home + "/Documents", Mount})
       mkdir(D.c_str(), 0755);
-    Write(Config + "/user-dirs.dirs",
-          "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
+    Write(Config + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
     Write(FRoot.Path() + "/mountinfo",
           "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
           "23 22 0:5 / /proc rw - proc proc rw\n"
-          "40 22 8:2 / " + Mount + " rw,relatime - ext4 /dev/sdb1 rw\n");
+          "40 22 8:2 / " +
+              Mount + " rw,relatime - ext4 /dev/sdb1 rw\n");
     klv::platform::shell::SetXdgDirsForTest(Home, Config, Data);
     klv::platform::shell::SetMountInfoPathForTest(FRoot.Path() + "/mountinfo");
     klv::platform::shell::ResetCachesForTest();

@@ -57,17 +57,17 @@ std::string UnescapeOctal(std::string_view S) {
 // Kernel and service file systems that are no drives of their own.
 bool IsPseudoFs(std::string_view Type) {
   static const char* const kPseudo[] = {
-      "proc",    "sysfs",      "devtmpfs",   "devpts",  "cgroup",   "cgroup2",     "securityfs", "pstore",
-      "bpf",     "tracefs",    "debugfs",    "mqueue",  "hugetlbfs", "configfs",   "fusectl",    "autofs",
-      "binfmt_misc", "efivarfs", "selinuxfs", "rpc_pipefs", "nsfs", "ramfs", "squashfs", "fuse.portal",
-      "fuse.gvfsd-fuse", "fuse.lxcfs", "overlay"};
+      "proc",    "sysfs",    "devtmpfs",    "devpts",          "cgroup",     "cgroup2",    "securityfs",
+      "pstore",  "bpf",      "tracefs",     "debugfs",         "mqueue",     "hugetlbfs",  "configfs",
+      "fusectl", "autofs",   "binfmt_misc", "efivarfs",        "selinuxfs",  "rpc_pipefs", "nsfs",
+      "ramfs",   "squashfs", "fuse.portal", "fuse.gvfsd-fuse", "fuse.lxcfs", "overlay"};
   for (const char* P : kPseudo)
     if (Type == P) return true;
   return false;
 }
 
 UINT DriveTypeFor(std::string_view Type, std::string_view Mount) {
-  static const char* const kRemote[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs",
+  static const char* const kRemote[] = {"nfs", "nfs4", "cifs", "smb3",      "smbfs", "ncpfs",
                                         "afs", "ceph", "9p",   "glusterfs", "davfs"};
   for (const char* R : kRemote)
     if (Type == R) return DRIVE_REMOTE;
@@ -116,7 +116,7 @@ int ClampedInt(std::string_view S, int Default) {
 
 struct Settings {
   std::mutex Lock;
-  std::string MountInfoPath;  // empty: /proc/self/mountinfo
+  std::string MountInfoPath;               // empty: /proc/self/mountinfo
   std::string Home, ConfigHome, DataHome;  // empty: from the environment
   bool DirsLoaded = false;
   std::vector<std::pair<std::string, std::string>> Dirs;
@@ -182,9 +182,9 @@ std::vector<MountEntry> ParseMountInfo(std::string_view Text) {
       const size_t N = std::char_traits<char>::length(P);
       return M.compare(0, N, P) == 0 && (M.size() == N || M[N] == '/');
     };
-    if (M != "/" && (Under("/proc") || Under("/sys") || Under("/dev") || Under("/run/user") ||
-                     Under("/run/lock") || Under("/run/credentials") || M == "/run" || Under("/snap") ||
-                     Under("/boot/efi") || M == "/tmp" || Under("/var/lib/docker") || Under("/var/snap")))
+    if (M != "/" && (Under("/proc") || Under("/sys") || Under("/dev") || Under("/run/user") || Under("/run/lock") ||
+                     Under("/run/credentials") || M == "/run" || Under("/snap") || Under("/boot/efi") || M == "/tmp" ||
+                     Under("/var/lib/docker") || Under("/var/snap")))
       continue;
     E.DriveType = DriveTypeFor(E.FsType, E.MountPoint);
     // A later mount on the same point hides the earlier one.
@@ -271,8 +271,7 @@ std::vector<std::string> ParseHiddenList(std::string_view Text) {
   std::vector<std::string> Out;
   for (std::string_view Line : Lines(Text)) {
     if (!Line.empty() && Line.back() == '\r') Line.remove_suffix(1);
-    if (Line.empty() || Line.find('/') != std::string_view::npos || Line.find('\0') != std::string_view::npos)
-      continue;
+    if (Line.empty() || Line.find('/') != std::string_view::npos || Line.find('\0') != std::string_view::npos) continue;
     Out.emplace_back(Line);
   }
   std::sort(Out.begin(), Out.end());
@@ -343,12 +342,18 @@ IconThemeIndex ParseIconThemeIndex(std::string_view Text) {
     }
     if (Groups.empty() || Groups.back().first != Group) continue;
     IconThemeDir& D = Groups.back().second;
-    if (Key == "Size") D.Size = ClampedInt(Value, 0);
-    else if (Key == "Scale") D.Scale = std::max(1, ClampedInt(Value, 1));
-    else if (Key == "MinSize") D.MinSize = ClampedInt(Value, 0);
-    else if (Key == "MaxSize") D.MaxSize = ClampedInt(Value, 0);
-    else if (Key == "Threshold") D.Threshold = ClampedInt(Value, 2);
-    else if (Key == "Type") D.Type = std::string(Value);
+    if (Key == "Size")
+      D.Size = ClampedInt(Value, 0);
+    else if (Key == "Scale")
+      D.Scale = std::max(1, ClampedInt(Value, 1));
+    else if (Key == "MinSize")
+      D.MinSize = ClampedInt(Value, 0);
+    else if (Key == "MaxSize")
+      D.MaxSize = ClampedInt(Value, 0);
+    else if (Key == "Threshold")
+      D.Threshold = ClampedInt(Value, 2);
+    else if (Key == "Type")
+      D.Type = std::string(Value);
   }
   for (const std::string& Name : DirNames) {
     auto It = std::find_if(Groups.begin(), Groups.end(), [&](const auto& G) { return G.first == Name; });

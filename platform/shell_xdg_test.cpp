@@ -65,11 +65,11 @@ TEST(ShellXdgTexts, TrashInfoDecodesThePathAndRefusesMalformedOnes) {
   const Case Cases[] = {
       {"[Trash Info]\nPath=/home/u/My%20File.txt\nDeletionDate=2026-12-01T10:00:00\n", true, "/home/u/My File.txt"},
       {"[Trash Info]\nPath=%D0%96.txt\n", true, "Ж.txt"},
-      {"Path=/x\n", false, ""},                        // no group
+      {"Path=/x\n", false, ""},                          // no group
       {"[Trash Info]\nDeletionDate=2026\n", false, ""},  // no path
       {"[Trash Info]\nPath=/a%2\n", false, ""},          // cut escape
       {"[Trash Info]\nPath=/a%zz\n", false, ""},
-      {"[Trash Info]\nPath=/a%00b\n", false, ""},        // NUL in a name
+      {"[Trash Info]\nPath=/a%00b\n", false, ""},  // NUL in a name
       {"[Trash Info]\nPath=/a\nPath=/b\n", false, ""},
   };
   for (const Case& C : Cases) {
@@ -102,10 +102,10 @@ TEST(ShellNames, BytesThatAreNotUtf8SurviveTheRoundTrip) {
   const Case Cases[] = {
       {"plain.txt", u"plain.txt"},
       {"\xD0\x96.txt", u"\u0416.txt"},
-      {"caf\xE9", u"caf\xDCE9"},                            // Latin-1 byte
-      {"\xF0\x9F\x98\x80", u"\U0001F600"},                  // outside the BMP
-      {"\xED\xB2\x80", u"\xDCED\xDCB2\xDC80"},              // an encoded surrogate is no UTF-8
-      {"a\\b", u"a\\b"},                                    // a backslash is a name character
+      {"caf\xE9", u"caf\xDCE9"},                // Latin-1 byte
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},      // outside the BMP
+      {"\xED\xB2\x80", u"\xDCED\xDCB2\xDC80"},  // an encoded surrogate is no UTF-8
+      {"a\\b", u"a\\b"},                        // a backslash is a name character
   };
   for (const Case& C : Cases) {
     EXPECT_EQ(NameToWide(C.Bytes), C.Wide);
@@ -120,10 +120,9 @@ TEST(ShellNames, NaturalCaseFoldedOrderWithTiesByBytes) {
     int Want;
   };
   const Case Cases[] = {
-      {"file2", "file10", -1},  {"file10", "file2", 1},   {"a", "B", -1},
-      {"Readme", "readme", -1}, {"readme", "readme", 0},  {"x01", "x1", -1},
-      {"Ёлка", "ёлка", -1},     {"абв", "Где", -1},       {"a", "a0", -1},
-      {"9", "a", -1},           {"file2b", "file2a", 1},
+      {"file2", "file10", -1}, {"file10", "file2", 1}, {"a", "B", -1},          {"Readme", "readme", -1},
+      {"readme", "readme", 0}, {"x01", "x1", -1},      {"Ёлка", "ёлка", -1},    {"абв", "Где", -1},
+      {"a", "a0", -1},         {"9", "a", -1},         {"file2b", "file2a", 1},
   };
   for (const Case& C : Cases) EXPECT_EQ(CompareNames(C.A, C.B), C.Want) << C.A << " vs " << C.B;
 }

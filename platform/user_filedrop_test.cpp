@@ -121,7 +121,8 @@ TEST_F(FileDropTest, NamesTheCodePageCannotHoldArriveEscaped) {
   ASSERT_EQ(Got.size(), 3u);
   EXPECT_EQ(Got[1], "/srv/ok.html");
   for (size_t I : {size_t(0), size_t(2)})
-    EXPECT_EQ(klv::platform::FileNameFrom1251(Got[I]), I == 0 ? "/srv/\xE6\x97\xA5\xE6\x9C\xAC.html" : "/srv/\xE6\x97\xA5.html");
+    EXPECT_EQ(klv::platform::FileNameFrom1251(Got[I]),
+              I == 0 ? "/srv/\xE6\x97\xA5\xE6\x9C\xAC.html" : "/srv/\xE6\x97\xA5.html");
   EXPECT_EQ(Said, "") << "nothing to say";
   DestroyWindow(W);
 }

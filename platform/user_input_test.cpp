@@ -773,7 +773,7 @@ TEST_F(InputTest, SizingTellsTheDraggedEdge) {
     int x, y;  // -1 left or top edge, 0 middle, 1 right or bottom edge
     WPARAM edge;
   } cases[] = {
-      {-1, 0, WMSZ_LEFT},   {1, 0, WMSZ_RIGHT},        {0, -1, WMSZ_TOP},
+      {-1, 0, WMSZ_LEFT},  {1, 0, WMSZ_RIGHT},       {0, -1, WMSZ_TOP},
       {0, 1, WMSZ_BOTTOM}, {1, 1, WMSZ_BOTTOMRIGHT}, {-1, -1, WMSZ_TOPLEFT},
   };
   auto at = [](int where, LONG lo, LONG hi) { return where < 0 ? lo + 1 : where > 0 ? hi - 2 : (lo + hi) / 2; };

@@ -43,7 +43,8 @@ void OnSignal(int Sig) {
 // ServeSessionEnd. The copies of the last tick stay as they are (each was written by
 // rename), and the process ends as the signal asked.
 [[noreturn]] void EndWithoutTheWindow(int Sig) {
-  static const char Text[] = ": the window thread did not take the end of the session in time; ending without a last auto-save\n";
+  static const char Text[] =
+      ": the window thread did not take the end of the session in time; ending without a last auto-save\n";
   const char* Name = program_invocation_short_name;
   ssize_t R = write(STDERR_FILENO, Name, std::strlen(Name));
   R = write(STDERR_FILENO, Text, sizeof Text - 1);

@@ -74,7 +74,7 @@ using PCUITEMID_CHILD_ARRAY = const ITEMIDLIST* const*;
 HRESULT SHGetMalloc(LPMALLOC* Malloc);
 
 // Identifier-list helpers (blocks from the task allocator).
-UINT ILGetSize(LPCITEMIDLIST Pidl);  // with the terminator; 0 for null
+UINT ILGetSize(LPCITEMIDLIST Pidl);          // with the terminator; 0 for null
 LPITEMIDLIST ILGetNext(LPCITEMIDLIST Pidl);  // the next item, null at the terminator
 LPITEMIDLIST ILFindLastID(LPCITEMIDLIST Pidl);
 BOOL ILRemoveLastID(LPITEMIDLIST Pidl);
@@ -344,19 +344,19 @@ constexpr int CSIDL_RECENT = 0x08;
 constexpr int CSIDL_SENDTO = 0x09;
 constexpr int CSIDL_BITBUCKET = 0x0A;  // the Trash
 constexpr int CSIDL_STARTMENU = 0x0B;
-constexpr int CSIDL_MYMUSIC = 0x0D;  // XDG Music
-constexpr int CSIDL_MYVIDEO = 0x0E;  // XDG Videos
+constexpr int CSIDL_MYMUSIC = 0x0D;           // XDG Music
+constexpr int CSIDL_MYVIDEO = 0x0E;           // XDG Videos
 constexpr int CSIDL_DESKTOPDIRECTORY = 0x10;  // XDG Desktop
-constexpr int CSIDL_DRIVES = 0x11;  // Computer
+constexpr int CSIDL_DRIVES = 0x11;            // Computer
 constexpr int CSIDL_NETWORK = 0x12;
 constexpr int CSIDL_NETHOOD = 0x13;
 constexpr int CSIDL_FONTS = 0x14;
-constexpr int CSIDL_TEMPLATES = 0x15;  // XDG Templates
-constexpr int CSIDL_APPDATA = 0x1A;  // $XDG_CONFIG_HOME
+constexpr int CSIDL_TEMPLATES = 0x15;      // XDG Templates
+constexpr int CSIDL_APPDATA = 0x1A;        // $XDG_CONFIG_HOME
 constexpr int CSIDL_LOCAL_APPDATA = 0x1C;  // $XDG_DATA_HOME
 constexpr int CSIDL_HISTORY = 0x22;
 constexpr int CSIDL_MYPICTURES = 0x27;  // XDG Pictures
-constexpr int CSIDL_PROFILE = 0x28;  // $HOME
+constexpr int CSIDL_PROFILE = 0x28;     // $HOME
 constexpr int CSIDL_FLAG_CREATE = 0x8000;
 // Network, Printers, Control Panel, History, Favorites and the others without a Linux
 // counterpart answer E_FAIL and no PIDL.
@@ -606,17 +606,17 @@ namespace klv::platform::shell {
 constexpr uint16_t kItemMagic = 0x4B53;  // "SK"
 constexpr uint8_t kItemVersion = 1;
 enum class ItemKind : uint8_t {
-  Home = 1,      // desktop child: $HOME
-  Computer = 2,  // desktop child: the mount list
-  Trash = 3,     // desktop child: the Trash
-  Mount = 4,     // Computer child: a mount point (name: its absolute path)
-  Entry = 5,     // a file-system entry (name: one component)
+  Home = 1,        // desktop child: $HOME
+  Computer = 2,    // desktop child: the mount list
+  Trash = 3,       // desktop child: the Trash
+  Mount = 4,       // Computer child: a mount point (name: its absolute path)
+  Entry = 5,       // a file-system entry (name: one component)
   TrashEntry = 6,  // Trash child: its name in Trash/files
 };
 enum ItemFlags : uint8_t {
-  kItemFolder = 0x01,   // a directory (or a link to one)
-  kItemLink = 0x02,     // a symbolic link
-  kItemHidden = 0x04,   // dot name or listed in the folder's .hidden
+  kItemFolder = 0x01,  // a directory (or a link to one)
+  kItemLink = 0x02,    // a symbolic link
+  kItemHidden = 0x04,  // dot name or listed in the folder's .hidden
 };
 #pragma pack(push, 1)
 struct ItemHeader {

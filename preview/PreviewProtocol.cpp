@@ -10,7 +10,20 @@
 namespace klv::preview {
 namespace {
 
-enum class TField : uint8_t { fView, fRequest, fHost, fPosition, fMaximum, fBypass, fForward, fMatchCase, fPreview, fOk, fText, fText2 };
+enum class TField : uint8_t {
+  fView,
+  fRequest,
+  fHost,
+  fPosition,
+  fMaximum,
+  fBypass,
+  fForward,
+  fMatchCase,
+  fPreview,
+  fOk,
+  fText,
+  fText2
+};
 
 struct TKindInfo {
   TPreviewKind Kind;
@@ -210,7 +223,8 @@ TPreviewReader::TResult TPreviewReader::Next(TPreviewMessage& Message) {
   const uint64_t Length = Get(Held, 0, 4);
   if (Length < 2) return Fail("frame of " + std::to_string(Length) + " bytes is shorter than its kind");
   if (Length > FMaxFrame)
-    return Fail("frame of " + std::to_string(Length) + " bytes is longer than the limit of " + std::to_string(FMaxFrame));
+    return Fail("frame of " + std::to_string(Length) + " bytes is longer than the limit of " +
+                std::to_string(FMaxFrame));
   if (Held.size() - 4 < Length) return TResult::rrNeedMore;
   std::string Why = DecodePreviewBody(Held.substr(4, Length), FSide, Message);
   if (!Why.empty()) return Fail(std::move(Why));

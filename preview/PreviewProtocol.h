@@ -33,15 +33,15 @@ enum class TPreviewKind : uint16_t {
   pkDestroy = 9,    // View
   pkPing = 10,      // Request: answered by a pong with the same number (the helper is alive)
   // Events (helper to editor)
-  evPlugReady = 101,    // View
-  evNavigating = 102,   // View, Text (address): a top-level navigation starts
-  evProgress = 103,     // View, Position, Maximum
-  evStatusText = 104,   // View, Text
-  evLoadFinished = 105, // View, Text (address)
-  evPageBytes = 106,    // View, Request, Text (the bytes)
-  evPrinted = 107,      // View, Request, Ok, Text (why not)
-  evViewLost = 108,     // View: the browser behind this one view died
-  evPong = 109,         // Request: the answer to a ping
+  evPlugReady = 101,     // View
+  evNavigating = 102,    // View, Text (address): a top-level navigation starts
+  evProgress = 103,      // View, Position, Maximum
+  evStatusText = 104,    // View, Text
+  evLoadFinished = 105,  // View, Text (address)
+  evPageBytes = 106,     // View, Request, Text (the bytes)
+  evPrinted = 107,       // View, Request, Ok, Text (why not)
+  evViewLost = 108,      // View: the browser behind this one view died
+  evPong = 109,          // Request: the answer to a ping
 };
 
 // Which side a reader stands on: the helper reads commands, the editor reads events.

@@ -32,20 +32,24 @@ std::vector<TRoundTripCase> RoundTripCases() {
       {"create with a 64-bit host", TPreviewSide::psHelper,
        Make(K::pkCreate, [](TPreviewMessage& M) { M.View = 7, M.Host = 0x1234567890ABCDEFull; })},
       {"navigate bypassing the cache", TPreviewSide::psHelper,
-       Make(K::pkNavigate, [](TPreviewMessage& M) { M.View = 1, M.Text = "file:///tmp/%D0%B0.html", M.BypassCache = true; })},
+       Make(K::pkNavigate,
+            [](TPreviewMessage& M) { M.View = 1, M.Text = "file:///tmp/%D0%B0.html", M.BypassCache = true; })},
       {"load HTML with its base", TPreviewSide::psHelper,
-       Make(K::pkLoadHtml, [](TPreviewMessage& M) {
-         M.View = 2, M.Text = "<h1>Документ</h1>", M.Text2 = "about:Документ%20не%20сохранялся!";
-       })},
+       Make(K::pkLoadHtml,
+            [](TPreviewMessage& M) {
+              M.View = 2, M.Text = "<h1>Документ</h1>", M.Text2 = "about:Документ%20не%20сохранялся!";
+            })},
       {"stop", TPreviewSide::psHelper, Make(K::pkStop, [](TPreviewMessage& M) { M.View = 3; })},
       {"reload", TPreviewSide::psHelper, Make(K::pkReload, [](TPreviewMessage& M) { M.View = 3; })},
       {"find backward matching case", TPreviewSide::psHelper,
        Make(K::pkFind, [](TPreviewMessage& M) { M.View = 4, M.Text = "word", M.Forward = false, M.MatchCase = true; })},
       {"find with an empty text ends finding", TPreviewSide::psHelper,
        Make(K::pkFind, [](TPreviewMessage& M) { M.View = 4, M.Forward = true; })},
-      {"page bytes", TPreviewSide::psHelper, Make(K::pkPageBytes, [](TPreviewMessage& M) { M.View = 5, M.Request = 99; })},
+      {"page bytes", TPreviewSide::psHelper,
+       Make(K::pkPageBytes, [](TPreviewMessage& M) { M.View = 5, M.Request = 99; })},
       {"print to a PDF file as a preview", TPreviewSide::psHelper,
-       Make(K::pkPrint, [](TPreviewMessage& M) { M.View = 5, M.Request = 100, M.Text2 = "/tmp/a b.pdf", M.Preview = true; })},
+       Make(K::pkPrint,
+            [](TPreviewMessage& M) { M.View = 5, M.Request = 100, M.Text2 = "/tmp/a b.pdf", M.Preview = true; })},
       {"destroy", TPreviewSide::psHelper, Make(K::pkDestroy, [](TPreviewMessage& M) { M.View = -1; })},
       {"ping", TPreviewSide::psHelper, Make(K::pkPing, [](TPreviewMessage& M) { M.Request = 77; })},
       {"plug ready", TPreviewSide::psEditor, Make(K::evPlugReady, [](TPreviewMessage& M) { M.View = 8; })},
@@ -56,7 +60,8 @@ std::vector<TRoundTripCase> RoundTripCases() {
       {"empty status text", TPreviewSide::psEditor, Make(K::evStatusText, [](TPreviewMessage& M) { M.View = 8; })},
       {"load finished", TPreviewSide::psEditor,
        Make(K::evLoadFinished, [](TPreviewMessage& M) { M.View = 8, M.Text = "about:blank"; })},
-      {"page bytes with zeros and high bytes", TPreviewSide::psEditor, [&] {
+      {"page bytes with zeros and high bytes", TPreviewSide::psEditor,
+       [&] {
          TPreviewMessage M;
          M.Kind = K::evPageBytes, M.View = 8, M.Request = 3, M.Text = Binary;
          return M;
@@ -155,7 +160,8 @@ TEST(PreviewProtocolTest, MalformedFramesAreRefusedWithTheirReason) {
        "ends inside its text"},
       {"a flag that is neither 0 nor 1", TPreviewSide::psHelper, Frame(Kind(2) + Le32(1) + Le32(0) + "\x02"),
        "neither 0 nor 1"},
-      {"bytes after the last field", TPreviewSide::psHelper, Frame(Kind(5) + Le32(1) + "!"), "bytes after its last field"},
+      {"bytes after the last field", TPreviewSide::psHelper, Frame(Kind(5) + Le32(1) + "!"),
+       "bytes after its last field"},
   };
   for (const TMalformedCase& C : Cases) {
     SCOPED_TRACE(C.Name);

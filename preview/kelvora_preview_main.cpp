@@ -59,8 +59,8 @@ struct TView {
   int LastProgress = -1;
   std::string LastStatus;
   bool Closing = false;
-  bool Committed = false;  // the current load has its address
-  Window Host = 0;  // the editor's window the plug is in (0: off screen)
+  bool Committed = false;      // the current load has its address
+  Window Host = 0;             // the editor's window the plug is in (0: off screen)
   std::string BrowserCharset;  // the view's own default encoding, before any navigation set one
 };
 
@@ -139,8 +139,8 @@ guint LatinKey(const GdkEventKey* E) {
   guint K = E->keyval;
   GdkKeymap* Map = gdk_keymap_get_for_display(gdk_display_get_default());
   guint First = 0;
-  if (gdk_keymap_translate_keyboard_state(Map, E->hardware_keycode, static_cast<GdkModifierType>(0), 0, &First,
-                                          nullptr, nullptr, nullptr))
+  if (gdk_keymap_translate_keyboard_state(Map, E->hardware_keycode, static_cast<GdkModifierType>(0), 0, &First, nullptr,
+                                          nullptr, nullptr))
     K = First;
   return gdk_keyval_to_lower(K);
 }
@@ -260,7 +260,8 @@ void CreateView(const TPreviewMessage& C) {
     GdkDisplay* Display = gdk_display_get_default();
     gdk_x11_display_error_trap_push(Display);
     XWindowAttributes Attributes;
-    const int Found = XGetWindowAttributes(gdk_x11_display_get_xdisplay(Display), static_cast<Window>(C.Host), &Attributes);
+    const int Found =
+        XGetWindowAttributes(gdk_x11_display_get_xdisplay(Display), static_cast<Window>(C.Host), &Attributes);
     if (gdk_x11_display_error_trap_pop(Display) != 0 || !Found) {
       SendSimple(TPreviewKind::evViewLost, C.View);
       return;
@@ -424,7 +425,8 @@ void Print(TView* V, const TPreviewMessage& C) {
     J->Target = C.Text2;
     gchar* Folder = g_path_get_dirname(C.Text2.c_str());
     gchar* Name = g_path_get_basename(C.Text2.c_str());
-    J->Temporary = std::string(Folder) + "/." + Name + ".part-" + std::to_string(getpid()) + "-" + std::to_string(C.Request);
+    J->Temporary =
+        std::string(Folder) + "/." + Name + ".part-" + std::to_string(getpid()) + "-" + std::to_string(C.Request);
     g_free(Folder);
     g_free(Name);
     gchar* Uri = g_filename_to_uri(J->Temporary.c_str(), nullptr, nullptr);

@@ -114,9 +114,8 @@ using TKETContextMenuCmdEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TN
                                                const std::u16string& Verb, int32_t MenuItemID, bool& Handled)>;
 using TKETContextMenuAfterCmdEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TNamespace* NS,
                                                     const std::u16string& Verb, int32_t MenuItemID, bool Successful)>;
-using TKETContextMenuItemChangeEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TNamespace* NS,
-                                                      int32_t MenuItemID, HMENU SubMenuID, bool MouseSelect)>;
-
+using TKETContextMenuItemChangeEvent = TDelegate<void(TCustomVxExplorerTree* Sender, TNamespace* NS, int32_t MenuItemID,
+                                                      HMENU SubMenuID, bool MouseSelect)>;
 
 class TContextMenuManager {
  public:

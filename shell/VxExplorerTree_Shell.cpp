@@ -218,8 +218,8 @@ void TCustomVxExplorerTree::FireOnNewText(PVxNode Node, TColumnIndex Column, con
   bool Custom = false;
   if (Column >= 0) {
     auto* Col = dynamic_cast<TKETColumn*>(GetHeader()->GetColumns()->Items(Column));
-    Custom = FColumnDetails == cdShellColumns ? Column >= FShellColumnCount
-                                              : Col && Col->GetColumnDetails() == cdCustom;
+    Custom =
+        FColumnDetails == cdShellColumns ? Column >= FShellColumnCount : Col && Col->GetColumnDetails() == cdCustom;
   }
   if (Custom) {
     TCustomVxStringTree::FireOnNewText(Node, Column, NewText);

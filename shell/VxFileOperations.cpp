@@ -125,8 +125,8 @@ constexpr const char* kAsidePrefix = ".klv-aside-";
 // A hidden name in Folder for a copy in the making (Prefix kPartialPrefix) or an old item
 // stepped aside (kAsidePrefix): the prefix, this process's id, a counter, the base name.
 std::string HiddenName(const char* Prefix, const std::string& Folder, const std::string& Base) {
-  return JoinPath(Folder, Prefix + std::to_string(getpid()) + "-" + std::to_string(++gPartialCounter) + "-" +
-                              Base.substr(0, 100));
+  return JoinPath(
+      Folder, Prefix + std::to_string(getpid()) + "-" + std::to_string(++gPartialCounter) + "-" + Base.substr(0, 100));
 }
 std::string PartialName(const std::string& Folder, const std::string& Base) {
   return HiddenName(kPartialPrefix, Folder, Base);
@@ -231,9 +231,10 @@ TLeftoverCleanup RemoveLeftoverPartials(const std::string& Folder) {
       const std::string Mark = Prefix + std::to_string(Pid) + "-";
       return !Path.empty() && Path[0] == '/' && PathBaseName(Path).rfind(Mark, 0) == 0;
     };
-    const bool Partial = Whole && Fields.size() == 2 && Fields[0] == "partial" && HiddenOfThatRun(Fields[1], kPartialPrefix);
-    const bool Aside = Whole && Fields.size() == 3 && Fields[0] == "aside" && HiddenOfThatRun(Fields[1], kAsidePrefix) &&
-                       PathFolder(Fields[2]) == PathFolder(Fields[1]);
+    const bool Partial =
+        Whole && Fields.size() == 2 && Fields[0] == "partial" && HiddenOfThatRun(Fields[1], kPartialPrefix);
+    const bool Aside = Whole && Fields.size() == 3 && Fields[0] == "aside" &&
+                       HiddenOfThatRun(Fields[1], kAsidePrefix) && PathFolder(Fields[2]) == PathFolder(Fields[1]);
     if (!Partial && !Aside) {
       Result.Unread.push_back(File);
       continue;

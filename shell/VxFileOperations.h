@@ -105,9 +105,9 @@ class TFileOperation {
 // and the record goes when the name is gone. Empty (the default): nothing is recorded.
 void SetPartialRecordFolder(const std::string& Folder);
 struct TLeftoverCleanup {
-  size_t Removed = 0;                // copies in the making removed
-  size_t Restored = 0;               // old items given their name back
-  std::vector<std::string> Unread;   // records that could not be read or were malformed, kept
+  size_t Removed = 0;               // copies in the making removed
+  size_t Restored = 0;              // old items given their name back
+  std::vector<std::string> Unread;  // records that could not be read or were malformed, kept
 };
 // At start: acts on the records of runs no longer alive (a record's pid that runs this
 // same program is alive): removes each copy in the making, gives an old item stepped aside

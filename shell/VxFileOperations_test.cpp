@@ -368,8 +368,8 @@ TEST(FileOperations, LeftoverRecordsAreActedOnOnlyWhenSafe) {
     const char* Name;
     pid_t Pid;
     std::string Record;
-    bool PageThere;   // the original name is taken (by the replacement)
-    std::string WantPage;   // "" : no page.html afterwards
+    bool PageThere;        // the original name is taken (by the replacement)
+    std::string WantPage;  // "" : no page.html afterwards
     bool AsideStays;
     bool Unread;
   } Rows[] = {
@@ -378,8 +378,9 @@ TEST(FileOperations, LeftoverRecordsAreActedOnOnlyWhenSafe) {
       {"stepped aside, replaced: removed", Gone, "aside\t" + Aside + "\t" + Page + "\n", true, "new", false, false},
       {"cut short", Gone, "aside\t" + Aside + "\t" + Page, false, "", true, true},
       {"not a hidden name of ours", Gone, "partial\t" + Page + "\n", true, "new", true, true},
-      {"a live run", getpid(), "aside\t" + Dir + "/.klv-aside-" + std::to_string(getpid()) + "-1-page.html\t" + Page + "\n",
-       false, "", true, false},
+      {"a live run", getpid(),
+       "aside\t" + Dir + "/.klv-aside-" + std::to_string(getpid()) + "-1-page.html\t" + Page + "\n", false, "", true,
+       false},
   };
   for (const Row& R : Rows) {
     SCOPED_TRACE(R.Name);

@@ -114,8 +114,7 @@ class TVxImageThread : public TVxThread {
           if (!Posted) Sleep(1);
         }
         if (!Posted) FOwner->FreeItem(Item, M->Allocator());
-      } catch (...) {
-      }
+      } catch (...) {}
     }
   }
 
@@ -177,8 +176,7 @@ void TVxImageThreadManager::QueueItemFirst(TWinControl* Control, uint32_t Messag
 void TVxImageThreadManager::Clear(TWinControl* Control, void* Node, bool ByNode, uint32_t Message, IMalloc* Allocator,
                                   int AssertLine) {
   if (!FThread) return;
-  if (!IsRegistered(Control))
-    Assert(false, "Trying to clear pending Image Thead Items from an unregistered control");
+  if (!IsRegistered(Control)) Assert(false, "Trying to clear pending Image Thead Items from an unregistered control");
   (void)AssertLine;
   TList* L = FThread->Queue.LockList();
   TScopeExit Unlock([&] { FThread->Queue.UnlockList(); });

@@ -29,7 +29,7 @@ struct TImageThreadItem {
   uint32_t Spare = 0;
   uint32_t Data = 0;
   uint32_t Message = 0;
-  uint64_t Id = 0;  // unique per request
+  uint64_t Id = 0;        // unique per request
   HWND Window = nullptr;  // the control's window when the request was queued
 };
 

@@ -118,7 +118,10 @@ TEST(PIDLStream, MalformedStreamsLoadNothing) {
     const char* What;
     std::string Data;
   } Cases[] = {
-      {"stream ends inside a PIDL", Le32(2) + Good + Le32(8) + "\x06\x00", },
+      {
+          "stream ends inside a PIDL",
+          Le32(2) + Good + Le32(8) + "\x06\x00",
+      },
       {"count larger than the bytes left", Le32(0x7FFFFFFF) + Good},
       {"negative count", Le32(-1)},
       {"size larger than the bytes left", Le32(1) + Le32(1000) + "\x00\x00"},

@@ -24,13 +24,26 @@ struct TKindBit {
 };
 
 constexpr TKindBit KindBits[] = {
-    {0x08000000, ckAssocChanged}, {0x00000800, ckAttributes},      {0x00000002, ckCreate},
-    {0x00000004, ckDelete},       {0x00000100, ckDriveAdd},        {0x00010000, ckDriveAddGUI},
-    {0x00000080, ckDriveRemoved}, {0x00040000, ckFreeSpace},       {0x00000020, ckMediaInserted},
-    {0x00000040, ckMediaRemoved}, {0x00000008, ckMkDir},           {0x00000200, ckNetShare},
-    {0x00000400, ckNetUnShare},   {0x00020000, ckRenameFolder},    {0x00000001, ckRenameItem},
-    {0x00000010, ckRmDir},        {0x00004000, ckServerDisconnect}, {0x00001000, ckUpdateDir},
-    {0x00008000, ckUpdateImage},  {0x00002000, ckUpdateItem},
+    {0x08000000, ckAssocChanged},
+    {0x00000800, ckAttributes},
+    {0x00000002, ckCreate},
+    {0x00000004, ckDelete},
+    {0x00000100, ckDriveAdd},
+    {0x00010000, ckDriveAddGUI},
+    {0x00000080, ckDriveRemoved},
+    {0x00040000, ckFreeSpace},
+    {0x00000020, ckMediaInserted},
+    {0x00000040, ckMediaRemoved},
+    {0x00000008, ckMkDir},
+    {0x00000200, ckNetShare},
+    {0x00000400, ckNetUnShare},
+    {0x00020000, ckRenameFolder},
+    {0x00000001, ckRenameItem},
+    {0x00000010, ckRmDir},
+    {0x00004000, ckServerDisconnect},
+    {0x00001000, ckUpdateDir},
+    {0x00008000, ckUpdateImage},
+    {0x00002000, ckUpdateItem},
 };
 
 bool CarriesValues(TShellChangeKind Kind) { return Kind == ckFreeSpace || Kind == ckUpdateImage; }
@@ -231,9 +244,7 @@ void TVxChangeDispatchCore::FilterEvent(TShellChangeKind Kind, LPCITEMIDLIST PID
     case ckCreate:
     case ckDelete:
     case ckMkDir:
-    case ckRmDir:
-      AddUpdateDirOfParent(PIDL1, Manager);
-      return;
+    case ckRmDir: AddUpdateDirOfParent(PIDL1, Manager); return;
     case ckRenameFolder:
     case ckRenameItem: {
       LPITEMIDLIST P1 = ParentCopy(PIDL1, Manager), P2 = ParentCopy(PIDL2, Manager);
@@ -257,8 +268,7 @@ void TVxChangeDispatchCore::FilterEvent(TShellChangeKind Kind, LPCITEMIDLIST PID
       for (int32_t I = 0; I < FRecycleBins.GetCount(); ++I)
         if (InsideOrEqual(FRecycleBins.GetPIDL(I), PIDL1)) return;
       break;
-    default:
-      break;
+    default: break;
   }
   Queue(Kind, PIDL1, PIDL2, DW1, DW2, Manager, true);
 }
@@ -305,7 +315,7 @@ int32_t TVxChangeDispatchCore::QueuedCount() {
 class TVxChangeDispatchThread : public TVxThread {
  public:
   explicit TVxChangeDispatchThread(TVxChangeNotifier* Owner) : TVxThread(true), FOwner(Owner) {
-      FStop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    FStop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   }
   ~TVxChangeDispatchThread() override {
     if (FStop) CloseHandle(FStop);
@@ -393,9 +403,8 @@ class TVxShellChangeThread : public TVxThread {
     SetWindowLongPtr(W, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     FWindow = W;
     SHChangeNotifyEntry Entry{nullptr, TRUE};
-    FRegistration =
-        SHChangeNotifyRegister(W, SHCNRF_InterruptLevel | SHCNRF_ShellLevel | SHCNRF_NewDelivery, SHCNE_ALLEVENTS,
-                               WM_SHELLCHANGELOCKED, 1, &Entry);
+    FRegistration = SHChangeNotifyRegister(W, SHCNRF_InterruptLevel | SHCNRF_ShellLevel | SHCNRF_NewDelivery,
+                                           SHCNE_ALLEVENTS, WM_SHELLCHANGELOCKED, 1, &Entry);
     SetEvent(Ready);
     // The loop looks at Terminated at least every 200 ms, so stopping never hangs on a
     // lost wake-up message.
@@ -410,8 +419,7 @@ class TVxShellChangeThread : public TVxThread {
           }
           DispatchMessage(&Msg);
         }
-      } catch (...) {
-      }
+      } catch (...) {}
     }
   }
 
@@ -437,8 +445,8 @@ class TVxShellChangeThread : public TVxThread {
       case WM_SHELLCHANGELOCKED: {
         LPITEMIDLIST* PIDLs = nullptr;
         LONG Event = 0;
-        HANDLE Lock = SHChangeNotification_Lock(reinterpret_cast<HANDLE>(WParam), static_cast<DWORD>(LParam), &PIDLs,
-                                                &Event);
+        HANDLE Lock =
+            SHChangeNotification_Lock(reinterpret_cast<HANDLE>(WParam), static_cast<DWORD>(LParam), &PIDLs, &Event);
         if (!Lock) return 0;
         TScopeExit Unlock([&] { SHChangeNotification_Unlock(Lock); });
         Self->Map(Event, PIDLs ? PIDLs[0] : nullptr, PIDLs ? PIDLs[1] : nullptr);
@@ -453,8 +461,7 @@ class TVxShellChangeThread : public TVxThread {
         delete[] Pair;
         return 0;
       }
-      default:
-        return DefWindowProc(Wnd, Msg, WParam, LParam);
+      default: return DefWindowProc(Wnd, Msg, WParam, LParam);
     }
   }
 
@@ -518,8 +525,7 @@ class TVxKernelChangeThread : public TVxThread {
             if (It != Members.end()) Fired(It->second, M);
           }
         }
-      } catch (...) {
-      }
+      } catch (...) {}
     }
   }
 
@@ -530,7 +536,8 @@ class TVxKernelChangeThread : public TVxThread {
       if (!InsideOrEqual(SpecialPIDLs.GetPIDL(K), Folder)) continue;
       if (LPITEMIDLIST Alias = SpecialAliases.GetPIDL(K)) {
         LPITEMIDLIST Rest = Folder;
-        for (int32_t N = TPIDLManager::ItemCount(SpecialPIDLs.GetPIDL(K)); N > 0; --N) Rest = TPIDLManager::NextItem(Rest);
+        for (int32_t N = TPIDLManager::ItemCount(SpecialPIDLs.GetPIDL(K)); N > 0; --N)
+          Rest = TPIDLManager::NextItem(Rest);
         LPITEMIDLIST Shown = M->AppendPIDL(Alias, Rest);
         FDispatcher->Core.AddEvent(ckUpdateDir, Shown, nullptr, M);
         M->FreePIDL(Shown);
@@ -607,8 +614,10 @@ void TVxChangeNotifier::DestroyHubWindow() {
 }
 
 void TVxChangeNotifier::AssertIdle() {
-  if (FKernelThread && FKernelThread->RefCount() > 0) Assert(false, "A KernelChangeNotifier is still registered with a Control");
-  if (FShellThread && FShellThread->RefCount() > 0) Assert(false, "A ShellChangeThread is still registered with a Control");
+  if (FKernelThread && FKernelThread->RefCount() > 0)
+    Assert(false, "A KernelChangeNotifier is still registered with a Control");
+  if (FShellThread && FShellThread->RefCount() > 0)
+    Assert(false, "A ShellChangeThread is still registered with a Control");
   if (FDispatchThread && FDispatchThread->RefCount() > (FKernelThread ? 1 : 0) + (FShellThread ? 1 : 0))
     Assert(false, "ChangeDispatchThread is still registered");
 }
@@ -772,7 +781,8 @@ bool TVxChangeNotifier::ChangeWatchFolder(TWinControl* Control, const std::u16st
     TVxChangeControl* C = FindControl(L, Control);
     if (!C) return false;
     if (!C->KernelRegistered)
-      Assert(false, "Attempting to change WatchFolder with out registering a Kernel notifier in TVxChangeNotifier class");
+      Assert(false,
+             "Attempting to change WatchFolder with out registering a Kernel notifier in TVxChangeNotifier class");
     if (C->WatchFolder != Folder) {
       C->WatchFolder = Folder;
       Changed = true;
@@ -839,7 +849,8 @@ void TVxChangeNotifier::RegisterSpecialFolder(int CSIDL) {
   bool AnyKernel = false;
   {
     TList* L = FControlList.LockList();
-    for (int32_t I = 0; I < L->GetCount(); ++I) AnyKernel |= static_cast<TVxChangeControl*>(L->Get(I))->KernelRegistered;
+    for (int32_t I = 0; I < L->GetCount(); ++I)
+      AnyKernel |= static_cast<TVxChangeControl*>(L->Get(I))->KernelRegistered;
     FControlList.UnlockList();
   }
   if (!AnyKernel || !FKernelThread)
@@ -848,8 +859,9 @@ void TVxChangeNotifier::RegisterSpecialFolder(int CSIDL) {
            "may be used.");
   LPITEMIDLIST PIDL = nullptr;
   if (SHGetSpecialFolderLocation(nullptr, CSIDL, &PIDL) != S_OK || !PIDL) return;
-  std::u16string Path = TPIDLManager::IsDesktopPIDL(PIDL) ? (PhysicalDesktopFolder() ? PhysicalDesktopFolder()->NameForParsing() : u"")
-                                                          : PIDLToPath(PIDL);
+  std::u16string Path = TPIDLManager::IsDesktopPIDL(PIDL)
+                            ? (PhysicalDesktopFolder() ? PhysicalDesktopFolder()->NameForParsing() : u"")
+                            : PIDLToPath(PIDL);
   if (Path.empty()) {
     CoTaskMemFree(PIDL);
     return;

@@ -25,9 +25,9 @@
 
 class TWinControl;
 
-inline constexpr UINT WM_SHELLNOTIFY = 0x8033;         // WM_APP + 51: a TVxShellEventList in WParam
-inline constexpr UINT WM_ICONTHREADRESULT = 0x8034;    // WM_APP + 52: an icon thread item in WParam
-inline constexpr UINT WM_EDITNODEAGAIN = 0x8035;       // WM_APP + 53: a node to edit again
+inline constexpr UINT WM_SHELLNOTIFY = 0x8033;       // WM_APP + 51: a TVxShellEventList in WParam
+inline constexpr UINT WM_ICONTHREADRESULT = 0x8034;  // WM_APP + 52: an icon thread item in WParam
+inline constexpr UINT WM_EDITNODEAGAIN = 0x8035;     // WM_APP + 53: a node to edit again
 inline constexpr UINT WM_STOPSHELLWATCHER = 0x8036;
 inline constexpr UINT WM_SHELLCHANGELOCKED = 0x8037;
 inline constexpr UINT WM_SHELLCHANGEOLD = 0x8038;
@@ -38,9 +38,26 @@ inline constexpr DWORD ChangeQuietMs = 750;
 inline constexpr DWORD ChangeBatchLimitMs = 2000;
 
 enum TShellChangeKind : uint8_t {
-  ckAssocChanged, ckAttributes, ckCreate, ckDelete, ckDriveAdd, ckDriveAddGUI, ckDriveRemoved, ckFreeSpace,
-  ckMediaInserted, ckMediaRemoved, ckMkDir, ckNetShare, ckNetUnShare, ckRenameFolder, ckRenameItem, ckRmDir,
-  ckServerDisconnect, ckUpdateDir, ckUpdateImage, ckUpdateItem
+  ckAssocChanged,
+  ckAttributes,
+  ckCreate,
+  ckDelete,
+  ckDriveAdd,
+  ckDriveAddGUI,
+  ckDriveRemoved,
+  ckFreeSpace,
+  ckMediaInserted,
+  ckMediaRemoved,
+  ckMkDir,
+  ckNetShare,
+  ckNetUnShare,
+  ckRenameFolder,
+  ckRenameItem,
+  ckRmDir,
+  ckServerDisconnect,
+  ckUpdateDir,
+  ckUpdateImage,
+  ckUpdateItem
 };
 
 // The kind of a notification's event value; false for a value that is not exactly one of
@@ -87,7 +104,14 @@ class TVxShellEventList : public TVxReferenceCountedList {
 void ReleaseEventList(TVxShellEventList* List);
 
 enum TKernelChangeFilterItem : uint8_t {
-  kcFileName, kcDirName, kcAttributes, kcSize, kcLastWrite, kcLastAccess, kcCreation, kcSecurity
+  kcFileName,
+  kcDirName,
+  kcAttributes,
+  kcSize,
+  kcLastWrite,
+  kcLastAccess,
+  kcCreation,
+  kcSecurity
 };
 using TKernelChangeFilter = uint8_t;  // bits (1 << TKernelChangeFilterItem)
 DWORD KernelFilterToNotifyFilter(TKernelChangeFilter Filter);

@@ -60,10 +60,13 @@ TEST(ChangeNotifierFs, ListedFolderReportsAFileCreatedInItAsOneRefresh) {
   IVxChangeNotifier* N = ChangeNotifier();
   ASSERT_TRUE(N->RegisterShellChangeNotify(&L));
   std::unique_ptr<TNamespace> Folder(TNamespace::CreateFromPath(W(S.Home + "/watched")));
-  Folder->EnumerateChildren(true, true, true, [](LPITEMIDLIST C, TNamespace*, void*, bool&) {
-    CoTaskMemFree(C);
-    return true;
-  }, nullptr);
+  Folder->EnumerateChildren(
+      true, true, true,
+      [](LPITEMIDLIST C, TNamespace*, void*, bool&) {
+        CoTaskMemFree(C);
+        return true;
+      },
+      nullptr);
   std::string Expect = klv::shelltest::PIDLBytes(Folder->AbsolutePIDL());
   std::ofstream(S.Home + "/watched/new.txt") << "1";
   unlink((S.Home + "/watched/new.txt").c_str());

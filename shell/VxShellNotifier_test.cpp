@@ -134,8 +134,8 @@ TEST(ChangeDispatch, UnfilteredEventsArriveAsReportedAndEmptyOnesAreDropped) {
   Core.FilterEnabled = false;
   Core.FilterEvent(ckCreate, T.AX, nullptr, 0, 0, M);
   Core.FilterEvent(ckCreate, T.AX, nullptr, 0, 0, M);
-  Core.FilterEvent(ckCreate, nullptr, nullptr, 0, 0, M);     // names no item
-  Core.FilterEvent(ckRenameItem, T.AX, nullptr, 0, 0, M);    // a rename without its new name
+  Core.FilterEvent(ckCreate, nullptr, nullptr, 0, 0, M);   // names no item
+  Core.FilterEvent(ckRenameItem, T.AX, nullptr, 0, 0, M);  // a rename without its new name
   EXPECT_EQ(Batch(Core), (std::vector<TSeen>{{ckCreate, PIDLBytes(T.AX)}, {ckCreate, PIDLBytes(T.AX)}}));
   EXPECT_FALSE(Core.TakePending() && Core.QueuedCount() != 0);
   delete M;
@@ -329,7 +329,8 @@ TEST(ChangeNotifier, MisuseIsReportedWithItsText) {
     N->ChangeWatchFolder(&L, u"/tmp");
     FAIL();
   } catch (const Exception& E) {
-    EXPECT_EQ(E.Message(), "Attempting to change WatchFolder with out registering a Kernel notifier in TVxChangeNotifier class");
+    EXPECT_EQ(E.Message(),
+              "Attempting to change WatchFolder with out registering a Kernel notifier in TVxChangeNotifier class");
   }
   EXPECT_FALSE(N->ChangeWatchFolder(nullptr, u"/tmp"));
   try {

@@ -37,8 +37,8 @@ class TFakeFolder : public IShellFolder2 {
   bool FailAttributes = false;
   std::u16string ParsingPath;  // the folder's path, for parsing names of children
   std::vector<std::string> Children;
-  UINT ColumnStates = 0;       // how many columns GetDefaultColumnState answers
-  UINT DetailColumns = 0;      // how many GetDetailsOf (no item) answers
+  UINT ColumnStates = 0;   // how many columns GetDefaultColumnState answers
+  UINT DetailColumns = 0;  // how many GetDetailsOf (no item) answers
   int AttributeCalls = 0, EnumCalls = 0, ParseCalls = 0, SetNameCalls = 0;
   std::u16string LastNewName;
 
@@ -279,9 +279,7 @@ TEST(Namespace, RenameTakesTheNewPIDLAndNeverReplacesAnExistingFile) {
   TFixture F("old.txt");
   F.Fake.ParsingPath = *klv::platform::Utf8ToUtf16(Dir.Path());
   F.Fake.Attributes["old.txt"] = SFGAO_CANRENAME;
-  {
-    std::ofstream(Dir.Path() + "/taken.txt") << "keep";
-  }
+  { std::ofstream(Dir.Path() + "/taken.txt") << "keep"; }
   EXPECT_FALSE(F.Child->Rename(u"taken.txt"));
   EXPECT_EQ(F.Fake.SetNameCalls, 0);
   EXPECT_EQ(klv::testing::ReadFileBytes(Dir.Path() + "/taken.txt"), "keep");

@@ -24,8 +24,8 @@ void VxSysImages::SetSizeKind(int32_t Kind) {
   SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &Desktop);
   SHFILEINFOW Info{};
   UINT Flags = SHGFI_SYSICONINDEX | SHGFI_PIDL | (Kind == 0 ? SHGFI_SMALLICON : 0);
-  FSystemHandle = reinterpret_cast<HIMAGELIST>(
-      SHGetFileInfoW(reinterpret_cast<LPCWSTR>(Desktop), 0, &Info, sizeof Info, Flags));
+  FSystemHandle =
+      reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(reinterpret_cast<LPCWSTR>(Desktop), 0, &Info, sizeof Info, Flags));
   if (Desktop) CoTaskMemFree(Desktop);
   FSizeKind = Kind;
   int CX = Kind == 0 ? 16 : 32, CY = CX;
@@ -66,7 +66,8 @@ std::vector<uint32_t> ImagePixels(HIMAGELIST List, int Index, int W, int H) {
   std::vector<uint32_t> Argb(Black.size());
   for (size_t I = 0; I < Black.size(); ++I) {
     int Diff = 0;
-    for (int Shift : {0, 8, 16}) Diff = std::max(Diff, int((White[I] >> Shift) & 0xFF) - int((Black[I] >> Shift) & 0xFF));
+    for (int Shift : {0, 8, 16})
+      Diff = std::max(Diff, int((White[I] >> Shift) & 0xFF) - int((Black[I] >> Shift) & 0xFF));
     const uint32_t A = 255 - std::clamp(Diff, 0, 255);
     uint32_t Px = A << 24;
     if (A)

@@ -45,16 +45,16 @@ bool TVxThread::WaitForFinished(DWORD TimeoutMs) {
   return WaitForSingleObject(FHandle, TimeoutMs) == WAIT_OBJECT_0 || FFinished.load();
 }
 
-const char16_t* const ShellColumnCaptions[10] = {u"Name",       u"Size",    u"Type",     u"Modified", u"Attributes",
-                                                 u"Created",    u"Accessed", u"Path",    u"DOS Name", u"Custom"};
+const char16_t* const ShellColumnCaptions[10] = {u"Name",    u"Size",     u"Type", u"Modified", u"Attributes",
+                                                 u"Created", u"Accessed", u"Path", u"DOS Name", u"Custom"};
 const char16_t* const InvalidPathCaption = u"Invalid Path";
 const char16_t* const PathNotFoundPrefix = u"Windows can not find \"";
 const char16_t* const PathNotFoundSuffix = u"\" Please check the spelling and try again.";
 const char16_t* const ShellEventKindNames[20] = {
-    u"Assocciation Changed", u"Attributes",        u"Item Create",     u"Item Delete",      u"Drive Add",
-    u"Drive Add GUI",        u"Drive Removed",     u"Free Space",      u"Media Inserted",   u"Media Removed",
-    u"Make Directory",       u"Network Share",     u"Network Unshare", u"Folder Rename",    u"Item Rename",
-    u"Remove Directory",     u"Server Disconnect", u"Update Directory", u"Update Image",    u"Update Item"};
+    u"Assocciation Changed", u"Attributes",        u"Item Create",      u"Item Delete",    u"Drive Add",
+    u"Drive Add GUI",        u"Drive Removed",     u"Free Space",       u"Media Inserted", u"Media Removed",
+    u"Make Directory",       u"Network Share",     u"Network Unshare",  u"Folder Rename",  u"Item Rename",
+    u"Remove Directory",     u"Server Disconnect", u"Update Directory", u"Update Image",   u"Update Item"};
 
 std::u16string PathNotFoundMessage(const std::u16string& Path) {
   return std::u16string(PathNotFoundPrefix) + Path + PathNotFoundSuffix;

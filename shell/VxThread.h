@@ -14,7 +14,12 @@
 
 // Priority levels of TVxThread::SetPriority, 0 (idle) to 6 (time critical).
 enum TVxThreadPriorityLevel : uint8_t {
-  vtpIdle = 0, vtpLowest = 1, vtpBelowNormal = 2, vtpNormal = 3, vtpAboveNormal = 4, vtpHighest = 5,
+  vtpIdle = 0,
+  vtpLowest = 1,
+  vtpBelowNormal = 2,
+  vtpNormal = 3,
+  vtpAboveNormal = 4,
+  vtpHighest = 5,
   vtpTimeCritical = 6
 };
 

@@ -19,7 +19,6 @@ namespace klv::app {
 
 class TfmDemo;
 
-
 class THostExplorer : public TComponent {
   KLV_CLASS(THostExplorer, TComponent)
  public:

@@ -45,7 +45,6 @@ class TfmPreview : public TForm {
   void FormShortCut(uint16_t Key, TShiftState Shift, bool& Handled);
 };
 
-
 class THostPrint : public TComponent {
   KLV_CLASS(THostPrint, TComponent)
  public:

@@ -262,11 +262,11 @@ void THostTreeList::Report() {
   const int32_t BarW = GetSystemMetrics(SM_CXVSCROLL);
   TkdTreeListNode* F = FTree->GetFocusedNode();
   const std::string FText = F ? klv::classlib::Cp1251ToUtf8(F->GetString(0)) : std::string();
-  std::printf("reference count=%d top=%d page=%d last=%d focused=%d roots=%s rows=%s frow=%d,%d bar=%d,%d,%d,%d ftext=%s\n",
-              int(Count), int(Top), int(FTree->GetPageRowCount()), Last ? 1 : 0, FTree->Focused() ? 1 : 0,
-              Roots.c_str(), Rows.c_str(),
-              int(Focus.x), int(Focus.y), int(BarTL.x), int(BarTL.y), int(BarTL.x + BarW),
-              int(BarTL.y + RectHeight(C)), FText.c_str());
+  std::printf(
+      "reference count=%d top=%d page=%d last=%d focused=%d roots=%s rows=%s frow=%d,%d bar=%d,%d,%d,%d ftext=%s\n",
+      int(Count), int(Top), int(FTree->GetPageRowCount()), Last ? 1 : 0, FTree->Focused() ? 1 : 0, Roots.c_str(),
+      Rows.c_str(), int(Focus.x), int(Focus.y), int(BarTL.x), int(BarTL.y), int(BarTL.x + BarW),
+      int(BarTL.y + RectHeight(C)), FText.c_str());
   std::fflush(stdout);
 }
 

@@ -27,7 +27,8 @@ class TkdInplaceTreeListMaskEdit : public TkdInplaceMaskEdit {
 class TkdTreeListEditStyle : public TkdEditStyle {
   KLV_CLASS(TkdTreeListEditStyle, TkdEditStyle)
  public:
-  TkdTreeListEditStyle(TkdInplaceEdit* AEdit, TCustomkdTreeList* ATreeList) : TkdEditStyle(AEdit), FTreeList(ATreeList) {}
+  TkdTreeListEditStyle(TkdInplaceEdit* AEdit, TCustomkdTreeList* ATreeList)
+      : TkdEditStyle(AEdit), FTreeList(ATreeList) {}
   TCustomkdTreeList* GetTreeList() const { return FTreeList; }
   TColor InheritedBorderColor() const override { return clWindowFrame; }
   TkdEditBorderStyle InheritedBorderStyle() const override;

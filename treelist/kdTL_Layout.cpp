@@ -486,8 +486,8 @@ const TCustomkdTreeList::TkdTreeListDrawInfo& TCustomkdTreeList::CalcDrawInfo() 
   if (I.FixedRightIndex >= 0) {
     TBandEntry E;
     E.Band = I.FixedRightIndex;
-    E.Rect = TRect{I.FixedRightRect.left + FFixedBandLineWidth, I.BandRect.top, I.FixedRightRect.right,
-                   I.BandRect.bottom};
+    E.Rect =
+        TRect{I.FixedRightRect.left + FFixedBandLineWidth, I.BandRect.top, I.FixedRightRect.right, I.BandRect.bottom};
     E.Clip = TRect{E.Rect.left, E.Rect.top, std::min(E.Rect.right, I.BandRect.right), E.Rect.bottom};
     I.Bands.push_back(E);
   }
@@ -525,8 +525,8 @@ const TCustomkdTreeList::TkdTreeListDrawInfo& TCustomkdTreeList::CalcDrawInfo() 
         H.Rect = TRect{X, Top, X + W, Top + FM.HeaderLineHeight * H.LineSpan};
         X += W;
         if (H.Rect.right <= B.Clip.left || H.Rect.left >= B.Clip.right) continue;
-        H.Clip = TRect{std::max(H.Rect.left, B.Clip.left), H.Rect.top, std::min(H.Rect.right, B.Clip.right),
-                       H.Rect.bottom};
+        H.Clip =
+            TRect{std::max(H.Rect.left, B.Clip.left), H.Rect.top, std::min(H.Rect.right, B.Clip.right), H.Rect.bottom};
         if (R == Rows - 1 && R + H.LineSpan < HeaderLines)
           H.Empty = TRect{H.Clip.left, H.Rect.bottom, H.Clip.right, I.HeaderRect.bottom};
         I.Headers.push_back(H);
@@ -690,8 +690,8 @@ int32_t TCustomkdTreeList::GetPreviewLineCount(TkdTreeListNode* Node) {
   int32_t Level = 0, TextIndent = 0;
   GetNodeIndents(Node, Level, TextIndent);
   const int32_t Width = GetDataWidth() - (FShowGrid ? 1 : 0) - TextIndent - FIndentDesc;
-  return std::max(MeasureTextLines(Text, Width, FM.PreviewTextHeight, FPreviewFont->GetHandle(), FPreviewLines, nullptr),
-                  0);
+  return std::max(
+      MeasureTextLines(Text, Width, FM.PreviewTextHeight, FPreviewFont->GetHandle(), FPreviewLines, nullptr), 0);
 }
 
 int32_t TCustomkdTreeList::MeasureTextLines(const std::string& Text, int32_t Width, int32_t LineHeight, HFONT Font,
@@ -706,7 +706,8 @@ int32_t TCustomkdTreeList::MeasureTextLines(const std::string& Text, int32_t Wid
     LineHeight = std::max<int32_t>(S.cy, 1);
   }
   RECT R{0, 0, std::max(Width - 4, 1), 0};
-  DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &R, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  DrawText(DC, Text.c_str(), static_cast<int>(Text.size()), &R,
+           DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
   SelectObject(DC, Old);
   int32_t H = R.bottom - R.top;
   int32_t Lines = H / LineHeight;

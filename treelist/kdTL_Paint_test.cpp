@@ -120,8 +120,7 @@ TEST_F(TreeListPaintTest, SelectionColoursByFocusAndHideSelection) {
     T->SetHideSelection(C.HideSelection);
     Form->Show();
     T->Items(0)->SetFocused(true);
-    if (C.Selected)
-      T->Items(1)->SetSelected(true);
+    if (C.Selected) T->Items(1)->SetSelected(true);
     if (C.Focused)
       T->SetFocus();
     else

@@ -73,8 +73,8 @@ TEST(TreeListSortingTest, EqualKeysFollowCreationOrderInEveryRun) {
 // follow the order the nodes were made in.
 TEST(TreeListSortingTest, EqualKeysFollowCreationOrderAcrossTheEndOfTheSerials) {
   struct TSerialTree : TkdTreeList {
-    using TkdTreeList::TkdTreeList;
     using TCustomkdTreeList::SetNextSerial;
+    using TkdTreeList::TkdTreeList;
   };
   TSerialTree Tree(nullptr);
   Tree.SetNextSerial(UINT32_MAX - 2);
@@ -117,8 +117,8 @@ TEST(TreeListSortingTest, ShortAndLongListsAtEveryLevelEndInOrder) {
       auto Check = [&](TkdTreeListNode* Parent) {
         for (int32_t I = 1; I < Parent->GetCount(); ++I) {
           const TkdTreeListNode *A = Parent->GetItem(I - 1), *B = Parent->GetItem(I);
-          const int32_t C = Ansi ? AnsiCompareStr(A->GetString(0), B->GetString(0))
-                                 : A->GetString(0).compare(B->GetString(0));
+          const int32_t C =
+              Ansi ? AnsiCompareStr(A->GetString(0), B->GetString(0)) : A->GetString(0).compare(B->GetString(0));
           ASSERT_TRUE(C < 0 || (C == 0 && A->GetSerial() < B->GetSerial()))
               << A->GetString(0) << " before " << B->GetString(0);
         }

@@ -79,7 +79,8 @@ void TCustomkdTreeList::RebuildVisibleNodes() {
         FVisibleValidEnd = std::min(FVisibleValidEnd, At) == At ? At + 1 : FVisibleValidEnd;
       }
       // The tree lines of the second-to-last child change with its last sibling.
-      if (TkdTreeListNode* Parent = N->GetParent(); Parent && !FChangingRemoval && N->GetIsLast() && Parent->GetCount() > 1)
+      if (TkdTreeListNode* Parent = N->GetParent();
+          Parent && !FChangingRemoval && N->GetIsLast() && Parent->GetCount() > 1)
         Parent->GetItem(Parent->GetCount() - 2)->FRowHeight = 0;
     }
   } else if (!FListsFrozen && !IsUpdating()) {

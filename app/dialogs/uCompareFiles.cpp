@@ -85,8 +85,8 @@ TfmCompareFiles::TfmCompareFiles(TComponent* AOwner, ICompareFilesHost* AHost) :
   lbFilesText = AddLabel(this, "lbFilesText", "...", 12, 114, 366);
   lbLines = AddLabel(this, "lbLines", "...", 12, 136, 366);
   for (TLabel* L : {lbFilesText, lbLines}) L->SetTransparent(false);
-  sbClearHighlight = AddButton(this, "sbClearHighlight", Cp1251("Убрать подсветку одинаковых строк во всех формах"),
-                               384, 133);
+  sbClearHighlight =
+      AddButton(this, "sbClearHighlight", Cp1251("Убрать подсветку одинаковых строк во всех формах"), 384, 133);
   sbClearHighlight->SetCaption("X");
   sbClearHighlight->OnClick = MakeEvent(this, &TfmCompareFiles::sbClearHighlightClick);
 

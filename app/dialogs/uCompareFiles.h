@@ -77,16 +77,16 @@ class TfmCompareFiles : public TfmDialog {
  public:
   TfmCompareFiles(TComponent* AOwner, ICompareFilesHost* AHost);
 
-  TLabel* Label1 = nullptr;            // "Выберите документы"
-  TkdPickEdit* cbDoc1 = nullptr;       // choice among the open documents, sorted
+  TLabel* Label1 = nullptr;       // "Выберите документы"
+  TkdPickEdit* cbDoc1 = nullptr;  // choice among the open documents, sorted
   TkdPickEdit* cbDoc2 = nullptr;
-  TSpeedButton* sbOpen1 = nullptr;     // "Выбрать файл": a file's path into cbDoc1
+  TSpeedButton* sbOpen1 = nullptr;  // "Выбрать файл": a file's path into cbDoc1
   TSpeedButton* sbOpen2 = nullptr;
-  TLabel* Label2 = nullptr;            // "Анализ"
-  TLabel* lbFilesText = nullptr;       // equal or not
-  TLabel* lbLines = nullptr;           // how many lines are equal, on green
+  TLabel* Label2 = nullptr;       // "Анализ"
+  TLabel* lbFilesText = nullptr;  // equal or not
+  TLabel* lbLines = nullptr;      // how many lines are equal, on green
   TSpeedButton* sbClearHighlight = nullptr;
-  TButton* btCompare = nullptr;        // "Ср&авнить", the default button
+  TButton* btCompare = nullptr;  // "Ср&авнить", the default button
 
   void FormCreate(TObject* Sender);
   // Both pickers get the keys of all open documents as items; their texts stay unless

@@ -53,8 +53,15 @@ TfmPreview::TfmPreview(TComponent* AOwner) : TForm(AOwner) {
   const struct {
     const char* Caption;
     int32_t Scale;
-  } Zooms[] = {{"Страница &целиком", -1}, {"По &ширине", -2}, {"25%", 25},   {"50%", 50}, {"75%", 75},
-               {"100%", 100},             {"200%", 200},      {"300%", 300}, {"400%", 400}};
+  } Zooms[] = {{"Страница &целиком", -1},
+               {"По &ширине", -2},
+               {"25%", 25},
+               {"50%", 50},
+               {"75%", 75},
+               {"100%", 100},
+               {"200%", 200},
+               {"300%", 300},
+               {"400%", 400}};
   for (const auto& Z : Zooms) {
     auto* B = new TkdBarButton(this);
     B->SetBarManager(kdBarManager_Printer);
@@ -107,8 +114,7 @@ void TfmPreview::kdNextClick(TObject*) { KlvEditPrintPreview->NextPage(); }
 void TfmPreview::kdLastClick(TObject*) { KlvEditPrintPreview->LastPage(); }
 
 void TfmPreview::kdScaleClick(TObject*) {
-  KlvEditPrintPreview->SetScaleMode(KlvEditPrintPreview->GetScaleMode() != pscPageWidth ? pscPageWidth
-                                                                                         : pscWholePage);
+  KlvEditPrintPreview->SetScaleMode(KlvEditPrintPreview->GetScaleMode() != pscPageWidth ? pscPageWidth : pscWholePage);
 }
 
 void TfmPreview::ZoomItemClick(TObject* Sender) {
@@ -143,5 +149,6 @@ void TfmPreview::FormShortCut(uint16_t Key, TShiftState Shift, bool& Handled) {
 }
 
 void TfmPreview::KlvEditPrintPreviewPreviewPage(TObject*, int32_t PageNumber) {
-  kdStatusBarPrint->GetPanels()->GetItem(0)->SetText(klv::app::PreviewStatusText(PageNumber, KlvEditPrintPreview->GetPageCount()));
+  kdStatusBarPrint->GetPanels()->GetItem(0)->SetText(
+      klv::app::PreviewStatusText(PageNumber, KlvEditPrintPreview->GetPageCount()));
 }

@@ -34,11 +34,11 @@ class TfmTemplates : public TfmDialog {
   // One item per template, in the registry's order: its value the path, its image 0.
   TkdImageListBox* lbTemplates = nullptr;
   TImageList* ilTemplates = nullptr;
-  TEdit* edName = nullptr;          // "Название"
-  TEdit* edFile = nullptr;          // "Файл"
-  TButton* btFile = nullptr;        // the file field's button: the open dialog
-  TButton* btAdd = nullptr;         // "&Добавить", the default button
-  TButton* btDelete = nullptr;      // "&Удалить"
+  TEdit* edName = nullptr;      // "Название"
+  TEdit* edFile = nullptr;      // "Файл"
+  TButton* btFile = nullptr;    // the file field's button: the open dialog
+  TButton* btAdd = nullptr;     // "&Добавить", the default button
+  TButton* btDelete = nullptr;  // "&Удалить"
 
   // The stored path of each listed template, by item index.
   const std::vector<std::string>& ItemPaths() const { return FPaths; }

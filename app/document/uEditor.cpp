@@ -479,7 +479,8 @@ TBracketHighlight FindBracketHighlight(TKlvEdit* Edit) {
   const std::string_view Line =
       P.Line >= 1 && P.Line <= Edit->GetLines()->GetCount() ? Edit->GetLines()->GetLineView(P.Line - 1) : "";
   auto IsBracketAt = [&](int32_t I) {
-    return I >= 0 && size_t(I) < Line.size() && std::string_view("()<>[]{}").find(Line[size_t(I)]) != std::string_view::npos;
+    return I >= 0 && size_t(I) < Line.size() &&
+           std::string_view("()<>[]{}").find(Line[size_t(I)]) != std::string_view::npos;
   };
   const bool BeforeIs = IsBracketAt(P.Char - 2);
   const bool AfterIs = IsBracketAt(P.Char - 1);
@@ -542,8 +543,8 @@ namespace {
 // named ones become their characters where Windows-1251 has them; any other stays as
 // written, so nothing is shown as another character.
 std::string TitleText(std::string_view Raw) {
-  static const std::pair<std::string_view, char> kNamed[] = {
-      {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", '\xA0'}};
+  static const std::pair<std::string_view, char> kNamed[] = {{"amp", '&'},  {"lt", '<'},    {"gt", '>'},
+                                                             {"quot", '"'}, {"apos", '\''}, {"nbsp", '\xA0'}};
   std::string Out;
   size_t I = 0;
   while (I < Raw.size()) {
@@ -580,8 +581,8 @@ std::string TitleText(std::string_view Raw) {
 std::string DocumentDisplayName(TfmEditor* Window, int32_t Page) {
   if (!Window) return {};
   // A name with characters Windows-1251 lacks shows a '?' for each (its text escapes them).
-  std::string Name = Window->FileName.empty() ? Window->GetCaption()
-                                              : klv::platform::FileNameShown(ExtractFileName(Window->FileName));
+  std::string Name =
+      Window->FileName.empty() ? Window->GetCaption() : klv::platform::FileNameShown(ExtractFileName(Window->FileName));
   const int32_t Shown = Page < 0 ? Window->ActivePage() : Page;
   IEditorHost* M = TheEditorHost;
   if (Shown == 1 && M && Window->seEditor->GetHighlighter() &&

@@ -97,7 +97,7 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
 
   TKlvEdit* seEditor = nullptr;
 
-  std::string FileName;            // empty for an untitled document
+  std::string FileName;  // empty for an untitled document
   // How the file holds the text: kept from reading to saving; a new document is saved in
   // the encoding of the user's locale.
   klv::platform::TTextFileEncoding FileEncoding = klv::platform::LocaleTextFileEncoding();
@@ -142,7 +142,7 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
   // selection are its business).
   void seEditorDragOver(TObject* Sender, TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept);
   void seEditorDragDrop(TObject* Sender, TObject* Source, int32_t X, int32_t Y);
-  bool Closed = false;  // closed and waiting to be freed: no longer a document
+  bool Closed = false;                                // closed and waiting to be freed: no longer a document
   int32_t ActivePage() const { return FActivePage; }  // 0 the editor page, 1 the preview page
   // Back to the editor page when the preview page shows.
   void ShowEditorPage();
@@ -167,8 +167,8 @@ class TfmEditor : public TForm, public klv::app::IPreviewSink {
   TkdStatusBar* kdStatusBarBrowser = nullptr;
   TProgressBar* pbBrowser = nullptr;
   TkdBarPopupMenu *pmHistoryBack = nullptr, *pmHistoryForward = nullptr, *pmInParams = nullptr;
-  TkdBarButton *kdInParamAdd = nullptr, *kdInParamEdit = nullptr, *kdInParamDel = nullptr,
-               *kdInParamClear = nullptr, *kdRemember = nullptr, *kdParamsExec = nullptr;
+  TkdBarButton *kdInParamAdd = nullptr, *kdInParamEdit = nullptr, *kdInParamDel = nullptr, *kdInParamClear = nullptr,
+               *kdRemember = nullptr, *kdParamsExec = nullptr;
 
   klv::app::TPreviewHistory History;  // addresses navigated at the top level
   int32_t ParamsWidth = 1;            // the parameter list's width to show it with

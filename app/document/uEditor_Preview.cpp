@@ -683,8 +683,7 @@ void TfmEditor::SavePageBytes(const std::string& Bytes) {
 
 void TfmEditor::PrintPreviewPage(const TPreviewPrintTarget& Target) {
   if (!EnsureView() || FPrintRequest != 0) {
-    MessageDlg(Cp1251(FView == 0 ? "Страницу нельзя напечатать: нет обозревателя."
-                                 : "Страница еще печатается."),
+    MessageDlg(Cp1251(FView == 0 ? "Страницу нельзя напечатать: нет обозревателя." : "Страница еще печатается."),
                mtError, TMsgDlgButtons{mbOK}, 0);
     return;
   }

@@ -163,8 +163,8 @@ TEST_F(EditCommandsTest, FilesAreInsertedAboveTheCaretOrAppendedAndMarkTheDocume
   EXPECT_EQ(E->seEditor->GetLines()->Get(Count), "A1");
   EXPECT_EQ(E->seEditor->GetCaretXY(), BufferCoord(1, Count + 1));
   // Each file went in as one edit: undo takes them back one by one, to the text before.
-  for (const char* Before : {"L1\r\nB1\r\nL2\r\nA1\r\nA2\r\nL3\r\nL4", "L1\r\nL2\r\nA1\r\nA2\r\nL3\r\nL4",
-                             "L1\r\nL2\r\nL3\r\nL4"}) {
+  for (const char* Before :
+       {"L1\r\nB1\r\nL2\r\nA1\r\nA2\r\nL3\r\nL4", "L1\r\nL2\r\nA1\r\nA2\r\nL3\r\nL4", "L1\r\nL2\r\nL3\r\nL4"}) {
     E->seEditor->Undo();
     EXPECT_EQ(E->seEditor->GetLines()->GetTextStr(), Before);
   }
@@ -243,9 +243,8 @@ TEST_F(EditCommandsTest, WithoutADocumentTheCommandsDoNothing) {
 // step through the documents as Ctrl+F6 and Ctrl+Shift+F6 do.
 TEST_F(EditCommandsTest, TheMenusShowTheKeysAndTheKeysRunTheCommandsFromADocument) {
   const std::pair<TAction*, const char*> Shown[] = {
-      {Main->kdOpen, "Ctrl+O"}, {Main->kdSave, "Ctrl+S"},     {Main->kdUndo, "Ctrl+Z"},
-      {Main->kdFind, "Ctrl+F"}, {Main->kdFindNext, "F3"},     {Main->kdGo, "Ctrl+G"},
-      {Main->kdNextWindow, "Ctrl+F6"},
+      {Main->kdOpen, "Ctrl+O"}, {Main->kdSave, "Ctrl+S"}, {Main->kdUndo, "Ctrl+Z"},        {Main->kdFind, "Ctrl+F"},
+      {Main->kdFindNext, "F3"}, {Main->kdGo, "Ctrl+G"},   {Main->kdNextWindow, "Ctrl+F6"},
   };
   for (const auto& [Action, Key] : Shown) {
     TkdBarButton* B = Main->ButtonOf(Action);
@@ -820,10 +819,11 @@ TEST_F(ToolbarTest, TheCustomizeDialogListsTheCommandsByTheirMenusAndADraggedOne
     const char* Category;  // UTF-8
     TAction* Command;
   } const Cases[] = {
-      {"Файл", Main->kdOpen},          {"Файл", Main->kdPrint},        {"Правка", Main->kdUndo},
-      {"Правка", Main->kdSelLine},     {"Поиск", Main->kdFind},        {"Вид", Main->kdParams},
-      {"Окно", Main->kdCascade},       {"Сервис", Main->kdRecord},     {"Справка", Main->kdAbout},
-      {"Общие", Main->kdClearSearchList},
+      {"Файл", Main->kdOpen},     {"Файл", Main->kdPrint},
+      {"Правка", Main->kdUndo},   {"Правка", Main->kdSelLine},
+      {"Поиск", Main->kdFind},    {"Вид", Main->kdParams},
+      {"Окно", Main->kdCascade},  {"Сервис", Main->kdRecord},
+      {"Справка", Main->kdAbout}, {"Общие", Main->kdClearSearchList},
   };
   std::set<TkdBarItem*> Seen;
   size_t Listed = 0;

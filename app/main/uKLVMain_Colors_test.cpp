@@ -136,8 +136,7 @@ TEST_F(ColorsMainTest, TheLastColourGoesToTheSettingsAndADamagedOneIsIgnored) {
     Main->AppOptions.LastColor = clWhite;
     Main->LoadSettings();
     std::string Shown;
-    IdleScript Script2({[&] { Shown = Open<TfmColors>()->lbHTMLColor->GetCaption(); },
-                        [&] { Escape<TfmColors>(); }});
+    IdleScript Script2({[&] { Shown = Open<TfmColors>()->lbHTMLColor->GetCaption(); }, [&] { Escape<TfmColors>(); }});
     Main->kdColorsCodes->Execute();
     EXPECT_EQ(Shown, C.Shown) << C.Name;
   }

@@ -763,8 +763,7 @@ TEST_F(DocsTest, EachFileIsSavedInItsOwnEncodingAndTheStatusLineNamesIt) {
     std::string File, Saved, Panel;
   } const Cases[] = {
       {"utf8.php", "<?php echo \"Привет, мир\"; ?>\n", "Жук<?php echo \"Привет, мир\"; ?>\n", "UTF-8"},
-      {"lang.php", "\xEF\xBB\xBF$lang['a'] = 'Анализ';\r\n", "\xEF\xBB\xBFЖук$lang['a'] = 'Анализ';\r\n",
-       "UTF-8 BOM"},
+      {"lang.php", "\xEF\xBB\xBF$lang['a'] = 'Анализ';\r\n", "\xEF\xBB\xBFЖук$lang['a'] = 'Анализ';\r\n", "UTF-8 BOM"},
       {"cp1251.php", "\xCF\xF0\xE8\n", "\xC6\xF3\xEA\xCF\xF0\xE8\n", "Windows-1251"},
   };
   for (const auto& C : Cases) {
@@ -837,7 +836,8 @@ TEST_F(DocsTest, ABigDocumentsMemoryGoesBackWhenItCloses) {
   };
   std::string Text;
   for (int I = 0; Text.size() < (size_t(24) << 20); ++I)
-    Text += "<p class=\"note\">Line " + std::to_string(I) + " of a <b>long</b> page, text " + std::to_string(I * 7) + "</p>\n";
+    Text += "<p class=\"note\">Line " + std::to_string(I) + " of a <b>long</b> page, text " + std::to_string(I * 7) +
+            "</p>\n";
   const std::string F = Make("big.html", Text);
   Text = std::string();
   Pump();
@@ -891,7 +891,6 @@ TEST_F(DocsTest, ANewDocumentOrAnAsciiFileIsSavedInTheEncodingOfTheLocale) {
     unsetenv("LC_ALL");
 }
 
-
 // Text from another program with characters Windows-1251 lacks: the user is told how many
 // and chooses; "no" leaves the document as it was, "yes" puts "?" in their places.
 TEST_F(DocsTest, APasteOrAnInsertedFileWithCharactersTheCodePageLacksAsksFirst) {
@@ -913,8 +912,10 @@ TEST_F(DocsTest, APasteOrAnInsertedFileWithCharactersTheCodePageLacksAsksFirst) 
       Answer = C.Answer;
       if (FromFile) {
         Main->InsertFileIntoDocument(E, Inserted, true);
-        if (C.Answer == IDYES) EXPECT_EQ(E->seEditor->GetLines()->Get(0).substr(0, 5), "?? ok");
-        else EXPECT_EQ(E->seEditor->GetAllText(), "doc");
+        if (C.Answer == IDYES)
+          EXPECT_EQ(E->seEditor->GetLines()->Get(0).substr(0, 5), "?? ok");
+        else
+          EXPECT_EQ(E->seEditor->GetAllText(), "doc");
       } else {
         kt::ForeignClipboard("日本");
         Pump();

@@ -104,10 +104,16 @@ TEST_F(PreviewPageTest, AWindowStartsOnItsEditorPageAtAboutBlankWithoutStartingT
   std::vector<std::string> Captions;
   for (int32_t I = 0; I < E->barBrowser->ItemLinks()->Count(); ++I)
     Captions.push_back(E->barBrowser->ItemLinks()->GetItem(I)->GetItem()->GetCaption());
-  const std::vector<std::string> Expected = {
-      Cp1251("&Назад"), Cp1251("&Вперед"), Cp1251("Настройки..."), Cp1251("Найти по тексту..."),
-      Cp1251("Со&хранить страницу..."), Cp1251("Прос&мотреть HTML-код..."), Cp1251("Входные параметры"),
-      Cp1251("О&становить"), Cp1251("&Обновить"), Cp1251("Адрес")};
+  const std::vector<std::string> Expected = {Cp1251("&Назад"),
+                                             Cp1251("&Вперед"),
+                                             Cp1251("Настройки..."),
+                                             Cp1251("Найти по тексту..."),
+                                             Cp1251("Со&хранить страницу..."),
+                                             Cp1251("Прос&мотреть HTML-код..."),
+                                             Cp1251("Входные параметры"),
+                                             Cp1251("О&становить"),
+                                             Cp1251("&Обновить"),
+                                             Cp1251("Адрес")};
   EXPECT_EQ(Captions, Expected);
   EXPECT_FALSE(E->kdBrowserOptions->GetEnabled()) << "the engine has no options dialog";
   EXPECT_EQ(E->kdStatusBarBrowser->GetPanels()->GetItem(1)->GetWidth(), 350);
@@ -676,10 +682,20 @@ TEST_F(PreviewPageTest, TheParametersButtonAndSplitterShowAndRememberTheListsWid
     bool Down;
   } Steps[] = {
       {"shown at the default width", [&] { E->kdInputClick(nullptr); }, 115, 1, true},
-      {"dragged wider", [&] { E->lbInput->SetWidth(160); E->spInputMovedMoved(nullptr); }, 160, 160, true},
+      {"dragged wider",
+       [&] {
+         E->lbInput->SetWidth(160);
+         E->spInputMovedMoved(nullptr);
+       },
+       160, 160, true},
       {"hidden", [&] { E->kdInputClick(nullptr); }, 1, 160, false},
       {"shown again at its width", [&] { E->kdInputClick(nullptr); }, 160, 160, true},
-      {"dragged shut", [&] { E->lbInput->SetWidth(1); E->spInputMovedMoved(nullptr); }, 1, 1, false},
+      {"dragged shut",
+       [&] {
+         E->lbInput->SetWidth(1);
+         E->spInputMovedMoved(nullptr);
+       },
+       1, 1, false},
       {"shown at the default again", [&] { E->kdInputClick(nullptr); }, 115, 1, true},
   };
   for (const Step& S : Steps) {
@@ -707,18 +723,49 @@ TEST_F(PreviewPageTest, ThePageKeepsItsStateWithoutItsControlsAndTheyTakeItOverW
     int32_t ListWidth, ParamsWidth;  // the list's, and the one it is shown with next
     bool BackEnabled, ForwardEnabled;
   } Cases[] = {
-      {"as the window made it", [](TfmEditor*) {}, "about:blank", {"about:blank"}, {"about:blank"}, {}, 1, 1,
-       false, false},
-      {"navigated with a query", [&](TfmEditor* E) { E->WebBrowserBeforeNavigate2(Query); }, Query,
-       {Query, "about:blank"}, {"about:blank", Query}, {"a=x y", "b=1"}, 115, 1, true, false},
+      {"as the window made it",
+       [](TfmEditor*) {},
+       "about:blank",
+       {"about:blank"},
+       {"about:blank"},
+       {},
+       1,
+       1,
+       false,
+       false},
+      {"navigated with a query",
+       [&](TfmEditor* E) { E->WebBrowserBeforeNavigate2(Query); },
+       Query,
+       {Query, "about:blank"},
+       {"about:blank", Query},
+       {"a=x y", "b=1"},
+       115,
+       1,
+       true,
+       false},
       {"back at a known address (the list hidden remembers its width)",
        [&](TfmEditor* E) {
          E->WebBrowserBeforeNavigate2(Query);
          E->WebBrowserBeforeNavigate2("about:blank");
        },
-       "about:blank", {"about:blank", Query}, {"about:blank", Query}, {}, 1, 115, false, true},
-      {"an address set", [](TfmEditor* E) { E->SetAddress("http://h/typed"); }, "http://h/typed", {"about:blank"},
-       {"about:blank"}, {}, 1, 1, false, false},
+       "about:blank",
+       {"about:blank", Query},
+       {"about:blank", Query},
+       {},
+       1,
+       115,
+       false,
+       true},
+      {"an address set",
+       [](TfmEditor* E) { E->SetAddress("http://h/typed"); },
+       "http://h/typed",
+       {"about:blank"},
+       {"about:blank"},
+       {},
+       1,
+       1,
+       false,
+       false},
   };
   int32_t N = 0;
   for (const TCase& C : Cases) {

@@ -124,7 +124,6 @@ class TSessionEndWatch {
 
 std::unique_ptr<TSessionEndWatch> GSessionEndWatch;
 
-
 }  // namespace
 
 bool CanOpenFile(const std::string& Path) {

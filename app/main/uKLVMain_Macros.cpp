@@ -116,8 +116,8 @@ void TfmKLVMain::BuildMacroCommands() {
   };
   kdAutoComplete = NewAction("kdAutoComplete", Cp1251("&Заготовки кода..."), "", &M::kdAutoCompleteClick);
   kdAutoComplete->SetImageIndex(TfmAutoComplete::ItemImage);
-  kdAutoCorrect = Hinted(NewAction("kdAutoCorrect", Cp1251("Корректировка..."), "", &M::kdAutoCorrectClick),
-                         "Корректировка кода");
+  kdAutoCorrect =
+      Hinted(NewAction("kdAutoCorrect", Cp1251("Корректировка..."), "", &M::kdAutoCorrectClick), "Корректировка кода");
   kdRecord = Hinted(NewAction("kdRecord", Cp1251("&Запись макроса..."), "Ctrl+Shift+R", &M::kdRecordClick),
                     "Начать запись макроса (Shift+Ctrl+R)");
   kdStopRecord = Hinted(NewAction("kdStopRecord", Cp1251("&Остановить запись"), "Esc", &M::kdStopRecordClick),
@@ -223,9 +223,7 @@ void TfmKLVMain::SetUpMacroRecorder() {
   MacroCommands->Confirm = [](const std::string& Question) {
     return MessageDlg(Question, mtConfirmation, TMsgDlgButtons{mbOK, mbCancel}, 0) == mrOk;
   };
-  MacroCommands->ShowError = [](const std::string& Error) {
-    MessageDlg(Error, mtError, TMsgDlgButtons{mbOK}, 0);
-  };
+  MacroCommands->ShowError = [](const std::string& Error) { MessageDlg(Error, mtError, TMsgDlgButtons{mbOK}, 0); };
 }
 
 void TfmKLVMain::AttachLineMarks(TfmEditor* Editor) {
@@ -337,8 +335,7 @@ void TfmKLVMain::kdSetMarkerClick(TObject* Sender) {
 }
 
 void TfmKLVMain::kdGoToMarkerClick(TObject* Sender) {
-  if (auto* C = dynamic_cast<TComponent*>(Sender))
-    ExecuteEditorCommand(TKlvEditorCommand(ecGotoMarker0 + C->GetTag()));
+  if (auto* C = dynamic_cast<TComponent*>(Sender)) ExecuteEditorCommand(TKlvEditorCommand(ecGotoMarker0 + C->GetTag()));
 }
 
 void TfmKLVMain::kdIndentClick(TObject*) { ExecuteEditorCommand(ecBlockIndent); }

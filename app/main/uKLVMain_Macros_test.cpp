@@ -197,7 +197,8 @@ TEST_F(MacrosTest, AMacroIsRecordedStoredAndPlayedBackAsOneUndo) {
   });
   EXPECT_EQ(Main->KlvMacroRecorder->GetMacroTitle(), Cp1251("Мой макрос-1"));
   ASSERT_GE(Main->KlvMacroRecorder->EventCount(), 4);
-  EXPECT_EQ(Main->KlvMacroRecorder->GetEvent(0)->GetAsText(), "ecChar a") << "the first macro's events, not the other's";
+  EXPECT_EQ(Main->KlvMacroRecorder->GetEvent(0)->GetAsText(), "ecChar a")
+      << "the first macro's events, not the other's";
 }
 
 TEST_F(MacrosTest, TheStatusBarMovesWhileRecordingAndAPausedRecorderRefusesToPlay) {

@@ -236,7 +236,8 @@ void TfmKLVMain::AskExternalChanges() {
                          {klv::platform::FileNameShown(Key), klv::platform::FileNameShown(RenamedTo)}))) {
         SaveDocument(Editor, false);
         if (FindEditorByName(Key) == Editor && Editor->LastSaveSucceeded) NoteDiskState(Editor);
-      } else if (Confirm(Format(Cp1251("Загрузить текст из нового файла \"%s\"?"), {klv::platform::FileNameShown(RenamedTo)}))) {
+      } else if (Confirm(Format(Cp1251("Загрузить текст из нового файла \"%s\"?"),
+                                {klv::platform::FileNameShown(RenamedTo)}))) {
         SetDocumentModified(Key, false);
         Editor->Close();
         OpenDocument(false, RenamedTo, 0, false, std::string());

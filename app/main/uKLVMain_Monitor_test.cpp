@@ -277,7 +277,9 @@ class PanelPrompts : public TFileTransferPrompts {
   TFileOpChoice AskDeleteForGood(HWND, const std::string&, const std::string&) override {
     return {TFileOpAnswer::Replace, false};
   }
-  void ReportFailures(HWND, const std::vector<std::string>& F) override { Failures.insert(Failures.end(), F.begin(), F.end()); }
+  void ReportFailures(HWND, const std::vector<std::string>& F) override {
+    Failures.insert(Failures.end(), F.begin(), F.end());
+  }
   uint32_t AskDropEffect(HWND, POINT, uint32_t) override { return fteNone; }
   std::vector<std::string> Failures;
   std::function<void()> WhileAsked;
@@ -399,7 +401,8 @@ TEST_F(MonitorPromptTest, AMoveOfThePanelStillRunningIsNotAskedAboutMeanwhile) {
       klv::classlib::CheckSynchronize(5);
       Pump();
       return !Main->ExternalChanges.empty() && !Main->AskWhenMonitorIdle;
-    })) << Main->ExternalChanges.size() << " " << Main->AskWhenMonitorIdle;
+    })) << Main->ExternalChanges.size()
+        << " " << Main->AskWhenMonitorIdle;
     ShownMeanwhile = Shown.size();
   };
   TVxExplorerTree* Tree = Main->vtExplorer;

@@ -108,8 +108,8 @@ void TfmKLVMain::SavePageSetup() {
 
 bool TfmKLVMain::CheckPrinters() {
   if (PrinterCount() > 0) return true;
-  MessageDlg(Cp1251("В системе не найдено принтера, используемого по умолчанию!"), mtInformation,
-             TMsgDlgButtons{mbOK}, 0);
+  MessageDlg(Cp1251("В системе не найдено принтера, используемого по умолчанию!"), mtInformation, TMsgDlgButtons{mbOK},
+             0);
   return false;
 }
 

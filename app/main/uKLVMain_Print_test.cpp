@@ -155,10 +155,8 @@ TEST_F(PrintMainTest, TheHeaderNamesTheDocumentByItsKeyOrItsFileName) {
     bool Colontituls;
     std::string HeaderLeft;  // empty: no items at all
   } Cases[] = {
-      {"a short key whole", Short, true, Short},
-      {"a key of 50 or more by its file name", Long, true, "b.txt"},
-      {"an untitled one by its caption", "", true, U(1)},
-      {"with Colontituls off nothing", Short, false, ""},
+      {"a short key whole", Short, true, Short},          {"a key of 50 or more by its file name", Long, true, "b.txt"},
+      {"an untitled one by its caption", "", true, U(1)}, {"with Colontituls off nothing", Short, false, ""},
       {"without a window nothing", "-", true, ""},
   };
   for (const auto& C : Cases) {
@@ -326,9 +324,7 @@ TEST_F(PrintMainTest, ThePrintDialogRefusesWhatCannotPrint) {
        "Укажите имя файла PDF!"},
       {"no copies", [](TfmPrint* P) { P->edCopies->SetText("0"); }, "Число копий должно быть не меньше 1!"},
       {"pages backwards",
-       [](TfmPrint* P) {
-         P->rbPages->SetChecked(true), P->edFromPage->SetText("3"), P->edToPage->SetText("2");
-       },
+       [](TfmPrint* P) { P->rbPages->SetChecked(true), P->edFromPage->SetText("3"), P->edToPage->SetText("2"); },
        "Неверно указаны страницы!"},
   };
   for (const auto& C : Cases) {
@@ -359,9 +355,7 @@ TEST_F(PrintMainTest, ThePreviewShowsThePagesAndTheStatusAndPagesThroughThem) {
   TWindowState State = wsNormal;
   bool StylesTaken = false;
   std::vector<int32_t> Zooms;
-  auto Page = [&] {
-    Status.push_back(Main->PreviewWindow->kdStatusBarPrint->GetPanels()->GetItem(0)->GetText());
-  };
+  auto Page = [&] { Status.push_back(Main->PreviewWindow->kdStatusBarPrint->GetPanels()->GetItem(0)->GetText()); };
   IdleScript Script({[&] {
     TfmPreview* P = Main->PreviewWindow;
     ASSERT_NE(P, nullptr);
@@ -400,8 +394,12 @@ TEST_F(PrintMainTest, ThePreviewsPageKeysPageThroughItAndEscClosesIt) {
     const char* Name;
     UINT Key;
     int32_t Page;  // 0: the last
-  } Keys[] = {{"PgDn", VK_NEXT, 2}, {"PgDn again", VK_NEXT, 3},  {"PgUp", VK_PRIOR, 2},
-              {"End", VK_END, 0},   {"PgDn on the last", VK_NEXT, 0}, {"Home", VK_HOME, 1},
+  } Keys[] = {{"PgDn", VK_NEXT, 2},
+              {"PgDn again", VK_NEXT, 3},
+              {"PgUp", VK_PRIOR, 2},
+              {"End", VK_END, 0},
+              {"PgDn on the last", VK_NEXT, 0},
+              {"Home", VK_HOME, 1},
               {"PgUp on the first", VK_PRIOR, 1}};
   std::vector<int32_t> Pages, Want;
   bool OpenAfterEsc = false;
@@ -548,9 +546,7 @@ TEST_F(PrintMainTest, WithoutPrintersTheCommandsSaySoAndDoNothingElse) {
   OpenLines("doc.txt", 3);
   Main->PrinterCount = [] { return 0; };
   bool DialogSeen = false;
-  IdleScript Script({[&] {
-    DialogSeen = Find<TfmPrint>("fmPrint") || Find<TfmPrint>("fmPrinterSetup");
-  }});
+  IdleScript Script({[&] { DialogSeen = Find<TfmPrint>("fmPrint") || Find<TfmPrint>("fmPrinterSetup"); }});
   Main->kdPrinterSetup->Execute();
   Main->kdPrint->Execute();
   Pump();

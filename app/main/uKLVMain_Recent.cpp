@@ -66,8 +66,8 @@ void TfmKLVMain::kdRecentFilesClick(TObject* Sender) {
   if (!Item) return;
   // The entry's tag is its place in the list it was made from; its hint shows the name.
   const auto I = size_t(Item->GetTag());
-  const bool Known = Item->GetTag() >= 0 && I < RecentFiles.size() &&
-                     klv::platform::FileNameShown(RecentFiles[I]) == Item->GetHint();
+  const bool Known =
+      Item->GetTag() >= 0 && I < RecentFiles.size() && klv::platform::FileNameShown(RecentFiles[I]) == Item->GetHint();
   OpenDocument(false, Known ? RecentFiles[I] : Item->GetHint(), 0, true, "");
 }
 

@@ -562,11 +562,11 @@ TEST_F(SafeTest, TheProgramsOwnFilesAreNeverWrittenThroughALink) {
   Main->AutoSaveDocuments();
   const std::string Victim = File("victim.txt", "the user's text");
   ASSERT_EQ(chmod(Victim.c_str(), 0644), 0);
-  const std::vector<std::string> Own = {
-      *klv::platform::NativePath(AutoSaveName(A)), *klv::platform::NativePath(AutoSaveName(B)),
-      *klv::platform::NativePath(AutoSaveFolder()) + "/session." +
-          AutoSaveOwnerTag("run-" + std::to_string(Runs) + " 1 1 :0") + ".kws",
-      Registry.Path() + "/HKEY_CURRENT_USER.reg"};
+  const std::vector<std::string> Own = {*klv::platform::NativePath(AutoSaveName(A)),
+                                        *klv::platform::NativePath(AutoSaveName(B)),
+                                        *klv::platform::NativePath(AutoSaveFolder()) + "/session." +
+                                            AutoSaveOwnerTag("run-" + std::to_string(Runs) + " 1 1 :0") + ".kws",
+                                        Registry.Path() + "/HKEY_CURRENT_USER.reg"};
   for (const std::string& P : Own) {
     ASSERT_TRUE(fs::exists(P)) << P;
     fs::remove(P);

@@ -51,11 +51,11 @@ struct TfmKLVMain::TSearchRun {
   TGoToState GoTo;
   TOwnedObject<TFindInFilesThread> Thread;
   std::unique_ptr<TfmFindInFilesWait> Wait;
-  TTimer* WindUp = nullptr;  // frees the wait window after the search
+  TTimer* WindUp = nullptr;         // frees the wait window after the search
   std::vector<std::string> Values;  // the result list's item values
-  bool Running = false;   // the worker has not said it is done
-  bool Closing = false;   // the window goes: what the worker still hands over is dropped
-  bool ListOpen = false;  // the result list's update is open
+  bool Running = false;             // the worker has not said it is done
+  bool Closing = false;             // the window goes: what the worker still hands over is dropped
+  bool ListOpen = false;            // the result list's update is open
   int64_t FlushClock = 0;
   int32_t FlushCount = 0;
   // The files the matches were found in (a file's matches come together).
@@ -126,8 +126,8 @@ void TfmKLVMain::BuildSearchCommands() {
   kdGoToAddr = NewAction("kdGoToAddr", Cp1251("Перейти по &адресу"), "", &M::kdGoToAddrClick);
   kdFastOpen = NewAction("kdFastOpen", Cp1251("&Быстрое открытие..."), "", &M::kdFastOpenClick);
   kdPreviewOrEdit = NewAction("kdPreviewOrEdit", Cp1251("Прос&мотреть"), "F9", &M::kdPreviewOrEditClick);
-  kdPreviewInBrowser = NewAction("kdPreviewInBrowser", Cp1251("Вне&шний просмотр"), "Ctrl+F9",
-                                 &M::kdPreviewInBrowserClick);
+  kdPreviewInBrowser =
+      NewAction("kdPreviewInBrowser", Cp1251("Вне&шний просмотр"), "Ctrl+F9", &M::kdPreviewInBrowserClick);
 
   // "П&оиск" stands between "&Правка" and "&Вид".
   miSearch = AddSubMenu(nullptr, Cp1251("П&оиск"));

@@ -387,9 +387,9 @@ TEST_F(SearchTest, FindInFilesListsEachMatchAndOpensItAtItsLineAndColumn) {
   EXPECT_FALSE(Main->FindInFilesWaitWindow());
   EXPECT_TRUE(Shown.empty());
   const std::string T = D() + "tree/";
-  EXPECT_EQ(Results(), (std::vector<std::string>{T + "a.txt(1): needle", T + "a.txt(2): xx needle and needle",
-                                                 T + "a.txt(2): xx needle and needle",
-                                                 T + "sub/b(1).php(3):   needle"}));
+  EXPECT_EQ(Results(),
+            (std::vector<std::string>{T + "a.txt(1): needle", T + "a.txt(2): xx needle and needle",
+                                      T + "a.txt(2): xx needle and needle", T + "sub/b(1).php(3):   needle"}));
   EXPECT_EQ(Main->FindResultValue(2), "(" + std::to_string(T.size() + 10 + 15) + ")6-15");
   // The total is said once the search ends: four matches in two files.
   EXPECT_EQ(Main->GetStatusText(TfmKLVMain::StatusOperation), Cp1251("Найдено совпадений: 4, в файлах: 2"));

@@ -186,4 +186,3 @@ void TfmKLVMain::SaveMainFormPlacement() {
     // The next start takes the placement stored before.
   }
 }
-

@@ -92,9 +92,9 @@ void TfmKLVMain::BuildToolsCommands() {
   KlvExporterHTML = new TKlvExporterHTML(this);
   KlvExporterRTF = new TKlvExporterRTF(this);
   KlvExporterTeX = new TKlvExporterTeX(this);
-  for (TKlvCustomExporter* E : {static_cast<TKlvCustomExporter*>(KlvExporterHTML),
-                                static_cast<TKlvCustomExporter*>(KlvExporterRTF),
-                                static_cast<TKlvCustomExporter*>(KlvExporterTeX)})
+  for (TKlvCustomExporter* E :
+       {static_cast<TKlvCustomExporter*>(KlvExporterHTML), static_cast<TKlvCustomExporter*>(KlvExporterRTF),
+        static_cast<TKlvCustomExporter*>(KlvExporterTeX)})
     SetUpCopyExporter(E);
 
   // One "Выделенный текст" for every command on the selection: the indent commands join

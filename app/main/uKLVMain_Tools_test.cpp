@@ -71,15 +71,14 @@ TEST_F(ToolsTest, EachToolRewritesTheSelectionUndoablyAndKeepsItSelected) {
     std::string Text;    // Windows-1251 in the document
     std::string Select;  // the part of Text selected (its first occurrence)
     TAction* TfmKLVMain::*Action;
-    const char* Option;  // the dialog's choice: an option's name, "" the proposal, null no dialog
+    const char* Option;    // the dialog's choice: an option's name, "" the proposal, null no dialog
     const char* Expected;  // the whole text afterwards (UTF-8)
     const char* Selected;  // the selection afterwards
   };
   const TToolCase Cases[] = {
       {"Translit", "a.txt", Cp1251("x Щука y"), Cp1251("Щука"), &M::kdRus2Eng, nullptr, "x SHuka y", "SHuka"},
       {"LayoutToRussian", "a.txt", "ghbdtn!", "ghbdtn", &M::kdChangeLayout2Rus, nullptr, "привет!", "привет"},
-      {"LayoutToEnglish", "a.txt", Cp1251("руддщ"), Cp1251("руддщ"), &M::kdChangeLayout2Eng, nullptr, "hello",
-       "hello"},
+      {"LayoutToEnglish", "a.txt", Cp1251("руддщ"), Cp1251("руддщ"), &M::kdChangeLayout2Eng, nullptr, "hello", "hello"},
       {"CommentJs", "a.js", "a = 1;\r\nb = 2;", "a = 1;\r\nb = 2;", &M::kdComment, "", "//a = 1;\r\n//b = 2;",
        "//a = 1;\r\n//b = 2;"},
       {"CommentPhpBlock", "a.php", "echo 1;", "echo 1;", &M::kdComment, "", "/*echo 1;*/", "/*echo 1;*/"},
@@ -93,12 +92,12 @@ TEST_F(ToolsTest, EachToolRewritesTheSelectionUndoablyAndKeepsItSelected) {
        "a &#1025;&#1078; b", "&#1025;&#1078;"},
       {"CaseUpper", "a.txt", Cp1251("ёлка tree"), Cp1251("ёлка"), &M::kdChangeTextCase, "", "ЁЛКА tree", "ЁЛКА"},
       {"CaseLower", "a.txt", Cp1251("ЁЛКА"), Cp1251("ЁЛКА"), &M::kdChangeTextCase, "rbLower", "ёлка", "ёлка"},
-      {"CaseReverse", "a.txt", Cp1251("Ёлка Tree"), Cp1251("Ёлка Tree"), &M::kdChangeTextCase, "rbReverse",
-       "ёЛКА tREE", "ёЛКА tREE"},
+      {"CaseReverse", "a.txt", Cp1251("Ёлка Tree"), Cp1251("Ёлка Tree"), &M::kdChangeTextCase, "rbReverse", "ёЛКА tREE",
+       "ёЛКА tREE"},
       {"CaseWords", "a.txt", Cp1251("привет, мир"), Cp1251("привет, мир"), &M::kdChangeTextCase, "rbWords",
        "Привет, Мир", "Привет, Мир"},
-      {"CaseSentences", "a.txt", Cp1251("да. нет"), Cp1251("да. нет"), &M::kdChangeTextCase, "rbSentences",
-       "Да. Нет", "Да. Нет"},
+      {"CaseSentences", "a.txt", Cp1251("да. нет"), Cp1251("да. нет"), &M::kdChangeTextCase, "rbSentences", "Да. Нет",
+       "Да. Нет"},
       {"CaseTagsUpper", "a.html", "<p class=x>t</p>", "<p class=x>t</p>", &M::kdChangeTextCase, "rbTagsUpper",
        "<P class=x>t</P>", "<P class=x>t</P>"},
       {"CaseTagsLower", "a.html", "<DIV>", "<DIV>", &M::kdChangeTextCase, "rbTagsLower", "<div>", "<div>"},
@@ -198,8 +197,7 @@ TEST_F(ToolsTest, WithoutASelectionNothingChangesAndNoDialogOpens) {
   TfmEditor* E = Main->OpenDocument(false, Make("n.txt", "ghbdtn"), 0, true, "");
   E->seEditor->SetSelStart(2);
   E->seEditor->SetSelLength(0);
-  for (TAction* A : {Main->kdRus2Eng, Main->kdChangeLayout2Rus, Main->kdChangeLayout2Eng})
-    A->Execute();
+  for (TAction* A : {Main->kdRus2Eng, Main->kdChangeLayout2Rus, Main->kdChangeLayout2Eng}) A->Execute();
   for (TAction* A : {Main->kdComment, Main->kdRecode, Main->kdChangeTextCase})
     EXPECT_FALSE(RunWithDialog(A, Esc)) << A->GetName();
   EXPECT_EQ(E->seEditor->GetAllText(), "ghbdtn");

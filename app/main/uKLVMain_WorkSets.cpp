@@ -50,8 +50,8 @@ bool TfmKLVMain::SaveWorkingSet(const std::string& FileName, bool Silent) {
     if (!Ed->seEditor) continue;
     const std::string Key = Ed->GetDocumentName();
     if (IsUntitled(Key)) continue;
-    Entries.push_back(TWorkingSetEntry{Key, Ed->seEditor->GetSelStart(), Ed->seEditor->GetSelLength(), Ed->FileEncoding, {},
-                                       Ed == Active});
+    Entries.push_back(TWorkingSetEntry{
+        Key, Ed->seEditor->GetSelStart(), Ed->seEditor->GetSelLength(), Ed->FileEncoding, {}, Ed == Active});
   }
   if (Entries.empty()) {
     if (FileName == LastWorkingSetFile() && FileExists(FileName)) DeleteFile(FileName);

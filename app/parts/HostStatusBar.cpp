@@ -90,7 +90,7 @@ void THostStatusBar::EndOperation() {
 std::string THostStatusBar::ReportLine() const {
   std::string L = "statusbar";
   static const char* const Names[] = {"keys",     "operation", "progress", "caret", "insert",
-                                      "modified", "selection", "readonly", "hint",     "encoding"};
+                                      "modified", "selection", "readonly", "hint",  "encoding"};
   for (int I = 0; I < GetPanels()->Count() && I < int(std::size(Names)); ++I)
     if (I != piKeys && I != piProgress)
       L += std::string(" ") + Names[I] + "=[" + Panel(TPanelIndex(I))->GetText() + "]";

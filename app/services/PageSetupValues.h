@@ -20,10 +20,9 @@ struct TPageSetupValues {
 };
 
 // The value names in the order they are written.
-inline constexpr const char* kPageSetupValueNames[11] = {"Left",        "Right",           "Top",    "Bottom",
-                                                         "Gutter",      "LineNumbers",     "NumbersInMargin",
-                                                         "Colors",      "Highlight",       "Wrap",
-                                                         "Colontituls"};
+inline constexpr const char* kPageSetupValueNames[11] = {
+    "Left",   "Right",     "Top",  "Bottom",     "Gutter", "LineNumbers", "NumbersInMargin",
+    "Colors", "Highlight", "Wrap", "Colontituls"};
 
 // The largest margin a field can hold (three digits).
 constexpr int32_t kMaxMarginMM = 999;

@@ -21,8 +21,8 @@ class TPreviewEngineFake : public IPreviewEngine {
   struct TCall {
     std::string Kind;  // "CreateView", "Navigate", "LoadHtml", "Stop", "Reload", "Find", ...
     int32_t View = 0;
-    std::string Text;  // the address, the HTML text, the find text, the printer or PDF file
-    std::string Extra; // LoadHtml's base address, "bypass" for a navigation past the cache
+    std::string Text;   // the address, the HTML text, the find text, the printer or PDF file
+    std::string Extra;  // LoadHtml's base address, "bypass" for a navigation past the cache
   };
 
   bool IsAvailable = true;
@@ -68,8 +68,8 @@ class TPreviewEngineFake : public IPreviewEngine {
   }
   int32_t Print(int32_t View, const TPreviewPrintTarget& Target) override {
     const int32_t Request = ++FLastRequest;
-    Calls.push_back({"Print", View, Target.Printer.empty() ? Target.PdfFile : Target.Printer,
-                     Target.Preview ? "preview" : ""});
+    Calls.push_back(
+        {"Print", View, Target.Printer.empty() ? Target.PdfFile : Target.Printer, Target.Preview ? "preview" : ""});
     const bool Ok = PrintOk;
     const std::string Error = PrintError;
     Queue(View, [Request, Ok, Error](IPreviewSink& S) { S.PreviewPrinted(Request, Ok, Error); });

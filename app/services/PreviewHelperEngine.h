@@ -28,8 +28,8 @@ namespace klv::app {
 class TPreviewHelperEngine : public IPreviewEngine {
  public:
   struct TOptions {
-    std::string HelperPath;               // the program to start
-    std::vector<std::string> ExtraArgs;   // after the channel's argument
+    std::string HelperPath;              // the program to start
+    std::vector<std::string> ExtraArgs;  // after the channel's argument
     // Commands waiting for a helper that does not read: past this many bytes the helper is
     // taken for hung, killed, and its views lost.
     size_t MaxQueuedBytes = size_t{96} << 20;

@@ -93,8 +93,9 @@ class PreviewHelperX11Test : public ::testing::Test {
 };
 
 TEST_F(PreviewHelperX11Test, ALocalPageLoadsInAnEmbeddedViewAndPrintsToAWholePdf) {
-  const std::string Html = "<html><head><meta charset=\"utf-8\"></head><body><h1 style=\"color:red\">"
-                           "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82</h1><p>page</p></body></html>\n";
+  const std::string Html =
+      "<html><head><meta charset=\"utf-8\"></head><body><h1 style=\"color:red\">"
+      "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82</h1><p>page</p></body></html>\n";
   const fs::path Page = Folder / "page.html";
   std::ofstream(Page, std::ios::binary) << Html;
   const std::string Url = "file://" + Page.string();
@@ -136,7 +137,8 @@ TEST_F(PreviewHelperX11Test, ALocalPageLoadsInAnEmbeddedViewAndPrintsToAWholePdf
   EXPECT_TRUE(Sink.PrintOk) << Sink.PrintError;
   EXPECT_EQ(ReadFile(Pdf).substr(0, 5), "%PDF-");
   const platform::RunResult Text = platform::RunCaptured({"pdftotext", Pdf.string(), "-"});
-  if (Text.Started) EXPECT_NE(Text.Out.find("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"), std::string::npos) << Text.Out;
+  if (Text.Started)
+    EXPECT_NE(Text.Out.find("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"), std::string::npos) << Text.Out;
   for (const auto& Entry : fs::directory_iterator(Folder))
     EXPECT_EQ(Entry.path().filename().string().find(".part-"), std::string::npos) << "a temporary file was left";
 
@@ -194,7 +196,8 @@ TEST_F(PreviewHelperX11Test, AHelperKilledMidWayIsLostAndTheNextViewLoads) {
   };
   const TCase Cases[] = {
       {"during a load", [&](TPreviewHelperEngine& E, int32_t View) { E.Navigate(View, Url, true, ""); }},
-      {"during a print", [&](TPreviewHelperEngine& E, int32_t View) {
+      {"during a print",
+       [&](TPreviewHelperEngine& E, int32_t View) {
          E.Print(View, TPreviewPrintTarget{"", (Folder / "out.pdf").string(), false});
        }},
   };

@@ -299,8 +299,8 @@ class HeadlessBackend final : public Backend {
   std::vector<NativeMonitor> monitors_;
   std::map<HWND, int> opacity_;
   std::map<HWND, CursorShape> cursorShapes_;  // the cursor last set for each window
-  HWND grab_ = nullptr;                        // the window holding the pointer grab
-  SIZE screenImageSize_{0, 0};                 // what other programs show on the screen
+  HWND grab_ = nullptr;                       // the window holding the pointer grab
+  SIZE screenImageSize_{0, 0};                // what other programs show on the screen
   std::vector<COLORREF> screenImage_;
   SIZE screen_;
   POINT cursor_{0, 0};
@@ -316,7 +316,7 @@ class HeadlessBackend final : public Backend {
   std::string managerSaved_;
   int beeps_ = 0;
   int activationRequests_ = 0;  // the window manager asked to focus one of our windows
-  Region overlay_;  // the screen overlay as last shown
+  Region overlay_;              // the screen overlay as last shown
   int overlayShows_ = 0;
   int reads_ = 0;
   ClipboardRead readResult_ = ClipboardRead::Ok;

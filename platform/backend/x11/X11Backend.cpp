@@ -1391,8 +1391,7 @@ void X11Backend::GrabPointer(HWND hwnd) {
 }
 
 bool X11Backend::ReadScreenPixel(POINT pt, COLORREF& color) {
-  if (pt.x < 0 || pt.y < 0 || pt.x >= DisplayWidth(dpy_, screen_) || pt.y >= DisplayHeight(dpy_, screen_))
-    return false;
+  if (pt.x < 0 || pt.y < 0 || pt.x >= DisplayWidth(dpy_, screen_) || pt.y >= DisplayHeight(dpy_, screen_)) return false;
   // The root window's pixel is what the screen shows there, whichever program drew it.
   XImage* img = XGetImage(dpy_, root_, pt.x, pt.y, 1, 1, AllPlanes, ZPixmap);
   if (!img) return false;
@@ -1537,8 +1536,8 @@ void X11Backend::DispatchKey(XKeyEvent& ev, bool down) {
   // The modifiers as the event says they are held. A release the user gave another
   // program's window (an embedded page that went away while Ctrl was held) never reached
   // us, and a modifier left down would make the next F9 a Ctrl+F9.
-  const bool modifier = key.vk == VK_SHIFT || key.vk == VK_CONTROL || key.vk == VK_MENU ||
-                        (key.vk >= VK_LSHIFT && key.vk <= VK_RMENU);
+  const bool modifier =
+      key.vk == VK_SHIFT || key.vk == VK_CONTROL || key.vk == VK_MENU || (key.vk >= VK_LSHIFT && key.vk <= VK_RMENU);
   // (AltGr held is Ctrl with Alt for us, whatever the event's Control and Mod1 say.)
   if (down && !modifier && !(ev.state & level3Mask_)) {
     static constexpr struct {
@@ -1546,7 +1545,8 @@ void X11Backend::DispatchKey(XKeyEvent& ev, bool down) {
       UINT vk, scan;
     } kHeld[] = {{ShiftMask, VK_SHIFT, 0x2A}, {ControlMask, VK_CONTROL, 0x1D}, {Mod1Mask, VK_MENU, 0x38}};
     for (const auto& m : kHeld)
-      if (!(ev.state & m.mask) && (GetAsyncKeyState(int(m.vk)) & 0x8000)) input::KeyEvent(m.vk, m.scan, false, false, t);
+      if (!(ev.state & m.mask) && (GetAsyncKeyState(int(m.vk)) & 0x8000))
+        input::KeyEvent(m.vk, m.scan, false, false, t);
   }
   if (down)
     downKeys_[kc] = key;

@@ -186,16 +186,16 @@ class X11Backend final : public Backend {
     HWND top = nullptr;
     Window xwin = 0;
     Window client = 0;
-    bool embedded = false;       // XEMBED_EMBEDDED_NOTIFY sent to `client`
-    bool clientWants = true;     // _XEMBED_INFO's XEMBED_MAPPED (true when it has none)
-    bool clientMapped = false;   // we mapped the client
-    bool hostMapped = false;     // we mapped the host
-    RECT rect{0, 0, 0, 0};       // in the top-level window
-    std::vector<RECT> shown;     // what shows of it, host coordinates
-    bool focused = false;        // the control has our focus
-    bool active = false;         // its top-level window is active
-    bool modal = false;          // its top-level window is disabled
-    bool keysGrabbed = false;    // our keyboard grab on its top-level window, for a menu
+    bool embedded = false;      // XEMBED_EMBEDDED_NOTIFY sent to `client`
+    bool clientWants = true;    // _XEMBED_INFO's XEMBED_MAPPED (true when it has none)
+    bool clientMapped = false;  // we mapped the client
+    bool hostMapped = false;    // we mapped the host
+    RECT rect{0, 0, 0, 0};      // in the top-level window
+    std::vector<RECT> shown;    // what shows of it, host coordinates
+    bool focused = false;       // the control has our focus
+    bool active = false;        // its top-level window is active
+    bool modal = false;         // its top-level window is disabled
+    bool keysGrabbed = false;   // our keyboard grab on its top-level window, for a menu
   };
   // The XEmbed events of hosts and their clients; true when `ev` was one.
   bool DispatchForeign(XEvent& ev);
@@ -322,7 +322,7 @@ class X11Backend final : public Backend {
   Time lastTime_ = CurrentTime;
   int group_ = 0;
   std::vector<uintptr_t> groupLayouts_;
-  char32_t pendingDead_ = 0;                // the accent of a dead key waiting for the next key
+  char32_t pendingDead_ = 0;  // the accent of a dead key waiting for the next key
 
   // The input method of the locale (X11InputMethod.cpp): Compose sequences and dead keys by
   // the locale's tables, or a server (IBus, fcitx) through XIM. One input context per

@@ -871,8 +871,11 @@ TEST_F(X11BackendTest, ScreenPixelsOfOtherProgramsAreReadAndThePointerGrabHolds)
   XMapRaised(peer_, other);
   XSync(peer_, False);
   COLORREF color = 0;
-  EXPECT_TRUE(WaitFor([&] { return backend_->ReadScreenPixel(POINT{70, 70}, color) && color == RGB(0xAB, 0x12, 0xCD); },
-                      [&] { Pump(1); }))
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return backend_->ReadScreenPixel(POINT{70, 70}, color) && color == RGB(0xAB, 0x12, 0xCD);
+      },
+      [&] { Pump(1); }))
       << std::hex << color;
   EXPECT_FALSE(backend_->ReadScreenPixel(POINT{-1, 10}, color));
   EXPECT_FALSE(backend_->ReadScreenPixel(POINT{100000, 10}, color));
@@ -921,7 +924,11 @@ TEST_F(X11BackendTest, AnotherProgramsDropTargetOverOursIsFoundWhereItShows) {
   XChangeProperty(peer_, other, aware, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&version), 1);
   XMapRaised(peer_, other);
   XSync(peer_, False);
-  EXPECT_TRUE(WaitFor([&] { return backend_->ForeignDropTargetAt(POINT{350, 250}); }, [&] { Pump(1); }))
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return backend_->ForeignDropTargetAt(POINT{350, 250});
+      },
+      [&] { Pump(1); }))
       << "the other program's window, over ours";
   EXPECT_TRUE(backend_->ForeignDropTargetAt(POINT{450, 300})) << "the other program's window alone";
   EXPECT_FALSE(backend_->ForeignDropTargetAt(POINT{100, 100})) << "our window";
@@ -929,7 +936,11 @@ TEST_F(X11BackendTest, AnotherProgramsDropTargetOverOursIsFoundWhereItShows) {
 
   XUnmapWindow(peer_, other);
   XSync(peer_, False);
-  EXPECT_TRUE(WaitFor([&] { return !backend_->ForeignDropTargetAt(POINT{350, 250}); }, [&] { Pump(1); }))
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return !backend_->ForeignDropTargetAt(POINT{350, 250});
+      },
+      [&] { Pump(1); }))
       << "ours shows again";
   XDestroyWindow(peer_, other);
   XSync(peer_, False);

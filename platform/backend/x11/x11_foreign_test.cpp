@@ -289,8 +289,8 @@ class X11Foreign : public ::testing::Test {
       int format = 0;
       unsigned long n = 0, after = 0;
       unsigned char* data = nullptr;
-      if (XGetWindowProperty(client_->D(), children[i], name, 0, 64, False, AnyPropertyType, &type, &format, &n,
-                             &after, &data) == Success &&
+      if (XGetWindowProperty(client_->D(), children[i], name, 0, 64, False, AnyPropertyType, &type, &format, &n, &after,
+                             &data) == Success &&
           data) {
         if (std::string(reinterpret_cast<char*>(data), n) == title) found = children[i];
         XFree(data);
@@ -804,8 +804,8 @@ TEST(ForeignHostHeadless, NoNativeChildWindowsNoHost) {
   RegisterTestClasses();
   HWND top = CreateWindowEx(0, "KlvTestWnd", "headless", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 150, nullptr,
                             nullptr, nullptr, nullptr);
-  HWND control = CreateWindowEx(0, "KlvTestWnd", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 80, top, nullptr, nullptr,
-                                nullptr);
+  HWND control =
+      CreateWindowEx(0, "KlvTestWnd", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 80, top, nullptr, nullptr, nullptr);
   EXPECT_EQ(AttachForeignHost(control), 0u);
   EXPECT_FALSE(ForeignWindowEmbedded(control));
   EXPECT_EQ(AttachForeignHost(top), 0u) << "a top-level window is no control";
