@@ -293,17 +293,26 @@ TEST_P(RenameNoReplaceTest, MovesEachKindToAFreeNameAndLeavesATakenOneAlone) {
 TEST_P(RenameNoReplaceTest, AFileCreatedAtTheTargetMeanwhileIsNeverReplaced) {
   const std::string From = At("moving"), To = At("contested");
   int CreatorWins = 0, RenameWins = 0;
-  for (int Round = 0; Round < 400; ++Round) {
+  // On a loaded machine one side can win every round for a while: each round holds one side
+  // back a little, by turns and by a growing amount, and the rounds go on (within a bound)
+  // until each side has won once.
+  for (int Round = 0; Round < 4000 && (Round < 400 || CreatorWins == 0 || RenameWins == 0); ++Round) {
     ASSERT_TRUE(Put(From, "moved"));
     std::atomic<int> Ready{0};
     bool Created = false;
+    const int HoldBack = (Round / 2) % 64;
+    const auto Spin = [](int Times) {
+      for (int I = 0; I < Times; ++I) std::this_thread::yield();
+    };
     std::thread Creator([&] {
       Ready.fetch_add(1);
       while (Ready.load() < 2) std::this_thread::yield();
+      if (Round % 2 == 0) Spin(HoldBack);
       Created = Put(To, "created");
     });
     Ready.fetch_add(1);
     while (Ready.load() < 2) std::this_thread::yield();
+    if (Round % 2 == 1) Spin(HoldBack);
     const bool Renamed = RenameNoReplace(From, To) == 0;
     Creator.join();
     ASSERT_NE(Created, Renamed) << "round " << Round;
