@@ -153,7 +153,7 @@ seed=$(cmp_home)
 cmp_php_file "$CMP_WORK/small.php" 30000
 cmp_in_home "$seed" "$kelvora" "$CMP_WORK/small.php" &
 seed_pid=$!
-CMP_PIDS+=("$seed_pid")
+cmp_track "$seed_pid"
 sleep 2
 cmp_settle "$seed_pid" 1000 60000
 python3 "$CMP_HERE/../scripts/x-close-window.py" "$(xdotool search --name '^Kelvora - \[' | tail -n 1)"
@@ -235,7 +235,7 @@ one() {
   line=$(cmp_in_home "$home" "$probe" --title "$title" --region $region --rows 60 --timeout-ms "$limit" \
     --pid-file "$CMP_WORK/pid" ${shots:+--shot "$shots/$size-$prog-first.ppm"} -- taskset -c "$cores" "${cmd[@]}" "$file")
   pid=$(cat "$CMP_WORK/pid")
-  CMP_PIDS+=("$pid")
+  cmp_track "$pid"
   first=${line#first_screen_ms=}
   first=${first%% *}
   wid=${line#*window=}

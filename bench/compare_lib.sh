@@ -11,9 +11,33 @@ CMP_XVFB=""
 CMP_PIDS=()
 CMP_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
+# A process's start time (clock ticks after boot), empty once it is gone: with the system's
+# 32,768 process numbers a busy machine gives a number out again within minutes, so a
+# number alone may name someone else's process by the time it is killed.
+cmp_start_time() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  stat=${stat##*) }
+  set -- $stat
+  echo "${20}"
+}
+# cmp_track PID: the process is killed at the end if it is still the same process.
+cmp_track() {
+  local t
+  t=$(cmp_start_time "$1")
+  [ -n "$t" ] && CMP_PIDS+=("$1:$t")
+  return 0
+}
+# cmp_kill_same SIGNAL PID:START: signals the process only while it is the one tracked.
+cmp_kill_same() {
+  local pid=${2%%:*} t=${2#*:}
+  [ "$(cmp_start_time "$pid")" = "$t" ] && kill "$1" "$pid" 2>/dev/null
+  return 0
+}
+
 cmp_cleanup() {
   local p
-  for p in "${CMP_PIDS[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${CMP_PIDS[@]}"; do cmp_kill_same -TERM "$p"; done
   [ -n "$CMP_XVFB" ] && kill "$CMP_XVFB" 2>/dev/null
   [ -n "$CMP_WORK" ] && rm -rf "$CMP_WORK"
 }
@@ -177,9 +201,11 @@ cmp_settle() {
 # cmp_stop PID: ends a program started for a measurement (a peer that asks about its changed
 # document is not waited for).
 cmp_stop() {
-  local pid=$1 _
+  local pid=$1 t _
+  t=$(cmp_start_time "$pid")
+  [ -n "$t" ] || return 0
   kill "$pid" 2>/dev/null
-  for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null
-  for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  for _ in $(seq 20); do [ "$(cmp_start_time "$pid")" = "$t" ] || return 0; sleep 0.1; done
+  cmp_kill_same -9 "$pid:$t"
+  for _ in $(seq 20); do [ "$(cmp_start_time "$pid")" = "$t" ] || return 0; sleep 0.1; done
 }

@@ -11,11 +11,22 @@ WM_PID=""
 APP_PIDS=()
 FAILED=0
 
+# e2e_ours PID: true while PID is still a child of this script. A child that ended gives
+# its number back, and with the system's 32,768 numbers a busy machine hands it to another
+# process within minutes: a kill by number alone may end someone else's process.
+e2e_ours() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  set -- $stat
+  [ "$2" = "$$" ]
+}
+
 e2e_cleanup() {
   local p
-  for p in "${APP_PIDS[@]}"; do [ -n "$p" ] && kill "$p" 2>/dev/null; done
-  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  for p in "${APP_PIDS[@]}"; do [ -n "$p" ] && e2e_ours "$p" && kill "$p" 2>/dev/null; done
+  [ -n "$WM_PID" ] && e2e_ours "$WM_PID" && kill "$WM_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && e2e_ours "$XVFB_PID" && kill "$XVFB_PID" 2>/dev/null
   for p in "${APP_PIDS[@]}"; do [ -n "$p" ] && wait "$p" 2>/dev/null; done
   [ -n "$WM_PID" ] && wait "$WM_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && wait "$XVFB_PID" 2>/dev/null
