@@ -45,6 +45,7 @@
 #include "app/dialogs/uCompareFiles.h"
 #include "app/dialogs/uInterface.h"
 #include "app/document/uEditorHost.h"
+#include "app/main/uKLVMainRoutines.h"
 #include "app/services/KLVProgram.h"
 
 class TfmEditor;

@@ -40,12 +40,6 @@ std::string PathKey(const std::string& Name) { return ExpandFileName(ReplaceSlas
 
 }  // namespace
 
-std::string UntitledCaption(int32_t Number) { return Cp1251("Документ ") + std::to_string(Number); }
-
-bool IsUntitledKey(const std::string& Key) {
-  return Key.find('\\') == std::string::npos && Key.find('/') == std::string::npos;
-}
-
 std::vector<TfmEditor*> TfmKLVMain::EditorList() const {
   std::vector<TfmEditor*> L;
   L.reserve(size_t(GetMDIChildCount()));
@@ -524,14 +518,6 @@ void TfmKLVMain::lbFilesListClick(TObject*) {
   ActivateEditor(lbFilesList->GetItems()->Get(lbFilesList->GetItemIndex()), false);
 }
 
-std::string FilesListRowName(const std::string& Key, std::string& Folder) {
-  Folder.clear();
-  if (TfmKLVMain::IsUntitled(Key)) return Key;
-  const size_t Slash = Key.find_last_of("/\\");
-  Folder = Slash == 0 ? Key.substr(0, 1) : Key.substr(0, Slash);
-  return Key.substr(Slash + 1);
-}
-
 void TfmKLVMain::lbFilesListDrawItem(TObject*, int32_t Index, TRect R) {
   if (!lbFilesList || Index < 0 || Index >= lbFilesList->GetItems()->GetCount()) return;
   std::string Folder;
@@ -557,5 +543,3 @@ void TfmKLVMain::lbFilesListDrawItem(TObject*, int32_t Index, TRect R) {
   }
   SelectObject(DC, OldFont);
 }
-
-bool IsReadOnlyFile(const std::string& Path) { return FileIsWriteProtected(Path); }

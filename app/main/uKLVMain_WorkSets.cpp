@@ -154,25 +154,3 @@ void TfmKLVMain::kdLoadWGClick(TObject*) {
   Dialog->AfterConstruction();
   Dialog->ShowModal();
 }
-
-std::string WorkingSetsFolder() { return DataFolder() + "/WG"; }
-
-std::string LastWorkingSetFile() { return WorkingSetsFolder() + "/" + Cp1251("Последний рабочий набор") + ".wg"; }
-
-void ListWorkingSets(TStrings* List) {
-  List->Clear();
-  const auto Native = klv::platform::NativePath(WorkingSetsFolder());
-  std::error_code Err;
-  if (!Native || !std::filesystem::is_directory(*Native, Err)) return;
-  std::vector<std::string> Names;
-  for (const auto& Entry : std::filesystem::directory_iterator(*Native, Err)) {
-    if (!Entry.is_regular_file(Err) || Entry.path().extension() != ".wg") continue;
-    const auto Name = klv::platform::PathFromNative(Entry.path().filename().string());
-    if (!Name) continue;  // not a name of ours
-    Names.push_back(Name->substr(0, Name->find('.')));
-  }
-  std::sort(Names.begin(), Names.end());
-  const std::string Last = Cp1251("Последний рабочий набор");
-  for (const std::string& N : Names)
-    if (N != Last) List->Add(N);
-}

@@ -1,9 +1,10 @@
 // The program's free routines and constants, below its windows: the main window's hand-off
 // message, the registry folder of the settings, the trace of the life cycle, the command
-// line, the program's and the data folder, the version, the single-instance hand-off, the
-// documents' names, the auto-save copies' names and the working sets' folder. The main
-// window's sources implement them (each routine names its source); the dialogs and the
-// document window include this header instead of the main window's. Texts are
+// line, the program's and the data folder, the version, the program's title, the
+// documents' names and the working sets' folder (implemented in KLVProgram.cpp). The
+// dialogs and the document window include this header instead of the main window's; the
+// routines that need the main window itself (the main block, the single-instance hand-off,
+// the auto-save copies' names) are declared in app/main/uKLVMainRoutines.h. Texts are
 // Windows-1251.
 #pragma once
 
@@ -35,9 +36,10 @@ using TAppTraceSink = std::function<void(std::string_view Step)>;
 void SetAppTraceSink(TAppTraceSink Sink);
 void AppTrace(std::string_view Step);
 
-// ---- Free routines of the life cycle (uKLVMain.cpp) ----
-// The program's main block: the splash, the main window, its placement, the message loop.
-int KelvoraMain(int argc, char** argv);
+// ---- The life cycle ----
+// KLV_START_TRACE=1 in the environment: each step of the trace to standard error with the
+// monotonic clock's milliseconds (nothing when a sink is set already).
+void TraceStepsToStandardError();
 // The command line as the program was started (ParamStr(0) the program, 1.. the
 // parameters, Windows-1251); set by the main block, by tests through SetProgramArguments.
 void SetProgramArguments(const std::vector<std::string>& Args);
@@ -60,37 +62,14 @@ void ResetLayoutKeys();
 void StoreAppVersion();
 std::string GetFileVersion();
 
-// ---- Free routines of the other topics ----
-// False when another copy runs and has been handed this copy's command line: this copy
-// then ends without showing anything.
-bool CheckSingleInstance();                      // uKLVMain_Instance.cpp
-std::string JoinCommandLine();                   // uKLVMain_Instance.cpp
-void WriteFilesToOpen(const std::string& Path);  // uKLVMain_Instance.cpp
-std::string TakeFileToOpen();                    // uKLVMain_Instance.cpp
-// The files a command line names, resolved in Folder (the joined text first, then each
-// argument); with Missing, the arguments that name no file that can be read instead (none
-// when the joined text names one): missing, not a regular file, or without read access.
-std::vector<std::string> HandOffPaths(const std::string& Folder, const std::vector<std::string>& Args,
-                                      bool Missing = false);  // uKLVMain_Instance.cpp
-// Says in one message box that the files Paths name could not be opened (nothing for none),
-// under Heading (by default, the command line's).
-void TellFilesNotOpened(const std::vector<std::string>& Paths,
-                        const std::string& Heading = {});  // uKLVMain_Instance.cpp
-// A regular file this process may read: one that OpenDocument can open without a word.
-bool CanOpenFile(const std::string& Path);     // uKLVMain_Instance.cpp
-bool IsReadOnlyFile(const std::string& Path);  // uKLVMain_Documents.cpp
-std::string UntitledCaption(int32_t Number);   // uKLVMain_Documents.cpp
+// ---- The documents' names and the working sets ----
+bool IsReadOnlyFile(const std::string& Path);
+std::string UntitledCaption(int32_t Number);
 // A document key without a folder: an untitled document's caption (else a file's path).
-bool IsUntitledKey(const std::string& Key);  // uKLVMain_Documents.cpp
+bool IsUntitledKey(const std::string& Key);
 // What a row of the open-documents list shows of a key: the file name, and the folder
 // (empty for an untitled document).
-std::string FilesListRowName(const std::string& Key, std::string& Folder);  // uKLVMain_Documents.cpp
-std::string AutoSaveFolder();                                               // uKLVMain_AutoSave.cpp
-std::string AutoSaveName(const std::string& Key);                           // uKLVMain_AutoSave.cpp
-std::string DocumentNameFromAutoSave(const std::string& Copy);
-// Tests: the auto-save copies' owner, as if another run of the program ("" for this one).
-void SetAutoSaveOwnerForTests(const std::string& Owner);  // uKLVMain_AutoSave.cpp
-std::string WorkingSetsFolder();                          // uKLVMain_WorkSets.cpp
-void ListWorkingSets(TStrings* List);                     // uKLVMain_WorkSets.cpp
-bool IsValidSetName(const std::string& Name);             // uKLVMain_WorkSets.cpp
-std::string LastWorkingSetFile();                         // uKLVMain_WorkSets.cpp
+std::string FilesListRowName(const std::string& Key, std::string& Folder);
+std::string WorkingSetsFolder();
+void ListWorkingSets(TStrings* List);
+std::string LastWorkingSetFile();
