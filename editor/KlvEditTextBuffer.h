@@ -131,6 +131,9 @@ class TKlvEditStringList : public TStrings {
   // Indexed property Ranges.
   intptr_t GetRange(int32_t Index) const;
   void PutRange(int32_t Index, intptr_t ARange);
+  // Bytes each line's range takes: 2 until a range does not fit in 16 bits (as a signed
+  // number), 4 until one does not fit in 32, then 8.
+  int32_t GetRangeSlotBytes() const { return FWideRanges != nullptr ? 8 : FRanges != nullptr ? 4 : 2; }
   // Indexed properties ExpandedStrings and ExpandedStringLengths.
   std::string GetExpandedString(int32_t Index) const;
   int32_t GetExpandedLength(int32_t Index) const;
