@@ -672,6 +672,12 @@ void TCustomKlvEdit::MeasureIdle(TObject*, bool& Done) {
   }
   const auto Deadline = std::chrono::steady_clock::now() + kMeasureStep;
   const int32_t Count = FLines->GetCount();
+  if (FMeasureNext == 0 || FLines->GetTabWidth() != FMeasureTabWidth) {
+    FMeasureNext = 0;
+    FMeasuredLongest = 0;
+    FMeasureStamp = FLines->GetTextStamp();
+    FMeasureTabWidth = FLines->GetTabWidth();
+  }
   int64_t Since = 0;
   while (!FLines->GetLongestLineBoundKnown() && FMeasureNext < Count) {
     FMeasuredLongest = std::max(FMeasuredLongest, FLines->GetExpandedLength(FMeasureNext));
@@ -685,9 +691,22 @@ void TCustomKlvEdit::MeasureIdle(TObject*, bool& Done) {
       }
     }
   }
-  // Every line has its length cached now (lines inserted meanwhile are measured here):
-  // the buffer's count is exact and cheap.
-  FLines->GetLongestLineBound();
+  // Lines written meanwhile are measured again, from the first of them: the lines before
+  // it are as they were measured. The longest measured is then at least every line's
+  // length (a line deleted meanwhile may have been longer: a bound need not be exact), and
+  // the buffer need not measure every line again (a line with tabs is measured anew each
+  // time: no expanded length is kept).
+  if (!FLines->GetLongestLineBoundKnown()) {
+    const int32_t Changed = FLines->FirstLineChangedSince(FMeasureStamp);
+    if (Changed < FLines->GetCount()) {
+      FMeasureNext = Changed;
+      FMeasureStamp = FLines->GetTextStamp();
+      if (FMeasureNext == 0) FMeasuredLongest = 0;
+      Done = false;
+      return;
+    }
+    FLines->SetLongestLineBound(FMeasuredLongest);
+  }
   FMeasureNext = 0;
   FMeasuredLongest = 0;
   UpdateScrollBars();

@@ -175,7 +175,7 @@ class TRecordSplitter {
           Last = Kind;
           Runs.push_back({static_cast<size_t>(Out - FRecords), Kind});
         }
-        *Out++ = TKlvEditStringRec{Len != 0 ? D + Start : nullptr, static_cast<int32_t>(Len), -1};
+        *Out++ = TKlvEditStringRec{Len != 0 ? D + Start : nullptr, static_cast<int32_t>(Len)};
         Empty += Len == 0;
         Start = Kind == lbsCRLF ? At + 2 : At + 1;
       }
@@ -226,7 +226,7 @@ class TRecordSplitter {
   }
   void Add(const char* Text, size_t Length) {
     if (FLines == FCap) Grow();
-    FRecords[FLines++] = TKlvEditStringRec{Length != 0 ? Text : nullptr, static_cast<int32_t>(Length), -1};
+    FRecords[FLines++] = TKlvEditStringRec{Length != 0 ? Text : nullptr, static_cast<int32_t>(Length)};
     FEmpty += Length == 0;
   }
   // Resizes the array to Slots records (at least the lines); a failed shrink keeps it. An
@@ -379,7 +379,7 @@ char* AppendBreak(char* P, TKlvLineBreakStyle S) {
 
 // --- TKlvEditStringList ------------------------------------------------------
 
-static_assert(sizeof(TKlvEditStringRec) == 16, "a line record is 16 bytes");
+static_assert(sizeof(TKlvEditStringRec) == 12 && alignof(TKlvEditStringRec) == 4, "a line record is 12 bytes");
 
 namespace {
 
@@ -974,7 +974,7 @@ void TKlvEditStringList::WidenRangesFor(intptr_t Range) {
 
 void TKlvEditStringList::InsertItem(int32_t Index, std::string_view S, TObject* AObject) {
   SpillPendingLoad();
-  TKlvEditStringRec Rec{nullptr, 0, -1};
+  TKlvEditStringRec Rec{nullptr, 0};
   SetRecText(Rec, S);
   {
     TScopeExit Release([&] { ReleaseText(Rec); });
@@ -1112,7 +1112,7 @@ void TKlvEditStringList::InsertLines(int32_t Index, int32_t NumLines) {
     // Room set aside beforehand (a text put in a step at a time) is kept.
     if (FCapacity < FCount + NumLines) SetCapacity(FCount + NumLines);
     if (Index < FCount) OpenSlots(Index, NumLines);
-    for (int32_t I = Index; I < Index + NumLines; ++I) InitSlot(I, TKlvEditStringRec{nullptr, 0, 0}, {}, 0, nullptr);
+    for (int32_t I = Index; I < Index + NumLines; ++I) InitSlot(I, TKlvEditStringRec{nullptr, 0}, {}, 0, nullptr);
     FCount += NumLines;
     TextChanged(Index);
     FIndexOfLongestLine = -1;
@@ -1224,15 +1224,11 @@ void TKlvEditStringList::PutView(int32_t Index, std::string_view S) {
 // A line got a new text (without a tab where StillNoTabs, so its length is its expanded
 // length): its tab state, the longest-line bound, then the report.
 void TKlvEditStringList::LineWritten(int32_t Index, bool StillNoTabs) {
-  TKlvEditStringRec& R = Rec(Index);
-  if (StillNoTabs) {
-    R.FExpandedLength = R.FLength;
-  } else {
+  if (!StillNoTabs) {
     TKlvLineFlags& F = Flags(Index);
     F.Exclude(lfHasTabs);
     F.Exclude(lfHasNoTabs);
     F.Include(lfLengthUnknown);
-    R.FExpandedLength = -1;
   }
   FIndexOfLongestLine = -1;
   RaiseLongestBound(Index);
@@ -1372,8 +1368,7 @@ void TKlvEditStringList::SetUpdateState(bool Updating) {
 
 namespace {
 
-void SetTabState(TKlvEditStringRec& Rec, TKlvLineFlags& Flags, int32_t Length, bool HasTabs) {
-  Rec.FExpandedLength = Length;
+void SetTabState(TKlvLineFlags& Flags, bool HasTabs) {
   Flags.Exclude(lfLengthUnknown);
   Flags.Exclude(lfHasTabs);
   Flags.Exclude(lfHasNoTabs);
@@ -1385,12 +1380,12 @@ void SetTabState(TKlvEditStringRec& Rec, TKlvLineFlags& Flags, int32_t Length, b
 std::string TKlvEditStringList::ExpandLine(int32_t Index) const {
   TKlvEditStringRec& L = Rec(Index);
   if (L.FLength == 0) {
-    SetTabState(L, Flags(Index), 0, false);
+    SetTabState(Flags(Index), false);
     return std::string();
   }
   bool HasTabs = false;
   std::string R = FConvertTabsProc(std::string_view(L.FText, static_cast<size_t>(L.FLength)), FTabWidth, HasTabs);
-  SetTabState(L, Flags(Index), static_cast<int32_t>(std::min<size_t>(R.size(), kMaxInt)), HasTabs);
+  SetTabState(Flags(Index), HasTabs);
   return R;
 }
 
@@ -1400,8 +1395,18 @@ int32_t TKlvEditStringList::UpdateExpandedLength(int32_t Index) const {
   bool HasTabs = false;
   const int32_t Len = klv::editor::ExpandedLengthAnyWidth(
       std::string_view(L.FText != nullptr ? L.FText : "", static_cast<size_t>(L.FLength)), FTabWidth, HasTabs);
-  SetTabState(L, Flags(Index), Len, HasTabs);
+  SetTabState(Flags(Index), HasTabs);
   return Len;
+}
+
+int32_t TKlvEditStringList::ExpandedLengthOf(int32_t Index) const {
+  const TKlvLineFlags F = Flags(Index);
+  if (F.Contains(lfLengthUnknown)) return UpdateExpandedLength(Index);
+  const TKlvEditStringRec& L = Rec(Index);
+  if (F.Contains(lfHasNoTabs) || L.FLength == 0) return L.FLength;
+  bool HasTabs = false;
+  return klv::editor::ExpandedLengthAnyWidth(std::string_view(L.FText, static_cast<size_t>(L.FLength)), FTabWidth,
+                                             HasTabs);
 }
 
 std::string TKlvEditStringList::GetExpandedString(int32_t Index) const {
@@ -1412,15 +1417,14 @@ std::string TKlvEditStringList::GetExpandedString(int32_t Index) const {
 
 int32_t TKlvEditStringList::GetExpandedLength(int32_t Index) const {
   if (Index < 0 || Index >= FCount) return 0;
-  if (Flags(Index).Contains(lfLengthUnknown)) return UpdateExpandedLength(Index);
-  return Rec(Index).FExpandedLength;
+  return ExpandedLengthOf(Index);
 }
 
 int32_t TKlvEditStringList::GetLongestLineLength() const {
   if (FIndexOfLongestLine < 0) {
     int32_t Best = 0;
     for (int32_t I = 0; I < FCount; ++I) {
-      const int32_t Len = Flags(I).Contains(lfLengthUnknown) ? UpdateExpandedLength(I) : Rec(I).FExpandedLength;
+      const int32_t Len = ExpandedLengthOf(I);
       if (Len > Best) {
         Best = Len;
         FIndexOfLongestLine = I;
@@ -1428,7 +1432,7 @@ int32_t TKlvEditStringList::GetLongestLineLength() const {
     }
   }
   const int32_t Longest =
-      FIndexOfLongestLine >= 0 && FIndexOfLongestLine < FCount ? Rec(FIndexOfLongestLine).FExpandedLength : 0;
+      FIndexOfLongestLine >= 0 && FIndexOfLongestLine < FCount ? ExpandedLengthOf(FIndexOfLongestLine) : 0;
   FLongestBound = Longest;  // exact now
   return Longest;
 }
@@ -1440,7 +1444,7 @@ int32_t TKlvEditStringList::GetLongestLineBound() const {
 
 void TKlvEditStringList::RaiseLongestBound(int32_t Index) const {
   if (FLongestBound < 0) return;
-  const int32_t Len = Flags(Index).Contains(lfLengthUnknown) ? UpdateExpandedLength(Index) : Rec(Index).FExpandedLength;
+  const int32_t Len = ExpandedLengthOf(Index);
   if (Len > FLongestBound) FLongestBound = Len;
 }
 
@@ -1451,7 +1455,6 @@ void TKlvEditStringList::SetTabWidth(int32_t Value) {
   FIndexOfLongestLine = -1;
   FLongestBound = -1;
   for (int32_t I = 0; I < FCount; ++I) {
-    FList[I].FExpandedLength = -1;
     FFlags[I].Exclude(lfHasNoTabs);
     FFlags[I].Include(lfLengthUnknown);
   }

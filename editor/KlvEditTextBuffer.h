@@ -8,6 +8,7 @@
 // of the text core need only this header.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -56,14 +57,17 @@ struct TKlvLineFlags {
 
 // One record per line: the text, counted bytes (NUL bytes allowed) that either belong
 // to the record or lie in the block the buffer last loaded, which it keeps while any
-// line still uses it (so loading a file copies no line), and the cached expanded
-// length. A line's flags, range and object live in arrays beside the records: a line
-// costs 19 bytes besides its text (21 once a range outside 16 bits was stored, 25 once
-// one outside 32 bits was, 8 more once any line carries an object).
-struct TKlvEditStringRec {
-  const char* FText;        // nullptr for an empty line
-  int32_t FLength;          // bytes of text
-  int32_t FExpandedLength;  // -1 or stale while lfLengthUnknown is set
+// line still uses it (so loading a file copies no line). A line's flags, range and
+// object live in arrays beside the records: a line costs 15 bytes besides its text (17
+// once a range outside 16 bits was stored, 21 once one outside 32 bits was, 8 more once
+// any line carries an object). Records are packed to 12 bytes: at a million lines and
+// more (a 40 MB source file) every byte of a record is a megabyte. The expanded length
+// is not kept: a line without tabs (lfHasNoTabs) is its own expanded form, and a line
+// with tabs is measured when asked, which costs a pass over its bytes, as building its
+// expanded text for painting does anyway.
+struct [[gnu::packed, gnu::aligned(4)]] TKlvEditStringRec {
+  const char* FText;  // nullptr for an empty line
+  int32_t FLength;    // bytes of text
 };
 
 // Sender, first line index, number of lines.
@@ -145,6 +149,11 @@ class TKlvEditStringList : public TStrings {
   int32_t GetLongestLineBound() const;
   // Whether GetLongestLineBound answers without measuring every line.
   bool GetLongestLineBoundKnown() const { return FLongestBound >= 0; }
+  // A bound the caller measured, at least the expanded length of every line in the
+  // current tab width (an edit control that measured the lines a step at a time while
+  // idle): GetLongestLineBound answers it, and raises it as lines are written, without
+  // measuring every line again.
+  void SetLongestLineBound(int32_t Bound) { FLongestBound = std::max(Bound, 0); }
   // The cached index of the longest line, -1 when not known.
   int32_t GetLongestLineIndex() const { return FIndexOfLongestLine; }
   // The line's flags (for the edit control's painting and for checks).
@@ -323,6 +332,8 @@ class TKlvEditStringList : public TStrings {
   void SetRecText(TKlvEditStringRec& Rec, std::string_view S);
   // Computes the line's expanded length and tab flags; returns the length.
   int32_t UpdateExpandedLength(int32_t Index) const;
+  // The line's expanded length: its length without tabs, else measured.
+  int32_t ExpandedLengthOf(int32_t Index) const;
   std::string ExpandLine(int32_t Index) const;
   // Replaces the arrays by these of Capacity slots (taken over, none used yet).
   void AdoptRecords(TKlvEditStringRec* Records, TKlvLineFlags* Flags, int16_t* Ranges, int32_t Capacity);
