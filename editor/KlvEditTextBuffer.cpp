@@ -524,6 +524,8 @@ void TKlvEditStringList::SwapLines(TKlvEditStringList& Other) {
   swap(FShiftsPending, Other.FShiftsPending);
   swap(FIndexOfLongestLine, Other.FIndexOfLongestLine);
   swap(FLongestBound, Other.FLongestBound);
+  swap(FMeasureNext, Other.FMeasureNext);
+  swap(FMeasuredLongest, Other.FMeasuredLongest);
   swap(FBlocks, Other.FBlocks);
   // The measured lengths came with the lines: measured again where the width differs.
   swap(FTabWidth, Other.FTabWidth);
@@ -872,6 +874,9 @@ void TKlvEditStringList::Unrotate() {
 
 void TKlvEditStringList::OpenSlots(int32_t Index, int32_t Count) {
   if (Index >= FCount || Count <= 0) return;
+  // The lines measured stay measured where they move to (the new ones are measured as
+  // they are written).
+  if (Index < FMeasureNext) FMeasureNext += Count;
   const int32_t C = int32_t{1} << FChunkShift, M = C - 1;
   const int32_t J = Index >> FChunkShift, Tail = FCount >> FChunkShift;
   if (Count >= C) Unrotate();
@@ -901,6 +906,7 @@ void TKlvEditStringList::OpenSlots(int32_t Index, int32_t Count) {
 
 void TKlvEditStringList::CloseSlots(int32_t Index, int32_t Count) {
   if (Count <= 0) return;
+  if (Index < FMeasureNext) FMeasureNext -= std::min(Count, FMeasureNext - Index);
   const int32_t C = int32_t{1} << FChunkShift, M = C - 1;
   const int32_t J = Index >> FChunkShift, Tail = FCount >> FChunkShift;
   if (Count >= C) Unrotate();
@@ -1185,6 +1191,9 @@ void TKlvEditStringList::Exchange(int32_t Index1, int32_t Index2) {
       FIndexOfLongestLine = Index2;
     else if (FIndexOfLongestLine == Index2)
       FIndexOfLongestLine = Index1;
+    // A line not yet measured may have come into the measured part.
+    RaiseLongestBound(Index1);
+    RaiseLongestBound(Index2);
   });
 }
 
@@ -1339,7 +1348,7 @@ void TKlvEditStringList::Clear() {
     });
   }
   FIndexOfLongestLine = -1;
-  FLongestBound = -1;
+  LoseLongestBound();
 }
 
 std::string TKlvEditStringList::GetTextStr() const {
@@ -1442,8 +1451,33 @@ int32_t TKlvEditStringList::GetLongestLineBound() const {
   return FLongestBound;
 }
 
+void TKlvEditStringList::LoseLongestBound() {
+  FLongestBound = -1;
+  FMeasureNext = 0;
+  FMeasuredLongest = 0;
+}
+
+bool TKlvEditStringList::MeasureLongestStep(std::chrono::steady_clock::time_point Deadline, int32_t MaxLines) {
+  int64_t Since = 0;
+  for (; FLongestBound < 0 && FMeasureNext < FCount && MaxLines > 0; --MaxLines) {
+    FMeasuredLongest = std::max(FMeasuredLongest, ExpandedLengthOf(FMeasureNext));
+    // The clock is read every few thousand lines, or after a long line.
+    Since += 1 + Rec(FMeasureNext++).FLength / 256;
+    if (Since >= 4096) {
+      Since = 0;
+      if (std::chrono::steady_clock::now() >= Deadline) break;
+    }
+  }
+  if (FLongestBound < 0 && FMeasureNext >= FCount) FLongestBound = FMeasuredLongest;
+  return FLongestBound >= 0;
+}
+
 void TKlvEditStringList::RaiseLongestBound(int32_t Index) const {
-  if (FLongestBound < 0) return;
+  if (FLongestBound < 0) {
+    // While the lines are measured a step at a time: one written in the measured part.
+    if (Index < FMeasureNext) FMeasuredLongest = std::max(FMeasuredLongest, ExpandedLengthOf(Index));
+    return;
+  }
   const int32_t Len = ExpandedLengthOf(Index);
   if (Len > FLongestBound) FLongestBound = Len;
 }
@@ -1453,7 +1487,7 @@ void TKlvEditStringList::SetTabWidth(int32_t Value) {
   FTabWidth = Value;
   FConvertTabsProc = ChooseTabConverterEx(Value);
   FIndexOfLongestLine = -1;
-  FLongestBound = -1;
+  LoseLongestBound();
   for (int32_t I = 0; I < FCount; ++I) {
     FFlags[I].Exclude(lfHasNoTabs);
     FFlags[I].Include(lfLengthUnknown);
@@ -1521,7 +1555,7 @@ void TKlvEditStringList::ReportLoadedLines() {
   }
   TextChanged(0);
   FIndexOfLongestLine = -1;
-  FLongestBound = -1;
+  LoseLongestBound();
   if (OnInserted) OnInserted(this, FCount - N, N);
 }
 
@@ -1585,7 +1619,7 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     AdoptRecords(Split.Release(), Flags.release(), Ranges.release(), static_cast<int32_t>(Slots));
     if (Split.LinesInBlock() > 0) AddBlock(std::move(Block), N, int64_t(Split.LinesInBlock()));
     FIndexOfLongestLine = -1;
-    FLongestBound = -1;
+    LoseLongestBound();
     FLineBreakStyle = Style;
     if (!Watched) {
       FCount = static_cast<int32_t>(Lines);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -149,11 +150,15 @@ class TKlvEditStringList : public TStrings {
   int32_t GetLongestLineBound() const;
   // Whether GetLongestLineBound answers without measuring every line.
   bool GetLongestLineBoundKnown() const { return FLongestBound >= 0; }
-  // A bound the caller measured, at least the expanded length of every line in the
-  // current tab width (an edit control that measured the lines a step at a time while
-  // idle): GetLongestLineBound answers it, and raises it as lines are written, without
-  // measuring every line again.
-  void SetLongestLineBound(int32_t Bound) { FLongestBound = std::max(Bound, 0); }
+  // Measures lines for GetLongestLineBound until Deadline (an edit control, a step at a
+  // time while the application idles): lines moved by inserts and deletes meanwhile stay
+  // measured, lines written in the measured part are measured as they are written. True
+  // once the bound is known. No expanded length is kept, so the lines are measured once
+  // this way rather than measured and then counted again.
+  // At most MaxLines are measured (tests take small steps).
+  bool MeasureLongestStep(std::chrono::steady_clock::time_point Deadline, int32_t MaxLines = INT32_MAX);
+  // The longest of the lines measured so far by MeasureLongestStep.
+  int32_t GetLongestMeasuredSoFar() const { return FMeasuredLongest; }
   // The cached index of the longest line, -1 when not known.
   int32_t GetLongestLineIndex() const { return FIndexOfLongestLine; }
   // The line's flags (for the edit control's painting and for checks).
@@ -389,6 +394,11 @@ class TKlvEditStringList : public TStrings {
   void FoldStartShifts() const;
   mutable int32_t FIndexOfLongestLine = -1;
   mutable int32_t FLongestBound = -1;  // -1: count at the next GetLongestLineBound
+  // While FLongestBound is -1: lines before FMeasureNext are measured, the longest of
+  // them (and of those written since) FMeasuredLongest.
+  int32_t FMeasureNext = 0;
+  mutable int32_t FMeasuredLongest = 0;
+  void LoseLongestBound();
   int32_t FTabWidth = 0;
   struct TPutChange {
     int32_t Index = -1, Prefix = 0, OldEnd = 0, NewEnd = 0;

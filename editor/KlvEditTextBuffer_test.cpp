@@ -986,7 +986,7 @@ TEST(KlvEditStringListTabs, ExpandedLengthsFollowEveryEditAsACountOfTheTextGives
     SCOPED_TRACE("step " + std::to_string(Step));
     const int32_t N = L.GetCount();
     const int32_t At = N > 0 ? int32_t(Rnd() % uint32_t(N)) : 0;
-    switch (Rnd() % 9) {
+    switch (Rnd() % 10) {
       case 0:
         if (N > 0) L.Put(At, Text());
         break;
@@ -1013,6 +1013,10 @@ TEST(KlvEditStringListTabs, ExpandedLengthsFollowEveryEditAsACountOfTheTextGives
       case 8:
         if (N > 0) L.InsertLines(At, 1 + int32_t(Rnd() % 3));
         break;
+      case 9:
+        // The bound measured a few lines at a time, between the edits.
+        L.MeasureLongestStep(std::chrono::steady_clock::now() + std::chrono::hours(1), 1 + int32_t(Rnd() % 4));
+        break;
     }
     int32_t Longest = 0;
     for (int32_t I = 0; I < L.GetCount(); ++I) {
@@ -1024,8 +1028,43 @@ TEST(KlvEditStringListTabs, ExpandedLengthsFollowEveryEditAsACountOfTheTextGives
       ASSERT_EQ(L.GetExpandedLength(I), Want) << "line " << I;
       Longest = std::max(Longest, Want);
     }
-    ASSERT_GE(L.GetLongestLineBound(), Longest);
-    if (Rnd() % 4 == 0) ASSERT_EQ(L.GetLongestLineLength(), Longest);
+    // Known (kept as lines are written, or measured in steps), the bound covers every line;
+    // asked while unknown, the buffer counts every line at once.
+    if (L.GetLongestLineBoundKnown() || Rnd() % 16 == 0) ASSERT_GE(L.GetLongestLineBound(), Longest);
+    if (Rnd() % 16 == 0) ASSERT_EQ(L.GetLongestLineLength(), Longest);
+  }
+}
+
+// The bound measured a few lines at a time while edits come between the steps: the
+// lines moved into the measured part, and those written there, count.
+TEST(KlvEditStringListTabs, BoundMeasuredInStepsCoversLinesMovedAndWrittenMeanwhile) {
+  const auto Far = std::chrono::steady_clock::now() + std::chrono::hours(1);
+  const struct {
+    const char* Name;
+    int32_t LongAt;  // where "\t\tlong" (20 columns) starts among short lines
+    std::function<void(TKlvEditStringList&)> Edit;
+    int32_t Want;
+  } Cases[] = {
+      {"a delete moves an unmeasured line into the measured part", 4, [](auto& L) { L.Delete(0); }, 20},
+      {"a block delete does", 6, [](auto& L) { L.DeleteLines(1, 3); }, 20},
+      {"an exchange does", 8, [](auto& L) { L.Exchange(1, 8); }, 20},
+      {"a line written there", 8, [](auto& L) { L.Put(1, "\t\t\tlonger"); }, 30},
+      {"a part written there", 8, [](auto& L) { L.PutPart(2, 0, 0, "\t\t\t"); }, 25},
+      {"a line inserted there", 8, [](auto& L) { L.Insert(0, "\t\t\tlonger"); }, 30},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TKlvEditStringList L;
+    for (int32_t I = 0; I < 12; ++I) L.Add(I == C.LongAt ? "\t\tlong" : "x");
+    L.SetTabWidth(4);
+    L.SetTabWidth(8);  // the bound unknown: measured from the first line
+    ASSERT_FALSE(L.GetLongestLineBoundKnown());
+    EXPECT_FALSE(L.MeasureLongestStep(Far, 4));
+    C.Edit(L);
+    EXPECT_TRUE(L.MeasureLongestStep(Far));
+    ASSERT_TRUE(L.GetLongestLineBoundKnown());
+    EXPECT_EQ(L.GetLongestLineBound(), C.Want);
+    EXPECT_EQ(L.GetLongestLineLength(), C.Want);
   }
 }
 
