@@ -90,7 +90,7 @@ int RunFile(const char* Name, int Repeats) {
     for (int32_t I = 0; I < Lines; ++I) {
       Multi.SetLine(L.GetLineView(I), I);
       Multi.SkipToEol();
-      L.PutRange(I, static_cast<intptr_t>(Multi.GetRange()));
+      L.PutRange(I, static_cast<intptr_t>(static_cast<int32_t>(Multi.GetRange())));
     }
     ScanSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
     ScannedPeakKb = ReadStatusKb("VmHWM:");

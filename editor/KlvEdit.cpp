@@ -646,7 +646,7 @@ int32_t TCustomKlvEdit::LongestLineBound() const {
     return FLines->GetLongestLineBound();
   // Meanwhile the lines in view and the caret's line count too, so that what is shown
   // stays reachable.
-  int32_t Longest = FMeasuredLongest;
+  int32_t Longest = FLines->GetLongestMeasuredSoFar();
   const int32_t First = RowToLine(FTopLine), Last = RowToLine(FTopLine + FLinesInWindow);
   for (int32_t L = std::max(First, 1); L <= Last && L <= FLines->GetCount(); ++L)
     Longest = std::max(Longest, FLines->GetExpandedLength(L - 1));
@@ -665,31 +665,13 @@ void TCustomKlvEdit::MeasureKick() {
 }
 
 void TCustomKlvEdit::MeasureIdle(TObject*, bool& Done) {
-  if (FLines->GetLongestLineBoundKnown() || FLines->GetCount() <= kMeasureAtOnceLines) {
-    FMeasureNext = 0;
-    FMeasuredLongest = 0;
+  if (FLines->GetLongestLineBoundKnown() || FLines->GetCount() <= kMeasureAtOnceLines) return;
+  // The buffer keeps where it got to, and keeps it right as lines are written, inserted
+  // and deleted between the steps.
+  if (!FLines->MeasureLongestStep(std::chrono::steady_clock::now() + kMeasureStep)) {
+    Done = false;  // more to measure: idle again at once
     return;
   }
-  const auto Deadline = std::chrono::steady_clock::now() + kMeasureStep;
-  const int32_t Count = FLines->GetCount();
-  int64_t Since = 0;
-  while (!FLines->GetLongestLineBoundKnown() && FMeasureNext < Count) {
-    FMeasuredLongest = std::max(FMeasuredLongest, FLines->GetExpandedLength(FMeasureNext));
-    // The clock is read every few thousand lines, or after a long line.
-    Since += 1 + FLines->GetLineLength(FMeasureNext++) / 256;
-    if (Since >= 4096) {
-      Since = 0;
-      if (std::chrono::steady_clock::now() >= Deadline) {
-        Done = false;  // more to measure: idle again at once
-        return;
-      }
-    }
-  }
-  // Every line has its length cached now (lines inserted meanwhile are measured here):
-  // the buffer's count is exact and cheap.
-  FLines->GetLongestLineBound();
-  FMeasureNext = 0;
-  FMeasuredLongest = 0;
   UpdateScrollBars();
 }
 
@@ -964,8 +946,6 @@ void TCustomKlvEdit::HandleLinesChanged(TObject*) {
 
 void TCustomKlvEdit::ListCleared(TObject*) {
   FLongLines->Clear();
-  FMeasureNext = 0;
-  FMeasuredLongest = 0;
   FScanQueue.Clear();
   FProvFrom = FProvTo = 0;
   if (FWordWrap) FWordWrap->Reset();

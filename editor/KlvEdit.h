@@ -829,11 +829,9 @@ class TCustomKlvEdit : public TCustomControl {
   // The lines being painted (1-based): their change needs no further repaint.
   int32_t FPaintFirstLine = 0, FPaintLastLine = -1;
   TTimer* FScanTimer = nullptr;  // owned as a component, made when first needed
-  // The measuring of a big text's lines while the application idles: the next line to
-  // measure and the longest of those measured.
+  // The measuring of a big text's lines while the application idles (the buffer keeps
+  // how far it got).
   TApplicationEvents* FMeasureEvents = nullptr;  // owned as a component, made when first needed
-  int32_t FMeasureNext = 0;
-  int32_t FMeasuredLongest = 0;
   // Highlighter states kept inside very long lines.
   std::unique_ptr<klv::editor::TKlvLongLineStates> FLongLines = std::make_unique<klv::editor::TKlvLongLineStates>();
   int32_t FPaintTransientLock = 0;

@@ -175,7 +175,7 @@ class TRecordSplitter {
           Last = Kind;
           Runs.push_back({static_cast<size_t>(Out - FRecords), Kind});
         }
-        *Out++ = TKlvEditStringRec{Len != 0 ? D + Start : nullptr, static_cast<int32_t>(Len), -1};
+        *Out++ = TKlvEditStringRec{Len != 0 ? D + Start : nullptr, static_cast<int32_t>(Len)};
         Empty += Len == 0;
         Start = Kind == lbsCRLF ? At + 2 : At + 1;
       }
@@ -226,7 +226,7 @@ class TRecordSplitter {
   }
   void Add(const char* Text, size_t Length) {
     if (FLines == FCap) Grow();
-    FRecords[FLines++] = TKlvEditStringRec{Length != 0 ? Text : nullptr, static_cast<int32_t>(Length), -1};
+    FRecords[FLines++] = TKlvEditStringRec{Length != 0 ? Text : nullptr, static_cast<int32_t>(Length)};
     FEmpty += Length == 0;
   }
   // Resizes the array to Slots records (at least the lines); a failed shrink keeps it. An
@@ -379,7 +379,7 @@ char* AppendBreak(char* P, TKlvLineBreakStyle S) {
 
 // --- TKlvEditStringList ------------------------------------------------------
 
-static_assert(sizeof(TKlvEditStringRec) == 16, "a line record is 16 bytes");
+static_assert(sizeof(TKlvEditStringRec) == 12 && alignof(TKlvEditStringRec) == 4, "a line record is 12 bytes");
 
 namespace {
 
@@ -524,6 +524,8 @@ void TKlvEditStringList::SwapLines(TKlvEditStringList& Other) {
   swap(FShiftsPending, Other.FShiftsPending);
   swap(FIndexOfLongestLine, Other.FIndexOfLongestLine);
   swap(FLongestBound, Other.FLongestBound);
+  swap(FMeasureNext, Other.FMeasureNext);
+  swap(FMeasuredLongest, Other.FMeasuredLongest);
   swap(FBlocks, Other.FBlocks);
   // The measured lengths came with the lines: measured again where the width differs.
   swap(FTabWidth, Other.FTabWidth);
@@ -872,6 +874,9 @@ void TKlvEditStringList::Unrotate() {
 
 void TKlvEditStringList::OpenSlots(int32_t Index, int32_t Count) {
   if (Index >= FCount || Count <= 0) return;
+  // The lines measured stay measured where they move to (the new ones are measured as
+  // they are written).
+  if (Index < FMeasureNext) FMeasureNext += Count;
   const int32_t C = int32_t{1} << FChunkShift, M = C - 1;
   const int32_t J = Index >> FChunkShift, Tail = FCount >> FChunkShift;
   if (Count >= C) Unrotate();
@@ -901,6 +906,7 @@ void TKlvEditStringList::OpenSlots(int32_t Index, int32_t Count) {
 
 void TKlvEditStringList::CloseSlots(int32_t Index, int32_t Count) {
   if (Count <= 0) return;
+  if (Index < FMeasureNext) FMeasureNext -= std::min(Count, FMeasureNext - Index);
   const int32_t C = int32_t{1} << FChunkShift, M = C - 1;
   const int32_t J = Index >> FChunkShift, Tail = FCount >> FChunkShift;
   if (Count >= C) Unrotate();
@@ -974,7 +980,7 @@ void TKlvEditStringList::WidenRangesFor(intptr_t Range) {
 
 void TKlvEditStringList::InsertItem(int32_t Index, std::string_view S, TObject* AObject) {
   SpillPendingLoad();
-  TKlvEditStringRec Rec{nullptr, 0, -1};
+  TKlvEditStringRec Rec{nullptr, 0};
   SetRecText(Rec, S);
   {
     TScopeExit Release([&] { ReleaseText(Rec); });
@@ -1112,7 +1118,7 @@ void TKlvEditStringList::InsertLines(int32_t Index, int32_t NumLines) {
     // Room set aside beforehand (a text put in a step at a time) is kept.
     if (FCapacity < FCount + NumLines) SetCapacity(FCount + NumLines);
     if (Index < FCount) OpenSlots(Index, NumLines);
-    for (int32_t I = Index; I < Index + NumLines; ++I) InitSlot(I, TKlvEditStringRec{nullptr, 0, 0}, {}, 0, nullptr);
+    for (int32_t I = Index; I < Index + NumLines; ++I) InitSlot(I, TKlvEditStringRec{nullptr, 0}, {}, 0, nullptr);
     FCount += NumLines;
     TextChanged(Index);
     FIndexOfLongestLine = -1;
@@ -1185,6 +1191,9 @@ void TKlvEditStringList::Exchange(int32_t Index1, int32_t Index2) {
       FIndexOfLongestLine = Index2;
     else if (FIndexOfLongestLine == Index2)
       FIndexOfLongestLine = Index1;
+    // A line not yet measured may have come into the measured part.
+    RaiseLongestBound(Index1);
+    RaiseLongestBound(Index2);
   });
 }
 
@@ -1224,15 +1233,11 @@ void TKlvEditStringList::PutView(int32_t Index, std::string_view S) {
 // A line got a new text (without a tab where StillNoTabs, so its length is its expanded
 // length): its tab state, the longest-line bound, then the report.
 void TKlvEditStringList::LineWritten(int32_t Index, bool StillNoTabs) {
-  TKlvEditStringRec& R = Rec(Index);
-  if (StillNoTabs) {
-    R.FExpandedLength = R.FLength;
-  } else {
+  if (!StillNoTabs) {
     TKlvLineFlags& F = Flags(Index);
     F.Exclude(lfHasTabs);
     F.Exclude(lfHasNoTabs);
     F.Include(lfLengthUnknown);
-    R.FExpandedLength = -1;
   }
   FIndexOfLongestLine = -1;
   RaiseLongestBound(Index);
@@ -1343,7 +1348,7 @@ void TKlvEditStringList::Clear() {
     });
   }
   FIndexOfLongestLine = -1;
-  FLongestBound = -1;
+  LoseLongestBound();
 }
 
 std::string TKlvEditStringList::GetTextStr() const {
@@ -1372,8 +1377,7 @@ void TKlvEditStringList::SetUpdateState(bool Updating) {
 
 namespace {
 
-void SetTabState(TKlvEditStringRec& Rec, TKlvLineFlags& Flags, int32_t Length, bool HasTabs) {
-  Rec.FExpandedLength = Length;
+void SetTabState(TKlvLineFlags& Flags, bool HasTabs) {
   Flags.Exclude(lfLengthUnknown);
   Flags.Exclude(lfHasTabs);
   Flags.Exclude(lfHasNoTabs);
@@ -1385,12 +1389,12 @@ void SetTabState(TKlvEditStringRec& Rec, TKlvLineFlags& Flags, int32_t Length, b
 std::string TKlvEditStringList::ExpandLine(int32_t Index) const {
   TKlvEditStringRec& L = Rec(Index);
   if (L.FLength == 0) {
-    SetTabState(L, Flags(Index), 0, false);
+    SetTabState(Flags(Index), false);
     return std::string();
   }
   bool HasTabs = false;
   std::string R = FConvertTabsProc(std::string_view(L.FText, static_cast<size_t>(L.FLength)), FTabWidth, HasTabs);
-  SetTabState(L, Flags(Index), static_cast<int32_t>(std::min<size_t>(R.size(), kMaxInt)), HasTabs);
+  SetTabState(Flags(Index), HasTabs);
   return R;
 }
 
@@ -1400,8 +1404,18 @@ int32_t TKlvEditStringList::UpdateExpandedLength(int32_t Index) const {
   bool HasTabs = false;
   const int32_t Len = klv::editor::ExpandedLengthAnyWidth(
       std::string_view(L.FText != nullptr ? L.FText : "", static_cast<size_t>(L.FLength)), FTabWidth, HasTabs);
-  SetTabState(L, Flags(Index), Len, HasTabs);
+  SetTabState(Flags(Index), HasTabs);
   return Len;
+}
+
+int32_t TKlvEditStringList::ExpandedLengthOf(int32_t Index) const {
+  const TKlvLineFlags F = Flags(Index);
+  if (F.Contains(lfLengthUnknown)) return UpdateExpandedLength(Index);
+  const TKlvEditStringRec& L = Rec(Index);
+  if (F.Contains(lfHasNoTabs) || L.FLength == 0) return L.FLength;
+  bool HasTabs = false;
+  return klv::editor::ExpandedLengthAnyWidth(std::string_view(L.FText, static_cast<size_t>(L.FLength)), FTabWidth,
+                                             HasTabs);
 }
 
 std::string TKlvEditStringList::GetExpandedString(int32_t Index) const {
@@ -1412,15 +1426,14 @@ std::string TKlvEditStringList::GetExpandedString(int32_t Index) const {
 
 int32_t TKlvEditStringList::GetExpandedLength(int32_t Index) const {
   if (Index < 0 || Index >= FCount) return 0;
-  if (Flags(Index).Contains(lfLengthUnknown)) return UpdateExpandedLength(Index);
-  return Rec(Index).FExpandedLength;
+  return ExpandedLengthOf(Index);
 }
 
 int32_t TKlvEditStringList::GetLongestLineLength() const {
   if (FIndexOfLongestLine < 0) {
     int32_t Best = 0;
     for (int32_t I = 0; I < FCount; ++I) {
-      const int32_t Len = Flags(I).Contains(lfLengthUnknown) ? UpdateExpandedLength(I) : Rec(I).FExpandedLength;
+      const int32_t Len = ExpandedLengthOf(I);
       if (Len > Best) {
         Best = Len;
         FIndexOfLongestLine = I;
@@ -1428,7 +1441,7 @@ int32_t TKlvEditStringList::GetLongestLineLength() const {
     }
   }
   const int32_t Longest =
-      FIndexOfLongestLine >= 0 && FIndexOfLongestLine < FCount ? Rec(FIndexOfLongestLine).FExpandedLength : 0;
+      FIndexOfLongestLine >= 0 && FIndexOfLongestLine < FCount ? ExpandedLengthOf(FIndexOfLongestLine) : 0;
   FLongestBound = Longest;  // exact now
   return Longest;
 }
@@ -1438,9 +1451,34 @@ int32_t TKlvEditStringList::GetLongestLineBound() const {
   return FLongestBound;
 }
 
+void TKlvEditStringList::LoseLongestBound() {
+  FLongestBound = -1;
+  FMeasureNext = 0;
+  FMeasuredLongest = 0;
+}
+
+bool TKlvEditStringList::MeasureLongestStep(std::chrono::steady_clock::time_point Deadline, int32_t MaxLines) {
+  int64_t Since = 0;
+  for (; FLongestBound < 0 && FMeasureNext < FCount && MaxLines > 0; --MaxLines) {
+    FMeasuredLongest = std::max(FMeasuredLongest, ExpandedLengthOf(FMeasureNext));
+    // The clock is read every few thousand lines, or after a long line.
+    Since += 1 + Rec(FMeasureNext++).FLength / 256;
+    if (Since >= 4096) {
+      Since = 0;
+      if (std::chrono::steady_clock::now() >= Deadline) break;
+    }
+  }
+  if (FLongestBound < 0 && FMeasureNext >= FCount) FLongestBound = FMeasuredLongest;
+  return FLongestBound >= 0;
+}
+
 void TKlvEditStringList::RaiseLongestBound(int32_t Index) const {
-  if (FLongestBound < 0) return;
-  const int32_t Len = Flags(Index).Contains(lfLengthUnknown) ? UpdateExpandedLength(Index) : Rec(Index).FExpandedLength;
+  if (FLongestBound < 0) {
+    // While the lines are measured a step at a time: one written in the measured part.
+    if (Index < FMeasureNext) FMeasuredLongest = std::max(FMeasuredLongest, ExpandedLengthOf(Index));
+    return;
+  }
+  const int32_t Len = ExpandedLengthOf(Index);
   if (Len > FLongestBound) FLongestBound = Len;
 }
 
@@ -1449,9 +1487,8 @@ void TKlvEditStringList::SetTabWidth(int32_t Value) {
   FTabWidth = Value;
   FConvertTabsProc = ChooseTabConverterEx(Value);
   FIndexOfLongestLine = -1;
-  FLongestBound = -1;
+  LoseLongestBound();
   for (int32_t I = 0; I < FCount; ++I) {
-    FList[I].FExpandedLength = -1;
     FFlags[I].Exclude(lfHasNoTabs);
     FFlags[I].Include(lfLengthUnknown);
   }
@@ -1518,7 +1555,7 @@ void TKlvEditStringList::ReportLoadedLines() {
   }
   TextChanged(0);
   FIndexOfLongestLine = -1;
-  FLongestBound = -1;
+  LoseLongestBound();
   if (OnInserted) OnInserted(this, FCount - N, N);
 }
 
@@ -1582,7 +1619,7 @@ void TKlvEditStringList::LoadFromStream(TStream* Stream) {
     AdoptRecords(Split.Release(), Flags.release(), Ranges.release(), static_cast<int32_t>(Slots));
     if (Split.LinesInBlock() > 0) AddBlock(std::move(Block), N, int64_t(Split.LinesInBlock()));
     FIndexOfLongestLine = -1;
-    FLongestBound = -1;
+    LoseLongestBound();
     FLineBreakStyle = Style;
     if (!Watched) {
       FCount = static_cast<int32_t>(Lines);

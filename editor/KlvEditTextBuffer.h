@@ -8,7 +8,9 @@
 // of the text core need only this header.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -56,14 +58,17 @@ struct TKlvLineFlags {
 
 // One record per line: the text, counted bytes (NUL bytes allowed) that either belong
 // to the record or lie in the block the buffer last loaded, which it keeps while any
-// line still uses it (so loading a file copies no line), and the cached expanded
-// length. A line's flags, range and object live in arrays beside the records: a line
-// costs 19 bytes besides its text (21 once a range outside 16 bits was stored, 25 once
-// one outside 32 bits was, 8 more once any line carries an object).
-struct TKlvEditStringRec {
-  const char* FText;        // nullptr for an empty line
-  int32_t FLength;          // bytes of text
-  int32_t FExpandedLength;  // -1 or stale while lfLengthUnknown is set
+// line still uses it (so loading a file copies no line). A line's flags, range and
+// object live in arrays beside the records: a line costs 15 bytes besides its text (17
+// once a range outside 16 bits was stored, 21 once one outside 32 bits was, 8 more once
+// any line carries an object). Records are packed to 12 bytes: at a million lines and
+// more (a 40 MB source file) every byte of a record is a megabyte. The expanded length
+// is not kept: a line without tabs (lfHasNoTabs) is its own expanded form, and a line
+// with tabs is measured when asked, which costs a pass over its bytes, as building its
+// expanded text for painting does anyway.
+struct [[gnu::packed, gnu::aligned(4)]] TKlvEditStringRec {
+  const char* FText;  // nullptr for an empty line
+  int32_t FLength;    // bytes of text
 };
 
 // Sender, first line index, number of lines.
@@ -131,6 +136,9 @@ class TKlvEditStringList : public TStrings {
   // Indexed property Ranges.
   intptr_t GetRange(int32_t Index) const;
   void PutRange(int32_t Index, intptr_t ARange);
+  // Bytes each line's range takes: 2 until a range does not fit in 16 bits (as a signed
+  // number), 4 until one does not fit in 32, then 8.
+  int32_t GetRangeSlotBytes() const { return FWideRanges != nullptr ? 8 : FRanges != nullptr ? 4 : 2; }
   // Indexed properties ExpandedStrings and ExpandedStringLengths.
   std::string GetExpandedString(int32_t Index) const;
   int32_t GetExpandedLength(int32_t Index) const;
@@ -142,6 +150,15 @@ class TKlvEditStringList : public TStrings {
   int32_t GetLongestLineBound() const;
   // Whether GetLongestLineBound answers without measuring every line.
   bool GetLongestLineBoundKnown() const { return FLongestBound >= 0; }
+  // Measures lines for GetLongestLineBound until Deadline (an edit control, a step at a
+  // time while the application idles): lines moved by inserts and deletes meanwhile stay
+  // measured, lines written in the measured part are measured as they are written. True
+  // once the bound is known. No expanded length is kept, so the lines are measured once
+  // this way rather than measured and then counted again.
+  // At most MaxLines are measured (tests take small steps).
+  bool MeasureLongestStep(std::chrono::steady_clock::time_point Deadline, int32_t MaxLines = INT32_MAX);
+  // The longest of the lines measured so far by MeasureLongestStep.
+  int32_t GetLongestMeasuredSoFar() const { return FMeasuredLongest; }
   // The cached index of the longest line, -1 when not known.
   int32_t GetLongestLineIndex() const { return FIndexOfLongestLine; }
   // The line's flags (for the edit control's painting and for checks).
@@ -320,6 +337,8 @@ class TKlvEditStringList : public TStrings {
   void SetRecText(TKlvEditStringRec& Rec, std::string_view S);
   // Computes the line's expanded length and tab flags; returns the length.
   int32_t UpdateExpandedLength(int32_t Index) const;
+  // The line's expanded length: its length without tabs, else measured.
+  int32_t ExpandedLengthOf(int32_t Index) const;
   std::string ExpandLine(int32_t Index) const;
   // Replaces the arrays by these of Capacity slots (taken over, none used yet).
   void AdoptRecords(TKlvEditStringRec* Records, TKlvLineFlags* Flags, int16_t* Ranges, int32_t Capacity);
@@ -375,6 +394,11 @@ class TKlvEditStringList : public TStrings {
   void FoldStartShifts() const;
   mutable int32_t FIndexOfLongestLine = -1;
   mutable int32_t FLongestBound = -1;  // -1: count at the next GetLongestLineBound
+  // While FLongestBound is -1: lines before FMeasureNext are measured, the longest of
+  // them (and of those written since) FMeasuredLongest.
+  int32_t FMeasureNext = 0;
+  mutable int32_t FMeasuredLongest = 0;
+  void LoseLongestBound();
   int32_t FTabWidth = 0;
   struct TPutChange {
     int32_t Index = -1, Prefix = 0, OldEnd = 0, NewEnd = 0;

@@ -968,6 +968,106 @@ TEST(KlvEditStringListTabs, TabWidthChangeRecomputesLazily) {
   EXPECT_EQ(L.GetLongestLineIndex(), 1);
 }
 
+// Expanded lengths are not stored: a line with tabs is measured when asked. Random edits
+// (whole lines, parts of lines, inserts, deletes, exchanges, loads, new tab widths, lines
+// swapped with a list of another tab width) against a count made from each line's text.
+TEST(KlvEditStringListTabs, ExpandedLengthsFollowEveryEditAsACountOfTheTextGives) {
+  std::mt19937 Rnd(7);
+  const auto Text = [&] {
+    std::string S;
+    for (int K = int(Rnd() % 12); K > 0; --K) S += "\tab c"[Rnd() % 6];
+    return S;
+  };
+  TKlvEditStringList L, Other;
+  L.SetChunkShift(2);  // edits cross chunk borders
+  Other.SetTabWidth(3);
+  for (int I = 0; I < 20; ++I) L.Add(Text());
+  for (int Step = 0; Step < 3000; ++Step) {
+    SCOPED_TRACE("step " + std::to_string(Step));
+    const int32_t N = L.GetCount();
+    const int32_t At = N > 0 ? int32_t(Rnd() % uint32_t(N)) : 0;
+    switch (Rnd() % 10) {
+      case 0:
+        if (N > 0) L.Put(At, Text());
+        break;
+      case 1: {
+        if (N == 0) break;
+        const int32_t Len = L.GetLineLength(At), Pos = int32_t(Rnd() % uint32_t(Len + 1));
+        L.PutPart(At, Pos, int32_t(Rnd() % uint32_t(Len - Pos + 1)), Text());
+        break;
+      }
+      case 2: L.Insert(At, Text()); break;
+      case 3:
+        if (N > 1) L.Delete(At);
+        break;
+      case 4:
+        if (N > 1) L.Exchange(At, int32_t(Rnd() % uint32_t(N)));
+        break;
+      case 5: L.SetTabWidth(1 + int32_t(Rnd() % 8)); break;
+      case 6:
+        if (Rnd() % 20 == 0) L.SetText("a\tb\r\n\t\r\nabc\r\n\t\t\r\n");
+        break;
+      case 7:
+        if (Rnd() % 10 == 0) ASSERT_TRUE(L.ExchangeLines(Other));
+        break;
+      case 8:
+        if (N > 0) L.InsertLines(At, 1 + int32_t(Rnd() % 3));
+        break;
+      case 9:
+        // The bound measured a few lines at a time, between the edits.
+        L.MeasureLongestStep(std::chrono::steady_clock::now() + std::chrono::hours(1), 1 + int32_t(Rnd() % 4));
+        break;
+    }
+    int32_t Longest = 0;
+    for (int32_t I = 0; I < L.GetCount(); ++I) {
+      int32_t Want = 0;
+      for (char C : L.GetLineView(I))
+        Want += C == '\t' && L.GetTabWidth() > 1 ? L.GetTabWidth() - Want % L.GetTabWidth() : 1;
+      // Asked in turn as painting, word wrap and the scroll bar ask.
+      if (Rnd() % 2 == 0) ASSERT_EQ(int32_t(L.GetExpandedString(I).size()), Want) << "line " << I;
+      ASSERT_EQ(L.GetExpandedLength(I), Want) << "line " << I;
+      Longest = std::max(Longest, Want);
+    }
+    // Known (kept as lines are written, or measured in steps), the bound covers every line;
+    // asked while unknown, the buffer counts every line at once.
+    if (L.GetLongestLineBoundKnown() || Rnd() % 16 == 0) ASSERT_GE(L.GetLongestLineBound(), Longest);
+    if (Rnd() % 16 == 0) ASSERT_EQ(L.GetLongestLineLength(), Longest);
+  }
+}
+
+// The bound measured a few lines at a time while edits come between the steps: the
+// lines moved into the measured part, and those written there, count.
+TEST(KlvEditStringListTabs, BoundMeasuredInStepsCoversLinesMovedAndWrittenMeanwhile) {
+  const auto Far = std::chrono::steady_clock::now() + std::chrono::hours(1);
+  const struct {
+    const char* Name;
+    int32_t LongAt;  // where "\t\tlong" (20 columns) starts among short lines
+    std::function<void(TKlvEditStringList&)> Edit;
+    int32_t Want;
+  } Cases[] = {
+      {"a delete moves an unmeasured line into the measured part", 4, [](auto& L) { L.Delete(0); }, 20},
+      {"a block delete does", 6, [](auto& L) { L.DeleteLines(1, 3); }, 20},
+      {"an exchange does", 8, [](auto& L) { L.Exchange(1, 8); }, 20},
+      {"a line written there", 8, [](auto& L) { L.Put(1, "\t\t\tlonger"); }, 30},
+      {"a part written there", 8, [](auto& L) { L.PutPart(2, 0, 0, "\t\t\t"); }, 25},
+      {"a line inserted there", 8, [](auto& L) { L.Insert(0, "\t\t\tlonger"); }, 30},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TKlvEditStringList L;
+    for (int32_t I = 0; I < 12; ++I) L.Add(I == C.LongAt ? "\t\tlong" : "x");
+    L.SetTabWidth(4);
+    L.SetTabWidth(8);  // the bound unknown: measured from the first line
+    ASSERT_FALSE(L.GetLongestLineBoundKnown());
+    EXPECT_FALSE(L.MeasureLongestStep(Far, 4));
+    C.Edit(L);
+    EXPECT_TRUE(L.MeasureLongestStep(Far));
+    ASSERT_TRUE(L.GetLongestLineBoundKnown());
+    EXPECT_EQ(L.GetLongestLineBound(), C.Want);
+    EXPECT_EQ(L.GetLongestLineLength(), C.Want);
+  }
+}
+
 TEST(KlvEditStringListTabs, LongestLineCacheIsDroppedByChanges) {
   TKlvEditStringList L;
   EXPECT_EQ(L.GetLongestLineLength(), 0);

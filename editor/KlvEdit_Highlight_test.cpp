@@ -96,6 +96,37 @@ TEST_F(KlvEditHighlightTest, RangesAreKeptAndRescannedOnlyAsFarAsTheyChange) {
   ExpectRangesOfAFullScan(Edit, Hl, "comment closed");
 }
 
+TEST_F(KlvEditHighlightTest, RangesKeepTheNarrowestSlotsTheirSignedValuesFit) {
+  // A 32-bit range is kept as a signed number: one with its top bit set (a multi-language
+  // highlighter's table entry) is small then, and no range ever needs 64-bit slots.
+  struct TCase {
+    const char* Name;
+    TKlvRange Range;
+    int32_t SlotBytes;
+  } const Cases[] = {
+      {"small", 1000, 2},
+      {"top bit set, small as signed", 0xFFFFFFF0u, 2},
+      {"beyond 16 bits", 0x7FFF0000u, 4},
+      {"top bit set, beyond 16 bits as signed", 0x80000000u, 4},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Hl->CommentRange = C.Range;
+    Edit->GetLines()->SetText("a\r\n/* open\r\nstill\r\nclosed */ b\r\nc /* again\r\nend");
+    Edit->FinishScan();
+    TKlvEditStringList* L = Edit->GetLines();
+    EXPECT_EQ(L->GetRangeSlotBytes(), C.SlotBytes);
+    const TKlvRange Want[] = {0, C.Range, C.Range, 0, C.Range, C.Range};
+    ASSERT_EQ(L->GetCount(), 6);
+    for (int32_t I = 0; I < 6; ++I) EXPECT_EQ(TKlvRange(L->GetRange(I)), Want[I]) << "line " << I;
+    // A line resumed from its stored range continues the comment.
+    Edit->GetLines()->Put(2, "still more");
+    Edit->FinishScan();
+    EXPECT_EQ(TKlvRange(L->GetRange(2)), C.Range);
+    EXPECT_EQ(TKlvRange(L->GetRange(3)), 0u);
+  }
+}
+
 TEST_F(KlvEditHighlightTest, BlocksOfLinesWaitForTheScanAndLeaveTheRangesOfAFullScan) {
   // Comments over several lines: a line's state hangs on every line before it.
   std::string Block;

@@ -75,7 +75,11 @@ int32_t TCustomKlvEdit::GetScanProgress() const {
 
 intptr_t TCustomKlvEdit::ScanLineRange(int32_t Index) {
   // A very long line is scanned from the states kept inside it where they still hold.
-  return intptr_t(FLongLines->ScanLine(FHighlighter, *FLines, Index));
+  // The 32 bits are kept as a signed number (read back, TKlvRange takes the same bits):
+  // the buffer's range slots stay 16 bits wide while every range fits as such, and never
+  // need 64 (a value with the top bit set, as a multi-language highlighter gives, is a
+  // small negative number).
+  return intptr_t(int32_t(FLongLines->ScanLine(FHighlighter, *FLines, Index)));
 }
 
 bool TCustomKlvEdit::StoreRange(int32_t Index, intptr_t R) {

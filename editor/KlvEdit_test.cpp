@@ -1216,6 +1216,22 @@ TEST_F(KlvEditTest, BigTextHorizontalRangeBecomesExactWhenIdle) {
   SetText(Big);  // a new text is measured again
   IdleOut();
   EXPECT_EQ(HorzMax(), 5007);
+
+  // A line measured already, written while the rest is measured (one idle step in), then
+  // lines deleted: the range covers the written line, measured anew with its tabs.
+  std::string Bigger;
+  for (int I = 0; I < 3; ++I) Bigger += Big + "\n";
+  SetText(Bigger);
+  {
+    TOwned<TApplicationEvents> Spin(new TApplicationEvents(nullptr));
+    Spin->OnIdle = [](TObject*, bool& Done) { Done = false; };
+    Application->HandleMessage();
+  }
+  Edit->GetLines()->Put(0, "\t\t" + std::string(7000, 'w'));
+  Edit->GetLines()->Delete(5);
+  IdleOut();
+  EXPECT_EQ(HorzMax(), 7016);
+  EXPECT_EQ(Edit->GetLines()->GetLongestLineBound(), 7016);
 }
 
 // Without a long line the caret still stops at MaxScrollWidth + 1, and what is typed

@@ -14,8 +14,16 @@ KLV_CLASS_IMPL(TKlvMultiKlv)
 
 namespace {
 constexpr uint32_t ModifierI = 1;
-// A range value with this bit names an entry of the overflow table.
+// A range value with this bit names an entry of the overflow table: entry I is ~(I + 1),
+// counted down from the top so that, read as a signed 32-bit number, it is -2 - I. The
+// edit control keeps each line's range in 16 bits while they all fit (as signed numbers):
+// the first table entries of a document (a PHP heredoc's terminator, say) then still fit,
+// instead of widening every line's slot to 64 bits. -1 is left out: the value a line has
+// before it is scanned.
 constexpr TKlvRange OverflowBit = 0x80000000u;
+constexpr TKlvRange OverflowValue(uint32_t Index) { return ~(Index + 1); }
+constexpr uint32_t OverflowIndex(TKlvRange Value) { return ~Value - 1; }
+static_assert(OverflowValue(0) == 0xFFFFFFFEu && OverflowIndex(OverflowValue(77)) == 77);
 // The matcher steps each marker expression may take in one line: enough for any
 // ordinary expression many times over, and few enough that an expression that
 // backtracks over a long line (or a long line that makes a simple one backtrack) costs
@@ -908,7 +916,7 @@ TKlvRange TKlvMultiKlv::GetRange() const {
     It = T.Index.emplace(State, static_cast<uint32_t>(T.States.size())).first;
     T.States.push_back(State);
   }
-  return OverflowBit | It->second;
+  return OverflowValue(It->second);
 }
 
 void TKlvMultiKlv::SetRange(TKlvRange Value) {
@@ -927,7 +935,7 @@ void TKlvMultiKlv::SetRange(TKlvRange Value) {
   int32_t Scheme;
   TKlvRange SchemeRange = 0, DefaultRange;
   if (Value & OverflowBit) {
-    const uint32_t Index = Value & ~OverflowBit;
+    const uint32_t Index = OverflowIndex(Value);
     const TOverflowTable& T = Overflow();
     const TPackedState S = Index < T.States.size() ? T.States[Index] : TPackedState{-1, 0, 0};
     Scheme = S.Scheme;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,10 @@ TEST_F(MultiHighlighter, StatesBeyondTheLayoutTravelThroughATable) {
   CssH.SetRange(1000);
   const TKlvRange Wide = Multi.GetRange();
   EXPECT_NE(Wide & 0x80000000u, 0u);
+  // Read as a signed number (as the edit control keeps it), a small negative one, so that
+  // a line's slot need not widen for it; never -1, the range of a line not yet scanned.
+  EXPECT_LT(int32_t(Wide), -1);
+  EXPECT_GE(int32_t(Wide), INT16_MIN);
   CssH.SetRange(0);
   Html.SetRange(3);
   Multi.SetRange(Wide);
