@@ -290,14 +290,25 @@ bool ContainsWord(std::string_view Word, std::string_view Text) {
   return Pos != std::string_view::npos && Fits(Rest, Pos);
 }
 
+namespace {
+
+// Whether the text between a class's name and its "{" leaves it a body: a scan word there
+// (a "$", a "function") tells the brace opens something else.
+bool HeadAllowsBody(std::string_view Head) {
+  const std::string Lowered = AnsiLowerCase(std::string(Head));
+  for (const char* W : kScanWords)
+    if (ContainsWord(W, Lowered)) return false;
+  return true;
+}
+
+}  // namespace
+
 bool ExtractClassBody(std::string_view Text, std::string& Body, size_t& Q) {
   Body.clear();
   Q = 0;
   size_t Open = Text.find('{');
   if (Open == std::string_view::npos || Text.find('}') == std::string_view::npos) return false;
-  std::string Head = AnsiLowerCase(std::string(Text.substr(0, Open)));
-  for (const char* W : kScanWords)
-    if (ContainsWord(W, Head)) return false;
+  if (!HeadAllowsBody(Text.substr(0, Open))) return false;
   size_t Opened = 0, Closed = 0;
   for (size_t I = 0; I < Text.size(); ++I) {
     if (Text[I] == '{') {
@@ -877,11 +888,10 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     } else {
       Category = CatClasses();
       Name = std::move(X);
-      std::string Body;
-      size_t Q = 0;
-      if (ExtractClassBody(Rest, Body, Q) && Body.size() >= 3) {
-        int64_t Start = int64_t(P) + int64_t(Word.size()) + int64_t(Q);
-        int64_t End = Start + int64_t(Body.size()) - 2;
+      int64_t Open = 0, Close = 0;
+      if (ClassBodyAt(RestAt, Open, Close) && Close - Open + 1 >= 3) {
+        int64_t Start = Open + 1;
+        int64_t End = Close;
         Additional = RelativeBounds(Start, End, P);
         Relative = true;
         Extent = std::max(Extent, End + 2);
@@ -927,6 +937,55 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
   }
   if (!Yields || FindEntry(Name, FCurrentClass, Line, Column) >= 0) return;
   AddEntry(TCodeExplPlace{EntryFor(Category, Name, Additional, AtOffset, Relative), uint32_t(P)}, Line, Column);
+}
+
+bool TCodeExplorerScanner::ClassBodyAt(int64_t At, int64_t& Open, int64_t& Close) {
+  const std::string_view Rest = FBuffer.Text().substr(size_t(At));
+  const size_t O = Rest.find('{');
+  if (O == std::string_view::npos) return false;
+  const std::string_view Head = Rest.substr(0, O);
+  if (Head.find('}') != std::string_view::npos) {
+    // A "}" before the "{" counts against the braces after it: the walk itself, as
+    // ExtractClassBody makes it (a rare text, never a class's declaration).
+    std::string Body;
+    size_t Q = 0;
+    if (!ExtractClassBody(Rest, Body, Q)) return false;
+    Open = At + int64_t(Q) - 1;
+    Close = Open + int64_t(Body.size()) - 1;
+    return true;
+  }
+  if (!HeadAllowsBody(Head)) return false;
+  Open = At + int64_t(O);
+  Close = MatchingBrace(Open);
+  return Close >= 0;
+}
+
+int64_t TCodeExplorerScanner::MatchingBrace(int64_t Open) {
+  const std::string_view Text = FBuffer.Text();
+  if (FBraces.Text != Text.data() || FBraces.Size != Text.size() || Open < FBraces.From) {
+    // The braces from here to the end, each "{" with the "}" that closes it: the one after
+    // which as many close as opened from it on (a "}" with none open is passed by).
+    FBraces.Text = Text.data();
+    FBraces.Size = Text.size();
+    FBraces.From = Open;
+    FBraces.Opens.clear();
+    FBraces.Closes.clear();
+    std::vector<uint32_t> Stack;
+    for (size_t I = size_t(Open); I < Text.size(); ++I) {
+      const char C = Text[I];
+      if (C == '{') {
+        Stack.push_back(uint32_t(FBraces.Opens.size()));
+        FBraces.Opens.push_back(uint32_t(I));
+        FBraces.Closes.push_back(UINT32_MAX);
+      } else if (C == '}' && !Stack.empty()) {
+        FBraces.Closes[Stack.back()] = uint32_t(I);
+        Stack.pop_back();
+      }
+    }
+  }
+  const auto It = std::lower_bound(FBraces.Opens.begin(), FBraces.Opens.end(), uint32_t(Open));
+  const uint32_t Close = FBraces.Closes[size_t(It - FBraces.Opens.begin())];
+  return Close == UINT32_MAX ? -1 : int64_t(Close);
 }
 
 void TCodeExplorerScanner::ClassPasses(const std::string& Name, const std::string& Additional, int64_t From) {
@@ -1352,6 +1411,7 @@ int64_t TCodeExplorerScanner::KeepBefore(TFoundList& Finds, int64_t Changed) con
 }
 
 void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* Restart) {
+  FBraces = TBraces();
   FIndex.clear();
   FCurrentClass.clear();
   FCurrentFile = Key;
@@ -1772,6 +1832,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     FCurrentClass.clear();
     FCurrentFile = Path;
     FBuffer.SetText(FileText);
+    FBraces = TBraces();
     TQuietMap FileQuiet;
     FileQuiet.Build(FBuffer.Text(), LexStartFor(Path));
     FQuietNow = &FileQuiet;
@@ -1792,6 +1853,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     FShift = {};
   }
   FBuffer.Clear();
+  FBraces = TBraces();
   FTexts.EndScan();
   if (Changed != 0 || Takes) {
     FTextsByRescans += FTexts.Bytes() - TextsBefore;

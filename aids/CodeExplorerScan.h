@@ -8,7 +8,10 @@
 // and the link words "href", "src", "action", "background", "include", "require") finds
 // each match with the edit control's search engine, drops those in comments and strings
 // (CodeExplorerQuiet.h), and takes the name or the quoted text after it; a class's members
-// come from the same passes over its body alone. The files its links name (one level
+// come from the same passes over its body alone. A class's body closes at the "}" that
+// matches its "{" brace for brace (strings and comments not told apart), found from one walk
+// over the braces of the text from the first class a scan bodies on (TBraces: eight bytes a
+// "{"), not a walk from each class. The files its links name (one level
 // deep, of the kinds the program edits) are read and scanned with the declaration passes.
 //
 // When it scans. Before a scan the window is asked whether anyone would see it
@@ -400,6 +403,21 @@ class TCodeExplorerScanner {
                     bool AdditionalIsOffset, bool AdditionalIsRelative = false);
   void AddEntry(const TCodeExplPlace& Place, int32_t Line, int32_t Column);
   void ClassPasses(const std::string& Name, const std::string& Additional, int64_t From);
+  // The body of the class whose name ends before At, as ExtractClassBody finds it in the
+  // text from At on: the offsets of its "{" and the "}" that closes it.
+  bool ClassBodyAt(int64_t At, int64_t& Open, int64_t& Close);
+  // The "}" that closes the "{" at Open (-1: none does), from the braces of the text from
+  // the first asked for to the end, found once a scan (or a referenced file): a class whose
+  // "{" is never closed (one "{" in a string in a method) read the rest of the text for
+  // every class of its kind, and a big document of a package repeated has hundreds of them.
+  int64_t MatchingBrace(int64_t Open);
+  struct TBraces {
+    const char* Text = nullptr;
+    size_t Size = 0;
+    int64_t From = INT64_MAX;
+    std::vector<uint32_t> Opens, Closes;  // each "{" by place, and its "}" (UINT32_MAX: none)
+  };
+  TBraces FBraces;
   void Run(const std::string& Key, const std::atomic<bool>* Restart);
   int64_t FirstChange(std::string_view Text) const;
   size_t SameLinesAtEnd();

@@ -1045,6 +1045,84 @@ TEST(CodeExplorerScan, ARescanWhereEveryClassHasATwinFindsWhatAWholeScanFinds) {
   EXPECT_EQ(Dump(Again.Entries()), Scan(Typed));
 }
 
+// The scan finds each class's closing brace from one walk over the braces of the text: the
+// bounds are those the walk from the class alone (ExtractClassBody) gives, whatever comes
+// between the classes.
+TEST(CodeExplorerScan, ClassBoundsAreThoseOfAWalkFromTheClass) {
+  struct Row {
+    const char* Name;
+    const char* Text;
+  };
+  const Row Rows[] = {
+      {"classes one after another", "class A { var $a; }\r\nclass B { function b() { } }\r\n"},
+      {"a brace in a string never closed",
+       "class A { function a() { $s = '{'; } }\r\nclass B { var $b; }\r\nclass C { }\r\n"},
+      {"a closing brace before the opening one", "class A } x { var $a; } }\r\nclass B { }\r\n"},
+      {"nested braces", "class A { function a() { if (1) { } } }\r\nclass B {{ }} class C { }"},
+      {"a scan word before the brace", "class A function f() { }\r\nclass B { var $b; }"},
+      {"an empty body", "class A {}\r\nclass B { $x }"},
+      {"a brace opened after the last class", "class A { var $a; }\r\n{ class B { var $b; }"},
+      {"no closing brace at all", "class A { var $a;\r\nclass B { var $b;"},
+  };
+  for (const Row& R : Rows) {
+    const std::string Text = std::string("<?php\r\n") + R.Text;
+    std::string Want;
+    for (size_t P = Text.find("class "); P != std::string::npos; P = Text.find("class ", P + 1)) {
+      std::string Body;
+      size_t Q = 0;
+      if (!ExtractClassBody(std::string_view(Text).substr(P + 5), Body, Q) || Body.size() < 3) continue;
+      const size_t Start = P + 5 + Q;
+      Want += std::to_string(Start) + "|" + std::to_string(Start + Body.size() - 2) + "\n";
+    }
+    std::string Found;
+    TCodeExplorerScanner S;
+    S.Scan(Text, "page.php");
+    for (const TCodeExplRec& E : S.Entries())
+      if (E.Category == CatClasses() && !E.Additional.empty()) Found += E.Additional + "\n";
+    EXPECT_EQ(Found, Want) << R.Name;
+  }
+}
+
+// Classes whose brace a string opens and nothing closes (a package's sources repeated hold
+// hundreds) read the rest of the text: rescans after edits there and after them, braces
+// typed and taken away, still find what a whole scan finds.
+TEST(CodeExplorerScan, RescansWithClassesNeverClosedFindWhatAWholeScanFinds) {
+  std::string Base = "<?php\r\n";
+  for (int I = 0; I < 400; ++I) {
+    const std::string N = std::to_string(I % 4);
+    Base += "class Twin" + N + " {\r\n  var $item" + N + ";\r\n  function get" + N + "() {\r\n";
+    if (I % 50 == 7) Base += "    if (strpos($x, '{')) {\r\n      return;\r\n    }\r\n";
+    Base += "    return $this->item" + N + ";\r\n  }\r\n}\r\n$v" + std::to_string(I) + " = 1;\r\n";
+  }
+  const size_t Mid = Base.find("class Twin2", Base.size() / 2);
+  const size_t Stray = Base.find("'{'", Base.size() / 2);
+  ASSERT_NE(Stray, std::string::npos);
+  struct Row {
+    const char* Name;
+    std::function<std::string(std::string)> Edit;
+  };
+  const Row Rows[] = {
+      {"a variable typed at the end", [](std::string T) { return T + "$typedname"; }},
+      {"a closing brace typed at the end", [](std::string T) { return T + "}"; }},
+      {"two closing braces typed at the end", [](std::string T) { return T + "}\r\n}"; }},
+      {"an opening brace typed at the end", [](std::string T) { return T + "{"; }},
+      {"the brace in a string taken away", [&](std::string T) { return T.erase(Stray + 1, 1); }},
+      {"a closing brace typed in the middle", [&](std::string T) { return T.insert(Mid, "}"); }},
+      {"a member added in the middle", [&](std::string T) { return T.insert(T.find("{", Mid) + 1, " var $added;"); }},
+      {"a class cut off", [&](std::string T) { return T.erase(Mid, T.find("}\r\n}", Mid) + 3 - Mid); }},
+  };
+  for (const Row& R : Rows)
+    for (const size_t Part : {size_t{0}, size_t{5000}}) {
+      TCodeExplorerScanner Again;
+      Again.ScanTaken(std::string(Base), "page.php");
+      const std::string Name = R.Name + std::string(", copied in parts of ") + std::to_string(Part);
+      const std::string Edited = R.Edit(Base);
+      ExpectRescanAsWhole(Again, Edited, Name, false, Part);
+      ExpectRescanAsWhole(Again, Edited + "$more", Name + ", then a letter at the end", false, Part);
+      ExpectRescanAsWhole(Again, Base, Name + " and back", false, Part);
+    }
+}
+
 TEST(CodeExplorerScan, TenLettersTypedOneByOneFindWhatAWholeScanFinds) {
   std::string Text = BigPage() + "<?php\r\n";
   TCodeExplorerScanner Again;
