@@ -15,9 +15,13 @@
 // and copies only from the first line changed. at:A: 0 the letters typed at the end, 1 at the
 // start of a line in the middle (the text from there to the end changes place: the worker's
 // copy of it is what it costs). settled_rss_mb: the process's resident size once the undo
-// settled. The 40 and 100 MB cases run only when a filter names them.
+// settled. doc:D: 0 names all distinct (bench/main_window_typing.h), 1 a package's sources
+// repeated (bench/big_php_document.h: the same classes and functions again and again, as a
+// project's files concatenated; the letters then go after the last line, or at the start of a
+// blank line between statements in its middle package). The 40 and 100 MB cases run only when a filter names them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -26,6 +30,7 @@
 #include "app/document/uEditor.h"
 #include "app/main/MainWindowTestUtil.h"
 #include "app/main/uKLVMain.h"
+#include "bench/big_php_document.h"
 #include "bench/headless_bench.h"
 #include "bench/main_window_typing.h"
 #include "bench/proc_memory.h"
@@ -44,8 +49,10 @@ void TypedLetter(benchmark::State& State) {
   const int Explorer = int(State.range(1));
   const int Steps = int(State.range(2));
   const bool Middle = State.range(3) != 0;
+  const bool Sources = State.range(4) != 0;
   klv::testing::TempFolder Files("bench-typed-letter");
-  const std::string File = klv::bench::MakeOutlinePhp(Files.Path(), Mb, true);
+  const std::string File =
+      Sources ? klv::bench::MakeRepeatedSources(Files.Path(), Mb) : klv::bench::MakeOutlinePhp(Files.Path(), Mb, true);
   TfmKLVMain* M = klv::app::testutil::StartMainWindow();
   while (M->EditorCount() > 0) M->Editors(0)->Close();
   Application->ProcessMessages();
@@ -68,7 +75,11 @@ void TypedLetter(benchmark::State& State) {
   E->seEditor->SetFocus();
   if (Middle) {
     // (The first line of a block of the generated text: "$v = 1;" goes before it.)
-    const int Line = 2 + (E->seEditor->GetLines()->GetCount() - 2) / 16 * 8;
+    const int Count = E->seEditor->GetLines()->GetCount();
+    // (Of the sources: the blank line after the first file's define in the middle package.)
+    const std::string Package = klv::bench::SourcesPackage();
+    const int PackageLines = int(std::count(Package.begin(), Package.end(), '\n'));
+    const int Line = Sources ? Count / PackageLines / 2 * PackageLines + 12 : 2 + (Count - 2) / 16 * 8;
     E->seEditor->SetCaretXY(TBufferCoord{1, Line});
     pt::TypeText("$v = 1;");
     E->seEditor->SetCaretXY(TBufferCoord{3, Line});
@@ -118,8 +129,8 @@ void TypedLetter(benchmark::State& State) {
 }
 BENCHMARK(TypedLetter)
     ->Name("BM_TypedLetter")
-    ->ArgNames({"mb", "explorer", "steps", "at"})
-    ->ArgsProduct({{4, 40, 100}, {0, 1, 2}, {0, 1, 2}, {0, 1}})
+    ->ArgNames({"mb", "explorer", "steps", "at", "doc"})
+    ->ArgsProduct({{4, 40, 100}, {0, 1, 2}, {0, 1, 2}, {0, 1}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
