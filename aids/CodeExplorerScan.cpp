@@ -1212,6 +1212,8 @@ bool TCodeExplorerScanner::Need(int64_t From) {
 
 namespace {
 
+// The pass of the word "class" among the passes ("$" first, then kWordPasses).
+constexpr size_t kClassPass = 4;
 // The text in blocks of this size, each remembered by a hash: the next scan finds the
 // first block that differs without a copy of the old text.
 constexpr size_t kBlock = 4 * 1024;
@@ -1374,7 +1376,9 @@ int64_t TCodeExplorerScanner::ReadsFrom(int64_t Changed) {
   int64_t From = Changed - kNearChange;
   const auto Reaches = [&](const TFound& F) { return int64_t(F.Extent) + kNearChange > Changed; };
   for (size_t W = 0; W < FWatch.Readers.size(); ++W) {
-    while (!FWatch.Ended[W] && !Reaches(FWatch.Firsts[W])) {
+    // (A class with no body is read again only if the braces after it close it.)
+    while (!FWatch.Ended[W] &&
+           (!Reaches(FWatch.Firsts[W]) || (W == kClassPass && BodylessMayStay(FWatch.Firsts[W], Changed)))) {
       if (FWatch.Readers[W].Done())
         FWatch.Ended[W] = true;
       else
@@ -1401,13 +1405,102 @@ int64_t TCodeExplorerScanner::ReadsFrom(int64_t Changed) {
 
 // Keeps the findings of Finds that read only text before Changed and stand before the
 // line that holds the first one that did not; returns where the pass goes on from.
-int64_t TCodeExplorerScanner::KeepBefore(TFoundList& Finds, int64_t Changed) const {
+int64_t TCodeExplorerScanner::KeepBefore(TFoundList& Finds, int64_t Changed,
+                                         bool (TCodeExplorerScanner::*Passes)(const TFound&, int64_t) const) const {
   int64_t First = Changed - kNearChange;
   // (the later ones stand after it)
-  if (TFound F; Finds.FirstReaching(Changed, F)) First = std::min<int64_t>(First, F.P);
+  if (!Passes) {
+    if (TFound F; Finds.FirstReaching(Changed, F)) First = std::min<int64_t>(First, F.P);
+  } else {
+    for (const TFound F : Finds) {
+      if (F.P >= First) break;
+      if (int64_t(F.Extent) > Changed && !(this->*Passes)(F, Changed)) {
+        First = F.P;
+        break;
+      }
+    }
+  }
   const int64_t From = First <= 0 ? 0 : FBuffer.LineStartOf(First);
   Finds.EraseFrom(From);
   return From;
+}
+
+const TCodeExplorerScanner::TBodyless* TCodeExplorerScanner::BodylessAt(int32_t P) const {
+  const auto It = std::lower_bound(FKept.Bodyless.begin(), FKept.Bodyless.end(), uint32_t(P),
+                                   [](const TBodyless& B, uint32_t At) { return B.P < At; });
+  return It != FKept.Bodyless.end() && It->P == uint32_t(P) ? &*It : nullptr;
+}
+
+bool TCodeExplorerScanner::BodylessMayStay(const TFound& F, int64_t Changed) const {
+  if (F.Extent != uint32_t(INT32_MAX) || int64_t(F.P) + kNearChange > Changed) return false;
+  const TBodyless* B = BodylessAt(F.P);
+  return B && int64_t(B->Until) <= Changed && (B->Depth == 0 || B->Until % kBlock == 0);
+}
+
+bool TCodeExplorerScanner::BodylessStill(const TFound& F, int64_t Changed) const {
+  if (!BodylessMayStay(F, Changed)) return false;
+  const TBodyless* B = BodylessAt(F.P);
+  if (B->Depth == 0) return true;
+  const size_t Block = B->Until / kBlock;
+  return Block < FBraceSuffix.size() && FBraceSuffix[Block] < B->Depth;
+}
+
+void TCodeExplorerScanner::KeepBraces(bool SameDocument, bool Same, int64_t Changed) {
+  std::vector<TBraceBlock>& Blocks = FKept.Braces;
+  const std::string_view Text = FBuffer.Text();
+  if (!SameDocument)
+    Blocks.clear();
+  else if (!Same)
+    Blocks.resize(std::min(Blocks.size(), size_t(Changed) / kBlock));
+  const size_t Count = (Text.size() + kBlock - 1) / kBlock;
+  if (Blocks.size() < Count) {
+    if (!Need(int64_t(Blocks.size() * kBlock))) return;
+    Blocks.reserve(Count);
+    for (size_t At = Blocks.size() * kBlock; At < Text.size(); At += kBlock) {
+      TBraceBlock B;
+      const size_t End = std::min(At + kBlock, Text.size());
+      for (size_t I = At; I < End; ++I)
+        if (Text[I] == '{')
+          ++B.Net;
+        else if (Text[I] == '}' && -(--B.Net) > B.Deficit)
+          B.Deficit = -B.Net;
+      Blocks.push_back(B);
+    }
+  }
+  // From the last block back: the most closed beyond opened from each block's start on.
+  FBraceSuffix.assign(Blocks.size() + 1, 0);
+  for (size_t K = Blocks.size(); K-- > 0;)
+    FBraceSuffix[K] = std::max(Blocks[K].Deficit, FBraceSuffix[K + 1] - Blocks[K].Net);
+}
+
+void TCodeExplorerScanner::KeepBodyless(const TFoundList& Classes, int64_t From) {
+  std::vector<TBodyless>& Kept = FKept.Bodyless;
+  Kept.erase(std::lower_bound(Kept.begin(), Kept.end(), uint32_t(std::max<int64_t>(From, 0)),
+                              [](const TBodyless& B, uint32_t At) { return B.P < At; }),
+             Kept.end());
+  const std::string_view Text = FBuffer.Text();
+  constexpr int64_t kWord = 5;  // "class"
+  for (const TFound F : Classes.RunFrom(From)) {
+    if (F.P < From || F.Extent != uint32_t(INT32_MAX) || !F.Yields || F.P < FBuffer.Base()) continue;
+    const std::string_view Rest = Text.substr(size_t(F.P + kWord));
+    const size_t O = Rest.find('{');
+    if (O == std::string_view::npos) continue;
+    const std::string_view Head = Rest.substr(0, O);
+    if (Head.find('}') != std::string_view::npos) continue;
+    const int64_t Open = F.P + kWord + int64_t(O);
+    TBodyless B{uint32_t(F.P), uint32_t(Open + 1), 0};
+    if (HeadAllowsBody(Head)) {
+      const int64_t Close = MatchingBrace(Open);
+      if (Close >= 0) {
+        B.Until = uint32_t(Close + 1);  // an empty body
+      } else {
+        const size_t End = std::min((size_t(Open) / kBlock + 1) * kBlock, Text.size());
+        for (size_t I = size_t(Open); I < End; ++I) B.Depth += Text[I] == '{' ? 1 : Text[I] == '}' ? -1 : 0;
+        B.Until = uint32_t(End);
+      }
+    }
+    Kept.push_back(B);
+  }
 }
 
 void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* Restart) {
@@ -1463,6 +1556,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     else
       FQuiet.Build(Text, Lang);
   }
+  KeepBraces(SameDocument, Same, Changed);
   if (TailFrom != INT64_MAX) {
     // The stretches of comments and strings from there on, as there (one open across the
     // line before: from that line on).
@@ -1524,7 +1618,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   std::vector<const char*> Words{"$"};
   Words.insert(Words.end(), std::begin(kWordPasses), std::end(kWordPasses));
   FKept.Passes.resize(Words.size());
-  constexpr size_t kClassPass = 4, kFirstLinkPass = 5;
+  constexpr size_t kFirstLinkPass = 5;
   size_t ClassBase = 0, KeptClasses = 0, LinksFrom = 0, LinksTo = 0;
   for (size_t W = 0; W < Words.size(); ++W) {
     TFoundList& Finds = FKept.Passes[W];
@@ -1543,7 +1637,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
           TailFinds.push_back(MovedBy(F, Moved));
           TailYield += F.Yields;
         }
-    const int64_t From = Same ? Everything : KeepBefore(Finds, Limit);
+    const int64_t From =
+        Same ? Everything : KeepBefore(Finds, Limit, W == kClassPass ? &TCodeExplorerScanner::BodylessStill : nullptr);
     KeepSegment(Old - TailYield, Finds.Yielding());
     if (W == kClassPass) {
       ClassBase = FSegment;
@@ -1559,6 +1654,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
       EndSegment();
       for (size_t K = 0; K < TailYield; ++K) FEntries[FWrite++] = MovedBy(FEntries[FRead++], Moved);
       FTakenOver += TailFinds.size();
+      // (The classes' records from where the pass began again, those taken over too.)
+      if (W == kClassPass && !Same) KeepBodyless(Finds, std::min(From, TailFrom));
     } else {
       FRead += TailYield;
     }

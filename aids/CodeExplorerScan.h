@@ -370,6 +370,19 @@ class TCodeExplorerScanner {
     // matches found, as a class with no twin has them).
     uint32_t Shared : 1 = 0;
   };
+  struct TBraceBlock {
+    int32_t Net = 0;      // "{" less "}"
+    int32_t Deficit = 0;  // the most "}" beyond "{" over any start of the block
+  };
+  // A class with no body: the text from its place P up to Until decides it has none, by
+  // itself (Depth 0: a scan word before its "{", or an empty body) or unless the text from
+  // Until (a block's start) on closes Depth braces more than it opens at some point (its
+  // "{" was never closed, and Depth of the braces it opened are open at Until).
+  struct TBodyless {
+    uint32_t P = 0;
+    uint32_t Until = 0;
+    int32_t Depth = 0;
+  };
   // What the next scan of the same document may reuse: each pass's matches, each class's
   // members (class by class, by the place of the class, all in one list), and the text as
   // hashes of its blocks. The entries these yield stand in the findings in the passes'
@@ -388,6 +401,13 @@ class TCodeExplorerScanner {
     std::vector<TFoundList> Passes;
     std::vector<TMembers> Members;  // by place
     TFoundList MemberFinds;         // a run for each class
+    // The braces of each block of the text (as Hashes): how many more open than close, and
+    // the most more closed than opened from its start; eight bytes a block.
+    std::vector<TBraceBlock> Braces;
+    // The classes found without a body (read to the end of the text: a "}" typed anywhere
+    // after could close them), by place: what tells, after an edit past them, that they
+    // still have none.
+    std::vector<TBodyless> Bodyless;
   };
 
   void Pass(const std::string& Word, int64_t From, int64_t To = INT64_MAX);
@@ -423,7 +443,23 @@ class TCodeExplorerScanner {
   size_t SameLinesAtEnd();
   size_t FTakenOver = 0;
   void KeepLineHashes(bool SameDocument, bool Same, int64_t Changed, size_t SameLines);
-  int64_t KeepBefore(TFoundList& Finds, int64_t Changed) const;
+  // (Those of Finds that Passes passes by read past the change but are as they were.)
+  int64_t KeepBefore(TFoundList& Finds, int64_t Changed,
+                     bool (TCodeExplorerScanner::*Passes)(const TFound&, int64_t) const = nullptr) const;
+  // The class pass's: a class with no body that still has none, the text up to Changed as
+  // it was (by the braces of the text scanned now, FBraceSuffix). Surely: the same with
+  // Changed by what the copy of the text knows so far (whether the text after closes it is
+  // known only once it is copied: a copy that lets go of text before such a class may
+  // have to ask for it back).
+  bool BodylessStill(const TFound& F, int64_t Changed) const;
+  bool BodylessMayStay(const TFound& F, int64_t Changed) const;
+  const TBodyless* BodylessAt(int32_t P) const;
+  // The braces' blocks of the text scanned now, those before Changed kept; then, for each
+  // block, the most "}" beyond "{" from its start over any stretch to the end.
+  void KeepBraces(bool SameDocument, bool Same, int64_t Changed);
+  std::vector<int32_t> FBraceSuffix;
+  // The classes without a body the class pass found from From on, recorded anew.
+  void KeepBodyless(const TFoundList& Classes, int64_t From);
   void Emit(const TCodeExplPlace& Place);
   void KeepSegment(size_t Old, size_t Kept);
   void EndSegment();
