@@ -1754,9 +1754,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   } else {
     MemberFinds.reserve(MemberBytesWere);
   }
-  // The members of the classes in the lines the same at the end (none of two of a name,
-  // then or now): taken over, moved, with the places they yield, copied before the places
-  // are written over.
+  // The members of the classes in the lines the same at the end (a twin's only when told
+  // apart from none): taken over, moved, with the places they yield, copied before the
+  // places are written over.
   struct TTailClass {
     int32_t P;     // the class's place there
     size_t First;  // its places in TailPlaces
@@ -1769,7 +1769,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     for (const TMembers& M : FKept.Members) {
       const TFoundList::TRun Run = FKept.MemberFinds.Run(M.Begin, M.Count);
       const size_t Yield = YieldingCount(Run);
-      if (M.P >= TailWas && !M.Twin && At + Yield <= FEntries.size()) {
+      if (M.P >= TailWas && !(M.Twin && M.Shared) && At + Yield <= FEntries.size()) {
         TailClasses.push_back({M.P, TailPlaces.size(), uint32_t(Yield), M.Begin, M.Count});
         for (size_t K = At; K < At + Yield; ++K) TailPlaces.push_back(MovedBy(FEntries[K], Moved));
       }
@@ -1847,7 +1847,19 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
         continue;
       }
     }
-    if (!Kept && !FTwinClass && int64_t(C.P) >= TailFrom) {
+    // A class of the lines the same at the end takes its members over, moved; one with a
+    // twin only on the terms it keeps them on before the change (its last ones told apart
+    // from none: those of a twin's lines that meet none of the others' are as a class's alone).
+    bool TakesOver = !Kept && int64_t(C.P) >= TailFrom;
+    if (TakesOver && FTwinClass) {
+      TakesOver = Forgets && ClassEnd >= 0;
+      if (TakesOver) {
+        const uint32_t Next = NextTwinAfter(ClassNo - 1);
+        TakesOver = Next == UINT32_MAX ||
+                    FBuffer.LineOf(std::max(TwinReach, ClassEnd), NearLine) < FBuffer.LineOf(Next, NearLine);
+      }
+    }
+    if (TakesOver) {
       const int64_t There = int64_t(C.P) - Moved;
       const auto T = std::lower_bound(TailClasses.begin(), TailClasses.end(), There,
                                       [](const TTailClass& A, int64_t P) { return A.P < P; });
@@ -1857,7 +1869,11 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
         for (size_t K = T->First; K < T->First + T->Places; ++K) Emit(TailPlaces[K]);
         EndSegment();
         FTakenOver += T->Count;
-        Members.push_back({C.P, Begin, T->Count, 0});
+        Members.push_back({C.P, Begin, T->Count, FTwinClass ? 1u : 0u, 0});
+        if (FTwinClass) {
+          FTwinSeen.clear();
+          TwinReach = std::max(TwinReach, ClassEnd);
+        }
         continue;
       }
     }

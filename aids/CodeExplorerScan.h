@@ -35,7 +35,11 @@
 //
 // The rescan reuses the last scan's findings before the first changed block, and takes
 // over those (with the classes' members) in the lines that are the same at the end, moved,
-// when the text there lexes as it did. Each finding keeps how far it read, in a packed list
+// when the text there lexes as it did. A class with no body (its "{" never closed) reads to
+// the end of the text, yet keeps its finding before the change while the braces after it
+// still close none: the scanner keeps, for each 4 KB block, its braces' balance and the
+// most it closes beyond what it opens (TBraceBlock), and for each such class how many of its
+// braces are open at its block's end (TBodyless). Each finding keeps how far it read, in a packed list
 // of its pass (CodeExplorerMatches.h).
 //
 // The findings (record sizes in CodeExplorer.h) are places pointing into a table of
@@ -55,9 +59,10 @@
 //
 // Twins. The members two classes of one name read at one place are told apart by a table
 // let go once the next such class begins past the lines the last ones read. Such a class
-// keeps its members as any other does only when its last ones were told apart from none,
-// the twins before it read none of its lines and the next one begins past them; else it is
-// scanned anew. The hashes the next scan tells its changes by are taken before the classes'
+// keeps its members as any other does (before the change, or taken over, moved, in the
+// lines the same at the end) only when its last ones were told apart from none, the twins
+// before it read none of its lines and the next one begins past them; else it is scanned
+// anew. The hashes the next scan tells its changes by are taken before the classes'
 // bodies are read, and a copy in pages gives back the text before each class as they go.
 //
 // After the scan the sorted model (CodeExplorerTree.h) is built only when the findings

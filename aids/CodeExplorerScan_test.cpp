@@ -1123,6 +1123,47 @@ TEST(CodeExplorerScan, RescansWithClassesNeverClosedFindWhatAWholeScanFinds) {
     }
 }
 
+// After an edit the classes in the lines the same at the end take their members over,
+// moved: those with twins as those without, as long as no other twin's lines meet theirs.
+TEST(CodeExplorerScan, TwinsAfterAnEditTakeTheirMembersOverAsClassesAlone) {
+  const auto Page = [](bool Twins) {
+    std::string T = "<?php\r\n";
+    for (int I = 0; I < 600; ++I) {
+      char N[8];
+      std::snprintf(N, sizeof N, "%04d", Twins ? I % 3 : I);
+      T += std::string("class Twin") + N + " {\r\n  var $item" + N + ";\r\n  function get" + N +
+           "() { return $this->item" + N + "; }\r\n}\r\n$v" + std::to_string(I) + " = 1;\r\n";
+    }
+    return T;
+  };
+  const auto Middle = [](std::string T) { return T.insert(T.find("class Twin", T.size() / 2), "$typed = 1;\r\n"); };
+  size_t TakenOver[2] = {0, 0};
+  for (const bool Twins : {false, true}) {
+    const std::string Base = Page(Twins);
+    for (const size_t Part : {size_t{0}, size_t{5000}}) {
+      TCodeExplorerScanner Again;
+      Again.ScanTaken(std::string(Base), "page.php");
+      const std::string Name =
+          std::string(Twins ? "twins" : "names alone") + ", copied in parts of " + std::to_string(Part);
+      ExpectRescanAsWhole(Again, Middle(Base), Name, false, Part);
+      TakenOver[Twins] = Again.TakenOver();
+      ExpectRescanAsWhole(Again, Base, Name + " and back", false, Part);
+    }
+  }
+  EXPECT_GT(TakenOver[0], 0u);
+  EXPECT_EQ(TakenOver[1], TakenOver[0]);
+  // A twin put on the line of one after the change: their members may meet, and are found
+  // anew.
+  const std::string Base = Page(true);
+  const size_t At = Base.find("class Twin0001", Base.size() / 2);
+  std::string Met = Base;
+  Met.insert(At, "class Twin0001 { var $item0001; function get0001() {} } ");
+  TCodeExplorerScanner Again;
+  Again.ScanTaken(std::string(Base), "page.php");
+  ExpectRescanAsWhole(Again, Met, "a twin on the line of one after the change");
+  ExpectRescanAsWhole(Again, Base, "the twin taken away again");
+}
+
 TEST(CodeExplorerScan, TenLettersTypedOneByOneFindWhatAWholeScanFinds) {
   std::string Text = BigPage() + "<?php\r\n";
   TCodeExplorerScanner Again;
