@@ -292,6 +292,28 @@ bool ContainsWord(std::string_view Word, std::string_view Text) {
 
 namespace {
 
+// Calls Brace(I, Opens) for each "{" (Opens true) and "}" in Text from From to To, in order:
+// eight bytes at a time, since braces are a few bytes in a hundred of a script and a scan
+// walks the whole text for them.
+template <class TBrace>
+void ForEachBrace(std::string_view Text, size_t From, size_t To, TBrace&& Brace) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  const auto HasByte = [](uint64_t W, uint64_t Of) {
+    const uint64_t X = W ^ (Of * kOnes);
+    return (X - kOnes) & ~X & kHigh;
+  };
+  size_t I = From;
+  for (; I + 8 <= To; I += 8) {
+    uint64_t W;
+    std::memcpy(&W, Text.data() + I, 8);
+    if (!(HasByte(W, '{') | HasByte(W, '}'))) continue;
+    for (size_t J = I; J < I + 8; ++J)
+      if (Text[J] == '{' || Text[J] == '}') Brace(J, Text[J] == '{');
+  }
+  for (; I < To; ++I)
+    if (Text[I] == '{' || Text[I] == '}') Brace(I, Text[I] == '{');
+}
+
 // Whether the text between a class's name and its "{" leaves it a body: a scan word there
 // (a "$", a "function") tells the brace opens something else.
 bool HeadAllowsBody(std::string_view Head) {
@@ -971,17 +993,16 @@ int64_t TCodeExplorerScanner::MatchingBrace(int64_t Open) {
     FBraces.Opens.clear();
     FBraces.Closes.clear();
     std::vector<uint32_t> Stack;
-    for (size_t I = size_t(Open); I < Text.size(); ++I) {
-      const char C = Text[I];
-      if (C == '{') {
+    ForEachBrace(Text, size_t(Open), Text.size(), [&](size_t I, bool Opens) {
+      if (Opens) {
         Stack.push_back(uint32_t(FBraces.Opens.size()));
         FBraces.Opens.push_back(uint32_t(I));
         FBraces.Closes.push_back(UINT32_MAX);
-      } else if (C == '}' && !Stack.empty()) {
+      } else if (!Stack.empty()) {
         FBraces.Closes[Stack.back()] = uint32_t(I);
         Stack.pop_back();
       }
-    }
+    });
   }
   const auto It = std::lower_bound(FBraces.Opens.begin(), FBraces.Opens.end(), uint32_t(Open));
   const uint32_t Close = FBraces.Closes[size_t(It - FBraces.Opens.begin())];
@@ -1459,11 +1480,12 @@ void TCodeExplorerScanner::KeepBraces(bool SameDocument, bool Same, int64_t Chan
     for (size_t At = Blocks.size() * kBlock; At < Text.size(); At += kBlock) {
       TBraceBlock B;
       const size_t End = std::min(At + kBlock, Text.size());
-      for (size_t I = At; I < End; ++I)
-        if (Text[I] == '{')
+      ForEachBrace(Text, At, End, [&B](size_t, bool Opens) {
+        if (Opens)
           ++B.Net;
-        else if (Text[I] == '}' && -(--B.Net) > B.Deficit)
+        else if (-(--B.Net) > B.Deficit)
           B.Deficit = -B.Net;
+      });
       Blocks.push_back(B);
     }
   }
