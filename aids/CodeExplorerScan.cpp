@@ -1309,14 +1309,10 @@ size_t TCodeExplorerScanner::SameLinesAtEnd() {
 }
 
 // Makes the kept hashes of the lines those of the text scanned now (SameLines at its end as
-// at the end of the last one). Kept only where a tree can be patched by what moved, or a
-// rescan take findings over: four bytes a line.
+// at the end of the last one): four bytes a line, whatever the findings (a rescan takes
+// those after its change over by them).
 void TCodeExplorerScanner::KeepLineHashes(bool SameDocument, bool Same, int64_t Changed, size_t SameLines) {
   std::vector<uint32_t>& Lines = FKept.LineHashes;
-  if (FEntries.size() > kCodeExplorerPrintsLimit) {
-    std::vector<uint32_t>().swap(Lines);
-    return;
-  }
   const size_t Was = SameDocument ? Lines.size() : 0, Count = size_t(FBuffer.LineCount());
   if (SameDocument && Same && Was == Count) return;
   SameLines = std::min({SameLines, Was, Count});
@@ -1912,9 +1908,6 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   }
   FKept.Members.swap(Members);
   FKept.MemberFinds.swap(MemberFinds);
-  // (The lines' hashes were kept before the members were found: gone if these made the
-  // findings more than a tree patched by what moved takes.)
-  if (FWrite > kCodeExplorerPrintsLimit) std::vector<uint32_t>().swap(FKept.LineHashes);
   // What is left of the last scan's findings was dropped.
   FEntries.erase(FEntries.begin() + ptrdiff_t(FWrite), FEntries.end());
   FWrite = FRead = FSegment = FEntries.size();

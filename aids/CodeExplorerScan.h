@@ -283,8 +283,10 @@ constexpr size_t kCodeExplorerPrintsLimit = 4000000;
 // categories' roots only) until the window asks for them: about 16 MB of source with
 // distinct names, whose entries take more memory than its text and the edit control.
 constexpr size_t kCodeExplorerEntriesLaterFindings = 1000000;
-// (The scanner keeps the hashes of a document's lines, that tell what an edit moved, only
-// for findings within it: four bytes a line, a big file has millions.)
+// (The scanner keeps the hashes of a document's lines, that tell what an edit moved, for
+// any number of findings: four bytes a line, a tenth of a script's text, for a rescan after
+// an edit in the middle of 100 MB that takes the findings after it over, moved, rather than
+// find them again.)
 
 class TCodeExplorerScanner {
  public:
