@@ -7,7 +7,7 @@
 // explorer's panel: 0 behind another tab (as by default: the scan put off), 1 behind another
 // tab but scanning after every edit as before scans were put off there, 2 in front.
 // Counters: cpu_per_letter_s (CPU of the whole process, window thread and workers, per
-// letter), wall_per_letter_s (wall time to settle, the worker's quiet spell and the settle's
+// letter), open_cpu_per_mb_s (the opening, settled, per megabyte), wall_per_letter_s (wall time to settle, the worker's quiet spell and the settle's
 // own 300 ms included), undo_cpu_s (the undo of the typed word), scans (the worker's, over
 // the letters), trims (the worker's handing of its free memory back, over the letters).
 // steps:S: 0 the worker hands its free memory back after every tree taken and copies the
@@ -63,8 +63,10 @@ void TypedLetter(benchmark::State& State) {
   double MaxPassMs = 0;
   std::string MaxPassWhat;
   const auto Settle = [&] { klv::bench::SettleMainWindow(M, M->CodeExplorerTakes, MaxPassMs, MaxPassWhat); };
+  const double OpenCpu0 = CpuSeconds();
   TfmEditor* E = M->OpenDocument(false, File, 0, true, "");
   Settle();
+  const double OpenCpu = CpuSeconds() - OpenCpu0;
   if (!E) {
     State.SkipWithError("the document did not open");
     klv::app::testutil::StopMainWindow(M);
@@ -119,6 +121,7 @@ void TypedLetter(benchmark::State& State) {
   State.counters["cpu_per_letter_s"] = Cpu / std::max(Letters, 1);
   State.counters["wall_per_letter_s"] = Wall / std::max(Letters, 1);
   State.counters["undo_cpu_s"] = UndoCpu;
+  State.counters["open_cpu_per_mb_s"] = OpenCpu / Mb;
   State.counters["scans"] = LetterScans;
   State.counters["trims"] = LetterTrims;
   State.counters["settled_rss_mb"] = double(klv::bench::StatusKb("VmRSS:")) / 1024;
