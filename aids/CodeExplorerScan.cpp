@@ -985,27 +985,35 @@ bool TCodeExplorerScanner::ClassBodyAt(int64_t At, int64_t& Open, int64_t& Close
 int64_t TCodeExplorerScanner::MatchingBrace(int64_t Open) {
   const std::string_view Text = FBuffer.Text();
   if (FBraces.Text != Text.data() || FBraces.Size != Text.size() || Open < FBraces.From) {
-    // The braces from here to the end, each "{" with the "}" that closes it: the one after
-    // which as many close as opened from it on (a "}" with none open is passed by).
+    FBraces = TBraces();
     FBraces.Text = Text.data();
     FBraces.Size = Text.size();
-    FBraces.From = Open;
-    FBraces.Opens.clear();
-    FBraces.Closes.clear();
-    std::vector<uint32_t> Stack;
-    ForEachBrace(Text, size_t(Open), Text.size(), [&](size_t I, bool Opens) {
+    FBraces.From = FBraces.Reached = Open;
+  }
+  // The braces walked from From on, each "{" with the "}" that closes it: the one after
+  // which as many close as opened from it on (a "}" with none open is passed by). The walk
+  // goes on only until the brace asked for is closed (a rescan's classes close near it),
+  // to the end only for one never closed.
+  constexpr int64_t kStep = 64 * 1024;
+  const auto Walk = [&] {
+    const int64_t To = std::min<int64_t>(FBraces.Reached + kStep, int64_t(Text.size()));
+    ForEachBrace(Text, size_t(FBraces.Reached), size_t(To), [&](size_t I, bool Opens) {
       if (Opens) {
-        Stack.push_back(uint32_t(FBraces.Opens.size()));
+        FBraces.Stack.push_back(uint32_t(FBraces.Opens.size()));
         FBraces.Opens.push_back(uint32_t(I));
         FBraces.Closes.push_back(UINT32_MAX);
-      } else if (!Stack.empty()) {
-        FBraces.Closes[Stack.back()] = uint32_t(I);
-        Stack.pop_back();
+      } else if (!FBraces.Stack.empty()) {
+        FBraces.Closes[FBraces.Stack.back()] = uint32_t(I);
+        FBraces.Stack.pop_back();
       }
     });
-  }
-  const auto It = std::lower_bound(FBraces.Opens.begin(), FBraces.Opens.end(), uint32_t(Open));
-  const uint32_t Close = FBraces.Closes[size_t(It - FBraces.Opens.begin())];
+    FBraces.Reached = To;
+  };
+  while (FBraces.Reached <= Open) Walk();
+  const size_t At =
+      size_t(std::lower_bound(FBraces.Opens.begin(), FBraces.Opens.end(), uint32_t(Open)) - FBraces.Opens.begin());
+  while (FBraces.Closes[At] == UINT32_MAX && FBraces.Reached < int64_t(Text.size())) Walk();
+  const uint32_t Close = FBraces.Closes[At];
   return Close == UINT32_MAX ? -1 : int64_t(Close);
 }
 
@@ -1491,11 +1499,15 @@ void TCodeExplorerScanner::KeepBraces(bool SameDocument, bool Same, int64_t Chan
     FBraceSuffix[K] = std::max(Blocks[K].Deficit, FBraceSuffix[K + 1] - Blocks[K].Net);
 }
 
-void TCodeExplorerScanner::KeepBodyless(const TFoundList& Classes, int64_t From) {
+void TCodeExplorerScanner::KeepBodyless(const TFoundList& Classes, int64_t From, int64_t TailFrom, int64_t Moved) {
   std::vector<TBodyless>& Kept = FKept.Bodyless;
-  Kept.erase(std::lower_bound(Kept.begin(), Kept.end(), uint32_t(std::max<int64_t>(From, 0)),
-                              [](const TBodyless& B, uint32_t At) { return B.P < At; }),
-             Kept.end());
+  const auto Below = [](const TBodyless& B, uint32_t At) { return B.P < At; };
+  // Those of the lines the same at the end hold there as they did, moved (what decides them
+  // is the text from them to the end).
+  std::vector<TBodyless> Tail;
+  if (TailFrom != INT64_MAX)
+    Tail.assign(std::lower_bound(Kept.begin(), Kept.end(), uint32_t(TailFrom - Moved), Below), Kept.end());
+  Kept.erase(std::lower_bound(Kept.begin(), Kept.end(), uint32_t(std::max<int64_t>(From, 0)), Below), Kept.end());
   const std::string_view Text = FBuffer.Text();
   constexpr int64_t kWord = 5;  // "class"
   for (const TFound F : Classes.RunFrom(From)) {
@@ -1507,7 +1519,18 @@ void TCodeExplorerScanner::KeepBodyless(const TFoundList& Classes, int64_t From)
     if (Head.find('}') != std::string_view::npos) continue;
     const int64_t Open = F.P + kWord + int64_t(O);
     TBodyless B{uint32_t(F.P), uint32_t(Open + 1), 0};
-    if (HeadAllowsBody(Head)) {
+    const auto There =
+        F.P >= TailFrom ? std::lower_bound(Tail.begin(), Tail.end(), uint32_t(F.P - Moved), Below) : Tail.end();
+    if (There != Tail.end() && There->P == uint32_t(F.P - Moved)) {
+      if (There->Depth == 0) {
+        B.Until = uint32_t(There->Until + Moved);
+      } else {
+        // Still never closed: the braces it opened that are open at the end of its block.
+        const size_t End = std::min((size_t(Open) / kBlock + 1) * kBlock, Text.size());
+        for (size_t I = size_t(Open); I < End; ++I) B.Depth += Text[I] == '{' ? 1 : Text[I] == '}' ? -1 : 0;
+        B.Until = uint32_t(End);
+      }
+    } else if (HeadAllowsBody(Head)) {
       const int64_t Close = MatchingBrace(Open);
       if (Close >= 0) {
         B.Until = uint32_t(Close + 1);  // an empty body
@@ -1673,7 +1696,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
       for (size_t K = 0; K < TailYield; ++K) FEntries[FWrite++] = MovedBy(FEntries[FRead++], Moved);
       FTakenOver += TailFinds.size();
       // (The classes' records from where the pass began again, those taken over too.)
-      if (W == kClassPass && !Same) KeepBodyless(Finds, std::min(From, TailFrom));
+      if (W == kClassPass && !Same) KeepBodyless(Finds, std::min(From, TailFrom), TailFrom, Moved);
     } else {
       FRead += TailYield;
     }

@@ -433,16 +433,19 @@ class TCodeExplorerScanner {
   // The body of the class whose name ends before At, as ExtractClassBody finds it in the
   // text from At on: the offsets of its "{" and the "}" that closes it.
   bool ClassBodyAt(int64_t At, int64_t& Open, int64_t& Close);
-  // The "}" that closes the "{" at Open (-1: none does), from the braces of the text from
-  // the first asked for to the end, found once a scan (or a referenced file): a class whose
-  // "{" is never closed (one "{" in a string in a method) read the rest of the text for
-  // every class of its kind, and a big document of a package repeated has hundreds of them.
+  // The "}" that closes the "{" at Open (-1: none does), from one walk over the braces of
+  // the text from the first asked for, a scan (or a referenced file), taken only as far as
+  // the braces asked for close: a class whose "{" is never closed (one "{" in a string in a
+  // method) read the rest of the text for every class of its kind, and a big document of a
+  // package repeated has hundreds of them.
   int64_t MatchingBrace(int64_t Open);
   struct TBraces {
     const char* Text = nullptr;
     size_t Size = 0;
     int64_t From = INT64_MAX;
+    int64_t Reached = 0;                  // walked up to here
     std::vector<uint32_t> Opens, Closes;  // each "{" by place, and its "}" (UINT32_MAX: none)
+    std::vector<uint32_t> Stack;          // the "{" still open, by number
   };
   TBraces FBraces;
   void Run(const std::string& Key, const std::atomic<bool>* Restart);
@@ -465,8 +468,9 @@ class TCodeExplorerScanner {
   // block, the most "}" beyond "{" from its start over any stretch to the end.
   void KeepBraces(bool SameDocument, bool Same, int64_t Changed);
   std::vector<int32_t> FBraceSuffix;
-  // The classes without a body the class pass found from From on, recorded anew.
-  void KeepBodyless(const TFoundList& Classes, int64_t From);
+  // The classes without a body the class pass found from From on, recorded anew (those
+  // from TailFrom on moved, as they were Moved bytes before).
+  void KeepBodyless(const TFoundList& Classes, int64_t From, int64_t TailFrom, int64_t Moved);
   void Emit(const TCodeExplPlace& Place);
   void KeepSegment(size_t Old, size_t Kept);
   void EndSegment();

@@ -1119,6 +1119,7 @@ TEST(CodeExplorerScan, RescansWithClassesNeverClosedFindWhatAWholeScanFinds) {
       const std::string Edited = R.Edit(Base);
       ExpectRescanAsWhole(Again, Edited, Name, false, Part);
       ExpectRescanAsWhole(Again, Edited + "$more", Name + ", then a letter at the end", false, Part);
+      ExpectRescanAsWhole(Again, Edited + "$more}", Name + ", then a closing brace at the end", false, Part);
       ExpectRescanAsWhole(Again, Base, Name + " and back", false, Part);
     }
 }
