@@ -1085,13 +1085,14 @@ TEST(CodeExplorerScan, ClassBoundsAreThoseOfAWalkFromTheClass) {
 
 // Classes whose brace a string opens and nothing closes (a package's sources repeated hold
 // hundreds) read the rest of the text: rescans after edits there and after them, braces
-// typed and taken away, still find what a whole scan finds.
+// typed and taken away, still find what a whole scan finds (the last such class stands a
+// quarter of the page before its end, past what a copy for an edit at the end keeps).
 TEST(CodeExplorerScan, RescansWithClassesNeverClosedFindWhatAWholeScanFinds) {
   std::string Base = "<?php\r\n";
   for (int I = 0; I < 400; ++I) {
     const std::string N = std::to_string(I % 4);
     Base += "class Twin" + N + " {\r\n  var $item" + N + ";\r\n  function get" + N + "() {\r\n";
-    if (I % 50 == 7) Base += "    if (strpos($x, '{')) {\r\n      return;\r\n    }\r\n";
+    if (I % 50 == 7 && I < 300) Base += "    if (strpos($x, '{')) {\r\n      return;\r\n    }\r\n";
     Base += "    return $this->item" + N + ";\r\n  }\r\n}\r\n$v" + std::to_string(I) + " = 1;\r\n";
   }
   const size_t Mid = Base.find("class Twin2", Base.size() / 2);
@@ -1122,6 +1123,20 @@ TEST(CodeExplorerScan, RescansWithClassesNeverClosedFindWhatAWholeScanFinds) {
       ExpectRescanAsWhole(Again, Edited + "$more}", Name + ", then a closing brace at the end", false, Part);
       ExpectRescanAsWhole(Again, Base, Name + " and back", false, Part);
     }
+  // A class never closed still has no body after a variable typed at the end: the copy
+  // lets go of all the text before it, and nothing is asked for again.
+  TCodeExplorerScanner Again;
+  Again.ScanTaken(std::string(Base), "page.php");
+  const std::string Typed = Base + "$typedname";
+  const int64_t LetGo = klv::aids::test::ScanAsCopied(Again, Typed, "page.php", 4096);
+  EXPECT_GT(LetGo + 24 * 1024, int64_t(Typed.size()));
+  EXPECT_EQ(Again.Refilled(), 0);
+  EXPECT_EQ(Dump(Again.Entries()), Scan(Typed));
+  // A brace typed after it closes the last of them: the text it lets go is asked for again.
+  const std::string Closed = Typed + "}";
+  klv::aids::test::ScanAsCopied(Again, Closed, "page.php", 4096);
+  EXPECT_GT(Again.Refilled(), 0);
+  EXPECT_EQ(Dump(Again.Entries()), Scan(Closed));
 }
 
 // After an edit the classes in the lines the same at the end take their members over,
