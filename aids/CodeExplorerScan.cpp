@@ -1358,6 +1358,7 @@ void TCodeExplorerScanner::BeginCopy(const std::string& Key, int64_t Size) {
     const bool Ended = FWatch.Readers.back().Done();
     FWatch.Ended.push_back(Ended);
     FWatch.Firsts.push_back(Ended ? TFound() : FWatch.Readers.back().Next());
+    FWatch.Read.push_back(Ended ? 0 : 1);
   }
 }
 
@@ -1402,12 +1403,24 @@ int64_t TCodeExplorerScanner::ReadsFrom(int64_t Changed) {
   const auto Reaches = [&](const TFound& F) { return int64_t(F.Extent) + kNearChange > Changed; };
   for (size_t W = 0; W < FWatch.Readers.size(); ++W) {
     // (A class with no body is read again only if the braces after it close it.)
+    // (Whole stretches of a pass's matches that read nothing near the change are passed by
+    // at once: a big document's passes hold millions.)
+    if (!FWatch.Ended[W] && !Reaches(FWatch.Firsts[W]) &&
+        FKept.Passes[W].SkipNotReaching(Changed - kNearChange, FWatch.Read[W], FWatch.Readers[W])) {
+      FWatch.Ended[W] = FWatch.Readers[W].Done();
+      if (!FWatch.Ended[W]) {
+        FWatch.Firsts[W] = FWatch.Readers[W].Next();
+        ++FWatch.Read[W];
+      }
+    }
     while (!FWatch.Ended[W] &&
            (!Reaches(FWatch.Firsts[W]) || (W == kClassPass && BodylessMayStay(FWatch.Firsts[W], Changed)))) {
-      if (FWatch.Readers[W].Done())
+      if (FWatch.Readers[W].Done()) {
         FWatch.Ended[W] = true;
-      else
+      } else {
         FWatch.Firsts[W] = FWatch.Readers[W].Next();
+        ++FWatch.Read[W];
+      }
     }
     if (!FWatch.Ended[W]) From = std::min<int64_t>(From, FWatch.Firsts[W].P);
   }

@@ -568,6 +568,7 @@ class TCodeExplorerScanner {
     size_t Blocks = 0;
     int64_t Dropped = 0;
     std::vector<TFoundList::TReader> Readers;
+    std::vector<size_t> Read;  // the matches each reader read
     std::vector<TFound> Firsts;
     std::vector<bool> Ended;
     size_t Member = 0;
