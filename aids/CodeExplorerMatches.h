@@ -5,8 +5,9 @@
 // each; a pass's matches are a few dozen bytes apart and read a few dozen, so a match
 // takes two or three bytes. The list is read front to back, but every 256 matches it keeps
 // a mark (the byte, the place before, the yielding matches before and the furthest extent
-// so far), so that a rescan finds the first match past a change and cuts the list there
-// without reading it whole.
+// so far), so that a rescan finds the first match past a change and cuts the list there,
+// and the watch of a copy passes by the stretches that read nothing near it, without reading
+// it whole.
 #pragma once
 
 #include <cstddef>

@@ -25,8 +25,10 @@
 // list's text stamp begins the copy again after an edit between calls, a stop or a later
 // wake ends it. The copy compares the blocks it copied with the hashes the last scan kept
 // and gives back, as it goes, the pages before what the rescan will read (the first match
-// of each pass, the first class whose members read past the blocks still the same, any
-// class with a twin, the comment lexer's last point before them); the rescan asks the
+// of each pass that reads near the change, whole stretches of matches passed by their
+// marks, a class with no body passed by unless a brace after it could close it; the first
+// class whose members read past the blocks still the same, any class with a twin whose
+// members were told apart from another's, the comment lexer's last point before them); the rescan asks the
 // window for any stretch of that text it reads after all, and is stale if the document
 // changed since. After an edit the line list tells the first line changed since the text
 // was last scanned (FirstLineChangedSince, a ring of its last 64 changes), and the copy
