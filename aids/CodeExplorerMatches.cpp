@@ -89,6 +89,21 @@ bool TFoundList::FirstReaching(int64_t Changed, TFound& Found) const {
   return false;
 }
 
+bool TFoundList::SkipNotReaching(int64_t Changed, size_t& Read, TReader& Reader) const {
+  if (FRestarted) return false;
+  size_t Mark = Read / kMarkEvery;
+  while (Mark < FMarks.size() && int64_t(FMarks[Mark].MaxExtent) <= Changed) ++Mark;
+  if (Mark * kMarkEvery <= Read) return false;
+  if (Mark == FMarks.size()) {
+    Read = FCount;
+    Reader = TReader(FBytes.data() + FBytes.size(), 0);
+    return true;
+  }
+  Read = Mark * kMarkEvery;
+  Reader = TReader(FBytes.data() + FMarks[Mark].Byte, FCount - Read, FMarks[Mark].LastP);
+  return true;
+}
+
 TFoundList::TRun TFoundList::RunFrom(int64_t From) const {
   if (FRestarted || FMarks.empty()) return All();
   const auto It = std::partition_point(FMarks.begin() + 1, FMarks.end(),

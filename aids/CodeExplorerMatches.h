@@ -5,8 +5,9 @@
 // each; a pass's matches are a few dozen bytes apart and read a few dozen, so a match
 // takes two or three bytes. The list is read front to back, but every 256 matches it keeps
 // a mark (the byte, the place before, the yielding matches before and the furthest extent
-// so far), so that a rescan finds the first match past a change and cuts the list there
-// without reading it whole.
+// so far), so that a rescan finds the first match past a change and cuts the list there,
+// and the watch of a copy passes by the stretches that read nothing near it, without reading
+// it whole.
 #pragma once
 
 #include <cstddef>
@@ -98,6 +99,11 @@ class TFoundList {
   void EraseFrom(int64_t From);
   // The first match that reads past Changed (its extent beyond it); false when none does.
   bool FirstReaching(int64_t Changed, TFound& Found) const;
+  // A reader of the list that has read Read matches passes by the stretches of matches
+  // after them none of which reads past Changed: true when it did (Reader then reads from
+  // the first match after them, Read counting those passed by). The list must have no
+  // Restart.
+  bool SkipNotReaching(int64_t Changed, size_t& Read, TReader& Reader) const;
   // The matches from some before the first whose place is From or more to the end (the
   // list must have no Restart); the caller passes by those before From.
   TRun RunFrom(int64_t From) const;

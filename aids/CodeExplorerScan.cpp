@@ -290,14 +290,47 @@ bool ContainsWord(std::string_view Word, std::string_view Text) {
   return Pos != std::string_view::npos && Fits(Rest, Pos);
 }
 
+namespace {
+
+// Calls Brace(I, Opens) for each "{" (Opens true) and "}" in Text from From to To, in order:
+// eight bytes at a time, since braces are a few bytes in a hundred of a script and a scan
+// walks the whole text for them.
+template <class TBrace>
+void ForEachBrace(std::string_view Text, size_t From, size_t To, TBrace&& Brace) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  const auto HasByte = [](uint64_t W, uint64_t Of) {
+    const uint64_t X = W ^ (Of * kOnes);
+    return (X - kOnes) & ~X & kHigh;
+  };
+  size_t I = From;
+  for (; I + 8 <= To; I += 8) {
+    uint64_t W;
+    std::memcpy(&W, Text.data() + I, 8);
+    if (!(HasByte(W, '{') | HasByte(W, '}'))) continue;
+    for (size_t J = I; J < I + 8; ++J)
+      if (Text[J] == '{' || Text[J] == '}') Brace(J, Text[J] == '{');
+  }
+  for (; I < To; ++I)
+    if (Text[I] == '{' || Text[I] == '}') Brace(I, Text[I] == '{');
+}
+
+// Whether the text between a class's name and its "{" leaves it a body: a scan word there
+// (a "$", a "function") tells the brace opens something else.
+bool HeadAllowsBody(std::string_view Head) {
+  const std::string Lowered = AnsiLowerCase(std::string(Head));
+  for (const char* W : kScanWords)
+    if (ContainsWord(W, Lowered)) return false;
+  return true;
+}
+
+}  // namespace
+
 bool ExtractClassBody(std::string_view Text, std::string& Body, size_t& Q) {
   Body.clear();
   Q = 0;
   size_t Open = Text.find('{');
   if (Open == std::string_view::npos || Text.find('}') == std::string_view::npos) return false;
-  std::string Head = AnsiLowerCase(std::string(Text.substr(0, Open)));
-  for (const char* W : kScanWords)
-    if (ContainsWord(W, Head)) return false;
+  if (!HeadAllowsBody(Text.substr(0, Open))) return false;
   size_t Opened = 0, Closed = 0;
   for (size_t I = 0; I < Text.size(); ++I) {
     if (Text[I] == '{') {
@@ -877,11 +910,10 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     } else {
       Category = CatClasses();
       Name = std::move(X);
-      std::string Body;
-      size_t Q = 0;
-      if (ExtractClassBody(Rest, Body, Q) && Body.size() >= 3) {
-        int64_t Start = int64_t(P) + int64_t(Word.size()) + int64_t(Q);
-        int64_t End = Start + int64_t(Body.size()) - 2;
+      int64_t Open = 0, Close = 0;
+      if (ClassBodyAt(RestAt, Open, Close) && Close - Open + 1 >= 3) {
+        int64_t Start = Open + 1;
+        int64_t End = Close;
         Additional = RelativeBounds(Start, End, P);
         Relative = true;
         Extent = std::max(Extent, End + 2);
@@ -927,6 +959,62 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
   }
   if (!Yields || FindEntry(Name, FCurrentClass, Line, Column) >= 0) return;
   AddEntry(TCodeExplPlace{EntryFor(Category, Name, Additional, AtOffset, Relative), uint32_t(P)}, Line, Column);
+}
+
+bool TCodeExplorerScanner::ClassBodyAt(int64_t At, int64_t& Open, int64_t& Close) {
+  const std::string_view Rest = FBuffer.Text().substr(size_t(At));
+  const size_t O = Rest.find('{');
+  if (O == std::string_view::npos) return false;
+  const std::string_view Head = Rest.substr(0, O);
+  if (Head.find('}') != std::string_view::npos) {
+    // A "}" before the "{" counts against the braces after it: the walk itself, as
+    // ExtractClassBody makes it (a rare text, never a class's declaration).
+    std::string Body;
+    size_t Q = 0;
+    if (!ExtractClassBody(Rest, Body, Q)) return false;
+    Open = At + int64_t(Q) - 1;
+    Close = Open + int64_t(Body.size()) - 1;
+    return true;
+  }
+  if (!HeadAllowsBody(Head)) return false;
+  Open = At + int64_t(O);
+  Close = MatchingBrace(Open);
+  return Close >= 0;
+}
+
+int64_t TCodeExplorerScanner::MatchingBrace(int64_t Open) {
+  const std::string_view Text = FBuffer.Text();
+  if (FBraces.Text != Text.data() || FBraces.Size != Text.size() || Open < FBraces.From) {
+    FBraces = TBraces();
+    FBraces.Text = Text.data();
+    FBraces.Size = Text.size();
+    FBraces.From = FBraces.Reached = Open;
+  }
+  // The braces walked from From on, each "{" with the "}" that closes it: the one after
+  // which as many close as opened from it on (a "}" with none open is passed by). The walk
+  // goes on only until the brace asked for is closed (a rescan's classes close near it),
+  // to the end only for one never closed.
+  constexpr int64_t kStep = 64 * 1024;
+  const auto Walk = [&] {
+    const int64_t To = std::min<int64_t>(FBraces.Reached + kStep, int64_t(Text.size()));
+    ForEachBrace(Text, size_t(FBraces.Reached), size_t(To), [&](size_t I, bool Opens) {
+      if (Opens) {
+        FBraces.Stack.push_back(uint32_t(FBraces.Opens.size()));
+        FBraces.Opens.push_back(uint32_t(I));
+        FBraces.Closes.push_back(UINT32_MAX);
+      } else if (!FBraces.Stack.empty()) {
+        FBraces.Closes[FBraces.Stack.back()] = uint32_t(I);
+        FBraces.Stack.pop_back();
+      }
+    });
+    FBraces.Reached = To;
+  };
+  while (FBraces.Reached <= Open) Walk();
+  const size_t At =
+      size_t(std::lower_bound(FBraces.Opens.begin(), FBraces.Opens.end(), uint32_t(Open)) - FBraces.Opens.begin());
+  while (FBraces.Closes[At] == UINT32_MAX && FBraces.Reached < int64_t(Text.size())) Walk();
+  const uint32_t Close = FBraces.Closes[At];
+  return Close == UINT32_MAX ? -1 : int64_t(Close);
 }
 
 void TCodeExplorerScanner::ClassPasses(const std::string& Name, const std::string& Additional, int64_t From) {
@@ -1153,6 +1241,8 @@ bool TCodeExplorerScanner::Need(int64_t From) {
 
 namespace {
 
+// The pass of the word "class" among the passes ("$" first, then kWordPasses).
+constexpr size_t kClassPass = 4;
 // The text in blocks of this size, each remembered by a hash: the next scan finds the
 // first block that differs without a copy of the old text.
 constexpr size_t kBlock = 4 * 1024;
@@ -1227,14 +1317,10 @@ size_t TCodeExplorerScanner::SameLinesAtEnd() {
 }
 
 // Makes the kept hashes of the lines those of the text scanned now (SameLines at its end as
-// at the end of the last one). Kept only where a tree can be patched by what moved, or a
-// rescan take findings over: four bytes a line.
+// at the end of the last one): four bytes a line, whatever the findings (a rescan takes
+// those after its change over by them).
 void TCodeExplorerScanner::KeepLineHashes(bool SameDocument, bool Same, int64_t Changed, size_t SameLines) {
   std::vector<uint32_t>& Lines = FKept.LineHashes;
-  if (FEntries.size() > kCodeExplorerPrintsLimit) {
-    std::vector<uint32_t>().swap(Lines);
-    return;
-  }
   const size_t Was = SameDocument ? Lines.size() : 0, Count = size_t(FBuffer.LineCount());
   if (SameDocument && Same && Was == Count) return;
   SameLines = std::min({SameLines, Was, Count});
@@ -1272,6 +1358,7 @@ void TCodeExplorerScanner::BeginCopy(const std::string& Key, int64_t Size) {
     const bool Ended = FWatch.Readers.back().Done();
     FWatch.Ended.push_back(Ended);
     FWatch.Firsts.push_back(Ended ? TFound() : FWatch.Readers.back().Next());
+    FWatch.Read.push_back(Ended ? 0 : 1);
   }
 }
 
@@ -1315,11 +1402,25 @@ int64_t TCodeExplorerScanner::ReadsFrom(int64_t Changed) {
   int64_t From = Changed - kNearChange;
   const auto Reaches = [&](const TFound& F) { return int64_t(F.Extent) + kNearChange > Changed; };
   for (size_t W = 0; W < FWatch.Readers.size(); ++W) {
-    while (!FWatch.Ended[W] && !Reaches(FWatch.Firsts[W])) {
-      if (FWatch.Readers[W].Done())
-        FWatch.Ended[W] = true;
-      else
+    // (A class with no body is read again only if the braces after it close it.)
+    // (Whole stretches of a pass's matches that read nothing near the change are passed by
+    // at once: a big document's passes hold millions.)
+    if (!FWatch.Ended[W] && !Reaches(FWatch.Firsts[W]) &&
+        FKept.Passes[W].SkipNotReaching(Changed - kNearChange, FWatch.Read[W], FWatch.Readers[W])) {
+      FWatch.Ended[W] = FWatch.Readers[W].Done();
+      if (!FWatch.Ended[W]) {
         FWatch.Firsts[W] = FWatch.Readers[W].Next();
+        ++FWatch.Read[W];
+      }
+    }
+    while (!FWatch.Ended[W] &&
+           (!Reaches(FWatch.Firsts[W]) || (W == kClassPass && BodylessMayStay(FWatch.Firsts[W], Changed)))) {
+      if (FWatch.Readers[W].Done()) {
+        FWatch.Ended[W] = true;
+      } else {
+        FWatch.Firsts[W] = FWatch.Readers[W].Next();
+        ++FWatch.Read[W];
+      }
     }
     if (!FWatch.Ended[W]) From = std::min<int64_t>(From, FWatch.Firsts[W].P);
   }
@@ -1342,16 +1443,122 @@ int64_t TCodeExplorerScanner::ReadsFrom(int64_t Changed) {
 
 // Keeps the findings of Finds that read only text before Changed and stand before the
 // line that holds the first one that did not; returns where the pass goes on from.
-int64_t TCodeExplorerScanner::KeepBefore(TFoundList& Finds, int64_t Changed) const {
+int64_t TCodeExplorerScanner::KeepBefore(TFoundList& Finds, int64_t Changed,
+                                         bool (TCodeExplorerScanner::*Passes)(const TFound&, int64_t) const) const {
   int64_t First = Changed - kNearChange;
   // (the later ones stand after it)
-  if (TFound F; Finds.FirstReaching(Changed, F)) First = std::min<int64_t>(First, F.P);
+  if (!Passes) {
+    if (TFound F; Finds.FirstReaching(Changed, F)) First = std::min<int64_t>(First, F.P);
+  } else {
+    for (const TFound F : Finds) {
+      if (F.P >= First) break;
+      if (int64_t(F.Extent) > Changed && !(this->*Passes)(F, Changed)) {
+        First = F.P;
+        break;
+      }
+    }
+  }
   const int64_t From = First <= 0 ? 0 : FBuffer.LineStartOf(First);
   Finds.EraseFrom(From);
   return From;
 }
 
+const TCodeExplorerScanner::TBodyless* TCodeExplorerScanner::BodylessAt(int32_t P) const {
+  const auto It = std::lower_bound(FKept.Bodyless.begin(), FKept.Bodyless.end(), uint32_t(P),
+                                   [](const TBodyless& B, uint32_t At) { return B.P < At; });
+  return It != FKept.Bodyless.end() && It->P == uint32_t(P) ? &*It : nullptr;
+}
+
+bool TCodeExplorerScanner::BodylessMayStay(const TFound& F, int64_t Changed) const {
+  if (F.Extent != uint32_t(INT32_MAX) || int64_t(F.P) + kNearChange > Changed) return false;
+  const TBodyless* B = BodylessAt(F.P);
+  return B && int64_t(B->Until) <= Changed && (B->Depth == 0 || B->Until % kBlock == 0);
+}
+
+bool TCodeExplorerScanner::BodylessStill(const TFound& F, int64_t Changed) const {
+  if (!BodylessMayStay(F, Changed)) return false;
+  const TBodyless* B = BodylessAt(F.P);
+  if (B->Depth == 0) return true;
+  const size_t Block = B->Until / kBlock;
+  return Block < FBraceSuffix.size() && FBraceSuffix[Block] < B->Depth;
+}
+
+void TCodeExplorerScanner::KeepBraces(bool SameDocument, bool Same, int64_t Changed) {
+  std::vector<TBraceBlock>& Blocks = FKept.Braces;
+  const std::string_view Text = FBuffer.Text();
+  if (!SameDocument)
+    Blocks.clear();
+  else if (!Same)
+    Blocks.resize(std::min(Blocks.size(), size_t(Changed) / kBlock));
+  const size_t Count = (Text.size() + kBlock - 1) / kBlock;
+  if (Blocks.size() < Count) {
+    if (!Need(int64_t(Blocks.size() * kBlock))) return;
+    Blocks.reserve(Count);
+    for (size_t At = Blocks.size() * kBlock; At < Text.size(); At += kBlock) {
+      TBraceBlock B;
+      const size_t End = std::min(At + kBlock, Text.size());
+      ForEachBrace(Text, At, End, [&B](size_t, bool Opens) {
+        if (Opens)
+          ++B.Net;
+        else if (-(--B.Net) > B.Deficit)
+          B.Deficit = -B.Net;
+      });
+      Blocks.push_back(B);
+    }
+  }
+  // From the last block back: the most closed beyond opened from each block's start on.
+  FBraceSuffix.assign(Blocks.size() + 1, 0);
+  for (size_t K = Blocks.size(); K-- > 0;)
+    FBraceSuffix[K] = std::max(Blocks[K].Deficit, FBraceSuffix[K + 1] - Blocks[K].Net);
+}
+
+void TCodeExplorerScanner::KeepBodyless(const TFoundList& Classes, int64_t From, int64_t TailFrom, int64_t Moved) {
+  std::vector<TBodyless>& Kept = FKept.Bodyless;
+  const auto Below = [](const TBodyless& B, uint32_t At) { return B.P < At; };
+  // Those of the lines the same at the end hold there as they did, moved (what decides them
+  // is the text from them to the end).
+  std::vector<TBodyless> Tail;
+  if (TailFrom != INT64_MAX)
+    Tail.assign(std::lower_bound(Kept.begin(), Kept.end(), uint32_t(TailFrom - Moved), Below), Kept.end());
+  Kept.erase(std::lower_bound(Kept.begin(), Kept.end(), uint32_t(std::max<int64_t>(From, 0)), Below), Kept.end());
+  const std::string_view Text = FBuffer.Text();
+  constexpr int64_t kWord = 5;  // "class"
+  for (const TFound F : Classes.RunFrom(From)) {
+    if (F.P < From || F.Extent != uint32_t(INT32_MAX) || !F.Yields || F.P < FBuffer.Base()) continue;
+    const std::string_view Rest = Text.substr(size_t(F.P + kWord));
+    const size_t O = Rest.find('{');
+    if (O == std::string_view::npos) continue;
+    const std::string_view Head = Rest.substr(0, O);
+    if (Head.find('}') != std::string_view::npos) continue;
+    const int64_t Open = F.P + kWord + int64_t(O);
+    TBodyless B{uint32_t(F.P), uint32_t(Open + 1), 0};
+    const auto There =
+        F.P >= TailFrom ? std::lower_bound(Tail.begin(), Tail.end(), uint32_t(F.P - Moved), Below) : Tail.end();
+    if (There != Tail.end() && There->P == uint32_t(F.P - Moved)) {
+      if (There->Depth == 0) {
+        B.Until = uint32_t(There->Until + Moved);
+      } else {
+        // Still never closed: the braces it opened that are open at the end of its block.
+        const size_t End = std::min((size_t(Open) / kBlock + 1) * kBlock, Text.size());
+        for (size_t I = size_t(Open); I < End; ++I) B.Depth += Text[I] == '{' ? 1 : Text[I] == '}' ? -1 : 0;
+        B.Until = uint32_t(End);
+      }
+    } else if (HeadAllowsBody(Head)) {
+      const int64_t Close = MatchingBrace(Open);
+      if (Close >= 0) {
+        B.Until = uint32_t(Close + 1);  // an empty body
+      } else {
+        const size_t End = std::min((size_t(Open) / kBlock + 1) * kBlock, Text.size());
+        for (size_t I = size_t(Open); I < End; ++I) B.Depth += Text[I] == '{' ? 1 : Text[I] == '}' ? -1 : 0;
+        B.Until = uint32_t(End);
+      }
+    }
+    Kept.push_back(B);
+  }
+}
+
 void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* Restart) {
+  FBraces = TBraces();
   FIndex.clear();
   FCurrentClass.clear();
   FCurrentFile = Key;
@@ -1403,6 +1610,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     else
       FQuiet.Build(Text, Lang);
   }
+  KeepBraces(SameDocument, Same, Changed);
   if (TailFrom != INT64_MAX) {
     // The stretches of comments and strings from there on, as there (one open across the
     // line before: from that line on).
@@ -1464,7 +1672,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   std::vector<const char*> Words{"$"};
   Words.insert(Words.end(), std::begin(kWordPasses), std::end(kWordPasses));
   FKept.Passes.resize(Words.size());
-  constexpr size_t kClassPass = 4, kFirstLinkPass = 5;
+  constexpr size_t kFirstLinkPass = 5;
   size_t ClassBase = 0, KeptClasses = 0, LinksFrom = 0, LinksTo = 0;
   for (size_t W = 0; W < Words.size(); ++W) {
     TFoundList& Finds = FKept.Passes[W];
@@ -1483,7 +1691,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
           TailFinds.push_back(MovedBy(F, Moved));
           TailYield += F.Yields;
         }
-    const int64_t From = Same ? Everything : KeepBefore(Finds, Limit);
+    const int64_t From =
+        Same ? Everything : KeepBefore(Finds, Limit, W == kClassPass ? &TCodeExplorerScanner::BodylessStill : nullptr);
     KeepSegment(Old - TailYield, Finds.Yielding());
     if (W == kClassPass) {
       ClassBase = FSegment;
@@ -1499,6 +1708,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
       EndSegment();
       for (size_t K = 0; K < TailYield; ++K) FEntries[FWrite++] = MovedBy(FEntries[FRead++], Moved);
       FTakenOver += TailFinds.size();
+      // (The classes' records from where the pass began again, those taken over too.)
+      if (W == kClassPass && !Same) KeepBodyless(Finds, std::min(From, TailFrom), TailFrom, Moved);
     } else {
       FRead += TailYield;
     }
@@ -1597,9 +1808,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   } else {
     MemberFinds.reserve(MemberBytesWere);
   }
-  // The members of the classes in the lines the same at the end (none of two of a name,
-  // then or now): taken over, moved, with the places they yield, copied before the places
-  // are written over.
+  // The members of the classes in the lines the same at the end (a twin's only when told
+  // apart from none): taken over, moved, with the places they yield, copied before the
+  // places are written over.
   struct TTailClass {
     int32_t P;     // the class's place there
     size_t First;  // its places in TailPlaces
@@ -1612,7 +1823,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     for (const TMembers& M : FKept.Members) {
       const TFoundList::TRun Run = FKept.MemberFinds.Run(M.Begin, M.Count);
       const size_t Yield = YieldingCount(Run);
-      if (M.P >= TailWas && !M.Twin && At + Yield <= FEntries.size()) {
+      if (M.P >= TailWas && !(M.Twin && M.Shared) && At + Yield <= FEntries.size()) {
         TailClasses.push_back({M.P, TailPlaces.size(), uint32_t(Yield), M.Begin, M.Count});
         for (size_t K = At; K < At + Yield; ++K) TailPlaces.push_back(MovedBy(FEntries[K], Moved));
       }
@@ -1690,7 +1901,19 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
         continue;
       }
     }
-    if (!Kept && !FTwinClass && int64_t(C.P) >= TailFrom) {
+    // A class of the lines the same at the end takes its members over, moved; one with a
+    // twin only on the terms it keeps them on before the change (its last ones told apart
+    // from none: those of a twin's lines that meet none of the others' are as a class's alone).
+    bool TakesOver = !Kept && int64_t(C.P) >= TailFrom;
+    if (TakesOver && FTwinClass) {
+      TakesOver = Forgets && ClassEnd >= 0;
+      if (TakesOver) {
+        const uint32_t Next = NextTwinAfter(ClassNo - 1);
+        TakesOver = Next == UINT32_MAX ||
+                    FBuffer.LineOf(std::max(TwinReach, ClassEnd), NearLine) < FBuffer.LineOf(Next, NearLine);
+      }
+    }
+    if (TakesOver) {
       const int64_t There = int64_t(C.P) - Moved;
       const auto T = std::lower_bound(TailClasses.begin(), TailClasses.end(), There,
                                       [](const TTailClass& A, int64_t P) { return A.P < P; });
@@ -1700,7 +1923,11 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
         for (size_t K = T->First; K < T->First + T->Places; ++K) Emit(TailPlaces[K]);
         EndSegment();
         FTakenOver += T->Count;
-        Members.push_back({C.P, Begin, T->Count, 0});
+        Members.push_back({C.P, Begin, T->Count, FTwinClass ? 1u : 0u, 0});
+        if (FTwinClass) {
+          FTwinSeen.clear();
+          TwinReach = std::max(TwinReach, ClassEnd);
+        }
         continue;
       }
     }
@@ -1717,9 +1944,6 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   }
   FKept.Members.swap(Members);
   FKept.MemberFinds.swap(MemberFinds);
-  // (The lines' hashes were kept before the members were found: gone if these made the
-  // findings more than a tree patched by what moved takes.)
-  if (FWrite > kCodeExplorerPrintsLimit) std::vector<uint32_t>().swap(FKept.LineHashes);
   // What is left of the last scan's findings was dropped.
   FEntries.erase(FEntries.begin() + ptrdiff_t(FWrite), FEntries.end());
   FWrite = FRead = FSegment = FEntries.size();
@@ -1772,6 +1996,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     FCurrentClass.clear();
     FCurrentFile = Path;
     FBuffer.SetText(FileText);
+    FBraces = TBraces();
     TQuietMap FileQuiet;
     FileQuiet.Build(FBuffer.Text(), LexStartFor(Path));
     FQuietNow = &FileQuiet;
@@ -1792,6 +2017,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     FShift = {};
   }
   FBuffer.Clear();
+  FBraces = TBraces();
   FTexts.EndScan();
   if (Changed != 0 || Takes) {
     FTextsByRescans += FTexts.Bytes() - TextsBefore;

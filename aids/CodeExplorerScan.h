@@ -8,7 +8,10 @@
 // and the link words "href", "src", "action", "background", "include", "require") finds
 // each match with the edit control's search engine, drops those in comments and strings
 // (CodeExplorerQuiet.h), and takes the name or the quoted text after it; a class's members
-// come from the same passes over its body alone. The files its links name (one level
+// come from the same passes over its body alone. A class's body closes at the "}" that
+// matches its "{" brace for brace (strings and comments not told apart), found from one walk
+// over the braces of the text from the first class a scan bodies on (TBraces: eight bytes a
+// "{"), not a walk from each class. The files its links name (one level
 // deep, of the kinds the program edits) are read and scanned with the declaration passes.
 //
 // When it scans. Before a scan the window is asked whether anyone would see it
@@ -22,8 +25,10 @@
 // list's text stamp begins the copy again after an edit between calls, a stop or a later
 // wake ends it. The copy compares the blocks it copied with the hashes the last scan kept
 // and gives back, as it goes, the pages before what the rescan will read (the first match
-// of each pass, the first class whose members read past the blocks still the same, any
-// class with a twin, the comment lexer's last point before them); the rescan asks the
+// of each pass that reads near the change, whole stretches of matches passed by their
+// marks, a class with no body passed by unless a brace after it could close it; the first
+// class whose members read past the blocks still the same, any class with a twin whose
+// members were told apart from another's, the comment lexer's last point before them); the rescan asks the
 // window for any stretch of that text it reads after all, and is stale if the document
 // changed since. After an edit the line list tells the first line changed since the text
 // was last scanned (FirstLineChangedSince, a ring of its last 64 changes), and the copy
@@ -32,7 +37,11 @@
 //
 // The rescan reuses the last scan's findings before the first changed block, and takes
 // over those (with the classes' members) in the lines that are the same at the end, moved,
-// when the text there lexes as it did. Each finding keeps how far it read, in a packed list
+// when the text there lexes as it did. A class with no body (its "{" never closed) reads to
+// the end of the text, yet keeps its finding before the change while the braces after it
+// still close none: the scanner keeps, for each 4 KB block, its braces' balance and the
+// most it closes beyond what it opens (TBraceBlock), and for each such class how many of its
+// braces are open at its block's end (TBodyless). Each finding keeps how far it read, in a packed list
 // of its pass (CodeExplorerMatches.h).
 //
 // The findings (record sizes in CodeExplorer.h) are places pointing into a table of
@@ -52,9 +61,10 @@
 //
 // Twins. The members two classes of one name read at one place are told apart by a table
 // let go once the next such class begins past the lines the last ones read. Such a class
-// keeps its members as any other does only when its last ones were told apart from none,
-// the twins before it read none of its lines and the next one begins past them; else it is
-// scanned anew. The hashes the next scan tells its changes by are taken before the classes'
+// keeps its members as any other does (before the change, or taken over, moved, in the
+// lines the same at the end) only when its last ones were told apart from none, the twins
+// before it read none of its lines and the next one begins past them; else it is scanned
+// anew. The hashes the next scan tells its changes by are taken before the classes'
 // bodies are read, and a copy in pages gives back the text before each class as they go.
 //
 // After the scan the sorted model (CodeExplorerTree.h) is built only when the findings
@@ -275,8 +285,10 @@ constexpr size_t kCodeExplorerPrintsLimit = 4000000;
 // categories' roots only) until the window asks for them: about 16 MB of source with
 // distinct names, whose entries take more memory than its text and the edit control.
 constexpr size_t kCodeExplorerEntriesLaterFindings = 1000000;
-// (The scanner keeps the hashes of a document's lines, that tell what an edit moved, only
-// for findings within it: four bytes a line, a big file has millions.)
+// (The scanner keeps the hashes of a document's lines, that tell what an edit moved, for
+// any number of findings: four bytes a line, a tenth of a script's text, for a rescan after
+// an edit in the middle of 100 MB that takes the findings after it over, moved, rather than
+// find them again.)
 
 class TCodeExplorerScanner {
  public:
@@ -367,6 +379,19 @@ class TCodeExplorerScanner {
     // matches found, as a class with no twin has them).
     uint32_t Shared : 1 = 0;
   };
+  struct TBraceBlock {
+    int32_t Net = 0;      // "{" less "}"
+    int32_t Deficit = 0;  // the most "}" beyond "{" over any start of the block
+  };
+  // A class with no body: the text from its place P up to Until decides it has none, by
+  // itself (Depth 0: a scan word before its "{", or an empty body) or unless the text from
+  // Until (a block's start) on closes Depth braces more than it opens at some point (its
+  // "{" was never closed, and Depth of the braces it opened are open at Until).
+  struct TBodyless {
+    uint32_t P = 0;
+    uint32_t Until = 0;
+    int32_t Depth = 0;
+  };
   // What the next scan of the same document may reuse: each pass's matches, each class's
   // members (class by class, by the place of the class, all in one list), and the text as
   // hashes of its blocks. The entries these yield stand in the findings in the passes'
@@ -385,6 +410,13 @@ class TCodeExplorerScanner {
     std::vector<TFoundList> Passes;
     std::vector<TMembers> Members;  // by place
     TFoundList MemberFinds;         // a run for each class
+    // The braces of each block of the text (as Hashes): how many more open than close, and
+    // the most more closed than opened from its start; eight bytes a block.
+    std::vector<TBraceBlock> Braces;
+    // The classes found without a body (read to the end of the text: a "}" typed anywhere
+    // after could close them), by place: what tells, after an edit past them, that they
+    // still have none.
+    std::vector<TBodyless> Bodyless;
   };
 
   void Pass(const std::string& Word, int64_t From, int64_t To = INT64_MAX);
@@ -400,12 +432,47 @@ class TCodeExplorerScanner {
                     bool AdditionalIsOffset, bool AdditionalIsRelative = false);
   void AddEntry(const TCodeExplPlace& Place, int32_t Line, int32_t Column);
   void ClassPasses(const std::string& Name, const std::string& Additional, int64_t From);
+  // The body of the class whose name ends before At, as ExtractClassBody finds it in the
+  // text from At on: the offsets of its "{" and the "}" that closes it.
+  bool ClassBodyAt(int64_t At, int64_t& Open, int64_t& Close);
+  // The "}" that closes the "{" at Open (-1: none does), from one walk over the braces of
+  // the text from the first asked for, a scan (or a referenced file), taken only as far as
+  // the braces asked for close: a class whose "{" is never closed (one "{" in a string in a
+  // method) read the rest of the text for every class of its kind, and a big document of a
+  // package repeated has hundreds of them.
+  int64_t MatchingBrace(int64_t Open);
+  struct TBraces {
+    const char* Text = nullptr;
+    size_t Size = 0;
+    int64_t From = INT64_MAX;
+    int64_t Reached = 0;                  // walked up to here
+    std::vector<uint32_t> Opens, Closes;  // each "{" by place, and its "}" (UINT32_MAX: none)
+    std::vector<uint32_t> Stack;          // the "{" still open, by number
+  };
+  TBraces FBraces;
   void Run(const std::string& Key, const std::atomic<bool>* Restart);
   int64_t FirstChange(std::string_view Text) const;
   size_t SameLinesAtEnd();
   size_t FTakenOver = 0;
   void KeepLineHashes(bool SameDocument, bool Same, int64_t Changed, size_t SameLines);
-  int64_t KeepBefore(TFoundList& Finds, int64_t Changed) const;
+  // (Those of Finds that Passes passes by read past the change but are as they were.)
+  int64_t KeepBefore(TFoundList& Finds, int64_t Changed,
+                     bool (TCodeExplorerScanner::*Passes)(const TFound&, int64_t) const = nullptr) const;
+  // The class pass's: a class with no body that still has none, the text up to Changed as
+  // it was (by the braces of the text scanned now, FBraceSuffix). Surely: the same with
+  // Changed by what the copy of the text knows so far (whether the text after closes it is
+  // known only once it is copied: a copy that lets go of text before such a class may
+  // have to ask for it back).
+  bool BodylessStill(const TFound& F, int64_t Changed) const;
+  bool BodylessMayStay(const TFound& F, int64_t Changed) const;
+  const TBodyless* BodylessAt(int32_t P) const;
+  // The braces' blocks of the text scanned now, those before Changed kept; then, for each
+  // block, the most "}" beyond "{" from its start over any stretch to the end.
+  void KeepBraces(bool SameDocument, bool Same, int64_t Changed);
+  std::vector<int32_t> FBraceSuffix;
+  // The classes without a body the class pass found from From on, recorded anew (those
+  // from TailFrom on moved, as they were Moved bytes before).
+  void KeepBodyless(const TFoundList& Classes, int64_t From, int64_t TailFrom, int64_t Moved);
   void Emit(const TCodeExplPlace& Place);
   void KeepSegment(size_t Old, size_t Kept);
   void EndSegment();
@@ -503,6 +570,7 @@ class TCodeExplorerScanner {
     size_t Blocks = 0;
     int64_t Dropped = 0;
     std::vector<TFoundList::TReader> Readers;
+    std::vector<size_t> Read;  // the matches each reader read
     std::vector<TFound> Firsts;
     std::vector<bool> Ended;
     size_t Member = 0;

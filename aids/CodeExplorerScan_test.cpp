@@ -1045,6 +1045,141 @@ TEST(CodeExplorerScan, ARescanWhereEveryClassHasATwinFindsWhatAWholeScanFinds) {
   EXPECT_EQ(Dump(Again.Entries()), Scan(Typed));
 }
 
+// The scan finds each class's closing brace from one walk over the braces of the text: the
+// bounds are those the walk from the class alone (ExtractClassBody) gives, whatever comes
+// between the classes.
+TEST(CodeExplorerScan, ClassBoundsAreThoseOfAWalkFromTheClass) {
+  struct Row {
+    const char* Name;
+    const char* Text;
+  };
+  const Row Rows[] = {
+      {"classes one after another", "class A { var $a; }\r\nclass B { function b() { } }\r\n"},
+      {"a brace in a string never closed",
+       "class A { function a() { $s = '{'; } }\r\nclass B { var $b; }\r\nclass C { }\r\n"},
+      {"a closing brace before the opening one", "class A } x { var $a; } }\r\nclass B { }\r\n"},
+      {"nested braces", "class A { function a() { if (1) { } } }\r\nclass B {{ }} class C { }"},
+      {"a scan word before the brace", "class A function f() { }\r\nclass B { var $b; }"},
+      {"an empty body", "class A {}\r\nclass B { $x }"},
+      {"a brace opened after the last class", "class A { var $a; }\r\n{ class B { var $b; }"},
+      {"no closing brace at all", "class A { var $a;\r\nclass B { var $b;"},
+  };
+  for (const Row& R : Rows) {
+    const std::string Text = std::string("<?php\r\n") + R.Text;
+    std::string Want;
+    for (size_t P = Text.find("class "); P != std::string::npos; P = Text.find("class ", P + 1)) {
+      std::string Body;
+      size_t Q = 0;
+      if (!ExtractClassBody(std::string_view(Text).substr(P + 5), Body, Q) || Body.size() < 3) continue;
+      const size_t Start = P + 5 + Q;
+      Want += std::to_string(Start) + "|" + std::to_string(Start + Body.size() - 2) + "\n";
+    }
+    std::string Found;
+    TCodeExplorerScanner S;
+    S.Scan(Text, "page.php");
+    for (const TCodeExplRec& E : S.Entries())
+      if (E.Category == CatClasses() && !E.Additional.empty()) Found += E.Additional + "\n";
+    EXPECT_EQ(Found, Want) << R.Name;
+  }
+}
+
+// Classes whose brace a string opens and nothing closes (a package's sources repeated hold
+// hundreds) read the rest of the text: rescans after edits there and after them, braces
+// typed and taken away, still find what a whole scan finds (the last such class stands a
+// quarter of the page before its end, past what a copy for an edit at the end keeps).
+TEST(CodeExplorerScan, RescansWithClassesNeverClosedFindWhatAWholeScanFinds) {
+  std::string Base = "<?php\r\n";
+  for (int I = 0; I < 400; ++I) {
+    const std::string N = std::to_string(I % 4);
+    Base += "class Twin" + N + " {\r\n  var $item" + N + ";\r\n  function get" + N + "() {\r\n";
+    if (I % 50 == 7 && I < 300) Base += "    if (strpos($x, '{')) {\r\n      return;\r\n    }\r\n";
+    Base += "    return $this->item" + N + ";\r\n  }\r\n}\r\n$v" + std::to_string(I) + " = 1;\r\n";
+  }
+  const size_t Mid = Base.find("class Twin2", Base.size() / 2);
+  const size_t Stray = Base.find("'{'", Base.size() / 2);
+  ASSERT_NE(Stray, std::string::npos);
+  struct Row {
+    const char* Name;
+    std::function<std::string(std::string)> Edit;
+  };
+  const Row Rows[] = {
+      {"a variable typed at the end", [](std::string T) { return T + "$typedname"; }},
+      {"a closing brace typed at the end", [](std::string T) { return T + "}"; }},
+      {"two closing braces typed at the end", [](std::string T) { return T + "}\r\n}"; }},
+      {"an opening brace typed at the end", [](std::string T) { return T + "{"; }},
+      {"the brace in a string taken away", [&](std::string T) { return T.erase(Stray + 1, 1); }},
+      {"a closing brace typed in the middle", [&](std::string T) { return T.insert(Mid, "}"); }},
+      {"a member added in the middle", [&](std::string T) { return T.insert(T.find("{", Mid) + 1, " var $added;"); }},
+      {"a class cut off", [&](std::string T) { return T.erase(Mid, T.find("}\r\n}", Mid) + 3 - Mid); }},
+  };
+  for (const Row& R : Rows)
+    for (const size_t Part : {size_t{0}, size_t{5000}}) {
+      TCodeExplorerScanner Again;
+      Again.ScanTaken(std::string(Base), "page.php");
+      const std::string Name = R.Name + std::string(", copied in parts of ") + std::to_string(Part);
+      const std::string Edited = R.Edit(Base);
+      ExpectRescanAsWhole(Again, Edited, Name, false, Part);
+      ExpectRescanAsWhole(Again, Edited + "$more", Name + ", then a letter at the end", false, Part);
+      ExpectRescanAsWhole(Again, Edited + "$more}", Name + ", then a closing brace at the end", false, Part);
+      ExpectRescanAsWhole(Again, Base, Name + " and back", false, Part);
+    }
+  // A class never closed still has no body after a variable typed at the end: the copy
+  // lets go of all the text before it, and nothing is asked for again.
+  TCodeExplorerScanner Again;
+  Again.ScanTaken(std::string(Base), "page.php");
+  const std::string Typed = Base + "$typedname";
+  const int64_t LetGo = klv::aids::test::ScanAsCopied(Again, Typed, "page.php", 4096);
+  EXPECT_GT(LetGo + 24 * 1024, int64_t(Typed.size()));
+  EXPECT_EQ(Again.Refilled(), 0);
+  EXPECT_EQ(Dump(Again.Entries()), Scan(Typed));
+  // A brace typed after it closes the last of them: the text it lets go is asked for again.
+  const std::string Closed = Typed + "}";
+  klv::aids::test::ScanAsCopied(Again, Closed, "page.php", 4096);
+  EXPECT_GT(Again.Refilled(), 0);
+  EXPECT_EQ(Dump(Again.Entries()), Scan(Closed));
+}
+
+// After an edit the classes in the lines the same at the end take their members over,
+// moved: those with twins as those without, as long as no other twin's lines meet theirs.
+TEST(CodeExplorerScan, TwinsAfterAnEditTakeTheirMembersOverAsClassesAlone) {
+  const auto Page = [](bool Twins) {
+    std::string T = "<?php\r\n";
+    for (int I = 0; I < 600; ++I) {
+      char N[8];
+      std::snprintf(N, sizeof N, "%04d", Twins ? I % 3 : I);
+      T += std::string("class Twin") + N + " {\r\n  var $item" + N + ";\r\n  function get" + N +
+           "() { return $this->item" + N + "; }\r\n}\r\n$v" + std::to_string(I) + " = 1;\r\n";
+    }
+    return T;
+  };
+  const auto Middle = [](std::string T) { return T.insert(T.find("class Twin", T.size() / 2), "$typed = 1;\r\n"); };
+  size_t TakenOver[2] = {0, 0};
+  for (const bool Twins : {false, true}) {
+    const std::string Base = Page(Twins);
+    for (const size_t Part : {size_t{0}, size_t{5000}}) {
+      TCodeExplorerScanner Again;
+      Again.ScanTaken(std::string(Base), "page.php");
+      const std::string Name =
+          std::string(Twins ? "twins" : "names alone") + ", copied in parts of " + std::to_string(Part);
+      ExpectRescanAsWhole(Again, Middle(Base), Name, false, Part);
+      TakenOver[Twins] = Again.TakenOver();
+      ExpectRescanAsWhole(Again, Base, Name + " and back", false, Part);
+    }
+  }
+  EXPECT_GT(TakenOver[0], 0u);
+  EXPECT_EQ(TakenOver[1], TakenOver[0]);
+  // A twin put on the line of one after the change: their members may meet, and are found
+  // anew.
+  const std::string Base = Page(true);
+  const size_t At = Base.find("class Twin0001", Base.size() / 2);
+  std::string Met = Base;
+  Met.insert(At, "class Twin0001 { var $item0001; function get0001() {} } ");
+  TCodeExplorerScanner Again;
+  Again.ScanTaken(std::string(Base), "page.php");
+  ExpectRescanAsWhole(Again, Met, "a twin on the line of one after the change");
+  ExpectRescanAsWhole(Again, Base, "the twin taken away again");
+}
+
 TEST(CodeExplorerScan, TenLettersTypedOneByOneFindWhatAWholeScanFinds) {
   std::string Text = BigPage() + "<?php\r\n";
   TCodeExplorerScanner Again;

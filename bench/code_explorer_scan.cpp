@@ -13,7 +13,9 @@
 // scanner's own account of what it holds. With KLV_SCAN_EDITS=40,100 it scans those files
 // and then rescans after each of a series of edits (letters at the end, in the middle, a word
 // there and its undo, one at the start), the text copied as the worker copies it;
-// KLV_SCAN_EDITS_AT=end, middle or start makes only those.
+// KLV_SCAN_EDITS_AT=end, middle or start makes only those. KLV_SCAN_INPUT=sources makes
+// both take a package's sources repeated instead (bench/big_php_document.h: the same classes
+// and functions again and again, every class with twins).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,8 +32,9 @@
 #include <unistd.h>
 
 #include "aids/AidsTestUtil.h"
-#include "bench/proc_memory.h"
 #include "aids/CodeExplorerScan.h"
+#include "bench/big_php_document.h"
+#include "bench/proc_memory.h"
 #include "aids/RefKinds.h"
 
 namespace {
@@ -79,6 +82,17 @@ std::string OutlinePhp(int Mb, bool Distinct = true) {
          ";\r\n  function get" + N + "() { return $this->item" + N + "; }\r\n}\r\n";
   }
   return T;
+}
+
+// The text KLV_SCAN_MEMORY and KLV_SCAN_EDITS scan, and what it is called in their lines.
+std::string InputPhp(int Mb, const char*& Kind) {
+  const char* Input = std::getenv("KLV_SCAN_INPUT");
+  if (Input && std::strcmp(Input, "sources") == 0) {
+    Kind = "sources";
+    return klv::bench::RepeatedSources(Mb);
+  }
+  Kind = Mb < 100 ? "distinct" : "repeated";
+  return OutlinePhp(Mb, Mb < 100);
 }
 
 // A rescan after a word typed at the end of the document (or taken away again), reusing
@@ -181,8 +195,8 @@ void ScanMemory(const char* Sizes) {
   for (std::string Item; std::getline(List, Item, ',');) {
     const int Mb = std::atoi(Item.c_str());
     if (Mb <= 0) continue;
-    const bool Distinct = Mb < 100;
-    std::string Text = OutlinePhp(Mb, Distinct);
+    const char* Kind = nullptr;
+    std::string Text = InputPhp(Mb, Kind);
     std::string Typed = Text + "$typedname";
     const long TextKb = long(Text.size() / 1024);  // freed by the scan's end
     const long Before = StatusKb("VmRSS:");
@@ -196,8 +210,8 @@ void ScanMemory(const char* Sizes) {
     S->ScanTaken(std::move(Typed), "/nonexistent/doc.php");
     const double RescanMs = std::chrono::duration<double, std::milli>(Clock::now() - T1).count();
     std::printf("scan_memory file=%s size_mb=%d findings=%zu scan_s=%.2f rescan_ms=%.1f held_mb=%ld peak_mb=%ld %s\n",
-                Distinct ? "distinct" : "repeated", Mb, S->Entries().size(), ScanS, RescanMs,
-                (Held - Before + TextKb) / 1024, (Peak - Before) / 1024, S->MemoryNote().c_str());
+                Kind, Mb, S->Entries().size(), ScanS, RescanMs, (Held - Before + TextKb) / 1024, (Peak - Before) / 1024,
+                S->MemoryNote().c_str());
     std::fflush(stdout);
   }
 }
@@ -213,8 +227,8 @@ void RescanEdits(const char* Sizes) {
   for (std::string Item; std::getline(List, Item, ',');) {
     const int Mb = std::atoi(Item.c_str());
     if (Mb <= 0) continue;
-    const bool Distinct = Mb < 100;
-    std::string Text = OutlinePhp(Mb, Distinct);
+    const char* Kind = nullptr;
+    std::string Text = InputPhp(Mb, Kind);
     const std::string Key = "/nonexistent/doc.php";
     const long Before = StatusKb("VmRSS:");
     klv::bench::ResetPeak();
@@ -226,7 +240,7 @@ void RescanEdits(const char* Sizes) {
     const auto T0 = Clock::now();
     S->Scan(Text, Key);
     const double ScanS = std::chrono::duration<double>(Clock::now() - T0).count();
-    std::printf("rescan_edits size_mb=%d findings=%zu scan_s=%.2f held_mb=%ld peak_mb=%ld %s\n", Mb,
+    std::printf("rescan_edits file=%s size_mb=%d findings=%zu scan_s=%.2f held_mb=%ld peak_mb=%ld %s\n", Kind, Mb,
                 S->Entries().size(), ScanS, (StatusKb("VmRSS:") - Before) / 1024, (StatusKb("VmHWM:") - Before) / 1024,
                 S->MemoryNote().c_str());
     // Rescans the text after an edit at At (Removed bytes taken away, Inserted put in).

@@ -7,7 +7,7 @@
 // explorer's panel: 0 behind another tab (as by default: the scan put off), 1 behind another
 // tab but scanning after every edit as before scans were put off there, 2 in front.
 // Counters: cpu_per_letter_s (CPU of the whole process, window thread and workers, per
-// letter), wall_per_letter_s (wall time to settle, the worker's quiet spell and the settle's
+// letter), open_cpu_per_mb_s (the opening, settled, per megabyte), wall_per_letter_s (wall time to settle, the worker's quiet spell and the settle's
 // own 300 ms included), undo_cpu_s (the undo of the typed word), scans (the worker's, over
 // the letters), trims (the worker's handing of its free memory back, over the letters).
 // steps:S: 0 the worker hands its free memory back after every tree taken and copies the
@@ -15,9 +15,13 @@
 // and copies only from the first line changed. at:A: 0 the letters typed at the end, 1 at the
 // start of a line in the middle (the text from there to the end changes place: the worker's
 // copy of it is what it costs). settled_rss_mb: the process's resident size once the undo
-// settled. The 40 and 100 MB cases run only when a filter names them.
+// settled. doc:D: 0 names all distinct (bench/main_window_typing.h), 1 a package's sources
+// repeated (bench/big_php_document.h: the same classes and functions again and again, as a
+// project's files concatenated; the letters then go after the last line, or at the start of a
+// blank line between statements in its middle package). The 40 and 100 MB cases run only when a filter names them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -26,6 +30,7 @@
 #include "app/document/uEditor.h"
 #include "app/main/MainWindowTestUtil.h"
 #include "app/main/uKLVMain.h"
+#include "bench/big_php_document.h"
 #include "bench/headless_bench.h"
 #include "bench/main_window_typing.h"
 #include "bench/proc_memory.h"
@@ -44,8 +49,10 @@ void TypedLetter(benchmark::State& State) {
   const int Explorer = int(State.range(1));
   const int Steps = int(State.range(2));
   const bool Middle = State.range(3) != 0;
+  const bool Sources = State.range(4) != 0;
   klv::testing::TempFolder Files("bench-typed-letter");
-  const std::string File = klv::bench::MakeOutlinePhp(Files.Path(), Mb, true);
+  const std::string File =
+      Sources ? klv::bench::MakeRepeatedSources(Files.Path(), Mb) : klv::bench::MakeOutlinePhp(Files.Path(), Mb, true);
   TfmKLVMain* M = klv::app::testutil::StartMainWindow();
   while (M->EditorCount() > 0) M->Editors(0)->Close();
   Application->ProcessMessages();
@@ -56,8 +63,10 @@ void TypedLetter(benchmark::State& State) {
   double MaxPassMs = 0;
   std::string MaxPassWhat;
   const auto Settle = [&] { klv::bench::SettleMainWindow(M, M->CodeExplorerTakes, MaxPassMs, MaxPassWhat); };
+  const double OpenCpu0 = CpuSeconds();
   TfmEditor* E = M->OpenDocument(false, File, 0, true, "");
   Settle();
+  const double OpenCpu = CpuSeconds() - OpenCpu0;
   if (!E) {
     State.SkipWithError("the document did not open");
     klv::app::testutil::StopMainWindow(M);
@@ -68,7 +77,11 @@ void TypedLetter(benchmark::State& State) {
   E->seEditor->SetFocus();
   if (Middle) {
     // (The first line of a block of the generated text: "$v = 1;" goes before it.)
-    const int Line = 2 + (E->seEditor->GetLines()->GetCount() - 2) / 16 * 8;
+    const int Count = E->seEditor->GetLines()->GetCount();
+    // (Of the sources: the blank line after the first file's define in the middle package.)
+    const std::string Package = klv::bench::SourcesPackage();
+    const int PackageLines = int(std::count(Package.begin(), Package.end(), '\n'));
+    const int Line = Sources ? Count / PackageLines / 2 * PackageLines + 12 : 2 + (Count - 2) / 16 * 8;
     E->seEditor->SetCaretXY(TBufferCoord{1, Line});
     pt::TypeText("$v = 1;");
     E->seEditor->SetCaretXY(TBufferCoord{3, Line});
@@ -108,6 +121,7 @@ void TypedLetter(benchmark::State& State) {
   State.counters["cpu_per_letter_s"] = Cpu / std::max(Letters, 1);
   State.counters["wall_per_letter_s"] = Wall / std::max(Letters, 1);
   State.counters["undo_cpu_s"] = UndoCpu;
+  State.counters["open_cpu_per_mb_s"] = OpenCpu / Mb;
   State.counters["scans"] = LetterScans;
   State.counters["trims"] = LetterTrims;
   State.counters["settled_rss_mb"] = double(klv::bench::StatusKb("VmRSS:")) / 1024;
@@ -118,8 +132,8 @@ void TypedLetter(benchmark::State& State) {
 }
 BENCHMARK(TypedLetter)
     ->Name("BM_TypedLetter")
-    ->ArgNames({"mb", "explorer", "steps", "at"})
-    ->ArgsProduct({{4, 40, 100}, {0, 1, 2}, {0, 1, 2}, {0, 1}})
+    ->ArgNames({"mb", "explorer", "steps", "at", "doc"})
+    ->ArgsProduct({{4, 40, 100}, {0, 1, 2}, {0, 1, 2}, {0, 1}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

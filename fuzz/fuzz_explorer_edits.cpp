@@ -10,8 +10,8 @@
 // open states. Some runs rescan as the worker does, the page copied a part at a time with
 // what the rescan will not read let go and written over.
 //
-// The input: four bytes of header (flags, more flags, how often the page's fragments
-// repeat, how many fragment bytes follow), the fragment bytes, then up to four edits of
+// The input: four bytes of header (flags, more flags (8: classes whose brace a string opens
+// and nothing closes), how often the page's fragments repeat, how many fragment bytes follow), the fragment bytes, then up to four edits of
 // five bytes each (what, where, an argument, and what goes with it: clicks, a plan a wake
 // overtakes, a refresh the window skips, the edit taken back).
 // KLV_EDITS_SHOW=<folder> writes each step's text there and tells on stderr how each step
@@ -119,7 +119,10 @@ std::string Break(int Style, size_t N) {
 }
 
 // Fragment Id as the Rep-th repetition writes it; Variant chooses how its names repeat.
-std::string Fragment(int Id, int Variant, size_t Rep, size_t Place, const std::string& Br) {
+// With Stray, every fourth repetition of a class opens a brace in a string in its body that
+// nothing closes (as a package's sources repeated hold now and then): the class has no
+// body, and reads the rest of the page.
+std::string Fragment(int Id, int Variant, size_t Rep, size_t Place, const std::string& Br, bool Stray = false) {
   size_t Number = 0;
   switch (Variant & 3) {
     case 0: Number = Rep; break;
@@ -136,6 +139,8 @@ std::string Fragment(int Id, int Variant, size_t Rep, size_t Place, const std::s
     for (int I = 0; I < 200; ++I) Template += "'it', $v@, ";
     Template += ");\n";
   }
+  if (Stray && Rep % 4 == 1 && Template.rfind("class ", 0) == 0)
+    if (const size_t Open = Template.find('{'); Open != std::string::npos) Template.insert(Open + 1, " $s = '{';");
   std::string Out;
   for (char C : Template) {
     if (C == '\n')
@@ -520,13 +525,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const int BreakStyle = (Flags >> 2) & 3;
   static const size_t Slices[4] = {0, 1, 7, size_t(1) << 20};
   static const size_t CopyParts[4] = {0, 0, 4096, 1500};
+  const bool Stray = (More & 8) != 0;
   TRun Run(kKeys[Flags & 3], (Flags & 0x10) != 0, (Flags & 0x20) == 0, (More & 1) != 0, Slices[Flags >> 6],
            CopyParts[More >> 1 & 3]);
 
   std::string Text;
   for (size_t R = 0; R < Repeats && Text.size() < kMaxPage; ++R)
     for (size_t I = 0; I < Count && Text.size() < kMaxPage; ++I)
-      Text += Fragment(Frags[I] & 31, Frags[I] >> 5, R, I, Break(BreakStyle, R * Count + I));
+      Text += Fragment(Frags[I] & 31, Frags[I] >> 5, R, I, Break(BreakStyle, R * Count + I), Stray);
   if (Text.size() > kMaxPage) Text.resize(kMaxPage);
   const std::string PageBreak = Break(BreakStyle, 0);
 
@@ -556,7 +562,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     switch (Op & 7) {
       case 0: {  // a fragment inserted at the start of a line
         const size_t Line = LineStartAt(Text, At);
-        Text.insert(Line, Fragment(Arg & 31, Arg >> 5, K, 0, PageBreak));
+        Text.insert(Line, Fragment(Arg & 31, Arg >> 5, K, 0, PageBreak, Stray));
         break;
       }
       case 1: Text.insert(At, kPieces[Arg & 31]); break;
