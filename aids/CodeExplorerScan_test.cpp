@@ -1005,6 +1005,47 @@ TEST_F(CodeExplorerThreadTest, ARescansCopyLetsGoOfWhatItWillNotRead) {
   TObject::Free(T);
 }
 
+namespace {
+
+// An edit of a page, named for the failure messages.
+struct TPageEdit {
+  const char* Name;
+  std::function<std::string(std::string)> Edit;
+};
+
+// Each edit of Base, rescanned after a scan of Base (taken whole, and copied in parts of
+// 5000 bytes): the findings are a whole scan's, then those of each text of Then (the edited
+// text with the second appended, named by the first), then those of Base again, from the
+// list the rescans made.
+void ExpectEditsRescannedAsWhole(const std::string& Base, const std::vector<TPageEdit>& Edits,
+                                 const std::vector<std::pair<std::string, std::string>>& Then = {}) {
+  for (const TPageEdit& R : Edits)
+    for (const size_t Part : {size_t{0}, size_t{5000}}) {
+      TCodeExplorerScanner Again;
+      Again.ScanTaken(std::string(Base), "page.php");
+      const std::string Name = R.Name + std::string(", copied in parts of ") + std::to_string(Part);
+      const std::string Edited = R.Edit(Base);
+      ExpectRescanAsWhole(Again, Edited, Name, false, Part);
+      for (const auto& [Suffix, Added] : Then) ExpectRescanAsWhole(Again, Edited + Added, Name + Suffix, false, Part);
+      ExpectRescanAsWhole(Again, Base, Name + " and back", false, Part);
+    }
+}
+
+// A variable typed at the end of Base, after a scan of Base by Again, copied as the worker
+// copies: the copy lets go of all the text but its last 24 KB, asks for none of it again,
+// and the findings are a whole scan's. Gives the text typed.
+std::string ExpectALetterAtTheEndLetsGoOfTheText(TCodeExplorerScanner& Again, const std::string& Base) {
+  Again.ScanTaken(std::string(Base), "page.php");
+  const std::string Typed = Base + "$typedname";
+  const int64_t LetGo = klv::aids::test::ScanAsCopied(Again, Typed, "page.php", 4096);
+  EXPECT_GT(LetGo + 24 * 1024, int64_t(Typed.size()));
+  EXPECT_EQ(Again.Refilled(), 0);
+  EXPECT_EQ(Dump(Again.Entries()), Scan(Typed));
+  return Typed;
+}
+
+}  // namespace
+
 // Where every class has a twin no class keeps its members, and the last scan's list of
 // them goes before the rescan lists them anew: what it finds is still what a whole scan finds.
 TEST(CodeExplorerScan, ARescanWhereEveryClassHasATwinFindsWhatAWholeScanFinds) {
@@ -1015,34 +1056,17 @@ TEST(CodeExplorerScan, ARescanWhereEveryClassHasATwinFindsWhatAWholeScanFinds) {
             "; }\r\n}\r\n$v" + std::to_string(I) + " = 1;\r\n";
   }
   const size_t Mid = Base.find("class Twin1", Base.size() / 2);
-  struct Row {
-    const char* Name;
-    std::function<std::string(std::string)> Edit;
-  };
-  const Row Rows[] = {
+  const std::vector<TPageEdit> Rows = {
       {"a variable typed at the end", [](std::string T) { return T + "$typedname"; }},
       {"a member added in a class", [&](std::string T) { return T.insert(T.find("{", Mid) + 1, " var $added;"); }},
       {"a class renamed to a name of its own", [&](std::string T) { return T.replace(Mid + 6, 5, "Alone"); }},
       {"a class cut off", [&](std::string T) { return T.erase(Mid, T.find("}\r\n}", Mid) + 3 - Mid); }},
   };
-  for (const Row& R : Rows)
-    for (const size_t Part : {size_t{0}, size_t{5000}}) {
-      TCodeExplorerScanner Again;
-      Again.ScanTaken(std::string(Base), "page.php");
-      const std::string Name = R.Name + std::string(", copied in parts of ") + std::to_string(Part);
-      ExpectRescanAsWhole(Again, R.Edit(Base), Name, false, Part);
-      // And once more, from the list the rescan made.
-      ExpectRescanAsWhole(Again, Base, Name + " and back", false, Part);
-    }
+  ExpectEditsRescannedAsWhole(Base, Rows);
   // The twins' lines meet none of the others': each keeps its members, and a copy for a
   // variable typed at the end lets go of all the text before it.
   TCodeExplorerScanner Again;
-  Again.ScanTaken(std::string(Base), "page.php");
-  const std::string Typed = Base + "$typedname";
-  const int64_t LetGo = klv::aids::test::ScanAsCopied(Again, Typed, "page.php", 4096);
-  EXPECT_GT(LetGo + 24 * 1024, int64_t(Typed.size()));
-  EXPECT_EQ(Again.Refilled(), 0);
-  EXPECT_EQ(Dump(Again.Entries()), Scan(Typed));
+  ExpectALetterAtTheEndLetsGoOfTheText(Again, Base);
 }
 
 // The scan finds each class's closing brace from one walk over the braces of the text: the
@@ -1098,11 +1122,7 @@ TEST(CodeExplorerScan, RescansWithClassesNeverClosedFindWhatAWholeScanFinds) {
   const size_t Mid = Base.find("class Twin2", Base.size() / 2);
   const size_t Stray = Base.find("'{'", Base.size() / 2);
   ASSERT_NE(Stray, std::string::npos);
-  struct Row {
-    const char* Name;
-    std::function<std::string(std::string)> Edit;
-  };
-  const Row Rows[] = {
+  const std::vector<TPageEdit> Rows = {
       {"a variable typed at the end", [](std::string T) { return T + "$typedname"; }},
       {"a closing brace typed at the end", [](std::string T) { return T + "}"; }},
       {"two closing braces typed at the end", [](std::string T) { return T + "}\r\n}"; }},
@@ -1112,26 +1132,12 @@ TEST(CodeExplorerScan, RescansWithClassesNeverClosedFindWhatAWholeScanFinds) {
       {"a member added in the middle", [&](std::string T) { return T.insert(T.find("{", Mid) + 1, " var $added;"); }},
       {"a class cut off", [&](std::string T) { return T.erase(Mid, T.find("}\r\n}", Mid) + 3 - Mid); }},
   };
-  for (const Row& R : Rows)
-    for (const size_t Part : {size_t{0}, size_t{5000}}) {
-      TCodeExplorerScanner Again;
-      Again.ScanTaken(std::string(Base), "page.php");
-      const std::string Name = R.Name + std::string(", copied in parts of ") + std::to_string(Part);
-      const std::string Edited = R.Edit(Base);
-      ExpectRescanAsWhole(Again, Edited, Name, false, Part);
-      ExpectRescanAsWhole(Again, Edited + "$more", Name + ", then a letter at the end", false, Part);
-      ExpectRescanAsWhole(Again, Edited + "$more}", Name + ", then a closing brace at the end", false, Part);
-      ExpectRescanAsWhole(Again, Base, Name + " and back", false, Part);
-    }
+  ExpectEditsRescannedAsWhole(
+      Base, Rows, {{", then a letter at the end", "$more"}, {", then a closing brace at the end", "$more}"}});
   // A class never closed still has no body after a variable typed at the end: the copy
   // lets go of all the text before it, and nothing is asked for again.
   TCodeExplorerScanner Again;
-  Again.ScanTaken(std::string(Base), "page.php");
-  const std::string Typed = Base + "$typedname";
-  const int64_t LetGo = klv::aids::test::ScanAsCopied(Again, Typed, "page.php", 4096);
-  EXPECT_GT(LetGo + 24 * 1024, int64_t(Typed.size()));
-  EXPECT_EQ(Again.Refilled(), 0);
-  EXPECT_EQ(Dump(Again.Entries()), Scan(Typed));
+  const std::string Typed = ExpectALetterAtTheEndLetsGoOfTheText(Again, Base);
   // A brace typed after it closes the last of them: the text it lets go is asked for again.
   const std::string Closed = Typed + "}";
   klv::aids::test::ScanAsCopied(Again, Closed, "page.php", 4096);
