@@ -15,7 +15,8 @@
 // there and its undo, one at the start), the text copied as the worker copies it;
 // KLV_SCAN_EDITS_AT=end, middle or start makes only those. KLV_SCAN_INPUT=sources makes
 // both take a package's sources repeated instead (bench/big_php_document.h: the same classes
-// and functions again and again, every class with twins).
+// and functions again and again, every class with twins); KLV_SCAN_INPUT=/path/file.php the
+// file instead, whatever the size (bench/compare_big_peers.sh's documents).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -90,6 +91,13 @@ std::string InputPhp(int Mb, const char*& Kind) {
   if (Input && std::strcmp(Input, "sources") == 0) {
     Kind = "sources";
     return klv::bench::RepeatedSources(Mb);
+  }
+  if (Input && Input[0] == '/') {
+    Kind = "file";
+    std::ifstream In(Input, std::ios::binary);
+    std::ostringstream Text;
+    Text << In.rdbuf();
+    return Text.str();
   }
   Kind = Mb < 100 ? "distinct" : "repeated";
   return OutlinePhp(Mb, Mb < 100);
