@@ -739,6 +739,18 @@ std::string TCodeExplorerScanner::EntryKey(const std::string& Name, const std::s
   return K;
 }
 
+// What tells the members of twin classes apart: a member is met twice when two classes'
+// passes find the same match of the same name (a class's name, case ignored, as entries
+// are looked up).
+std::string TCodeExplorerScanner::TwinKey(std::string_view Name, std::string_view ClassName, uint32_t P) {
+  std::string K = AnsiLowerCase(std::string(Name));
+  K += '\x01';
+  K += AnsiLowerCase(std::string(ClassName));
+  K += '\x01';
+  K.append(reinterpret_cast<const char*>(&P), sizeof P);
+  return K;
+}
+
 int32_t TCodeExplorerScanner::FindEntry(const std::string& Name, const std::string& ClassName, int32_t Line,
                                         int32_t Column) const {
   const std::string K = EntryKey(Name, ClassName, Line, Column);
@@ -949,7 +961,7 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     F.Extent = uint32_t(std::min<int64_t>(Extent, INT32_MAX));
     if (Yields) {
       // Members of two classes of one name (case ignored) may stand at one place.
-      if (!FTwinClass || FTwinSeen.insert(EntryKey(Name, FCurrentClass, Line, Column)).second) {
+      if (!FTwinClass || FTwinSeen.insert(TwinKey(Name, FCurrentClass, P)).second) {
         Emit(TCodeExplPlace{EntryFor(Category, Name, Additional, AtOffset, Relative), uint32_t(P)});
         F.Yields = 1;
       }
@@ -1426,7 +1438,7 @@ int64_t TCodeExplorerScanner::ReadsFrom(int64_t Changed) {
   }
   for (; FWatch.Member < FKept.Members.size(); ++FWatch.Member) {
     const TMembers& M = FKept.Members[FWatch.Member];
-    bool Reads = M.Twin && M.Shared;
+    bool Reads = false;
     for (const TFound F : FKept.MemberFinds.Run(M.Begin, M.Count))
       if (Reads || (Reads = Reaches(F))) break;
     if (Reads) {
@@ -1790,24 +1802,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   std::vector<TMembers> Members;
   TFoundList MemberFinds;
   Members.reserve(MembersWere);
-  // A class of a twin never keeps its members. When every class has one, the last list is
-  // read only for how many of each class's matches yielded entries: those counts are taken
-  // and the list goes before the new one is made (a big document of repeated class names
-  // has millions of members, and the two lists side by side made the peak of its rescans).
-  const bool MembersLetGo =
-      !FKept.MemberFinds.empty() && std::find(TwinOf.begin(), TwinOf.end(), false) == TwinOf.end() &&
-      std::all_of(FKept.Members.begin(), FKept.Members.end(), [](const TMembers& M) { return M.Shared; });
-  std::vector<uint32_t> YieldsOf;
-  if (MembersLetGo) {
-    YieldsOf.reserve(FKept.Members.size());
-    for (const TMembers& M : FKept.Members)
-      YieldsOf.push_back(uint32_t(YieldingCount(FKept.MemberFinds.Run(M.Begin, M.Count))));
-    const size_t Size = FKept.MemberFinds.Bytes();
-    FKept.MemberFinds.Release();
-    MemberFinds.reserve(Size);
-  } else {
-    MemberFinds.reserve(MemberBytesWere);
-  }
+  MemberFinds.reserve(MemberBytesWere);
   // The members of the classes in the lines the same at the end (a twin's only when told
   // apart from none): taken over, moved, with the places they yield, copied before the
   // places are written over.
@@ -1818,7 +1813,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   };
   std::vector<TTailClass> TailClasses;
   std::vector<TCodeExplPlace> TailPlaces;
-  if (TailWas != INT64_MAX && !MembersLetGo) {
+  if (TailWas != INT64_MAX) {
     size_t At = FRead;
     for (const TMembers& M : FKept.Members) {
       const TFoundList::TRun Run = FKept.MemberFinds.Run(M.Begin, M.Count);
@@ -1838,6 +1833,22 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // later one reads a member met before. The members remembered go then: a big document
   // of repeated class names would otherwise hold a key for every member it has.
   int64_t TwinReach = -1;
+  // The places of the twins kept since the last one that forgot, that the next ones may
+  // meet: their members go into the table of those met only when a twin is found anew (a
+  // class whose body holds hundreds of twins keeps them all on a letter typed after it).
+  struct TUnseen {
+    size_t From, To;  // in FEntries
+    uint32_t Class;   // the class's entry
+  };
+  std::vector<TUnseen> Unseen;
+  const auto SeeKept = [&] {
+    for (const TUnseen& U : Unseen) {
+      const std::string_view Class = FTable[U.Class].Name.view();
+      for (size_t K = U.From; K < U.To; ++K)
+        FTwinSeen.insert(TwinKey(FTable[FEntries[K].Entry].Name.view(), Class, FEntries[K].Offset));
+    }
+    Unseen.clear();
+  };
   size_t ClassNo = 0, NextEntry = 0, NearLine = 0;
   TFoundList::TReader ClassReader = Classes.Reader();
   for (size_t I = 0; I < Classes.size(); ++I) {
@@ -1857,9 +1868,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     // The classes stand by place here as there: one walk over the last scan's list.
     while (Kept && Was != FKept.Members.end() && Was->P < C.P) ++Was;
     const bool Had = Kept && Was != FKept.Members.end() && Was->P == C.P;
-    const TFoundList::TRun Before =
-        Had && !MembersLetGo ? FKept.MemberFinds.Run(Was->Begin, Was->Count) : TFoundList::TRun(nullptr, 0);
-    const size_t Old = !Had ? 0 : MembersLetGo ? YieldsOf[size_t(Was - FKept.Members.cbegin())] : YieldingCount(Before);
+    const TFoundList::TRun Before = Had ? FKept.MemberFinds.Run(Was->Begin, Was->Count) : TFoundList::TRun(nullptr, 0);
+    const size_t Old = !Had ? 0 : YieldingCount(Before);
     // Each class's run reads alone.
     const uint32_t Begin = uint32_t(MemberFinds.Restart());
     const size_t CountBefore = MemberFinds.size();
@@ -1874,28 +1884,36 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
       if (Bar != std::string::npos) ClassEnd = std::atoll(Bounds.c_str() + Bar + 1);
     };
     if (FTwinClass) ReadBounds();
-    // A class with a twin keeps its members as one without does when no other twin's
-    // members can meet them: its last ones were told apart from none, the twins before it
-    // read no line of its own (what they found is forgotten when it begins), and the next
-    // one begins past its lines.
+    // The twins before a class read no line of its own when it begins past their reach:
+    // what they found is forgotten then.
     // (The lines of places near the class's, found from the line found last.)
     const bool Forgets =
         FTwinClass && (TwinReach < 0 || FBuffer.LineOf(TwinReach, NearLine) < FBuffer.LineOf(C.P, NearLine));
-    bool Keeps = !FTwinClass;
-    if (FTwinClass && Had && !Was->Shared && Forgets && ClassEnd >= 0) {
+    // Whether the next twin begins on a line this one's or those before it read, and may
+    // meet their members.
+    const auto NextMeets = [&] {
       const uint32_t Next = NextTwinAfter(ClassNo - 1);
-      Keeps = Next == UINT32_MAX ||
-              FBuffer.LineOf(std::max(TwinReach, ClassEnd), NearLine) < FBuffer.LineOf(Next, NearLine);
-    }
-    if (Had && Keeps && C.Extent <= Limit && (Same || C.Extent + kNearChange <= Changed)) {
+      return Next != UINT32_MAX &&
+             FBuffer.LineOf(std::max(TwinReach, ClassEnd), NearLine) >= FBuffer.LineOf(Next, NearLine);
+    };
+    // A class before the change keeps its members, a twin's too: the twins before it stand
+    // in the same text, and those whose bodies read past the change still read all of its
+    // lines (the braces before the change open and close as they did), so its members are
+    // told apart from theirs as they were. Its kept members are remembered for the twins
+    // after it that meet them and are found anew.
+    if (Had && (!FTwinClass || ClassEnd >= 0) && C.Extent <= Limit && (Same || C.Extent + kNearChange <= Changed)) {
       bool Holds = true;
       for (const TFound F : Before) Holds = Holds && F.Extent <= Limit;
       if (Holds) {
         KeepSegment(Old, Old);
         MemberFinds.Append(Before);
-        Members.push_back({C.P, Begin, uint32_t(Before.size()), FTwinClass ? 1u : 0u, 0});
+        Members.push_back({C.P, Begin, uint32_t(Before.size()), FTwinClass ? 1u : 0u, FTwinClass ? Was->Shared : 0u});
         if (FTwinClass) {
-          FTwinSeen.clear();
+          if (Forgets) {
+            FTwinSeen.clear();
+            Unseen.clear();
+          }
+          if (NextMeets()) Unseen.push_back({FWrite - Old, FWrite, FEntries[ClassBase + Entry].Entry});
           TwinReach = std::max(TwinReach, ClassEnd);
         }
         continue;
@@ -1907,11 +1925,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     bool TakesOver = !Kept && int64_t(C.P) >= TailFrom;
     if (TakesOver && FTwinClass) {
       TakesOver = Forgets && ClassEnd >= 0;
-      if (TakesOver) {
-        const uint32_t Next = NextTwinAfter(ClassNo - 1);
-        TakesOver = Next == UINT32_MAX ||
-                    FBuffer.LineOf(std::max(TwinReach, ClassEnd), NearLine) < FBuffer.LineOf(Next, NearLine);
-      }
+      if (TakesOver) TakesOver = !NextMeets();
     }
     if (TakesOver) {
       const int64_t There = int64_t(C.P) - Moved;
@@ -1926,6 +1940,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
         Members.push_back({C.P, Begin, T->Count, FTwinClass ? 1u : 0u, 0});
         if (FTwinClass) {
           FTwinSeen.clear();
+          Unseen.clear();
           TwinReach = std::max(TwinReach, ClassEnd);
         }
         continue;
@@ -1935,7 +1950,11 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     FCollecting = &MemberFinds;
     if (!FTwinClass) ReadBounds();
     const std::string Name = ClassAt(Entry).Name.str();
-    if (FTwinClass && Forgets) FTwinSeen.clear();
+    if (FTwinClass && Forgets) {
+      FTwinSeen.clear();
+      Unseen.clear();
+    }
+    if (FTwinClass) SeeKept();
     const bool Shared = FTwinClass && !FTwinSeen.empty();
     ClassPasses(Name, Bounds, 0);
     if (FTwinClass && Bar != std::string::npos) TwinReach = std::max<int64_t>(TwinReach, FClassEnd);

@@ -27,10 +27,9 @@
 // and gives back, as it goes, the pages before what the rescan will read (the first match
 // of each pass that reads near the change, whole stretches of matches passed by their
 // marks, a class with no body passed by unless a brace after it could close it; the first
-// class whose members read past the blocks still the same, any class with a twin whose
-// members were told apart from another's, the comment lexer's last point before them); the rescan asks the
-// window for any stretch of that text it reads after all, and is stale if the document
-// changed since. After an edit the line list tells the first line changed since the text
+// class whose members read past the blocks still the same, the comment lexer's last point
+// before them); the rescan asks the window for any stretch of that text it reads after
+// all, and is stale if the document changed since. After an edit the line list tells the first line changed since the text
 // was last scanned (FirstLineChangedSince, a ring of its last 64 changes), and the copy
 // begins at the line of what the rescan will read from there: the text before it is never
 // copied.
@@ -60,12 +59,15 @@
 // what rescans stored there outweighs the rest.
 //
 // Twins. The members two classes of one name read at one place are told apart by a table
-// let go once the next such class begins past the lines the last ones read. Such a class
-// keeps its members as any other does (before the change, or taken over, moved, in the
-// lines the same at the end) only when its last ones were told apart from none, the twins
-// before it read none of its lines and the next one begins past them; else it is scanned
-// anew. The hashes the next scan tells its changes by are taken before the classes'
-// bodies are read, and a copy in pages gives back the text before each class as they go.
+// let go once the next such class begins past the lines the last ones read. Before the
+// change such a class keeps its members as any other does: the twins before it read the
+// same text, and one whose body reads past the change still reads all of its lines, so its
+// members are told apart as they were (those kept go into the table only when a twin after
+// them that may meet them is found anew). In the lines the same at the end it takes them
+// over, moved, only when its last ones were told apart from none, the twins before it read
+// none of its lines and the next one begins past them; else it is scanned anew. The hashes
+// the next scan tells its changes by are taken before the classes' bodies are read, and a
+// copy in pages gives back the text before each class as they go.
 //
 // After the scan the sorted model (CodeExplorerTree.h) is built only when the findings
 // differ from those shown. Before a whole tree goes to the window the worker takes from it
@@ -477,6 +479,7 @@ class TCodeExplorerScanner {
   void KeepSegment(size_t Old, size_t Kept);
   void EndSegment();
   static std::string EntryKey(const std::string& Name, const std::string& ClassName, int32_t Line, int32_t Column);
+  static std::string TwinKey(std::string_view Name, std::string_view ClassName, uint32_t P);
   // After a scan: when what rescans stored since the store was last filled anew outweighs
   // what it held, the store is made again from the findings' texts alone.
   void CompactTexts();

@@ -899,18 +899,25 @@ TEST(CodeExplorerScan, AScanAfterAnEditFindsWhatAWholeScanFinds) {
 namespace {
 
 // Two classes on the first line, then a page of many blocks.
-std::string PairedPage() { return "<?php class Pair { var $p; } class Other { var $o; } ?>\r\n" + BigPage(); }
-// Classes of those names added at the end make them twins. One of them keeps its members;
-// the two, one's lines meeting the other's, have theirs found again.
+// Two classes on one line, and a class left open before them (its "{" never closed, it
+// reads to the end of the text).
+std::string PairedPage() {
+  return "<?php class Open { function f() { return 1; } ?>\r\n<?php class Pair { var $p; } class Other { var $o; } "
+         "?>\r\n" +
+         BigPage();
+}
+// Classes of those names added at the end make them twins: both keep their members.
 const char* const kOneTwinMade = "<?php class PAIR { var $late; } ?>";
 const char* const kTwoTwinsMade = "<?php class PAIR { var $late; } class OTHER { var $late; } ?>";
+// A brace at the end closes the class left open: its members are found again.
+const char* const kOpenClosed = "<?php } ?>";
 
 }  // namespace
 
 // A document is copied for a rescan a part at a time: what the rescan will not read (the
 // text before the edit, which the last scan read) is let go as the copy goes, and what it
-// reads of that after all (the members of classes that new ones of their names make twins
-// whose lines meet) it asks for again. Its findings are a whole scan's either way.
+// reads of that after all (the members of a class left open that a brace typed at the end
+// closes) it asks for again. Its findings are a whole scan's either way.
 TEST(CodeExplorerScan, ACopyLetsGoOfWhatTheRescanWillNotRead) {
   const std::string Base = PairedPage();
   const size_t Mid = Base.size() / 2;
@@ -931,7 +938,9 @@ TEST(CodeExplorerScan, ACopyLetsGoOfWhatTheRescanWillNotRead) {
       {"a class of an early class's name added at the end", [](std::string T) { return T + kOneTwinMade; }, "page.php",
        End, false},
       {"classes of two early classes' names added at the end", [](std::string T) { return T + kTwoTwinsMade; },
-       "page.php", End, true},
+       "page.php", End, false},
+      {"a brace added at the end closes the class left open", [](std::string T) { return T + kOpenClosed; }, "page.php",
+       End, true},
       {"the first byte changed", [](std::string T) { return "x" + T; }, "page.php", 0, false},
       {"another document", [](std::string T) { return T + "$typedname"; }, "other.php", 0, false},
   };
@@ -952,7 +961,7 @@ TEST(CodeExplorerScan, ACopyLetsGoOfWhatTheRescanWillNotRead) {
   }
   // Text the rescan asks for that the document no longer holds ends it as a stale one:
   // nothing of it is taken, and the next scan reads the document whole.
-  const std::string Text = Base + kTwoTwinsMade;
+  const std::string Text = Base + kOpenClosed;
   TCodeExplorerScanner Again;
   Again.ScanTaken(std::string(Base), "page.php");
   Again.BeginCopy("page.php", int64_t(Text.size()));
@@ -992,7 +1001,8 @@ TEST_F(CodeExplorerThreadTest, ARescansCopyLetsGoOfWhatItWillNotRead) {
   };
   const TRow Rows[] = {{"a variable typed at the end", "$typedname", false},
                        {"a class of an early class's name", kOneTwinMade, false},
-                       {"a class of the other early class's name", "<?php class OTHER { var $late; } ?>", true}};
+                       {"a class of the other early class's name", "<?php class OTHER { var $late; } ?>", false},
+                       {"a brace that closes the class left open", kOpenClosed, true}};
   int Rebuilds = 1;
   for (const TRow& R : Rows) {
     Host.DocText += R.Added;
@@ -1046,8 +1056,7 @@ std::string ExpectALetterAtTheEndLetsGoOfTheText(TCodeExplorerScanner& Again, co
 
 }  // namespace
 
-// Where every class has a twin no class keeps its members, and the last scan's list of
-// them goes before the rescan lists them anew: what it finds is still what a whole scan finds.
+// Where every class has a twin, what a rescan finds is what a whole scan finds.
 TEST(CodeExplorerScan, ARescanWhereEveryClassHasATwinFindsWhatAWholeScanFinds) {
   std::string Base = "<?php\r\n";
   for (int I = 0; I < 600; ++I) {
@@ -1143,6 +1152,38 @@ TEST(CodeExplorerScan, RescansWithClassesNeverClosedFindWhatAWholeScanFinds) {
   klv::aids::test::ScanAsCopied(Again, Closed, "page.php", 4096);
   EXPECT_GT(Again.Refilled(), 0);
   EXPECT_EQ(Dump(Again.Entries()), Scan(Closed));
+}
+
+// A class whose body a brace in a string opens and a brace in a later string closes holds
+// the classes between (a package's sources repeated hold such classes of hundreds of
+// kilobytes): the twins among them are told apart from it. Rescans after edits before it,
+// in it and after it find what a whole scan finds, and a letter typed after it reads none
+// of it again: those twins keep their members as they were told apart.
+TEST(CodeExplorerScan, TwinsInsideAClassClosedFarOnFindWhatAWholeScanFinds) {
+  std::string Base = "<?php\r\n";
+  for (int I = 0; I < 400; ++I) {
+    const std::string N = std::to_string(I % 4);
+    Base += "class Twin" + N + " {\r\n  var $item" + N + ";\r\n  function get" + N + "() {\r\n";
+    if (I == 7) Base += "    if (strpos($x, '{')) {\r\n      return;\r\n    }\r\n";
+    if (I == 150) Base += "    $closing = '}';\r\n";
+    Base += "    return $this->item" + N + ";\r\n  }\r\n}\r\n$v" + std::to_string(I) + " = 1;\r\n";
+  }
+  const size_t Opening = Base.find("'{'"), Closing = Base.find("'}'");
+  const size_t Inside = Base.find("class Twin3", (Opening + Closing) / 2);
+  const size_t Before = Base.find("class Twin1");
+  ASSERT_LT(Before, Opening);
+  const std::vector<TPageEdit> Rows = {
+      {"a variable typed at the end", [](std::string T) { return T + "$typedname"; }},
+      {"a letter typed in a twin inside it", [&](std::string T) { return T.insert(Inside + 14, "x"); }},
+      {"a member added in a twin inside it",
+       [&](std::string T) { return T.insert(T.find("{", Inside) + 1, " var $added;"); }},
+      {"a variable typed before it", [&](std::string T) { return T.insert(Before, "$early = 1;\r\n"); }},
+      {"the brace that closes it taken away", [&](std::string T) { return T.erase(Closing + 1, 1); }},
+      {"the brace that opens it taken away", [&](std::string T) { return T.erase(Opening + 1, 1); }},
+  };
+  ExpectEditsRescannedAsWhole(Base, Rows, {{", then a letter at the end", "$more"}});
+  TCodeExplorerScanner Again;
+  ExpectALetterAtTheEndLetsGoOfTheText(Again, Base);
 }
 
 // After an edit the classes in the lines the same at the end take their members over,

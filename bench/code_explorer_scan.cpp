@@ -16,7 +16,8 @@
 // KLV_SCAN_EDITS_AT=end, middle or start makes only those. KLV_SCAN_INPUT=sources makes
 // both take a package's sources repeated instead (bench/big_php_document.h: the same classes
 // and functions again and again, every class with twins); KLV_SCAN_INPUT=/path/file.php the
-// file instead, whatever the size (bench/compare_big_peers.sh's documents).
+// file instead, whatever the size (bench/compare_big_peers.sh's documents), its breaks made
+// CR LF as the worker's copy of a document has them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -95,9 +96,21 @@ std::string InputPhp(int Mb, const char*& Kind) {
   if (Input && Input[0] == '/') {
     Kind = "file";
     std::ifstream In(Input, std::ios::binary);
-    std::ostringstream Text;
-    Text << In.rdbuf();
-    return Text.str();
+    std::ostringstream Raw;
+    Raw << In.rdbuf();
+    // As the worker copies a document from the edit control's lines: every break CR LF.
+    const std::string Text = Raw.str();
+    std::string Lines;
+    Lines.reserve(Text.size() + Text.size() / 16);
+    for (size_t I = 0; I < Text.size(); ++I) {
+      if (Text[I] == '\r' || Text[I] == '\n') {
+        if (Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
+        Lines += "\r\n";
+      } else {
+        Lines += Text[I];
+      }
+    }
+    return Lines;
   }
   Kind = Mb < 100 ? "distinct" : "repeated";
   return OutlinePhp(Mb, Mb < 100);
