@@ -1810,6 +1810,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     int32_t P;     // the class's place there
     size_t First;  // its places in TailPlaces
     uint32_t Places, Begin, Count;
+    bool Twin, Shared, Leads;
   };
   std::vector<TTailClass> TailClasses;
   std::vector<TCodeExplPlace> TailPlaces;
@@ -1818,8 +1819,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     for (const TMembers& M : FKept.Members) {
       const TFoundList::TRun Run = FKept.MemberFinds.Run(M.Begin, M.Count);
       const size_t Yield = YieldingCount(Run);
-      if (M.P >= TailWas && !(M.Twin && M.Shared) && At + Yield <= FEntries.size()) {
-        TailClasses.push_back({M.P, TailPlaces.size(), uint32_t(Yield), M.Begin, M.Count});
+      if (M.P >= TailWas && At + Yield <= FEntries.size()) {
+        TailClasses.push_back(
+            {M.P, TailPlaces.size(), uint32_t(Yield), M.Begin, M.Count, bool(M.Twin), bool(M.Shared), M.Leads});
         for (size_t K = At; K < At + Yield; ++K) TailPlaces.push_back(MovedBy(FEntries[K], Moved));
       }
       At += Yield;
@@ -1841,6 +1843,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     uint32_t Class;   // the class's entry
   };
   std::vector<TUnseen> Unseen;
+  // Whether the twins since the last that forgot all took their members over.
+  bool GroupTakenOver = false;
   const auto SeeKept = [&] {
     for (const TUnseen& U : Unseen) {
       const std::string_view Class = FTable[U.Class].Name.view();
@@ -1907,40 +1911,47 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
       if (Holds) {
         KeepSegment(Old, Old);
         MemberFinds.Append(Before);
-        Members.push_back({C.P, Begin, uint32_t(Before.size()), FTwinClass ? 1u : 0u, FTwinClass ? Was->Shared : 0u});
+        Members.push_back(
+            {C.P, Begin, uint32_t(Before.size()), FTwinClass ? 1u : 0u, FTwinClass ? Was->Shared : 0u, Forgets});
         if (FTwinClass) {
           if (Forgets) {
             FTwinSeen.clear();
             Unseen.clear();
           }
           if (NextMeets()) Unseen.push_back({FWrite - Old, FWrite, FEntries[ClassBase + Entry].Entry});
+          GroupTakenOver = false;
           TwinReach = std::max(TwinReach, ClassEnd);
         }
         continue;
       }
     }
-    // A class of the lines the same at the end takes its members over, moved; one with a
-    // twin only on the terms it keeps them on before the change (its last ones told apart
-    // from none: those of a twin's lines that meet none of the others' are as a class's alone).
-    bool TakesOver = !Kept && int64_t(C.P) >= TailFrom;
-    if (TakesOver && FTwinClass) {
-      TakesOver = Forgets && ClassEnd >= 0;
-      if (TakesOver) TakesOver = !NextMeets();
-    }
-    if (TakesOver) {
+    // A class of the lines the same at the end takes its members over, moved. A twin's
+    // members were told apart from those of the twins from the one its reach began with:
+    // it takes them over when that one stands in those lines too, began the reach there
+    // last time as well, and every twin from it on took its members over (those lines read
+    // as they did, so what they met is what they met then).
+    if (!Kept && int64_t(C.P) >= TailFrom) {
       const int64_t There = int64_t(C.P) - Moved;
       const auto T = std::lower_bound(TailClasses.begin(), TailClasses.end(), There,
                                       [](const TTailClass& A, int64_t P) { return A.P < P; });
-      if (T != TailClasses.end() && T->P == There) {
+      // (A class that was a twin then and is none now, or the other way round, is found
+      // anew.)
+      const bool Found = T != TailClasses.end() && T->P == There && T->Twin == FTwinClass;
+      if (Found && (!FTwinClass || (ClassEnd >= 0 && (Forgets ? T->Leads : GroupTakenOver && !T->Leads)))) {
         KeepSegment(0, 0);
         for (const TFound F : FKept.MemberFinds.Run(T->Begin, T->Count)) MemberFinds.push_back(MovedBy(F, Moved));
+        const size_t From = FWrite + FOverflow.size();
         for (size_t K = T->First; K < T->First + T->Places; ++K) Emit(TailPlaces[K]);
         EndSegment();
         FTakenOver += T->Count;
-        Members.push_back({C.P, Begin, T->Count, FTwinClass ? 1u : 0u, 0});
+        Members.push_back({C.P, Begin, T->Count, FTwinClass ? 1u : 0u, FTwinClass ? T->Shared : 0u, Forgets});
         if (FTwinClass) {
-          FTwinSeen.clear();
-          Unseen.clear();
+          if (Forgets) {
+            FTwinSeen.clear();
+            Unseen.clear();
+          }
+          if (NextMeets()) Unseen.push_back({From, FWrite, FEntries[ClassBase + Entry].Entry});
+          GroupTakenOver = true;
           TwinReach = std::max(TwinReach, ClassEnd);
         }
         continue;
@@ -1959,7 +1970,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     ClassPasses(Name, Bounds, 0);
     if (FTwinClass && Bar != std::string::npos) TwinReach = std::max<int64_t>(TwinReach, FClassEnd);
     EndSegment();
-    Members.push_back({C.P, Begin, uint32_t(MemberFinds.size() - CountBefore), FTwinClass ? 1u : 0u, Shared ? 1u : 0u});
+    Members.push_back(
+        {C.P, Begin, uint32_t(MemberFinds.size() - CountBefore), FTwinClass ? 1u : 0u, Shared ? 1u : 0u, Forgets});
+    if (FTwinClass) GroupTakenOver = false;
   }
   FKept.Members.swap(Members);
   FKept.MemberFinds.swap(MemberFinds);

@@ -64,8 +64,9 @@
 // same text, and one whose body reads past the change still reads all of its lines, so its
 // members are told apart as they were (those kept go into the table only when a twin after
 // them that may meet them is found anew). In the lines the same at the end it takes them
-// over, moved, only when its last ones were told apart from none, the twins before it read
-// none of its lines and the next one begins past them; else it is scanned anew. The hashes
+// over, moved, when the twin its reach began with stands there too, began it there last
+// time as well, and every twin from that one on took its members over; else it is scanned
+// anew. The hashes
 // the next scan tells its changes by are taken before the classes' bodies are read, and a
 // copy in pages gives back the text before each class as they go.
 //
@@ -380,6 +381,9 @@ class TCodeExplorerScanner {
     // Its members were told apart from those another twin had read (else they are all its
     // matches found, as a class with no twin has them).
     uint32_t Shared : 1 = 0;
+    // A twin that began past the lines the twins before it read: what its members were
+    // told apart from is its own and the next ones' alone.
+    bool Leads = false;
   };
   struct TBraceBlock {
     int32_t Net = 0;      // "{" less "}"

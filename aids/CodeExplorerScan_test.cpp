@@ -1157,17 +1157,23 @@ TEST(CodeExplorerScan, RescansWithClassesNeverClosedFindWhatAWholeScanFinds) {
 // A class whose body a brace in a string opens and a brace in a later string closes holds
 // the classes between (a package's sources repeated hold such classes of hundreds of
 // kilobytes): the twins among them are told apart from it. Rescans after edits before it,
-// in it and after it find what a whole scan finds, and a letter typed after it reads none
-// of it again: those twins keep their members as they were told apart.
+// in it and after it find what a whole scan finds. A letter typed after it reads none of it
+// again, and one typed before it finds none of it anew: those twins keep their members, or
+// take them over, as they were told apart.
 TEST(CodeExplorerScan, TwinsInsideAClassClosedFarOnFindWhatAWholeScanFinds) {
-  std::string Base = "<?php\r\n";
-  for (int I = 0; I < 400; ++I) {
-    const std::string N = std::to_string(I % 4);
-    Base += "class Twin" + N + " {\r\n  var $item" + N + ";\r\n  function get" + N + "() {\r\n";
-    if (I == 7) Base += "    if (strpos($x, '{')) {\r\n      return;\r\n    }\r\n";
-    if (I == 150) Base += "    $closing = '}';\r\n";
-    Base += "    return $this->item" + N + ";\r\n  }\r\n}\r\n$v" + std::to_string(I) + " = 1;\r\n";
-  }
+  const auto Page = [](bool Spanned) {
+    std::string T = "<?php\r\n";
+    for (int I = 0; I < 400; ++I) {
+      const std::string N = std::to_string(I % 4);
+      T += "class Twin" + N + " {\r\n  var $item" + N + ";\r\n  function get" + N + "() {\r\n";
+      if (I == 7) T += Spanned ? "    if (strpos($x, '{')) {\r\n" : "    if (strpos($x, 'x')) {\r\n";
+      if (I == 7) T += "      return;\r\n    }\r\n";
+      if (I == 150) T += Spanned ? "    $closing = '}';\r\n" : "    $closing = 'x';\r\n";
+      T += "    return $this->item" + N + ";\r\n  }\r\n}\r\n$v" + std::to_string(I) + " = 1;\r\n";
+    }
+    return T;
+  };
+  const std::string Base = Page(true);
   const size_t Opening = Base.find("'{'"), Closing = Base.find("'}'");
   const size_t Inside = Base.find("class Twin3", (Opening + Closing) / 2);
   const size_t Before = Base.find("class Twin1");
@@ -1178,12 +1184,25 @@ TEST(CodeExplorerScan, TwinsInsideAClassClosedFarOnFindWhatAWholeScanFinds) {
       {"a member added in a twin inside it",
        [&](std::string T) { return T.insert(T.find("{", Inside) + 1, " var $added;"); }},
       {"a variable typed before it", [&](std::string T) { return T.insert(Before, "$early = 1;\r\n"); }},
+      {"an opening brace typed before it", [&](std::string T) { return T.insert(Before, "{"); }},
+      {"a closing brace typed before it", [&](std::string T) { return T.insert(Before, "}"); }},
       {"the brace that closes it taken away", [&](std::string T) { return T.erase(Closing + 1, 1); }},
       {"the brace that opens it taken away", [&](std::string T) { return T.erase(Opening + 1, 1); }},
   };
   ExpectEditsRescannedAsWhole(Base, Rows, {{", then a letter at the end", "$more"}});
   TCodeExplorerScanner Again;
   ExpectALetterAtTheEndLetsGoOfTheText(Again, Base);
+  // Before it: every member after the edit is taken over, those of the twins inside it as
+  // well as on a page where no brace in a string spans them (and more: its own hold theirs).
+  size_t TakenOver[2] = {0, 0};
+  for (const bool Spanned : {false, true}) {
+    TCodeExplorerScanner Rescan;
+    Rescan.ScanTaken(Page(Spanned), "page.php");
+    ExpectRescanAsWhole(Rescan, Page(Spanned).insert(Before, "$early = 1;\r\n"), "taken over", false, 5000);
+    TakenOver[Spanned] = Rescan.TakenOver();
+  }
+  EXPECT_GT(TakenOver[0], 0u);
+  EXPECT_GT(TakenOver[1], TakenOver[0]);
 }
 
 // After an edit the classes in the lines the same at the end take their members over,

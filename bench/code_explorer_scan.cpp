@@ -241,7 +241,7 @@ void ScanMemory(const char* Sizes) {
 // the bytes before the first changed line not copied (as far as the last scan will not read
 // them again), the rest copied and hashed block by block. One line per edit: its rescan's
 // time (the copy's apart: the window thread makes it), the bytes dropped, and what the
-// scanner holds after.
+// scanner holds after; with KLV_SCAN_CHECK=1 whether a whole scan of the text finds the same.
 void RescanEdits(const char* Sizes) {
   using klv::bench::StatusKb;
   std::stringstream List(Sizes);
@@ -278,10 +278,19 @@ void RescanEdits(const char* Sizes) {
       S->ScanTaken(std::move(Pages), Key, nullptr, Dropped);
       const double Ms = std::chrono::duration<double, std::milli>(Clock::now() - T1).count();
       const double CopyMs = std::chrono::duration<double, std::milli>(T1 - T0).count();
+      // With KLV_SCAN_CHECK=1, what a whole scan of the same text finds, beside it.
+      std::string Check;
+      if (const char* C = std::getenv("KLV_SCAN_CHECK"); C && C[0] == '1') {
+        TCodeExplorerScanner Whole;
+        Whole.Scan(Text, Key);
+        const bool Same = Whole.ResultHash() == S->ResultHash() && Whole.Entries().size() == S->Entries().size();
+        Check = Same ? " whole_scan=same" : " whole_scan=DIFFERS";
+      }
       std::printf(
           "rescan_edits size_mb=%d edit=%s copy_ms=%.1f rescan_ms=%.1f dropped_mb=%lld refilled_kb=%lld "
-          "taken_over=%zu\n",
-          Mb, What, CopyMs, Ms, (long long)(Dropped >> 20), (long long)(S->Refilled() >> 10), S->TakenOver());
+          "taken_over=%zu%s\n",
+          Mb, What, CopyMs, Ms, (long long)(Dropped >> 20), (long long)(S->Refilled() >> 10), S->TakenOver(),
+          Check.c_str());
       std::fflush(stdout);
     };
     const char* Only = std::getenv("KLV_SCAN_EDITS_AT");
