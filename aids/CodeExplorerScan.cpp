@@ -739,16 +739,22 @@ std::string TCodeExplorerScanner::EntryKey(const std::string& Name, const std::s
   return K;
 }
 
-// What tells the members of twin classes apart: a member is met twice when two classes'
-// passes find the same match of the same name (a class's name, case ignored, as entries
-// are looked up).
-std::string TCodeExplorerScanner::TwinKey(std::string_view Name, std::string_view ClassName, uint32_t P) {
-  std::string K = AnsiLowerCase(std::string(Name));
-  K += '\x01';
-  K += AnsiLowerCase(std::string(ClassName));
-  K += '\x01';
-  K.append(reinterpret_cast<const char*>(&P), sizeof P);
-  return K;
+// A member is met twice when the passes of two classes of one name (case ignored, as
+// entries are looked up) find the same match.
+bool TCodeExplorerScanner::TwinMeets(uint32_t Name, uint32_t P) {
+  const TTwinMet Met{(uint64_t(P) + 1) << 32 | Name};
+  return FTwinSeen.FindOrAdd(Met, [&](const TTwinMet& S) { return S.Key == Met.Key; }).second;
+}
+
+// What the twins met is forgotten: a big table's room goes (a class of hundreds of
+// kilobytes holds tens of thousands of members, the thousands of small twins after it a
+// few each), a small one's is kept.
+void TCodeExplorerScanner::ForgetTwinsMet() {
+  if (FTwinSeen.empty()) return;
+  if (FTwinSeen.Bytes() > 64 * 1024)
+    FTwinSeen.clear();
+  else
+    FTwinSeen.Empty();
 }
 
 int32_t TCodeExplorerScanner::FindEntry(const std::string& Name, const std::string& ClassName, int32_t Line,
@@ -961,7 +967,7 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
     F.Extent = uint32_t(std::min<int64_t>(Extent, INT32_MAX));
     if (Yields) {
       // Members of two classes of one name (case ignored) may stand at one place.
-      if (!FTwinClass || FTwinSeen.insert(TwinKey(Name, FCurrentClass, P)).second) {
+      if (!FTwinClass || TwinMeets(FTwinName, uint32_t(P))) {
         Emit(TCodeExplPlace{EntryFor(Category, Name, Additional, AtOffset, Relative), uint32_t(P)});
         F.Yields = 1;
       }
@@ -1828,7 +1834,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     }
   }
   auto Was = FKept.Members.cbegin();
-  FTwinSeen.clear();
+  ForgetTwinsMet();
   // How far the passes of the twin classes so far have read. A class pass reads whole
   // lines, so a member can only be found twice by classes whose lines meet; the classes
   // come in the order of their places, and once one begins on a line past that reach, no
@@ -1840,16 +1846,14 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // class whose body holds hundreds of twins keeps them all on a letter typed after it).
   struct TUnseen {
     size_t From, To;  // in FEntries
-    uint32_t Class;   // the class's entry
+    uint32_t Name;    // the number of the class's name
   };
   std::vector<TUnseen> Unseen;
   // Whether the twins since the last that forgot all took their members over.
   bool GroupTakenOver = false;
   const auto SeeKept = [&] {
     for (const TUnseen& U : Unseen) {
-      const std::string_view Class = FTable[U.Class].Name.view();
-      for (size_t K = U.From; K < U.To; ++K)
-        FTwinSeen.insert(TwinKey(FTable[FEntries[K].Entry].Name.view(), Class, FEntries[K].Offset));
+      for (size_t K = U.From; K < U.To; ++K) TwinMeets(U.Name, FEntries[K].Offset);
     }
     Unseen.clear();
   };
@@ -1865,6 +1869,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     const size_t Entry = NextEntry++;
     if (ClassAt(Entry).Additional.empty()) continue;
     FTwinClass = TwinOf[ClassNo++];
+    if (FTwinClass)
+      FTwinName =
+          FTwinNames.try_emplace(AnsiLowerCase(ClassAt(Entry).Name.str()), uint32_t(FTwinNames.size())).first->second;
     // The last scan's members stand class by class in the order of the classes kept; the
     // rest of them belonged to classes dropped, free to write over.
     const bool Kept = I < KeptClasses;
@@ -1915,10 +1922,10 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
             {C.P, Begin, uint32_t(Before.size()), FTwinClass ? 1u : 0u, FTwinClass ? Was->Shared : 0u, Forgets});
         if (FTwinClass) {
           if (Forgets) {
-            FTwinSeen.clear();
+            ForgetTwinsMet();
             Unseen.clear();
           }
-          if (NextMeets()) Unseen.push_back({FWrite - Old, FWrite, FEntries[ClassBase + Entry].Entry});
+          if (NextMeets()) Unseen.push_back({FWrite - Old, FWrite, FTwinName});
           GroupTakenOver = false;
           TwinReach = std::max(TwinReach, ClassEnd);
         }
@@ -1947,10 +1954,10 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
         Members.push_back({C.P, Begin, T->Count, FTwinClass ? 1u : 0u, FTwinClass ? T->Shared : 0u, Forgets});
         if (FTwinClass) {
           if (Forgets) {
-            FTwinSeen.clear();
+            ForgetTwinsMet();
             Unseen.clear();
           }
-          if (NextMeets()) Unseen.push_back({From, FWrite, FEntries[ClassBase + Entry].Entry});
+          if (NextMeets()) Unseen.push_back({From, FWrite, FTwinName});
           GroupTakenOver = true;
           TwinReach = std::max(TwinReach, ClassEnd);
         }
@@ -1962,7 +1969,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     if (!FTwinClass) ReadBounds();
     const std::string Name = ClassAt(Entry).Name.str();
     if (FTwinClass && Forgets) {
-      FTwinSeen.clear();
+      ForgetTwinsMet();
       Unseen.clear();
     }
     if (FTwinClass) SeeKept();
@@ -1981,7 +1988,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   FWrite = FRead = FSegment = FEntries.size();
   FTwinClass = false;
   // Its table goes too: with a big document of repeated class names it held every member.
-  std::unordered_set<std::string>().swap(FTwinSeen);
+  FTwinSeen.clear();
+  std::unordered_map<std::string, uint32_t>().swap(FTwinNames);
   FCollecting = nullptr;
   FCurrentClass.clear();
   FQuietNow = nullptr;

@@ -483,7 +483,6 @@ class TCodeExplorerScanner {
   void KeepSegment(size_t Old, size_t Kept);
   void EndSegment();
   static std::string EntryKey(const std::string& Name, const std::string& ClassName, int32_t Line, int32_t Column);
-  static std::string TwinKey(std::string_view Name, std::string_view ClassName, uint32_t P);
   // After a scan: when what rescans stored since the store was last filled anew outweighs
   // what it held, the store is made again from the findings' texts alone.
   void CompactTexts();
@@ -562,7 +561,23 @@ class TCodeExplorerScanner {
   const TQuietMap* FQuietNow = nullptr;
   TFoundList* FCollecting = nullptr;
   bool FTwinClass = false;
-  std::unordered_set<std::string> FTwinSeen;
+  // The members the twins met so far found, each by its place and its class's name (a
+  // place holds one word, and so one name): the place plus one in the high half, the
+  // name's number in FTwinNames in the low one.
+  struct TTwinMet {
+    uint64_t Key = 0;
+    bool Taken() const { return Key != 0; }
+  };
+  struct TTwinMetReader {
+    static uint64_t HashOf(const TTwinMet& S) { return (S.Key * 0x9E3779B97F4A7C15ull) >> 32; }
+    static bool Taken(const TTwinMet& S) { return S.Taken(); }
+  };
+  TOpenTable<TTwinMet, TTwinMetReader> FTwinSeen;
+  std::unordered_map<std::string, uint32_t> FTwinNames;  // a twin's name, case folded: its number
+  uint32_t FTwinName = 0;                                // the number of the twin being read
+  // Notes a member of the twin named Name at P; false if a twin of its name met it before.
+  bool TwinMeets(uint32_t Name, uint32_t P);
+  void ForgetTwinsMet();
   uint64_t FLastHash = 0;
   TCodeExplShift FShift;
   int64_t FRefilled = 0;
