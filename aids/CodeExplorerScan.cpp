@@ -1541,6 +1541,12 @@ void TCodeExplorerScanner::KeepBodyless(const TFoundList& Classes, int64_t From,
   Kept.erase(std::lower_bound(Kept.begin(), Kept.end(), uint32_t(std::max<int64_t>(From, 0)), Below), Kept.end());
   const std::string_view Text = FBuffer.Text();
   constexpr int64_t kWord = 5;  // "class"
+  // A class still never closed: the braces it opened that are open at the end of its block.
+  const auto OpenAtBlockEnd = [&](int64_t Open, TBodyless& B) {
+    const size_t End = std::min((size_t(Open) / kBlock + 1) * kBlock, Text.size());
+    for (size_t I = size_t(Open); I < End; ++I) B.Depth += Text[I] == '{' ? 1 : Text[I] == '}' ? -1 : 0;
+    B.Until = uint32_t(End);
+  };
   for (const TFound F : Classes.RunFrom(From)) {
     if (F.P < From || F.Extent != uint32_t(INT32_MAX) || !F.Yields || F.P < FBuffer.Base()) continue;
     const std::string_view Rest = Text.substr(size_t(F.P + kWord));
@@ -1553,23 +1559,16 @@ void TCodeExplorerScanner::KeepBodyless(const TFoundList& Classes, int64_t From,
     const auto There =
         F.P >= TailFrom ? std::lower_bound(Tail.begin(), Tail.end(), uint32_t(F.P - Moved), Below) : Tail.end();
     if (There != Tail.end() && There->P == uint32_t(F.P - Moved)) {
-      if (There->Depth == 0) {
+      if (There->Depth == 0)
         B.Until = uint32_t(There->Until + Moved);
-      } else {
-        // Still never closed: the braces it opened that are open at the end of its block.
-        const size_t End = std::min((size_t(Open) / kBlock + 1) * kBlock, Text.size());
-        for (size_t I = size_t(Open); I < End; ++I) B.Depth += Text[I] == '{' ? 1 : Text[I] == '}' ? -1 : 0;
-        B.Until = uint32_t(End);
-      }
+      else
+        OpenAtBlockEnd(Open, B);
     } else if (HeadAllowsBody(Head)) {
       const int64_t Close = MatchingBrace(Open);
-      if (Close >= 0) {
+      if (Close >= 0)
         B.Until = uint32_t(Close + 1);  // an empty body
-      } else {
-        const size_t End = std::min((size_t(Open) / kBlock + 1) * kBlock, Text.size());
-        for (size_t I = size_t(Open); I < End; ++I) B.Depth += Text[I] == '{' ? 1 : Text[I] == '}' ? -1 : 0;
-        B.Until = uint32_t(End);
-      }
+      else
+        OpenAtBlockEnd(Open, B);
     }
     Kept.push_back(B);
   }
