@@ -15,6 +15,22 @@ namespace klv::aids::test {
 // Text whose stretches yield findings and open comments and strings if read.
 inline constexpr std::string_view kLetGoFill = "$gone = 1; class Gone { var $g; function g() {} } /* \" ' <<<X\r\n";
 
+// Text with every break (CR LF, LF or CR) made CR LF, as the worker's copy of a document
+// joins its lines.
+inline std::string WithCrLfBreaks(std::string_view Text) {
+  std::string Out;
+  Out.reserve(Text.size() + Text.size() / 16);
+  for (size_t I = 0; I < Text.size(); ++I) {
+    if (Text[I] == '\r' || Text[I] == '\n') {
+      if (Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
+      Out += "\r\n";
+    } else {
+      Out += Text[I];
+    }
+  }
+  return Out;
+}
+
 // S scans Text (its lines joined by CR LF, as a copy of the document holds them) copied
 // Part bytes at a time; the stretch S let go of holds kLetGoFill over and over, and what S
 // asks for after all is given from Text. Returns the bytes let go.

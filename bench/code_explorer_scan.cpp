@@ -35,6 +35,7 @@
 
 #include "aids/AidsTestUtil.h"
 #include "aids/CodeExplorerScan.h"
+#include "aids/CodeExplorerTestUtil.h"
 #include "bench/big_php_document.h"
 #include "bench/proc_memory.h"
 #include "aids/RefKinds.h"
@@ -99,18 +100,7 @@ std::string InputPhp(int Mb, const char*& Kind) {
     std::ostringstream Raw;
     Raw << In.rdbuf();
     // As the worker copies a document from the edit control's lines: every break CR LF.
-    const std::string Text = Raw.str();
-    std::string Lines;
-    Lines.reserve(Text.size() + Text.size() / 16);
-    for (size_t I = 0; I < Text.size(); ++I) {
-      if (Text[I] == '\r' || Text[I] == '\n') {
-        if (Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
-        Lines += "\r\n";
-      } else {
-        Lines += Text[I];
-      }
-    }
-    return Lines;
+    return klv::aids::test::WithCrLfBreaks(Raw.str());
   }
   Kind = Mb < 100 ? "distinct" : "repeated";
   return OutlinePhp(Mb, Mb < 100);

@@ -488,19 +488,7 @@ class TRun {
   std::string FWhat, FHow;
   size_t FCopyPart;
 
-  static std::string CrLf(const std::string& T) {
-    std::string Out;
-    Out.reserve(T.size() + T.size() / 16);
-    for (size_t I = 0; I < T.size(); ++I) {
-      if (T[I] == '\r' || T[I] == '\n') {
-        if (T[I] == '\r' && I + 1 < T.size() && T[I + 1] == '\n') ++I;
-        Out += "\r\n";
-      } else {
-        Out += T[I];
-      }
-    }
-    return Out;
-  }
+  static std::string CrLf(const std::string& T) { return klv::aids::test::WithCrLfBreaks(T); }
 };
 
 size_t LineStartAt(const std::string& T, size_t P) {
