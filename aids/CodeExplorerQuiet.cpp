@@ -121,7 +121,10 @@ bool TQuietMap::Resynced(int64_t Offset, const TState& S, TResync& R) {
     return false;
   // The same state at the same place in the same text: the lexer would find what it found.
   const size_t Base = FSpans.size();
-  FSpans.reserve(Base + R.Spans.size() - (P.Spans - R.SpansBase));
+  // (With room to spare: an edit that adds a span would else move the whole list at each
+  // letter typed.)
+  const size_t Need = Base + R.Spans.size() - (P.Spans - R.SpansBase);
+  if (Need > FSpans.capacity()) FSpans.reserve(std::max(Need, FSpans.capacity() + FSpans.capacity() / 8));
   for (size_t K = P.Spans - R.SpansBase; K < R.Spans.size(); ++K) {
     const TSpan& W = R.Spans[K];
     FSpans.push_back({uint32_t(W.Start + R.Moved), uint32_t(W.End + R.Moved), W.Kind});

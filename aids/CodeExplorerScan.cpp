@@ -1821,9 +1821,11 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   std::vector<TCodeExplPlace> TailPlaces;
   if (TailWas != INT64_MAX) {
     size_t At = FRead;
+    // (Room for all the members' places at most: grown by doubling, a big document's
+    // tail of a million was copied twice over into fresh pages.)
+    TailPlaces.reserve(FEntries.size() - std::min(FRead, FEntries.size()));
     for (const TMembers& M : FKept.Members) {
-      const TFoundList::TRun Run = FKept.MemberFinds.Run(M.Begin, M.Count);
-      const size_t Yield = YieldingCount(Run);
+      const size_t Yield = M.Yields;
       if (M.P >= TailWas && At + Yield <= FEntries.size()) {
         TailClasses.push_back(
             {M.P, TailPlaces.size(), uint32_t(Yield), M.Begin, M.Count, bool(M.Twin), bool(M.Shared), M.Leads});
@@ -1879,7 +1881,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     while (Kept && Was != FKept.Members.end() && Was->P < C.P) ++Was;
     const bool Had = Kept && Was != FKept.Members.end() && Was->P == C.P;
     const TFoundList::TRun Before = Had ? FKept.MemberFinds.Run(Was->Begin, Was->Count) : TFoundList::TRun(nullptr, 0);
-    const size_t Old = !Had ? 0 : YieldingCount(Before);
+    const size_t Old = !Had ? 0 : Was->Yields;
     // Each class's run reads alone.
     const uint32_t Begin = uint32_t(MemberFinds.Restart());
     const size_t CountBefore = MemberFinds.size();
@@ -1917,8 +1919,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
       if (Holds) {
         KeepSegment(Old, Old);
         MemberFinds.Append(Before);
-        Members.push_back(
-            {C.P, Begin, uint32_t(Before.size()), FTwinClass ? 1u : 0u, FTwinClass ? Was->Shared : 0u, Forgets});
+        Members.push_back({C.P, Begin, uint32_t(Before.size()), FTwinClass ? 1u : 0u, FTwinClass ? Was->Shared : 0u,
+                           Forgets, uint32_t(Old)});
         if (FTwinClass) {
           if (Forgets) {
             ForgetTwinsMet();
@@ -1950,7 +1952,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
         for (size_t K = T->First; K < T->First + T->Places; ++K) Emit(TailPlaces[K]);
         EndSegment();
         FTakenOver += T->Count;
-        Members.push_back({C.P, Begin, T->Count, FTwinClass ? 1u : 0u, FTwinClass ? T->Shared : 0u, Forgets});
+        Members.push_back(
+            {C.P, Begin, T->Count, FTwinClass ? 1u : 0u, FTwinClass ? T->Shared : 0u, Forgets, T->Places});
         if (FTwinClass) {
           if (Forgets) {
             ForgetTwinsMet();
@@ -1976,8 +1979,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     ClassPasses(Name, Bounds, 0);
     if (FTwinClass && Bar != std::string::npos) TwinReach = std::max<int64_t>(TwinReach, FClassEnd);
     EndSegment();
-    Members.push_back(
-        {C.P, Begin, uint32_t(MemberFinds.size() - CountBefore), FTwinClass ? 1u : 0u, Shared ? 1u : 0u, Forgets});
+    const uint32_t Found = uint32_t(MemberFinds.size() - CountBefore);
+    Members.push_back({C.P, Begin, Found, FTwinClass ? 1u : 0u, Shared ? 1u : 0u, Forgets,
+                       uint32_t(YieldingCount(MemberFinds.Run(Begin, Found)))});
     if (FTwinClass) GroupTakenOver = false;
   }
   FKept.Members.swap(Members);

@@ -19,10 +19,14 @@
 // repeated (bench/big_php_document.h: the same classes and functions again and again, as a
 // project's files concatenated; the letters then go after the last line, or at the start of a
 // blank line between statements in its middle package). The 40 and 100 MB cases run only when a filter names them.
+// KLV_TYPED_INPUT=/path/file.php opens that file instead (bench/compare_big_peers.sh's
+// documents; mb:M then only names the case, the opening is counted per megabyte of the
+// file), the letters in the middle typed at the start of its middle line.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,8 +55,11 @@ void TypedLetter(benchmark::State& State) {
   const bool Middle = State.range(3) != 0;
   const bool Sources = State.range(4) != 0;
   klv::testing::TempFolder Files("bench-typed-letter");
-  const std::string File =
-      Sources ? klv::bench::MakeRepeatedSources(Files.Path(), Mb) : klv::bench::MakeOutlinePhp(Files.Path(), Mb, true);
+  const char* Input = std::getenv("KLV_TYPED_INPUT");
+  const std::string File = Input     ? std::string(Input)
+                           : Sources ? klv::bench::MakeRepeatedSources(Files.Path(), Mb)
+                                     : klv::bench::MakeOutlinePhp(Files.Path(), Mb, true);
+  const double FileMb = Input ? double(std::filesystem::file_size(File)) / (1 << 20) : Mb;
   TfmKLVMain* M = klv::app::testutil::StartMainWindow();
   while (M->EditorCount() > 0) M->Editors(0)->Close();
   Application->ProcessMessages();
@@ -81,7 +88,9 @@ void TypedLetter(benchmark::State& State) {
     // (Of the sources: the blank line after the first file's define in the middle package.)
     const std::string Package = klv::bench::SourcesPackage();
     const int PackageLines = int(std::count(Package.begin(), Package.end(), '\n'));
-    const int Line = Sources ? Count / PackageLines / 2 * PackageLines + 12 : 2 + (Count - 2) / 16 * 8;
+    const int Line = Input     ? Count / 2
+                     : Sources ? Count / PackageLines / 2 * PackageLines + 12
+                               : 2 + (Count - 2) / 16 * 8;
     E->seEditor->SetCaretXY(TBufferCoord{1, Line});
     pt::TypeText("$v = 1;");
     E->seEditor->SetCaretXY(TBufferCoord{3, Line});
@@ -121,7 +130,7 @@ void TypedLetter(benchmark::State& State) {
   State.counters["cpu_per_letter_s"] = Cpu / std::max(Letters, 1);
   State.counters["wall_per_letter_s"] = Wall / std::max(Letters, 1);
   State.counters["undo_cpu_s"] = UndoCpu;
-  State.counters["open_cpu_per_mb_s"] = OpenCpu / Mb;
+  State.counters["open_cpu_per_mb_s"] = OpenCpu / FileMb;
   State.counters["scans"] = LetterScans;
   State.counters["trims"] = LetterTrims;
   State.counters["settled_rss_mb"] = double(klv::bench::StatusKb("VmRSS:")) / 1024;
