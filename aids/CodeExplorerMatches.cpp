@@ -1,6 +1,8 @@
 #include "aids/CodeExplorerMatches.h"
 
 #include <algorithm>
+#include <cassert>
+#include <climits>
 
 #include "aids/Varint.h"
 
@@ -20,6 +22,7 @@ TFound TFoundList::TReader::Next() {
 }
 
 void TFoundList::push_back(const TFound& F) {
+  assert(!FRunEnded);
   if (!FRestarted) {
     if (FCount % kMarkEvery == 0) FMarks.push_back({uint32_t(FBytes.size()), int32_t(FLastP), uint32_t(FYields), 0});
     FMarks.back().MaxExtent = std::max<uint32_t>(FMarks.back().MaxExtent, F.Extent);
@@ -33,6 +36,27 @@ void TFoundList::push_back(const TFound& F) {
 
 void TFoundList::Append(TRun Matches) {
   for (const TFound F : Matches) push_back(F);
+}
+
+void TFoundList::AppendRun(const uint8_t* Bytes, size_t Size, size_t Count, size_t Yields, int64_t By, bool ToTheEnd) {
+  assert(FRestarted && FLastP == 0 && !FRunEnded);
+  if (Count == 0) return;
+  const auto Moved = [By](TFound F) {
+    F.P = int32_t(F.P + By);
+    if (F.Extent != uint32_t(INT32_MAX)) F.Extent = uint32_t(F.Extent + By);
+    return F;
+  };
+  TReader Reader(Bytes, Count);
+  if (By != 0 && ToTheEnd) {
+    while (!Reader.Done()) push_back(Moved(Reader.Next()));
+  } else {
+    const TFound First = Reader.Next();
+    push_back(Moved(First));
+    FBytes.insert(FBytes.end(), Reader.At(), Bytes + Size);
+    FCount += Count - 1;
+    FYields += Yields - First.Yields;
+  }
+  FRunEnded = true;
 }
 
 void TFoundList::EraseFrom(int64_t From) {
@@ -110,6 +134,12 @@ TFoundList::TRun TFoundList::RunFrom(int64_t From) const {
                                        [From](const TMark& M) { return int64_t(M.LastP) < From; });
   const size_t Mark = size_t(It - FMarks.begin()) - 1;
   return TRun(FBytes.data() + FMarks[Mark].Byte, FCount - Mark * kMarkEvery, FMarks[Mark].LastP);
+}
+
+uint32_t FurthestExtent(TFoundList::TRun Matches) {
+  uint32_t Most = 0;
+  for (const TFound F : Matches) Most = std::max<uint32_t>(Most, F.Extent);
+  return Most;
 }
 
 size_t YieldingCount(TFoundList::TRun Matches) {

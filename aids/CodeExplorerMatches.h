@@ -83,6 +83,7 @@ class TFoundList {
   size_t Restart() {
     FLastP = 0;
     FRestarted = true;
+    FRunEnded = false;
     std::vector<TMark>().swap(FMarks);
     return FBytes.size();
   }
@@ -94,6 +95,13 @@ class TFoundList {
   TRun::iterator end() const { return All().end(); }
   // Appends a run read from another list (or this one's, before a Restart).
   void Append(TRun Matches);
+  // Right after a Restart, appends the run of Count matches (Yields of them yielding) coded
+  // in the Size bytes at Bytes (a run of a list of runs), each By bytes further, and ends the
+  // run (the next match must follow a Restart). Only the first match is coded anew: the
+  // others are coded from the one before them and their extents from their places, so their
+  // bytes are copied as they stand, unless one reads to the end (ToTheEnd) and moves.
+  void AppendRun(const uint8_t* Bytes, size_t Size, size_t Count, size_t Yields, int64_t By, bool ToTheEnd);
+  const uint8_t* Data() const { return FBytes.data(); }
   // Drops the matches from the first whose place is From or more on (the list must have
   // no Restart: its places then rise).
   void EraseFrom(int64_t From);
@@ -120,6 +128,7 @@ class TFoundList {
     FCount = FYields = 0;
     FLastP = 0;
     FRestarted = false;
+    FRunEnded = false;
   }
   // Frees its storage too.
   void Release() {
@@ -128,6 +137,7 @@ class TFoundList {
     FCount = FYields = 0;
     FLastP = 0;
     FRestarted = false;
+    FRunEnded = false;
   }
   void swap(TFoundList& Other) noexcept {
     FBytes.swap(Other.FBytes);
@@ -136,6 +146,7 @@ class TFoundList {
     std::swap(FYields, Other.FYields);
     std::swap(FLastP, Other.FLastP);
     std::swap(FRestarted, Other.FRestarted);
+    std::swap(FRunEnded, Other.FRunEnded);
   }
 
  private:
@@ -156,9 +167,12 @@ class TFoundList {
   size_t FYields = 0;
   int64_t FLastP = 0;
   bool FRestarted = false;
+  bool FRunEnded = false;  // an AppendRun ended the run: a Restart must come first
 };
 
 // How many matches of Matches yield an entry.
 size_t YieldingCount(TFoundList::TRun Matches);
+// The furthest extent of Matches (0: none).
+uint32_t FurthestExtent(TFoundList::TRun Matches);
 
 }  // namespace klv::aids

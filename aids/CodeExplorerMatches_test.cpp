@@ -136,6 +136,56 @@ TEST(CodeExplorerMatches, RunsReadAloneAndCopyWhole) {
   EXPECT_EQ(Copy.Yielding(), Yields);
 }
 
+// A run appended whole, moved or not, reads as its matches moved one by one: with an extent
+// to the end (which stays there), a move back and forth, and an empty run.
+TEST(CodeExplorerMatches, RunsAppendedWholeReadAsTheirMatchesMoved) {
+  struct TCase {
+    const char* Name;
+    std::vector<TFound> Matches;
+    int64_t By;
+  };
+  const std::vector<TFound> Plain = {Match(100, 130, true), Match(150, 151, false), Match(4000, 4100, true)};
+  const std::vector<TFound> ToTheEnd = {Match(100, 130, true), Match(150, INT32_MAX, true), Match(200, 210, false)};
+  const TCase Cases[] = {
+      {"in place", Plain, 0},
+      {"moved on", Plain, 70000},
+      {"moved back", Plain, -90},
+      {"reading to the end, in place", ToTheEnd, 0},
+      {"reading to the end, moved", ToTheEnd, 5},
+      {"empty", {}, 12},
+  };
+  for (const TCase& C : Cases) {
+    TFoundList From;
+    From.Restart();
+    From.push_back(Match(7, 9, true));  // a run before it
+    const size_t At = From.Restart();
+    for (const TFound& F : C.Matches) From.push_back(F);
+    size_t Yields = 0;
+    uint32_t Furthest = 0;
+    std::vector<TFound> Want;
+    for (TFound F : C.Matches) {
+      Yields += F.Yields;
+      Furthest = std::max<uint32_t>(Furthest, F.Extent);
+      F.P = int32_t(F.P + C.By);
+      if (F.Extent != uint32_t(INT32_MAX)) F.Extent = uint32_t(F.Extent + C.By);
+      Want.push_back(F);
+    }
+    EXPECT_EQ(FurthestExtent(From.Run(At, C.Matches.size())), Furthest) << C.Name;
+    TFoundList To;
+    To.Restart();
+    To.push_back(Match(1, 2, false));
+    const size_t ToAt = To.Restart();
+    To.AppendRun(From.Data() + At, From.Bytes() - At, C.Matches.size(), Yields, C.By, Furthest == uint32_t(INT32_MAX));
+    EXPECT_EQ(Read(To.Run(ToAt, Want.size())), Want) << C.Name;
+    EXPECT_EQ(To.size(), Want.size() + 1) << C.Name;
+    EXPECT_EQ(To.Yielding(), Yields) << C.Name;
+    // The next run reads alone after it.
+    const size_t Next = To.Restart();
+    To.push_back(Match(50, 60, true));
+    EXPECT_EQ(Read(To.Run(Next, 1)), std::vector<TFound>{Match(50, 60, true)}) << C.Name;
+  }
+}
+
 // A pass's matches of a document, a few dozen bytes apart and reading a few dozen: the
 // reason the list exists is that they take well under half the room of eight bytes each.
 TEST(CodeExplorerMatches, ADocumentsMatchesTakeAFractionOfTheirFixedSize) {

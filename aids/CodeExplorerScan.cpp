@@ -1444,10 +1444,8 @@ int64_t TCodeExplorerScanner::ReadsFrom(int64_t Changed) {
   }
   for (; FWatch.Member < FKept.Members.size(); ++FWatch.Member) {
     const TMembers& M = FKept.Members[FWatch.Member];
-    bool Reads = false;
-    for (const TFound F : FKept.MemberFinds.Run(M.Begin, M.Count))
-      if (Reads || (Reads = Reaches(F))) break;
-    if (Reads) {
+    // (Its members read past the change when the furthest does.)
+    if (M.Count > 0 && Reaches(TFound{M.P, M.MaxExtent, 0})) {
       From = std::min<int64_t>(From, M.P);
       break;
     }
@@ -1814,21 +1812,26 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   struct TTailClass {
     int32_t P;     // the class's place there
     size_t First;  // its places in TailPlaces
-    uint32_t Places, Begin, Count;
+    uint32_t Places, Begin, Count, Bytes, MaxExtent;
     bool Twin, Shared, Leads;
   };
   std::vector<TTailClass> TailClasses;
+  // The bytes of a class's list of members (the lists stand one after another).
+  const auto RunBytes = [&](std::vector<TMembers>::const_iterator M) {
+    const auto Next = std::next(M);
+    return uint32_t((Next == FKept.Members.cend() ? FKept.MemberFinds.Bytes() : Next->Begin) - M->Begin);
+  };
   std::vector<TCodeExplPlace> TailPlaces;
   if (TailWas != INT64_MAX) {
     size_t At = FRead;
     // (Room for all the members' places at most: grown by doubling, a big document's
     // tail of a million was copied twice over into fresh pages.)
     TailPlaces.reserve(FEntries.size() - std::min(FRead, FEntries.size()));
-    for (const TMembers& M : FKept.Members) {
-      const size_t Yield = M.Yields;
-      if (M.P >= TailWas && At + Yield <= FEntries.size()) {
-        TailClasses.push_back(
-            {M.P, TailPlaces.size(), uint32_t(Yield), M.Begin, M.Count, bool(M.Twin), bool(M.Shared), M.Leads});
+    for (auto M = FKept.Members.cbegin(); M != FKept.Members.cend(); ++M) {
+      const size_t Yield = M->Yields;
+      if (M->P >= TailWas && At + Yield <= FEntries.size()) {
+        TailClasses.push_back({M->P, TailPlaces.size(), uint32_t(Yield), M->Begin, M->Count, RunBytes(M), M->MaxExtent,
+                               bool(M->Twin), bool(M->Shared), M->Leads});
         for (size_t K = At; K < At + Yield; ++K) TailPlaces.push_back(MovedBy(FEntries[K], Moved));
       }
       At += Yield;
@@ -1914,13 +1917,11 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     // told apart from theirs as they were. Its kept members are remembered for the twins
     // after it that meet them and are found anew.
     if (Had && (!FTwinClass || ClassEnd >= 0) && C.Extent <= Limit && (Same || C.Extent + kNearChange <= Changed)) {
-      bool Holds = true;
-      for (const TFound F : Before) Holds = Holds && F.Extent <= Limit;
-      if (Holds) {
+      if (Was->MaxExtent <= Limit) {
         KeepSegment(Old, Old);
-        MemberFinds.Append(Before);
+        MemberFinds.AppendRun(FKept.MemberFinds.Data() + Was->Begin, RunBytes(Was), Was->Count, Old, 0, false);
         Members.push_back({C.P, Begin, uint32_t(Before.size()), FTwinClass ? 1u : 0u, FTwinClass ? Was->Shared : 0u,
-                           Forgets, uint32_t(Old)});
+                           Forgets, uint32_t(Old), Was->MaxExtent});
         if (FTwinClass) {
           if (Forgets) {
             ForgetTwinsMet();
@@ -1947,13 +1948,16 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
       const bool Found = T != TailClasses.end() && T->P == There && T->Twin == FTwinClass;
       if (Found && (!FTwinClass || (ClassEnd >= 0 && (Forgets ? T->Leads : GroupTakenOver && !T->Leads)))) {
         KeepSegment(0, 0);
-        for (const TFound F : FKept.MemberFinds.Run(T->Begin, T->Count)) MemberFinds.push_back(MovedBy(F, Moved));
+        MemberFinds.AppendRun(FKept.MemberFinds.Data() + T->Begin, T->Bytes, T->Count, T->Places, Moved,
+                              T->MaxExtent == uint32_t(INT32_MAX));
         const size_t From = FWrite + FOverflow.size();
         for (size_t K = T->First; K < T->First + T->Places; ++K) Emit(TailPlaces[K]);
         EndSegment();
         FTakenOver += T->Count;
+        const uint32_t Furthest =
+            T->MaxExtent == uint32_t(INT32_MAX) || T->Count == 0 ? T->MaxExtent : uint32_t(T->MaxExtent + Moved);
         Members.push_back(
-            {C.P, Begin, T->Count, FTwinClass ? 1u : 0u, FTwinClass ? T->Shared : 0u, Forgets, T->Places});
+            {C.P, Begin, T->Count, FTwinClass ? 1u : 0u, FTwinClass ? T->Shared : 0u, Forgets, T->Places, Furthest});
         if (FTwinClass) {
           if (Forgets) {
             ForgetTwinsMet();
@@ -1980,8 +1984,9 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     if (FTwinClass && Bar != std::string::npos) TwinReach = std::max<int64_t>(TwinReach, FClassEnd);
     EndSegment();
     const uint32_t Found = uint32_t(MemberFinds.size() - CountBefore);
-    Members.push_back({C.P, Begin, Found, FTwinClass ? 1u : 0u, Shared ? 1u : 0u, Forgets,
-                       uint32_t(YieldingCount(MemberFinds.Run(Begin, Found)))});
+    const TFoundList::TRun Run = MemberFinds.Run(Begin, Found);
+    Members.push_back({C.P, Begin, Found, FTwinClass ? 1u : 0u, Shared ? 1u : 0u, Forgets, uint32_t(YieldingCount(Run)),
+                       FurthestExtent(Run)});
     if (FTwinClass) GroupTakenOver = false;
   }
   FKept.Members.swap(Members);

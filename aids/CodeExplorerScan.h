@@ -384,7 +384,8 @@ class TCodeExplorerScanner {
     // A twin that began past the lines the twins before it read: what its members were
     // told apart from is its own and the next ones' alone.
     bool Leads = false;
-    uint32_t Yields = 0;  // how many of its matches yield an entry (read without its list)
+    uint32_t Yields = 0;     // how many of its matches yield an entry, and
+    uint32_t MaxExtent = 0;  // the furthest one reads (both read without its list)
   };
   struct TBraceBlock {
     int32_t Net = 0;      // "{" less "}"
