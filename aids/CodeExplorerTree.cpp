@@ -1410,7 +1410,8 @@ bool TCodeExplorerModel::RootsBuild(const TCodeExplFindings& Entries, const std:
   size_t PendingCount = 0;
   const auto PutPending = [&] {
     for (size_t P = 0; P < PendingCount; ++P) {
-      const auto [Key, Finding] = Pending[P];
+      const uint64_t Key = Pending[P].first;
+      const uint32_t Finding = Pending[P].second;
       const auto SameKey = [&](const TRootsClass& C) {
         return AnsiSameTextKey(std::string(NameOf(C.Finding)), OtherFold) && TextHash(OtherFold) == Key;
       };

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/WindowKind.h"
+#include "platform/win32_com.h"
 #include "platform/win32.h"
 
 namespace {

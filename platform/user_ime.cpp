@@ -2,6 +2,7 @@
 // display's committed text becomes WM_IME_COMPOSITION for the focused window, its result
 // kept in the window's context while the message is handled; the default handling types
 // it as characters. What Windows-1251 cannot hold is never typed as something else.
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
