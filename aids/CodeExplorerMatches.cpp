@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <climits>
 
 #include "aids/Varint.h"
 
@@ -41,17 +40,12 @@ void TFoundList::Append(TRun Matches) {
 void TFoundList::AppendRun(const uint8_t* Bytes, size_t Size, size_t Count, size_t Yields, int64_t By, bool ToTheEnd) {
   assert(FRestarted && FLastP == 0 && !FRunEnded);
   if (Count == 0) return;
-  const auto Moved = [By](TFound F) {
-    F.P = int32_t(F.P + By);
-    if (F.Extent != uint32_t(INT32_MAX)) F.Extent = uint32_t(F.Extent + By);
-    return F;
-  };
   TReader Reader(Bytes, Count);
   if (By != 0 && ToTheEnd) {
-    while (!Reader.Done()) push_back(Moved(Reader.Next()));
+    while (!Reader.Done()) push_back(MovedBy(Reader.Next(), By));
   } else {
     const TFound First = Reader.Next();
-    push_back(Moved(First));
+    push_back(MovedBy(First, By));
     FBytes.insert(FBytes.end(), Reader.At(), Bytes + Size);
     FCount += Count - 1;
     FYields += Yields - First.Yields;

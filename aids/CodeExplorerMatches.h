@@ -10,6 +10,7 @@
 // it whole.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -169,6 +170,13 @@ class TFoundList {
   bool FRestarted = false;
   bool FRunEnded = false;  // an AppendRun ended the run: a Restart must come first
 };
+
+// A match By bytes further (an edit before it moved it); one that read to the end still does.
+inline TFound MovedBy(TFound F, int64_t By) {
+  F.P = int32_t(F.P + By);
+  if (F.Extent != uint32_t(INT32_MAX)) F.Extent = uint32_t(F.Extent + By);
+  return F;
+}
 
 // How many matches of Matches yield an entry.
 size_t YieldingCount(TFoundList::TRun Matches);

@@ -1267,13 +1267,8 @@ constexpr size_t kBlock = 4 * 1024;
 // The lexer's look-ahead: a finding this close before a change is found again.
 constexpr int64_t kNearChange = 256;
 
-// A match and a finding's place of the last scan, By bytes further (an edit before them
-// moved them); a match that read to the end still does.
-TFound MovedBy(TFound F, int64_t By) {
-  F.P = int32_t(F.P + By);
-  if (F.Extent != uint32_t(INT32_MAX)) F.Extent = uint32_t(F.Extent + By);
-  return F;
-}
+// A finding's place of the last scan, By bytes further (an edit before it moved it; a
+// match's own: CodeExplorerMatches.h).
 TCodeExplPlace MovedBy(TCodeExplPlace P, int64_t By) {
   P.Offset = uint32_t(int64_t(P.Offset) + By);
   return P;
@@ -1806,9 +1801,8 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   TFoundList MemberFinds;
   Members.reserve(MembersWere);
   MemberFinds.reserve(MemberBytesWere);
-  // The members of the classes in the lines the same at the end (a twin's only when told
-  // apart from none): taken over, moved, with the places they yield, copied before the
-  // places are written over.
+  // The members of the classes in the lines the same at the end, that may take them over,
+  // moved: the places they yield, copied before the places are written over.
   struct TTailClass {
     int32_t P;     // the class's place there
     size_t First;  // its places in TailPlaces
@@ -1856,9 +1850,12 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // Whether the twins since the last that forgot all took their members over.
   bool GroupTakenOver = false;
   const auto SeeKept = [&] {
-    for (const TUnseen& U : Unseen) {
+    for (const TUnseen& U : Unseen)
       for (size_t K = U.From; K < U.To; ++K) TwinMeets(U.Name, FEntries[K].Offset);
-    }
+    Unseen.clear();
+  };
+  const auto ForgetTwins = [&] {
+    ForgetTwinsMet();
     Unseen.clear();
   };
   size_t ClassNo = 0, NextEntry = 0, NearLine = 0;
@@ -1883,7 +1880,6 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     // The classes stand by place here as there: one walk over the last scan's list.
     while (Kept && Was != FKept.Members.end() && Was->P < C.P) ++Was;
     const bool Had = Kept && Was != FKept.Members.end() && Was->P == C.P;
-    const TFoundList::TRun Before = Had ? FKept.MemberFinds.Run(Was->Begin, Was->Count) : TFoundList::TRun(nullptr, 0);
     const size_t Old = !Had ? 0 : Was->Yields;
     // Each class's run reads alone.
     const uint32_t Begin = uint32_t(MemberFinds.Restart());
@@ -1911,28 +1907,27 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
       return Next != UINT32_MAX &&
              FBuffer.LineOf(std::max(TwinReach, ClassEnd), NearLine) >= FBuffer.LineOf(Next, NearLine);
     };
+    // A twin whose members it did not find anew (their places From to To of the findings,
+    // kept or taken over): they are noted for the next twins that may meet them.
+    const auto PassedTwin = [&](size_t From, size_t To, bool TookOver) {
+      if (Forgets) ForgetTwins();
+      if (NextMeets()) Unseen.push_back({From, To, FTwinName});
+      GroupTakenOver = TookOver;
+      TwinReach = std::max(TwinReach, ClassEnd);
+    };
     // A class before the change keeps its members, a twin's too: the twins before it stand
     // in the same text, and those whose bodies read past the change still read all of its
     // lines (the braces before the change open and close as they did), so its members are
     // told apart from theirs as they were. Its kept members are remembered for the twins
     // after it that meet them and are found anew.
-    if (Had && (!FTwinClass || ClassEnd >= 0) && C.Extent <= Limit && (Same || C.Extent + kNearChange <= Changed)) {
-      if (Was->MaxExtent <= Limit) {
-        KeepSegment(Old, Old);
-        MemberFinds.AppendRun(FKept.MemberFinds.Data() + Was->Begin, RunBytes(Was), Was->Count, Old, 0, false);
-        Members.push_back({C.P, Begin, uint32_t(Before.size()), FTwinClass ? 1u : 0u, FTwinClass ? Was->Shared : 0u,
-                           Forgets, uint32_t(Old), Was->MaxExtent});
-        if (FTwinClass) {
-          if (Forgets) {
-            ForgetTwinsMet();
-            Unseen.clear();
-          }
-          if (NextMeets()) Unseen.push_back({FWrite - Old, FWrite, FTwinName});
-          GroupTakenOver = false;
-          TwinReach = std::max(TwinReach, ClassEnd);
-        }
-        continue;
-      }
+    if (Had && (!FTwinClass || ClassEnd >= 0) && C.Extent <= Limit && (Same || C.Extent + kNearChange <= Changed) &&
+        Was->MaxExtent <= Limit) {
+      KeepSegment(Old, Old);
+      MemberFinds.AppendRun(FKept.MemberFinds.Data() + Was->Begin, RunBytes(Was), Was->Count, Old, 0, false);
+      Members.push_back({C.P, Begin, Was->Count, FTwinClass ? 1u : 0u, FTwinClass ? Was->Shared : 0u, Forgets,
+                         uint32_t(Old), Was->MaxExtent});
+      if (FTwinClass) PassedTwin(FWrite - Old, FWrite, false);
+      continue;
     }
     // A class of the lines the same at the end takes its members over, moved. A twin's
     // members were told apart from those of the twins from the one its reach began with:
@@ -1950,7 +1945,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
         KeepSegment(0, 0);
         MemberFinds.AppendRun(FKept.MemberFinds.Data() + T->Begin, T->Bytes, T->Count, T->Places, Moved,
                               T->MaxExtent == uint32_t(INT32_MAX));
-        const size_t From = FWrite + FOverflow.size();
+        const size_t From = FWrite;
         for (size_t K = T->First; K < T->First + T->Places; ++K) Emit(TailPlaces[K]);
         EndSegment();
         FTakenOver += T->Count;
@@ -1958,15 +1953,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
             T->MaxExtent == uint32_t(INT32_MAX) || T->Count == 0 ? T->MaxExtent : uint32_t(T->MaxExtent + Moved);
         Members.push_back(
             {C.P, Begin, T->Count, FTwinClass ? 1u : 0u, FTwinClass ? T->Shared : 0u, Forgets, T->Places, Furthest});
-        if (FTwinClass) {
-          if (Forgets) {
-            ForgetTwinsMet();
-            Unseen.clear();
-          }
-          if (NextMeets()) Unseen.push_back({From, FWrite, FTwinName});
-          GroupTakenOver = true;
-          TwinReach = std::max(TwinReach, ClassEnd);
-        }
+        if (FTwinClass) PassedTwin(From, FWrite, true);
         continue;
       }
     }
@@ -1974,10 +1961,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     FCollecting = &MemberFinds;
     if (!FTwinClass) ReadBounds();
     const std::string Name = ClassAt(Entry).Name.str();
-    if (FTwinClass && Forgets) {
-      ForgetTwinsMet();
-      Unseen.clear();
-    }
+    if (FTwinClass && Forgets) ForgetTwins();
     if (FTwinClass) SeeKept();
     const bool Shared = FTwinClass && !FTwinSeen.empty();
     ClassPasses(Name, Bounds, 0);

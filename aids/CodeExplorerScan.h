@@ -29,10 +29,10 @@
 // marks, a class with no body passed by unless a brace after it could close it; the first
 // class whose members read past the blocks still the same, the comment lexer's last point
 // before them); the rescan asks the window for any stretch of that text it reads after
-// all, and is stale if the document changed since. After an edit the line list tells the first line changed since the text
-// was last scanned (FirstLineChangedSince, a ring of its last 64 changes), and the copy
-// begins at the line of what the rescan will read from there: the text before it is never
-// copied.
+// all, and is stale if the document changed since. After an edit the line list tells the
+// first line changed since the text was last scanned (FirstLineChangedSince, a ring of its
+// last 64 changes), and the copy begins at the line of what the rescan will read from
+// there: the text before it is never copied.
 //
 // The rescan reuses the last scan's findings before the first changed block, and takes
 // over those (with the classes' members) in the lines that are the same at the end, moved,
@@ -40,8 +40,9 @@
 // the end of the text, yet keeps its finding before the change while the braces after it
 // still close none: the scanner keeps, for each 4 KB block, its braces' balance and the
 // most it closes beyond what it opens (TBraceBlock), and for each such class how many of its
-// braces are open at its block's end (TBodyless). Each finding keeps how far it read, in a packed list
-// of its pass (CodeExplorerMatches.h).
+// braces are open at its block's end (TBodyless). Each finding keeps how far it read, in a
+// packed list of its pass (CodeExplorerMatches.h), and each class how many entries its
+// members yield and how far the furthest reads.
 //
 // The findings (record sizes in CodeExplorer.h) are places pointing into a table of
 // distinct entries, found by a hash of their fields in an open table of four bytes a slot
@@ -66,9 +67,8 @@
 // them that may meet them is found anew). In the lines the same at the end it takes them
 // over, moved, when the twin its reach began with stands there too, began it there last
 // time as well, and every twin from that one on took its members over; else it is scanned
-// anew. The hashes
-// the next scan tells its changes by are taken before the classes' bodies are read, and a
-// copy in pages gives back the text before each class as they go.
+// anew. The hashes the next scan tells its changes by are taken before the classes' bodies
+// are read, and a copy in pages gives back the text before each class as they go.
 //
 // After the scan the sorted model (CodeExplorerTree.h) is built only when the findings
 // differ from those shown. Before a whole tree goes to the window the worker takes from it
