@@ -70,10 +70,10 @@ TQuietMap::TState TQuietMap::StateAtStart(TLexStart Start) {
   return S;
 }
 
-void TQuietMap::Update(std::string_view Text, TLexStart Start, int64_t From, int64_t TailFrom, int64_t Moved) {
+bool TQuietMap::Update(std::string_view Text, TLexStart Start, int64_t From, int64_t TailFrom, int64_t Moved) {
   if (Start != FStart) {
     Build(Text, Start);
-    return;
+    return false;
   }
   // The last point whose decisions read nothing at or after From.
   auto It = std::upper_bound(FPoints.begin(), FPoints.end(), From - kLookAhead,
@@ -82,26 +82,45 @@ void TQuietMap::Update(std::string_view Text, TLexStart Start, int64_t From, int
   const TPoint Point = It == FPoints.begin() ? TPoint{0, 0, StateAtStart(Start)} : *--It;
   // Only points past TailFrom can be met; one byte more, since a decision reads the byte
   // before it.
-  TResync R;
   const bool Tail = TailFrom != INT64_MAX && TailFrom >= From;
+  TResync R;
   if (Tail) {
     R.TailFrom = TailFrom + 1;
     R.Moved = Moved;
+    R.CutAt = TailFrom;
     auto First = std::upper_bound(It, FPoints.end(), TailFrom + 1 - Moved,
                                   [](int64_t F, const TPoint& P) { return F <= P.Offset; });
     R.Points.assign(First, FPoints.end());
-    if (!R.Points.empty()) {
-      R.SpansBase = R.Points.front().Spans;
-      R.Spans.assign(FSpans.begin() + std::ptrdiff_t(R.SpansBase), FSpans.end());
-    }
+    R.Head = Point.Spans;
+    R.WasFrom = size_t(std::partition_point(FSpans.begin(), FSpans.end(),
+                                            [&](const TSpan& S) { return int64_t(S.End) <= TailFrom - Moved; }) -
+                       FSpans.begin());
   }
   // The point resumed from stays (the lexing goes on from it): were it dropped, each edit at
   // the end of a text would resume from a point further back than the last.
   FPoints.erase(It == FPoints.end() || It->Offset != Point.Offset || Point.Offset == 0 ? It : std::next(It),
                 FPoints.end());
-  FSpans.resize(Point.Spans);
   FCursor = 0;
-  Lex(Text, Point.Offset, Point.State, Tail && !R.Points.empty() ? &R : nullptr);
+  if (!Tail) {
+    FSpans.resize(Point.Spans);
+    Lex(Text, Point.Offset, Point.State);
+    return false;
+  }
+  Lex(Text, Point.Offset, Point.State, &R);
+  return R.Holds;
+}
+
+bool TQuietMap::FreshMatches(const TResync& R, size_t Upto) const {
+  size_t K = R.WasFrom;
+  for (const TSpan& Q : R.Fresh) {
+    if (int64_t(Q.End) <= R.CutAt) continue;
+    if (K >= Upto) return false;
+    const TSpan& W = FSpans[K++];
+    if (Q.Kind != W.Kind || int64_t(Q.End) != int64_t(W.End) + R.Moved ||
+        std::max<int64_t>(Q.Start, R.CutAt) != std::max<int64_t>(int64_t(W.Start) + R.Moved, R.CutAt))
+      return false;
+  }
+  return K == Upto;
 }
 
 int64_t TQuietMap::ResumeAt(TLexStart Start, int64_t From) const {
@@ -120,14 +139,21 @@ bool TQuietMap::Resynced(int64_t Offset, const TState& S, TResync& R) {
       S.Quote != Was.Quote || S.HereDoc != Was.HereDoc || (S.Inside != 0 && S.OpenAt != Was.OpenAt + R.Moved))
     return false;
   // The same state at the same place in the same text: the lexer would find what it found.
-  const size_t Base = FSpans.size();
-  // (With room to spare: an edit that adds a span would else move the whole list at each
-  // letter typed.)
-  const size_t Need = Base + R.Spans.size() - (P.Spans - R.SpansBase);
-  if (Need > FSpans.capacity()) FSpans.reserve(std::max(Need, FSpans.capacity() + FSpans.capacity() / 8));
-  for (size_t K = P.Spans - R.SpansBase; K < R.Spans.size(); ++K) {
-    const TSpan& W = R.Spans[K];
-    FSpans.push_back({uint32_t(W.Start + R.Moved), uint32_t(W.End + R.Moved), W.Kind});
+  // The stretches from the point on are the last ones, so those after the cut hold when the
+  // fresh ones before the point do.
+  R.Holds = FreshMatches(R, P.Spans);
+  // The fresh stretches take the place of the last ones up to the point (the rest move
+  // along in place, their pages already there), then the rest move by the edit.
+  const size_t Replaced = P.Spans - R.Head;
+  if (R.Fresh.size() > Replaced)
+    FSpans.insert(FSpans.begin() + std::ptrdiff_t(P.Spans), R.Fresh.size() - Replaced, TSpan{});
+  else
+    FSpans.erase(FSpans.begin() + std::ptrdiff_t(R.Head + R.Fresh.size()), FSpans.begin() + std::ptrdiff_t(P.Spans));
+  std::copy(R.Fresh.begin(), R.Fresh.end(), FSpans.begin() + std::ptrdiff_t(R.Head));
+  const size_t Base = R.Head + R.Fresh.size();
+  for (size_t K = Base; K < FSpans.size(); ++K) {
+    FSpans[K].Start = uint32_t(FSpans[K].Start + R.Moved);
+    FSpans[K].End = uint32_t(FSpans[K].End + R.Moved);
   }
   for (size_t K = R.Next; K < R.Points.size(); ++K) {
     TPoint Q = std::move(R.Points[K]);
@@ -156,7 +182,11 @@ void TQuietMap::Lex(std::string_view T, int64_t From, TState S, TResync* R) {
   int64_t I = From;
   int64_t NextPoint = From + kPointStep;
   // Where the next of R's points may be met.
-  int64_t MeetAt = R ? std::max(R->TailFrom, R->Points.front().Offset + R->Moved) : INT64_MAX;
+  int64_t MeetAt = R && !R->Points.empty() ? std::max(R->TailFrom, R->Points.front().Offset + R->Moved) : INT64_MAX;
+  // Where the stretches found go (an update that may take the rest over keeps them apart
+  // from the last ones until it does), and the number in FSpans the first of them gets.
+  std::vector<TSpan>& Out = R ? R->Fresh : FSpans;
+  const size_t OutBase = R ? R->Head : 0;
   const auto At = [&](int64_t P, std::string_view W) {
     return P >= 0 && P + int64_t(W.size()) <= N && T.compare(size_t(P), W.size(), W) == 0;
   };
@@ -172,7 +202,7 @@ void TQuietMap::Lex(std::string_view T, int64_t From, TState S, TResync* R) {
   };
   const auto Close = [&](int64_t End) {
     const TQuietKind K = (S.Inside == iString || S.Inside == iHereDoc) ? TQuietKind::String : TQuietKind::Comment;
-    if (End > S.OpenAt) FSpans.push_back({uint32_t(S.OpenAt), uint32_t(End), K});
+    if (End > S.OpenAt) Out.push_back({uint32_t(S.OpenAt), uint32_t(End), K});
     S.Inside = iNone;
     S.HereDoc.clear();
   };
@@ -198,7 +228,7 @@ void TQuietMap::Lex(std::string_view T, int64_t From, TState S, TResync* R) {
       if (MeetAt == I) MeetAt = R->Next + 1 < R->Points.size() ? R->Points[++R->Next].Offset + R->Moved : INT64_MAX;
     }
     if (I >= NextPoint) {
-      FPoints.push_back({I, FSpans.size(), S});
+      FPoints.push_back({I, OutBase + Out.size(), S});
       NextPoint = I + kPointStep;
     }
     const unsigned char C = static_cast<unsigned char>(T[size_t(I)]);
@@ -350,6 +380,12 @@ void TQuietMap::Lex(std::string_view T, int64_t From, TState S, TResync* R) {
   // A stretch still open runs to the end of the text.
   if (S.Inside != iNone) Close(N);
   FLexed = N - From;
+  if (R) {
+    // Nothing of the last stretches was taken over: the fresh ones follow those kept.
+    R->Holds = FreshMatches(*R, FSpans.size());
+    FSpans.resize(R->Head);
+    FSpans.insert(FSpans.end(), R->Fresh.begin(), R->Fresh.end());
+  }
 }
 
 }  // namespace klv::aids

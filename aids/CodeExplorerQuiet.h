@@ -35,8 +35,11 @@ class TQuietMap {
   // rest. A different start language lexes all. From TailFrom on, Text may be the last
   // one's from TailFrom - Moved on (the lines an edit only moved): the lexing then stops at
   // the first of the last one's resumable points there whose state it meets, the stretches
-  // and points from there on the last ones, Moved bytes further.
-  void Update(std::string_view Text, TLexStart Start, int64_t From, int64_t TailFrom = INT64_MAX, int64_t Moved = 0);
+  // and points from there on the last ones, Moved bytes further. True when the stretches
+  // that end after TailFrom are the last text's that ended after TailFrom - Moved, moved
+  // (one open across TailFrom counted from there), so that what was found in those lines
+  // reads there as it did.
+  bool Update(std::string_view Text, TLexStart Start, int64_t From, int64_t TailFrom = INT64_MAX, int64_t Moved = 0);
   // Where such an update begins to read (it reads the byte before too).
   int64_t ResumeAt(TLexStart Start, int64_t From) const;
   void Clear();
@@ -73,16 +76,24 @@ class TQuietMap {
     size_t Spans = 0;
     TState State;
   };
-  // The last lexing's points and stretches after where an update resumes, which it takes
-  // over once it meets one of those points' state.
+  // The last lexing's points after where an update resumes, which it takes over once it
+  // meets one of those points' state, with the stretches from there on. Those stay where
+  // they stand in FSpans (a big document's are millions: copied at each letter typed, they
+  // cost more than the lexing) while the new ones go to Fresh, spliced in at the end.
   struct TResync {
     int64_t TailFrom = 0, Moved = 0;
+    int64_t CutAt = 0;  // the update's TailFrom
     std::vector<TPoint> Points;
-    std::vector<TSpan> Spans;
-    size_t SpansBase = 0;  // the number of Spans' first among the last stretches
-    size_t Next = 0;       // the next point to meet
+    size_t Head = 0;     // FSpans before this are kept; the last lexing's follow
+    size_t WasFrom = 0;  // the first of the last stretches that ended after CutAt - Moved
+    std::vector<TSpan> Fresh;
+    size_t Next = 0;  // the next point to meet
+    bool Holds = false;
   };
   void Lex(std::string_view Text, int64_t From, TState State, TResync* Resync = nullptr);
+  // Whether the fresh stretches that end after R.CutAt are the last ones from R.WasFrom up to
+  // Upto, moved.
+  bool FreshMatches(const TResync& R, size_t Upto) const;
   static TState StateAtStart(TLexStart Start);
   // Whether the lexer at Offset in State goes on as R's next point did (a point passed is
   // skipped); if so, the rest is taken over.

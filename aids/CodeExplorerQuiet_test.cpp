@@ -39,6 +39,22 @@ std::string Spans(const TQuietMap& Map) {
   return Out;
 }
 
+// Whether the stretches of New that end after TailFrom are those of Old that ended after
+// TailFrom - Moved, moved (one open across TailFrom counted from there), by two whole lexings.
+bool TailHolds(const TQuietMap& Old, const TQuietMap& New, int64_t TailFrom, int64_t Moved) {
+  std::vector<TQuietMap::TSpan> Was, Now;
+  for (const auto& S : Old.Spans())
+    if (int64_t(S.End) > TailFrom - Moved) Was.push_back(S);
+  for (const auto& S : New.Spans())
+    if (int64_t(S.End) > TailFrom) Now.push_back(S);
+  if (Was.size() != Now.size()) return false;
+  for (size_t K = 0; K < Was.size(); ++K)
+    if (Now[K].Kind != Was[K].Kind || int64_t(Now[K].End) != int64_t(Was[K].End) + Moved ||
+        std::max<int64_t>(Now[K].Start, TailFrom) != std::max<int64_t>(int64_t(Was[K].Start) + Moved, TailFrom))
+      return false;
+  return true;
+}
+
 }  // namespace
 
 // An update that is told where the text after the edit only moved reads from the last point
@@ -65,6 +81,8 @@ TEST(CodeExplorerQuiet, AnUpdateTakesOverTheStretchesOfTheTextAnEditOnlyMoved) {
       {"a string opened in the middle", 0.5, "\"", 0, 128 << 10},
       {"the PHP block closed in the middle", 0.5, "?>", 0, 0},
   };
+  // (The table's edits both keep and break the stretches after them.)
+  int Held = 0, Broke = 0;
   for (const TPage& Page : Pages())
     for (const TEdit& E : Edits) {
       const std::string Row = std::string(Page.Name) + ": " + E.Name;
@@ -77,10 +95,14 @@ TEST(CodeExplorerQuiet, AnUpdateTakesOverTheStretchesOfTheTextAnEditOnlyMoved) {
       const int64_t Moved = int64_t(E.Insert.size()) - int64_t(E.Erase);
       TQuietMap Map;
       Map.Build(Old, Page.Start);
-      Map.Update(New, Page.Start, int64_t(At), int64_t(At + E.Insert.size()), Moved);
-      TQuietMap Whole;
+      const int64_t TailFrom = int64_t(At + E.Insert.size());
+      const bool Holds = Map.Update(New, Page.Start, int64_t(At), TailFrom, Moved);
+      TQuietMap Whole, OldWhole;
       Whole.Build(New, Page.Start);
+      OldWhole.Build(Old, Page.Start);
       EXPECT_EQ(Spans(Map), Spans(Whole)) << Row;
+      EXPECT_EQ(Holds, TailHolds(OldWhole, Whole, TailFrom, Moved)) << Row;
+      ++(Holds ? Held : Broke);
       if (E.ReadsAtMost > 0)
         EXPECT_LE(Map.LastLexed(), E.ReadsAtMost) << Row << ": the rest taken over";
       else if (Page.Start == TLexStart::Php)
@@ -93,6 +115,8 @@ TEST(CodeExplorerQuiet, AnUpdateTakesOverTheStretchesOfTheTextAnEditOnlyMoved) {
       Whole.Build(Again, Page.Start);
       EXPECT_EQ(Spans(Map), Spans(Whole)) << Row << ", then a line break further on";
     }
+  EXPECT_GT(Held, 0);
+  EXPECT_GT(Broke, 0);
 }
 
 // Typed at the end again and again, each update reads from the last point before the edit:

@@ -21,6 +21,7 @@
 #include "appbase/uFuncs.h"
 #include "classlib/Format.h"
 #include "classlib/SysUtils.h"
+#include "classlib/TextHash.h"
 #include "editor/KlvEditTextBuffer.h"
 #include "platform/win32_kernel.h"
 
@@ -400,6 +401,7 @@ void TScanBuffer::Clear() {
   FBase = 0;
   std::vector<uint32_t>().swap(FStarts);
   FBodyEnd = 0;
+  FGivenCrLf = false;
 }
 
 namespace {
@@ -467,56 +469,102 @@ void TScanBuffer::SetText(std::string_view Text) {
   }
   if (!FinalBreak) FBodyEnd = FOwn.size();
   FText = FOwn;
+  FGivenCrLf = Count.OnlyCrLf;
 }
 
 void TScanBuffer::SetText(std::string&& Text) {
   // Lines that end in CR LF only are held as they are: the text is taken over, and only
   // where each line starts is noted.
-  const TLineCount Count = CountLines(Text);
-  if (!Count.OnlyCrLf) {
+  Clear();
+  if (!Text.empty()) FStarts.push_back(0);
+  if (!FindCrLfStarts(Text, 0, Text.size(), FStarts)) {
     SetText(std::string_view(Text));
     return;
   }
-  Clear();
-  FStarts.reserve(Count.Lines);
-  if (!Text.empty()) FStarts.push_back(0);
   FOwn = std::move(Text);
   FText = FOwn;
-  FindStarts(0);
+  FBodyEnd = BodyEnd(FText);
+  FGivenCrLf = true;
 }
 
-// The lines from Base on of a text whose breaks are all CR LF (a line starting at Base + 1
-// or before is in FStarts already).
-void TScanBuffer::FindStarts(size_t Base) {
-  const std::string_view Text = FText;
-  size_t I = Base;
-  for (size_t End = Text.find('\r', I); End != std::string_view::npos; End = Text.find('\r', I)) {
-    I = End + 2;
-    if (I < Text.size()) FStarts.push_back(uint32_t(I));
+bool TScanBuffer::FindCrLfStarts(std::string_view Text, size_t From, size_t To, std::vector<uint32_t>& Starts) {
+  // Every LF must follow a CR, and there must be as many CRs: counted apart (a count the
+  // compiler makes wide), the LFs found once, for the line starts too. (A big document's
+  // lines were counted and then found again at every scan.)
+  const std::string_view Part = Text.substr(From, To - From);
+  const size_t Crs = size_t(std::count(Part.begin(), Part.end(), '\r'));
+  // Room for them at once, and for a few lines more (grown by doubling, a big document's
+  // starts took twice their room).
+  const size_t Lines = Starts.size() + Crs + 1;
+  if (Lines > Starts.capacity()) Starts.reserve(Lines + Lines / 256);
+  const char* const Data = Text.data();
+  const char* const End = Data + To;
+  size_t Lfs = 0;
+  for (const char* I = Data + From; I < End; ++I) {
+    I = static_cast<const char*>(std::memchr(I, '\n', size_t(End - I)));
+    if (!I) break;
+    if (I == Data || I[-1] != '\r' || ++Lfs > Crs) return false;
+    if (I + 1 < Data + Text.size()) Starts.push_back(uint32_t(I + 1 - Data));  // a final break opens no line
   }
-  FBodyEnd = Text.size() >= 2 && Text.substr(Text.size() - 2) == "\r\n" ? Text.size() - 2 : Text.size();
+  return Lfs == Crs;
 }
 
-bool TScanBuffer::SetText(TTextPages&& Text, int64_t Base, std::vector<uint32_t>&& Starts) {
+size_t TScanBuffer::BodyEnd(std::string_view Text) {
+  return Text.size() >= 2 && Text.substr(Text.size() - 2) == "\r\n" ? Text.size() - 2 : Text.size();
+}
+
+bool TScanBuffer::SetText(TTextPages&& Text, int64_t Base, std::vector<uint32_t>&& Starts, size_t TailLines,
+                          int64_t Moved) {
   Base = std::clamp<int64_t>(Base, 0, int64_t(Text.size()));
+  const std::string_view View = Text.view();
   // (A break across Base is the last text's, which held CR LF breaks only.)
-  const size_t Checked = size_t(Base) + (Base > 0 && Base < int64_t(Text.size()) && Text.data()[Base] == '\n' ? 1 : 0);
-  const TLineCount Count = CountLines(Text.view().substr(Checked));
-  if (!Count.OnlyCrLf) return false;
+  const size_t Checked = size_t(Base) + (Base > 0 && Base < int64_t(View.size()) && View[size_t(Base)] == '\n' ? 1 : 0);
   Clear();
+  // The starts of the lines before Base, the last text's: a break across Base is in them.
+  FStarts = std::move(Starts);
+  const size_t Head = size_t(std::upper_bound(FStarts.begin(), FStarts.end(), uint32_t(Base + 1)) - FStarts.begin());
+  // The lines the same at the end begin where they began, moved; the break before the
+  // first of them is looked for with the rest (it finds that start). They follow the head
+  // (a line the same at the end starts after the first change, and Base is before it).
+  size_t Tail = FStarts.size();
+  int64_t TailStart = int64_t(View.size());
+  if (TailLines > 0 && TailLines <= FStarts.size() && FStarts.size() - TailLines + 1 >= Head) {
+    const int64_t At = int64_t(FStarts[FStarts.size() - TailLines]) + Moved;
+    if (At >= int64_t(Checked) + 2 && At <= int64_t(View.size()) && View.substr(size_t(At) - 2, 2) == "\r\n") {
+      Tail = FStarts.size() - TailLines + 1;
+      TailStart = At;
+    }
+  }
+  bool Found;
+  if (Tail == FStarts.size()) {
+    FStarts.resize(Head);
+    if (FStarts.empty() && !View.empty()) FStarts.push_back(0);
+    // (The break before a line starting at Base + 1 stands before Base: none found twice.)
+    Found = FindCrLfStarts(View, Checked, View.size(), FStarts);
+  } else {
+    // The starts between go in place of the last ones there, those after them moved.
+    std::vector<uint32_t> Between;
+    if (Head == 0) Between.push_back(0);
+    Found = FindCrLfStarts(View, Checked, size_t(TailStart), Between);
+    if (Found) {
+      const size_t Was = Tail - Head;
+      if (Between.size() > Was)
+        FStarts.insert(FStarts.begin() + std::ptrdiff_t(Tail), Between.size() - Was, 0);
+      else
+        FStarts.erase(FStarts.begin() + std::ptrdiff_t(Head + Between.size()), FStarts.begin() + std::ptrdiff_t(Tail));
+      std::copy(Between.begin(), Between.end(), FStarts.begin() + std::ptrdiff_t(Head));
+      for (size_t K = Head + Between.size(); K < FStarts.size(); ++K) FStarts[K] = uint32_t(FStarts[K] + Moved);
+    }
+  }
+  if (!Found) {
+    Clear();
+    return false;
+  }
   FPages = std::move(Text);
   FText = FPages.view();
   FBase = Base;
-  // The starts of the lines before Base, the last text's: a break across Base is in them.
-  FStarts = std::move(Starts);
-  FStarts.erase(std::upper_bound(FStarts.begin(), FStarts.end(), uint32_t(Base + 1)), FStarts.end());
-  // Room for the rest at once, and for a few lines more (grown by doubling, a big
-  // document's starts took twice their room).
-  const size_t Lines = FStarts.size() + Count.Lines;
-  if (Lines > FStarts.capacity()) FStarts.reserve(Lines + Lines / 256);
-  if (FStarts.empty() && !FText.empty()) FStarts.push_back(0);
-  // (The break before a line starting at Base + 1 stands before Base: none found twice.)
-  FindStarts(size_t(Base));
+  FBodyEnd = BodyEnd(FText);
+  FGivenCrLf = true;
   return true;
 }
 
@@ -545,7 +593,7 @@ TScanBuffer::TLine TScanBuffer::LineAt(size_t L) const {
 
 uint32_t TScanBuffer::LineHash(size_t L) const {
   const TLine Line = LineAt(L);
-  return uint32_t(std::hash<std::string_view>()(FText.substr(Line.Start, Line.Length)));
+  return uint32_t(klv::classlib::TextHash(FText.substr(Line.Start, Line.Length)));
 }
 
 size_t TScanBuffer::LineOf(int64_t P, size_t& Near) const {
@@ -1211,22 +1259,30 @@ void TCodeExplorerScanner::EndSegment() {
 
 void TCodeExplorerScanner::Scan(std::string_view Text, const std::string& Key, const std::atomic<bool>* Restart) {
   FRefilled = 0;
+  FKnownSameAtEnd = -1;
   FBuffer.SetText(Text);
   Run(Key, Restart);
 }
 
 void TCodeExplorerScanner::ScanTaken(std::string&& Text, const std::string& Key, const std::atomic<bool>* Restart) {
   FRefilled = 0;
+  FKnownSameAtEnd = -1;
   FBuffer.SetText(std::move(Text));
   Run(Key, Restart);
 }
 
 void TCodeExplorerScanner::ScanTaken(TTextPages&& Text, const std::string& Key, const std::atomic<bool>* Restart,
-                                     int64_t Dropped) {
+                                     int64_t Dropped, int32_t SameAtEnd) {
   FRefilled = 0;
-  // What was let go is the last text's, read by its line starts.
-  if (!FKept.Valid || FKept.Key != Key) Dropped = 0;
-  if (!FBuffer.SetText(std::move(Text), Dropped, std::move(FDocumentLines))) {
+  // What was let go is the last text's, read by its line starts; so for the lines the same
+  // at the end, when its breaks were all CR LF.
+  if (!FKept.Valid || FKept.Key != Key) Dropped = 0, SameAtEnd = -1;
+  if (!FLastGivenCrLf) SameAtEnd = -1;
+  FKnownSameAtEnd = SameAtEnd;
+  const size_t TailLines = SameAtEnd > 1 ? size_t(SameAtEnd) : 0;
+  if (!FBuffer.SetText(std::move(Text), Dropped, std::move(FDocumentLines), TailLines,
+                       int64_t(Text.size()) - FKept.Size)) {
+    FKnownSameAtEnd = -1;
     // Breaks other than CR LF: the text is held whole, as the copying SetText holds it.
     if (Dropped > 0) {
       if (FillText && FillText(0, 0, Dropped, Text.data()))
@@ -1278,7 +1334,7 @@ TCodeExplPlace MovedBy(TCodeExplPlace P, int64_t By) {
 void BlockHashes(std::string_view Text, std::vector<uint64_t>& H) {
   H.reserve(Text.size() / kBlock + 1);
   for (size_t I = H.size() * kBlock; I < Text.size(); I += kBlock)
-    H.push_back(std::hash<std::string_view>()(Text.substr(I, std::min(kBlock, Text.size() - I))));
+    H.push_back(klv::classlib::TextHash(Text.substr(I, std::min(kBlock, Text.size() - I))));
 }
 
 // A hash of the findings, in their order, from their entries' hashes and their places:
@@ -1319,10 +1375,10 @@ uint64_t EntriesHash(const std::vector<TCodeExplPlace>& Places, size_t ForeignFr
 
 // How many lines at the end of the text are as at the end of the last one scanned (the
 // text after an edit's change, which only moved), by the kept hashes of its lines.
-size_t TCodeExplorerScanner::SameLinesAtEnd() {
+size_t TCodeExplorerScanner::SameLinesAtEnd(size_t Known) {
   const std::vector<uint32_t>& Lines = FKept.LineHashes;
   const size_t Was = Lines.size(), Count = size_t(FBuffer.LineCount());
-  size_t Same = 0;
+  size_t Same = std::min({Known, Was, Count});
   while (Same < Was && Same < Count && Need(FBuffer.StartOf(Count - 1 - Same)) &&
          Lines[Was - 1 - Same] == FBuffer.LineHash(Count - 1 - Same))
     ++Same;
@@ -1354,7 +1410,7 @@ int64_t TCodeExplorerScanner::FirstChange(std::string_view Text) const {
   for (size_t K = size_t(FBuffer.Base()) / kBlock; K < Count; ++K) {
     const size_t At = K * kBlock;
     const size_t Old = std::min(kBlock, size_t(FKept.Size) - At), New = std::min(kBlock, Text.size() - At);
-    if (Old != New || std::hash<std::string_view>()(Text.substr(At, New)) != FKept.Hashes[K]) return int64_t(At);
+    if (Old != New || klv::classlib::TextHash(Text.substr(At, New)) != FKept.Hashes[K]) return int64_t(At);
   }
   return int64_t(std::min<size_t>(size_t(FKept.Size), Text.size()));
 }
@@ -1383,7 +1439,7 @@ int64_t TCodeExplorerScanner::CopyAdvanced(std::string_view Copied) {
     const size_t At = FWatch.Blocks * kBlock;
     const size_t Old = std::min(kBlock, size_t(FKept.Size) - At), New = std::min(kBlock, size_t(FWatch.Size) - At);
     if (At + New > Copied.size()) break;
-    if (Old != New || std::hash<std::string_view>()(Copied.substr(At, New)) != FKept.Hashes[FWatch.Blocks]) {
+    if (Old != New || klv::classlib::TextHash(Copied.substr(At, New)) != FKept.Hashes[FWatch.Blocks]) {
       FWatch.Differs = true;
       break;
     }
@@ -1596,46 +1652,35 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // The lines the same at the end, counted back from it.
   // (A final line break taken away or added moves them two bytes less or more than the
   // text's size says: then none counts as the same.)
-  const size_t SameLines =
-      SameDocument && !Same && FBuffer.EndsWithBreak() == FKept.EndsWithBreak ? SameLinesAtEnd() : 0;
+  // (Those the caller knew the same are not compared; the comparison goes on above them: a
+  // document loaded again whole tells none.)
+  const size_t SameLines = SameDocument && !Same && FBuffer.EndsWithBreak() == FKept.EndsWithBreak
+                               ? SameLinesAtEnd(size_t(std::max(FKnownSameAtEnd, 0)))
+                               : 0;
   // The findings in those lines (all but the first of them) are the last scan's, moved, when
   // the text there lexes as it did: taken over, not found again. From TailFrom on here,
   // TailWas there, Moved bytes further.
   const int64_t Moved = TextSize - SizeWas;
   int64_t TailFrom = INT64_MAX, TailWas = INT64_MAX;
-  std::vector<TQuietMap::TSpan> QuietWas;
   if (SameLines > 1 && SameLines < size_t(FBuffer.LineCount())) {
     TailFrom = FBuffer.StartOf(size_t(FBuffer.LineCount()) - SameLines + 1);
     TailWas = TailFrom - Moved;
     // (after what the front keeps, there as here)
     if (TailFrom < Changed || TailWas < Changed) TailFrom = TailWas = INT64_MAX;
-    for (const TQuietMap::TSpan& Q : FQuiet.Spans())
-      if (int64_t(Q.End) > TailWas) QuietWas.push_back(Q);
   }
+  // Whether the stretches of comments and strings from there on are those there (one open
+  // across the line before: from that line on).
+  bool QuietHolds = false;
   if (!Same && (!SameDocument || Need(FQuiet.ResumeAt(Lang, Changed) - 8))) {
     // (The stretches from the lines the same at the end on are taken over, moved, once the
     // lexer meets the state it had there.)
     if (SameDocument)
-      FQuiet.Update(Text, Lang, Changed, TailFrom, Moved);
+      QuietHolds = FQuiet.Update(Text, Lang, Changed, TailFrom, Moved);
     else
       FQuiet.Build(Text, Lang);
   }
   KeepBraces(SameDocument, Same, Changed);
-  if (TailFrom != INT64_MAX) {
-    // The stretches of comments and strings from there on, as there (one open across the
-    // line before: from that line on).
-    size_t I = 0;
-    bool Holds = true;
-    for (const TQuietMap::TSpan& Q : FQuiet.Spans()) {
-      if (int64_t(Q.End) <= TailFrom) continue;
-      Holds = I < QuietWas.size() && Q.Kind == QuietWas[I].Kind && int64_t(Q.End) == int64_t(QuietWas[I].End) + Moved &&
-              std::max<int64_t>(Q.Start, TailFrom) == std::max<int64_t>(int64_t(QuietWas[I].Start) + Moved, TailFrom);
-      ++I;
-      if (!Holds) break;
-    }
-    if (!Holds || I != QuietWas.size()) TailFrom = TailWas = INT64_MAX;
-  }
-  std::vector<TQuietMap::TSpan>().swap(QuietWas);
+  if (!QuietHolds) TailFrom = TailWas = INT64_MAX;
   // (A change in the first block keeps nothing before it, but still takes the end over.)
   const bool Takes = TailFrom != INT64_MAX;
   // The members' lists are made anew below beside the kept ones: room for as many as the
@@ -1994,6 +2039,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   // Only the link passes name files.
   // The document's lines, which place its findings from now on (the referenced files' texts
   // take the buffer); the findings of those files are placed as found.
+  FLastGivenCrLf = FBuffer.GivenCrLf();
   FDocumentLines = FBuffer.TakeStarts();
   if (SameLines > 0 && !Same) {
     // From the first of the lines the same at the end.
@@ -2317,8 +2363,14 @@ void TCodeExplorerThread::TakeStep() {
   FCopyStep = CopyTextStep(Lines, Key, FCopy, FCopyStepBytes);
   // A copy begun: from where the document changed since the text the scanner keeps.
   FCopySame = 0;
-  if (FCopyStep == TCopyStep::Begun && Lines && FKeptStamp != 0 && FCopyChangedOnly && !FWholeScans)
+  if (FCopyStep == TCopyStep::Begun) FCopyTail = -1;
+  if (FCopyStep == TCopyStep::Begun && Lines && FKeptStamp != 0 && FCopyChangedOnly && !FWholeScans) {
     FCopySame = Lines->GetCharIndexOfLine(Lines->FirstLineChangedSince(FKeptStamp));
+    // And the lines the same at the end: the scanner's lines but for an empty last one,
+    // which the copy ends with a break instead.
+    const int32_t Count = Lines->GetCount(), Tail = Lines->LinesSameAtEndSince(FKeptStamp);
+    FCopyTail = Tail > 0 && Lines->GetLineView(Count - 1).empty() ? Tail - 1 : Tail;
+  }
   FCopyStepMaxMs = std::max(FCopyStepMaxMs,
                             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
 }
@@ -2391,7 +2443,7 @@ void TCodeExplorerThread::Execute() {
             FSpare->MakePrints(FScanner.Entries())))
         FSpare.reset();
       FKeptStamp = 0;
-      FScanner.ScanTaken(std::move(FText), FDocumentKey, &FRestart, FDropped);
+      FScanner.ScanTaken(std::move(FText), FDocumentKey, &FRestart, FDropped, FCopyTail);
       // The text the scanner keeps now, when the scan ran to its end.
       if (!FScanner.Abandoned() && !FRestart && !FWholeScans) FKeptStamp = FCopiedStamp;
       FLastLetGo = Dropped;

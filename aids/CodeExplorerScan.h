@@ -162,8 +162,12 @@ class TScanBuffer {
   // The same for a copy of a document in pages whose bytes before Base are not held (they
   // read as zeros): they are those of the last text held here, whose line starts Starts
   // gives (those beyond Base + 1 are let go; the rest are found here). A copy whose lines
-  // do not all end in CR LF is held whole: false, nothing taken.
-  bool SetText(TTextPages&& Text, int64_t Base, std::vector<uint32_t>&& Starts);
+  // do not all end in CR LF is held whole: false, Text not taken (nor the rest held).
+  // TailLines: the last text's last lines, known to end this one too, Moved bytes further
+  // (the last text's breaks were all CR LF): their starts are the last ones moved, not
+  // looked for.
+  bool SetText(TTextPages&& Text, int64_t Base, std::vector<uint32_t>&& Starts, size_t TailLines = 0,
+               int64_t Moved = 0);
   void Clear();
   bool IsEmpty() const { return FStarts.empty(); }
   // The text with CR LF between lines (what the edit control's whole text reads).
@@ -181,6 +185,8 @@ class TScanBuffer {
   int32_t LineCount() const { return int32_t(FStarts.size()); }
   // Whether a line break ends the text (it ends the last line and opens none).
   bool EndsWithBreak() const { return FBodyEnd < FText.size(); }
+  // Whether the text held ended every line in CR LF as given (no break made so here).
+  bool GivenCrLf() const { return FGivenCrLf; }
   // Where each line starts, taken out (the text goes too).
   std::vector<uint32_t> TakeStarts();
   // The offset of the start of the line that holds offset P.
@@ -206,7 +212,10 @@ class TScanBuffer {
     size_t Length;
   };
   TLine LineAt(size_t L) const;
-  void FindStarts(size_t Base);
+  // The starts of the lines after the breaks in Text from From to To, appended to Starts,
+  // when every break there is CR LF: false (Starts then holds some of them) for any other.
+  static bool FindCrLfStarts(std::string_view Text, size_t From, size_t To, std::vector<uint32_t>& Starts);
+  static size_t BodyEnd(std::string_view Text);
 
   std::string FOwn;
   TTextPages FPages;
@@ -217,6 +226,7 @@ class TScanBuffer {
   // millions of lines, so four bytes each (offsets are 32-bit throughout the scan).
   std::vector<uint32_t> FStarts;
   size_t FBodyEnd = 0;
+  bool FGivenCrLf = false;
 };
 
 // The longer texts of a scanner's findings, one copy each, in blocks that never move: the
@@ -306,7 +316,11 @@ class TCodeExplorerScanner {
   // The same for a copy in pages whose first Dropped bytes were let go as CopyAdvanced
   // allowed (they read as zeros). What the scan reads of them after all (a class that a
   // new one of its name makes a twin, say) it asks FillText for.
-  void ScanTaken(TTextPages&& Text, const std::string& Key, const std::atomic<bool>* Restart, int64_t Dropped);
+  // SameAtEnd: the lines at its end known to be those at the end of the last text scanned
+  // under Key (a document tells which of its lines an edit left alone), taken over without
+  // being compared; -1: not known, they are compared.
+  void ScanTaken(TTextPages&& Text, const std::string& Key, const std::atomic<bool>* Restart, int64_t Dropped,
+                 int32_t SameAtEnd = -1);
   // While a document is copied for the next scan a part at a time: what of the copy that
   // scan will not read, by what the last scan of the same document kept. BeginCopy for a
   // copy of Size bytes under Key; then CopyAdvanced with what is copied so far (the bytes
@@ -460,7 +474,14 @@ class TCodeExplorerScanner {
   TBraces FBraces;
   void Run(const std::string& Key, const std::atomic<bool>* Restart);
   int64_t FirstChange(std::string_view Text) const;
-  size_t SameLinesAtEnd();
+  // The lines at the end that are those at the end of the last text, the first Known of
+  // them taken as such.
+  size_t SameLinesAtEnd(size_t Known);
+  // The lines at the end the caller of ScanTaken knew the same (-1: none known), and whether
+  // the last text held ended its lines in CR LF as given (the starts kept then serve the
+  // lines the same at the end).
+  int32_t FKnownSameAtEnd = -1;
+  bool FLastGivenCrLf = false;
   size_t FTakenOver = 0;
   void KeepLineHashes(bool SameDocument, bool Same, int64_t Changed, size_t SameLines);
   // (Those of Finds that Passes passes by read past the change but are as they were.)
@@ -763,6 +784,8 @@ class TCodeExplorerThread : public TThread {
   void CopyFrom(const TKlvEditStringList& Lines);
   uint64_t FKeptStamp = 0;
   int64_t FCopySame = 0;
+  // The lines at the end the document tells the same since FKeptStamp (-1: not known).
+  int32_t FCopyTail = -1;
   int64_t FCopyJump = 0;
   std::atomic<int64_t> FLastCopySkipped{0};
   std::atomic<bool> FCopyChangedOnly{true};

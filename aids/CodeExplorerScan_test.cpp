@@ -707,6 +707,9 @@ TEST(CodeExplorerScan, ATextWithCrLfBreaksIsHeldWithoutACopy) {
       {"a CR break", Long + "\r$b", false},
       {"a lone CR before a CR LF", Long + "\r\r\n$b", false},
       {"an LF before a CR", Long + "\n\r$b\r\n", false},
+      {"a CR at the end", Long + "\r\n$b\r", false},
+      {"an LF first", "\n" + Long + "\r\n", false},
+      {"a CR LF first", "\r\n" + Long + "\r\n", true},
   };
   for (const TRow& R : Rows) {
     TScanBuffer Copied, Taken;
@@ -719,6 +722,50 @@ TEST(CodeExplorerScan, ATextWithCrLfBreaksIsHeldWithoutACopy) {
     ASSERT_EQ(Taken.LineCount(), Copied.LineCount()) << R.Name;
     for (int64_t P = 0; P <= int64_t(Copied.Text().size()); ++P)
       EXPECT_EQ(Taken.LineStartOf(P), Copied.LineStartOf(P)) << R.Name << " at " << P;
+  }
+}
+
+// A copy after an edit takes the starts of the lines before it, and of the lines told the
+// same at the end (moved), from the last text's: its lines are those of the text read whole,
+// all of them told or some; a count more than those that puts a line's start after no
+// break is not taken.
+TEST(CodeExplorerScan, ACopysLinesTakenFromTheLastTextsAreThoseOfTheTextReadWhole) {
+  std::string Old;
+  for (int I = 0; I < 400; ++I) Old += "$line" + std::to_string(I) + " = " + std::string(size_t(I % 9), 'x') + ";\r\n";
+  Old += "$last";
+  const size_t Mid = Old.find("\r\n", Old.size() / 2) + 2;
+  struct TRow {
+    const char* Name;
+    std::string Text;
+    size_t Edited;  // the start of the line of the edit
+  };
+  const TRow Rows[] = {
+      {"a letter in the middle", std::string(Old).insert(Mid + 3, "q"), Mid},
+      {"a line typed in the middle", std::string(Old).insert(Mid, "$new = 1;\r\n"), Mid},
+      {"lines deleted in the middle", std::string(Old).erase(Mid, 60), Mid},
+      {"a line typed at the top", "$top;\r\n" + Old, 0},
+      {"the first line joined to the next", std::string(Old).erase(Old.find("\r\n"), 2), 0},
+      {"a break typed at the end", Old + "\r\n", Old.rfind("\r\n") + 2},
+  };
+  for (const TRow& R : Rows) {
+    const int32_t Same = klv::aids::test::LinesSameAtEnd(Old, R.Text);
+    TScanBuffer Whole;
+    Whole.SetText(std::string_view(R.Text));
+    for (const int32_t Told : {Same, Same / 2, Same + 3, int32_t(0)}) {
+      const std::string Name = R.Name + std::string(", told ") + std::to_string(Told) + " of " + std::to_string(Same);
+      TScanBuffer Last;
+      Last.SetText(std::string(Old));
+      TTextPages Pages(R.Text.size());
+      std::memcpy(Pages.data(), R.Text.data(), R.Text.size());
+      TScanBuffer Copy;
+      ASSERT_TRUE(Copy.SetText(std::move(Pages), int64_t(R.Edited), Last.TakeStarts(), size_t(Told),
+                               int64_t(R.Text.size()) - int64_t(Old.size())))
+          << Name;
+      ASSERT_EQ(Copy.LineCount(), Whole.LineCount()) << Name;
+      for (size_t L = 0; L < size_t(Whole.LineCount()); ++L)
+        ASSERT_EQ(Copy.StartOf(L), Whole.StartOf(L)) << Name << ", line " << L;
+      EXPECT_EQ(Copy.EndsWithBreak(), Whole.EndsWithBreak()) << Name;
+    }
   }
 }
 
@@ -825,10 +872,10 @@ std::string BigPage() {
 // written over): its findings (every field with Full, the file too) and their hash are a
 // whole scan's. Gives the rescan's findings so.
 std::string ExpectRescanAsWhole(TCodeExplorerScanner& Again, const std::string& Text, const std::string& Name,
-                                bool Full = false, size_t CopyPart = 0) {
+                                bool Full = false, size_t CopyPart = 0, int32_t SameAtEnd = -1) {
   const auto Show = [&](const TCodeExplorerScanner& S) { return Full ? FullDump(S.Entries()) : Dump(S.Entries()); };
   if (CopyPart > 0)
-    klv::aids::test::ScanAsCopied(Again, Text, "page.php", CopyPart);
+    klv::aids::test::ScanAsCopied(Again, Text, "page.php", CopyPart, SameAtEnd);
   else
     Again.ScanTaken(std::string(Text), "page.php");
   TCodeExplorerScanner Whole;
@@ -886,13 +933,24 @@ TEST(CodeExplorerScan, AScanAfterAnEditFindsWhatAWholeScanFinds) {
       {"a function name's signature closed later", [](std::string T) { return T + "<?php function open("; }},
   };
   // Taken as a string, and copied as the worker copies (in parts of a block and more, and
-  // of less than one).
+  // of less than one); a copy with the lines the same at the end told, as a document tells
+  // them, all or half of them (the rest found by comparing): it takes over what a copy
+  // that tells none does.
   for (const Row& R : Rows)
     for (const size_t Part : {size_t{0}, size_t{1000}, size_t{3 * 4096 + 5}}) {
-      TCodeExplorerScanner Again;
-      Again.ScanTaken(std::string(Base), "page.php");
-      ExpectRescanAsWhole(Again, R.Edit(Base), R.Name + std::string(", copied in parts of ") + std::to_string(Part),
-                          false, Part);
+      size_t Untold = 0;
+      for (const int Told : {0, 1, 2}) {
+        if (Part == 0 && Told > 0) continue;
+        const std::string Text = R.Edit(Base);
+        const int32_t Same = klv::aids::test::LinesSameAtEnd(Base, Text);
+        const std::string Name =
+            R.Name + std::string(", copied in parts of ") + std::to_string(Part) + ", told " + std::to_string(Told);
+        TCodeExplorerScanner Again;
+        Again.ScanTaken(std::string(Base), "page.php");
+        ExpectRescanAsWhole(Again, Text, Name, false, Part, Told == 0 ? -1 : Told == 1 ? Same : Same / 2);
+        if (Told == 0) Untold = Again.TakenOver();
+        EXPECT_EQ(Again.TakenOver(), Untold) << Name;
+      }
     }
 }
 

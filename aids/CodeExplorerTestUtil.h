@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "aids/CodeExplorerScan.h"
@@ -33,8 +34,10 @@ inline std::string WithCrLfBreaks(std::string_view Text) {
 
 // S scans Text (its lines joined by CR LF, as a copy of the document holds them) copied
 // Part bytes at a time; the stretch S let go of holds kLetGoFill over and over, and what S
-// asks for after all is given from Text. Returns the bytes let go.
-inline int64_t ScanAsCopied(TCodeExplorerScanner& S, const std::string& Text, const std::string& Key, size_t Part) {
+// asks for after all is given from Text; SameAtEnd: the lines at the end told the same as
+// the last text's (-1: none told). Returns the bytes let go.
+inline int64_t ScanAsCopied(TCodeExplorerScanner& S, const std::string& Text, const std::string& Key, size_t Part,
+                            int32_t SameAtEnd = -1) {
   S.BeginCopy(Key, int64_t(Text.size()));
   TTextPages Pages(Text.size());
   int64_t Dropped = S.CopyAdvanced({});
@@ -49,8 +52,30 @@ inline int64_t ScanAsCopied(TCodeExplorerScanner& S, const std::string& Text, co
     std::memcpy(Out + From, Text.data() + From, size_t(To - From));
     return true;
   };
-  S.ScanTaken(std::move(Pages), Key, nullptr, Dropped);
+  S.ScanTaken(std::move(Pages), Key, nullptr, Dropped, SameAtEnd);
   return Dropped;
+}
+
+// The lines at the end of New that are those at the end of Old, as a document tells them:
+// lines joined by CR LF, a final break opening no line.
+inline int32_t LinesSameAtEnd(const std::string& Old, const std::string& New) {
+  const auto Lines = [](const std::string& T) {
+    std::vector<std::string> L;
+    if (T.empty()) return L;
+    for (size_t At = 0;;) {
+      const size_t Break = T.find("\r\n", At);
+      L.push_back(T.substr(At, Break == std::string::npos ? std::string::npos : Break - At));
+      if (Break == std::string::npos || Break + 2 == T.size()) break;
+      At = Break + 2;
+    }
+    return L;
+  };
+  const std::vector<std::string> A = Lines(Old), B = Lines(New);
+  int32_t Same = 0;
+  while (size_t(Same) < A.size() && size_t(Same) < B.size() &&
+         A[A.size() - 1 - size_t(Same)] == B[B.size() - 1 - size_t(Same)])
+    ++Same;
+  return Same;
 }
 
 }  // namespace klv::aids::test

@@ -259,13 +259,19 @@ void RescanEdits(const char* Sizes) {
       size_t LineStart = Text.rfind('\n', At == 0 ? 0 : At - 1);
       LineStart = LineStart == std::string::npos ? 0 : LineStart + 1;
       Text.replace(At, Removed, Inserted);
+      // The lines after the edit's are the same at the end, as the document tells them.
+      const size_t EditEnd = At + Inserted.size();
+      int32_t SameAtEnd = 0;
+      for (size_t P = Text.find('\n', EditEnd); P != std::string::npos && P + 1 < Text.size();
+           P = Text.find('\n', P + 1))
+        ++SameAtEnd;
       const auto T0 = Clock::now();
       S->BeginCopy(Key, int64_t(Text.size()));
       const int64_t Dropped = S->CopySameUpTo(int64_t(LineStart));
       TTextPages Pages(Text.size());
       std::memcpy(Pages.data() + Dropped, Text.data() + Dropped, Text.size() - size_t(Dropped));
       const auto T1 = Clock::now();
-      S->ScanTaken(std::move(Pages), Key, nullptr, Dropped);
+      S->ScanTaken(std::move(Pages), Key, nullptr, Dropped, SameAtEnd);
       const double Ms = std::chrono::duration<double, std::milli>(Clock::now() - T1).count();
       const double CopyMs = std::chrono::duration<double, std::milli>(T1 - T0).count();
       // With KLV_SCAN_CHECK=1, what a whole scan of the same text finds, beside it.

@@ -428,10 +428,25 @@ std::atomic<uint64_t> LastTextStamp{0};
 
 TKlvEditStringList::TKlvEditStringList() : FTextStamp(++LastTextStamp) { SetTabWidth(8); }
 
-void TKlvEditStringList::TextChanged(int32_t FromLine) {
-  FChangeMarks[FChangeMarkCount % kChangeMarks] = TChangeMark{FTextStamp, std::max(FromLine, 0)};
+void TKlvEditStringList::TextChanged(int32_t FromLine, int32_t LinesAfter) {
+  FChangeMarks[FChangeMarkCount % kChangeMarks] =
+      TChangeMark{FTextStamp, std::max(FromLine, 0), std::clamp(LinesAfter, 0, FCount)};
   ++FChangeMarkCount;
   FTextStamp = ++LastTextStamp;
+}
+
+int32_t TKlvEditStringList::LinesSameAtEndSince(uint64_t Stamp) const {
+  if (Stamp == FTextStamp) return FCount;
+  // Each change left its last lines alone, and those are the last lines of the lists after
+  // it too, whatever later changes before them inserted or deleted.
+  int32_t Same = FCount;
+  const size_t Marks = std::min(FChangeMarkCount, kChangeMarks);
+  for (size_t K = 1; K <= Marks; ++K) {
+    const TChangeMark& M = FChangeMarks[(FChangeMarkCount - K) % kChangeMarks];
+    Same = std::min(Same, M.LinesAfter);
+    if (M.Before == Stamp) return Same;
+  }
+  return 0;
 }
 
 int32_t TKlvEditStringList::FirstLineChangedSince(uint64_t Stamp) const {
@@ -606,7 +621,7 @@ std::unique_ptr<char, klv::editor::TFreeDeleter> TKlvEditStringList::DetachBlock
   ForEachRun(Index, Count, [&](int32_t FirstSlot, int32_t, int32_t N) {
     for (int32_t K = 0; K < N; ++K) FList[FirstSlot + K].FText = nullptr, FList[FirstSlot + K].FLength = 0;
   });
-  TextChanged(Index);
+  TextChanged(Index, FCount - Index - Count);
   return Block;
 }
 
@@ -991,7 +1006,7 @@ void TKlvEditStringList::InsertItem(int32_t Index, std::string_view S, TObject* 
   if (Index < FCount) OpenSlots(Index, 1);
   InitSlot(Index, Rec, FreshFlags(), -1, AObject);
   ++FCount;
-  TextChanged(Index);
+  TextChanged(Index, FCount - Index - 1);
   FIndexOfLongestLine = -1;
   RaiseLongestBound(Index);
 }
@@ -1120,7 +1135,7 @@ void TKlvEditStringList::InsertLines(int32_t Index, int32_t NumLines) {
     if (Index < FCount) OpenSlots(Index, NumLines);
     for (int32_t I = Index; I < Index + NumLines; ++I) InitSlot(I, TKlvEditStringRec{nullptr, 0}, {}, 0, nullptr);
     FCount += NumLines;
-    TextChanged(Index);
+    TextChanged(Index, FCount - Index - NumLines);
     FIndexOfLongestLine = -1;
     OnInserted(this, Index, NumLines);
   });
@@ -1134,7 +1149,7 @@ void TKlvEditStringList::Delete(int32_t Index) {
     ReleaseText(Rec(Index));
     CloseSlots(Index, 1);
     --FCount;
-    TextChanged(Index);
+    TextChanged(Index, FCount - Index);
     FIndexOfLongestLine = -1;
     OnDeleted(this, Index, 1);
   });
@@ -1155,7 +1170,7 @@ void TKlvEditStringList::DeleteLines(int32_t Index, int32_t NumLines) {
     ReleaseRecords(Index, NumLines);
     CloseSlots(Index, NumLines);
     FCount -= NumLines;
-    TextChanged(Index);
+    TextChanged(Index, FCount - Index);
     FIndexOfLongestLine = -1;
   };
   // Only a move of following lines is wrapped in an update: deleting a block that
@@ -1186,7 +1201,7 @@ void TKlvEditStringList::Exchange(int32_t Index1, int32_t Index2) {
     else
       std::swap(FNarrowRanges[A], FNarrowRanges[B]);
     if (FObjects != nullptr) std::swap(FObjects[A], FObjects[B]);
-    if (A != B) TextChanged(std::min(Index1, Index2));
+    if (A != B) TextChanged(std::min(Index1, Index2), FCount - std::max(Index1, Index2) - 1);
     if (FIndexOfLongestLine == Index1)
       FIndexOfLongestLine = Index2;
     else if (FIndexOfLongestLine == Index2)
@@ -1224,7 +1239,7 @@ void TKlvEditStringList::PutView(int32_t Index, std::string_view S) {
     }
     const int32_t OldLength = R.FLength;
     SetRecText(R, S);
-    TextChanged(Index);
+    TextChanged(Index, FCount - Index - 1);
     StartsShift(Index, int64_t{R.FLength} - OldLength);
     LineWritten(Index, Known);
   });
@@ -1284,7 +1299,7 @@ void TKlvEditStringList::PutPart(int32_t Index, int32_t Pos, int32_t Count, std:
       R.FText = P;
     }
     R.FLength = int32_t(New);
-    TextChanged(Index);
+    TextChanged(Index, FCount - Index - 1);
     StartsShift(Index, int64_t(New) - int64_t(Old));
     if (Known && std::max(Old, New) >= size_t(PutChangeMinLength))
       FPutChange = TPutChange{Index, Pos, Pos + Count, Pos + int32_t(Ins.size())};
@@ -1660,7 +1675,7 @@ void TKlvEditStringList::SetLineBreak(int32_t Index, TKlvLineBreakStyle Value) {
   if (OnBeforeChange) OnBeforeChange(this, Index, 1, 1);
   WithUpdate(*this, [&] {
     Flags(Index).SetBreakCode(Value == FLineBreakStyle ? 0 : static_cast<uint8_t>(Value + 1));
-    TextChanged(Index);
+    TextChanged(Index, FCount - Index - 1);
   });
 }
 

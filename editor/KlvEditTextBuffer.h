@@ -126,6 +126,10 @@ class TKlvEditStringList : public TStrings {
   // own stamps): the count when none does; 0 when Stamp is not one of the last changes'.
   // A reader that copied the text at Stamp copies again only from there.
   int32_t FirstLineChangedSince(uint64_t Stamp) const;
+  // The lines at the end whose text, and the breaks between them, is the text's at Stamp:
+  // the count when none changed; 0 when Stamp is not one of the last changes'. A reader
+  // that kept what it made of the text at Stamp takes those lines over, moved.
+  int32_t LinesSameAtEndSince(uint64_t Stamp) const;
   // The characters before line Index (clamped to 0..count), each line break counted as
   // two, as the edit control counts character positions. The status line asks it at
   // every caret move: the starts of every 4096th line are kept, and a change keeps those
@@ -350,8 +354,9 @@ class TKlvEditStringList : public TStrings {
   // A line got a new text: the bound on the longest line takes its length.
   void RaiseLongestBound(int32_t Index) const;
   void LineWritten(int32_t Index, bool StillNoTabs);
-  // FromLine: the first line whose text (or whose place) the change touched.
-  void TextChanged(int32_t FromLine);
+  // FromLine: the first line whose text (or whose place) the change touched; LinesAfter:
+  // the lines after the last one it touched (0: any from FromLine on may have changed).
+  void TextChanged(int32_t FromLine, int32_t LinesAfter = 0);
 
   // FCapacity slots each; one of the three range arrays holds the ranges: FNarrowRanges
   // until a range does not fit in 16 bits, then FRanges until one does not fit in 32.
@@ -369,10 +374,12 @@ class TKlvEditStringList : public TStrings {
   int32_t FCount = 0;
   int32_t FCapacity = 0;
   uint64_t FTextStamp = 0;
-  // The last changes, each the stamp it changed and the first line it touched, in a ring.
+  // The last changes, each the stamp it changed, the first line it touched and the lines
+  // after the last one it touched, in a ring.
   struct TChangeMark {
     uint64_t Before = 0;
     int32_t FromLine = 0;
+    int32_t LinesAfter = 0;
   };
   static constexpr size_t kChangeMarks = 64;
   std::array<TChangeMark, kChangeMarks> FChangeMarks{};

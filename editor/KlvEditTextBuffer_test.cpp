@@ -2084,36 +2084,45 @@ TEST(KlvEditStringListExchange, LinesMoveWholeWithTheirStateAndAreReported) {
 
 // The first line a list tells changed since a stamp of its own is never after the first
 // line whose text (joined with its breaks) differs from the text at that stamp, found by
-// comparing the two; for one change it is that change's line.
+// comparing the two; for one change it is that change's line. So from the end for the
+// lines it tells the same there.
 TEST(KlvEditStringList, TheFirstLineChangedSinceAStampIsWhereTheTextsFirstDiffer) {
   struct TChange {
     const char* Name;
     std::function<void(TKlvEditStringList&)> Apply;
-    int32_t First;  // -1: as the comparison finds it
+    int32_t First;
+    int32_t SameAtEnd;  // the lines the same at the end
   };
   const std::vector<TChange> Changes = {
-      {"nothing changed", [](TKlvEditStringList&) {}, 10},
-      {"a line put", [](TKlvEditStringList& L) { L.Put(6, "put"); }, 6},
-      {"a part put", [](TKlvEditStringList& L) { L.PutPart(4, 0, 1, "P"); }, 4},
-      {"a line inserted", [](TKlvEditStringList& L) { L.Insert(3, "new"); }, 3},
-      {"a line added", [](TKlvEditStringList& L) { L.Add("last"); }, 10},
-      {"empty lines inserted", [](TKlvEditStringList& L) { L.InsertLines(8, 2); }, 8},
-      {"the last line deleted", [](TKlvEditStringList& L) { L.Delete(9); }, 9},
-      {"lines deleted", [](TKlvEditStringList& L) { L.DeleteLines(2, 3); }, 2},
-      {"two lines exchanged", [](TKlvEditStringList& L) { L.Exchange(7, 5); }, 5},
+      {"nothing changed", [](TKlvEditStringList&) {}, 10, 10},
+      {"a line put", [](TKlvEditStringList& L) { L.Put(6, "put"); }, 6, 3},
+      {"a part put", [](TKlvEditStringList& L) { L.PutPart(4, 0, 1, "P"); }, 4, 5},
+      {"a line inserted", [](TKlvEditStringList& L) { L.Insert(3, "new"); }, 3, 7},
+      {"a line added", [](TKlvEditStringList& L) { L.Add("last"); }, 10, 0},
+      {"empty lines inserted", [](TKlvEditStringList& L) { L.InsertLines(8, 2); }, 8, 2},
+      {"the last line deleted", [](TKlvEditStringList& L) { L.Delete(9); }, 9, 0},
+      {"the first line deleted", [](TKlvEditStringList& L) { L.Delete(0); }, 0, 9},
+      {"lines deleted", [](TKlvEditStringList& L) { L.DeleteLines(2, 3); }, 2, 5},
+      {"two lines exchanged", [](TKlvEditStringList& L) { L.Exchange(7, 5); }, 5, 2},
       {"two changes, the later one first",
        [](TKlvEditStringList& L) {
          L.Put(8, "late");
          L.Put(1, "early");
        },
-       1},
-      {"a text loaded", [](TKlvEditStringList& L) { LoadBytes(L, "x\r\ny\r\nz"); }, 0},
-      {"cleared", [](TKlvEditStringList& L) { L.Clear(); }, 0},
+       1, 1},
+      {"a line inserted, then one deleted before it",
+       [](TKlvEditStringList& L) {
+         L.Insert(6, "new");
+         L.Delete(2);
+       },
+       2, 4},
+      {"a text loaded", [](TKlvEditStringList& L) { LoadBytes(L, "x\r\ny\r\nz"); }, 0, 0},
+      {"cleared", [](TKlvEditStringList& L) { L.Clear(); }, 0, 0},
       {"more changes than are recorded",
        [](TKlvEditStringList& L) {
          for (int I = 0; I < 100; ++I) L.Put(9, "again" + std::to_string(I));
        },
-       0},
+       0, 0},
   };
   for (const TChange& C : Changes) {
     TKlvEditStringList L;
@@ -2127,10 +2136,17 @@ TEST(KlvEditStringList, TheFirstLineChangedSinceAStampIsWhereTheTextsFirstDiffer
     // Every line before it is the old one, and so is the break after it.
     ASSERT_LE(First, L.GetCount()) << C.Name;
     for (int32_t I = 0; I < First; ++I) EXPECT_EQ(L.GetLineView(I), Old.at(size_t(I))) << C.Name << ", line " << I;
+    // So for the lines the same at the end, counted back from it.
+    const int32_t Same = L.LinesSameAtEndSince(Stamp);
+    EXPECT_EQ(Same, C.SameAtEnd) << C.Name;
+    ASSERT_LE(Same, std::min(L.GetCount(), int32_t(Old.size()))) << C.Name;
+    for (int32_t K = 1; K <= Same; ++K)
+      EXPECT_EQ(L.GetLineView(L.GetCount() - K), Old.at(Old.size() - size_t(K))) << C.Name << ", line " << -K;
   }
   // Another list's stamp, or one of its own from before what it recorded: all changed.
   TKlvEditStringList L, Other;
   Fill(L, {"a", "b"});
   Fill(Other, {"a", "b"});
   EXPECT_EQ(L.FirstLineChangedSince(Other.GetTextStamp()), 0);
+  EXPECT_EQ(L.LinesSameAtEndSince(Other.GetTextStamp()), 0);
 }

@@ -22,6 +22,7 @@
 #include "classlib/Format.h"
 #include "classlib/Scopes.h"
 #include "classlib/SysUtils.h"
+#include "classlib/TextHash.h"
 #include "editor/KlvEdit.h"
 #include "editor/KlvEditUndo.h"
 #include "platform/CodePages.h"
@@ -36,50 +37,6 @@ std::string EqualLinesText(int32_t Matches, int32_t Of) {
 
 namespace {
 
-// A quick hash of a line's bytes, sixteen at a time in two independent lanes: every line
-// of both texts is hashed, so this runs over as many bytes as reading the two files does.
-// The bytes after the last whole sixteen are read as the line's last eight (and four), which
-// may overlap bytes already taken: equal lines still hash alike, and no call for a few
-// bytes is made.
-uint64_t Load64(const char* P) {
-  uint64_t W;
-  std::memcpy(&W, P, 8);
-  return W;
-}
-
-uint64_t Load32(const char* P) {
-  uint32_t W;
-  std::memcpy(&W, P, 4);
-  return W;
-}
-
-uint64_t LineHash(std::string_view S) {
-  constexpr uint64_t K1 = 0x9E3779B97F4A7C15ull, K2 = 0xBF58476D1CE4E5B9ull, K3 = 0x94D049BB133111EBull;
-  const char* P = S.data();
-  const size_t Size = S.size();
-  uint64_t A = Size * K1, B = ~Size;
-  if (Size >= 8) {
-    size_t N = Size;
-    for (; N > 16; P += 16, N -= 16) {
-      A = (A + Load64(P)) * K1;
-      B = (B + Load64(P + 8)) * K2;
-    }
-    if (N > 8) A = (A + Load64(P)) * K1;
-    B = (B + Load64(P + N - 8)) * K2;
-  } else if (Size >= 4) {
-    B = (B + (Load32(P) | Load32(P + Size - 4) << 32)) * K2;
-  } else if (Size > 0) {
-    const auto Byte = [P](size_t I) { return uint64_t(uint8_t(P[I])); };
-    B = (B + (Byte(0) | Byte(Size / 2) << 8 | Byte(Size - 1) << 16)) * K2;
-  }
-  uint64_t H = A ^ (B + (B >> 29));
-  H ^= H >> 32;
-  H *= K3;
-  H ^= H >> 29;
-  H *= K1;
-  return H ^ (H >> 32);
-}
-
 // The lines of a text as the matcher reads them: each line's text and its hash, taken in
 // one walk straight through the text (the text's own list is asked once per line).
 struct TKeyedLines {
@@ -93,7 +50,7 @@ struct TKeyedLines {
     for (size_t I = 0; I < Count; ++I) {
       const std::string_view V = Line(I);
       Text[I] = V;
-      Hash[I] = LineHash(V);
+      Hash[I] = klv::classlib::TextHash(V);
     }
   }
   size_t Count;
