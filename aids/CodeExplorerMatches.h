@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "aids/TextPages.h"
+
 namespace klv::aids {
 
 // A match of a pass: where it is, one past the last byte its finding read (INT32_MAX: to
@@ -133,7 +135,7 @@ class TFoundList {
   }
   // Frees its storage too.
   void Release() {
-    std::vector<uint8_t>().swap(FBytes);
+    TBytes().swap(FBytes);
     std::vector<TMark>().swap(FMarks);
     FCount = FYields = 0;
     FLastP = 0;
@@ -162,7 +164,9 @@ class TFoundList {
     uint32_t MaxExtent;
   };
   static constexpr size_t kMarkEvery = 256;
-  std::vector<uint8_t> FBytes;
+  // (A big document's lists are tens of megabytes, made anew at each rescan: in big pages.)
+  using TBytes = std::vector<uint8_t, TBigPageAllocator<uint8_t>>;
+  TBytes FBytes;
   std::vector<TMark> FMarks;
   size_t FCount = 0;
   size_t FYields = 0;

@@ -1860,7 +1860,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     const auto Next = std::next(M);
     return uint32_t((Next == FKept.Members.cend() ? FKept.MemberFinds.Bytes() : Next->Begin) - M->Begin);
   };
-  std::vector<TCodeExplPlace> TailPlaces;
+  std::vector<TCodeExplPlace, TBigPageAllocator<TCodeExplPlace>> TailPlaces;
   if (TailWas != INT64_MAX) {
     size_t At = FRead;
     // (Room for all the members' places at most: grown by doubling, a big document's

@@ -8,37 +8,39 @@
 
 namespace klv::aids {
 
-namespace {
+size_t MappedSize(size_t Bytes) {
+  constexpr size_t kPage = TTextPages::kPage;
+  return std::max<size_t>((Bytes + kPage - 1) / kPage * kPage, kPage);
+}
 
-// A copy this big is mapped on big-page bounds and asked for big pages: a page fault per
-// two megabytes instead of per four kilobytes, where each fault is what its copy cost
-// (and giving back a stretch of it still frees just that stretch).
-constexpr size_t kBigPage = size_t{2} << 20;
-
-}  // namespace
-
-TTextPages::TTextPages(size_t Size) : FSize(Size) {
-  FMapped = std::max<size_t>((Size + kPage - 1) / kPage * kPage, kPage);
-  const bool Big = FMapped >= kBigPage;
-  const size_t Extra = Big ? kBigPage : 0;
-  void* P = mmap(nullptr, FMapped + Extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+char* MapPages(size_t Bytes) {
+  const size_t Mapped = MappedSize(Bytes);
+  const bool Big = Mapped >= kBigPageFrom;
+  const size_t Extra = Big ? kBigPageFrom : 0;
+  void* P = mmap(nullptr, Mapped + Extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (P == MAP_FAILED) throw std::bad_alloc();
   char* Start = static_cast<char*>(P);
   if (Big) {
-    // What lies before the first big-page bound and after the text goes back at once.
-    char* Aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(Start) + kBigPage - 1) / kBigPage * kBigPage);
+    // What lies before the first big-page bound and after the pages asked for goes back at
+    // once. (Giving back a stretch of a big page later still frees just that stretch.)
+    char* Aligned =
+        reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(Start) + kBigPageFrom - 1) / kBigPageFrom * kBigPageFrom);
     if (Aligned > Start) munmap(Start, size_t(Aligned - Start));
     const size_t Tail = Extra - size_t(Aligned - Start);
-    if (Tail > 0) munmap(Aligned + FMapped, Tail);
+    if (Tail > 0) munmap(Aligned + Mapped, Tail);
     Start = Aligned;
-    madvise(Start, FMapped, MADV_HUGEPAGE);
+    madvise(Start, Mapped, MADV_HUGEPAGE);
   }
-  FData = Start;
+  return Start;
 }
 
-TTextPages::~TTextPages() {
-  if (FData) munmap(FData, FMapped);
+void UnmapPages(char* Data, size_t Bytes) {
+  if (Data) munmap(Data, MappedSize(Bytes));
 }
+
+TTextPages::TTextPages(size_t Size) : FData(MapPages(Size)), FSize(Size), FMapped(MappedSize(Size)) {}
+
+TTextPages::~TTextPages() { UnmapPages(FData, FSize); }
 
 void TTextPages::Discard(size_t From, size_t To) {
   To = std::min(To, FMapped);

@@ -4,10 +4,43 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 #include <utility>
 
 namespace klv::aids {
+
+// Memory of its own: Bytes of zeros, mapped untouched, in whole pages (MappedSize of them).
+// From kBigPageFrom bytes on it is mapped on big-page bounds and asked for big pages: a page
+// fault per two megabytes instead of per four kilobytes (a fresh page's fault cost what
+// copying into it did). UnmapPages takes it back, told the same Bytes.
+inline constexpr size_t kBigPageFrom = size_t{2} << 20;
+size_t MappedSize(size_t Bytes);
+char* MapPages(size_t Bytes);
+void UnmapPages(char* Data, size_t Bytes);
+
+// An allocator for the big arrays a rescan fills once and frees (a big document's are tens of
+// megabytes, every page of them fresh): those of kBigPageFrom bytes or more in pages of their
+// own, the rest as usual.
+template <class T>
+struct TBigPageAllocator {
+  using value_type = T;
+  TBigPageAllocator() = default;
+  template <class U>
+  TBigPageAllocator(const TBigPageAllocator<U>&) {}
+  T* allocate(size_t N) {
+    if (N * sizeof(T) < kBigPageFrom) return std::allocator<T>().allocate(N);
+    return reinterpret_cast<T*>(MapPages(N * sizeof(T)));
+  }
+  void deallocate(T* P, size_t N) {
+    if (N * sizeof(T) < kBigPageFrom) return std::allocator<T>().deallocate(P, N);
+    UnmapPages(reinterpret_cast<char*>(P), N * sizeof(T));
+  }
+  template <class U>
+  bool operator==(const TBigPageAllocator<U>&) const {
+    return true;
+  }
+};
 
 class TTextPages {
  public:

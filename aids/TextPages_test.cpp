@@ -68,3 +68,29 @@ TEST(TextPages, AMoveTakesThePagesAndLeavesTheSourceEmpty) {
   Small = std::move(Taken);
   EXPECT_EQ(Small.view().back(), 'z');
 }
+
+// Arrays on the big-page allocator hold what they were given as they grow past the size
+// from which they are mapped apart (each growth a new mapping, the old one given back),
+// and those so mapped begin on a big-page bound; moves and swaps keep the storage.
+TEST(TextPages, ArraysOnTheBigPageAllocatorKeepTheirElementsAcrossTheMappedSize) {
+  std::vector<uint32_t, TBigPageAllocator<uint32_t>> Grown;
+  const size_t Count = 3 * kBigPageFrom / sizeof(uint32_t);
+  for (size_t I = 0; I < Count; ++I) {
+    Grown.push_back(uint32_t(I * 2654435761u));
+    if (Grown.size() == kBigPageFrom / sizeof(uint32_t) + 1)
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(Grown.data()) % kBigPageFrom, 0u) << "mapped apart";
+  }
+  size_t Wrong = 0;
+  for (size_t I = 0; I < Count; ++I) Wrong += Grown[I] != uint32_t(I * 2654435761u);
+  EXPECT_EQ(Wrong, 0u);
+  std::vector<uint32_t, TBigPageAllocator<uint32_t>> Small(10, 7), Taken(std::move(Grown));
+  const uint32_t* Storage = Taken.data();
+  Small.swap(Taken);
+  EXPECT_EQ(Small.data(), Storage);
+  EXPECT_EQ(Small.back(), uint32_t((Count - 1) * 2654435761u));
+  EXPECT_EQ(Taken, (std::vector<uint32_t, TBigPageAllocator<uint32_t>>(10, 7)));
+  Small.shrink_to_fit();
+  Small.resize(5);
+  Small.shrink_to_fit();
+  EXPECT_EQ(Small.size(), 5u);
+}

@@ -11,7 +11,8 @@ namespace klv::aids {
 inline uint64_t ZigZag(int64_t V) { return (uint64_t(V) << 1) ^ uint64_t(V >> 63); }
 inline int64_t UnZigZag(uint64_t V) { return int64_t(V >> 1) ^ -int64_t(V & 1); }
 
-inline void PutVarint(std::vector<uint8_t>& Bytes, uint64_t V) {
+template <class TBytes = std::vector<uint8_t>>
+inline void PutVarint(TBytes& Bytes, uint64_t V) {
   while (V >= 0x80) {
     Bytes.push_back(uint8_t(V | 0x80));
     V >>= 7;
