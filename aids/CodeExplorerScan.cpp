@@ -1276,7 +1276,10 @@ void TCodeExplorerScanner::ScanTaken(TTextPages&& Text, const std::string& Key, 
   FRefilled = 0;
   // What was let go is the last text's, read by its line starts; so for the lines the same
   // at the end, when its breaks were all CR LF.
-  if (!FKept.Valid || FKept.Key != Key) Dropped = 0, SameAtEnd = -1;
+  if (!FKept.Valid || FKept.Key != Key) {
+    Dropped = 0;
+    SameAtEnd = -1;
+  }
   if (!FLastGivenCrLf) SameAtEnd = -1;
   FKnownSameAtEnd = SameAtEnd;
   const size_t TailLines = SameAtEnd > 1 ? size_t(SameAtEnd) : 0;

@@ -14,8 +14,13 @@
 #   settled   ms until the program used no processor time for a second
 #   open_cpu  processor ms (user + system, all threads) used until settled
 #   rss, hwm  resident MB once settled and at the peak (VmHWM), and as a multiple of the file
-#   end, mid  processor ms in the 3 s after one letter typed at the document's end / middle
+#   end, mid  processor ms in the 3 s after one letter typed at the document's end (after a
+#             first one there, not measured: the document modified) / middle
 #   undo      processor ms in the 3 s after the undo of a word typed at the end
+#   tick      Kelvora only: processor ms of one auto-save tick, which writes a copy of each
+#             modified document every 10 s; the end, mid and undo windows begin right after
+#             such a tick (seen by its copy beside the document), so they hold the keys' own
+#             work, and the tick's comes apart
 # Kelvora runs twice: with its code explorer panel behind another tab (the default) and in
 # front ("kelvora+ce": the stored layout of a first run, the explorer's tab made active).
 # At 1 GB only the first screen, the settled time and the memory are taken, of Kelvora with
@@ -214,10 +219,37 @@ cost() {
   echo $((${c1:-0} - ${c0:-0}))
 }
 
+# after_tick PROGRAM COPY PID: for Kelvora, waits (at most 15 s) for its auto-save to write COPY
+# anew, then for the program to settle; for a peer, nothing.
+after_tick() {
+  local prog=$1 copy=$2 pid=$3 was now i
+  case $prog in kelvora*) ;; *) return 0 ;; esac
+  was=$(stat -c '%i %.9Y' "$copy" 2>/dev/null)
+  for ((i = 0; i < 150; i++)); do
+    sleep 0.1
+    now=$(stat -c '%i %.9Y' "$copy" 2>/dev/null)
+    if [ -n "$now" ] && [ "$now" != "$was" ]; then
+      cmp_settle "$pid" 1000 60000
+      return 0
+    fi
+  done
+  echo "($prog: no auto-save tick seen)" >&2
+}
+
+# tick_cost PID COPY: processor ms from one auto-save tick to the next, settled after each.
+tick_cost() {
+  local pid=$1 copy=$2 c0 c1
+  after_tick kelvora "$copy" "$pid"
+  c0=$(cmp_cpu_ms "$pid")
+  after_tick kelvora "$copy" "$pid"
+  c1=$(cmp_cpu_ms "$pid")
+  echo $((${c1:-0} - ${c0:-0}))
+}
+
 # one SIZE PROGRAM: one start, one line of figures appended to $CMP_WORK/runs.
 one() {
   local size=$1 prog=$2 file=$CMP_WORK/big$1.php home title region cmd=() line pid t0 first settled cpu rss hwm
-  local end=- mid=- undo=- limit=$((60000 + size * 600)) wid
+  local end=- mid=- undo=- tick=- limit=$((60000 + size * 600)) wid copy=$CMP_WORK/big$1~.php
   home=$(cmp_home)
   case $prog in
     kelvora | kelvora+ce)
@@ -249,27 +281,32 @@ one() {
     # A click in the text gives it the keys (in Kelvora the first control might have them).
     case $prog in kelvora*) xdotool mousemove 560 300 click 1 ;; esac
     keys "$prog" end
+    keys "$prog" letter
     cmp_settle "$pid" 1000 60000
+    after_tick "$prog" "$copy" "$pid"
     end=$(cost "$pid" keys "$prog" letter)
     shot "$size-$prog-end"
     cmp_settle "$pid" 1000 60000
     keys "$prog" mid $(($(lines_of "$file") / 2))
     cmp_settle "$pid" 1000 60000
+    after_tick "$prog" "$copy" "$pid"
     mid=$(cost "$pid" keys "$prog" letter)
     shot "$size-$prog-mid"
     cmp_settle "$pid" 1000 60000
     keys "$prog" end
     keys "$prog" word
     cmp_settle "$pid" 1000 60000
+    after_tick "$prog" "$copy" "$pid"
     undo=$(cost "$pid" keys "$prog" undo)
     shot "$size-$prog-undo"
+    case $prog in kelvora*) tick=$(tick_cost "$pid" "$copy") ;; esac
     read -r _ hwm < <(cmp_memory_kb "$pid")
   fi
   cmp_stop "$pid"
   # A peer ended so keeps its recovery file beside the document, and would ask about it at
   # its next start.
   rm -f "$CMP_WORK"/.big*.swp "$CMP_WORK"/.big*.kate-swp
-  echo "$size $prog $first $settled $cpu $rss $hwm $end $mid $undo $(stat -c %s "$file")" >>"$CMP_WORK/runs"
+  echo "$size $prog $first $settled $cpu $rss $hwm $end $mid $undo $(stat -c %s "$file") $tick" >>"$CMP_WORK/runs"
   tail -n 1 "$CMP_WORK/runs" >&2
   rm -rf "$home"
 }
@@ -280,7 +317,7 @@ for p in "${programs[@]}"; do
   case $p in kelvora*) available+=("$p") ;; *) command -v "$p" >/dev/null && available+=("$p") ;; esac
 done
 echo "== documents, pinned to cores $cores: ${available[*]}; rounds $rounds (1 GB: one)"
-echo "(size program first settled open_cpu rss_kb hwm_kb end mid undo bytes, as each start ends)" >&2
+echo "(size program first settled open_cpu rss_kb hwm_kb end mid undo bytes tick, as each start ends)" >&2
 for s in $sizes; do
   n=$rounds
   [ "$s" -ge 1024 ] && n=1
@@ -305,18 +342,19 @@ def med(vals):
     return statistics.median(vals) if vals else None
 def fmt(x, unit=""):
     return "-" if x is None else "%.0f%s" % (x, unit)
-print("%6s %-11s %8s %9s %9s %8s %8s %6s %6s %7s %7s %7s %s" % ("MB", "program", "first", "settled", "open cpu",
-      "rss MB", "peak MB", "rss x", "peak x", "end ms", "mid ms", "undo ms", "runs"))
+print("%6s %-11s %8s %9s %9s %8s %8s %6s %6s %7s %7s %7s %7s %s" % ("MB", "program", "first", "settled", "open cpu",
+      "rss MB", "peak MB", "rss x", "peak x", "end ms", "mid ms", "undo ms", "tick ms", "runs"))
 table = {}
 for (size, prog), vs in sorted(rows.items()):
     cols = [med(v[i] for v in vs) for i in range(8)]
     bytes_ = float(vs[0][8])
+    tick = med(v[9] for v in vs if len(v) > 9)
     table[(size, prog)] = cols
     first, settled, cpu, rss, hwm, end, mid, undo = cols
-    print("%6d %-11s %8s %9s %9s %8s %8s %6s %6s %7s %7s %7s %d" % (
+    print("%6d %-11s %8s %9s %9s %8s %8s %6s %6s %7s %7s %7s %7s %d" % (
         size, prog, fmt(first, " ms"), fmt(settled, " ms"), fmt(cpu, " ms"), fmt(rss and rss / 1024),
         fmt(hwm and hwm / 1024), "-" if rss is None else "%.2f" % (rss * 1024 / bytes_),
-        "-" if hwm is None else "%.2f" % (hwm * 1024 / bytes_), fmt(end), fmt(mid), fmt(undo), len(vs)))
+        "-" if hwm is None else "%.2f" % (hwm * 1024 / bytes_), fmt(end), fmt(mid), fmt(undo), fmt(tick), len(vs)))
 names = ["first", "settled", "open cpu", "rss", "peak", "end", "mid", "undo"]
 print("ratios kelvora / peer (medians; below 1: kelvora is faster or lighter)")
 for (size, prog), cols in sorted(table.items()):

@@ -271,10 +271,15 @@ class TRun {
         !(FShownValid && FScanner.ResultHash() == FShownHash && FSpare->DocumentKey() == FKey &&
           FSpare->MakePrints(FScanner.Entries())))
       FSpare.reset();
-    if (FCopyPart)
-      klv::aids::test::ScanAsCopied(FScanner, Text, FKey, FCopyPart);
-    else
+    if (FCopyPart) {
+      // The lines the same at the end told as a document tells them: all, half, or none.
+      const int32_t Same = klv::aids::test::LinesSameAtEnd(FLastText, Text);
+      const int32_t Told = FSteps % 3 == 0 ? Same : FSteps % 3 == 1 ? Same / 2 : -1;
+      klv::aids::test::ScanAsCopied(FScanner, Text, FKey, FCopyPart, Told);
+    } else {
       FScanner.ScanTaken(std::string(Text), FKey);
+    }
+    FLastText = Text;
     TCodeExplorerScanner Whole;
     Whole.ReadFile = [](const std::string&, std::string&) { return false; };
     Whole.ScanTaken(std::string(Text), FKey);
@@ -487,6 +492,7 @@ class TRun {
   size_t FSteps = 0;
   std::string FWhat, FHow;
   size_t FCopyPart;
+  std::string FLastText;  // the text scanned last
 
   static std::string CrLf(const std::string& T) { return klv::aids::test::WithCrLfBreaks(T); }
 };
