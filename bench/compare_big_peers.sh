@@ -14,12 +14,13 @@
 #   settled   ms until the program used no processor time for a second
 #   open_cpu  processor ms (user + system, all threads) used until settled
 #   rss, hwm  resident MB once settled and at the peak (VmHWM), and as a multiple of the file
-#   end, mid  processor ms in the 3 s after one letter typed at the document's end (after a
-#             first one there, not measured: the document modified) / middle
+#   end, mid  processor ms in the 3 s after one letter typed at the document's end / middle
+#             (after a first one there, not measured)
 #   undo      processor ms in the 3 s after the undo of a word typed at the end
 #   tick      Kelvora only: processor ms of one auto-save tick, which writes a copy of each
-#             modified document every 10 s; the end, mid and undo windows begin right after
-#             such a tick (seen by its copy beside the document), so they hold the keys' own
+#             document changed since its last copy, every 10 s. The first letter (and the
+#             word) is the change whose copy a tick writes; the end, mid and undo windows
+#             begin right after that tick (seen by its copy), so they hold the keys' own
 #             work, and the tick's comes apart
 # Kelvora runs twice: with its code explorer panel behind another tab (the default) and in
 # front ("kelvora+ce": the stored layout of a first run, the explorer's tab made active).
@@ -219,15 +220,17 @@ cost() {
   echo $((${c1:-0} - ${c0:-0}))
 }
 
-# after_tick PROGRAM COPY PID: for Kelvora, waits (at most 15 s) for its auto-save to write COPY
-# anew, then for the program to settle; for a peer, nothing.
+# after_tick PROGRAM FOLDER PID: for Kelvora, waits (at most 15 s) for its auto-save to write
+# a copy anew in FOLDER (its copies, the session file aside), then for the program to
+# settle; for a peer, nothing.
 after_tick() {
-  local prog=$1 copy=$2 pid=$3 was now i
+  local prog=$1 folder=$2 pid=$3 was now i
   case $prog in kelvora*) ;; *) return 0 ;; esac
-  was=$(stat -c '%i %.9Y' "$copy" 2>/dev/null)
+  copies() { find "$folder" -maxdepth 1 -type f ! -name 'session.*' -printf '%f %i %T@\n' 2>/dev/null | sort; }
+  was=$(copies)
   for ((i = 0; i < 150; i++)); do
     sleep 0.1
-    now=$(stat -c '%i %.9Y' "$copy" 2>/dev/null)
+    now=$(copies)
     if [ -n "$now" ] && [ "$now" != "$was" ]; then
       cmp_settle "$pid" 1000 60000
       return 0
@@ -236,12 +239,12 @@ after_tick() {
   echo "($prog: no auto-save tick seen)" >&2
 }
 
-# tick_cost PID COPY: processor ms from one auto-save tick to the next, settled after each.
+# tick_cost PID FOLDER: processor ms until the next auto-save tick has written its copy and the
+# program settled (a change made before it).
 tick_cost() {
-  local pid=$1 copy=$2 c0 c1
-  after_tick kelvora "$copy" "$pid"
+  local pid=$1 folder=$2 c0 c1
   c0=$(cmp_cpu_ms "$pid")
-  after_tick kelvora "$copy" "$pid"
+  after_tick kelvora "$folder" "$pid"
   c1=$(cmp_cpu_ms "$pid")
   echo $((${c1:-0} - ${c0:-0}))
 }
@@ -249,8 +252,9 @@ tick_cost() {
 # one SIZE PROGRAM: one start, one line of figures appended to $CMP_WORK/runs.
 one() {
   local size=$1 prog=$2 file=$CMP_WORK/big$1.php home title region cmd=() line pid t0 first settled cpu rss hwm
-  local end=- mid=- undo=- tick=- limit=$((60000 + size * 600)) wid copy=$CMP_WORK/big$1~.php
+  local end=- mid=- undo=- tick=- limit=$((60000 + size * 600)) wid copies
   home=$(cmp_home)
+  copies=$home/.local/share/kelvora/KLV_Main/KLV_Save
   case $prog in
     kelvora | kelvora+ce)
       title='^Kelvora - \['
@@ -283,23 +287,25 @@ one() {
     keys "$prog" end
     keys "$prog" letter
     cmp_settle "$pid" 1000 60000
-    after_tick "$prog" "$copy" "$pid"
+    after_tick "$prog" "$copies" "$pid"
     end=$(cost "$pid" keys "$prog" letter)
     shot "$size-$prog-end"
     cmp_settle "$pid" 1000 60000
     keys "$prog" mid $(($(lines_of "$file") / 2))
+    keys "$prog" letter
     cmp_settle "$pid" 1000 60000
-    after_tick "$prog" "$copy" "$pid"
+    after_tick "$prog" "$copies" "$pid"
     mid=$(cost "$pid" keys "$prog" letter)
     shot "$size-$prog-mid"
     cmp_settle "$pid" 1000 60000
     keys "$prog" end
     keys "$prog" word
     cmp_settle "$pid" 1000 60000
-    after_tick "$prog" "$copy" "$pid"
+    after_tick "$prog" "$copies" "$pid"
     undo=$(cost "$pid" keys "$prog" undo)
     shot "$size-$prog-undo"
-    case $prog in kelvora*) tick=$(tick_cost "$pid" "$copy") ;; esac
+    cmp_settle "$pid" 1000 60000
+    case $prog in kelvora*) tick=$(tick_cost "$pid" "$copies") ;; esac
     read -r _ hwm < <(cmp_memory_kb "$pid")
   fi
   cmp_stop "$pid"
