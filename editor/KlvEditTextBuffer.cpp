@@ -435,30 +435,33 @@ void TKlvEditStringList::TextChanged(int32_t FromLine, int32_t LinesAfter) {
   FTextStamp = ++LastTextStamp;
 }
 
-int32_t TKlvEditStringList::LinesSameAtEndSince(uint64_t Stamp) const {
-  if (Stamp == FTextStamp) return FCount;
-  // Each change left its last lines alone, and those are the last lines of the lists after
-  // it too, whatever later changes before them inserted or deleted.
-  int32_t Same = FCount;
-  const size_t Marks = std::min(FChangeMarkCount, kChangeMarks);
-  for (size_t K = 1; K <= Marks; ++K) {
-    const TChangeMark& M = FChangeMarks[(FChangeMarkCount - K) % kChangeMarks];
-    Same = std::min(Same, M.LinesAfter);
-    if (M.Before == Stamp) return Same;
+namespace {
+
+// The least of one field of the changes since Stamp, the newest first up to the one that
+// changed Stamp (a ring of MarkCount so far): Count when Stamp is the text's own, 0 when it
+// is not among them.
+template <class TMarks, class TField>
+int32_t LeastSince(const TMarks& Marks, size_t MarkCount, uint64_t Stamp, uint64_t Now, int32_t Count, TField Field) {
+  if (Stamp == Now) return Count;
+  int32_t Least = Count;
+  for (size_t K = 1; K <= std::min(MarkCount, Marks.size()); ++K) {
+    const auto& M = Marks[(MarkCount - K) % Marks.size()];
+    Least = std::min(Least, M.*Field);
+    if (M.Before == Stamp) return Least;
   }
   return 0;
 }
 
+}  // namespace
+
+int32_t TKlvEditStringList::LinesSameAtEndSince(uint64_t Stamp) const {
+  // Each change left its last lines alone, and those are the last lines of the lists after
+  // it too, whatever later changes before them inserted or deleted.
+  return LeastSince(FChangeMarks, FChangeMarkCount, Stamp, FTextStamp, FCount, &TChangeMark::LinesAfter);
+}
+
 int32_t TKlvEditStringList::FirstLineChangedSince(uint64_t Stamp) const {
-  if (Stamp == FTextStamp) return FCount;
-  int32_t First = FCount;
-  const size_t Marks = std::min(FChangeMarkCount, kChangeMarks);
-  for (size_t K = 1; K <= Marks; ++K) {
-    const TChangeMark& M = FChangeMarks[(FChangeMarkCount - K) % kChangeMarks];
-    First = std::min(First, M.FromLine);
-    if (M.Before == Stamp) return First;
-  }
-  return 0;
+  return LeastSince(FChangeMarks, FChangeMarkCount, Stamp, FTextStamp, FCount, &TChangeMark::FromLine);
 }
 
 TKlvEditStringList::~TKlvEditStringList() {
