@@ -18,10 +18,10 @@
 #             (after a first one there, not measured)
 #   undo      processor ms in the 3 s after the undo of a word typed at the end
 #   tick      Kelvora only: processor ms of one auto-save tick, which writes a copy of each
-#             document changed since its last copy, every 10 s. The first letter (and the
-#             word) is the change whose copy a tick writes; the end, mid and undo windows
-#             begin right after that tick (seen by its copy), so they hold the keys' own
-#             work, and the tick's comes apart
+#             document changed since its last copy, every 10 s (a letter typed at the end and
+#             its tick, less the letter's own). The first letter (and the word) is the change
+#             whose copy a tick writes; the end, mid and undo windows begin right after that
+#             tick (seen by its copy), so they hold the keys' own work, the tick's apart
 # Kelvora runs twice: with its code explorer panel behind another tab (the default) and in
 # front ("kelvora+ce": the stored layout of a first run, the explorer's tab made active).
 # At 1 GB only the first screen, the settled time and the memory are taken, of Kelvora with
@@ -220,39 +220,31 @@ cost() {
   echo $((${c1:-0} - ${c0:-0}))
 }
 
-# after_tick PROGRAM FOLDER PID: for Kelvora, waits (at most 15 s) for its auto-save to write
-# a copy anew in FOLDER (its copies, the session file aside), then for the program to
-# settle; for a peer, nothing.
+# copies_now FOLDER: Kelvora's auto-save copies in FOLDER (the session file aside), each by
+# name, file and time.
+copies_now() { find "$1" -maxdepth 1 -type f ! -name 'session.*' -printf '%f %i %T@\n' 2>/dev/null | sort; }
+
+# after_tick PROGRAM FOLDER PID MARK: for Kelvora, waits (at most 15 s) for its auto-save to
+# have written a copy in FOLDER since copies_now gave MARK (taken before the change the copy
+# is of), then for the program to settle; for a peer, nothing.
 after_tick() {
-  local prog=$1 folder=$2 pid=$3 was now i
+  local prog=$1 folder=$2 pid=$3 mark=$4 now i
   case $prog in kelvora*) ;; *) return 0 ;; esac
-  copies() { find "$folder" -maxdepth 1 -type f ! -name 'session.*' -printf '%f %i %T@\n' 2>/dev/null | sort; }
-  was=$(copies)
   for ((i = 0; i < 150; i++)); do
-    sleep 0.1
-    now=$(copies)
-    if [ -n "$now" ] && [ "$now" != "$was" ]; then
+    now=$(copies_now "$folder")
+    if [ -n "$now" ] && [ "$now" != "$mark" ]; then
       cmp_settle "$pid" 1000 60000
       return 0
     fi
+    sleep 0.1
   done
   echo "($prog: no auto-save tick seen)" >&2
-}
-
-# tick_cost PID FOLDER: processor ms until the next auto-save tick has written its copy and the
-# program settled (a change made before it).
-tick_cost() {
-  local pid=$1 folder=$2 c0 c1
-  c0=$(cmp_cpu_ms "$pid")
-  after_tick kelvora "$folder" "$pid"
-  c1=$(cmp_cpu_ms "$pid")
-  echo $((${c1:-0} - ${c0:-0}))
 }
 
 # one SIZE PROGRAM: one start, one line of figures appended to $CMP_WORK/runs.
 one() {
   local size=$1 prog=$2 file=$CMP_WORK/big$1.php home title region cmd=() line pid t0 first settled cpu rss hwm
-  local end=- mid=- undo=- tick=- limit=$((60000 + size * 600)) wid copies
+  local end=- mid=- undo=- tick=- limit=$((60000 + size * 600)) wid copies mark c0 c1
   home=$(cmp_home)
   copies=$home/.local/share/kelvora/KLV_Main/KLV_Save
   case $prog in
@@ -285,27 +277,42 @@ one() {
     # A click in the text gives it the keys (in Kelvora the first control might have them).
     case $prog in kelvora*) xdotool mousemove 560 300 click 1 ;; esac
     keys "$prog" end
+    mark=$(copies_now "$copies")
     keys "$prog" letter
     cmp_settle "$pid" 1000 60000
-    after_tick "$prog" "$copies" "$pid"
+    after_tick "$prog" "$copies" "$pid" "$mark"
     end=$(cost "$pid" keys "$prog" letter)
     shot "$size-$prog-end"
     cmp_settle "$pid" 1000 60000
     keys "$prog" mid $(($(lines_of "$file") / 2))
+    cmp_settle "$pid" 1000 60000
+    mark=$(copies_now "$copies")
     keys "$prog" letter
     cmp_settle "$pid" 1000 60000
-    after_tick "$prog" "$copies" "$pid"
+    after_tick "$prog" "$copies" "$pid" "$mark"
     mid=$(cost "$pid" keys "$prog" letter)
     shot "$size-$prog-mid"
     cmp_settle "$pid" 1000 60000
     keys "$prog" end
+    mark=$(copies_now "$copies")
     keys "$prog" word
     cmp_settle "$pid" 1000 60000
-    after_tick "$prog" "$copies" "$pid"
+    after_tick "$prog" "$copies" "$pid" "$mark"
     undo=$(cost "$pid" keys "$prog" undo)
     shot "$size-$prog-undo"
     cmp_settle "$pid" 1000 60000
-    case $prog in kelvora*) tick=$(tick_cost "$pid" "$copies") ;; esac
+    case $prog in
+      kelvora*)
+        # A letter at the end and its tick, settled; the letter's own work (end) taken off.
+        keys "$prog" end
+        mark=$(copies_now "$copies")
+        c0=$(cmp_cpu_ms "$pid")
+        keys "$prog" letter
+        after_tick "$prog" "$copies" "$pid" "$mark"
+        c1=$(cmp_cpu_ms "$pid")
+        tick=$((${c1:-0} - ${c0:-0} - end))
+        ;;
+    esac
     read -r _ hwm < <(cmp_memory_kb "$pid")
   fi
   cmp_stop "$pid"
