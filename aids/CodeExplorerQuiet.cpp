@@ -70,7 +70,15 @@ TQuietMap::TState TQuietMap::StateAtStart(TLexStart Start) {
   return S;
 }
 
-bool TQuietMap::Update(std::string_view Text, TLexStart Start, int64_t From, int64_t TailFrom, int64_t Moved) {
+bool TQuietMap::Update(std::string_view Text, TLexStart Start, int64_t From, int64_t TailFrom, int64_t Moved,
+                       int64_t Wall) {
+  FWalled = false;
+  // (Lexed whole or to the end, it reads past the wall: the text up to the end is needed.)
+  const bool Walls = Wall < int64_t(Text.size());
+  if (Walls && (Start != FStart || TailFrom == INT64_MAX || TailFrom < From)) {
+    FWalled = true;
+    return false;
+  }
   if (Start != FStart) {
     Build(Text, Start);
     return false;
@@ -98,15 +106,26 @@ bool TQuietMap::Update(std::string_view Text, TLexStart Start, int64_t From, int
   }
   // The point resumed from stays (the lexing goes on from it): were it dropped, each edit at
   // the end of a text would resume from a point further back than the last.
-  FPoints.erase(It == FPoints.end() || It->Offset != Point.Offset || Point.Offset == 0 ? It : std::next(It),
-                FPoints.end());
+  const auto Cut = It == FPoints.end() || It->Offset != Point.Offset || Point.Offset == 0 ? It : std::next(It);
+  const size_t KeptPoints = size_t(Cut - FPoints.begin());
+  // (Those let go come back if the lexing stops at the wall.)
+  std::vector<TPoint> Erased;
+  if (Walls) Erased.assign(std::make_move_iterator(Cut), std::make_move_iterator(FPoints.end()));
+  FPoints.erase(Cut, FPoints.end());
   FCursor = 0;
   if (!Tail) {
     FSpans.resize(Point.Spans);
     Lex(Text, Point.Offset, Point.State);
     return false;
   }
+  R.Wall = Walls ? Wall - kWallGuard : INT64_MAX;
   Lex(Text, Point.Offset, Point.State, &R);
+  if (R.Walled) {
+    FPoints.resize(KeptPoints);
+    FPoints.insert(FPoints.end(), std::make_move_iterator(Erased.begin()), std::make_move_iterator(Erased.end()));
+    FWalled = true;
+    return false;
+  }
   return R.Holds;
 }
 
@@ -219,6 +238,10 @@ void TQuietMap::Lex(std::string_view T, int64_t From, TState S, TResync* R) {
     return Nl ? int64_t(static_cast<const char*>(Nl) - T.data()) + 1 : N;
   };
   while (I < N) {
+    if (R && I >= R->Wall) {
+      R->Walled = true;
+      return;
+    }
     if (I >= MeetAt) {
       if (Resynced(I, S, *R)) {
         FLexed = I - From;
@@ -376,6 +399,11 @@ void TQuietMap::Lex(std::string_view T, int64_t From, TState S, TResync* R) {
     } else {
       ++I;
     }
+  }
+  // (Past the wall without meeting a point: what was read there is not the text.)
+  if (R && R->Wall != INT64_MAX) {
+    R->Walled = true;
+    return;
   }
   // A stretch still open runs to the end of the text.
   if (S.Inside != iNone) Close(N);

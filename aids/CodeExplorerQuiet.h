@@ -39,7 +39,12 @@ class TQuietMap {
   // that end after TailFrom are the last text's that ended after TailFrom - Moved, moved
   // (one open across TailFrom counted from there), so that what was found in those lines
   // reads there as it did.
-  bool Update(std::string_view Text, TLexStart Start, int64_t From, int64_t TailFrom = INT64_MAX, int64_t Moved = 0);
+  // Wall: Text is held only up to here (a copy that left its end out): an update that would
+  // read past it before it meets such a point stops, the map left as it was
+  // (StoppedAtWall), to be asked again with more of the text held.
+  bool Update(std::string_view Text, TLexStart Start, int64_t From, int64_t TailFrom = INT64_MAX, int64_t Moved = 0,
+              int64_t Wall = INT64_MAX);
+  bool StoppedAtWall() const { return FWalled; }
   // Where such an update begins to read (it reads the byte before too).
   int64_t ResumeAt(TLexStart Start, int64_t From) const;
   void Clear();
@@ -89,7 +94,12 @@ class TQuietMap {
     std::vector<TSpan> Fresh;
     size_t Next = 0;  // the next point to meet
     bool Holds = false;
+    // The lexing stops this close to the wall (a decision reads a few bytes ahead; one that
+    // reads further moves past what it read).
+    int64_t Wall = INT64_MAX;
+    bool Walled = false;
   };
+  static constexpr int64_t kWallGuard = 64;
   void Lex(std::string_view Text, int64_t From, TState State, TResync* Resync = nullptr);
   // Whether the fresh stretches that end after R.CutAt are the last ones from R.WasFrom up to
   // Upto, moved.
@@ -104,6 +114,7 @@ class TQuietMap {
   std::vector<TPoint> FPoints;
   mutable size_t FCursor = 0;
   int64_t FLexed = 0;
+  bool FWalled = false;
 };
 
 }  // namespace klv::aids

@@ -82,7 +82,7 @@ TEST(CodeExplorerQuiet, AnUpdateTakesOverTheStretchesOfTheTextAnEditOnlyMoved) {
       {"the PHP block closed in the middle", 0.5, "?>", 0, 0},
   };
   // (The table's edits both keep and break the stretches after them.)
-  int Held = 0, Broke = 0;
+  int Held = 0, Broke = 0, Stopped = 0, MetBefore = 0;
   for (const TPage& Page : Pages())
     for (const TEdit& E : Edits) {
       const std::string Row = std::string(Page.Name) + ": " + E.Name;
@@ -107,6 +107,26 @@ TEST(CodeExplorerQuiet, AnUpdateTakesOverTheStretchesOfTheTextAnEditOnlyMoved) {
         EXPECT_LE(Map.LastLexed(), E.ReadsAtMost) << Row << ": the rest taken over";
       else if (Page.Start == TLexStart::Php)
         EXPECT_GT(Map.LastLexed(), int64_t(New.size() - At)) << Row << ": read to the end";
+      // Held only up to a wall (the rest written over with what opens comments and strings):
+      // the update meets a state it had before the wall and reads nothing past it, or it
+      // stops there, the map as it was, and goes on when asked again with the text whole.
+      for (const int64_t Wall : {TailFrom + 256, TailFrom + (64 << 10)}) {
+        if (Wall >= int64_t(New.size())) continue;
+        std::string Cut = New;
+        for (size_t I = size_t(Wall); I < Cut.size(); ++I) Cut[I] = "/* \" ' <<<X\r\n"[I % 14];
+        TQuietMap Walled;
+        Walled.Build(Old, Page.Start);
+        const bool WalledHolds = Walled.Update(Cut, Page.Start, int64_t(At), TailFrom, Moved, Wall);
+        const std::string WallRow = Row + ", held up to " + std::to_string(Wall - TailFrom) + " past the edit";
+        ++(Walled.StoppedAtWall() ? Stopped : MetBefore);
+        if (Walled.StoppedAtWall()) {
+          EXPECT_EQ(Spans(Walled), Spans(OldWhole)) << WallRow;
+          EXPECT_EQ(Walled.Update(New, Page.Start, int64_t(At), TailFrom, Moved), Holds) << WallRow;
+        } else {
+          EXPECT_EQ(WalledHolds, Holds) << WallRow;
+        }
+        EXPECT_EQ(Spans(Walled), Spans(Whole)) << WallRow;
+      }
       // The points taken over serve the next update too.
       std::string Again = New;
       const size_t Later = Again.find("\r\n", Again.size() * 3 / 4) + 2;
@@ -117,6 +137,8 @@ TEST(CodeExplorerQuiet, AnUpdateTakesOverTheStretchesOfTheTextAnEditOnlyMoved) {
     }
   EXPECT_GT(Held, 0);
   EXPECT_GT(Broke, 0);
+  EXPECT_GT(Stopped, 0);
+  EXPECT_GT(MetBefore, 0);
 }
 
 // Typed at the end again and again, each update reads from the last point before the edit:

@@ -399,6 +399,7 @@ void TScanBuffer::Clear() {
   FPages = TTextPages();
   FText = {};
   FBase = 0;
+  FHeld = 0;
   std::vector<uint32_t>().swap(FStarts);
   FBodyEnd = 0;
   FGivenCrLf = false;
@@ -469,6 +470,7 @@ void TScanBuffer::SetText(std::string_view Text) {
   }
   if (!FinalBreak) FBodyEnd = FOwn.size();
   FText = FOwn;
+  FHeld = int64_t(FText.size());
   FGivenCrLf = Count.OnlyCrLf;
 }
 
@@ -483,6 +485,7 @@ void TScanBuffer::SetText(std::string&& Text) {
   }
   FOwn = std::move(Text);
   FText = FOwn;
+  FHeld = int64_t(FText.size());
   FBodyEnd = BodyEnd(FText);
   FGivenCrLf = true;
 }
@@ -514,8 +517,9 @@ size_t TScanBuffer::BodyEnd(std::string_view Text) {
 }
 
 bool TScanBuffer::SetText(TTextPages&& Text, int64_t Base, std::vector<uint32_t>&& Starts, size_t TailLines,
-                          int64_t Moved) {
+                          int64_t Moved, int64_t Held, bool FinalBreak) {
   Base = std::clamp<int64_t>(Base, 0, int64_t(Text.size()));
+  Held = std::clamp<int64_t>(Held, Base, int64_t(Text.size()));
   const std::string_view View = Text.view();
   // (A break across Base is the last text's, which held CR LF breaks only.)
   const size_t Checked = size_t(Base) + (Base > 0 && Base < int64_t(View.size()) && View[size_t(Base)] == '\n' ? 1 : 0);
@@ -534,6 +538,11 @@ bool TScanBuffer::SetText(TTextPages&& Text, int64_t Base, std::vector<uint32_t>
       Tail = FStarts.size() - TailLines + 1;
       TailStart = At;
     }
+  }
+  // The starts of the lines not held are the last ones moved, or none.
+  if (Held < int64_t(View.size()) && (Tail == FStarts.size() || Held < TailStart)) {
+    Starts = std::move(FStarts);
+    return false;
   }
   bool Found;
   if (Tail == FStarts.size()) {
@@ -563,7 +572,8 @@ bool TScanBuffer::SetText(TTextPages&& Text, int64_t Base, std::vector<uint32_t>
   FPages = std::move(Text);
   FText = FPages.view();
   FBase = Base;
-  FBodyEnd = BodyEnd(FText);
+  FHeld = Held;
+  FBodyEnd = Held == int64_t(FText.size()) ? BodyEnd(FText) : FText.size() - (FinalBreak ? 2 : 0);
   FGivenCrLf = true;
   return true;
 }
@@ -626,6 +636,11 @@ size_t TScanBuffer::LineOf(int64_t P) const {
 int64_t TScanBuffer::LineStartOf(int64_t P) const {
   auto It = std::upper_bound(FStarts.begin(), FStarts.end(), P, [](int64_t Q, uint32_t S) { return Q < int64_t(S); });
   return It == FStarts.begin() ? 0 : int64_t(*(It - 1));
+}
+
+int64_t TScanBuffer::LineEndOf(int64_t P) const {
+  auto It = std::upper_bound(FStarts.begin(), FStarts.end(), P, [](int64_t Q, uint32_t S) { return Q < int64_t(S); });
+  return It == FStarts.end() ? int64_t(FText.size()) : int64_t(*It);
 }
 
 void TScanBuffer::ForEachMatch(TKlvEditSearch& Engine, const std::string& Word, bool WholeWord,
@@ -885,6 +900,9 @@ void TCodeExplorerScanner::Pass(const std::string& Word, int64_t From, int64_t T
   // A class pass walks only the lines of the class body: matches outside it are ignored
   // anyway, and walking the whole text once per class made big files quadratic.
   const bool InClass = !FCurrentClass.empty();
+  // The lines it walks are held whole (a match read past them asks for more itself).
+  const int64_t Last = InClass ? int64_t(FClassEnd) : To;
+  if (!NeedTo(Last >= int64_t(FBuffer.Text().size()) ? Last : FBuffer.LineEndOf(std::max<int64_t>(Last, 0)))) return;
   FBuffer.ForEachMatch(
       *FEngine, Word, Word != "$",
       [&](int32_t Line, int32_t Column, int32_t P) {
@@ -1007,6 +1025,11 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
       }
     }
   }
+  // What it read reached past the text held: it reads again with that text held too.
+  if (Extent > FBuffer.Held() && FBuffer.Held() < int64_t(Text.size())) {
+    if (NeedTo(Extent == kToTheEnd ? int64_t(Text.size()) : Extent)) CollectMatch(Word, Line, Column, P);
+    return;
+  }
   if (FCollecting) {
     // The document's own findings are kept with what they read, for the next scan; their
     // entries go to the findings in the passes' order.
@@ -1062,7 +1085,13 @@ int64_t TCodeExplorerScanner::MatchingBrace(int64_t Open) {
   // to the end only for one never closed.
   constexpr int64_t kStep = 64 * 1024;
   const auto Walk = [&] {
-    const int64_t To = std::min<int64_t>(FBraces.Reached + kStep, int64_t(Text.size()));
+    // The text held first; then more of it asked for. (A scan that could not get it finds
+    // nothing more: what it walks is moot.)
+    int64_t To = std::min<int64_t>(FBraces.Reached + kStep, int64_t(Text.size()));
+    if (FBuffer.Held() > FBraces.Reached)
+      To = std::min(To, FBuffer.Held());
+    else
+      NeedTo(To);
     ForEachBrace(Text, size_t(FBraces.Reached), size_t(To), [&](size_t I, bool Opens) {
       if (Opens) {
         FBraces.Stack.push_back(uint32_t(FBraces.Opens.size()));
@@ -1220,7 +1249,8 @@ std::string TCodeExplorerScanner::MemoryNote() const {
          " hashes_mb=" + Mb(FTableHashes.capacity() * sizeof(uint32_t) + FLookup.Bytes()) + " passes_mb=" + Mb(Passes) +
          " members_mb=" + Mb(Members) + " quiet_spans_mb=" + Mb(FQuiet.Spans().capacity() * sizeof(TQuietMap::TSpan)) +
          " index_mb=" + Mb(FIndex.size() * 64) + " lines_mb=" + Mb(FDocumentLines.capacity() * sizeof(uint32_t)) +
-         " line_hashes_mb=" + Mb((FKept.LineHashes.capacity() + 2 * FKept.Hashes.capacity()) * sizeof(uint32_t)) +
+         " line_hashes_mb=" +
+         Mb(FKept.LineHashes.capacity() * sizeof(uint32_t) + FKept.Blocks.capacity() * sizeof(TBlock)) +
          " scopes_mb=" + Mb(Scopes);
 }
 
@@ -1272,7 +1302,7 @@ void TCodeExplorerScanner::ScanTaken(std::string&& Text, const std::string& Key,
 }
 
 void TCodeExplorerScanner::ScanTaken(TTextPages&& Text, const std::string& Key, const std::atomic<bool>* Restart,
-                                     int64_t Dropped, int32_t SameAtEnd) {
+                                     int64_t Dropped, int32_t SameAtEnd, int64_t Held) {
   FRefilled = 0;
   // What was let go is the last text's, read by its line starts; so for the lines the same
   // at the end, when its breaks were all CR LF.
@@ -1283,8 +1313,21 @@ void TCodeExplorerScanner::ScanTaken(TTextPages&& Text, const std::string& Key, 
   if (!FLastGivenCrLf) SameAtEnd = -1;
   FKnownSameAtEnd = SameAtEnd;
   const size_t TailLines = SameAtEnd > 1 ? size_t(SameAtEnd) : 0;
-  if (!FBuffer.SetText(std::move(Text), Dropped, std::move(FDocumentLines), TailLines,
-                       int64_t(Text.size()) - FKept.Size)) {
+  const int64_t Size = int64_t(Text.size());
+  Held = std::clamp<int64_t>(Held, Dropped, Size);
+  bool Taken = FBuffer.SetText(std::move(Text), Dropped, std::move(FDocumentLines), TailLines, Size - FKept.Size, Held,
+                               FKept.EndsWithBreak);
+  if (!Taken && Held < Size) {
+    // The end left out is not the last text's end, moved: the whole text is asked for.
+    FKnownSameAtEnd = -1;
+    if (FillText && FillText(0, 0, Size, Text.data()))
+      FRefilled += Size - Held + Dropped;
+    else
+      FStale = true;
+    Dropped = 0;
+    Taken = FBuffer.SetText(std::move(Text), 0, {});
+  }
+  if (!Taken) {
     FKnownSameAtEnd = -1;
     // Breaks other than CR LF: the text is held whole, as the copying SetText holds it.
     if (Dropped > 0) {
@@ -1316,6 +1359,25 @@ bool TCodeExplorerScanner::Need(int64_t From) {
   return true;
 }
 
+bool TCodeExplorerScanner::NeedTo(int64_t To) {
+  const int64_t Held = FBuffer.Held(), Size = int64_t(FBuffer.Text().size());
+  To = std::min(To, Size);
+  if (To <= Held) return true;
+  if (FAbandoned) return false;
+  // From the start of the line that holds the first byte not held, and a stretch more than
+  // asked for (what asks reads on, a little at a time).
+  const int64_t Until = std::min(Size, std::max(To, Held + FFillStretch));
+  const size_t Line = FBuffer.LineOf(Held);
+  const int64_t Start = FBuffer.StartOf(Line);
+  if (!FillText || !FillText(int32_t(Line), Start, Until, FBuffer.Pages())) {
+    FAbandoned = true;
+    return false;
+  }
+  FRefilled += Until - Held;
+  FBuffer.Raise(Until);
+  return true;
+}
+
 namespace {
 
 // The pass of the word "class" among the passes ("$" first, then kWordPasses).
@@ -1331,13 +1393,6 @@ constexpr int64_t kNearChange = 256;
 TCodeExplPlace MovedBy(TCodeExplPlace P, int64_t By) {
   P.Offset = uint32_t(int64_t(P.Offset) + By);
   return P;
-}
-
-// Hashes the blocks of Text from the first one H lacks on.
-void BlockHashes(std::string_view Text, std::vector<uint64_t>& H) {
-  H.reserve(Text.size() / kBlock + 1);
-  for (size_t I = H.size() * kBlock; I < Text.size(); I += kBlock)
-    H.push_back(klv::classlib::TextHash(Text.substr(I, std::min(kBlock, Text.size() - I))));
 }
 
 // A hash of the findings, in their order, from their entries' hashes and their places:
@@ -1407,13 +1462,31 @@ void TCodeExplorerScanner::KeepLineHashes(bool SameDocument, bool Same, int64_t 
   for (size_t L = Kept; L < Count - SameLines; ++L) Lines[L] = FBuffer.LineHash(L);
 }
 
-int64_t TCodeExplorerScanner::FirstChange(std::string_view Text) const {
-  const size_t Count = std::min(FKept.Hashes.size(), (Text.size() + kBlock - 1) / kBlock);
-  // (The blocks of a copy let go were found the same as they were copied.)
-  for (size_t K = size_t(FBuffer.Base()) / kBlock; K < Count; ++K) {
-    const size_t At = K * kBlock;
-    const size_t Old = std::min(kBlock, size_t(FKept.Size) - At), New = std::min(kBlock, Text.size() - At);
-    if (Old != New || klv::classlib::TextHash(Text.substr(At, New)) != FKept.Hashes[K]) return int64_t(At);
+int64_t TCodeExplorerScanner::BlockEnd(size_t K) const {
+  return K + 1 < FKept.Blocks.size() ? int64_t(FKept.Blocks[K + 1].At) : FKept.Size;
+}
+
+size_t TCodeExplorerScanner::BlockFrom(int64_t At) const {
+  return size_t(std::partition_point(FKept.Blocks.begin(), FKept.Blocks.end(),
+                                     [At](const TBlock& B) { return int64_t(B.At) < At; }) -
+                FKept.Blocks.begin());
+}
+
+int64_t TCodeExplorerScanner::FirstChange(std::string_view Text) {
+  // (The blocks of a copy let go were found the same as they were copied: Base begins one.)
+  // The lines told the same at the end, where this text leaves its end out, are not read:
+  // with the text's size unchanged, blocks the same up to them mean the text is.
+  const int64_t Count = FBuffer.LineCount(), Known = std::max(FKnownSameAtEnd, 0);
+  const int64_t KnownFrom =
+      Known > 0 && Known <= Count ? FBuffer.StartOf(size_t(Count - Known)) - (Count > Known ? 2 : 0) : INT64_MAX;
+  for (size_t K = BlockFrom(FBuffer.Base()); K < FKept.Blocks.size(); ++K) {
+    const int64_t At = FKept.Blocks[K].At, End = BlockEnd(K);
+    if (End > int64_t(Text.size())) return At;
+    if (End > FBuffer.Held()) {
+      if (At >= KnownFrom && int64_t(Text.size()) == FKept.Size) break;
+      if (!NeedTo(End)) return At;
+    }
+    if (klv::classlib::TextHash(Text.substr(size_t(At), size_t(End - At))) != FKept.Blocks[K].Hash) return At;
   }
   return int64_t(std::min<size_t>(size_t(FKept.Size), Text.size()));
 }
@@ -1437,32 +1510,39 @@ void TCodeExplorerScanner::BeginCopy(const std::string& Key, int64_t Size) {
 int64_t TCodeExplorerScanner::CopyAdvanced(std::string_view Copied) {
   if (!FWatch.Active || FWatch.Differs) return FWatch.Dropped;
   // The blocks copied whole, against those kept (as FirstChange compares them).
-  const int64_t Common = std::min(FKept.Size, FWatch.Size);
-  while (FWatch.Blocks < FKept.Hashes.size()) {
-    const size_t At = FWatch.Blocks * kBlock;
-    const size_t Old = std::min(kBlock, size_t(FKept.Size) - At), New = std::min(kBlock, size_t(FWatch.Size) - At);
-    if (At + New > Copied.size()) break;
-    if (Old != New || klv::classlib::TextHash(Copied.substr(At, New)) != FKept.Hashes[FWatch.Blocks]) {
+  while (FWatch.Blocks < FKept.Blocks.size()) {
+    const int64_t At = FKept.Blocks[FWatch.Blocks].At, End = BlockEnd(FWatch.Blocks);
+    if (End > FWatch.Size) {
+      FWatch.Differs = true;
+      break;
+    }
+    if (End > int64_t(Copied.size())) break;
+    if (klv::classlib::TextHash(Copied.substr(size_t(At), size_t(End - At))) != FKept.Blocks[FWatch.Blocks].Hash) {
       FWatch.Differs = true;
       break;
     }
     ++FWatch.Blocks;
   }
-  // The text is the last one up to here at least: the scan finds its first change there or
-  // further on, and so reads from where it would for a change here or further on.
-  const int64_t Same = std::min<int64_t>(int64_t(FWatch.Blocks * kBlock), Common);
-  const int64_t Reads = std::min(ReadsFrom(Same), Same - 2);
-  FWatch.Dropped = std::max(FWatch.Dropped, Reads / int64_t(kBlock) * int64_t(kBlock));
-  return FWatch.Dropped;
+  return WatchSameUpTo();
 }
 
 int64_t TCodeExplorerScanner::CopySameUpTo(int64_t Same) {
   if (!FWatch.Active || FWatch.Differs) return FWatch.Dropped;
+  Same = std::clamp<int64_t>(Same, 0, std::min(FKept.Size, FWatch.Size));
+  // The blocks that end by then.
+  size_t Blocks = BlockFrom(Same + 1);
+  if (Blocks > 0 && BlockEnd(Blocks - 1) > Same) --Blocks;
+  FWatch.Blocks = std::max(FWatch.Blocks, Blocks);
+  return WatchSameUpTo();
+}
+
+int64_t TCodeExplorerScanner::WatchSameUpTo() {
+  // The text is the last one up to here at least: the scan finds its first change there or
+  // further on, and so reads from where it would for a change here or further on.
   const int64_t Common = std::min(FKept.Size, FWatch.Size);
-  Same = std::clamp<int64_t>(Same, 0, Common);
-  FWatch.Blocks = std::max(FWatch.Blocks, std::min(size_t(Same) / kBlock, FKept.Hashes.size()));
-  const int64_t SameBlocks = std::min<int64_t>(int64_t(FWatch.Blocks * kBlock), Common);
-  const int64_t Reads = std::min(ReadsFrom(SameBlocks), SameBlocks - 2);
+  const int64_t Same =
+      std::min<int64_t>(FWatch.Blocks < FKept.Blocks.size() ? FKept.Blocks[FWatch.Blocks].At : FKept.Size, Common);
+  const int64_t Reads = std::min(ReadsFrom(Same), Same - 2);
   FWatch.Dropped = std::max(FWatch.Dropped, Reads / int64_t(kBlock) * int64_t(kBlock));
   return FWatch.Dropped;
 }
@@ -1542,39 +1622,62 @@ const TCodeExplorerScanner::TBodyless* TCodeExplorerScanner::BodylessAt(int32_t 
 bool TCodeExplorerScanner::BodylessMayStay(const TFound& F, int64_t Changed) const {
   if (F.Extent != uint32_t(INT32_MAX) || int64_t(F.P) + kNearChange > Changed) return false;
   const TBodyless* B = BodylessAt(F.P);
-  return B && int64_t(B->Until) <= Changed && (B->Depth == 0 || B->Until % kBlock == 0);
+  if (!B || int64_t(B->Until) > Changed) return false;
+  if (B->Depth == 0) return true;
+  const size_t K = BlockFrom(B->Until);
+  return K < FKept.Blocks.size() && FKept.Blocks[K].At == B->Until;
 }
 
 bool TCodeExplorerScanner::BodylessStill(const TFound& F, int64_t Changed) const {
   if (!BodylessMayStay(F, Changed)) return false;
   const TBodyless* B = BodylessAt(F.P);
   if (B->Depth == 0) return true;
-  const size_t Block = B->Until / kBlock;
+  const size_t Block = BlockFrom(B->Until);
   return Block < FBraceSuffix.size() && FBraceSuffix[Block] < B->Depth;
 }
 
-void TCodeExplorerScanner::KeepBraces(bool SameDocument, bool Same, int64_t Changed) {
-  std::vector<TBraceBlock>& Blocks = FKept.Braces;
+void TCodeExplorerScanner::KeepBlocks(bool SameDocument, bool Same, int64_t Changed, int64_t TailWas, int64_t Moved) {
+  std::vector<TBlock>& Blocks = FKept.Blocks;
   const std::string_view Text = FBuffer.Text();
-  if (!SameDocument)
+  // The blocks from ReadFrom to ReadTo are made anew, from their text.
+  size_t ReadFrom = 0, ReadTo = 0;
+  if (!SameDocument) {
     Blocks.clear();
-  else if (!Same)
-    Blocks.resize(std::min(Blocks.size(), size_t(Changed) / kBlock));
-  const size_t Count = (Text.size() + kBlock - 1) / kBlock;
-  if (Blocks.size() < Count) {
-    if (!Need(int64_t(Blocks.size() * kBlock))) return;
-    Blocks.reserve(Count);
-    for (size_t At = Blocks.size() * kBlock; At < Text.size(); At += kBlock) {
-      TBraceBlock B;
-      const size_t End = std::min(At + kBlock, Text.size());
-      ForEachBrace(Text, At, End, [&B](size_t, bool Opens) {
-        if (Opens)
-          ++B.Net;
-        else if (-(--B.Net) > B.Deficit)
-          B.Deficit = -B.Net;
-      });
-      Blocks.push_back(B);
-    }
+    if (!NeedTo(int64_t(Text.size())) || !Need(0)) return;
+    Blocks.reserve(Text.size() / kBlock + 1);
+    for (size_t At = 0; At < Text.size(); At += kBlock) Blocks.push_back({uint32_t(At)});
+    ReadTo = Blocks.size();
+  } else if (!Same) {
+    // Those that end by the change stay, but a short last one (text typed at the end grows
+    // it rather than follow it).
+    size_t Kept = BlockFrom(Changed + 1);
+    if (Kept > 0 && BlockEnd(Kept - 1) > Changed) --Kept;
+    if (Kept > 0 && Kept == Blocks.size() && BlockEnd(Kept - 1) - int64_t(Blocks[Kept - 1].At) < int64_t(kBlock))
+      --Kept;
+    const int64_t KeptEnd = Kept == 0 ? 0 : BlockEnd(Kept - 1);
+    // Those that begin in the end left alone move, after the ones read anew.
+    size_t Tail = TailWas >= 0 ? std::max(BlockFrom(TailWas), Kept) : Blocks.size();
+    if (Tail < Blocks.size() && int64_t(Blocks[Tail].At) + Moved < KeptEnd) Tail = Blocks.size();
+    const int64_t TailAt = Tail < Blocks.size() ? int64_t(Blocks[Tail].At) + Moved : int64_t(Text.size());
+    std::vector<TBlock> Moving(Blocks.begin() + std::ptrdiff_t(Tail), Blocks.end());
+    for (TBlock& B : Moving) B.At = uint32_t(int64_t(B.At) + Moved);
+    Blocks.resize(Kept);
+    if (!NeedTo(TailAt) || !Need(KeptEnd)) return;
+    for (int64_t At = KeptEnd; At < TailAt; At += int64_t(kBlock)) Blocks.push_back({uint32_t(At)});
+    ReadFrom = Kept;
+    ReadTo = Blocks.size();
+    Blocks.insert(Blocks.end(), Moving.begin(), Moving.end());
+  }
+  for (size_t K = ReadFrom; K < ReadTo; ++K) {
+    TBlock& B = Blocks[K];
+    const size_t End = K + 1 < Blocks.size() ? size_t(Blocks[K + 1].At) : Text.size();
+    ForEachBrace(Text, B.At, End, [&B](size_t, bool Opens) {
+      if (Opens)
+        ++B.Net;
+      else if (-(--B.Net) > B.Deficit)
+        B.Deficit = -B.Net;
+    });
+    B.Hash = klv::classlib::TextHash(Text.substr(B.At, End - B.At));
   }
   // From the last block back: the most closed beyond opened from each block's start on.
   FBraceSuffix.assign(Blocks.size() + 1, 0);
@@ -1595,12 +1698,25 @@ void TCodeExplorerScanner::KeepBodyless(const TFoundList& Classes, int64_t From,
   constexpr int64_t kWord = 5;  // "class"
   // A class still never closed: the braces it opened that are open at the end of its block.
   const auto OpenAtBlockEnd = [&](int64_t Open, TBodyless& B) {
-    const size_t End = std::min((size_t(Open) / kBlock + 1) * kBlock, Text.size());
+    const size_t K = BlockFrom(Open + 1);
+    const size_t End = K < FKept.Blocks.size() ? size_t(FKept.Blocks[K].At) : Text.size();
+    if (!NeedTo(int64_t(End))) return;
     for (size_t I = size_t(Open); I < End; ++I) B.Depth += Text[I] == '{' ? 1 : Text[I] == '}' ? -1 : 0;
     B.Until = uint32_t(End);
   };
   for (const TFound F : Classes.RunFrom(From)) {
     if (F.P < From || F.Extent != uint32_t(INT32_MAX) || !F.Yields || F.P < FBuffer.Base()) continue;
+    // Those of the lines the same at the end as they were, moved, with the blocks there.
+    const auto There =
+        F.P >= TailFrom ? std::lower_bound(Tail.begin(), Tail.end(), uint32_t(F.P - Moved), Below) : Tail.end();
+    if (F.P >= TailFrom) {
+      // (None there: none here, the text after it read as it did.)
+      if (There != Tail.end() && There->P == uint32_t(F.P - Moved))
+        Kept.push_back({uint32_t(F.P), uint32_t(There->Until + Moved), There->Depth});
+      continue;
+    }
+    // (A class read anew that no brace closes read the text to its end.)
+    if (!NeedTo(int64_t(Text.size()))) return;
     const std::string_view Rest = Text.substr(size_t(F.P + kWord));
     const size_t O = Rest.find('{');
     if (O == std::string_view::npos) continue;
@@ -1608,14 +1724,7 @@ void TCodeExplorerScanner::KeepBodyless(const TFoundList& Classes, int64_t From,
     if (Head.find('}') != std::string_view::npos) continue;
     const int64_t Open = F.P + kWord + int64_t(O);
     TBodyless B{uint32_t(F.P), uint32_t(Open + 1), 0};
-    const auto There =
-        F.P >= TailFrom ? std::lower_bound(Tail.begin(), Tail.end(), uint32_t(F.P - Moved), Below) : Tail.end();
-    if (There != Tail.end() && There->P == uint32_t(F.P - Moved)) {
-      if (There->Depth == 0)
-        B.Until = uint32_t(There->Until + Moved);
-      else
-        OpenAtBlockEnd(Open, B);
-    } else if (HeadAllowsBody(Head)) {
+    if (HeadAllowsBody(Head)) {
       const int64_t Close = MatchingBrace(Open);
       if (Close >= 0)
         B.Until = uint32_t(Close + 1);  // an empty body
@@ -1676,13 +1785,24 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   bool QuietHolds = false;
   if (!Same && (!SameDocument || Need(FQuiet.ResumeAt(Lang, Changed) - 8))) {
     // (The stretches from the lines the same at the end on are taken over, moved, once the
-    // lexer meets the state it had there.)
-    if (SameDocument)
-      QuietHolds = FQuiet.Update(Text, Lang, Changed, TailFrom, Moved);
-    else
+    // lexer meets the state it had there: of a copy that left its end out, it reads up to
+    // what is held, and all of it when it meets none there.)
+    if (TailFrom == INT64_MAX) NeedTo(TextSize);
+    if (SameDocument) {
+      const int64_t Wall = FBuffer.Held() < TextSize ? FBuffer.Held() : INT64_MAX;
+      QuietHolds = FQuiet.Update(Text, Lang, Changed, TailFrom, Moved, Wall);
+      // (More of it asked for each time it stops: a lexer that never meets a state it had
+      // reads to the end.)
+      for (int64_t More = FFillStretch; FQuiet.StoppedAtWall(); More *= 2) {
+        if (!NeedTo(FBuffer.Held() + More)) break;
+        QuietHolds =
+            FQuiet.Update(Text, Lang, Changed, TailFrom, Moved, FBuffer.Held() < TextSize ? FBuffer.Held() : INT64_MAX);
+      }
+    } else {
       FQuiet.Build(Text, Lang);
+    }
   }
-  KeepBraces(SameDocument, Same, Changed);
+  KeepBlocks(SameDocument, Same, Changed, TailWas == INT64_MAX ? -1 : TailWas, Moved);
   if (!QuietHolds) TailFrom = TailWas = INT64_MAX;
   // (A change in the first block keeps nothing before it, but still takes the end over.)
   const bool Takes = TailFrom != INT64_MAX;
@@ -1776,14 +1896,7 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
   LinksTo = FWrite;
   // What the next scan tells its changes by, hashed before the classes' bodies are read:
   // those go through the text in order, and a copy in pages lets go of it behind them.
-  if (!FAbandoned) {
-    // The blocks before the first change hash as they did.
-    const size_t Whole = Same ? FKept.Hashes.size() : size_t(Changed) / kBlock;
-    FKept.Hashes.resize(std::min(Whole, FKept.Hashes.size()));
-    Need(int64_t(FKept.Hashes.size() * kBlock));
-    BlockHashes(Text, FKept.Hashes);
-    KeepLineHashes(SameDocument, Same, Changed, SameLines);
-  }
+  if (!FAbandoned) KeepLineHashes(SameDocument, Same, Changed, SameLines);
   // Class bodies, for the classes found (the passes add members, not classes): a class
   // whose body and members read nothing changed keeps its members; the members of two
   // classes of one name are found anew and told apart.
@@ -2281,6 +2394,7 @@ bool TCodeExplorerThread::TakeActiveDocument() {
       FDocumentKey = FCopy.Key;
       FCopiedStamp = FCopy.Stamp;
       FCopiedSize = FCopy.Size;
+      FCopiedHeld = std::min(FCopy.Until, FCopy.Size);
       FCopy = TTextCopy();
       if (Trace) std::fprintf(stderr, "explorer copy_steps=%d copy_step_max_ms=%.1f\n", Steps, FCopyStepMaxMs);
       return true;
@@ -2298,7 +2412,7 @@ bool TCodeExplorerThread::TakeActiveDocument() {
     // The next part's pages are touched here, so that the window thread only copies into
     // memory already given.
     const size_t TouchAt = FCopyJump > 0 ? size_t(FCopyJump) : size_t(FCopy.At);
-    FCopy.Text.Touch(TouchAt, TouchAt + FCopyStepBytes + 2);
+    FCopy.Text.Touch(TouchAt, size_t(std::min<int64_t>(int64_t(TouchAt + FCopyStepBytes + 2), FCopy.Until)));
     Synchronize(TThreadMethod(this, &TCodeExplorerThread::TakeStep));
     ++Steps;
     // What the scan will not read (the text before an edit, as the last scan read it) is
@@ -2366,13 +2480,17 @@ void TCodeExplorerThread::TakeStep() {
   FCopyStep = CopyTextStep(Lines, Key, FCopy, FCopyStepBytes);
   // A copy begun: from where the document changed since the text the scanner keeps.
   FCopySame = 0;
-  if (FCopyStep == TCopyStep::Begun) FCopyTail = -1;
+  if (FCopyStep == TCopyStep::Begun) {
+    FCopyTail = -1;
+    FCopy.Until = INT64_MAX;
+  }
   if (FCopyStep == TCopyStep::Begun && Lines && FKeptStamp != 0 && FCopyChangedOnly && !FWholeScans) {
     FCopySame = Lines->GetCharIndexOfLine(Lines->FirstLineChangedSince(FKeptStamp));
     // And the lines the same at the end: the scanner's lines but for an empty last one,
     // which the copy ends with a break instead.
     const int32_t Count = Lines->GetCount(), Tail = Lines->LinesSameAtEndSince(FKeptStamp);
     FCopyTail = Tail > 0 && Lines->GetLineView(Count - 1).empty() ? Tail - 1 : Tail;
+    if (FCopyTail > 1) FCopy.Until = Lines->GetCharIndexOfLine(Count - Tail + 1) + kCodeExplorerTailMargin;
   }
   FCopyStepMaxMs = std::max(FCopyStepMaxMs,
                             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
@@ -2446,7 +2564,7 @@ void TCodeExplorerThread::Execute() {
             FSpare->MakePrints(FScanner.Entries())))
         FSpare.reset();
       FKeptStamp = 0;
-      FScanner.ScanTaken(std::move(FText), FDocumentKey, &FRestart, FDropped, FCopyTail);
+      FScanner.ScanTaken(std::move(FText), FDocumentKey, &FRestart, FDropped, FCopyTail, FCopiedHeld);
       // The text the scanner keeps now, when the scan ran to its end.
       if (!FScanner.Abandoned() && !FRestart && !FWholeScans) FKeptStamp = FCopiedStamp;
       FLastLetGo = Dropped;

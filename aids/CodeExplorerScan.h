@@ -32,14 +32,20 @@
 // all, and is stale if the document changed since. After an edit the line list tells the
 // first line changed since the text was last scanned (FirstLineChangedSince, a ring of its
 // last 64 changes), and the copy begins at the line of what the rescan will read from
-// there: the text before it is never copied.
+// there: the text before it is never copied. It also tells the lines the change left alone
+// at the end (LinesSameAtEndSince): the copy ends kCodeExplorerTailMargin bytes after the
+// second of them, the rest of the pages never touched. What the rescan reads past that end
+// (its lexer until it meets a state it had, a match or a class body that reads on) it asks
+// for (NeedTo); what it knows of those lines without their text (the blocks' hashes and
+// braces, the lines' hashes and starts, the classes without a body) is the last scan's,
+// moved.
 //
 // The rescan reuses the last scan's findings before the first changed block, and takes
 // over those (with the classes' members) in the lines that are the same at the end, moved,
 // when the text there lexes as it did. A class with no body (its "{" never closed) reads to
 // the end of the text, yet keeps its finding before the change while the braces after it
-// still close none: the scanner keeps, for each 4 KB block, its braces' balance and the
-// most it closes beyond what it opens (TBraceBlock), and for each such class how many of its
+// still close none: the scanner keeps, for each block of about 4 KB, its braces' balance
+// and the most it closes beyond what it opens (TBlock), and for each such class how many of its
 // braces are open at its block's end (TBodyless). Each finding keeps how far it read, in a
 // packed list of its pass (CodeExplorerMatches.h), and each class how many entries its
 // members yield and how far the furthest reads.
@@ -166,8 +172,12 @@ class TScanBuffer {
   // TailLines: the last text's last lines, known to end this one too, Moved bytes further
   // (the last text's breaks were all CR LF): their starts are the last ones moved, not
   // looked for.
-  bool SetText(TTextPages&& Text, int64_t Base, std::vector<uint32_t>&& Starts, size_t TailLines = 0,
-               int64_t Moved = 0);
+  // Held: the bytes from here on are not held either (they read as zeros), but for a copy
+  // whose lines at the end TailLines tells: a copy held so is refused otherwise (false,
+  // Text not taken), as is one whose held bytes end before the second of those lines.
+  // (FinalBreak: whether a line break ends such a copy, as it ended the last text.)
+  bool SetText(TTextPages&& Text, int64_t Base, std::vector<uint32_t>&& Starts, size_t TailLines = 0, int64_t Moved = 0,
+               int64_t Held = INT64_MAX, bool FinalBreak = false);
   void Clear();
   bool IsEmpty() const { return FStarts.empty(); }
   // The text with CR LF between lines (what the edit control's whole text reads).
@@ -177,6 +187,10 @@ class TScanBuffer {
   int64_t Base() const { return FBase; }
   char* Pages() { return FPages.data(); }
   void Lower(int64_t From) { FBase = std::min(FBase, From); }
+  // Where the bytes held end (the text's size but for a copy that left its end out), and
+  // Raise: they were written up to To.
+  int64_t Held() const { return FHeld; }
+  void Raise(int64_t To) { FHeld = std::max(FHeld, std::min<int64_t>(To, int64_t(FText.size()))); }
   // A copy in pages gives back the whole pages before To (the text read after that is
   // read from From on, asking for what is not held), once they are kLetGoStretch bytes or
   // more.
@@ -191,6 +205,8 @@ class TScanBuffer {
   std::vector<uint32_t> TakeStarts();
   // The offset of the start of the line that holds offset P.
   int64_t LineStartOf(int64_t P) const;
+  // Where the line after the one that holds offset P starts (the text's size after the last).
+  int64_t LineEndOf(int64_t P) const;
   // A hash of line L, its break left out.
   uint32_t LineHash(size_t L) const;
   // The line that holds offset P, and where line L starts.
@@ -221,6 +237,7 @@ class TScanBuffer {
   TTextPages FPages;
   std::string_view FText;
   int64_t FBase = 0;
+  int64_t FHeld = 0;
   // Where each line starts: the breaks between lines are all CR LF, so a line ends two
   // characters before the next one starts (the last at FBodyEnd). A big document has
   // millions of lines, so four bytes each (offsets are 32-bit throughout the scan).
@@ -303,6 +320,12 @@ constexpr size_t kCodeExplorerEntriesLaterFindings = 1000000;
 // an edit in the middle of 100 MB that takes the findings after it over, moved, rather than
 // find them again.)
 
+// How much of the lines an edit left alone at the end of a document the worker copies after
+// all (from the second of them): where the rescan goes on reading until its lexer of
+// comments and strings meets a state it had there (every 16 KB), and the lines its last
+// findings read.
+constexpr int64_t kCodeExplorerTailMargin = 256 * 1024;
+
 class TCodeExplorerScanner {
  public:
   TCodeExplorerScanner();
@@ -319,8 +342,10 @@ class TCodeExplorerScanner {
   // SameAtEnd: the lines at its end known to be those at the end of the last text scanned
   // under Key (a document tells which of its lines an edit left alone), taken over without
   // being compared; -1: not known, they are compared.
+  // Held: the copy ends here, the rest left out (it reads as zeros) as the last text's end,
+  // moved, that SameAtEnd tells; what the scan reads of it, it asks FillText for.
   void ScanTaken(TTextPages&& Text, const std::string& Key, const std::atomic<bool>* Restart, int64_t Dropped,
-                 int32_t SameAtEnd = -1);
+                 int32_t SameAtEnd = -1, int64_t Held = INT64_MAX);
   // While a document is copied for the next scan a part at a time: what of the copy that
   // scan will not read, by what the last scan of the same document kept. BeginCopy for a
   // copy of Size bytes under Key; then CopyAdvanced with what is copied so far (the bytes
@@ -367,6 +392,10 @@ class TCodeExplorerScanner {
   // use none, so that each rescan finds its entries without it first).
   static constexpr size_t kKeptLookupEntries = 250000;
   void SetKeptLookupEntries(size_t Value) { FKeptLookupEntries = Value; }
+  // At least how much of the end a copy left out the scan asks for at once (tests ask for
+  // little, so that what is asked for shows).
+  static constexpr int64_t kFillStretch = 256 * 1024;
+  void SetFillStretch(int64_t Value) { FFillStretch = Value; }
   // The distinct entries held, those no finding uses any more counted too (for the trace
   // and the tests).
   size_t DistinctCount() const { return FTable.size(); }
@@ -401,9 +430,14 @@ class TCodeExplorerScanner {
     uint32_t Yields = 0;     // how many of its matches yield an entry, and
     uint32_t MaxExtent = 0;  // the furthest one reads (both read without its list)
   };
-  struct TBraceBlock {
+  // A stretch of the text, about kBlock bytes, remembered by a hash and by its braces. The
+  // blocks begin at multiples of kBlock but where an edit left the end of a text alone:
+  // those there are the last ones, moved (their bytes were not read again).
+  struct TBlock {
+    uint32_t At = 0;      // where it begins (it ends where the next one does, or the text)
     int32_t Net = 0;      // "{" less "}"
     int32_t Deficit = 0;  // the most "}" beyond "{" over any start of the block
+    uint64_t Hash = 0;
   };
   // A class with no body: the text from its place P up to Until decides it has none, by
   // itself (Depth 0: a scan word before its "{", or an empty body) or unless the text from
@@ -425,16 +459,14 @@ class TCodeExplorerScanner {
     // Whether a line break ended it: lines the same at the end moved as the text's size
     // did only when both texts end alike.
     bool EndsWithBreak = false;
-    std::vector<uint64_t> Hashes;
+    // The blocks of the text, from its start to its end (24 bytes a block).
+    std::vector<TBlock> Blocks;
     // A hash of each line of the text: the lines an edit left the same at the end tell
     // the findings there moved (FShift).
     std::vector<uint32_t> LineHashes;
     std::vector<TFoundList> Passes;
     std::vector<TMembers> Members;  // by place
     TFoundList MemberFinds;         // a run for each class
-    // The braces of each block of the text (as Hashes): how many more open than close, and
-    // the most more closed than opened from its start; eight bytes a block.
-    std::vector<TBraceBlock> Braces;
     // The classes found without a body (read to the end of the text: a "}" typed anywhere
     // after could close them), by place: what tells, after an edit past them, that they
     // still have none.
@@ -445,9 +477,18 @@ class TCodeExplorerScanner {
   // The text from From on is held (asking FillText for what is not): false when it could
   // not be, the scan then abandoned.
   bool Need(int64_t From);
+  // The same for the text up to To, of a copy that left its end out (FillText asked for a
+  // stretch of kFillStretch bytes at least).
+  bool NeedTo(int64_t To);
+  int64_t FFillStretch = kFillStretch;
+  // The end of block K of the last text kept, and the first block that begins at or after At.
+  int64_t BlockEnd(size_t K) const;
+  size_t BlockFrom(int64_t At) const;
   // What a scan whose first change is at Changed reads first of what the last one kept, by
   // CopyAdvanced's cursors (which only move forward, as Changed grows).
   int64_t ReadsFrom(int64_t Changed);
+  // What the copy may let go, by the blocks it found the same so far.
+  int64_t WatchSameUpTo();
   void CollectMatch(const std::string& Word, int32_t Line, int32_t Column, int32_t P);
   // The distinct entry of these fields with the current class and file: found, or added.
   uint32_t EntryFor(const TExplCategory& Category, std::string_view Name, std::string_view Additional,
@@ -473,7 +514,7 @@ class TCodeExplorerScanner {
   };
   TBraces FBraces;
   void Run(const std::string& Key, const std::atomic<bool>* Restart);
-  int64_t FirstChange(std::string_view Text) const;
+  int64_t FirstChange(std::string_view Text);
   // The lines at the end that are those at the end of the last text, the first Known of
   // them taken as such.
   size_t SameLinesAtEnd(size_t Known);
@@ -495,9 +536,10 @@ class TCodeExplorerScanner {
   bool BodylessStill(const TFound& F, int64_t Changed) const;
   bool BodylessMayStay(const TFound& F, int64_t Changed) const;
   const TBodyless* BodylessAt(int32_t P) const;
-  // The braces' blocks of the text scanned now, those before Changed kept; then, for each
-  // block, the most "}" beyond "{" from its start over any stretch to the end.
-  void KeepBraces(bool SameDocument, bool Same, int64_t Changed);
+  // The blocks of the text scanned now: those before Changed kept, those from TailWas on
+  // (the last text's end, Moved bytes further: -1 none) moved, the rest read. Then, for
+  // each block, the most "}" beyond "{" from its start over any stretch to the end.
+  void KeepBlocks(bool SameDocument, bool Same, int64_t Changed, int64_t TailWas, int64_t Moved);
   std::vector<int32_t> FBraceSuffix;
   // The classes without a body the class pass found from From on, recorded anew (those
   // from TailFrom on moved, as they were Moved bytes before).
@@ -785,7 +827,11 @@ class TCodeExplorerThread : public TThread {
   uint64_t FKeptStamp = 0;
   int64_t FCopySame = 0;
   // The lines at the end the document tells the same since FKeptStamp (-1: not known).
+  // They are not copied but for the first kCodeExplorerTailMargin bytes after the second of
+  // them: the scan takes their findings over, and asks for what it reads of them after all
+  // (FillText). FCopiedHeld: where the copy ended.
   int32_t FCopyTail = -1;
+  int64_t FCopiedHeld = INT64_MAX;
   int64_t FCopyJump = 0;
   std::atomic<int64_t> FLastCopySkipped{0};
   std::atomic<bool> FCopyChangedOnly{true};

@@ -872,10 +872,11 @@ std::string BigPage() {
 // written over): its findings (every field with Full, the file too) and their hash are a
 // whole scan's. Gives the rescan's findings so.
 std::string ExpectRescanAsWhole(TCodeExplorerScanner& Again, const std::string& Text, const std::string& Name,
-                                bool Full = false, size_t CopyPart = 0, int32_t SameAtEnd = -1) {
+                                bool Full = false, size_t CopyPart = 0, int32_t SameAtEnd = -1,
+                                int64_t TailMargin = -1) {
   const auto Show = [&](const TCodeExplorerScanner& S) { return Full ? FullDump(S.Entries()) : Dump(S.Entries()); };
   if (CopyPart > 0)
-    klv::aids::test::ScanAsCopied(Again, Text, "page.php", CopyPart, SameAtEnd);
+    klv::aids::test::ScanAsCopied(Again, Text, "page.php", CopyPart, SameAtEnd, TailMargin);
   else
     Again.ScanTaken(std::string(Text), "page.php");
   TCodeExplorerScanner Whole;
@@ -935,23 +936,105 @@ TEST(CodeExplorerScan, AScanAfterAnEditFindsWhatAWholeScanFinds) {
   // Taken as a string, and copied as the worker copies (in parts of a block and more, and
   // of less than one); a copy with the lines the same at the end told, as a document tells
   // them, all or half of them (the rest found by comparing): it takes over what a copy
-  // that tells none does.
+  // that tells none does. So does a copy that leaves out those told (all, or half) but for
+  // a few bytes, as the worker leaves them out: what the scan reads there it asks for.
+  struct Told {
+    const char* Name;
+    int Part;  // of the lines the same: 0 none, 1 all, 2 half
+    int64_t Margin;
+  };
+  const Told Tolds[] = {{"none told", 0, -1},
+                        {"all told", 1, -1},
+                        {"half told", 2, -1},
+                        {"all told and left out", 1, 0},
+                        {"half told and left out", 2, 300}};
   for (const Row& R : Rows)
     for (const size_t Part : {size_t{0}, size_t{1000}, size_t{3 * 4096 + 5}}) {
       size_t Untold = 0;
-      for (const int Told : {0, 1, 2}) {
-        if (Part == 0 && Told > 0) continue;
+      for (const Told& T : Tolds) {
+        if (Part == 0 && T.Part > 0) continue;
         const std::string Text = R.Edit(Base);
         const int32_t Same = klv::aids::test::LinesSameAtEnd(Base, Text);
-        const std::string Name =
-            R.Name + std::string(", copied in parts of ") + std::to_string(Part) + ", told " + std::to_string(Told);
+        const std::string Name = R.Name + std::string(", copied in parts of ") + std::to_string(Part) + ", " + T.Name;
         TCodeExplorerScanner Again;
+        Again.SetFillStretch(256);
         Again.ScanTaken(std::string(Base), "page.php");
-        ExpectRescanAsWhole(Again, Text, Name, false, Part, Told == 0 ? -1 : Told == 1 ? Same : Same / 2);
-        if (Told == 0) Untold = Again.TakenOver();
+        ExpectRescanAsWhole(Again, Text, Name, false, Part, T.Part == 0 ? -1 : T.Part == 1 ? Same : Same / 2, T.Margin);
+        if (T.Part == 0) Untold = Again.TakenOver();
         EXPECT_EQ(Again.TakenOver(), Untold) << Name;
       }
     }
+}
+
+TEST(CodeExplorerScan, ACopyThatLeftItsEndOutIsAskedForOnlyWhatTheEditMadeTheScanRead) {
+  const std::string Base = BigPage();
+  const size_t Mid = Base.size() / 2;
+  const size_t ClassAt = Base.find("class Holder300");
+  const size_t BraceAt = Base.find("}\r\n}", ClassAt) + 3;
+  struct Row {
+    const char* Name;
+    std::function<std::string(std::string)> Edit;
+    int64_t AsksAtMost;  // of the end left out (-1: the scan reads it whole; 0: as it may)
+  };
+  const Row Rows[] = {
+      {"a letter in the middle", [&](std::string T) { return T.insert(Mid, "x"); }, 4096},
+      // (Its "{" stands in the lines left out, past where the lexer meets a state it had: in a
+      // PHP block, where it keeps its states every few kilobytes.)
+      {"a class far from its body renamed",
+       [&](std::string T) {
+         std::string Head;
+         for (int K = 0; K < 4000; ++K) Head += "  implements Some" + std::to_string(K) + ",\r\n";
+         return T.insert(T.find("\r\n", Mid) + 2, "<?php class Farx\r\n" + Head + "{ var $far; } ?>\r\n");
+       },
+       0},
+      {"a string opened in the middle", [&](std::string T) { return T.insert(Mid, "'"); }, 4096},
+      {"a class of an existing name added",
+       [&](std::string T) { return T.insert(T.find("\r\n", Mid) + 2, "class holder300 { var $item300; }\r\n"); }, 4096},
+      // (The class's body now reads on to the "}" that closed the next one.)
+      {"a class's closing brace removed", [&](std::string T) { return T.erase(BraceAt, 1); }, -1},
+  };
+  for (const Row& R : Rows) {
+    const std::string Text = R.Edit(Base);
+    // (The class far from its body stands in the last text too, one letter shorter.)
+    std::string Was = Text;
+    if (const size_t At = Was.find("class Farx"); At != std::string::npos) Was.erase(At + 9, 1);
+    if (Was == Text) Was = Base;
+    const int32_t Same = klv::aids::test::LinesSameAtEnd(Was, Text);
+    ASSERT_GT(Same, 100) << R.Name;
+    TCodeExplorerScanner Again;
+    Again.SetFillStretch(256);
+    Again.ScanTaken(std::string(Was), "page.php");
+    ExpectRescanAsWhole(Again, Text, R.Name, true, 1000, Same, 0);
+    // The end left out: from the second of the lines the same at the end.
+    const size_t Second = [&] {
+      size_t At = Text.size();
+      for (int32_t K = 0; K < Same - 1; ++K) At = Text.rfind("\r\n", At - 1);
+      return At + 2;
+    }();
+    const int64_t LeftOut = int64_t(Text.size() - Second);
+    if (R.AsksAtMost < 0)
+      EXPECT_GE(Again.Refilled(), LeftOut) << R.Name;
+    else if (R.AsksAtMost > 0)
+      EXPECT_LT(Again.Refilled(), std::min(R.AsksAtMost, LeftOut)) << R.Name;
+  }
+  // A class left open in the lines left out keeps what decides it has no body, moved: a
+  // variable typed at the end next lets go of all but the end, as before the first edit.
+  std::string Open = Base;
+  Open.insert(Open.find("\r\n", Base.size() * 3 / 4) + 2, "<?php class Loose { function l() { ?>\r\n");
+  std::string Letter = Open;
+  Letter.insert(Mid, "x");
+  TCodeExplorerScanner Again;
+  Again.ScanTaken(std::string(Open), "page.php");
+  ExpectRescanAsWhole(Again, Letter, "a letter before a class left open", false, 1000,
+                      klv::aids::test::LinesSameAtEnd(Open, Letter), 0);
+  const std::string Typed = Letter + "$typedname";
+  const int64_t LetGo = klv::aids::test::ScanAsCopied(Again, Typed, "page.php", 64 * 1024,
+                                                      klv::aids::test::LinesSameAtEnd(Letter, Typed), 0);
+  EXPECT_GE(LetGo + (24 << 10), int64_t(Letter.size()));
+  TCodeExplorerScanner Whole;
+  Whole.ScanTaken(std::string(Typed), "page.php");
+  EXPECT_EQ(Dump(Again.Entries()), Dump(Whole.Entries()));
+  EXPECT_EQ(Again.ResultHash(), Whole.ResultHash());
 }
 
 namespace {

@@ -35,24 +35,35 @@ inline std::string WithCrLfBreaks(std::string_view Text) {
 // S scans Text (its lines joined by CR LF, as a copy of the document holds them) copied
 // Part bytes at a time; the stretch S let go of holds kLetGoFill over and over, and what S
 // asks for after all is given from Text; SameAtEnd: the lines at the end told the same as
-// the last text's (-1: none told). Returns the bytes let go.
+// the last text's (-1: none told). TailMargin (0 or more, with two lines or more told the
+// same): the copy ends that many bytes after the second of them, as the worker's does, the
+// rest kLetGoFill too. Returns the bytes let go.
 inline int64_t ScanAsCopied(TCodeExplorerScanner& S, const std::string& Text, const std::string& Key, size_t Part,
-                            int32_t SameAtEnd = -1) {
+                            int32_t SameAtEnd = -1, int64_t TailMargin = -1) {
+  int64_t Held = int64_t(Text.size());
+  if (TailMargin >= 0 && SameAtEnd > 1) {
+    std::vector<size_t> Starts{0};
+    for (size_t At = Text.find("\r\n"); At != std::string::npos; At = Text.find("\r\n", At + 2))
+      if (At + 2 < Text.size()) Starts.push_back(At + 2);
+    if (size_t(SameAtEnd) <= Starts.size())
+      Held = std::min<int64_t>(Held, int64_t(Starts[Starts.size() - size_t(SameAtEnd) + 1]) + TailMargin);
+  }
   S.BeginCopy(Key, int64_t(Text.size()));
   TTextPages Pages(Text.size());
   int64_t Dropped = S.CopyAdvanced({});
-  for (size_t At = 0; At < Text.size();) {
-    const size_t N = std::min(std::max<size_t>(Part, 1), Text.size() - At);
+  for (size_t At = 0; At < size_t(Held);) {
+    const size_t N = std::min(std::max<size_t>(Part, 1), size_t(Held) - At);
     std::memcpy(Pages.data() + At, Text.data() + At, N);
     At += N;
     Dropped = S.CopyAdvanced(std::string_view(Pages.data(), At));
   }
   for (int64_t I = 0; I < Dropped; ++I) Pages.data()[I] = kLetGoFill[size_t(I) % kLetGoFill.size()];
+  for (size_t I = size_t(Held); I < Text.size(); ++I) Pages.data()[I] = kLetGoFill[I % kLetGoFill.size()];
   S.FillText = [Text](int32_t, int64_t From, int64_t To, char* Out) {
     std::memcpy(Out + From, Text.data() + From, size_t(To - From));
     return true;
   };
-  S.ScanTaken(std::move(Pages), Key, nullptr, Dropped, SameAtEnd);
+  S.ScanTaken(std::move(Pages), Key, nullptr, Dropped, SameAtEnd, Held);
   return Dropped;
 }
 
@@ -70,6 +81,10 @@ inline int32_t LinesSameAtEnd(const std::string& Old, const std::string& New) {
     }
     return L;
   };
+  // (A document holds an empty last line where a break ends the text: it tells none the
+  // same when one of the two ends so and the other does not.)
+  const auto EndsWithBreak = [](const std::string& T) { return T.size() >= 2 && T.ends_with("\r\n"); };
+  if (EndsWithBreak(Old) != EndsWithBreak(New)) return 0;
   const std::vector<std::string> A = Lines(Old), B = Lines(New);
   int32_t Same = 0;
   while (size_t(Same) < A.size() && size_t(Same) < B.size() &&

@@ -265,13 +265,21 @@ void RescanEdits(const char* Sizes) {
       for (size_t P = Text.find('\n', EditEnd); P != std::string::npos && P + 1 < Text.size();
            P = Text.find('\n', P + 1))
         ++SameAtEnd;
+      // The copy ends a margin after the second of those lines, as the worker's does (with
+      // KLV_SCAN_WHOLE_TAIL=1 it goes on to the end).
+      const char* WholeTail = std::getenv("KLV_SCAN_WHOLE_TAIL");
+      int64_t Held = int64_t(Text.size());
+      if (SameAtEnd > 1 && !(WholeTail && WholeTail[0] == '1')) {
+        const size_t Second = Text.find('\n', Text.find('\n', EditEnd) + 1) + 1;
+        Held = std::min<int64_t>(Held, int64_t(Second) + klv::aids::kCodeExplorerTailMargin);
+      }
       const auto T0 = Clock::now();
       S->BeginCopy(Key, int64_t(Text.size()));
       const int64_t Dropped = S->CopySameUpTo(int64_t(LineStart));
       TTextPages Pages(Text.size());
-      std::memcpy(Pages.data() + Dropped, Text.data() + Dropped, Text.size() - size_t(Dropped));
+      std::memcpy(Pages.data() + Dropped, Text.data() + Dropped, size_t(Held - Dropped));
       const auto T1 = Clock::now();
-      S->ScanTaken(std::move(Pages), Key, nullptr, Dropped, SameAtEnd);
+      S->ScanTaken(std::move(Pages), Key, nullptr, Dropped, SameAtEnd, Held);
       const double Ms = std::chrono::duration<double, std::milli>(Clock::now() - T1).count();
       const double CopyMs = std::chrono::duration<double, std::milli>(T1 - T0).count();
       // With KLV_SCAN_CHECK=1, what a whole scan of the same text finds, beside it.

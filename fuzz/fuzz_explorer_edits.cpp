@@ -275,7 +275,10 @@ class TRun {
       // The lines the same at the end told as a document tells them: all, half, or none.
       const int32_t Same = klv::aids::test::LinesSameAtEnd(FLastText, Text);
       const int32_t Told = FSteps % 3 == 0 ? Same : FSteps % 3 == 1 ? Same / 2 : -1;
-      klv::aids::test::ScanAsCopied(FScanner, Text, FKey, FCopyPart, Told);
+      // Every other time the end told is left out of the copy but for a few bytes, and asked
+      // for a little at a time as the scan reads it.
+      FScanner.SetFillStretch(128);
+      klv::aids::test::ScanAsCopied(FScanner, Text, FKey, FCopyPart, Told, FSteps % 2 ? int64_t(FSteps % 7) * 40 : -1);
     } else {
       FScanner.ScanTaken(std::string(Text), FKey);
     }
