@@ -1025,9 +1025,11 @@ void TCodeExplorerScanner::CollectMatch(const std::string& Word, int32_t Line, i
       }
     }
   }
-  // What it read reached past the text held: it reads again with that text held too.
-  if (Extent > FBuffer.Held() && FBuffer.Held() < int64_t(Text.size())) {
-    if (NeedTo(Extent == kToTheEnd ? int64_t(Text.size()) : Extent)) CollectMatch(Word, Line, Column, P);
+  // What it read reached past the text held: it reads again with that text held too (one
+  // that read to the end, with twice as much after it each time).
+  if (const int64_t Held = FBuffer.Held(); Extent > Held && Held < int64_t(Text.size())) {
+    if (NeedTo(Extent == kToTheEnd ? Held + std::max(FFillStretch, Held - P) : Extent))
+      CollectMatch(Word, Line, Column, P);
     return;
   }
   if (FCollecting) {
