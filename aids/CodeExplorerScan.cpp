@@ -1343,19 +1343,24 @@ void TCodeExplorerScanner::ScanTaken(TTextPages&& Text, const std::string& Key, 
   Run(Key, Restart);
 }
 
+int64_t TCodeExplorerScanner::Fill(int64_t At, int64_t Until) {
+  const size_t Line = FBuffer.LineOf(At);
+  const int64_t Start = FBuffer.StartOf(Line);
+  if (FAbandoned || !FillText || !FillText(int32_t(Line), Start, Until, FBuffer.Pages())) {
+    // (The pages stay: what still reads them before the scan ends reads zeros.)
+    FAbandoned = true;
+    return -1;
+  }
+  return Start;
+}
+
 bool TCodeExplorerScanner::Need(int64_t From) {
   const int64_t Base = FBuffer.Base();
   From = std::max<int64_t>(From, 0);
   if (From >= Base) return true;
-  if (FAbandoned) return false;
   // From the start of its line (the lines before Base start where the last text's did).
-  const size_t Line = FBuffer.LineOf(From);
-  const int64_t Start = FBuffer.StartOf(Line);
-  if (!FillText || !FillText(int32_t(Line), Start, Base, FBuffer.Pages())) {
-    // (The pages stay: what still reads them before the scan ends reads zeros.)
-    FAbandoned = true;
-    return false;
-  }
+  const int64_t Start = Fill(From, Base);
+  if (Start < 0) return false;
   FRefilled += Base - Start;
   FBuffer.Lower(Start);
   return true;
@@ -1365,16 +1370,10 @@ bool TCodeExplorerScanner::NeedTo(int64_t To) {
   const int64_t Held = FBuffer.Held(), Size = int64_t(FBuffer.Text().size());
   To = std::min(To, Size);
   if (To <= Held) return true;
-  if (FAbandoned) return false;
-  // From the start of the line that holds the first byte not held, and a stretch more than
-  // asked for (what asks reads on, a little at a time).
+  // From the line that holds the first byte not held, and a stretch more than asked for
+  // (what asks reads on, a little at a time).
   const int64_t Until = std::min(Size, std::max(To, Held + FFillStretch));
-  const size_t Line = FBuffer.LineOf(Held);
-  const int64_t Start = FBuffer.StartOf(Line);
-  if (!FillText || !FillText(int32_t(Line), Start, Until, FBuffer.Pages())) {
-    FAbandoned = true;
-    return false;
-  }
+  if (Fill(Held, Until) < 0) return false;
   FRefilled += Until - Held;
   FBuffer.Raise(Until);
   return true;
@@ -2492,7 +2491,7 @@ void TCodeExplorerThread::TakeStep() {
     // which the copy ends with a break instead.
     const int32_t Count = Lines->GetCount(), Tail = Lines->LinesSameAtEndSince(FKeptStamp);
     FCopyTail = Tail > 0 && Lines->GetLineView(Count - 1).empty() ? Tail - 1 : Tail;
-    if (FCopyTail > 1) FCopy.Until = Lines->GetCharIndexOfLine(Count - Tail + 1) + kCodeExplorerTailMargin;
+    if (FCopyTail > 1) FCopy.Until = Lines->GetCharIndexOfLine(Count - Tail + 1) + FTailMargin.load();
   }
   FCopyStepMaxMs = std::max(FCopyStepMaxMs,
                             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count());
@@ -2571,6 +2570,7 @@ void TCodeExplorerThread::Execute() {
       if (!FScanner.Abandoned() && !FRestart && !FWholeScans) FKeptStamp = FCopiedStamp;
       FLastLetGo = Dropped;
       FLastRefilled = FScanner.Refilled();
+      FLastLeftOut = FCopiedSize - std::min(FCopiedHeld, FCopiedSize);
       // Text the scan read after all could not be copied (the document changed): scanned again.
       if (FScanner.Abandoned()) FRestart = true;
       const auto T1 = std::chrono::steady_clock::now();

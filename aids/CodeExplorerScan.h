@@ -480,6 +480,9 @@ class TCodeExplorerScanner {
   // The same for the text up to To, of a copy that left its end out (FillText asked for a
   // stretch of kFillStretch bytes at least).
   bool NeedTo(int64_t To);
+  // Asks FillText for the text from the start of the line that holds At up to Until: that
+  // start, or -1 (the scan then abandoned).
+  int64_t Fill(int64_t At, int64_t Until);
   int64_t FFillStretch = kFillStretch;
   // The end of block K of the last text kept, and the first block that begins at or after At.
   int64_t BlockEnd(size_t K) const;
@@ -792,6 +795,10 @@ class TCodeExplorerThread : public TThread {
   // The bytes of the last copy let go before its scan, and those the scan asked for again.
   int64_t LastLetGo() const { return FLastLetGo; }
   int64_t LastRefilled() const { return FLastRefilled; }
+  // How much of the lines an edit left alone at the end is copied after all (tests use a
+  // little), and the bytes at the end the last copy left out.
+  void SetTailMargin(int64_t Value) { FTailMargin = Value; }
+  int64_t LastLeftOut() const { return FLastLeftOut; }
 
  protected:
   void Execute() override;
@@ -837,7 +844,8 @@ class TCodeExplorerThread : public TThread {
   std::atomic<bool> FCopyChangedOnly{true};
   TTextCopy FFill;
   TCopyStep FFillStep = TCopyStep::Begun;
-  std::atomic<int64_t> FLastLetGo{0}, FLastRefilled{0};
+  std::atomic<int64_t> FLastLetGo{0}, FLastRefilled{0}, FLastLeftOut{0};
+  std::atomic<int64_t> FTailMargin{kCodeExplorerTailMargin};
   std::string FDocumentKey;
   TTextCopy FCopy;
   TCopyStep FCopyStep = TCopyStep::Begun;

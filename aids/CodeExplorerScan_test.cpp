@@ -1800,8 +1800,10 @@ TEST_F(CodeExplorerThreadTest, ACopyAfterAnEditSkipsTheUnchangedLinesAndTheTreeI
   Host.DocText = BigPage();
   auto* T = new TCodeExplorerThread(&Host, false);
   T->SetQuietMs(20);
-  // Several parts per copy, so that a copy that skips goes on a part at a time after.
+  // Several parts per copy, so that a copy that skips goes on a part at a time after; the
+  // lines left alone at the end left out but for a kilobyte.
   T->SetCopyStepBytes(3 * 4096 + 5);
+  T->SetTailMargin(1024);
   T->Wake();
   ASSERT_TRUE(Settles(T, [&] { return Host.Rebuilds >= 1; }));
   TKlvEditStringList& L = Host.Lines;
@@ -1809,6 +1811,7 @@ TEST_F(CodeExplorerThreadTest, ACopyAfterAnEditSkipsTheUnchangedLinesAndTheTreeI
     const char* Name;
     std::function<void()> Edit;
     bool Skips;
+    bool LeavesOut = true;  // the end
   };
   const Row Rows[] = {
       {"a letter in a function body",
@@ -1817,7 +1820,8 @@ TEST_F(CodeExplorerThreadTest, ACopyAfterAnEditSkipsTheUnchangedLinesAndTheTreeI
          L.PutView(I, "  return $argz + 1;");
        },
        true},
-      {"a new function before the end", [&] { L.Insert(L.GetCount() - 1, "function typed($q) { return $q; }"); }, true},
+      {"a new function before the end", [&] { L.Insert(L.GetCount() - 1, "function typed($q) { return $q; }"); }, true,
+       false},
       {"a class's closing brace deleted",
        [&] {
          const int32_t I = LineHolding(L, "function get400()");
@@ -1827,7 +1831,7 @@ TEST_F(CodeExplorerThreadTest, ACopyAfterAnEditSkipsTheUnchangedLinesAndTheTreeI
        true},
       {"a line deleted in the middle", [&] { L.Delete(LineHolding(L, "$value250 =")); }, true},
       {"a variable typed at the end",
-       [&] { L.PutView(L.GetCount() - 1, std::string(L.GetLineView(L.GetCount() - 1)) + "$typedname"); }, true},
+       [&] { L.PutView(L.GetCount() - 1, std::string(L.GetLineView(L.GetCount() - 1)) + "$typedname"); }, true, false},
       {"a class at the start", [&] { L.Insert(0, "<?php class Start { var $s; } ?>"); }, false},
       {"the first line changed back", [&] { L.Delete(0); }, false},
       {"lines exchanged in the middle",
@@ -1841,6 +1845,7 @@ TEST_F(CodeExplorerThreadTest, ACopyAfterAnEditSkipsTheUnchangedLinesAndTheTreeI
     T->Wake();
     ASSERT_TRUE(Settles(T, [&] { return Host.Rebuilds > Before; }));
     EXPECT_EQ(T->LastCopySkipped() > 0, R.Skips);
+    EXPECT_EQ(T->LastLeftOut() > 0, R.LeavesOut);
     EXPECT_EQ(NodeValues(Host.Shown), WholeNodeValues(Host.DocText));
   }
   T->ShutDown();
