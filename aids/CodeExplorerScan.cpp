@@ -1319,26 +1319,19 @@ void TCodeExplorerScanner::ScanTaken(TTextPages&& Text, const std::string& Key, 
   Held = std::clamp<int64_t>(Held, Dropped, Size);
   bool Taken = FBuffer.SetText(std::move(Text), Dropped, std::move(FDocumentLines), TailLines, Size - FKept.Size, Held,
                                FKept.EndsWithBreak);
-  if (!Taken && Held < Size) {
-    // The end left out is not the last text's end, moved: the whole text is asked for.
-    FKnownSameAtEnd = -1;
-    if (FillText && FillText(0, 0, Size, Text.data()))
-      FRefilled += Size - Held + Dropped;
-    else
-      FStale = true;
-    Dropped = 0;
-    Taken = FBuffer.SetText(std::move(Text), 0, {});
-  }
   if (!Taken) {
+    // What the copy does not hold (the text before Dropped, the end after Held) is asked
+    // for, and the text held whole: taken as it stands when it was refused for an end left
+    // out that is not the last text's end, moved; for breaks other than CR LF, as the
+    // copying SetText holds it.
     FKnownSameAtEnd = -1;
-    // Breaks other than CR LF: the text is held whole, as the copying SetText holds it.
-    if (Dropped > 0) {
-      if (FillText && FillText(0, 0, Dropped, Text.data()))
-        FRefilled += Dropped;
+    if (const int64_t Asked = Held < Size ? Size : Dropped; Asked > 0) {
+      if (FillText && FillText(0, 0, Asked, Text.data()))
+        FRefilled += Dropped + (Size - Held);
       else
         FStale = true;
     }
-    FBuffer.SetText(Text.view());
+    if (Held == Size || !FBuffer.SetText(std::move(Text), 0, {})) FBuffer.SetText(Text.view());
   }
   Run(Key, Restart);
 }
@@ -1708,10 +1701,9 @@ void TCodeExplorerScanner::KeepBodyless(const TFoundList& Classes, int64_t From,
   for (const TFound F : Classes.RunFrom(From)) {
     if (F.P < From || F.Extent != uint32_t(INT32_MAX) || !F.Yields || F.P < FBuffer.Base()) continue;
     // Those of the lines the same at the end as they were, moved, with the blocks there.
-    const auto There =
-        F.P >= TailFrom ? std::lower_bound(Tail.begin(), Tail.end(), uint32_t(F.P - Moved), Below) : Tail.end();
     if (F.P >= TailFrom) {
       // (None there: none here, the text after it read as it did.)
+      const auto There = std::lower_bound(Tail.begin(), Tail.end(), uint32_t(F.P - Moved), Below);
       if (There != Tail.end() && There->P == uint32_t(F.P - Moved))
         Kept.push_back({uint32_t(F.P), uint32_t(There->Until + Moved), There->Depth});
       continue;
@@ -1790,14 +1782,12 @@ void TCodeExplorerScanner::Run(const std::string& Key, const std::atomic<bool>* 
     // what is held, and all of it when it meets none there.)
     if (TailFrom == INT64_MAX) NeedTo(TextSize);
     if (SameDocument) {
-      const int64_t Wall = FBuffer.Held() < TextSize ? FBuffer.Held() : INT64_MAX;
-      QuietHolds = FQuiet.Update(Text, Lang, Changed, TailFrom, Moved, Wall);
       // (More of it asked for each time it stops: a lexer that never meets a state it had
       // reads to the end.)
-      for (int64_t More = FFillStretch; FQuiet.StoppedAtWall(); More *= 2) {
-        if (!NeedTo(FBuffer.Held() + More)) break;
-        QuietHolds =
-            FQuiet.Update(Text, Lang, Changed, TailFrom, Moved, FBuffer.Held() < TextSize ? FBuffer.Held() : INT64_MAX);
+      for (int64_t More = FFillStretch;; More *= 2) {
+        const int64_t Held = FBuffer.Held();
+        QuietHolds = FQuiet.Update(Text, Lang, Changed, TailFrom, Moved, Held < TextSize ? Held : INT64_MAX);
+        if (!FQuiet.StoppedAtWall() || !NeedTo(Held + More)) break;
       }
     } else {
       FQuiet.Build(Text, Lang);
@@ -2570,7 +2560,7 @@ void TCodeExplorerThread::Execute() {
       if (!FScanner.Abandoned() && !FRestart && !FWholeScans) FKeptStamp = FCopiedStamp;
       FLastLetGo = Dropped;
       FLastRefilled = FScanner.Refilled();
-      FLastLeftOut = FCopiedSize - std::min(FCopiedHeld, FCopiedSize);
+      FLastLeftOut = FCopiedSize - FCopiedHeld;
       // Text the scan read after all could not be copied (the document changed): scanned again.
       if (FScanner.Abandoned()) FRestart = true;
       const auto T1 = std::chrono::steady_clock::now();
